@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package Quillon needs to build, test and run. Idempotent; run as root.
+set -euo pipefail
+
+packages=(
+  # toolchain and build
+  build-essential g++ cmake ninja-build pkg-config git
+  # clang with libFuzzer and the sanitizer runtimes, for the fuzz targets
+  clang-14 libclang-rt-14-dev
+  # libraries
+  libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libimgui-dev libpng-dev libzip-dev nlohmann-json3-dev zlib1g-dev
+  libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
+  # windowed tests and checking outputs
+  xvfb xauth xdotool x11-utils python3 sox
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

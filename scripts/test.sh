@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The whole test suite from nothing: installs packages, builds, runs every
+# test under CTest, then the fuzz targets for a short fixed time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+bash scripts/fuzz.sh
