@@ -64,17 +64,16 @@ constexpr ScrollBand B_27AA_2[] = { band(10, Zero, 1, 1), band(1, Ticks, 1, 8, 4
                                     band(5, Ticks, 3, 4, 4 * PX) };
 constexpr ScrollBand B_291C[] = { band(28, Parallax, 1, 2) };
 
-using enum ColumnSource;
 constexpr ColumnBand TOWER[] = {
-    { PlaneY, 0, 6, 3 }, { PlaneY, 0, 5, 1 }, { PlaneY, 0, 4, 2 }, { PlaneY, 0, 3, 1 }, { PlaneY, 0, 2, 1 }, { PlaneY, 0, 1, 4 },
-    { PlaneY, 0, 2, 1 }, { PlaneY, 0, 3, 1 }, { PlaneY, 0, 4, 2 }, { PlaneY, 0, 5, 1 }, { PlaneY, 0, 6, 3 },
+    { ColumnSource::PlaneY, 0, 6, 3 }, { ColumnSource::PlaneY, 0, 5, 1 }, { ColumnSource::PlaneY, 0, 4, 2 }, { ColumnSource::PlaneY, 0, 3, 1 }, { ColumnSource::PlaneY, 0, 2, 1 }, { ColumnSource::PlaneY, 0, 1, 4 },
+    { ColumnSource::PlaneY, 0, 2, 1 }, { ColumnSource::PlaneY, 0, 3, 1 }, { ColumnSource::PlaneY, 0, 4, 2 }, { ColumnSource::PlaneY, 0, 5, 1 }, { ColumnSource::PlaneY, 0, 6, 3 },
 };
 constexpr std::int32_t MINUS_8 = -8 * PX;
 constexpr ColumnBand COLUMN_PARALLAX[] = {
-    { Ticks, MINUS_8, 7, 2 }, { Ticks, MINUS_8, 6, 2 }, { Ticks, MINUS_8, 5, 1 }, { Ticks, MINUS_8, 4, 1 },
-    { Ticks, MINUS_8, 3, 1 }, { Ticks, MINUS_8, 2, 1 }, { Ticks, MINUS_8, 1, 1 }, { ColumnCounter, 0, 8, 2 },
-    { Ticks, MINUS_8, 1, 1 }, { Ticks, MINUS_8, 2, 1 }, { Ticks, MINUS_8, 3, 1 }, { Ticks, MINUS_8, 4, 1 },
-    { Ticks, MINUS_8, 5, 1 }, { Ticks, MINUS_8, 6, 2 }, { Ticks, MINUS_8, 7, 2 },
+    { ColumnSource::Ticks, MINUS_8, 7, 2 }, { ColumnSource::Ticks, MINUS_8, 6, 2 }, { ColumnSource::Ticks, MINUS_8, 5, 1 }, { ColumnSource::Ticks, MINUS_8, 4, 1 },
+    { ColumnSource::Ticks, MINUS_8, 3, 1 }, { ColumnSource::Ticks, MINUS_8, 2, 1 }, { ColumnSource::Ticks, MINUS_8, 1, 1 }, { ColumnSource::ColumnCounter, 0, 8, 2 },
+    { ColumnSource::Ticks, MINUS_8, 1, 1 }, { ColumnSource::Ticks, MINUS_8, 2, 1 }, { ColumnSource::Ticks, MINUS_8, 3, 1 }, { ColumnSource::Ticks, MINUS_8, 4, 1 },
+    { ColumnSource::Ticks, MINUS_8, 5, 1 }, { ColumnSource::Ticks, MINUS_8, 6, 2 }, { ColumnSource::Ticks, MINUS_8, 7, 2 },
 };
 
 constexpr ColumnTerm columns(ColumnKind kind, std::int32_t constant = 0, std::uint8_t shift = 0) { return { kind, shift, constant, {} }; }

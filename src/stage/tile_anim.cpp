@@ -4,6 +4,7 @@
 #include "stage/art.h"
 #include "stage/rom_access.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace quillon::stage {
