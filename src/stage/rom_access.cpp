@@ -2,11 +2,11 @@
 
 #include "rom/decompress.h"
 #include "rom/reader.h"
+#include "rom_regions/regions.h"
 
 namespace quillon::stage {
 
-// Supported images (US and EU) hold ROM addresses as they are.
-Result<std::uint64_t> read_pointer(RomBytes rom, std::uint64_t position) { return rom::read_long_u64(rom, position); }
+Result<std::uint64_t> read_pointer(RomBytes rom, std::uint64_t position) { return rom_regions::read_pointer(rom, position); }
 
 Result<Unpacked> unpack_flag(RomBytes rom, std::uint64_t position)
 {
