@@ -13,17 +13,13 @@ bool fit_frame_to_output(Frame& frame, uint32_t w, uint32_t h, settings::Setting
         auto pack = frame.art_pack();
         frame = Frame(width);
         if (pack)
-            frame.set_art_pack(pack);
+            frame.set_art_pack_handle(pack);
         replaced = true;
     }
     frame.smooth_wave_effects = settings.smooth_wave_effects;
-    SDL_Rect rect = presentation_rect(w, h, settings);
-    // Render at the smallest whole scale that covers the picture.
-    uint64_t across = (static_cast<uint64_t>(rect.w) + width - 1) / width;
-    uint64_t down = (static_cast<uint64_t>(rect.h) + GAME_HEIGHT - 1) / GAME_HEIGHT;
-    auto scale = static_cast<uint32_t>(std::clamp<uint64_t>(std::max(across, down), 1, UINT32_MAX));
-    bool rescaled = frame.set_output_scale(scale);
-    return replaced || rescaled;
+    // Without high-resolution art the frame renders at scale 1 whatever the
+    // window; the output scale follows the window once art packs attach planes.
+    return replaced;
 }
 
 Result<bool> fit_frame_to_window(Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings)
