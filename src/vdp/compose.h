@@ -1,0 +1,54 @@
+#pragma once
+
+// The renderer's inner steps, shared by Vdp::render and its tests.
+
+#include "vdp/vdp.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace quillon::vdp_detail {
+
+struct Rgb {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    friend constexpr bool operator==(Rgb, Rgb) = default;
+};
+
+enum Intensity : uint8_t { SHADOW = 0, NORMAL = 1, HIGHLIGHT = 2 };
+
+// Every cram entry at the three intensities, after the fade.
+struct ColorTable {
+    std::array<std::array<Rgb, Vdp::CRAM_SIZE>, 3> at {};
+};
+
+enum class FadeDirection : uint8_t { Out, In };
+
+// Fading out by s: each nibble max(n − s, 0); fading in at s: min(n, s).
+uint16_t fade_cram_word(uint16_t word, FadeDirection direction, unsigned step);
+Rgb shadow_color(uint16_t word);
+Rgb normal_color(uint16_t word);
+Rgb highlight_color(uint16_t word);
+ColorTable color_table(std::span<uint16_t const, Vdp::CRAM_SIZE> cram, FadeDirection direction, unsigned step);
+
+// Entries in link order from entry 0; stops after a link of 0 or above 79, or after 80 entries.
+struct SpriteWalk {
+    std::array<uint8_t, Vdp::SPRITE_COUNT> entries {};
+    unsigned count = 0;
+};
+SpriteWalk walk_sprites(Vdp const& vdp);
+
+// One display line of sprites: 0 where empty, else priority << 7 | colour index.
+using SpriteLine = std::array<uint8_t, Vdp::SCREEN_WIDTH>;
+void fetch_sprite_line(Vdp const& vdp, SpriteWalk const& walk, int line, SpriteLine& out);
+
+void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line,
+    std::span<PlanePixel, Vdp::SCREEN_WIDTH> out);
+
+// The finished colours of one display line (display enabled).
+void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colors, int line,
+    std::span<Rgb, Vdp::SCREEN_WIDTH> out);
+
+} // namespace quillon::vdp_detail
