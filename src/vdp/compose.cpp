@@ -13,9 +13,9 @@ uint8_t nibble_at(Vdp const& vdp, uint32_t tile, unsigned row, unsigned column)
 
 // A level L (bits 1-3 of a nibble) becomes one 8-bit channel.
 template<typename Scale>
-Rgb word_color(uint16_t word, Scale scale)
+Color word_color(uint16_t word, Scale scale)
 {
-    return Rgb {
+    return Color {
         static_cast<uint8_t>(scale((word >> 1) & 7u)),
         static_cast<uint8_t>(scale((word >> 5) & 7u)),
         static_cast<uint8_t>(scale((word >> 9) & 7u)),
@@ -36,17 +36,17 @@ uint16_t fade_cram_word(uint16_t word, FadeDirection direction, unsigned step)
     return faded;
 }
 
-Rgb shadow_color(uint16_t word)
+Color shadow_color(uint16_t word)
 {
     return word_color(word, [](unsigned level) { return level * 255u / 14u; });
 }
 
-Rgb normal_color(uint16_t word)
+Color normal_color(uint16_t word)
 {
     return word_color(word, [](unsigned level) { return level * 255u / 7u; });
 }
 
-Rgb highlight_color(uint16_t word)
+Color highlight_color(uint16_t word)
 {
     // Highlight is half way from the shadow level up to full: (L × 255 + 7 × 255) / 14.
     return word_color(word, [](unsigned level) { return (level * 255u + 1785u) / 14u; });
@@ -162,7 +162,7 @@ void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line
 }
 
 void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colors, int line,
-    std::span<Rgb, Vdp::SCREEN_WIDTH> out)
+    std::span<Color, Vdp::SCREEN_WIDTH> out)
 {
     SpriteLine sprites;
     fetch_sprite_line(vdp, walk, line, sprites);

@@ -2,6 +2,7 @@
 
 // The renderer's inner steps, shared by Vdp::render and its tests.
 
+#include "render/color.h"
 #include "vdp/vdp.h"
 
 #include <array>
@@ -10,27 +11,20 @@
 
 namespace quillon::vdp_detail {
 
-struct Rgb {
-    uint8_t r = 0;
-    uint8_t g = 0;
-    uint8_t b = 0;
-    friend constexpr bool operator==(Rgb, Rgb) = default;
-};
-
 enum Intensity : uint8_t { SHADOW = 0, NORMAL = 1, HIGHLIGHT = 2 };
 
 // Every cram entry at the three intensities, after the fade.
 struct ColorTable {
-    std::array<std::array<Rgb, Vdp::CRAM_SIZE>, 3> at {};
+    std::array<std::array<Color, Vdp::CRAM_SIZE>, 3> at {};
 };
 
 enum class FadeDirection : uint8_t { Out, In };
 
 // Fading out by s: each nibble max(n − s, 0); fading in at s: min(n, s).
 uint16_t fade_cram_word(uint16_t word, FadeDirection direction, unsigned step);
-Rgb shadow_color(uint16_t word);
-Rgb normal_color(uint16_t word);
-Rgb highlight_color(uint16_t word);
+Color shadow_color(uint16_t word);
+Color normal_color(uint16_t word);
+Color highlight_color(uint16_t word);
 ColorTable color_table(std::span<uint16_t const, Vdp::CRAM_SIZE> cram, FadeDirection direction, unsigned step);
 
 // Entries in link order from entry 0; stops after a link of 0 or above 79, or after 80 entries.
@@ -49,6 +43,6 @@ void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line
 
 // The finished colours of one display line (display enabled).
 void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colors, int line,
-    std::span<Rgb, Vdp::SCREEN_WIDTH> out);
+    std::span<Color, Vdp::SCREEN_WIDTH> out);
 
 } // namespace quillon::vdp_detail

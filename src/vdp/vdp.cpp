@@ -4,20 +4,20 @@
 
 namespace quillon {
 
-void Vdp::write_word(uint16_t address, uint16_t value)
+void write_vram_word(Vram& vram, uint16_t address, uint16_t value)
 {
     uint16_t even = address & 0xFFFE;
     vram[even] = static_cast<uint8_t>(value >> 8);
     vram[even + 1] = static_cast<uint8_t>(value);
 }
 
-uint16_t Vdp::read_word(uint16_t address) const
+uint16_t read_vram_word(Vram const& vram, uint16_t address)
 {
     uint16_t even = address & 0xFFFE;
     return static_cast<uint16_t>(vram[even] << 8 | vram[even + 1]);
 }
 
-void Vdp::write_tiles(uint16_t first_tile, std::span<uint8_t const> bytes)
+void write_vram_tiles(Vram& vram, uint16_t first_tile, std::span<uint8_t const> bytes)
 {
     // VRAM addresses are 16 bits: a block running past $FFFF continues at 0.
     uint16_t address = static_cast<uint16_t>(first_tile * 32u);
@@ -25,14 +25,15 @@ void Vdp::write_tiles(uint16_t first_tile, std::span<uint8_t const> bytes)
         vram[address++] = byte;
 }
 
-void Vdp::write_name_block(uint16_t address, uint16_t width, uint16_t base_attribute, std::span<uint16_t const> words)
+void write_vram_name_block(Vram& vram, uint16_t address, uint16_t width, uint16_t base_attribute,
+    std::span<uint16_t const> words)
 {
     if (width == 0)
         return;
     for (size_t i = 0; i < words.size(); ++i) {
         // Rows are 128 bytes apart, as in a 64-cell plane, whatever the block's width.
         uint32_t offset = static_cast<uint32_t>(i / width) * 128u + static_cast<uint32_t>(i % width) * 2u;
-        write_word(static_cast<uint16_t>(address + offset), static_cast<uint16_t>(words[i] + base_attribute));
+        write_vram_word(vram, static_cast<uint16_t>(address + offset), static_cast<uint16_t>(words[i] + base_attribute));
     }
 }
 

@@ -29,14 +29,23 @@ struct LineScroll {
 
 enum class Plane : uint8_t { A = 0, B = 1 };
 
+// 64 KiB of video memory; words are stored big-endian and addresses wrap at 16 bits.
+using Vram = std::array<uint8_t, 0x10000>;
+
+// The writers work on bare video memory too, for screens that keep their own.
+void write_vram_word(Vram& vram, uint16_t address, uint16_t value);
+uint16_t read_vram_word(Vram const& vram, uint16_t address);
+void write_vram_tiles(Vram& vram, uint16_t first_tile, std::span<uint8_t const> bytes);
+void write_vram_name_block(Vram& vram, uint16_t address, uint16_t width, uint16_t base_attribute,
+    std::span<uint16_t const> words);
+
 struct Vdp {
-    static constexpr unsigned VRAM_SIZE = 0x10000;
     static constexpr unsigned CRAM_SIZE = 64;
     static constexpr unsigned SPRITE_COUNT = 80;
     static constexpr int SCREEN_WIDTH = 320;
     static constexpr int SCREEN_HEIGHT = 224;
 
-    std::array<uint8_t, VRAM_SIZE> vram {};
+    Vram vram {};
     std::array<LineScroll, SCREEN_HEIGHT> line_scroll {};
     // Colour words, 0000 BBB0 GGG0 RRR0.
     std::array<uint16_t, CRAM_SIZE> cram {};
@@ -53,13 +62,16 @@ struct Vdp {
     uint8_t backdrop = 0;
 
     // Stores a big-endian word at (address AND $FFFE).
-    void write_word(uint16_t address, uint16_t value);
-    uint16_t read_word(uint16_t address) const;
+    void write_word(uint16_t address, uint16_t value) { write_vram_word(vram, address, value); }
+    uint16_t read_word(uint16_t address) const { return read_vram_word(vram, address); }
     // Copies bytes into VRAM from first_tile × 32 on; addresses wrap at 16 bits.
-    void write_tiles(uint16_t first_tile, std::span<uint8_t const> bytes);
+    void write_tiles(uint16_t first_tile, std::span<uint8_t const> bytes) { write_vram_tiles(vram, first_tile, bytes); }
     // Writes words as a block `width` cells wide, rows 128 bytes apart, each
     // with the base attribute added. A width of 0 writes nothing.
-    void write_name_block(uint16_t address, uint16_t width, uint16_t base_attribute, std::span<uint16_t const> words);
+    void write_name_block(uint16_t address, uint16_t width, uint16_t base_attribute, std::span<uint16_t const> words)
+    {
+        write_vram_name_block(vram, address, width, base_attribute, words);
+    }
 
     // The 320 pixels of one plane for display line `line`.
     std::array<PlanePixel, SCREEN_WIDTH> plane_line(uint16_t plane_base, Plane plane, int line) const;

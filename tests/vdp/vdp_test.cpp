@@ -80,9 +80,9 @@ TEST(VdpColors, IntensityLevels)
     for (Case c : std::vector<Case> { { 0, 0, 0, 127 }, { 1, 18, 36, 145 }, { 4, 72, 145, 200 }, { 7, 127, 255, 255 } }) {
         uint16_t word = static_cast<uint16_t>(c.level << 1 | c.level << 5 | c.level << 9);
         SCOPED_TRACE(c.level);
-        EXPECT_EQ(shadow_color(word), (Rgb { c.shadow, c.shadow, c.shadow }));
-        EXPECT_EQ(normal_color(word), (Rgb { c.normal, c.normal, c.normal }));
-        EXPECT_EQ(highlight_color(word), (Rgb { c.highlight, c.highlight, c.highlight }));
+        EXPECT_EQ(shadow_color(word), (Color { c.shadow, c.shadow, c.shadow }));
+        EXPECT_EQ(normal_color(word), (Color { c.normal, c.normal, c.normal }));
+        EXPECT_EQ(highlight_color(word), (Color { c.highlight, c.highlight, c.highlight }));
     }
 }
 
@@ -257,7 +257,7 @@ struct Pixel {
     int a = -1, b = -1, sprite = -1; // colour index with bit 8 = priority, or none
 };
 
-Rgb compose_one(bool shadow_highlight, Pixel p, ColorTable const& colors, uint8_t backdrop = 33)
+Color compose_one(bool shadow_highlight, Pixel p, ColorTable const& colors, uint8_t backdrop = 33)
 {
     Vdp vdp = vdp_with_solid_tiles();
     for (uint16_t i = 0; i < 64; ++i)
@@ -269,7 +269,7 @@ Rgb compose_one(bool shadow_highlight, Pixel p, ColorTable const& colors, uint8_
     fill_plane(vdp, Plane::B, word(p.b));
     if (p.sprite >= 0)
         set_sprite(vdp, 0, 0, 0, 1, 1, word(p.sprite), 0);
-    std::array<Rgb, Vdp::SCREEN_WIDTH> out;
+    std::array<Color, Vdp::SCREEN_WIDTH> out;
     compose_line(vdp, walk_sprites(vdp), colors, 0, out);
     return out[3];
 }
