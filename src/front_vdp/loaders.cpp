@@ -3,6 +3,7 @@
 #include "front_vdp/map_writer.h"
 #include "rom/decompress.h"
 #include "rom/reader.h"
+#include "rom_regions/regions.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +13,7 @@ namespace quillon::front_vdp {
 
 Result<MapHeader> read_map_header(RomBytes rom, uint64_t position)
 {
-    uint64_t command = TRY(rom::read_pointer(rom, position));
+    uint64_t command = TRY(rom_regions::read_pointer(rom, position));
     uint16_t base = TRY(rom::read_word(rom, position + 4));
     uint32_t width = TRY(rom::read_word(rom, position + 6));
     uint32_t height = TRY(rom::read_word(rom, position + 8));
@@ -155,8 +156,8 @@ Result<CramWords> read_palette_set(RomBytes rom, uint32_t set)
 
 Result<uint64_t> read_bank_pointer(RomBytes rom, uint64_t offset, uint64_t index)
 {
-    uint64_t table = TRY(rom::read_pointer(rom, BANK_POINTERS + offset));
-    return rom::read_pointer(rom, table + index);
+    uint64_t table = TRY(rom_regions::read_pointer(rom, BANK_POINTERS + offset));
+    return rom_regions::read_pointer(rom, table + index);
 }
 
 std::vector<uint8_t> expand_4bpp_pixels(std::span<uint8_t const> leading, std::span<uint8_t const> art,

@@ -4,6 +4,7 @@
 #include "front_vdp/map_writer.h"
 #include "rom/decompress.h"
 #include "rom/reader.h"
+#include "rom_regions/regions.h"
 
 #include <fmt/format.h>
 
@@ -28,7 +29,7 @@ Result<void> read_logo_map(Vram& vram, RomBytes rom, uint16_t base_attribute)
 
 Result<void> decode_logo_map(Vram& vram, RomBytes rom)
 {
-    uint64_t block = TRY(rom::read_pointer(rom, LOGO_TILES_POINTER));
+    uint64_t block = TRY(rom_regions::read_pointer(rom, LOGO_TILES_POINTER));
     auto decoded = TRY(rom::unpack_flag_lz(rom, block + 4, rom::UNPACK_LIMIT));
     uint16_t first_tile = TRY(rom::read_word(rom, block));
     uint16_t count_minus_one = TRY(rom::read_word(rom, block + 2));
@@ -38,10 +39,10 @@ Result<void> decode_logo_map(Vram& vram, RomBytes rom)
 
 Result<void> place_logo_map(Vdp& vdp, RomBytes rom)
 {
-    TRY(load_1bpp_font_art(vdp, rom, TRY(rom::read_pointer(rom, LOGO_ART_13_POINTER)), 0, 13));
+    TRY(load_1bpp_font_art(vdp, rom, TRY(rom_regions::read_pointer(rom, LOGO_ART_13_POINTER)), 0, 13));
     TRY(decode_logo_map(vdp.vram, rom));
     for (unsigned k = 0; k < 2; ++k) {
-        uint64_t map = TRY(rom::read_pointer(rom, LOGO_BYTE_MAP_POINTERS + 4 * k));
+        uint64_t map = TRY(rom_regions::read_pointer(rom, LOGO_BYTE_MAP_POINTERS + 4 * k));
         auto header = TRY(read_map_header(rom, map));
         uint64_t count = uint64_t { header.width } * header.height;
         if (!rom::has_bytes(rom, map + 10, count))
@@ -49,7 +50,7 @@ Result<void> place_logo_map(Vdp& vdp, RomBytes rom)
         auto bytes = rom.subspan(map + 10, count);
         write_map_cells(vdp.vram, header, [&](uint64_t i) { return uint16_t { bytes[i] }; });
     }
-    TRY(load_1bpp_font_art(vdp, rom, TRY(rom::read_pointer(rom, LOGO_ART_15_POINTER)), 0, 15));
+    TRY(load_1bpp_font_art(vdp, rom, TRY(rom_regions::read_pointer(rom, LOGO_ART_15_POINTER)), 0, 15));
     return {};
 }
 
@@ -58,7 +59,7 @@ Result<LogoSprites> animate_logo(RomBytes rom, int16_t dy, int16_t dx)
     LogoSprites logo {};
     for (unsigned i = 0; i < logo.records.size(); ++i)
         logo.records[i] = TRY(rom::read_words<4>(rom, LOGO_RECORDS + 8 * i));
-    uint64_t list = TRY(rom::read_pointer(rom, LOGO_SPRITES_POINTER));
+    uint64_t list = TRY(rom_regions::read_pointer(rom, LOGO_SPRITES_POINTER));
     for (unsigned i = 0; i < logo.sprites.size(); ++i) {
         auto entry = TRY(rom::read_words<4>(rom, list + 8 * i));
         entry[0] = static_cast<uint16_t>(entry[0] + static_cast<uint16_t>(dy));
