@@ -1,5 +1,8 @@
 #include "sound_ids/sound_ids.h"
 
+#include "fixture/default_fixture.h"
+#include "fixture/sound_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -142,4 +145,21 @@ TEST(SoundIds, CodesThatSomeEffectRowPlays)
     // Rows past the end count as command 0; those inside still count.
     std::vector<std::uint8_t> short_image(rom.begin(), rom.begin() + 0x5B70);
     EXPECT_EQ(sound_rows_for_codes(short_image, 0x00, 0xFF), (Codes { 0x00, 0xA0, 0xA1 }));
+}
+
+TEST(SoundIds, TheDefaultFixturePlaysMusicEffectsAndVoices)
+{
+    namespace data = fixture::sound_tables;
+    auto const& rom = fixture::default_fixture();
+    auto table = event_sound_table(rom);
+    ASSERT_TRUE(table.has_value()) << table.error();
+    EXPECT_EQ((*table)[0], data::effect_command(5));
+    EXPECT_EQ((*table)[1], data::voice_command(7));
+    EXPECT_EQ((*table)[27], data::music_command(24));
+    EXPECT_EQ((*table)[26], 0xFC);
+
+    // The sound test lists every effect command that some effect row plays.
+    auto effects = sound_rows_for_codes(rom, 0x9D, 0xD8);
+    EXPECT_EQ(effects.size(), 60u);
+    EXPECT_EQ(collect_sound_row_bytes(rom, 0, EFFECT_ROWS).value().back(), data::effect_command(65));
 }
