@@ -1,6 +1,8 @@
 #include "fixture/default_fixture.h"
 #include "fixture/front_screens.h"
 #include "fixture/text_data.h"
+#include "render/fade.h"
+#include "render/frame.h"
 #include "front_vdp/loaders.h"
 #include "front_vdp/logo.h"
 #include "test_screen.h"
@@ -137,6 +139,28 @@ TEST(FixtureScreen, ShortImagesFailTheLogoReaders)
     EXPECT_EQ(animate_logo(cut_records, 0, 0).error(), "truncated ROM word at $0078f0");
     RomBytes cut_pointer(rom.data(), 0x3E1AE);
     EXPECT_EQ(decode_logo_map(vram, cut_pointer).error(), "truncated ROM word at $03e1ae");
+}
+
+} // namespace
+} // namespace quillon::front_vdp
+
+namespace quillon::front_vdp {
+namespace {
+
+TEST(FixtureScreen, TheRenderedTitlePictureMatchesItsChecksum)
+{
+    auto built = build_test_screen(fixture::default_fixture());
+    ASSERT_TRUE(built) << built.error();
+    Frame frame;
+    built->render(frame, Fade::out(0));
+    // The picture is written beside the test for a look (docs/images holds a PNG of it).
+    auto written = frame.write_ppm_file("vdp_title_screen.ppm");
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(frame.checksum(), 0u);
+
+    built->render(frame, Fade::out(14));
+    Frame black;
+    EXPECT_EQ(frame.checksum(), black.checksum()) << "faded out by 14 steps";
 }
 
 } // namespace

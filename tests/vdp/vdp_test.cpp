@@ -1,3 +1,4 @@
+#include "render/frame.h"
 #include "vdp/compose.h"
 #include "vdp/vdp.h"
 
@@ -316,6 +317,72 @@ TEST(VdpCompose, PriorityShadowAndHighlight)
     };
     for (auto const& c : cases)
         EXPECT_EQ(compose_one(c.shadow_highlight, c.pixel, colors), colors.at[c.intensity][c.color]) << c.name;
+}
+
+} // namespace
+} // namespace quillon
+
+namespace quillon {
+namespace {
+
+Color frame_color(Frame& frame, int x, int y)
+{
+    auto rgb = frame.rgb();
+    size_t at = (static_cast<size_t>(y) * frame.width() + static_cast<size_t>(x)) * 3;
+    return Color { rgb[at], rgb[at + 1], rgb[at + 2] };
+}
+
+bool all_pixels(Frame& frame, Color color)
+{
+    auto rgb = frame.rgb();
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        if (Color { rgb[i], rgb[i + 1], rgb[i + 2] } != color)
+            return false;
+    return true;
+}
+
+TEST(VdpRender, FreshDisabledAndFadedScreens)
+{
+    Frame frame;
+    frame.clear(Color { 9, 9, 9 });
+    Vdp {}.render(frame, Fade::out(0));
+    EXPECT_TRUE(all_pixels(frame, BLACK)) << "a fresh VDP renders black";
+
+    Vdp vdp = vdp_with_solid_tiles();
+    fill_plane(vdp, Plane::A, cell(false, 5));
+    vdp.cram[5] = 0x0EEE;
+    vdp.cram[33] = 0x000E;
+    vdp.backdrop = 33;
+
+    vdp.render(frame, Fade::out(0));
+    EXPECT_TRUE(all_pixels(frame, (Color { 255, 255, 255 })));
+    for (Fade fade : { Fade::out(14), Fade::in(0), Fade::out(200) }) {
+        vdp.render(frame, fade);
+        EXPECT_TRUE(all_pixels(frame, BLACK)) << "fade step " << int(fade.step);
+    }
+    vdp.render(frame, Fade::in(4));
+    EXPECT_EQ(frame_color(frame, 0, 0), (Color { 72, 72, 72 }));
+
+    vdp.display_enable = false;
+    vdp.render(frame, Fade::out(0));
+    EXPECT_TRUE(all_pixels(frame, (Color { 255, 0, 0 }))) << "with the display off only the backdrop shows";
+}
+
+TEST(VdpRender, AWideFrameCentresTheScreenOverTheBackdrop)
+{
+    Vdp vdp = vdp_with_solid_tiles();
+    fill_plane(vdp, Plane::B, cell(false, 5));
+    vdp.cram[5] = 0x0EEE;
+    vdp.cram[1] = 0x00E0;
+    vdp.backdrop = 1;
+    set_sprite(vdp, 0, 0, 0, 1, 1, cell(false, 1), 0);
+    Frame frame(400);
+    vdp.render(frame, Fade::out(0));
+    EXPECT_EQ(frame_color(frame, 39, 100), (Color { 0, 255, 0 })) << "margin: backdrop";
+    EXPECT_EQ(frame_color(frame, 40, 0), (Color { 0, 255, 0 })) << "the sprite in colour 1 at screen x 0";
+    EXPECT_EQ(frame_color(frame, 48, 0), (Color { 255, 255, 255 }));
+    EXPECT_EQ(frame_color(frame, 359, 223), (Color { 255, 255, 255 }));
+    EXPECT_EQ(frame_color(frame, 360, 223), (Color { 0, 255, 0 }));
 }
 
 } // namespace
