@@ -2,6 +2,7 @@
 
 #include "render/fade.h"
 #include "render/frame.h"
+#include "vdp/compose.h"
 #include "vdp/vdp.h"
 
 #include <benchmark/benchmark.h>
@@ -52,5 +53,22 @@ void render_screen(benchmark::State& state)
 }
 BENCHMARK(render_screen)->ArgNames({ "width", "shadow_highlight" })->Args({ 320, 0 })->Args({ 320, 1 })->Args({ 398, 0 })
     ->Unit(benchmark::kMicrosecond);
+
+// The composition alone, into a line buffer: what the frame's pixel writes add to it.
+void compose_screen(benchmark::State& state)
+{
+    using namespace vdp_detail;
+    Vdp const vdp = busy_vdp(false);
+    std::array<Color, Vdp::SCREEN_WIDTH> line;
+    for (auto _ : state) {
+        ColorTable const colors = color_table(vdp.cram, FadeDirection::Out, 0);
+        SpriteWalk const walk = walk_sprites(vdp);
+        for (int y = 0; y < Vdp::SCREEN_HEIGHT; ++y) {
+            compose_line(vdp, walk, colors, y, line);
+            benchmark::DoNotOptimize(line.data());
+        }
+    }
+}
+BENCHMARK(compose_screen)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,11 +4,20 @@ namespace quillon::vdp_detail {
 
 namespace {
 
-uint8_t nibble_at(Vdp const& vdp, uint32_t tile, unsigned row, unsigned column)
+// One tile row as eight nibbles, leftmost pixel in bits 28-31. A row is four
+// bytes at tile × 32 + row × 4, a multiple of 4, so it never straddles the
+// 16-bit wrap.
+uint32_t tile_row(Vdp const& vdp, uint32_t tile, unsigned row)
 {
-    // A tile row is four bytes, two pixels a byte, high nibble first; addresses wrap at 16 bits.
-    uint8_t byte = vdp.vram[(tile * 32u + row * 4u + column / 2u) & 0xFFFFu];
-    return (column & 1u) ? (byte & 0x0F) : (byte >> 4);
+    unsigned address = (tile * 32u + row * 4u) & 0xFFFCu;
+    return uint32_t { vdp.vram[address] } << 24 | uint32_t { vdp.vram[address + 1] } << 16
+        | uint32_t { vdp.vram[address + 2] } << 8 | vdp.vram[address + 3];
+}
+
+// Pixel p (0 = leftmost on screen) of a tile row, mirrored when flipped.
+inline unsigned row_pixel(uint32_t bits, unsigned p, bool flip_h)
+{
+    return flip_h ? (bits >> (p * 4)) & 0xFu : (bits >> (28 - p * 4)) & 0xFu;
 }
 
 // A level L (bits 1-3 of a nibble) becomes one 8-bit channel.
@@ -109,22 +118,31 @@ void fetch_sprite_line(Vdp const& vdp, SpriteWalk const& walk, int line, SpriteL
             row = height * 8 - 1 - row;
         int left = static_cast<int>(x_value) - 128;
         unsigned span = width * 8;
-        for (unsigned m = 0; m < span; ++m) {
+        uint8_t attribute_bits = static_cast<uint8_t>((priority ? 0x80u : 0u) | palette * 16u);
+        for (unsigned m = 0; m < span;) {
             int x = left + static_cast<int>(m);
-            if (x < 0 || x >= Vdp::SCREEN_WIDTH || out[x] != 0)
+            if (x >= Vdp::SCREEN_WIDTH)
+                break;
+            if (x + 8 <= 0) {
+                m += 8;
                 continue;
+            }
+            // One cell's row at a time; cells run column by column.
             unsigned column = flip_h ? span - 1 - m : m;
-            // Sprite cells run column by column.
-            uint32_t tile = first_tile + (column / 8) * height + row / 8;
-            uint8_t value = nibble_at(vdp, tile, row & 7u, column & 7u);
-            if (value != 0)
-                out[x] = static_cast<uint8_t>((priority ? 0x80u : 0u) | (palette * 16u + value));
+            uint32_t bits = tile_row(vdp, first_tile + (column / 8) * height + row / 8, row & 7u);
+            for (unsigned p = 0; p < 8; ++p, ++x) {
+                if (x < 0 || x >= Vdp::SCREEN_WIDTH || out[x] != 0)
+                    continue;
+                unsigned value = row_pixel(bits, p, flip_h);
+                if (value != 0)
+                    out[x] = static_cast<uint8_t>(attribute_bits | value);
+            }
+            m += 8;
         }
     }
 }
 
-void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line,
-    std::span<PlanePixel, Vdp::SCREEN_WIDTH> out)
+void fetch_plane_packed(Vdp const& vdp, uint16_t plane_base, Plane plane, int line, PackedLine& out)
 {
     // A plane size of 0 is never set by a screen; it reads as one cell rather than dividing by zero.
     uint32_t cells_wide = vdp.plane_width ? vdp.plane_width : 1u;
@@ -146,19 +164,32 @@ void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line
         column += width_px;
 
     uint32_t row_start = cell_row * cells_wide;
-    uint16_t word = 0;
-    for (int x = 0; x < Vdp::SCREEN_WIDTH; ++x) {
-        if (x == 0 || (column & 7) == 0)
-            word = vdp.read_word(static_cast<uint16_t>(plane_base + (row_start + static_cast<uint32_t>(column / 8)) * 2u));
+    int x = 0;
+    // The first cell may start part-way in; every later one starts at its pixel 0.
+    unsigned first = static_cast<unsigned>(column & 7);
+    column -= first;
+    while (x < Vdp::SCREEN_WIDTH) {
+        uint16_t word = vdp.read_word(static_cast<uint16_t>(plane_base + (row_start + static_cast<uint32_t>(column / 8)) * 2u));
         unsigned row = (word & 0x1000u) ? 7u - row_in_cell : row_in_cell;
-        unsigned pixel = static_cast<unsigned>(column & 7);
-        if (word & 0x0800u)
-            pixel = 7u - pixel;
-        uint8_t value = nibble_at(vdp, word & 0x7FFu, row, pixel);
-        out[x] = PlanePixel { (word & 0x8000u) != 0, static_cast<uint8_t>(((word >> 13) & 3u) * 16u + value) };
-        if (++column == width_px)
+        uint32_t bits = tile_row(vdp, word & 0x7FFu, row);
+        bool flip_h = (word & 0x0800u) != 0;
+        uint8_t attribute_bits = static_cast<uint8_t>((word & 0x8000u ? 0x80u : 0u) | ((word >> 13) & 3u) * 16u);
+        for (unsigned p = first; p < 8 && x < Vdp::SCREEN_WIDTH; ++p)
+            out[x++] = static_cast<uint8_t>(attribute_bits | row_pixel(bits, p, flip_h));
+        first = 0;
+        column += 8;
+        if (column >= width_px)
             column = 0;
     }
+}
+
+void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line,
+    std::span<PlanePixel, Vdp::SCREEN_WIDTH> out)
+{
+    PackedLine packed;
+    fetch_plane_packed(vdp, plane_base, plane, line, packed);
+    for (int x = 0; x < Vdp::SCREEN_WIDTH; ++x)
+        out[x] = PlanePixel { (packed[x] & 0x80u) != 0, static_cast<uint8_t>(packed[x] & 0x3Fu) };
 }
 
 void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colors, int line,
@@ -166,67 +197,58 @@ void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colo
 {
     SpriteLine sprites;
     fetch_sprite_line(vdp, walk, line, sprites);
-    std::array<PlanePixel, Vdp::SCREEN_WIDTH> plane_b;
-    std::array<PlanePixel, Vdp::SCREEN_WIDTH> plane_a;
-    fetch_plane_line(vdp, vdp.plane_b_base, Plane::B, line, plane_b);
-    fetch_plane_line(vdp, vdp.plane_a_base, Plane::A, line, plane_a);
+    PackedLine plane_b;
+    PackedLine plane_a;
+    fetch_plane_packed(vdp, vdp.plane_b_base, Plane::B, line, plane_b);
+    fetch_plane_packed(vdp, vdp.plane_a_base, Plane::A, line, plane_a);
 
     uint8_t backdrop = vdp.backdrop & 63u;
+    auto const& normal = colors.at[NORMAL];
     for (int x = 0; x < Vdp::SCREEN_WIDTH; ++x) {
-        PlanePixel a = plane_a[x];
-        PlanePixel b = plane_b[x];
-        bool a_opaque = (a.color & 15u) != 0;
-        bool b_opaque = (b.color & 15u) != 0;
-
+        uint8_t a = plane_a[x];
+        uint8_t b = plane_b[x];
+        bool a_priority = (a & 0x80u) != 0;
+        bool b_priority = (b & 0x80u) != 0;
+        bool a_opaque = (a & 15u) != 0;
         // Plane A wins unless only plane B has priority; a transparent winner shows the other plane.
-        PlanePixel chosen;
-        if (a.priority)
-            chosen = a_opaque ? a : b;
-        else if (b.priority)
-            chosen = b_opaque ? b : a;
-        else
-            chosen = a_opaque ? a : b;
-        bool opaque = (chosen.color & 15u) != 0;
-        uint8_t plane_color = opaque ? chosen.color : 0;
-        bool plane_in_front = opaque && chosen.priority;
-        unsigned base = (a.priority || b.priority) ? NORMAL : SHADOW;
+        bool take_b = (!a_priority && b_priority) ? (b & 15u) != 0 : !a_opaque;
+        uint8_t chosen = take_b ? b : a;
+        bool opaque = (chosen & 15u) != 0;
+        uint8_t plane_color = opaque ? (chosen & 0x3Fu) : 0;
+        bool plane_in_front = opaque && (chosen & 0x80u);
 
         uint8_t sprite = sprites[x];
-        bool has_sprite = sprite != 0;
         bool sprite_priority = (sprite & 0x80u) != 0;
         uint8_t sprite_color = sprite & 0x3Fu;
 
+        if (!vdp.shadow_highlight) {
+            bool plane_shows = sprite == 0 || (!sprite_priority && plane_in_front);
+            uint8_t color = plane_shows ? plane_color : sprite_color;
+            out[x] = normal[(color & 15u) ? color : backdrop];
+            continue;
+        }
+
+        unsigned base = (a_priority || b_priority) ? NORMAL : SHADOW;
         uint8_t color;
         unsigned intensity;
-        if (!vdp.shadow_highlight) {
-            bool plane_shows = !has_sprite || (!sprite_priority && plane_in_front);
-            color = plane_shows ? plane_color : sprite_color;
-            intensity = NORMAL;
-        } else if (!has_sprite) {
+        if (sprite == 0 || (!sprite_priority && plane_in_front)) {
             color = plane_color;
             intensity = base;
-        } else if (sprite_priority || !plane_in_front) {
+        } else if (sprite_color == 62) {
             // Colours 62 and 63 are operators: highlight and shadow what lies beneath.
-            if (sprite_color == 62) {
-                color = plane_color;
-                intensity = base + 1;
-            } else if (sprite_color == 63) {
-                color = plane_color;
-                intensity = SHADOW;
-            } else if (sprite_priority || sprite_color == 14 || sprite_color == 30 || sprite_color == 46) {
-                color = sprite_color;
-                intensity = NORMAL;
-            } else {
-                color = sprite_color;
-                intensity = base;
-            }
-        } else {
             color = plane_color;
+            intensity = base + 1;
+        } else if (sprite_color == 63) {
+            color = plane_color;
+            intensity = SHADOW;
+        } else if (sprite_priority || sprite_color == 14 || sprite_color == 30 || sprite_color == 46) {
+            color = sprite_color;
+            intensity = NORMAL;
+        } else {
+            color = sprite_color;
             intensity = base;
         }
-        if ((color & 15u) == 0)
-            color = backdrop;
-        out[x] = colors.at[intensity][color & 63u];
+        out[x] = colors.at[intensity][(color & 15u) ? color : backdrop];
     }
 }
 

@@ -38,6 +38,10 @@ SpriteWalk walk_sprites(Vdp const& vdp);
 using SpriteLine = std::array<uint8_t, Vdp::SCREEN_WIDTH>;
 void fetch_sprite_line(Vdp const& vdp, SpriteWalk const& walk, int line, SpriteLine& out);
 
+// One display line of a plane: priority << 7 | colour index.
+using PackedLine = std::array<uint8_t, Vdp::SCREEN_WIDTH>;
+void fetch_plane_packed(Vdp const& vdp, uint16_t plane_base, Plane plane, int line, PackedLine& out);
+
 void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line,
     std::span<PlanePixel, Vdp::SCREEN_WIDTH> out);
 

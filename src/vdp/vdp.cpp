@@ -11,12 +11,6 @@ void write_vram_word(Vram& vram, uint16_t address, uint16_t value)
     vram[even + 1] = static_cast<uint8_t>(value);
 }
 
-uint16_t read_vram_word(Vram const& vram, uint16_t address)
-{
-    uint16_t even = address & 0xFFFE;
-    return static_cast<uint16_t>(vram[even] << 8 | vram[even + 1]);
-}
-
 void write_vram_tiles(Vram& vram, uint16_t first_tile, std::span<uint8_t const> bytes)
 {
     // VRAM addresses are 16 bits: a block running past $FFFF continues at 0.

@@ -34,7 +34,11 @@ using Vram = std::array<uint8_t, 0x10000>;
 
 // The writers work on bare video memory too, for screens that keep their own.
 void write_vram_word(Vram& vram, uint16_t address, uint16_t value);
-uint16_t read_vram_word(Vram const& vram, uint16_t address);
+inline uint16_t read_vram_word(Vram const& vram, uint16_t address)
+{
+    uint16_t even = address & 0xFFFE;
+    return static_cast<uint16_t>(vram[even] << 8 | vram[even + 1]);
+}
 void write_vram_tiles(Vram& vram, uint16_t first_tile, std::span<uint8_t const> bytes);
 void write_vram_name_block(Vram& vram, uint16_t address, uint16_t width, uint16_t base_attribute,
     std::span<uint16_t const> words);

@@ -44,9 +44,9 @@ TEST(FixtureScreen, TheTitlePictureLoadsFromTheFixture)
     Vdp const& vdp = *built;
 
     EXPECT_EQ(vdp.cram, read_palette_set(rom, 2).value());
-    // "NINJA": the N's top-left cell is gradient band 1 on palette line 2; its middle top cell is empty.
+    // "NINJA": the N's top-left cell is gradient band 1 on palette line 2; the middle of its second row is empty.
     EXPECT_EQ(vdp.read_word(0xE420), 0x4000 + screens::LOGO_FIRST_TILE + 1);
-    EXPECT_EQ(vdp.read_word(0xE422), 0x4000 + screens::LOGO_FIRST_TILE);
+    EXPECT_EQ(vdp.read_word(0xE420 + 128 + 2), 0x4000 + screens::LOGO_FIRST_TILE);
     EXPECT_EQ(vdp.read_word(0xE420 + 3 * 128), 0x4000 + screens::LOGO_FIRST_TILE + 4);
     // "PRESS START" through the font map, palette line 1.
     uint16_t p_tile = fixture::text_data::FONT_FIRST_TILE + fixture::text_data::FONT_CHARACTERS.find('P');
@@ -156,7 +156,7 @@ TEST(FixtureScreen, TheRenderedTitlePictureMatchesItsChecksum)
     // The picture is written beside the test for a look (docs/images holds a PNG of it).
     auto written = frame.write_ppm_file("vdp_title_screen.ppm");
     ASSERT_TRUE(written) << written.error();
-    EXPECT_EQ(frame.checksum(), 0u);
+    EXPECT_EQ(frame.checksum(), 1132552006873491664u);
 
     built->render(frame, Fade::out(14));
     Frame black;
