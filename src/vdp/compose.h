@@ -2,7 +2,7 @@
 
 // The renderer's inner steps, shared by Vdp::render and its tests.
 
-#include "render_color_tmp.h"
+#include "render/color.h"
 #include "vdp/vdp.h"
 
 #include <array>
