@@ -6,6 +6,7 @@
 #include "entry/sound_tick.h"
 #include "entry/trace.h"
 #include "render/frame.h"
+#include "rom/image.h"
 
 #include <fmt/format.h>
 
@@ -72,13 +73,13 @@ Result<void> settle_mode(Options& options)
 // The cartridge image. Its path is resolved in every mode and only assets, play (and so boot) and sound read it.
 // Reading joins here with the ROM source; until then no mode has an image and those that need one stop at
 // their scene.
-Result<std::vector<uint8_t>> cartridge_image(Options const&)
+Result<RomImage> cartridge_image(Options const&)
 {
-    return std::vector<uint8_t> {};
+    return RomImage {};
 }
 
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
-Result<Scene> build_scene(Options const& options, std::span<uint8_t const>, EffectSwitches)
+Result<Scene> build_scene(Options const& options, RomBytes, EffectSwitches)
 {
     if (options.assets)
         return fail("the asset viewer is not available in this build: the stage loader and viewer are not built");

@@ -1,0 +1,462 @@
+#include "settings/settings.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace quillon::settings {
+
+namespace {
+
+// A settings file is a few kilobytes; anything far larger is not one.
+constexpr uintmax_t MAX_FILE_BYTES = 1 << 20;
+
+std::string_view trim(std::string_view text)
+{
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Plain unsigned decimal: an optional "+", then digits only, within the field's width.
+template <typename T>
+std::optional<T> parse_unsigned(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    T value {};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool valid_utf8(std::string_view text)
+{
+    size_t i = 0;
+    auto const* bytes = reinterpret_cast<unsigned char const*>(text.data());
+    while (i < text.size()) {
+        unsigned char c = bytes[i];
+        size_t extra;
+        uint32_t code;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1, code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        static constexpr uint32_t MIN_FOR_LENGTH[4] = { 0, 0x80, 0x800, 0x10000 };
+        if (code < MIN_FOR_LENGTH[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+enum class Field : uint8_t {
+    Scale, Fullscreen, Widescreen, Aspect, IntegerScale, SmoothWave, Scanlines, Crt, CrtCurvature,
+    Pack, Volume, Muted, Controller, Level, Shurikens, Control, Infinite,
+};
+
+struct FieldKey {
+    char const* section;
+    char const* key;
+    Field field;
+};
+
+constexpr FieldKey FIELD_KEYS[] = {
+    { "display", "scale", Field::Scale },
+    { "display", "fullscreen", Field::Fullscreen },
+    { "display", "widescreen", Field::Widescreen },
+    { "display", "aspect", Field::Aspect },
+    { "display", "integer_scale", Field::IntegerScale },
+    { "display", "smooth_wave_effects", Field::SmoothWave },
+    { "display", "scanlines", Field::Scanlines },
+    { "display", "crt", Field::Crt },
+    { "display", "crt_curvature", Field::CrtCurvature },
+    { "art", "pack", Field::Pack },
+    { "audio", "volume", Field::Volume },
+    { "audio", "muted", Field::Muted },
+    { "input", "controller", Field::Controller },
+    { "game", "level", Field::Level },
+    { "game", "shurikens", Field::Shurikens },
+    { "game", "control", Field::Control },
+    { "game", "infinite", Field::Infinite },
+};
+
+template <typename T>
+bool set_ranged(T& field, std::string_view value, T low, T high)
+{
+    auto parsed = parse_unsigned<T>(value);
+    if (!parsed || *parsed < low || *parsed > high)
+        return false;
+    field = *parsed;
+    return true;
+}
+
+bool set_bool(bool& field, std::string_view value)
+{
+    auto parsed = parse_bool(value);
+    if (!parsed)
+        return false;
+    field = *parsed;
+    return true;
+}
+
+// Applies one known value; false when the value is invalid (the field keeps what it had).
+bool apply_field(Settings& s, Field field, std::string_view value)
+{
+    switch (field) {
+    case Field::Scale: return set_ranged<uint32_t>(s.scale, value, MIN_SCALE, MAX_SCALE);
+    case Field::Fullscreen: return set_bool(s.fullscreen, value);
+    case Field::Widescreen: return set_bool(s.widescreen, value);
+    case Field::Aspect: return set_ranged<size_t>(s.aspect, value, 0, 2);
+    case Field::IntegerScale: return set_bool(s.integer_scale, value);
+    case Field::SmoothWave: return set_bool(s.smooth_wave_effects, value);
+    case Field::Scanlines: return set_ranged<uint8_t>(s.scanlines, value, 0, 100);
+    case Field::Crt: return set_bool(s.crt, value);
+    case Field::CrtCurvature: return set_ranged<uint8_t>(s.crt_curvature, value, 0, 100);
+    case Field::Pack: s.art_pack = std::string(value); return true;
+    case Field::Volume: return set_ranged<uint8_t>(s.volume, value, 0, MAX_VOLUME);
+    case Field::Muted: return set_bool(s.muted, value);
+    case Field::Controller: s.controller = std::string(value); return true;
+    case Field::Level: return set_ranged<uint8_t>(s.game.level, value, 0, 3);
+    case Field::Shurikens: return set_ranged<uint8_t>(s.game.shurikens, value, 0, 8);
+    case Field::Control: return set_ranged<uint8_t>(s.game.control, value, 0, 5);
+    case Field::Infinite: return set_bool(s.game.infinite, value);
+    }
+    return false;
+}
+
+std::vector<std::string> parse_binding_list(std::string_view value)
+{
+    std::vector<std::string> names;
+    if (ascii_lower(value) == "none")
+        return names;
+    while (true) {
+        size_t comma = value.find(',');
+        std::string_view piece = trim(value.substr(0, comma));
+        if (!piece.empty())
+            names.emplace_back(piece);
+        if (comma == std::string_view::npos)
+            break;
+        value.remove_prefix(comma + 1);
+    }
+    return names;
+}
+
+void key_line(std::string& out, std::string_view key, std::string_view value)
+{
+    out += key;
+    out += " = ";
+    out += value;
+    out += '\n';
+}
+
+char const* word(bool value) { return value ? "true" : "false"; }
+
+void write_bindings(std::string& out, Bindings const& bindings)
+{
+    for (BindingKey const& row : BINDING_KEYS) {
+        auto const& names = bindings.names(row.button);
+        std::string joined;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i)
+                joined += ", ";
+            joined += names[i];
+        }
+        key_line(out, row.key, names.empty() ? "none" : joined);
+    }
+}
+
+std::string system_text(std::error_code const& error) { return error.message(); }
+
+} // namespace
+
+std::optional<bool> parse_bool(std::string_view value)
+{
+    std::string lower = ascii_lower(value);
+    if (lower == "1" || lower == "on" || lower == "yes" || lower == "true")
+        return true;
+    if (lower == "0" || lower == "off" || lower == "no" || lower == "false")
+        return false;
+    return std::nullopt;
+}
+
+DisplaySettings DisplaySettings::from(Settings const& s)
+{
+    return { s.fullscreen, s.scale, s.widescreen, s.aspect, s.integer_scale, s.smooth_wave_effects, s.crt, s.crt_curvature, s.scanlines };
+}
+
+void DisplaySettings::apply(Settings& s) const
+{
+    s.fullscreen = fullscreen;
+    s.scale = scale;
+    s.widescreen = widescreen;
+    s.aspect = aspect;
+    s.integer_scale = integer_scale;
+    s.smooth_wave_effects = smooth_wave_effects;
+    s.crt = crt;
+    s.crt_curvature = crt_curvature;
+    s.scanlines = scanlines;
+}
+
+float Settings::gain() const
+{
+    if (muted)
+        return 0.0f;
+    return static_cast<float>(std::min<uint8_t>(volume, MAX_VOLUME)) / 100.0f;
+}
+
+Settings::Loaded parse_settings(std::string_view text)
+{
+    Settings::Loaded result;
+    Settings& s = result.settings;
+    std::string section;
+    size_t number = 0;
+    while (!text.empty() || number == 0) {
+        ++number;
+        size_t end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        bool last = end == std::string_view::npos;
+
+        if (!line.empty() && line.front() != '#' && line.front() != ';') {
+            if (line.front() == '[' && line.size() > 1 && line.back() == ']') {
+                section = ascii_lower(trim(line.substr(1, line.size() - 2)));
+            } else if (size_t equals = line.find('='); equals == std::string_view::npos) {
+                result.warnings.push_back(fmt::format("settings line {}: expected key = value", number));
+            } else {
+                std::string key = ascii_lower(trim(line.substr(0, equals)));
+                std::string_view value = trim(line.substr(equals + 1));
+                bool known = false;
+                for (FieldKey const& field : FIELD_KEYS) {
+                    if (section == field.section && key == field.key) {
+                        known = true;
+                        if (!apply_field(s, field.field, value))
+                            result.warnings.push_back(
+                                fmt::format("settings line {}: invalid {}.{} value {}; using default", number, section, key, value));
+                        break;
+                    }
+                }
+                if (!known && (section == "keyboard" || section == "gamepad")) {
+                    Device device = section == "keyboard" ? Device::Keyboard : Device::Gamepad;
+                    for (BindingKey const& row : BINDING_KEYS) {
+                        if (key == row.key) {
+                            known = true;
+                            s.bindings(device).set(row.button, parse_binding_list(value));
+                            break;
+                        }
+                    }
+                }
+                if (!known)
+                    s.unknown.push_back({ section, key, std::string(value) });
+            }
+        }
+        if (last)
+            break;
+    }
+    return result;
+}
+
+void write_unknown_entries(std::vector<UnknownEntry> const& entries, std::string_view section, std::string& out)
+{
+    for (UnknownEntry const& entry : entries)
+        if (entry.section == section)
+            key_line(out, entry.key, entry.value);
+}
+
+std::string serialize_settings(Settings const& s)
+{
+    std::string out;
+    out += "# Quillon native settings. Unknown entries are preserved.\n";
+    out += "# Bindings are comma-separated SDL key names ([keyboard]) or SDL\n";
+    out += "# controller button names ([gamepad]); \"none\" leaves a button unbound.\n";
+    out += "# Pad A = ninjutsu, B = attack, C = jump.\n";
+    write_unknown_entries(s.unknown, "", out);
+
+    out += "\n[display]\n";
+    key_line(out, "scale", fmt::format("{}", s.scale));
+    key_line(out, "fullscreen", word(s.fullscreen));
+    key_line(out, "widescreen", word(s.widescreen));
+    key_line(out, "aspect", fmt::format("{}", s.aspect));
+    key_line(out, "integer_scale", word(s.integer_scale));
+    key_line(out, "smooth_wave_effects", word(s.smooth_wave_effects));
+    key_line(out, "scanlines", fmt::format("{}", s.scanlines));
+    key_line(out, "crt", word(s.crt));
+    key_line(out, "crt_curvature", fmt::format("{}", s.crt_curvature));
+    write_unknown_entries(s.unknown, "display", out);
+
+    out += "\n[art]\n";
+    key_line(out, "pack", s.art_pack);
+    write_unknown_entries(s.unknown, "art", out);
+
+    out += "\n[audio]\n";
+    key_line(out, "volume", fmt::format("{}", s.volume));
+    key_line(out, "muted", word(s.muted));
+    write_unknown_entries(s.unknown, "audio", out);
+
+    out += "\n[input]\n";
+    key_line(out, "controller", s.controller);
+    write_unknown_entries(s.unknown, "input", out);
+
+    out += "\n[game]\n";
+    key_line(out, "level", fmt::format("{}", s.game.level));
+    key_line(out, "shurikens", fmt::format("{}", s.game.shurikens));
+    key_line(out, "control", fmt::format("{}", s.game.control));
+    key_line(out, "infinite", word(s.game.infinite));
+    write_unknown_entries(s.unknown, "game", out);
+
+    out += "\n[keyboard]\n";
+    write_bindings(out, s.keyboard);
+    write_unknown_entries(s.unknown, "keyboard", out);
+
+    out += "\n[gamepad]\n";
+    write_bindings(out, s.gamepad);
+    write_unknown_entries(s.unknown, "gamepad", out);
+
+    static constexpr std::string_view WRITTEN[] = { "", "display", "art", "audio", "input", "game", "keyboard", "gamepad" };
+    std::vector<std::string_view> others;
+    for (UnknownEntry const& entry : s.unknown) {
+        if (std::find(std::begin(WRITTEN), std::end(WRITTEN), entry.section) != std::end(WRITTEN))
+            continue;
+        if (std::find(others.begin(), others.end(), entry.section) != others.end())
+            continue;
+        others.push_back(entry.section);
+        out += "\n[";
+        out += entry.section;
+        out += "]\n";
+        write_unknown_entries(s.unknown, entry.section, out);
+    }
+    return out;
+}
+
+Result<Settings::Loaded> Settings::load(std::filesystem::path const& path)
+{
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return Loaded {};
+    if (error)
+        return fail(system_text(error));
+    if (std::filesystem::is_directory(status))
+        return fail(std::make_error_code(std::errc::is_a_directory).message());
+    auto size = std::filesystem::file_size(path, error);
+    if (!error && size > MAX_FILE_BYTES)
+        return fail("file is larger than 1 MiB; not a settings file");
+
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail(std::strerror(errno));
+    std::string text;
+    char buffer[8192];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > MAX_FILE_BYTES)
+            return fail("file is larger than 1 MiB; not a settings file");
+    }
+    if (in.bad())
+        return fail(std::strerror(errno));
+    if (!valid_utf8(text))
+        return fail("stream did not contain valid UTF-8");
+    return parse_settings(text);
+}
+
+Result<void> Settings::save(std::filesystem::path const& path) const
+{
+    std::error_code error;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error)
+            return fail(system_text(error));
+    }
+    // A name of its own per process and save, so that runs saving at the same
+    // time never write into each other's temporary file.
+    static std::atomic<uint64_t> serial { 0 };
+    std::filesystem::path temporary = path;
+    temporary += fmt::format(".{}-{}.tmp", static_cast<long>(::getpid()), serial.fetch_add(1));
+
+    std::string text = serialize_settings(*this);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return fail(std::strerror(errno));
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out)
+            return fail(std::strerror(errno));
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+        return fail(system_text(error));
+    return {};
+}
+
+std::optional<std::filesystem::path> config_path(EnvLookup const& lookup)
+{
+    auto set = [&](char const* name) -> std::optional<std::string> {
+        auto value = lookup(name);
+        if (!value || value->empty())
+            return std::nullopt;
+        return value;
+    };
+    if (auto config = set(CONFIG_ENV))
+        return std::filesystem::path(*config);
+    if (auto appdata = set("APPDATA"))
+        return std::filesystem::path(*appdata) / "quillon" / "settings.ini";
+    if (auto xdg = set("XDG_CONFIG_HOME"))
+        return std::filesystem::path(*xdg) / "quillon" / "settings.ini";
+    if (auto home = set("HOME"))
+        return std::filesystem::path(*home) / ".config" / "quillon" / "settings.ini";
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> config_path()
+{
+    return config_path([](char const* name) -> std::optional<std::string> {
+        char const* value = std::getenv(name);
+        if (!value)
+            return std::nullopt;
+        return std::string(value);
+    });
+}
+
+} // namespace quillon::settings

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/game_options.h"
+#include "core/result.h"
+#include "settings/bindings.h"
+
+namespace quillon::settings {
+
+constexpr uint32_t MIN_SCALE = 1;
+constexpr uint32_t MAX_SCALE = 8;
+constexpr uint8_t MAX_VOLUME = 100;
+constexpr char const* CONFIG_ENV = "QUILLON_CONFIG";
+
+// Frame widths the desktop builds: the console's 320 and the widescreen 398.
+constexpr uint32_t NARROW_WIDTH = 320;
+constexpr uint32_t WIDE_WIDTH = 398;
+
+// A line of the file that names no known key; written back where it was found.
+struct UnknownEntry {
+    std::string section; // lower-cased; empty before the first section header
+    std::string key;     // lower-cased
+    std::string value;   // as written, trimmed
+    friend bool operator==(UnknownEntry const&, UnknownEntry const&) = default;
+};
+
+struct Settings;
+
+// The display values that the desktop and the Options screen exchange.
+struct DisplaySettings {
+    bool fullscreen = false;
+    uint32_t scale = 3;
+    bool widescreen = true;
+    size_t aspect = 0;
+    bool integer_scale = true;
+    bool smooth_wave_effects = true;
+    bool crt = false;
+    uint8_t crt_curvature = 25;
+    uint8_t scanlines = 0;
+
+    static DisplaySettings from(Settings const& settings);
+    void apply(Settings& settings) const;
+    friend bool operator==(DisplaySettings const&, DisplaySettings const&) = default;
+};
+
+struct Settings {
+    uint32_t scale = 3;
+    bool fullscreen = false;
+    bool widescreen = true;
+    size_t aspect = 0; // 0 native pixels, 1 a 4:3 picture, 2 fill the window
+    bool integer_scale = true;
+    bool smooth_wave_effects = true;
+    uint8_t scanlines = 0;
+    bool crt = false;
+    uint8_t crt_curvature = 25;
+    std::string art_pack;
+    uint8_t volume = 100;
+    bool muted = false;
+    std::string controller;
+    GameOptions game;
+    Bindings keyboard = Bindings::default_keyboard();
+    Bindings gamepad = Bindings::default_gamepad();
+    std::vector<UnknownEntry> unknown;
+
+    struct Loaded;
+    // A missing file gives the defaults; an unreadable one an error.
+    static Result<Loaded> load(std::filesystem::path const& path);
+    // Writes a temporary file beside the path, then renames it over the path.
+    Result<void> save(std::filesystem::path const& path) const;
+
+    float gain() const;
+    uint32_t frame_width() const { return widescreen ? WIDE_WIDTH : NARROW_WIDTH; }
+    DisplaySettings display() const { return DisplaySettings::from(*this); }
+    Bindings& bindings(Device device) { return device == Device::Keyboard ? keyboard : gamepad; }
+    Bindings const& bindings(Device device) const { return device == Device::Keyboard ? keyboard : gamepad; }
+
+    friend bool operator==(Settings const&, Settings const&) = default;
+};
+
+struct Settings::Loaded {
+    Settings settings;
+    std::vector<std::string> warnings;
+};
+
+// The settings file's location; `lookup` reads an environment variable (absent
+// or empty both count as unset).
+using EnvLookup = std::function<std::optional<std::string>(char const* name)>;
+std::optional<std::filesystem::path> config_path(EnvLookup const& lookup);
+std::optional<std::filesystem::path> config_path();
+
+Settings::Loaded parse_settings(std::string_view text);
+std::string serialize_settings(Settings const& settings);
+void write_unknown_entries(std::vector<UnknownEntry> const& entries, std::string_view section, std::string& out);
+std::optional<bool> parse_bool(std::string_view value);
+
+} // namespace quillon::settings

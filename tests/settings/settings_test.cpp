@@ -1,0 +1,296 @@
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "settings/settings.h"
+
+using namespace quillon;
+using namespace quillon::settings;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        path = fs::temp_directory_path() / ("quillon-settings-" + std::to_string(::getpid()) + "-"
+                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+
+void write_file(fs::path const& path, std::string const& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+} // namespace
+
+TEST(Settings, EmptyOrCommentOnlyTextGivesDefaults)
+{
+    for (char const* text : { "", "# just a comment\n; another\n\n   \n" }) {
+        auto loaded = parse_settings(text);
+        EXPECT_EQ(loaded.settings, Settings {}) << text;
+        EXPECT_TRUE(loaded.warnings.empty()) << text;
+    }
+}
+
+TEST(Settings, ValuesAndWarnings)
+{
+    struct Case {
+        char const* name;
+        char const* text;
+        std::function<bool(Settings const&)> check;
+        std::vector<std::string> warnings;
+    };
+    Case cases[] = {
+        { "bracketed header with blanks and capitals, plus sign", "[ Display ]\nScale = +4\n",
+            [](Settings const& s) { return s.scale == 4; }, {} },
+        { "scale 0 keeps the default", "[display]\nscale = 0\n", [](Settings const& s) { return s.scale == 3; },
+            { "settings line 2: invalid display.scale value 0; using default" } },
+        { "scale 9 keeps the default", "[display]\nscale = 9\n", [](Settings const& s) { return s.scale == 3; },
+            { "settings line 2: invalid display.scale value 9; using default" } },
+        { "an invalid later line keeps the earlier valid value", "[display]\nscale = 5\nscale = 0x10\n",
+            [](Settings const& s) { return s.scale == 5; },
+            { "settings line 3: invalid display.scale value 0x10; using default" } },
+        { "volume 100 accepted, 101 warns", "[audio]\nvolume = 100\nvolume = 101\n",
+            [](Settings const& s) { return s.volume == 100; },
+            { "settings line 3: invalid audio.volume value 101; using default" } },
+        { "volume beyond eight bits", "[audio]\nvolume = 300\n", [](Settings const& s) { return s.volume == 100; },
+            { "settings line 2: invalid audio.volume value 300; using default" } },
+        { "aspect 3 warns", "[display]\naspect = 3\n", [](Settings const& s) { return s.aspect == 0; },
+            { "settings line 2: invalid display.aspect value 3; using default" } },
+        { "boolean words", "[display]\nfullscreen = YES\ncrt = On\nwidescreen = 0\n",
+            [](Settings const& s) { return s.fullscreen && s.crt && !s.widescreen; }, {} },
+        { "fullscreen y warns", "[display]\nfullscreen = y\n", [](Settings const& s) { return !s.fullscreen; },
+            { "settings line 2: invalid display.fullscreen value y; using default" } },
+        { "a comment after a number is part of the value", "[display]\nscale = 3 # big\n",
+            [](Settings const& s) { return s.scale == 3; },
+            { "settings line 2: invalid display.scale value 3 # big; using default" } },
+        { "text values keep comments and further equals signs", "[art]\npack = my=pack # yes\n",
+            [](Settings const& s) { return s.art_pack == "my=pack # yes"; }, {} },
+        { "signs and blanks are not numbers", "[display]\nscanlines = -1\ncrt_curvature = +\n",
+            [](Settings const& s) { return s.scanlines == 0 && s.crt_curvature == 25; },
+            { "settings line 2: invalid display.scanlines value -1; using default",
+                "settings line 3: invalid display.crt_curvature value +; using default" } },
+        { "a line without an equals sign", "[display]\nscale\n[broken\n",
+            [](Settings const& s) { return s.scale == 3 && s.unknown.empty(); },
+            { "settings line 2: expected key = value", "settings line 3: expected key = value" } },
+        { "game options and their ranges", "[game]\nlevel = 3\nshurikens = 9\ncontrol = 5\ninfinite = true\n",
+            [](Settings const& s) { return s.game.level == 3 && s.game.shurikens == 0 && s.game.control == 5 && s.game.infinite; },
+            { "settings line 3: invalid game.shurikens value 9; using default" } },
+        { "carriage returns are trimmed", "[audio]\r\nmuted = true\r\n", [](Settings const& s) { return s.muted; }, {} },
+    };
+    for (Case const& c : cases) {
+        auto loaded = parse_settings(c.text);
+        EXPECT_TRUE(c.check(loaded.settings)) << c.name;
+        EXPECT_EQ(loaded.warnings, c.warnings) << c.name;
+    }
+}
+
+TEST(Settings, BindingLists)
+{
+    auto loaded = parse_settings("[keyboard]\na = none\nb = , ,\nc = D, , Space\n[gamepad]\nstart = NONE\nup = dpup,leftstick\n");
+    Settings const& s = loaded.settings;
+    EXPECT_TRUE(s.keyboard.names(Button::A).empty());
+    EXPECT_TRUE(s.keyboard.names(Button::B).empty());
+    EXPECT_EQ(s.keyboard.names(Button::C), (std::vector<std::string> { "D", "Space" }));
+    EXPECT_TRUE(s.gamepad.names(Button::Start).empty());
+    EXPECT_EQ(s.gamepad.names(Button::Up), (std::vector<std::string> { "dpup", "leftstick" }));
+    EXPECT_TRUE(loaded.warnings.empty());
+}
+
+TEST(Settings, UnknownEntriesAreWrittenBackInPlace)
+{
+    auto loaded = parse_settings("Early = 1\n[display]\nExtra = Kept Case\n[custom]\nOne = 1\n[audio]\nvolume = 50\n"
+                                 "[custom]\ntwo = 2\n[other]\nx = y\n");
+    std::string text = serialize_settings(loaded.settings);
+    std::string header = "# Quillon native settings. Unknown entries are preserved.\n"
+                         "# Bindings are comma-separated SDL key names ([keyboard]) or SDL\n"
+                         "# controller button names ([gamepad]); \"none\" leaves a button unbound.\n"
+                         "# Pad A = ninjutsu, B = attack, C = jump.\n"
+                         "early = 1\n\n[display]\n";
+    EXPECT_EQ(text.substr(0, header.size()), header);
+    EXPECT_NE(text.find("crt_curvature = 25\nextra = Kept Case\n\n[art]\n"), std::string::npos);
+    EXPECT_NE(text.find("back\n\n[custom]\none = 1\ntwo = 2\n\n[other]\nx = y\n"), std::string::npos);
+    EXPECT_EQ(text.find("[custom]"), text.rfind("[custom]"));
+    // A second round trip changes nothing.
+    EXPECT_EQ(serialize_settings(parse_settings(text).settings), text);
+    EXPECT_EQ(parse_settings(text).settings, loaded.settings);
+}
+
+TEST(Settings, DefaultFileRoundTrips)
+{
+    std::string text = serialize_settings(Settings {});
+    EXPECT_NE(text.find("\npack = \n"), std::string::npos);
+    EXPECT_NE(text.find("\ncontroller = \n"), std::string::npos);
+    EXPECT_NE(text.find("\n[keyboard]\nup = Up\ndown = Down\nleft = Left\nright = Right\na = A, Z\nb = S, X\nc = D, C, Space\n"),
+        std::string::npos);
+    auto loaded = parse_settings(text);
+    EXPECT_EQ(loaded.settings, Settings {});
+    EXPECT_TRUE(loaded.warnings.empty());
+}
+
+TEST(Settings, GainAndFrameWidth)
+{
+    Settings s;
+    EXPECT_FLOAT_EQ(s.gain(), 1.0f);
+    s.volume = 40;
+    EXPECT_FLOAT_EQ(s.gain(), 0.4f);
+    s.muted = true;
+    EXPECT_EQ(s.gain(), 0.0f);
+    s.muted = false;
+    s.volume = 250; // only reachable in memory; still capped
+    EXPECT_FLOAT_EQ(s.gain(), 1.0f);
+    EXPECT_EQ(s.frame_width(), 398u);
+    s.widescreen = false;
+    EXPECT_EQ(s.frame_width(), 320u);
+}
+
+TEST(Settings, DisplaySettingsRoundTrip)
+{
+    Settings s;
+    EXPECT_EQ(s.display(), DisplaySettings {});
+    DisplaySettings d { true, 5, false, 2, false, false, true, 80, 40 };
+    d.apply(s);
+    EXPECT_EQ(s.display(), d);
+    EXPECT_EQ(s.volume, 100); // only the display part changes
+}
+
+TEST(Settings, SaveAndLoad)
+{
+    TempDir dir;
+    fs::path path = dir.path / "nested" / "deeper" / "settings.ini";
+    auto missing = Settings::load(path);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->settings, Settings {});
+
+    Settings s;
+    s.scale = 5;
+    s.art_pack = "packs/one";
+    s.keyboard.assign(Button::Start, "Space");
+    s.unknown.push_back({ "custom", "k", "v" });
+    ASSERT_TRUE(s.save(path).has_value());
+    auto loaded = Settings::load(path);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->settings, s);
+    EXPECT_TRUE(loaded->warnings.empty());
+    // Nothing is left beside the file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator {}), 1);
+}
+
+TEST(Settings, UnreadableFiles)
+{
+    TempDir dir;
+    auto directory = Settings::load(dir.path);
+    EXPECT_FALSE(directory.has_value());
+
+    fs::path bad = dir.path / "settings.ini";
+    write_file(bad, "[display]\nscale = 4\n\xff\xfe\n");
+    auto invalid = Settings::load(bad);
+    ASSERT_FALSE(invalid.has_value());
+    EXPECT_EQ(invalid.error(), "stream did not contain valid UTF-8");
+
+    write_file(bad, std::string(2 << 20, '#'));
+    EXPECT_FALSE(Settings::load(bad).has_value());
+}
+
+TEST(Settings, SaveFailsWhenTheFolderCannotBeMade)
+{
+    TempDir dir;
+    write_file(dir.path / "file", "x");
+    auto saved = Settings {}.save(dir.path / "file" / "settings.ini");
+    EXPECT_FALSE(saved.has_value());
+}
+
+TEST(Settings, ConcurrentSavesNeverLeaveAHalfWrittenFile)
+{
+    TempDir dir;
+    fs::path path = dir.path / "settings.ini";
+    // Records of very different sizes, saved by several processes at once while
+    // this one keeps reading: every read sees one whole record.
+    std::vector<Settings> records(4);
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].scale = static_cast<uint32_t>(i + 1);
+        for (size_t n = 0; n < i * 400; ++n)
+            records[i].unknown.push_back({ "padding", "k" + std::to_string(n), std::string(40, 'x') });
+    }
+    ASSERT_TRUE(records[0].save(path).has_value());
+    std::vector<pid_t> children;
+    for (size_t i = 0; i < records.size(); ++i) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int round = 0; round < 200; ++round)
+                if (!records[i].save(path).has_value())
+                    ::_exit(1);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    size_t reads = 0;
+    bool torn = false;
+    while (reads < 300 && !torn) {
+        auto loaded = Settings::load(path);
+        ASSERT_TRUE(loaded.has_value());
+        bool whole = std::find(records.begin(), records.end(), loaded->settings) != records.end();
+        torn = !whole || !loaded->warnings.empty();
+        ++reads;
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_FALSE(torn);
+    auto final_state = Settings::load(path);
+    ASSERT_TRUE(final_state.has_value());
+    EXPECT_NE(std::find(records.begin(), records.end(), final_state->settings), records.end());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator {}), 1);
+}
+
+TEST(Settings, ConfigPath)
+{
+    struct Case {
+        char const* name;
+        std::map<std::string, std::string> env;
+        std::optional<fs::path> expected;
+    };
+    Case cases[] = {
+        { "QUILLON_CONFIG names the file itself", { { "QUILLON_CONFIG", "/x/my.ini" }, { "APPDATA", "/a" } }, fs::path("/x/my.ini") },
+        { "an empty QUILLON_CONFIG falls to APPDATA", { { "QUILLON_CONFIG", "" }, { "APPDATA", "/a" }, { "HOME", "/h" } },
+            fs::path("/a/quillon/settings.ini") },
+        { "XDG_CONFIG_HOME without APPDATA", { { "APPDATA", "" }, { "XDG_CONFIG_HOME", "/xdg" }, { "HOME", "/h" } },
+            fs::path("/xdg/quillon/settings.ini") },
+        { "HOME's .config last", { { "HOME", "/h" } }, fs::path("/h/.config/quillon/settings.ini") },
+        { "nothing set", {}, std::nullopt },
+    };
+    for (Case const& c : cases) {
+        auto lookup = [&](char const* name) -> std::optional<std::string> {
+            auto it = c.env.find(name);
+            return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
+        };
+        EXPECT_EQ(config_path(lookup), c.expected) << c.name;
+    }
+}
+
+TEST(Settings, ParseBool)
+{
+    for (char const* yes : { "1", "on", "YES", "True" })
+        EXPECT_EQ(parse_bool(yes), true) << yes;
+    for (char const* no : { "0", "OFF", "no", "false" })
+        EXPECT_EQ(parse_bool(no), false) << no;
+    for (char const* bad : { "", "y", "2", "truee" })
+        EXPECT_EQ(parse_bool(bad), std::nullopt) << bad;
+}
