@@ -1,0 +1,176 @@
+#include "desktop/capture.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <png.h>
+
+namespace quillon::desktop {
+
+namespace {
+
+struct PngFailure {
+    char message[256];
+};
+
+void png_error_to_text(png_structp png, png_const_charp message)
+{
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void png_ignore_warning(png_structp, png_const_charp) { }
+
+// Only plain data lives in this frame: libpng leaves it by longjmp on errors.
+bool encode_png(std::FILE* file, uint32_t width, uint32_t height, uint8_t const* rgb, PngFailure& failure)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, png_error_to_text, png_ignore_warning);
+    if (!png) {
+        std::snprintf(failure.message, sizeof failure.message, "could not start the PNG encoder");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(failure.message, sizeof failure.message, "could not start the PNG encoder");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+} // namespace
+
+Result<std::filesystem::path> write_screenshot(std::filesystem::path const& folder, uint32_t width, uint32_t height,
+    std::vector<uint8_t> const& rgb, uint64_t time_ns, uint64_t pid)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return fail(error.message());
+    if (rgb.size() != static_cast<size_t>(width) * height * 3)
+        return fail("screenshot pixels do not match its size");
+
+    std::filesystem::path path;
+    int fd = -1;
+    for (unsigned attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
+        path = folder / fmt::format("quillon-{}-{}-{}.png", time_ns, pid, attempt);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return fail(errno_text(errno));
+    }
+    if (fd < 0)
+        return fail("Screenshot filename space exhausted");
+
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        int saved = errno;
+        ::close(fd);
+        std::filesystem::remove(path, error);
+        return fail(errno_text(saved));
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 8192);
+    PngFailure failure {};
+    bool encoded = encode_png(file, width, height, rgb.data(), failure);
+    int flushed = std::fflush(file);
+    int flush_error = errno;
+    int closed = std::fclose(file);
+    int close_error = errno;
+    if (!encoded || flushed != 0 || closed != 0) {
+        std::filesystem::remove(path, error);
+        if (!encoded)
+            return fail(failure.message);
+        return fail(errno_text(flushed != 0 ? flush_error : close_error));
+    }
+    return path;
+}
+
+Result<void> Capture::request(SDL_Renderer* renderer, SDL_Rect rect, std::filesystem::path folder)
+{
+    if (m_channel)
+        return fail("A screenshot is still being saved");
+    std::vector<uint8_t> rgb(static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h) * 3);
+    if (SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGB24, rgb.data(), rect.w * 3) != 0)
+        return fail(SDL_GetError());
+    return start(std::move(folder), static_cast<uint32_t>(rect.w), static_cast<uint32_t>(rect.h), std::move(rgb));
+}
+
+Result<void> Capture::start(std::filesystem::path folder, uint32_t width, uint32_t height, std::vector<uint8_t> rgb)
+{
+    if (m_channel)
+        return fail("A screenshot is still being saved");
+    std::promise<Result<std::filesystem::path>> sender;
+    auto receiver = sender.get_future();
+    try {
+        std::thread writer([sender = std::move(sender), folder = std::move(folder), width, height, rgb = std::move(rgb)]() mutable {
+            ::pthread_setname_np(::pthread_self(), "screenshot");
+            auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+            auto written = write_screenshot(folder, width, height, rgb, ns < 0 ? 0 : static_cast<uint64_t>(ns),
+                static_cast<uint64_t>(::getpid()));
+            if (!written)
+                written = fail(fmt::format("Could not save screenshot in {}: {}", folder.string(), written.error()));
+            sender.set_value(std::move(written));
+        });
+        writer.detach();
+    } catch (std::system_error const& error) {
+        return fail(error.what());
+    }
+    m_channel = std::move(receiver);
+    return {};
+}
+
+std::optional<std::string> Capture::poll()
+{
+    if (!m_channel || m_channel->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return std::nullopt;
+    std::string message;
+    try {
+        auto outcome = m_channel->get();
+        message = outcome ? fmt::format("Screenshot saved: {}", outcome->string()) : outcome.error();
+    } catch (std::future_error const&) {
+        message = "Screenshot writer stopped unexpectedly";
+    }
+    m_channel.reset();
+    return message;
+}
+
+void Capture::finish()
+{
+    if (!m_channel)
+        return;
+    try {
+        auto outcome = m_channel->get();
+        std::cerr << (outcome ? fmt::format("Screenshot saved: {}", outcome->string()) : outcome.error()) << '\n';
+    } catch (std::future_error const& error) {
+        std::cerr << fmt::format("Screenshot writer: {}", error.what()) << '\n';
+    }
+    m_channel.reset();
+}
+
+} // namespace quillon::desktop

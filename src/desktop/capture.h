@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "core/result.h"
+
+namespace quillon::desktop {
+
+// Encodes 8-bit RGB rows as "quillon-{ns}-{pid}-{n}.png" in `folder`, taking
+// the first attempt number whose file does not exist yet; answers the path.
+Result<std::filesystem::path> write_screenshot(std::filesystem::path const& folder, uint32_t width, uint32_t height,
+    std::vector<uint8_t> const& rgb, uint64_t time_ns, uint64_t pid);
+
+// At most one screenshot being written, by a detached thread that reports over a channel.
+class Capture {
+public:
+    // Reads the picture back now and hands it to a writer thread.
+    Result<void> request(SDL_Renderer* renderer, SDL_Rect rect, std::filesystem::path folder);
+    // The message of a finished screenshot, once.
+    std::optional<std::string> poll();
+    // Waits for a screenshot still being written and prints its outcome.
+    void finish();
+    bool busy() const { return m_channel.has_value(); }
+
+    // Starts the writer thread on pixels already read (the part of `request` after the read-back).
+    Result<void> start(std::filesystem::path folder, uint32_t width, uint32_t height, std::vector<uint8_t> rgb);
+
+private:
+    std::optional<std::future<Result<std::filesystem::path>>> m_channel;
+};
+
+} // namespace quillon::desktop

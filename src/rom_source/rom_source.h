@@ -1,0 +1,51 @@
+#pragma once
+
+// Finds the cartridge image the user supplies, reads it, and hands back the
+// image in the program's canonical form.
+
+#include "core/result.h"
+#include "rom/image.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon::rom_source {
+
+inline constexpr std::array<std::string_view, 3> DEFAULT_NAMES { "ombrel3_us.bin", "ombrel3_eu.bin",
+                                                                 "ombrel3_jp.bin" };
+inline constexpr std::string_view REMEMBERED_NAME = "rom-path.txt";
+inline constexpr char const* ROM_ENV = "QUILLON_ROM";
+
+// What the search consults, so that tests can supply their own.
+struct Environment {
+    std::optional<std::filesystem::path> executable; // absent when the platform cannot tell
+    std::optional<std::string> rom_variable;          // QUILLON_ROM
+    std::optional<std::filesystem::path> config;      // the settings file
+    std::filesystem::path fallback;
+};
+
+// The running process's: /proc/self/exe, QUILLON_ROM, the settings path, the
+// build's fallback.
+Environment process_environment();
+
+// The `--rom` path, else QUILLON_ROM, else the first existing candidate
+// (default names beside the executable and beside an application bundle, the
+// remembered path), else the fallback. Never fails.
+std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> const& rom, Environment const& environment);
+std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> const& rom);
+
+// Reads, identifies and normalises the image; on success writes the line
+// "ROM: {} — native 60 Hz timing" to `log`. Failures print nothing.
+Result<RomImage> read(std::filesystem::path const& path, std::FILE* log = stderr);
+
+// Stores the path's canonical absolute form in rom-path.txt beside the
+// settings file; does nothing without a settings path.
+Result<void> remember_rom_path(std::filesystem::path const& path,
+                               std::optional<std::filesystem::path> const& config);
+Result<void> remember_rom_path(std::filesystem::path const& path);
+
+} // namespace quillon::rom_source

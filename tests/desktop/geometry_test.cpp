@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "desktop/presentation.h"
+
+using namespace quillon::desktop;
+using quillon::settings::Settings;
+
+namespace {
+
+Settings display(bool widescreen, size_t aspect, bool integer_scale)
+{
+    Settings s;
+    s.widescreen = widescreen;
+    s.aspect = aspect;
+    s.integer_scale = integer_scale;
+    return s;
+}
+
+bool same(SDL_Rect a, SDL_Rect b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+} // namespace
+
+TEST(Geometry, FrameWidthAndPictureRect)
+{
+    struct Case {
+        char const* name;
+        Settings settings;
+        uint32_t w, h;
+        uint32_t frame_width;
+        SDL_Rect rect;
+    };
+    Case cases[] = {
+        { "widescreen, integer scaling, 1080p", display(true, 0, true), 1920, 1080, 480, { 0, 92, 1920, 896 } },
+        { "widescreen, free scaling, 1080p", display(true, 0, false), 1920, 1080, 398, { 0, 0, 1919, 1080 } },
+        { "native pixels at scale 3", display(false, 0, true), 1000, 700, 320, { 20, 14, 960, 672 } },
+        { "4:3 picture", display(false, 1, false), 800, 600, 320, { 0, 0, 800, 600 } },
+        { "fill window", display(false, 2, true), 1234, 567, 320, { 0, 0, 1234, 567 } },
+        { "fill window, zero size", display(false, 2, true), 0, 0, 320, { 0, 0, 1, 1 } },
+        { "small window keeps the fraction", display(false, 0, true), 200, 150, 320, { 0, 5, 200, 140 } },
+        { "very wide output", display(true, 0, true), 10000, 224, 4096, { 2952, 0, 4096, 224 } },
+        { "narrow widescreen output", display(true, 0, true), 300, 224, 320, { 0, 7, 300, 210 } },
+        { "initial widescreen window at scale 3", display(true, 0, true), 1194, 672, 398, { 0, 0, 1194, 672 } },
+        { "zero output", display(true, 0, true), 0, 0, 320, { 0, 0, 1, 1 } },
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(frame_width_for(c.w, c.h, c.settings), c.frame_width) << c.name;
+        SDL_Rect r = presentation_rect(c.w, c.h, c.settings);
+        EXPECT_TRUE(same(r, c.rect)) << c.name << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+}
+
+TEST(Geometry, MenuPoint)
+{
+    SDL_Rect rect { 40, 38, 320, 224 };
+    for (uint32_t width : { 320u, 398u, 480u }) {
+        auto centre = menu_point(200, 150, 400, 300, 400, 300, rect, width, 0.0);
+        ASSERT_TRUE(centre) << width;
+        EXPECT_EQ(*centre, (Point { 160, 112 })) << width;
+    }
+    EXPECT_FALSE(menu_point(360, 100, 400, 300, 400, 300, rect, 320, 0.0)); // right edge
+    EXPECT_FALSE(menu_point(100, 262, 400, 300, 400, 300, rect, 320, 0.0)); // bottom edge
+    EXPECT_EQ(menu_point(40, 38, 400, 300, 400, 300, rect, 320, 0.0), (Point { 0, 0 }));
+    // High-DPI: window points are half the output pixels.
+    EXPECT_EQ(menu_point(100, 75, 200, 150, 400, 300, rect, 320, 0.0), (Point { 160, 112 }));
+    // A wide frame reaches below 0 at its left edge.
+    EXPECT_EQ(menu_point(40, 150, 400, 300, 400, 300, rect, 398, 0.0)->x, -39);
+    // The barrel pushes points near the corner off the glass, and keeps the centre.
+    EXPECT_FALSE(menu_point(42, 40, 400, 300, 400, 300, rect, 320, 0.18));
+    EXPECT_EQ(menu_point(200, 150, 400, 300, 400, 300, rect, 320, 0.18), (Point { 160, 112 }));
+    auto bent = menu_point(80, 150, 400, 300, 400, 300, rect, 320, 0.18);
+    ASSERT_TRUE(bent);
+    EXPECT_EQ(bent->x, 40); // t = -0.75, r = 0: unchanged on the middle row
+    auto corner = menu_point(80, 80, 400, 300, 400, 300, rect, 320, 0.18);
+    ASSERT_TRUE(corner);
+    EXPECT_LT(corner->x, 40);
+    EXPECT_FALSE(menu_point(1, 1, 0, 300, 400, 300, rect, 320, 0.0));
+    EXPECT_FALSE(menu_point(1, 1, 400, 300, 400, 300, SDL_Rect { 0, 0, 0, 10 }, 320, 0.0));
+}
+
+TEST(Transfer, GrayOut)
+{
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> in { 255, 0, 0, 255, 255, 255, 0, 0, 0 };
+    gray_out(in, out);
+    EXPECT_EQ(out, (std::vector<uint8_t> { 45, 45, 45, 153, 153, 153, 0, 0, 0 }));
+}
+
+TEST(Transfer, Scanlines)
+{
+    std::vector<uint8_t> out;
+    // Two pixels a row, four rows.
+    std::vector<uint8_t> in(2 * 3 * 4, 200);
+    scanlines(in, 2, 1, 50, out);
+    EXPECT_EQ(out, (std::vector<uint8_t> { 200, 200, 200, 200, 200, 200, 100, 100, 100, 100, 100, 100,
+                       200, 200, 200, 200, 200, 200, 100, 100, 100, 100, 100, 100 }));
+    scanlines(in, 2, 2, 100, out); // bands of two output rows
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 12), std::vector<uint8_t>(12, 200));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 12, out.end()), std::vector<uint8_t>(12, 0));
+    scanlines(in, 2, 1, 250, out); // beyond 100 is black
+    EXPECT_EQ(out[6], 0);
+    // A short last row and a zero width do not read past the input.
+    std::vector<uint8_t> odd(10, 90);
+    scanlines(odd, 0, 0, 50, out);
+    EXPECT_EQ(out.size(), 10u);
+    EXPECT_EQ(out[3], 45);
+    EXPECT_EQ(out[9], 45);
+}

@@ -1,0 +1,206 @@
+#include "rom_source/rom_source.h"
+
+#include "fixture/default_fixture.h"
+#include "rom_regions/regions.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace quillon;
+using namespace quillon::rom_source;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::random_device random;
+        m_path = fs::temp_directory_path() / ("quillon-rom-source-" + std::to_string(random()));
+        fs::create_directories(m_path);
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    fs::path const& path() const { return m_path; }
+    fs::path file(fs::path const& relative, std::string_view content = "x") const
+    {
+        fs::path full = m_path / relative;
+        fs::create_directories(full.parent_path());
+        std::ofstream(full, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        return full;
+    }
+
+private:
+    fs::path m_path;
+};
+
+std::string read_text(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string_view as_text(RomImage const& image)
+{
+    return { reinterpret_cast<char const*>(image.data()), image.size() };
+}
+
+} // namespace
+
+TEST(ResolveRomPath, SearchOrder)
+{
+    TempFolder temp;
+    fs::path const exe = temp.path() / "bin" / "quillon-native";
+    fs::path const config = temp.path() / "config" / "settings.ini";
+    fs::path const fallback = temp.path() / "fallback.bin";
+    fs::path const remembered = temp.file("chosen/my rom.bin");
+
+    struct Case {
+        char const* name;
+        std::vector<fs::path> files; // relative to the temp folder
+        std::optional<fs::path> rom;
+        std::optional<std::string> variable;
+        std::optional<std::string> remembered_text;
+        bool with_executable;
+        fs::path expected;
+    };
+    Case const cases[] = {
+        { "--rom is returned even when missing", { "bin/ombrel3_us.bin" }, fs::path("missing.bin"), "env.bin",
+          std::nullopt, true, "missing.bin" },
+        { "QUILLON_ROM comes next, even when missing", { "bin/ombrel3_us.bin" }, std::nullopt, "env.bin",
+          std::nullopt, true, "env.bin" },
+        { "an empty QUILLON_ROM is ignored", { "bin/ombrel3_us.bin" }, std::nullopt, "", std::nullopt, true,
+          temp.path() / "bin/ombrel3_us.bin" },
+        { "EU before JP beside the executable", { "bin/ombrel3_jp.bin", "bin/ombrel3_eu.bin" }, std::nullopt,
+          std::nullopt, remembered.string(), true, temp.path() / "bin/ombrel3_eu.bin" },
+        { "the remembered path after the names", {}, std::nullopt, std::nullopt, remembered.string(), true,
+          remembered },
+        { "a remembered path with a line break is passed over", {}, std::nullopt, std::nullopt,
+          remembered.string() + "\n", true, fallback },
+        { "a remembered path that is not UTF-8 is ignored", {}, std::nullopt, std::nullopt, "\xff\xfe", true,
+          fallback },
+        { "without the executable's path the names are skipped", { "bin/ombrel3_us.bin" }, std::nullopt,
+          std::nullopt, std::nullopt, false, fallback },
+        { "nothing exists: the fallback", {}, std::nullopt, std::nullopt, std::nullopt, true, fallback },
+    };
+    for (auto const& c : cases) {
+        for (auto name : DEFAULT_NAMES)
+            fs::remove(temp.path() / "bin" / name);
+        fs::remove(config.parent_path() / "rom-path.txt");
+        for (auto const& file : c.files)
+            temp.file(file);
+        if (c.remembered_text)
+            temp.file("config/rom-path.txt", *c.remembered_text);
+        Environment environment {
+            .executable = c.with_executable ? std::optional(exe) : std::nullopt,
+            .rom_variable = c.variable,
+            .config = config,
+            .fallback = fallback,
+        };
+        EXPECT_EQ(resolve_rom_path(c.rom, environment), c.expected) << c.name;
+    }
+}
+
+TEST(ResolveRomPath, BesideAnApplicationBundle)
+{
+    TempFolder temp;
+    temp.file("ombrel3_jp.bin");
+    Environment environment {
+        .executable = temp.path() / "Quillon.app" / "Contents" / "MacOS" / "quillon-native",
+        .fallback = temp.path() / "fallback.bin",
+    };
+    EXPECT_EQ(resolve_rom_path(std::nullopt, environment), temp.path() / "ombrel3_jp.bin");
+    environment.executable = temp.path() / "Quillon.app" / "Contents" / "NotMacOS" / "quillon-native";
+    EXPECT_EQ(resolve_rom_path(std::nullopt, environment), temp.path() / "fallback.bin");
+}
+
+TEST(RomSourceRead, SizeIdentityAndRefusal)
+{
+    TempFolder temp;
+    RomImage const& us = fixture::default_fixture();
+    RomImage other_crc = us;
+    other_crc[0x2000] ^= 0xFF;
+    std::string const size_message
+        = "Choose a plain 1 MiB Ombrel III US/EU or Super Ombrel II JP cartridge image (.bin).";
+    struct Case {
+        char const* name;
+        std::optional<std::string> content; // none: no file
+        std::string error;
+    };
+    Case const cases[] = {
+        { "a missing file names the path", std::nullopt, (temp.path() / "rom.bin").string() + ": No such file or directory" },
+        { "an empty file", "", size_message },
+        { "a copier header", std::string(ROM_SIZE + 512, '\0'), size_message },
+        { "2 MiB", std::string(2 * ROM_SIZE, '\0'), size_message },
+        { "no maker text",
+          std::string(ROM_SIZE, '\0'),
+          "Choose a plain 1 MiB Ombrel III / The Super Ombrel II retail cartridge image (.bin)." },
+        { "an unknown CRC", std::string(as_text(other_crc)), "Unsupported ROM (CRC32" },
+        { "the JP release", std::string(as_text(*fixture::build_default_fixture(rom_regions::JP_CRC))),
+          std::string(rom_regions::JP_UNSUPPORTED) },
+    };
+    for (auto const& c : cases) {
+        fs::remove(temp.path() / "rom.bin");
+        if (c.content)
+            temp.file("rom.bin", *c.content);
+        std::FILE* log = std::tmpfile();
+        auto result = read(temp.path() / "rom.bin", log);
+        ASSERT_FALSE(result.has_value()) << c.name;
+        EXPECT_EQ(result.error().substr(0, c.error.size()), c.error) << c.name;
+        EXPECT_EQ(std::ftell(log), 0) << c.name << ": failures print nothing";
+        std::fclose(log);
+    }
+}
+
+TEST(RomSourceRead, SupportedImagesComeBackWithTheirLine)
+{
+    TempFolder temp;
+    struct Case {
+        std::uint32_t crc;
+        char const* line;
+    };
+    Case const cases[] = {
+        { rom_regions::US_CRC, "ROM: USA (1993 retail) — native 60 Hz timing\n" },
+        { rom_regions::EU_CRC, "ROM: Europe (1993 retail) — native 60 Hz timing\n" },
+    };
+    for (auto const& c : cases) {
+        RomImage image = *fixture::build_default_fixture(c.crc);
+        fs::path path = temp.file("rom.bin", as_text(image));
+        std::FILE* log = std::tmpfile();
+        auto result = read(path, log);
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(*result, image);
+        std::string printed(256, '\0');
+        std::rewind(log);
+        printed.resize(std::fread(printed.data(), 1, printed.size(), log));
+        std::fclose(log);
+        EXPECT_EQ(printed, c.line);
+    }
+}
+
+TEST(RememberRomPath, StoresTheCanonicalAbsolutePath)
+{
+    TempFolder temp;
+    fs::path rom = temp.file("roms/game.bin");
+    fs::path config = temp.path() / "new" / "folder" / "settings.ini";
+    fs::path previous = fs::current_path();
+    fs::current_path(temp.path() / "roms");
+    auto stored = remember_rom_path("../roms/./game.bin", config);
+    fs::current_path(previous);
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    EXPECT_EQ(read_text(config.parent_path() / "rom-path.txt"), fs::canonical(rom).string());
+
+    Environment environment { .config = config, .fallback = "none" };
+    EXPECT_EQ(resolve_rom_path(std::nullopt, environment), fs::canonical(rom));
+
+    EXPECT_TRUE(remember_rom_path(rom, std::nullopt).has_value());
+    EXPECT_EQ(remember_rom_path(temp.path() / "missing.bin", config).error(), "No such file or directory");
+
+    fs::path not_utf8 = temp.file("roms/\xff.bin");
+    EXPECT_EQ(remember_rom_path(not_utf8, config).error(), "The ROM path cannot be saved as UTF-8.");
+}
