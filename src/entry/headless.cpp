@@ -18,6 +18,8 @@ namespace {
 
 constexpr uint64_t DEFAULT_TICKS = 600;
 constexpr uint64_t VIEWER_TICKS = 1;
+// A RIFF file's size field is 32 bits and counts the 36 header bytes after it besides the samples.
+constexpr uint64_t WAV_SAMPLE_LIMIT = (UINT32_MAX - 36) / sizeof(int16_t);
 
 Input input_for_tick(HeadlessRun const& run, Scene const& scene, uint64_t tick)
 {
@@ -73,8 +75,12 @@ Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, Frame& frame
         if (run.trace)
             TRY(trace_tick(*run.trace, scene, tick));
         bool const rendered = TRY(render_sound_tick(soundtrack, scene, input, run.sound_demo, samples));
-        if (rendered && run.wav_samples)
+        if (rendered && run.wav_samples) {
+            // Stop before memory runs out on a file that could never be written.
+            if (run.wav_samples->size() + samples.size() > WAV_SAMPLE_LIMIT)
+                return fail("WAV exceeds RIFF size limit");
             run.wav_samples->insert(run.wav_samples->end(), samples.begin(), samples.end());
+        }
         if (run.dump_frames) {
             scene.draw(frame);
             TRY(write_frame_file(frame, *run.dump_frames / fmt::format("frame{:06}.ppm", tick + 1)));

@@ -1,3 +1,4 @@
+#include "entry/headless.h"
 #include "entry/scene.h"
 #include "entry/sound_tick.h"
 #include "entry/trace.h"
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "render/frame.h"
 #include "run_main.h"
 
 namespace quillon::entry {
@@ -150,6 +152,38 @@ TEST(RenderSoundTick, AFailedStartEndsTheTickWithItsMessage)
     auto const rendered = render_sound_tick(&sound, scene, Input { START, START }, true, samples);
     ASSERT_FALSE(rendered);
     EXPECT_EQ(rendered.error(), "invalid music command $93");
+}
+
+TEST(HeadlessLoop, TheSoundDemoPatternDrivesTheSoundAndEveryTickFillsTheWav)
+{
+    Scene scene(EngineDemo {});
+    Frame frame;
+    RecordingSound sound;
+    std::vector<int16_t> wav;
+    HeadlessRun run;
+    run.frames = 121;
+    run.sound_demo = true;
+    run.scripted = true;
+    run.wav_samples = &wav;
+    auto const ticks = run_headless(run, scene, frame, &sound);
+    ASSERT_TRUE(ticks) << ticks.error();
+    EXPECT_EQ(wav.size(), 121 * TICK_SAMPLES);
+    EXPECT_EQ(std::count(sound.calls.begin(), sound.calls.end(), "sfx 9d"), 2); // ticks 0 and 120
+    EXPECT_EQ(std::count(sound.calls.begin(), sound.calls.end(), "render 1600"), 121);
+}
+
+TEST(HeadlessLoop, ASoundFailureEndsTheRun)
+{
+    Scene scene(EngineDemo {});
+    Frame frame;
+    RecordingSound sound;
+    sound.failure = "invalid SFX channel count";
+    HeadlessRun run;
+    run.sound_demo = true;
+    run.scripted = true;
+    auto const ticks = run_headless(run, scene, frame, &sound);
+    ASSERT_FALSE(ticks);
+    EXPECT_EQ(ticks.error(), "invalid SFX channel count");
 }
 
 std::string read_file(std::filesystem::path const& path)
