@@ -72,6 +72,9 @@ Result<std::vector<FrameListEntry>> read_frame_list(RomBytes rom, std::uint64_t 
         if (duration & 0x80)
             return entries;
         std::uint8_t index = TRY(read_byte(rom, position + 2 * k + 1));
+        // A base so high that the index wraps it has no word to read.
+        if (base > UINT64_MAX - index)
+            return fail(truncated_word(base));
         std::uint16_t value = TRY(read_word(rom, base + index));
         entries.push_back({ duration, value });
     }

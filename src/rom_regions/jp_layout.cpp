@@ -1,6 +1,8 @@
 #include "rom_regions/jp_layout.h"
 #include "rom_regions/regions.h"
 
+#include <cstring>
+
 namespace quillon::rom_regions {
 namespace {
 
@@ -19,6 +21,11 @@ constexpr JpRange BUILTIN_RANGES[] = {
 constexpr std::uint64_t BUILTIN_FIXUPS[] = { 0x00024E, 0x00025C, 0x00026C, 0x000276, 0x00027C, 0x001D5A, 0x00A5D8 };
 
 constexpr JpLayout BUILTIN { BUILTIN_RANGES, BUILTIN_FIXUPS, false };
+
+bool in_bounds(std::uint64_t start, std::uint64_t length, std::uint64_t size)
+{
+    return start <= size && size - start >= length;
+}
 
 } // namespace
 
@@ -50,4 +57,35 @@ std::uint64_t translate_jp_address(RomBytes image, std::uint64_t position, JpLay
     return position + ROM_SIZE;
 }
 
+RomImage relocate_jp_image(RomBytes image, JpLayout const& layout)
+{
+    if (image.size() != ROM_SIZE)
+        return RomImage(image.begin(), image.end());
+    // The lower half starts as the JP image; the upper half is the JP image unchanged.
+    RomImage canonical;
+    canonical.reserve(CANONICAL_JP_SIZE);
+    canonical.insert(canonical.end(), image.data(), image.data() + ROM_SIZE);
+    canonical.insert(canonical.end(), image.data(), image.data() + ROM_SIZE);
+    for (auto const& range : layout.ranges) {
+        if (range.us_end < range.us_start)
+            continue;
+        std::uint64_t length = range.us_end - range.us_start;
+        if (!in_bounds(range.us_start, length, ROM_SIZE) || !in_bounds(range.jp_start, length, ROM_SIZE))
+            continue;
+        std::memcpy(canonical.data() + range.us_start, image.data() + range.jp_start, length);
+    }
+    for (std::uint64_t at : layout.word_fixups) {
+        if (!in_bounds(at, 2, ROM_SIZE))
+            continue;
+        std::uint16_t word = static_cast<std::uint16_t>(canonical[at] << 8 | canonical[at + 1]);
+        if (auto moved = jp_to_canonical(word, layout)) {
+            canonical[at] = static_cast<std::uint8_t>(*moved >> 8);
+            canonical[at + 1] = static_cast<std::uint8_t>(*moved);
+        }
+    }
+    std::memcpy(canonical.data() + 0x100, image.data() + 0x100, 0x100);
+    return canonical;
+}
+
 } // namespace quillon::rom_regions
+

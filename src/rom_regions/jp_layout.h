@@ -26,6 +26,11 @@ struct JpLayout {
 // The rows and positions this build knows: not enough to rebuild a JP image.
 JpLayout const& builtin_jp_layout();
 
+// The 2 MiB canonical image of a 1 MiB JP image: stretches moved, address
+// words fixed up, header kept, the JP image appended. Rows or positions that
+// do not fit inside 1 MiB are skipped. Any other size comes back unchanged.
+RomImage relocate_jp_image(RomBytes jp_image, JpLayout const& layout);
+
 // A JP-layout address to the canonical layout, or none when no stretch holds it.
 std::optional<std::uint64_t> jp_to_canonical(std::uint64_t address, JpLayout const& layout = builtin_jp_layout());
 

@@ -15,11 +15,6 @@ constexpr std::string_view NOT_PLAIN
 // Addresses from here up lie outside every relocated stretch: they stay in the JP half.
 constexpr std::uint64_t JP_UNRELOCATED_FROM = 0x39DE2;
 
-bool in_bounds(std::uint64_t start, std::uint64_t length, std::uint64_t size)
-{
-    return start <= size && size - start >= length;
-}
-
 } // namespace
 
 std::string_view describe(Region region)
@@ -72,28 +67,7 @@ Result<RomImage> canonical_image(RomImage image, JpLayout const& layout)
     if (!layout.complete)
         return fail(std::string(JP_UNSUPPORTED));
 
-    RomImage canonical(CANONICAL_JP_SIZE);
-    std::copy(image.begin(), image.end(), canonical.begin());
-    for (auto const& range : layout.ranges) {
-        if (range.us_end < range.us_start)
-            continue;
-        std::uint64_t length = range.us_end - range.us_start;
-        if (!in_bounds(range.us_start, length, ROM_SIZE) || !in_bounds(range.jp_start, length, ROM_SIZE))
-            continue;
-        std::copy_n(image.begin() + range.jp_start, length, canonical.begin() + range.us_start);
-    }
-    for (std::uint64_t at : layout.word_fixups) {
-        if (!in_bounds(at, 2, ROM_SIZE))
-            continue;
-        std::uint16_t word = static_cast<std::uint16_t>(canonical[at] << 8 | canonical[at + 1]);
-        if (auto moved = jp_to_canonical(word, layout)) {
-            canonical[at] = static_cast<std::uint8_t>(*moved >> 8);
-            canonical[at + 1] = static_cast<std::uint8_t>(*moved);
-        }
-    }
-    std::copy_n(image.begin() + 0x100, 0x100, canonical.begin() + 0x100);
-    std::copy(image.begin(), image.end(), canonical.begin() + ROM_SIZE);
-    return canonical;
+    return relocate_jp_image(image, layout);
 }
 
 Result<std::uint64_t> read_pointer(RomBytes image, std::uint64_t position, JpLayout const& layout)

@@ -1,0 +1,212 @@
+#pragma once
+
+// The palette-indexed frame that everything draws into. Each pixel holds a palette slot and a colour
+// index (or a colour of its own) until the frame is resolved to RGB line by line, so CRAM changes part-way
+// down the screen and palette fades act on palettes, as on the console.
+
+#include "core/result.h"
+#include "render/art.h"
+#include "render/color.h"
+#include "render/fade.h"
+#include "render/sat.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillon {
+
+// The console's screen width and the narrowest frame.
+inline constexpr uint32_t WIDTH = 320;
+// Display lines of every frame.
+inline constexpr uint32_t HEIGHT = 224;
+// Width of headless widescreen frames.
+inline constexpr uint32_t WIDE_WIDTH = 398;
+// Palette slots a frame holds before it is baked into direct colours.
+inline constexpr uint32_t SLOT_LIMIT = 256;
+
+// A palette interned in a frame.
+struct PaletteSlot {
+    Palette colors {};
+    std::optional<uint8_t> cram; // the CRAM line it stands for, none for a fixed palette
+};
+
+// A weighted mix of four pixel entries (each may itself be a blend).
+struct PixelBlend {
+    std::array<uint32_t, 4> entries {};
+    std::array<float, 4> weights {};
+};
+
+// One plane sample for filtered drawing: colour `index` of a slot.
+struct Sample {
+    Slot slot;
+    uint8_t index = 0;
+};
+
+// A visible range of console-screen X: [left, right).
+struct ViewRange {
+    int32_t left = 0;
+    int32_t right = 0;
+    friend constexpr bool operator==(ViewRange, ViewRange) = default;
+};
+
+// A point in the console screen's coordinates.
+struct ScreenPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The visible range (left, left + width) of a frame `width` pixels wide whose 320-pixel follow camera stands
+// at `camera_x` in a layout `world_width` pixels wide.
+ViewRange world_view(uint32_t width, int32_t camera_x, int32_t world_width);
+
+class Frame {
+public:
+    // Pixel entry kinds: a colour of its own (bits 16-23 red, 8-15 green, 0-7 blue), an index into the blend
+    // list, an index into the tint list; otherwise slot * 16 + colour index.
+    static constexpr uint32_t DIRECT = 1u << 31;
+    static constexpr uint32_t BLEND = 1u << 30;
+    static constexpr uint32_t TINT = 1u << 29;
+
+    static constexpr uint32_t direct(Color c) { return DIRECT | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
+    static constexpr uint32_t slot_entry(Slot slot, uint8_t index) { return slot.index * 16 + (index & 15); }
+
+    // A frame `width` pixels wide; a width below WIDTH or above the signed 32-bit range stops the program.
+    explicit Frame(uint32_t width = WIDTH);
+
+    // The desktop's preference for interpolated line-wave scrolling; the stage's plane drawing reads it.
+    bool smooth_wave_effects = false;
+
+    // ---- view geometry
+    uint32_t width() const { return m_width; }
+    // Where X = 0 of the console's 320-pixel screen lands in the frame.
+    int32_t origin_x() const { return m_origin_x; }
+    int32_t view_left() const { return -m_origin_x; }
+    int32_t view_right() const { return int32_t(int64_t(m_width) - m_origin_x); }
+    // Centres a 320-pixel screen in the frame again.
+    void center_content();
+    // Expands the view around the gameplay camera, kept inside the layout at either end. Drawing only.
+    void align_world(int32_t camera_x, int32_t world_width);
+    // The follow camera's distance from the camera at the centre of the expanded view.
+    int32_t world_camera_delta() const;
+    std::shared_ptr<ArtPack const> art_pack() const { return m_art_pack; }
+
+    // ---- write modes
+    // While on, writes mark their pixels as drawn by a high-priority sprite.
+    void mark_high_sprites(bool on) { m_marking = on; }
+    // While on, writes leave pixels marked high alone.
+    void behind_high_sprites(bool on) { m_behind = on; }
+    bool marking() const { return m_marking; }
+    bool behind() const { return m_behind; }
+    // Drops writes to display line `line` and below; none removes the clip.
+    void clip_lines(std::optional<uint32_t> line);
+    // The clip as a pixel index: writes at or past it are dropped.
+    uint32_t clip_end() const { return m_end; }
+    void set_clip_end(uint32_t end);
+
+    // ---- palettes
+    // The slot of a palette, interned when new; the 257th distinct palette bakes the frame first.
+    Slot slot(PaletteRef const& palette);
+    // From change.line down, pixels of CRAM line change.cram_line show change.colors, drawn before or after.
+    void change_cram_line(CramChange const& change);
+
+    // ---- drawing (console-screen coordinates: X shifted by origin_x, Y the display line)
+    // Starts a frame: every pixel `color`, no slots, blends, changes, priority marks or sprite table.
+    void clear(Color color);
+    // Clears to the VDP backdrop: colour `index` of `palette`, a slot entry that follows CRAM changes and fades.
+    void clear_backdrop(PaletteRef const& palette, uint8_t index);
+    void pixel(int32_t x, int32_t y, Color color);
+    // Colour `index` of a slot; index 0 is drawn.
+    void index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index);
+    // A filled rectangle; ignores the clip and the priority marks.
+    void rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color);
+    void tile(Tile const& tile, PaletteRef const& palette, int32_t x, int32_t y, Flip flip = {});
+    // An 8x8 tile with its top left corner at (x, y); index 0 is transparent.
+    void tile_slot(Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip = {});
+    // As tile_slot, on the screen rows dy whose bit dy is set in `rows`.
+    void tile_rows(Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip, uint8_t rows);
+    // As tile_rows, with a replacement image given (or looked up in the art pack) for the HD plane.
+    void tile_rows_with_art(Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip, uint8_t rows,
+        Replacement const* art);
+    // Bilinear plane sampling: up to four samples with weights blended into one pixel.
+    void filtered_pixel(int32_t x, int32_t y, std::array<std::optional<Sample>, 4> const& samples,
+        std::array<float, 4> const& weights);
+    // A run of `run` pixels sampled at a fractional offset from nine samples (source columns source_x..+8).
+    // Frames without an HD plane only.
+    void filtered_horizontal_span(ScreenPoint screen, float offset, int32_t source_x,
+        std::array<std::optional<Sample>, 9> const& samples, uint32_t run);
+
+    // ---- fades and images
+    // Fades everything drawn so far; what is drawn later is not faded.
+    void fade(Fade fade);
+    // The native image, RGB24, 3 * width * HEIGHT bytes; resolved once and cached until the next write.
+    std::span<uint8_t const> rgb();
+    // The HD plane's image when there is one, else the native image.
+    std::span<uint8_t const> presentation_rgb();
+    uint32_t output_scale() const { return m_hd ? m_hd->scale : 1; }
+    uint32_t output_width() const { return m_width * output_scale(); }
+    uint32_t output_height() const { return HEIGHT * output_scale(); }
+    // FNV-1a (64-bit) over the native image.
+    uint64_t checksum();
+    // Writes the presentation image as a binary PPM; a write failure gives the system's error text.
+    Result<void> write_ppm(std::ostream& output);
+    // write_ppm to a new file; a file that cannot be created gives "{path}: {system error}".
+    Result<void> write_ppm_file(std::filesystem::path const& path);
+
+    // ---- inspection (tools and tests)
+    std::span<uint32_t const> pixels() const { return m_pixels; }
+    std::span<uint8_t const> high() const { return m_high; }
+    std::span<PaletteSlot const> slots() const { return m_slots; }
+    std::span<PixelBlend const> blends() const { return m_blends; }
+    std::span<CramChange const> changes() const { return m_changes; }
+    std::span<Tint const> tints() const { return m_art.tints; }
+    HdPlane const* hd() const { return m_hd ? &*m_hd : nullptr; }
+
+    // ---- internal to the video model (sprite table, replacement art)
+    // The single-pixel write rule at a native pixel index (x, y inside the frame).
+    void write_entry(uint32_t x, uint32_t y, uint32_t entry);
+    // Its native step only.
+    void write_native(uint32_t index, uint32_t entry);
+    // Replaces every pixel by its resolved colour with `map` applied to each channel; empties slots and blends.
+    void bake(std::array<uint8_t, 256> const& map);
+    // Creates (or resizes) the HD plane at `scale` texels a pixel, all direct black; none removes it.
+    void set_hd_plane(std::optional<uint32_t> scale);
+    void set_art_pack_handle(std::shared_ptr<ArtPack const> pack) { m_art_pack = std::move(pack); }
+    ArtCache& art_cache() { return m_art; }
+    SpriteTable& sat() { return m_sat; }
+    uint32_t append_blend(PixelBlend const& blend);
+    void drop_images();
+
+private:
+    void resolve_pixels(std::span<uint32_t const> plane, uint32_t row_width, uint32_t scale, std::vector<uint8_t>& out);
+    uint32_t resolve_entry(uint32_t entry, uint32_t depth) const;
+    void resolve_tints();
+    void apply_hd_step(uint32_t x, uint32_t y, uint32_t entry);
+
+    uint32_t m_width;
+    int32_t m_origin_x;
+    std::vector<uint32_t> m_pixels;
+    std::vector<PixelBlend> m_blends;
+    std::vector<PaletteSlot> m_slots;
+    std::vector<CramChange> m_changes;
+    std::vector<uint8_t> m_high;
+    bool m_marking = false;
+    bool m_behind = false;
+    uint32_t m_end;
+    std::vector<uint8_t> m_rgb; // cached native image (plus one byte of padding)
+    bool m_rgb_valid = false;
+    SpriteTable m_sat;
+    std::shared_ptr<ArtPack const> m_art_pack;
+    std::optional<HdPlane> m_hd;
+    ArtCache m_art;
+    // Resolution scratch, sized once: the colour of every slot entry and of every tint, packed r | g << 8 | b << 16.
+    std::vector<uint32_t> m_table;
+    std::vector<uint32_t> m_tint_colors;
+};
+
+} // namespace quillon

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+
+namespace quillon {
+
+// Lookup tables of the FM model, computed once per process on first use and
+// then shared read-only by every player.
+struct FmTables {
+    std::array<double, 1024> sine {}; // SINE[i] = sin((i + 0.5) * 2pi / 1024)
+    std::array<double, 1024> att {}; // ATT[i] = 2^(-i / 64)
+    std::array<std::array<double, 15>, 8> pm_ratio {}; // by PM sensitivity, then pm + 7
+};
+
+FmTables const& fm_tables();
+
+// PSG attenuation steps 0..15 as linear amplitudes: 2 dB a step from 0.1; 15 is silence.
+std::array<double, 16> const& psg_volume_table();
+
+} // namespace quillon

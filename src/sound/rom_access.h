@@ -1,0 +1,31 @@
+#pragma once
+
+// The ROM readers the sound code uses, in one place.
+
+#include "core/result.h"
+#include "rom/image.h"
+#include "rom/reader.h"
+#include "rom_regions/regions.h"
+
+#include <cstdint>
+
+namespace quillon::sound {
+
+using rom::read_byte;
+using rom::read_word;
+
+// A 68000 pointer stored in the sound data.
+inline Result<uint64_t> read_sound_pointer(RomBytes rom, uint64_t position) { return rom_regions::read_pointer(rom, position); }
+
+} // namespace quillon::sound
+
+namespace quillon::sound {
+
+// The sound data is only trusted in an image the program recognises.
+inline Result<void> identify_sound_rom(RomBytes rom)
+{
+    TRY(rom_regions::identify_region(rom));
+    return {};
+}
+
+} // namespace quillon::sound

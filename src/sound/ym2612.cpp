@@ -1,0 +1,311 @@
+#include "sound/ym2612.h"
+
+#include "sound/dac.h"
+#include "sound/fm_tables.h"
+#include "sound/psg.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillon {
+
+namespace {
+
+constexpr std::array<uint8_t, 16> KEY_NOTE = { 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3 };
+constexpr std::array<uint32_t, 8> LFO_PERIOD = { 108, 77, 71, 67, 62, 44, 8, 5 };
+
+constexpr std::array<std::array<uint8_t, 32>, 4> DT = { {
+    { 0 },
+    { 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 8, 8 },
+    { 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16 },
+    { 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 20, 22, 22, 22, 22 },
+} };
+
+constexpr std::array<std::array<uint8_t, 8>, 19> EG_INC = { {
+    { 0, 1, 0, 1, 0, 1, 0, 1 },
+    { 0, 1, 0, 1, 1, 1, 0, 1 },
+    { 0, 1, 1, 1, 0, 1, 1, 1 },
+    { 0, 1, 1, 1, 1, 1, 1, 1 },
+    { 1, 1, 1, 1, 1, 1, 1, 1 },
+    { 1, 1, 1, 2, 1, 1, 1, 2 },
+    { 1, 2, 1, 2, 1, 2, 1, 2 },
+    { 1, 2, 2, 2, 1, 2, 2, 2 },
+    { 2, 2, 2, 2, 2, 2, 2, 2 },
+    { 2, 2, 2, 4, 2, 2, 2, 4 },
+    { 2, 4, 2, 4, 2, 4, 2, 4 },
+    { 2, 4, 4, 4, 2, 4, 4, 4 },
+    { 4, 4, 4, 4, 4, 4, 4, 4 },
+    { 4, 4, 4, 8, 4, 4, 4, 8 },
+    { 4, 8, 4, 8, 4, 8, 4, 8 },
+    { 4, 8, 8, 8, 4, 8, 8, 8 },
+    { 8, 8, 8, 8, 8, 8, 8, 8 },
+    { 16, 16, 16, 16, 16, 16, 16, 16 },
+    { 0, 0, 0, 0, 0, 0, 0, 0 },
+} };
+
+// Operator i takes the FM3 offset of this slot (the chip's register order).
+constexpr std::array<uint8_t, 4> FM3_SLOT = { 0, 2, 1, 3 };
+
+// Carrier operators of each algorithm, as bit masks of operators 0..3.
+constexpr std::array<uint8_t, 8> CARRIERS = { 0b1000, 0b1000, 0b1000, 0b1000, 0b1010, 0b1110, 0b1110, 0b1111 };
+
+constexpr std::array<uint8_t, 4> AM_SHIFT = { 8, 3, 1, 0 };
+
+uint32_t key_scale(FmOperator const& op, uint32_t kc) { return kc >> (3 - (op.ks_ar >> 6)); }
+
+// An attack rate this fast reaches full level at once.
+bool instant_attack(FmOperator const& op, uint32_t ks)
+{
+    uint32_t const ar = op.ks_ar & 31;
+    return ar != 0 && 2 * ar + ks > 61;
+}
+
+EgPhase after_attack(FmOperator const& op) { return op.d1l_rr < 16 ? EgPhase::Sustain : EgPhase::Decay; }
+
+bool ssg_output_inverted(FmOperator const& op)
+{
+    return (op.ssg_eg & 8) && op.eg_phase != EgPhase::Release && (((op.ssg_eg >> 2) & 1) != 0) != op.ssg_inverted;
+}
+
+void step_envelope(FmOperator& op, uint32_t ks, uint16_t eg_counter)
+{
+    uint32_t rate = 0;
+    switch (op.eg_phase) {
+    case EgPhase::Attack: {
+        uint32_t const ar = op.ks_ar & 31;
+        if (ar != 0) {
+            if (2 * ar + ks > 61) {
+                op.level = 0;
+                op.eg_phase = after_attack(op);
+                return;
+            }
+            rate = std::min<uint32_t>(2 * ar + ks, 63);
+        }
+        break;
+    }
+    case EgPhase::Decay: {
+        uint32_t const d1r = op.am_d1r & 31;
+        rate = d1r == 0 ? 0 : std::min<uint32_t>(2 * d1r + ks, 63);
+        break;
+    }
+    case EgPhase::Sustain: {
+        uint32_t const d2r = op.d2r & 31;
+        rate = d2r == 0 ? 0 : std::min<uint32_t>(2 * d2r + ks, 63);
+        break;
+    }
+    case EgPhase::Release:
+        rate = std::min<uint32_t>(4 * (op.d1l_rr & 15) + 2 + ks, 63);
+        break;
+    }
+    uint32_t const shift = rate < 48 ? 11 - rate / 4 : 0;
+    if ((eg_counter & ((1u << shift) - 1)) != 0)
+        return;
+    uint32_t const row = rate < 2 ? 18 : rate < 48 ? (rate & 3) : std::min<uint32_t>(rate, 60) - 44;
+    uint32_t increment = EG_INC[row][(eg_counter >> shift) & 7];
+
+    if (op.eg_phase == EgPhase::Attack) {
+        if (increment == 0)
+            return;
+        // The attack curve closes an exponential fraction of the remaining distance.
+        int32_t const level = op.level;
+        int32_t const next = level + (((-level - 1) * static_cast<int32_t>(increment)) >> 4);
+        if (next <= 0) {
+            op.level = 0;
+            op.eg_phase = after_attack(op);
+        } else {
+            op.level = static_cast<uint16_t>(next);
+        }
+        return;
+    }
+    // SSG-EG runs the decay four times as fast and stops it at half level.
+    if ((op.ssg_eg & 8) && op.eg_phase != EgPhase::Release)
+        increment = op.level < 512 ? increment * 4 : 0;
+    op.level = static_cast<uint16_t>(std::min<uint32_t>(op.level + increment, 1023));
+    if (op.eg_phase == EgPhase::Decay) {
+        uint32_t const sl = (op.d1l_rr >> 4) == 15 ? 992 : (op.d1l_rr >> 4) * 32u;
+        if (op.level >= sl)
+            op.eg_phase = EgPhase::Sustain;
+    }
+}
+
+void step_ssg(FmOperator& op, uint32_t ks)
+{
+    if (!(op.ssg_eg & 8) || op.level < 512 || op.eg_phase == EgPhase::Release)
+        return;
+    bool const attacking = op.eg_phase == EgPhase::Attack;
+    if (op.ssg_eg & 1) {
+        if (op.ssg_eg & 2)
+            op.ssg_inverted = true;
+        if (!attacking && (((op.ssg_eg >> 2) & 1) != 0) == op.ssg_inverted)
+            op.level = 1023;
+        return;
+    }
+    if (op.ssg_eg & 2)
+        op.ssg_inverted = !op.ssg_inverted;
+    else
+        op.phase = 0;
+    if (attacking)
+        return;
+    if (instant_attack(op, ks)) {
+        op.level = 0;
+        op.eg_phase = after_attack(op);
+    } else {
+        op.eg_phase = EgPhase::Attack;
+    }
+}
+
+} // namespace
+
+ChipTick ChipClocks::advance(uint8_t lfo_register)
+{
+    ChipTick tick;
+    if (lfo_register & 8) {
+        if (++lfo_counter >= LFO_PERIOD[lfo_register & 7]) {
+            lfo_counter = 0;
+            lfo_step = (lfo_step + 1) & 127;
+        }
+    } else {
+        lfo_counter = 0;
+        lfo_step = 0;
+    }
+    // The envelope generator runs on every third chip sample.
+    if (++eg_divider >= 3) {
+        eg_divider = 0;
+        eg_counter = static_cast<uint16_t>(eg_counter % 4095 + 1);
+        tick.eg_tick = true;
+    }
+    tick.eg_counter = eg_counter;
+    uint8_t const a = (2 * lfo_step) & 0x7E;
+    tick.am = (lfo_step & 64) ? a ^ 0x7E : a;
+    uint8_t const q = (lfo_step >> 2) & 15;
+    int8_t const d = static_cast<int8_t>(q < 8 ? q : q ^ 15);
+    tick.pm = (lfo_step & 64) ? static_cast<int8_t>(-d) : d;
+    return tick;
+}
+
+uint32_t fm_key_code(uint16_t freq_word)
+{
+    uint32_t const block = (freq_word >> 11) & 7;
+    return block << 2 | KEY_NOTE[(freq_word >> 7) & 15];
+}
+
+void ym2612_key_on(std::array<FmOperator, 4>& operators, uint16_t freq_word, std::array<uint16_t, 4> const& fm3_offsets)
+{
+    for (size_t i = 0; i < 4; ++i) {
+        FmOperator& op = operators[i];
+        uint16_t const f = static_cast<uint16_t>(freq_word + fm3_offsets[FM3_SLOT[i]]);
+        op.phase = 0;
+        op.ssg_inverted = false;
+        op.eg_phase = EgPhase::Attack;
+        if (instant_attack(op, key_scale(op, fm_key_code(f)))) {
+            op.level = 0;
+            op.eg_phase = after_attack(op);
+        }
+    }
+}
+
+void ym2612_key_off(SoundChannel& channel)
+{
+    channel.keyed = false;
+    for (FmOperator& op : channel.operators) {
+        if (op.eg_phase == EgPhase::Release)
+            continue;
+        if (ssg_output_inverted(op))
+            op.level = static_cast<uint16_t>((512 - op.level) & 1023);
+        op.ssg_inverted = false;
+        op.eg_phase = EgPhase::Release;
+    }
+}
+
+StereoValue render_fm(SoundChannel& channel, ChipTick const& tick)
+{
+    FmTables const& tables = fm_tables();
+    uint8_t const algorithm = channel.algorithm & 7;
+    uint8_t const carriers = CARRIERS[algorithm];
+    uint32_t const am_ch = tick.am >> AM_SHIFT[(channel.ams_pms >> 4) & 3];
+    int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
+    double const ratio = tables.pm_ratio[channel.ams_pms & 7][pm_index];
+    int32_t const h1 = channel.feedback_history[0];
+    int32_t const h2 = channel.feedback_history[1];
+    uint8_t const feedback = channel.feedback & 7;
+    int32_t const fb = feedback != 0 ? (h1 + h2) >> (10 - feedback) : 0;
+
+    std::array<int32_t, 4> out {};
+    int32_t sum = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        int32_t modulation = 0;
+        if (i == 0) {
+            modulation = fb;
+        } else {
+            int32_t input = 0;
+            switch (algorithm) {
+            case 0: input = out[i - 1]; break;
+            case 1: input = i == 2 ? out[0] + out[1] : i == 3 ? out[2] : 0; break;
+            case 2: input = i == 2 ? out[1] : i == 3 ? out[0] + out[2] : 0; break;
+            case 3: input = i == 1 ? out[0] : i == 3 ? out[1] + out[2] : 0; break;
+            case 4: input = i == 1 ? out[0] : i == 3 ? out[2] : 0; break;
+            case 5: input = out[0]; break;
+            case 6: input = i == 1 ? out[0] : 0; break;
+            default: break;
+            }
+            modulation = input >> 1;
+        }
+
+        FmOperator& op = channel.operators[i];
+        uint16_t const f = static_cast<uint16_t>(channel.fm3_offsets[FM3_SLOT[i]] + channel.freq_word);
+        uint32_t const block = (f >> 11) & 7;
+        uint32_t const kc = block << 2 | KEY_NOTE[(f >> 7) & 15];
+        uint32_t const ks = key_scale(op, kc);
+        if (tick.eg_tick)
+            step_envelope(op, ks, tick.eg_counter);
+        step_ssg(op, ks);
+
+        bool const carrier = (carriers >> i) & 1;
+        uint32_t tl = op.tl & 127;
+        if (carrier)
+            tl = std::min<uint32_t>(std::min<uint32_t>(tl + channel.volume, 255), 127);
+        uint32_t const envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
+        uint32_t const att = std::min<uint32_t>(envelope + 8 * tl + ((op.am_d1r & 0x80) ? am_ch : 0), 1023);
+
+        uint32_t fnum = f & 0x7FF;
+        if (ratio != 1.0) {
+            double const scaled = std::round(fnum * ratio);
+            fnum = scaled >= 4095.0 ? 4095 : scaled > 0.0 ? static_cast<uint32_t>(scaled) : 0;
+        }
+        int32_t detune = DT[(op.dt_mul >> 4) & 3][kc];
+        if (op.dt_mul & 0x40)
+            detune = -detune;
+        uint32_t const increment = (((fnum << block) >> 1) + static_cast<uint32_t>(detune)) & 0x1FFFF;
+        uint32_t const multiple = op.dt_mul & 15;
+        uint32_t const step = multiple == 0 ? increment >> 1 : increment * multiple;
+        uint32_t const p = op.phase;
+        op.phase = (p + step) & 0xFFFFF;
+
+        int32_t value = 0;
+        if (att < 1023) {
+            double const v = tables.sine[((p >> 10) + static_cast<uint32_t>(modulation)) & 1023] * tables.att[att] * 8191.0;
+            value = static_cast<int32_t>(v);
+        }
+        out[i] = value;
+        if (carrier)
+            sum += value;
+    }
+    channel.feedback_history[1] = h1;
+    channel.feedback_history[0] = out[0];
+
+    // The chip's channel output is 14-bit.
+    double const sample = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
+    return { (channel.pan & 0x80) ? sample : 0.0, (channel.pan & 0x40) ? sample : 0.0 };
+}
+
+StereoValue render_channel(SoundChannel& channel, ChipTick const& tick)
+{
+    switch (channel.kind) {
+    case ChannelKind::Dac: return render_dac(channel);
+    case ChannelKind::Psg: return render_psg(channel);
+    case ChannelKind::Fm: break;
+    }
+    return render_fm(channel, tick);
+}
+
+} // namespace quillon

@@ -1,0 +1,430 @@
+#include "stage/scroll.h"
+
+#include "rom/reader.h"
+
+#include <fmt/format.h>
+
+namespace quillon::stage {
+
+namespace {
+
+using enum BandSource;
+
+constexpr std::int32_t PX = 0x10000;
+constexpr std::int32_t HALF_PX = 0x8000;
+
+constexpr ScrollBand band(std::uint8_t rows, BandSource source, std::int32_t numerator, std::int32_t denominator,
+                          std::int32_t rate = 0)
+{
+    return { source, rate, numerator, denominator, 1, rows };
+}
+
+constexpr ScrollBand plain(std::uint8_t rows, BandSource source, std::int32_t numerator, std::int32_t denominator)
+{
+    return { source, 0, numerator, denominator, 0, rows };
+}
+
+constexpr ScrollBand CAMERA[] = { band(28, Camera, 1, 1) };
+constexpr ScrollBand ZERO[] = { band(28, Zero, 1, 1) };
+
+constexpr ScrollBand B_1E18[] = { band(9, Parallax, 3, 8), band(11, Parallax, 1, 4), band(2, Parallax, 3, 8),
+                                  band(2, Parallax, 1, 2), band(2, Parallax, 5, 8), band(2, Parallax, 3, 4) };
+constexpr ScrollBand B_1E88[] = { band(7, Parallax, 3, 8), band(5, Parallax, 1, 8), band(10, Parallax, 3, 8),
+                                  band(1, Parallax, 1, 2), band(1, Parallax, 5, 8), band(4, Parallax, 3, 4) };
+constexpr ScrollBand A_1ED4[] = { band(17, Ticks, 1, 16, 6 * PX), band(11, Ticks, 1, 1, 6 * PX) };
+constexpr ScrollBand B_1ED4[] = { band(12, Ticks, 1, 64, 6 * PX), band(1, Ticks, 1, 32, 6 * PX), band(4, Ticks, 1, 8, 6 * PX),
+                                  band(3, Ticks, 1, 2, 6 * PX), band(8, Ticks, 3, 2, 6 * PX) };
+constexpr ScrollBand B_1F68[] = { plain(28, Parallax, 1, 8) };
+constexpr ScrollBand B_202C[] = { band(7, Parallax, 1, 2), band(10, Parallax, 1, 4), band(11, Parallax, 1, 2) };
+constexpr ScrollBand B_207C[] = { band(10, Parallax, 1, 2), band(12, Parallax, -1, 8), band(6, Parallax, 1, 2) };
+constexpr ScrollBand A_2386[] = { band(14, Ticks, 1, 1, HALF_PX), band(8, Ticks, 1, 1, 8 * PX), band(6, Ticks, 3, 2, 8 * PX) };
+constexpr ScrollBand A_23C0[] = { band(3, Ticks, 1, 1, HALF_PX), band(25, Unset, 1, 1) };
+constexpr ScrollBand SURF[] = {
+    band(5, Ticks, 7, 8, HALF_PX), band(2, Ticks, 6, 8, HALF_PX), band(2, Ticks, 5, 8, HALF_PX), band(5, Ticks, 4, 8, HALF_PX),
+    band(2, Ticks, 1, 16, 8 * PX), band(1, Ticks, 1, 4, 8 * PX), band(1, Ticks, 3, 8, 8 * PX), band(1, Ticks, 1, 2, 8 * PX),
+    band(1, Ticks, 5, 8, 8 * PX), band(1, Ticks, 3, 4, 8 * PX), band(1, Ticks, 7, 8, 8 * PX), band(2, Ticks, 1, 1, 8 * PX),
+    band(2, Ticks, 5, 4, 8 * PX), band(2, Ticks, 3, 2, 8 * PX),
+};
+constexpr ScrollBand B_24AE[] = {
+    band(5, Ticks, 7, 8, HALF_PX), band(2, Ticks, 6, 8, HALF_PX), band(1, Ticks, 5, 8, HALF_PX), band(1, Ticks, 4, 8, HALF_PX),
+    band(1, Ticks, 3, 8, HALF_PX), band(14, Parallax, 1, 8), band(1, Parallax, 1, 4), band(1, Parallax, 3, 8),
+    band(1, Parallax, 1, 2), band(1, Parallax, 5, 8),
+};
+constexpr ScrollBand B_254A[] = { plain(28, Parallax, 1, 4) };
+constexpr ScrollBand B_27AA_0[] = { band(8, Ticks, 3, 4, 4 * PX), band(6, Ticks, 5, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX),
+                                    band(2, Ticks, 3, 8, 4 * PX), band(3, Ticks, 1, 4, 4 * PX), band(1, Ticks, 1, 8, 4 * PX),
+                                    band(7, Zero, 1, 1) };
+constexpr ScrollBand B_27AA_1[] = {
+    band(5, Ticks, 3, 4, 4 * PX), band(4, Ticks, 5, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX), band(3, Ticks, 3, 8, 4 * PX),
+    band(1, Ticks, 1, 4, 4 * PX), band(3, Ticks, 1, 8, 4 * PX), band(1, Ticks, 1, 4, 4 * PX), band(3, Ticks, 3, 8, 4 * PX),
+    band(1, Ticks, 1, 2, 4 * PX), band(4, Ticks, 5, 8, 4 * PX), band(2, Ticks, 3, 4, 4 * PX),
+};
+constexpr ScrollBand B_27AA_2[] = { band(10, Zero, 1, 1), band(1, Ticks, 1, 8, 4 * PX), band(3, Ticks, 1, 4, 4 * PX),
+                                    band(2, Ticks, 3, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX), band(6, Ticks, 5, 8, 4 * PX),
+                                    band(5, Ticks, 3, 4, 4 * PX) };
+constexpr ScrollBand B_291C[] = { band(28, Parallax, 1, 2) };
+
+constexpr ColumnBand TOWER[] = {
+    { ColumnSource::PlaneY, 0, 6, 3 }, { ColumnSource::PlaneY, 0, 5, 1 }, { ColumnSource::PlaneY, 0, 4, 2 }, { ColumnSource::PlaneY, 0, 3, 1 }, { ColumnSource::PlaneY, 0, 2, 1 }, { ColumnSource::PlaneY, 0, 1, 4 },
+    { ColumnSource::PlaneY, 0, 2, 1 }, { ColumnSource::PlaneY, 0, 3, 1 }, { ColumnSource::PlaneY, 0, 4, 2 }, { ColumnSource::PlaneY, 0, 5, 1 }, { ColumnSource::PlaneY, 0, 6, 3 },
+};
+constexpr std::int32_t MINUS_8 = -8 * PX;
+constexpr ColumnBand COLUMN_PARALLAX[] = {
+    { ColumnSource::Ticks, MINUS_8, 7, 2 }, { ColumnSource::Ticks, MINUS_8, 6, 2 }, { ColumnSource::Ticks, MINUS_8, 5, 1 }, { ColumnSource::Ticks, MINUS_8, 4, 1 },
+    { ColumnSource::Ticks, MINUS_8, 3, 1 }, { ColumnSource::Ticks, MINUS_8, 2, 1 }, { ColumnSource::Ticks, MINUS_8, 1, 1 }, { ColumnSource::ColumnCounter, 0, 8, 2 },
+    { ColumnSource::Ticks, MINUS_8, 1, 1 }, { ColumnSource::Ticks, MINUS_8, 2, 1 }, { ColumnSource::Ticks, MINUS_8, 3, 1 }, { ColumnSource::Ticks, MINUS_8, 4, 1 },
+    { ColumnSource::Ticks, MINUS_8, 5, 1 }, { ColumnSource::Ticks, MINUS_8, 6, 2 }, { ColumnSource::Ticks, MINUS_8, 7, 2 },
+};
+
+constexpr ColumnTerm columns(ColumnKind kind, std::int32_t constant = 0, std::uint8_t shift = 0) { return { kind, shift, constant, {} }; }
+constexpr ColumnTerm column_bands(std::span<ColumnBand const> bands) { return { ColumnKind::Columns, 0, 0, bands }; }
+
+constexpr std::string_view TOWER_TEXT = "tower: plane B per-column vscroll 3/4..1/8..3/4 of bY";
+constexpr std::string_view BOB_TEXT = "counter +4 px per frame; $33C8 sine bob";
+
+ScrollRule tower(std::uint16_t routine)
+{
+    ScrollRule rule;
+    rule.routine = routine;
+    rule.fixed_camera_x = 0;
+    rule.plane_a_columns = columns(ColumnKind::CameraY);
+    rule.plane_b_columns = column_bands(TOWER);
+    rule.plane_a_bands = ZERO;
+    rule.plane_b_bands = ZERO;
+    rule.confine_player = true;
+    rule.description = TOWER_TEXT;
+    return rule;
+}
+
+// Two's-complement arithmetic for the 64-bit evaluations, so that extreme
+// tick counts wrap instead of overflowing.
+std::int64_t wrap_mul(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+std::int64_t wrap_neg(std::int64_t a) { return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(a)); }
+std::int64_t floor_div(std::int64_t a, std::int64_t b)
+{
+    if (b == 0)
+        return 0;
+    if (b == -1)
+        return wrap_neg(a);
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+} // namespace
+
+Result<ScrollRule> classify_scroll_routine(std::uint16_t routine, std::uint8_t part)
+{
+    using enum ColumnKind;
+    ScrollRule rule;
+    rule.routine = routine;
+    switch (routine) {
+    case 0x1E16:
+        rule.plane_a_columns = columns(Unwritten);
+        rule.plane_b_columns = columns(Unwritten);
+        rule.description = "rts: no scroll writes";
+        break;
+    case 0x1E18:
+        rule.fixed_camera_y = 288;
+        rule.plane_a_columns = columns(Constant, 288);
+        rule.plane_b_columns = columns(Constant, -24);
+        rule.plane_a_bands = CAMERA;
+        rule.plane_b_bands = B_1E18;
+        rule.description = "all rows 3/4 once $FF0199 bit 0 is set";
+        break;
+    case 0x1E88:
+        rule.plane_a_columns = columns(CameraY);
+        rule.plane_b_columns = columns(Constant, -24);
+        rule.plane_a_bands = CAMERA;
+        rule.plane_b_bands = B_1E88;
+        break;
+    case 0x1ED4:
+        rule.fixed_camera_y = 0;
+        rule.plane_a_columns = columns(Constant, 0);
+        rule.plane_b_columns = columns(Constant, 0);
+        rule.plane_a_bands = A_1ED4;
+        rule.plane_b_bands = B_1ED4;
+        rule.confine_player = true;
+        rule.description = "horse: counter $FF01B8 += 6 px per frame, no camera X term";
+        break;
+    case 0x1F52:
+        if (part == 0)
+            return classify_scroll_routine(0x1F68, part);
+        return tower(routine);
+    case 0x1F68:
+        rule.plane_a_columns = columns(CameraYOffset);
+        rule.plane_b_columns = columns(ShiftedPlaneY, 0, 4);
+        rule.plane_a_bands = CAMERA;
+        rule.plane_b_bands = B_1F68;
+        break;
+    case 0x1F7E:
+        rule.plane_a_columns = columns(CameraYOffset);
+        rule.plane_b_columns = columns(Unwritten);
+        rule.plane_a_bands = CAMERA;
+        rule.description = "plane B scroll is not written by this routine";
+        break;
+    case 0x1F84:
+        return tower(routine);
+    case 0x202C:
+        if (part == 0) {
+            rule.fixed_camera_y = 288;
+            rule.plane_a_columns = columns(Constant, 288);
+        } else {
+            rule.plane_a_columns = columns(CameraY);
+        }
+        rule.plane_b_columns = columns(Constant, -24);
+        rule.plane_a_bands = CAMERA;
+        rule.plane_b_bands = B_202C;
+        break;
+    case 0x207C:
+        rule.plane_a_columns = columns(CameraY);
+        rule.plane_b_columns = columns(Constant, -24);
+        rule.plane_a_bands = CAMERA;
+        rule.plane_b_bands = B_207C;
+        rule.description = "plane A rows add a +/-4 px sine wave ($FF3A00 phase, table $9748)";
+        break;
+    case 0x2366:
+        rule.fixed_camera_x = 0;
+        rule.fixed_camera_y = 280;
+        rule.plane_a_columns = columns(Constant, 280);
+        rule.plane_b_columns = columns(Unwritten);
+        rule.confine_player = true;
+        rule.description = "boss arena: hscroll and plane B vscroll written elsewhere";
+        break;
+    case 0x2386:
+        rule.fixed_camera_y = 0;
+        rule.plane_a_columns = columns(Constant, 0);
+        rule.plane_b_columns = columns(Constant, 32);
+        rule.plane_a_bands = A_2386;
+        rule.plane_b_bands = SURF;
+        rule.confine_player = true;
+        rule.h_interrupt_line = 200;
+        rule.description = "surf: counters +8 px and +0.5 px per frame; 4-1 installs an H-interrupt at line 200";
+        break;
+    case 0x23C0:
+        rule.fixed_camera_y = 256;
+        rule.plane_a_columns = columns(Constant, 256);
+        rule.plane_b_columns = columns(Constant, 32);
+        rule.plane_a_bands = A_23C0;
+        rule.plane_b_bands = SURF;
+        rule.confine_player = true;
+        rule.description = "surf arena: plane B as 4-1; plane A rows 3..27 and VSRAM are Boss4's hull scroll";
+        break;
+    case 0x24AE:
+        rule.plane_a_columns = columns(CameraY);
+        rule.plane_b_columns = columns(Constant, 0);
+        rule.plane_a_bands = CAMERA;
+        rule.plane_b_bands = B_24AE;
+        break;
+    case 0x254A:
+        rule.plane_a_columns = columns(CameraYOffset);
+        rule.plane_b_columns = part <= 2 ? columns(ShiftedPlaneY, 256, 3) : columns(ShiftedPlaneY, 112, 4);
+        rule.plane_a_bands = CAMERA;
+        rule.plane_b_bands = B_254A;
+        break;
+    case 0x261C:
+        rule.fixed_camera_x = 0;
+        if (part != 0)
+            rule.fixed_camera_y = 32;
+        rule.plane_a_columns = columns(CameraY);
+        rule.plane_b_columns = column_bands(COLUMN_PARALLAX);
+        rule.plane_a_bands = ZERO;
+        rule.plane_b_bands = ZERO;
+        rule.confine_player = true;
+        rule.description = "column parallax: plane B per-column fractions of a -8 px/frame counter";
+        break;
+    case 0x2710:
+        if (part == 0 || part == 1 || part == 4 || part == 5 || part == 6)
+            rule.fixed_camera_y = 288;
+        rule.plane_a_columns = columns(CameraYOffset);
+        rule.plane_b_columns = columns(ShiftedPlaneY, 0, 2);
+        rule.plane_a_bands = CAMERA;
+        rule.description = "per-line plane B: even lines +0.375, odd lines -0.5 px per frame (plane_b_line_offset)";
+        break;
+    case 0x2776:
+        rule.fixed_camera_x = 0;
+        rule.fixed_camera_y = -24;
+        rule.plane_a_columns = columns(Constant, -24);
+        rule.plane_b_columns = columns(Constant, 256);
+        rule.plane_a_bands = ZERO;
+        rule.plane_b_bands = ZERO;
+        rule.confine_player = true;
+        break;
+    case 0x27AA:
+        rule.plane_a_columns = columns(CameraYOffset);
+        rule.description = BOB_TEXT;
+        if (part == 0) {
+            rule.fixed_camera_y = 288;
+            rule.plane_b_columns = columns(Constant, -24);
+            rule.plane_a_bands = CAMERA;
+            rule.plane_b_bands = B_27AA_0;
+        } else if (part == 1) {
+            rule.fixed_camera_x = 0;
+            rule.plane_b_columns = columns(Constant, -24);
+            rule.plane_a_bands = ZERO;
+            rule.plane_b_bands = B_27AA_1;
+            rule.confine_player = true;
+        } else {
+            rule.fixed_camera_y = 288;
+            rule.plane_b_columns = columns(Constant, 0);
+            rule.plane_a_bands = CAMERA;
+            rule.plane_b_bands = B_27AA_2;
+        }
+        break;
+    case 0x291C:
+        if (part == 3) {
+            rule.fixed_camera_x = 0;
+            rule.confine_player = true;
+        }
+        rule.plane_a_columns = columns(CameraYOffset);
+        rule.plane_b_columns = columns(ShiftedPlaneY, 0, 2);
+        rule.plane_a_bands = CAMERA;
+        rule.plane_b_bands = B_291C;
+        rule.plane_b_y_step = -1;
+        rule.description = "plane B Y decreases by one each frame";
+        break;
+    case 0x295E:
+        rule.fixed_camera_x = 0;
+        rule.fixed_camera_y = 272;
+        rule.plane_a_columns = columns(Constant, 0);
+        rule.plane_b_columns = columns(Constant, 0);
+        rule.plane_a_bands = ZERO;
+        rule.plane_b_bands = ZERO;
+        rule.confine_player = true;
+        rule.description = "final boss: sine wobble only when $FF005F = 7";
+        break;
+    default:
+        return fail(fmt::format("unknown scroll routine ${:04x}", routine));
+    }
+    return rule;
+}
+
+Result<ScrollRule> part_scroll_rule(RomBytes rom, StageId stage)
+{
+    std::uint16_t rounds = TRY(rom::read_word(rom, ROUND_COUNT));
+    if (stage.round == 0 || stage.round_index() >= rounds)
+        return fail(fmt::format("{}: no such substage", to_string(stage)));
+    std::uint16_t substages = TRY(substage_count(rom, stage.round));
+    if (stage.substage == 0 || stage.substage_index() >= substages)
+        return fail(fmt::format("{}: no such substage", to_string(stage)));
+    std::uint16_t routine = TRY(rom::read_word(rom, SCROLL_ROUTINES + 8 * stage.round_index() + 2 * stage.substage_index()));
+    return classify_scroll_routine(routine, stage.part);
+}
+
+std::optional<std::int32_t> evaluate_bands(std::span<ScrollBand const> bands, std::uint64_t line, std::int32_t base, std::uint64_t ticks)
+{
+    std::uint64_t row = line >> 3;
+    ScrollBand const* found = nullptr;
+    for (auto const& band : bands) {
+        if (row < band.rows) {
+            found = &band;
+            break;
+        }
+        row -= band.rows;
+    }
+    if (!found)
+        return std::nullopt;
+    std::int64_t x = 0;
+    switch (found->source) {
+    case Camera:
+    case Parallax:
+        x = std::int64_t { base } * 65536;
+        break;
+    case Ticks:
+        x = wrap_mul(static_cast<std::int64_t>(ticks), found->rate);
+        break;
+    case Zero:
+        x = 0;
+        break;
+    case Unset:
+        return std::nullopt;
+    }
+    std::int64_t numerator = found->numerator, denominator = found->denominator;
+    if (found->negated) {
+        std::int64_t magnitude = numerator < 0 ? -numerator : numerator;
+        std::int64_t q = floor_div(wrap_neg(wrap_mul(x, magnitude)), denominator * 65536);
+        if (numerator > 0)
+            return static_cast<std::int32_t>(wrap_neg(q));
+        if (numerator < 0)
+            return static_cast<std::int32_t>(q);
+        return 0;
+    }
+    return static_cast<std::int32_t>(floor_div(wrap_mul(x >> 16, numerator), denominator));
+}
+
+std::array<std::int32_t, SCROLL_COLUMNS> evaluate_column_term(ColumnTerm const& term, ScrollInputs const& in)
+{
+    std::array<std::int32_t, SCROLL_COLUMNS> out {};
+    auto wrap32 = [](std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); };
+    std::int32_t value = 0;
+    switch (term.kind) {
+    case ColumnKind::CameraY:
+        value = in.camera_y;
+        break;
+    case ColumnKind::CameraYOffset:
+        value = wrap32(std::int64_t { in.camera_y } + in.vertical_offset + (in.bob >> 16));
+        break;
+    case ColumnKind::Constant:
+        value = term.constant;
+        break;
+    case ColumnKind::ShiftedPlaneY:
+        value = wrap32(((in.plane_b_y >> 16) >> (term.shift & 63)) + term.constant);
+        break;
+    case ColumnKind::Unwritten:
+        value = 0;
+        break;
+    case ColumnKind::Columns: {
+        std::size_t column = 0;
+        for (auto const& band : term.bands) {
+            std::int64_t source;
+            if (band.source == ColumnSource::PlaneY)
+                source = in.plane_b_y;
+            else if (band.source == ColumnSource::Ticks)
+                source = wrap_neg(wrap_mul(band.rate, static_cast<std::int64_t>(in.ticks)));
+            else
+                source = in.column_counter;
+            std::int32_t v = wrap32(wrap_mul(source, band.eighths) >> 19);
+            for (unsigned i = 0; i < band.count && column < SCROLL_COLUMNS; ++i)
+                out[column++] = v;
+            if (column >= SCROLL_COLUMNS)
+                break;
+        }
+        return out;
+    }
+    }
+    out.fill(value);
+    return out;
+}
+
+static std::int32_t sine_at(std::span<std::int16_t const> sine, std::uint64_t index)
+{
+    return sine.size() == 1024 ? sine[index & 1023] : 0;
+}
+
+std::array<std::int32_t, 2 * SCROLL_COLUMNS> override_columns(std::uint16_t counter, std::span<std::int16_t const> sine)
+{
+    std::array<std::int32_t, 2 * SCROLL_COLUMNS> out {};
+    std::array<std::int32_t, 16> v {};
+    for (std::uint64_t k = 0; k < 16; ++k)
+        v[k] = static_cast<std::int8_t>((sine_at(sine, 32u * counter + 64 * k) >> 12) + 4);
+    for (std::size_t j = 0; j < SCROLL_COLUMNS; ++j)
+        out[j] = v[j % 16];
+    return out;
+}
+
+std::pair<std::int32_t, std::int32_t> override_offsets(std::uint64_t line, std::uint16_t counter, std::span<std::int16_t const> sine)
+{
+    if (line < 24 || line >= 224)
+        return { 0, 0 };
+    std::uint64_t h = line - 24;
+    auto a = static_cast<std::int16_t>((sine_at(sine, 64 * (h >> 3) + 32u * counter) >> 12) + 4);
+    auto b = static_cast<std::int16_t>((sine_at(sine, (19 * h + 4u * counter) >> 1) >> 9)
+                                       + (sine_at(sine, (35u * counter + 32 * h) >> 1) >> 9));
+    return { a, b };
+}
+
+} // namespace quillon::stage
