@@ -1,0 +1,117 @@
+// The cartridge through the real program: found, read, identified or refused,
+// with the messages a user sees.
+
+#include "fixture/default_fixture.h"
+#include "rom/crc32.h"
+#include "rom_regions/regions.h"
+
+#include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quillon;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    std::string err;
+    int code = -1;
+};
+
+fs::path temp_file(std::string const& name)
+{
+    return fs::path(::testing::TempDir()) / fmt::format("quillon-rom-program-{}-{}", getpid(), name);
+}
+
+// Runs a shell command line with an isolated settings path, no display, and the standard error captured.
+Outcome run(std::string const& command)
+{
+    fs::path err = temp_file("stderr");
+    std::string line = fmt::format("env -u DISPLAY -u WAYLAND_DISPLAY -u QUILLON_ROM QUILLON_CONFIG={} {} >/dev/null 2>{}",
+                                   temp_file("config/settings.ini").string(), command, err.string());
+    int status = std::system(line.c_str());
+    Outcome outcome;
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(err);
+    std::ostringstream text;
+    text << in.rdbuf();
+    outcome.err = text.str();
+    fs::remove(err);
+    return outcome;
+}
+
+fs::path write_image(std::string const& name, RomImage const& image)
+{
+    fs::path path = temp_file(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<char const*>(image.data()), static_cast<std::streamsize>(image.size()));
+    return path;
+}
+
+std::string wrapped(std::string const& message)
+{
+    return fmt::format("error: {}\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.\n", message);
+}
+
+std::string const ROM_LINE = "ROM: USA (1993 retail) — native 60 Hz timing\n";
+
+} // namespace
+
+TEST(RomProgram, TheFixtureToolsImageIsReadAsTheUsRelease)
+{
+    fs::path rom = temp_file("f.bin");
+    auto outcome = run(fmt::format("{} {} && {} --headless --play --rom {}", QUILLON_FIXTURE_ROM, rom.string(),
+                                   QUILLON_NATIVE, rom.string()));
+    EXPECT_TRUE(outcome.err.starts_with(ROM_LINE)) << outcome.err;
+    // What follows belongs to play mode; nothing more about the cartridge.
+    EXPECT_EQ(outcome.err.find("ROM", ROM_LINE.size()), std::string::npos) << outcome.err;
+
+    auto from_variable = run(fmt::format("QUILLON_ROM={} {} --headless --play", rom.string(), QUILLON_NATIVE));
+    EXPECT_TRUE(from_variable.err.starts_with(ROM_LINE)) << from_variable.err;
+    fs::remove(rom);
+}
+
+TEST(RomProgram, ImagesThatAreRefused)
+{
+    RomImage other_crc = fixture::default_fixture();
+    other_crc[0x2000] ^= 0x5A;
+    RomImage copier_header = fixture::default_fixture();
+    copier_header.resize(ROM_SIZE + 512);
+    struct Case {
+        char const* name;
+        std::optional<RomImage> image; // none: no file at all
+        std::string err;
+    };
+    Case const cases[] = {
+        { "a file that is not there", std::nullopt, wrapped(temp_file("missing.bin").string() + ": No such file or directory") },
+        { "a wrong size", copier_header,
+          wrapped("Choose a plain 1 MiB Ombrel III US/EU or Super Ombrel II JP cartridge image (.bin).") },
+        { "no maker text", RomImage(ROM_SIZE, 0),
+          wrapped("Choose a plain 1 MiB Ombrel III / The Super Ombrel II retail cartridge image (.bin).") },
+        { "an unknown CRC", other_crc,
+          wrapped(fmt::format("Unsupported ROM (CRC32 {:08x}). Supported retail dumps: US 5381506f, EU 0b6d3eb5, JP "
+                              "5b412816. Use a plain binary dump without a copier header or interleaving.",
+                              assets::crc32(other_crc))) },
+        { "the JP release", *fixture::build_default_fixture(rom_regions::JP_CRC),
+          wrapped(std::string(rom_regions::JP_UNSUPPORTED)) },
+    };
+    for (auto const& c : cases) {
+        fs::path rom = c.image ? write_image("refused.bin", *c.image) : temp_file("missing.bin");
+        auto outcome = run(fmt::format("{} --headless --play --rom {}", QUILLON_NATIVE, rom.string()));
+        EXPECT_EQ(outcome.code, 1) << c.name;
+        EXPECT_EQ(outcome.err, c.err) << c.name;
+        fs::remove(rom);
+    }
+}
+
+TEST(RomProgram, TheEngineDemoReadsNoImage)
+{
+    auto outcome = run(fmt::format("QUILLON_ROM={} {} --headless --demo --frames 1", temp_file("nowhere.bin").string(),
+                                   QUILLON_NATIVE));
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+}
