@@ -1,0 +1,39 @@
+#include "run_main.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <unistd.h>
+
+namespace quillon::entry::testing {
+
+Outcome run_main(std::vector<std::string> const& arguments, Desktop const& desktop)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    int const code = quillon::entry::main(arguments, out, err, desktop);
+    return { out.str(), err.str(), code };
+}
+
+ScratchDirectory::ScratchDirectory()
+{
+    auto const* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "quillon-entry-" + std::to_string(::getpid());
+    if (test)
+        name += std::string("-") + test->test_suite_name() + "-" + test->name();
+    for (auto& c : name) {
+        if (c == '/')
+            c = '_';
+    }
+    m_path = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(m_path);
+    std::filesystem::create_directories(m_path);
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+} // namespace quillon::entry::testing
