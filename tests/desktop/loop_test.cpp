@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "desktop/run.h"
