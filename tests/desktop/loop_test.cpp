@@ -47,7 +47,7 @@ protected:
 
     // Runs the engine demo while `script` pushes events; the dummy window never
     // gets the focus by itself, so the script starts by giving it.
-    Outcome run_demo(std::function<void()> script, entry::Options options = {})
+    Outcome run_demo(std::function<void()> script, entry::Options options = {}, desktop::Hooks const& hooks = {})
     {
         options.demo = true;
         entry::Scene scene(entry::EngineDemo {});
@@ -61,7 +61,7 @@ protected:
             script();
         });
         testing::internal::CaptureStderr();
-        auto ticks = desktop::run(options, {}, scene, frame, nullptr);
+        auto ticks = desktop::run(options, {}, scene, frame, nullptr, hooks);
         std::string errors = testing::internal::GetCapturedStderr();
         pusher.join();
         return { std::move(ticks), scene, errors };
@@ -207,4 +207,64 @@ TEST_F(Loop, QuitDuringCalibrationRunsNoTicks)
     ASSERT_TRUE(ticks.has_value()) << ticks.error();
     // Calibration on a display that is not locked ends by itself; a quit then still ends the run at once.
     EXPECT_EQ(*ticks, 0u);
+}
+
+namespace {
+
+// A panel that asks once to capture the keyboard binding of A.
+struct CapturingPanel : desktop::Companion {
+    int frames = 0;
+    bool asked = false;
+    std::optional<std::pair<Button, settings::Device>> seen_capture;
+    desktop::PanelActions show(settings::Settings&, desktop::PanelInfo const& info) override
+    {
+        ++frames;
+        if (info.capture)
+            seen_capture = info.capture;
+        desktop::PanelActions actions;
+        if (!asked) {
+            asked = true;
+            actions.capture = std::pair { Button::A, settings::Device::Keyboard };
+        }
+        return actions;
+    }
+    void observe_present(double) override { }
+};
+
+} // namespace
+
+TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
+{
+    CapturingPanel panel;
+    desktop::Hooks hooks;
+    hooks.companion = &panel;
+    entry::Options options;
+    options.devtools = true; // the panel is shown at start
+    auto outcome = run_demo([] {
+        pause_ms(300);
+        tap(SDL_SCANCODE_F1); // never a binding: hides the panel and cancels the capture
+        tap(SDL_SCANCODE_F1);
+        pause_ms(200);
+        tap(SDL_SCANCODE_F4); // no capture runs any more: nothing is bound
+        tap(SDL_SCANCODE_ESCAPE);
+    }, options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_GT(panel.frames, 0);
+    EXPECT_TRUE(panel.seen_capture.has_value());
+    EXPECT_FALSE(fs::exists(folder / "settings.ini"));
+
+    CapturingPanel second;
+    hooks.companion = &second;
+    outcome = run_demo([] {
+        pause_ms(300);
+        tap(SDL_SCANCODE_F4);
+        pause_ms(100);
+        tap(SDL_SCANCODE_F1);
+        tap(SDL_SCANCODE_ESCAPE);
+    }, options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    auto saved = settings::Settings::load(folder / "settings.ini");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->settings.keyboard.names(Button::A), std::vector<std::string> { "F4" });
+    EXPECT_EQ(saved->settings.keyboard.names(Button::B), (std::vector<std::string> { "S", "X" }));
 }
