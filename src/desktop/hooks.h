@@ -78,6 +78,8 @@ struct LoadedArt {
     std::function<void(Frame&)> attach;
     std::string name;
     uint32_t scale = 1;
+    uint64_t replacement_count = 0;
+    uint64_t player_frame_count = 0;
 };
 
 class ArtLibrary {

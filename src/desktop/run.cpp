@@ -134,6 +134,7 @@ private:
     std::string m_plain_title;
     std::string m_shown_title;
     std::string m_art_status;
+    std::string m_art_name = "Original";
     Pacing m_pacing = Pacing::Clock;
     std::optional<Clock::time_point> m_log_start;
     std::filesystem::path m_screenshot_folder;
@@ -240,9 +241,11 @@ Result<bool> Loop::set_up()
     // 4.
     if (!m_settings.art_pack.empty() && m_hooks.art) {
         auto art = m_hooks.art->load(m_settings.art_pack);
-        if (art)
+        if (art) {
             art->attach(m_frame);
-        else
+            m_art_name = fmt::format("{} ({}x, {} tiles, {} player frames)", art->name, art->scale, art->replacement_count,
+                art->player_frame_count);
+        } else
             m_art_status = fmt::format("Could not load artwork: {}", art.error());
     }
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
@@ -694,7 +697,7 @@ Result<void> Loop::panel_frame(SDL_Rect rect, char const* renderer_name)
 {
     Settings before = m_settings;
     PanelInfo info;
-    info.art_name = "Original";
+    info.art_name = m_art_name;
     info.art_status = m_art_status;
     info.ticks = m_total_ticks;
     for (auto const& pad : m_pads)
