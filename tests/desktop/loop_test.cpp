@@ -268,3 +268,78 @@ TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
     EXPECT_EQ(saved->settings.keyboard.names(Button::A), std::vector<std::string> { "F4" });
     EXPECT_EQ(saved->settings.keyboard.names(Button::B), (std::vector<std::string> { "S", "X" }));
 }
+
+namespace {
+
+// A mode host that records what the loop asks of it.
+struct RecordingHost : desktop::PlayHost {
+    std::string mode = "Game";
+    int checkpoints = 0;
+    int backs = 0;
+    std::optional<GameOptions> current;
+    std::optional<GameOptions> given;
+    std::optional<std::filesystem::path> progress;
+    void set_options(GameOptions const& options) override { given = options; }
+    std::optional<GameOptions> options() const override { return current; }
+    void display_context(settings::DisplaySettings const&, std::optional<std::string> const&) override { }
+    std::optional<settings::DisplaySettings> take_display_settings() override { return std::nullopt; }
+    std::string_view mode_name() const override { return mode; }
+    void menu_event(desktop::MenuEvent const& event) override { backs += std::holds_alternative<desktop::MenuBack>(event); }
+    void checkpoint() override { ++checkpoints; }
+    void enable_progress(std::optional<std::filesystem::path> const& file, std::span<uint8_t const>) override { progress = file; }
+};
+
+} // namespace
+
+TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
+{
+    RecordingHost host;
+    GameOptions chosen;
+    chosen.level = 2;
+    chosen.invincible = true;
+    host.current = chosen;
+    desktop::Hooks hooks;
+    hooks.play = &host;
+    entry::Options options;
+    options.play = true;
+    options.frames = 600;
+    auto outcome = run_demo([] {}, options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_EQ(*outcome.ticks, 600u);
+    EXPECT_EQ(host.checkpoints, 3); // at 300, at 600 and at exit
+    EXPECT_EQ(host.progress, folder / "continue.qls");
+    ASSERT_TRUE(host.given.has_value());
+    EXPECT_EQ(host.given->level, 0); // the settings' options, given at start
+    auto saved = settings::Settings::load(folder / "settings.ini");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->settings.game.level, 2);
+    EXPECT_FALSE(saved->settings.game.invincible);
+}
+
+TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)
+{
+    RecordingHost host;
+    desktop::Hooks hooks;
+    hooks.play = &host;
+    entry::Options options;
+    options.play = true;
+    // In the game Escape becomes one Start press: the demo figure, walked away
+    // from its start, goes back to it.
+    auto outcome = run_demo([&] {
+        key(SDL_SCANCODE_RIGHT);
+        pause_ms(400);
+        key(SDL_SCANCODE_RIGHT, false);
+        tap(SDL_SCANCODE_ESCAPE);
+        pause_ms(100);
+        host.mode = "Title"; // a menu: Escape goes back
+        tap(SDL_SCANCODE_ESCAPE);
+        pause_ms(100);
+        SDL_Event quit {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }, options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    ASSERT_TRUE(outcome.scene.engine_demo());
+    EXPECT_EQ(outcome.scene.engine_demo()->x, 10240);
+    EXPECT_EQ(host.backs, 1);
+}
