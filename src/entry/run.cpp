@@ -7,6 +7,7 @@
 #include "entry/trace.h"
 #include "render/frame.h"
 #include "rom/image.h"
+#include "rom_source/rom_source.h"
 
 #include <fmt/format.h>
 
@@ -70,12 +71,18 @@ Result<void> settle_mode(Options& options)
     return {};
 }
 
-// The cartridge image. Its path is resolved in every mode and only assets, play (and so boot) and sound read it.
-// Reading joins here with the ROM source; until then no mode has an image and those that need one stop at
-// their scene.
-Result<RomImage> cartridge_image(Options const&)
+// The cartridge image: its path is resolved in every mode, and only assets, play (and so boot) and sound read it.
+Result<RomImage> cartridge_image(Options const& options)
 {
-    return RomImage {};
+    auto const path = rom_source::resolve_rom_path(options.rom);
+    if (!(options.assets || options.play || options.sound))
+        return RomImage {};
+    auto image = rom_source::read(path);
+    // A windowed run opens the ROM picker here once the dev tools provide it; until then it fails as headless.
+    if (!image)
+        return fail(fmt::format(
+            "{}\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.", image.error()));
+    return image;
 }
 
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.

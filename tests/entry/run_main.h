@@ -16,6 +16,9 @@ struct Outcome {
     int code = 0;
 };
 
+// The default fixture cartridge as a file; run_main finds it through QUILLON_ROM.
+std::filesystem::path const& fixture_rom_path();
+
 Outcome run_main(std::vector<std::string> const& arguments, Desktop const& desktop = {});
 
 // A fresh, empty directory for one test, removed by the destructor.
