@@ -448,6 +448,32 @@ TEST(SoundPlayer, EffectTakesOverTheMusicChannelOnItsHardware)
     EXPECT_FALSE(all_zero(render_ticks(player, 2)));
 }
 
+TEST(SoundPlayer, DacOneShotSilencesTheMusicDacUntilItsSampleEnds)
+{
+    // Music whose DAC channel (hardware id 6) plays a sample, or rests; then one-shot $DA on id 6.
+    std::vector<int16_t> heard[2];
+    for (int with_music = 0; with_music < 2; ++with_music) {
+        SoundRom rom;
+        TrackWriter dac;
+        if (with_music)
+            dac.play(0x81, 0x7F);
+        else
+            dac.rest(0x7F);
+        rom.set_music(0x81, rom.music({ dac }, {}));
+        RomImage const image = rom.build();
+        SoundPlayer player = make_player(image);
+        ASSERT_TRUE(player.start_music(0x81));
+        render_ticks(player, 1);
+        player.queue_command(0xDA);
+        render_ticks(player, 1);
+        heard[with_music] = render_ticks(player, 5);
+        EXPECT_FALSE(all_zero(heard[with_music]));
+        if (with_music)
+            EXPECT_LT(player.music()[0].dac_position, static_cast<double>(player.music()[0].dac->size())) << "still playing";
+    }
+    EXPECT_EQ(heard[0], heard[1]) << "the music's DAC sample is not heard under the one-shot";
+}
+
 TEST(SoundPlayer, MusicVolumeRampsAndSparesEffects)
 {
     SoundPlayer player = make_player(fixture::default_fixture());
