@@ -98,19 +98,20 @@ std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_
 
 void gray_out(std::span<uint8_t const> rgb, std::vector<uint8_t>& out)
 {
-    out.clear();
-    out.reserve(rgb.size());
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        uint32_t luma = (77u * rgb[i] + 150u * rgb[i + 1] + 29u * rgb[i + 2]) / 256u;
+    size_t pixels = rgb.size() / 3;
+    out.resize(pixels * 3);
+    uint8_t const* in = rgb.data();
+    uint8_t* to = out.data();
+    for (size_t i = 0; i < pixels; ++i, in += 3, to += 3) {
+        uint32_t luma = (77u * in[0] + 150u * in[1] + 29u * in[2]) / 256u;
         auto gray = static_cast<uint8_t>(3u * luma / 5u);
-        out.insert(out.end(), { gray, gray, gray });
+        to[0] = to[1] = to[2] = gray;
     }
 }
 
 void scanlines(std::span<uint8_t const> rgb, size_t width, size_t scale, uint8_t strength, std::vector<uint8_t>& out)
 {
-    out.clear();
-    out.reserve(rgb.size());
+    out.resize(rgb.size());
     uint32_t keep = strength > 100 ? 0 : 100u - strength;
     size_t row_bytes = std::max<size_t>(width, 1) * 3;
     scale = std::max<size_t>(scale, 1);
@@ -118,9 +119,10 @@ void scanlines(std::span<uint8_t const> rgb, size_t width, size_t scale, uint8_t
         size_t end = std::min(rgb.size(), start + row_bytes);
         if ((row / scale) % 2 == 1) {
             for (size_t i = start; i < end; ++i)
-                out.push_back(static_cast<uint8_t>(rgb[i] * keep / 100u));
+                out[i] = static_cast<uint8_t>(rgb[i] * keep / 100u);
         } else {
-            out.insert(out.end(), rgb.begin() + static_cast<std::ptrdiff_t>(start), rgb.begin() + static_cast<std::ptrdiff_t>(end));
+            std::copy(rgb.begin() + static_cast<std::ptrdiff_t>(start), rgb.begin() + static_cast<std::ptrdiff_t>(end),
+                out.begin() + static_cast<std::ptrdiff_t>(start));
         }
     }
 }

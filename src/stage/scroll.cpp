@@ -2,6 +2,8 @@
 
 #include "rom/reader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace quillon::stage {
@@ -425,6 +427,183 @@ std::pair<std::int32_t, std::int32_t> override_offsets(std::uint64_t line, std::
     auto b = static_cast<std::int16_t>((sine_at(sine, (19 * h + 4u * counter) >> 1) >> 9)
                                        + (sine_at(sine, (35u * counter + 32 * h) >> 1) >> 9));
     return { a, b };
+}
+
+} // namespace quillon::stage
+
+namespace quillon::stage {
+
+namespace {
+
+std::int32_t sine_entry(std::span<std::int16_t const> sine, std::int64_t index)
+{
+    return sine.size() == 1024 ? sine[static_cast<std::uint64_t>(index) & 1023] : 0;
+}
+
+// A signed 16 x 16 product shifted down: the cartridge's amplitude scaling.
+std::int32_t scaled(std::int16_t amplitude, std::int32_t sine, int shift) { return (std::int32_t { amplitude } * sine) >> shift; }
+
+} // namespace
+
+ScrollInputs scroll_inputs(ScrollState const& state)
+{
+    return { state.column_counter, state.bob, state.vertical_offset, state.wave_phase, state.bob_phase,
+             state.plane_b_y, state.ticks, state.camera_y };
+}
+
+float smooth_sine(std::span<std::int16_t const> sine, float p)
+{
+    float q = std::fmod(p, 2048.0f);
+    float half = std::floor(q / 2.0f);
+    auto i = static_cast<std::uint32_t>(std::clamp(half, 0.0f, 65535.0f));
+    float a = static_cast<float>(sine_entry(sine, i)), b = static_cast<float>(sine_entry(sine, i + 1));
+    float f = (q - static_cast<float>((2 * i) % 65536)) / 2.0f;
+    return a + (b - a) * f;
+}
+
+std::pair<bool, float> override_line_offset(ScrollView const& view, std::uint64_t line, bool plane_a, bool smooth)
+{
+    auto const& o = view.state.scroll_override;
+    if (!o.active)
+        return { false, 0.0f };
+    std::uint16_t c = view.state.override_counter;
+    if (!smooth) {
+        if (o.kind == 3)
+            return { true, static_cast<float>(-scaled(o.amplitude, sine_entry(view.sine, 16 * static_cast<std::int64_t>(line & 0xFFFFFF) + o.phase), 22)) };
+        auto [a, b] = override_offsets(line, c, view.sine);
+        return { true, static_cast<float>(-(plane_a ? a : b)) };
+    }
+    if (o.kind == 3) {
+        float s = smooth_sine(view.sine, 32.0f * static_cast<float>(line) + static_cast<float>((2u * o.phase) % 65536));
+        return { true, static_cast<float>(o.amplitude) * s * -std::ldexp(1.0f, -22) };
+    }
+    if (line < 24 || line >= 224)
+        return { true, 0.0f };
+    auto h = static_cast<float>(line - 24);
+    if (plane_a)
+        return { true, -(smooth_sine(view.sine, 16.0f * h + static_cast<float>((64u * c) % 65536)) / 4096.0f + 4.0f) };
+    float s = smooth_sine(view.sine, 19.0f * h + static_cast<float>((4u * c) % 65536))
+        + smooth_sine(view.sine, 32.0f * h + static_cast<float>((35u * c) % 65536));
+    return { true, -s / 512.0f };
+}
+
+static std::int32_t wobble_term(ScrollView const& view, std::uint64_t line)
+{
+    auto const& w = view.state.wobble;
+    if (!w.present || line < 12 || line > 211)
+        return 0;
+    return scaled(w.amplitude, sine_entry(view.sine, 16 * static_cast<std::int64_t>(line - 12) + w.phase), 22);
+}
+
+std::int32_t plane_a_line_offset(ScrollView const& view, std::uint64_t line, std::int32_t base)
+{
+    auto const& state = view.state;
+    if (state.scroll_override.active)
+        return static_cast<std::int32_t>(override_line_offset(view, line, true, false).second);
+    std::int32_t value;
+    if (view.rule.routine == 0x207C && line < 224) {
+        // The wave steps every 8 lines.
+        std::uint32_t index = ((((4 * static_cast<std::uint32_t>(line)) & 0x3E0) + state.wave_phase) % 65536) >> 1;
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(base) - static_cast<std::uint32_t>(sine_entry(view.sine, index) >> 12));
+    } else {
+        value = evaluate_bands(view.rule.plane_a_bands, line, base, state.ticks).value_or(base);
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(wobble_term(view, line)));
+}
+
+float plane_a_line_offset_smooth(ScrollView const& view, std::uint64_t line, std::int32_t base, bool smooth)
+{
+    auto [governs, value] = override_line_offset(view, line, true, smooth);
+    if (governs)
+        return value;
+    if (!smooth)
+        return static_cast<float>(plane_a_line_offset(view, line, base));
+    auto const& state = view.state;
+    float result;
+    if (view.rule.routine == 0x207C && line < 224)
+        result = static_cast<float>(base) - smooth_sine(view.sine, 4.0f * static_cast<float>(line) + state.wave_phase) / 4096.0f;
+    else
+        result = static_cast<float>(evaluate_bands(view.rule.plane_a_bands, line, base, state.ticks).value_or(base));
+    auto const& w = state.wobble;
+    if (w.present && line >= 12 && line <= 211) {
+        float s = smooth_sine(view.sine, 32.0f * static_cast<float>(line - 12) + static_cast<float>((2u * w.phase) % 65536));
+        result += static_cast<float>(w.amplitude) * s * -std::ldexp(1.0f, -22);
+    }
+    return result;
+}
+
+std::int32_t plane_b_line_offset(ScrollView const& view, std::uint64_t line, std::int32_t base)
+{
+    auto const& state = view.state;
+    if (state.scroll_override.active)
+        return static_cast<std::int32_t>(override_line_offset(view, line, false, false).second);
+    if (view.stage.round == 1 && view.stage.substage == 1) {
+        std::uint64_t l = !state.parallax ? 72 : (state.event_ticks && *state.event_ticks >= 2) ? 208 : line;
+        std::int64_t x = std::int64_t { view.stage.part } * 2048 + base;
+        std::int64_t numerator, denominator;
+        if (l < 72)
+            numerator = 3, denominator = 8;
+        else if (l < 160)
+            numerator = 1, denominator = 4;
+        else if (l < 176)
+            numerator = 3, denominator = 8;
+        else if (l < 192)
+            numerator = 1, denominator = 2;
+        else if (l < 208)
+            numerator = 5, denominator = 8;
+        else
+            numerator = 3, denominator = 4;
+        // Rounded towards positive infinity.
+        std::int64_t product = x * numerator;
+        std::int64_t q = product / denominator;
+        if (product % denominator != 0 && product > 0)
+            ++q;
+        return static_cast<std::int32_t>(q);
+    }
+    std::uint64_t l = state.parallax ? line : 72;
+    if (view.rule.routine == 0x2710) {
+        std::int32_t c0 = evaluate_column_term(view.rule.plane_b_columns, scroll_inputs(state))[0];
+        std::int64_t f = ((static_cast<std::int64_t>(l) + c0) & 1) == 0 ? 0x6000 : -0x8000;
+        return static_cast<std::int32_t>(wrap_neg(wrap_mul(static_cast<std::int64_t>(state.ticks), f) >> 16));
+    }
+    std::int32_t shifted = static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(state.scroll_x_offset));
+    return evaluate_bands(view.rule.plane_b_bands, l, shifted, state.ticks).value_or(0);
+}
+
+EventStep tick_scroll_counters(ScrollState& state, ScrollRule const& rule, StageId stage, std::span<std::int16_t const> sine,
+                               bool has_event_map)
+{
+    state.ticks += 1;
+    if (state.scroll_override.active && state.scroll_override.kind == 7)
+        state.override_counter = static_cast<std::uint16_t>(state.override_counter + 1);
+    switch (rule.routine) {
+    case 0x207C:
+        state.wave_phase = static_cast<std::uint16_t>(state.wave_phase + 16);
+        break;
+    case 0x27AA: {
+        std::int32_t p = state.bob_phase;
+        state.bob_phase = static_cast<std::uint16_t>(state.bob_phase + 2);
+        std::int32_t step = 2 * (sine_entry(sine, (1020 - 2 * p) & 0x3FE) >> 2);
+        state.bob = static_cast<std::int32_t>(static_cast<std::uint32_t>(state.bob) + static_cast<std::uint32_t>(step));
+        break;
+    }
+    case 0x261C:
+        // 0.039 px per tick, up to 288 px.
+        if (stage.part == 0)
+            state.column_counter = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t { state.column_counter } + 2560, 0x1200000));
+        break;
+    default:
+        break;
+    }
+    EventStep step;
+    if (has_event_map && stage.part == 2 && !state.event_ticks && state.camera_x >= 256) {
+        state.event_ticks = 1;
+        step.started = true;
+    } else if (state.event_ticks) {
+        *state.event_ticks += 1;
+        step.reload = *state.event_ticks == 6;
+    }
+    return step;
 }
 
 } // namespace quillon::stage

@@ -1,0 +1,33 @@
+#include <algorithm>
+
+#include "desktop/presentation.h"
+#include "render/frame.h"
+
+namespace quillon::desktop {
+
+bool fit_frame_to_output(Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings)
+{
+    uint32_t width = frame_width_for(w, h, settings);
+    bool replaced = false;
+    if (width != frame.width()) {
+        auto pack = frame.art_pack();
+        frame = Frame(width);
+        if (pack)
+            frame.set_art_pack_handle(pack);
+        replaced = true;
+    }
+    frame.smooth_wave_effects = settings.smooth_wave_effects;
+    // Without high-resolution art the frame renders at scale 1 whatever the
+    // window; the output scale follows the window once art packs attach planes.
+    return replaced;
+}
+
+Result<bool> fit_frame_to_window(Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings)
+{
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0)
+        return fail(SDL_GetError());
+    return fit_frame_to_output(frame, static_cast<uint32_t>(std::max(w, 0)), static_cast<uint32_t>(std::max(h, 0)), settings);
+}
+
+} // namespace quillon::desktop

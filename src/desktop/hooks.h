@@ -1,0 +1,94 @@
+#pragma once
+
+// What later parts of the program plug into the window loop: the mode host of
+// a play run, the dev tools, art packs and the companion panel. Each is a small
+// interface that its own module implements; the loop uses whichever is given.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/game_options.h"
+#include "core/result.h"
+#include "settings/settings.h"
+
+namespace quillon {
+class Frame;
+}
+
+namespace quillon::desktop {
+
+// Pointer and wheel input for menus, in game coordinates.
+struct MenuHover {
+    int32_t x, y;
+};
+struct MenuClick {
+    int32_t x, y;
+    bool alternate;
+};
+struct MenuScroll {
+    int32_t delta;
+};
+struct MenuBack { };
+using MenuEvent = std::variant<MenuHover, MenuClick, MenuScroll, MenuBack>;
+
+// The mode host of a play run, as the window loop drives it.
+class PlayHost {
+public:
+    virtual ~PlayHost() = default;
+    virtual void set_options(GameOptions const& options) = 0;
+    // The current mode's game options, when it has any.
+    virtual std::optional<GameOptions> options() const = 0;
+    virtual void display_context(settings::DisplaySettings const& display, std::optional<std::string> const& crt_error) = 0;
+    // Display changes made by the Options screen since the last call.
+    virtual std::optional<settings::DisplaySettings> take_display_settings() = 0;
+    virtual std::string_view mode_name() const = 0;
+    virtual void menu_event(MenuEvent const& event) = 0;
+    // Saves the profile and the saved run.
+    virtual void checkpoint() = 0;
+    virtual void enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<uint8_t const> rom) = 0;
+};
+
+// Save slots, speed, pause and cheats around each tick of a play run.
+class Tools {
+public:
+    virtual ~Tools() = default;
+    virtual void enable_disk_saves(PlayHost& host, std::array<bool, 4> effects, std::optional<std::filesystem::path> const& folder) = 0;
+    virtual uint64_t scale_ticks(uint64_t ticks) = 0;
+    virtual void before_tick(PlayHost& host) = 0;
+    virtual void after_tick(PlayHost& host) = 0;
+    virtual void save(PlayHost& host, uint64_t total_ticks) = 0;
+    virtual void load(PlayHost& host) = 0;
+    virtual bool paused() const = 0;
+    virtual std::string const& status() const = 0;
+};
+
+// A loaded art pack, attached to the frame.
+struct LoadedArt {
+    std::function<void(Frame&)> attach;
+    std::string name;
+    uint32_t scale = 1;
+};
+
+class ArtLibrary {
+public:
+    virtual ~ArtLibrary() = default;
+    // The pack that a `pack` setting names.
+    virtual Result<LoadedArt> load(std::string const& selection) const = 0;
+};
+
+struct Hooks {
+    PlayHost* play = nullptr;
+    // Made at set-up in play runs, with the ROM image.
+    std::function<std::unique_ptr<Tools>(std::span<uint8_t const> rom)> make_tools;
+    ArtLibrary const* art = nullptr;
+};
+
+} // namespace quillon::desktop

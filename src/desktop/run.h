@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "core/result.h"
+#include "desktop/hooks.h"
+#include "settings/settings.h"
+
+namespace quillon {
+class Frame;
+}
+
+namespace quillon::entry {
+struct Options;
+class Scene;
+class TickSound;
+}
+
+namespace quillon::desktop {
+
+// The window loop: runs the scene at 60 ticks per second until the window
+// closes, the scene quits, Escape ends a non-play run or --frames is reached.
+// Answers the ticks run.
+Result<uint64_t> run(entry::Options const& options, std::span<uint8_t const> rom, entry::Scene& scene, Frame& frame,
+    entry::TickSound* soundtrack, Hooks const& hooks = {});
+
+// Saves at once; a failure is only reported.
+void save_settings(std::optional<std::filesystem::path> const& path, settings::Settings const& settings);
+
+} // namespace quillon::desktop
