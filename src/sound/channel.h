@@ -31,6 +31,11 @@ struct FmOperator {
     uint8_t tl = 0;
     uint8_t ssg_eg = 0;
     bool ssg_inverted = false;
+
+    // The phase step and key scaling last computed, and what they were computed from.
+    uint64_t step_key = 0;
+    uint32_t step = 0;
+    uint8_t key_scale = 0;
 };
 
 // Decoded DPCM samples, shared read-only by the table and every channel playing them.
@@ -138,8 +143,11 @@ struct DriverState {
     uint8_t lfo_register = 0; // bit 3 on, bits 0..2 rate
 };
 
+struct FmTables;
+
 // What the chip clocks hand every voice for one chip sample.
 struct ChipTick {
+    FmTables const* tables = nullptr;
     bool eg_tick = false;
     uint16_t eg_counter = 0;
     uint8_t am = 0; // 0..126

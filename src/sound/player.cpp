@@ -381,22 +381,35 @@ void SoundPlayer::chip_sample()
     ChipTick const tick = m_clocks.advance(m_driver.lfo_register);
     m_volume += std::clamp(m_target_volume - m_volume, -VOLUME_RAMP, VOLUME_RAMP);
 
+    // Weights by channel kind (DAC, FM, PSG) under the stem, for music and effects.
+    double const music_volume = m_driver.music_muted ? 0.0 : m_volume;
+    std::array<double, 3> music_weight {};
+    std::array<double, 3> effect_pass {};
+    for (ChannelKind kind : { ChannelKind::Dac, ChannelKind::Fm, ChannelKind::Psg }) {
+        bool const passes = stem_passes(m_stem, kind);
+        music_weight[static_cast<size_t>(kind)] = passes ? music_volume : 0.0;
+        effect_pass[static_cast<size_t>(kind)] = passes ? 1.0 : 0.0;
+    }
+
     double left = 0.0;
     double right = 0.0;
     for (SoundChannel& channel : m_music) {
         StereoValue const v = render_channel(channel, tick);
+        double g = music_weight[static_cast<size_t>(channel.kind) % 3];
         // An effect on the same hardware channel takes it over while it plays.
-        bool const taken = std::any_of(m_sfx.begin(), m_sfx.end(), [&](SoundChannel const& effect) {
-            return same_hw_channel(effect.hw_channel, channel.hw_channel)
-                && (effect.active || (effect.dac && static_cast<double>(effect.dac->size()) > effect.dac_position));
-        });
-        double const g = taken || m_driver.music_muted || !stem_passes(m_stem, channel.kind) ? 0.0 : m_volume;
+        for (SoundChannel const& effect : m_sfx) {
+            if (same_hw_channel(effect.hw_channel, channel.hw_channel)
+                && (effect.active || (effect.dac && static_cast<double>(effect.dac->size()) > effect.dac_position))) {
+                g = 0.0;
+                break;
+            }
+        }
         left += g * v.left;
         right += g * v.right;
     }
     for (SoundChannel& channel : m_sfx) {
         StereoValue const v = render_channel(channel, tick);
-        double const g = stem_passes(m_stem, channel.kind) ? channel.gain : 0.0;
+        double const g = channel.gain * effect_pass[static_cast<size_t>(channel.kind) % 3];
         left += g * v.left;
         right += g * v.right;
     }

@@ -46,9 +46,6 @@ constexpr std::array<std::array<uint8_t, 8>, 19> EG_INC = { {
 // Operator i takes the FM3 offset of this slot (the chip's register order).
 constexpr std::array<uint8_t, 4> FM3_SLOT = { 0, 2, 1, 3 };
 
-// Carrier operators of each algorithm, as bit masks of operators 0..3.
-constexpr std::array<uint8_t, 8> CARRIERS = { 0b1000, 0b1000, 0b1000, 0b1000, 0b1010, 0b1110, 0b1110, 0b1111 };
-
 constexpr std::array<uint8_t, 4> AM_SHIFT = { 8, 3, 1, 0 };
 
 uint32_t key_scale(FmOperator const& op, uint32_t kc) { return kc >> (3 - (op.ks_ar >> 6)); }
@@ -159,6 +156,7 @@ void step_ssg(FmOperator& op, uint32_t ks)
 ChipTick ChipClocks::advance(uint8_t lfo_register)
 {
     ChipTick tick;
+    tick.tables = tables;
     if (lfo_register & 8) {
         if (++lfo_counter >= LFO_PERIOD[lfo_register & 7]) {
             lfo_counter = 0;
@@ -217,81 +215,153 @@ void ym2612_key_off(SoundChannel& channel)
     }
 }
 
-StereoValue render_fm(SoundChannel& channel, ChipTick const& tick)
+namespace {
+
+// A channel whose operators have all released to silence outputs 0 until the
+// next key-on, which restarts every phase; nothing it would compute shows.
+bool fully_released(SoundChannel const& channel)
 {
-    FmTables const& tables = fm_tables();
-    uint8_t const algorithm = channel.algorithm & 7;
-    uint8_t const carriers = CARRIERS[algorithm];
-    uint32_t const am_ch = tick.am >> AM_SHIFT[(channel.ams_pms >> 4) & 3];
-    int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
-    double const ratio = tables.pm_ratio[channel.ams_pms & 7][pm_index];
-    int32_t const h1 = channel.feedback_history[0];
-    int32_t const h2 = channel.feedback_history[1];
-    uint8_t const feedback = channel.feedback & 7;
-    int32_t const fb = feedback != 0 ? (h1 + h2) >> (10 - feedback) : 0;
+    for (FmOperator const& op : channel.operators)
+        if (op.eg_phase != EgPhase::Release || op.level < 1023)
+            return false;
+    return channel.feedback_history[0] == 0 && channel.feedback_history[1] == 0;
+}
 
-    std::array<int32_t, 4> out {};
-    int32_t sum = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        int32_t modulation = 0;
-        if (i == 0) {
-            modulation = fb;
-        } else {
-            int32_t input = 0;
-            switch (algorithm) {
-            case 0: input = out[i - 1]; break;
-            case 1: input = i == 2 ? out[0] + out[1] : i == 3 ? out[2] : 0; break;
-            case 2: input = i == 2 ? out[1] : i == 3 ? out[0] + out[2] : 0; break;
-            case 3: input = i == 1 ? out[0] : i == 3 ? out[1] + out[2] : 0; break;
-            case 4: input = i == 1 ? out[0] : i == 3 ? out[2] : 0; break;
-            case 5: input = out[0]; break;
-            case 6: input = i == 1 ? out[0] : 0; break;
-            default: break;
-            }
-            modulation = input >> 1;
-        }
+} // namespace
 
-        FmOperator& op = channel.operators[i];
-        uint16_t const f = static_cast<uint16_t>(channel.fm3_offsets[FM3_SLOT[i]] + channel.freq_word);
+namespace {
+
+// What every operator of a channel shares for one chip sample.
+struct ChannelSample {
+    FmTables const& tables;
+    ChipTick const& tick;
+    uint16_t freq_word;
+    std::array<uint16_t, 4> const& fm3_offsets;
+    uint8_t volume;
+    uint32_t am_ch;
+    double ratio;
+    uint64_t pm_key;
+};
+
+// One operator's output for this chip sample, given its modulation input.
+template <bool CARRIER>
+[[gnu::always_inline]] inline int32_t operator_sample(FmOperator& op, size_t i, ChannelSample const& c, int32_t modulation)
+{
+    uint16_t const f = static_cast<uint16_t>(c.fm3_offsets[FM3_SLOT[i]] + c.freq_word);
+    // The phase step and key scaling change only with these inputs; most samples reuse them.
+    uint64_t const key = c.pm_key | uint64_t { f } << 16 | uint64_t { op.dt_mul } << 32 | uint64_t { op.ks_ar } << 40;
+    if (op.step_key != key) {
         uint32_t const block = (f >> 11) & 7;
         uint32_t const kc = block << 2 | KEY_NOTE[(f >> 7) & 15];
-        uint32_t const ks = key_scale(op, kc);
-        if (tick.eg_tick)
-            step_envelope(op, ks, tick.eg_counter);
-        step_ssg(op, ks);
-
-        bool const carrier = (carriers >> i) & 1;
-        uint32_t tl = op.tl & 127;
-        if (carrier)
-            tl = std::min<uint32_t>(std::min<uint32_t>(tl + channel.volume, 255), 127);
-        uint32_t const envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
-        uint32_t const att = std::min<uint32_t>(envelope + 8 * tl + ((op.am_d1r & 0x80) ? am_ch : 0), 1023);
-
         uint32_t fnum = f & 0x7FF;
-        if (ratio != 1.0) {
-            double const scaled = std::round(fnum * ratio);
-            fnum = scaled >= 4095.0 ? 4095 : scaled > 0.0 ? static_cast<uint32_t>(scaled) : 0;
+        if (c.ratio != 1.0) {
+            // Rounds half away from zero (the product is never negative).
+            double const scaled = fnum * c.ratio + 0.5;
+            fnum = scaled >= 4095.0 ? 4095 : scaled >= 1.0 ? static_cast<uint32_t>(scaled) : 0;
         }
         int32_t detune = DT[(op.dt_mul >> 4) & 3][kc];
         if (op.dt_mul & 0x40)
             detune = -detune;
         uint32_t const increment = (((fnum << block) >> 1) + static_cast<uint32_t>(detune)) & 0x1FFFF;
         uint32_t const multiple = op.dt_mul & 15;
-        uint32_t const step = multiple == 0 ? increment >> 1 : increment * multiple;
-        uint32_t const p = op.phase;
-        op.phase = (p + step) & 0xFFFFF;
+        op.step = multiple == 0 ? increment >> 1 : increment * multiple;
+        op.key_scale = static_cast<uint8_t>(key_scale(op, kc));
+        op.step_key = key;
+    }
+    if (c.tick.eg_tick)
+        step_envelope(op, op.key_scale, c.tick.eg_counter);
+    uint32_t envelope = op.level;
+    if (op.ssg_eg & 8) {
+        step_ssg(op, op.key_scale);
+        envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
+    }
 
-        int32_t value = 0;
-        if (att < 1023) {
-            double const v = tables.sine[((p >> 10) + static_cast<uint32_t>(modulation)) & 1023] * tables.att[att] * 8191.0;
-            value = static_cast<int32_t>(v);
-        }
-        out[i] = value;
-        if (carrier)
-            sum += value;
+    uint32_t tl = op.tl & 127;
+    if constexpr (CARRIER)
+        tl = std::min<uint32_t>(tl + c.volume, 127); // at most 127 + 255: the 255 cap never binds
+    uint32_t const att = std::min<uint32_t>(envelope + 8 * tl + ((op.am_d1r & 0x80) ? c.am_ch : 0), 1023);
+    uint32_t const p = op.phase;
+    op.phase = (p + op.step) & 0xFFFFF;
+    if (att >= 1023)
+        return 0;
+    return static_cast<int32_t>(c.tables.sine[((p >> 10) + static_cast<uint32_t>(modulation)) & 1023] * c.tables.att[att] * 8191.0);
+}
+
+// The eight algorithms: each operator's modulation input is half the sum of
+// the outputs feeding it; the carriers' outputs are summed.
+template <int ALGORITHM>
+int32_t algorithm_sample(std::array<FmOperator, 4>& ops, ChannelSample const& c, int32_t fb, int32_t& o0)
+{
+    o0 = operator_sample<ALGORITHM == 7>(ops[0], 0, c, fb);
+    if constexpr (ALGORITHM == 0) {
+        int32_t const o1 = operator_sample<false>(ops[1], 1, c, o0 >> 1);
+        int32_t const o2 = operator_sample<false>(ops[2], 2, c, o1 >> 1);
+        return operator_sample<true>(ops[3], 3, c, o2 >> 1);
+    } else if constexpr (ALGORITHM == 1) {
+        int32_t const o1 = operator_sample<false>(ops[1], 1, c, 0);
+        int32_t const o2 = operator_sample<false>(ops[2], 2, c, (o0 + o1) >> 1);
+        return operator_sample<true>(ops[3], 3, c, o2 >> 1);
+    } else if constexpr (ALGORITHM == 2) {
+        int32_t const o1 = operator_sample<false>(ops[1], 1, c, 0);
+        int32_t const o2 = operator_sample<false>(ops[2], 2, c, o1 >> 1);
+        return operator_sample<true>(ops[3], 3, c, (o0 + o2) >> 1);
+    } else if constexpr (ALGORITHM == 3) {
+        int32_t const o1 = operator_sample<false>(ops[1], 1, c, o0 >> 1);
+        int32_t const o2 = operator_sample<false>(ops[2], 2, c, 0);
+        return operator_sample<true>(ops[3], 3, c, (o1 + o2) >> 1);
+    } else if constexpr (ALGORITHM == 4) {
+        int32_t const o1 = operator_sample<true>(ops[1], 1, c, o0 >> 1);
+        int32_t const o2 = operator_sample<false>(ops[2], 2, c, 0);
+        return o1 + operator_sample<true>(ops[3], 3, c, o2 >> 1);
+    } else if constexpr (ALGORITHM == 5) {
+        int32_t const o1 = operator_sample<true>(ops[1], 1, c, o0 >> 1);
+        int32_t const o2 = operator_sample<true>(ops[2], 2, c, o0 >> 1);
+        return o1 + o2 + operator_sample<true>(ops[3], 3, c, o0 >> 1);
+    } else if constexpr (ALGORITHM == 6) {
+        int32_t const o1 = operator_sample<true>(ops[1], 1, c, o0 >> 1);
+        int32_t const o2 = operator_sample<true>(ops[2], 2, c, 0);
+        return o1 + o2 + operator_sample<true>(ops[3], 3, c, 0);
+    } else {
+        int32_t const o1 = operator_sample<true>(ops[1], 1, c, 0);
+        int32_t const o2 = operator_sample<true>(ops[2], 2, c, 0);
+        return o0 + o1 + o2 + operator_sample<true>(ops[3], 3, c, 0);
+    }
+}
+
+} // namespace
+
+StereoValue render_fm(SoundChannel& channel, ChipTick const& tick)
+{
+    if (fully_released(channel))
+        return {};
+    FmTables const& tables = *tick.tables;
+    int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
+    uint8_t const pms = channel.ams_pms & 7;
+    // Without PM sensitivity the LFO's phase does not change the pitch. Bit 63 marks a key as computed.
+    uint64_t const pm_key = uint64_t { 1 } << 63 | (pms != 0 ? static_cast<uint64_t>(pm_index) : 7) << 8 | pms;
+    ChannelSample const c { tables, tick, channel.freq_word, channel.fm3_offsets, channel.volume,
+        uint32_t { tick.am } >> AM_SHIFT[(channel.ams_pms >> 4) & 3], tables.pm_ratio[pms][pm_index], pm_key };
+
+    int32_t const h1 = channel.feedback_history[0];
+    int32_t const h2 = channel.feedback_history[1];
+    uint8_t const feedback = channel.feedback & 7;
+    int32_t const fb = feedback != 0 ? (h1 + h2) >> (10 - feedback) : 0;
+
+    int32_t o0 = 0;
+    int32_t sum = 0;
+    auto& ops = channel.operators;
+    switch (channel.algorithm & 7) {
+    case 0: sum = algorithm_sample<0>(ops, c, fb, o0); break;
+    case 1: sum = algorithm_sample<1>(ops, c, fb, o0); break;
+    case 2: sum = algorithm_sample<2>(ops, c, fb, o0); break;
+    case 3: sum = algorithm_sample<3>(ops, c, fb, o0); break;
+    case 4: sum = algorithm_sample<4>(ops, c, fb, o0); break;
+    case 5: sum = algorithm_sample<5>(ops, c, fb, o0); break;
+    case 6: sum = algorithm_sample<6>(ops, c, fb, o0); break;
+    default: sum = algorithm_sample<7>(ops, c, fb, o0); break;
     }
     channel.feedback_history[1] = h1;
-    channel.feedback_history[0] = out[0];
+    channel.feedback_history[0] = o0;
 
     // The chip's channel output is 14-bit.
     double const sample = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;

@@ -5,6 +5,7 @@
 // multiple, and the LFO's amplitude and phase modulation.
 
 #include "sound/channel.h"
+#include "sound/fm_tables.h"
 
 #include <array>
 #include <cstdint>
@@ -17,6 +18,7 @@ struct ChipClocks {
     uint8_t lfo_step = 0; // 0..127
     uint16_t eg_counter = 0; // 1..4095 once running
     uint8_t eg_divider = 0; // 0..2
+    FmTables const* tables = &fm_tables();
 
     ChipTick advance(uint8_t lfo_register);
 };

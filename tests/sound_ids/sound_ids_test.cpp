@@ -158,8 +158,9 @@ TEST(SoundIds, TheDefaultFixturePlaysMusicEffectsAndVoices)
     EXPECT_EQ((*table)[27], data::music_command(24));
     EXPECT_EQ((*table)[26], 0xFC);
 
-    // The sound test lists every effect command that some effect row plays.
+    // Of the effect commands, $D7 and $D8 have no row.
     auto effects = sound_rows_for_codes(rom, 0x9D, 0xD8);
-    EXPECT_EQ(effects.size(), 60u);
+    EXPECT_EQ(effects.size(), 58u);
+    EXPECT_EQ(effects.back(), 0xD6);
     EXPECT_EQ(collect_sound_row_bytes(rom, 0, EFFECT_ROWS).value().back(), data::effect_command(65));
 }
