@@ -1,11 +1,14 @@
 #include "render/frame.h"
 
+#include "render/wide.h"
+
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace quillon {
@@ -18,6 +21,74 @@ int32_t saturate(int64_t value)
 {
     return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), INT32_LIMIT));
 }
+
+// Swaps the nibble order of a word: nibble 7 becomes nibble 0.
+constexpr uint32_t reverse_nibbles(uint32_t word)
+{
+    word = ((word & 0x0F0F0F0F) << 4) | ((word >> 4) & 0x0F0F0F0F);
+    return __builtin_bswap32(word);
+}
+
+// Row r of a tile as a word of eight indices, screen column c in bits 4c..4c+3.
+inline uint32_t tile_row(Tile const& tile, unsigned row, bool mirrored)
+{
+    uint8_t const* bytes = tile.bytes.data() + row * 4;
+    // Big-endian, column 0 in the top nibble: already mirrored.
+    uint32_t const packed = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+    return mirrored ? packed : reverse_nibbles(packed);
+}
+
+// A tile clipped to the frame: columns first_x.. (columns of them), rows first_y..last_y, written natively.
+struct TileSpan {
+    Tile const* tile;
+    Flip flip;
+    uint8_t rows;
+    unsigned first_x, columns, first_y, last_y;
+    uint32_t base;
+    uint8_t marking;
+    bool behind;
+};
+
+// `pixels` and `high` point at the first visible pixel of the first visible row.
+void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
+{
+    for (unsigned dy = span.first_y; dy < span.last_y; ++dy, pixels += stride, high += stride) {
+        if (!(span.rows & (1u << dy)))
+            continue;
+        uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
+        // Selects instead of branches: transparent pixels fall in no pattern the predictor could learn.
+        for (unsigned dx = 0; dx < span.columns; ++dx) {
+            uint32_t const index = (packed >> (4 * dx)) & 15;
+            bool const write = index != 0 && !(span.behind && high[dx]);
+            pixels[dx] = write ? span.base + index : pixels[dx];
+            high[dx] = write ? span.marking : high[dx];
+        }
+    }
+}
+
+#ifdef QUILLON_WIDE
+QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
+{
+    __m256i const shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    __m256i const nibble = _mm256_set1_epi32(15);
+    __m256i const base = _mm256_set1_epi32(int(span.base));
+    __m128i const marking = _mm_set1_epi8(char(span.marking));
+    __mmask8 const visible = __mmask8((1u << span.columns) - 1);
+    for (unsigned dy = span.first_y; dy < span.last_y; ++dy, pixels += stride, high += stride) {
+        if (!(span.rows & (1u << dy)))
+            continue;
+        uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
+        __m256i const indices = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(packed)), shifts), nibble);
+        __mmask8 write = _mm256_mask_test_epi32_mask(visible, indices, indices);
+        if (span.behind) {
+            __m128i const flags = _mm_maskz_loadu_epi8(visible, high);
+            write &= __mmask8(~_mm_test_epi8_mask(flags, flags));
+        }
+        _mm256_mask_storeu_epi32(pixels, write, _mm256_add_epi32(indices, base));
+        _mm_mask_storeu_epi8(high, write, marking);
+    }
+}
+#endif
 
 int32_t centred_origin(uint32_t width) { return int32_t((width - WIDTH) / 2); }
 
@@ -80,7 +151,7 @@ Slot Frame::slot(PaletteRef const& palette)
     auto const& colors = palette.colors();
     // Newest first: tiles in one palette come in runs, and a fade's copies shadow their originals.
     for (std::size_t i = m_slots.size(); i-- > 0;) {
-        if (m_slots[i].cram == cram && m_slots[i].colors == colors)
+        if (m_slots[i].cram == cram && std::memcmp(m_slots[i].colors.data(), colors.data(), sizeof(Palette)) == 0)
             return Slot {uint32_t(i)};
     }
     if (m_slots.size() >= SLOT_LIMIT) {
@@ -246,34 +317,29 @@ void Frame::tile_rows_with_art(
     drop_images();
 
     uint32_t const base = slot.index * 16;
-    uint8_t const marking = m_marking;
-    for (int64_t dy = first_y; dy < last_y; ++dy) {
-        if (!(rows & (1u << dy)))
-            continue;
-        unsigned const source_row = flip.y ? unsigned(7 - dy) : unsigned(dy);
-        // The row's eight indices, leftmost in the top nibble.
-        uint32_t const packed = (uint32_t(tile.bytes[source_row * 4]) << 24)
-            | (uint32_t(tile.bytes[source_row * 4 + 1]) << 16) | (uint32_t(tile.bytes[source_row * 4 + 2]) << 8)
-            | uint32_t(tile.bytes[source_row * 4 + 3]);
-        uint32_t const line = uint32_t(y + dy);
-        std::size_t const row_index = std::size_t(line) * m_width + std::size_t(px);
-        uint32_t* pixels = m_pixels.data() + row_index;
-        uint8_t* high = m_high.data() + row_index;
-        for (int64_t dx = first_x; dx < last_x; ++dx) {
-            unsigned const column = flip.x ? unsigned(7 - dx) : unsigned(dx);
-            uint32_t const index = (packed >> (28 - 4 * column)) & 15;
-            if (index == 0)
+    if (m_hd && !native_only) {
+        for (int64_t dy = first_y; dy < last_y; ++dy) {
+            if (!(rows & (1u << dy)))
                 continue;
-            if (m_hd && !native_only) {
-                write_entry(uint32_t(px + dx), line, base + index);
-                continue;
+            uint32_t const packed = tile_row(tile, flip.y ? unsigned(7 - dy) : unsigned(dy), flip.x);
+            for (int64_t dx = first_x; dx < last_x; ++dx) {
+                uint32_t const index = (packed >> (4 * dx)) & 15;
+                if (index != 0)
+                    write_entry(uint32_t(px + dx), uint32_t(y + dy), base + index);
             }
-            if (m_behind && high[dx])
-                continue;
-            pixels[dx] = base + index;
-            high[dx] = marking;
         }
+        return;
     }
+    TileSpan const span {&tile, flip, rows, unsigned(first_x), unsigned(last_x - first_x), unsigned(first_y),
+        unsigned(last_y), base, uint8_t(m_marking), m_behind};
+    std::size_t const first = std::size_t(y + first_y) * m_width + std::size_t(px + first_x);
+#ifdef QUILLON_WIDE
+    if (wide::enabled()) {
+        draw_tile_wide(span, m_pixels.data() + first, m_high.data() + first, m_width);
+        return;
+    }
+#endif
+    draw_tile_portable(span, m_pixels.data() + first, m_high.data() + first, m_width);
 }
 
 uint32_t Frame::append_blend(PixelBlend const& blend)

@@ -184,7 +184,7 @@ public:
 
 private:
     void resolve_pixels(std::span<uint32_t const> plane, uint32_t row_width, uint32_t scale, std::vector<uint8_t>& out);
-    uint32_t resolve_entry(uint32_t entry, uint32_t depth) const;
+    uint32_t resolve_entry(uint32_t entry, uint32_t limit, uint32_t depth) const;
     void resolve_tints();
     void apply_hd_step(uint32_t x, uint32_t y, uint32_t entry);
 

@@ -1,5 +1,8 @@
 #include "render/frame.h"
 
+#include "render/checksum.h"
+#include "render/wide.h"
+
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -15,21 +18,20 @@ namespace quillon {
 
 namespace {
 
-// Colours are packed r | g << 8 | b << 16 so that one 4-byte store writes a pixel's RGB bytes.
-constexpr uint32_t pack(Color c) { return uint32_t(c.r) | (uint32_t(c.g) << 8) | (uint32_t(c.b) << 16); }
-constexpr uint32_t pack_direct(uint32_t entry)
-{
-    return ((entry >> 16) & 0xFF) | (entry & 0xFF00) | ((entry & 0xFF) << 16);
-}
-constexpr uint8_t red(uint32_t packed) { return uint8_t(packed); }
+// Colours are packed as the low 24 bits of a direct entry: red in bits 16-23, green 8-15, blue 0-7.
+constexpr uint32_t pack(Color c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | uint32_t(c.b); }
+constexpr uint32_t pack_channels(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
+constexpr uint8_t red(uint32_t packed) { return uint8_t(packed >> 16); }
 constexpr uint8_t green(uint32_t packed) { return uint8_t(packed >> 8); }
-constexpr uint8_t blue(uint32_t packed) { return uint8_t(packed >> 16); }
+constexpr uint8_t blue(uint32_t packed) { return uint8_t(packed); }
 
-// Stores a packed colour at `out`; may write one byte past the three, which the buffers leave room for.
+// Stores a packed colour (or a direct entry) at `out` as red, green, blue; may write one byte past the three,
+// which the buffers leave room for.
 inline void store(uint8_t* out, uint32_t packed)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &packed, 4);
+        uint32_t const bytes = __builtin_bswap32(packed) >> 8;
+        std::memcpy(out, &bytes, 4);
     } else {
         out[0] = red(packed);
         out[1] = green(packed);
@@ -52,16 +54,53 @@ std::string system_message(int code) { return std::system_category().message(cod
 // Blends nested deeper than this resolve as black; real frames nest a handful.
 constexpr uint32_t BLEND_DEPTH_LIMIT = 4096;
 
+#ifdef QUILLON_WIDE
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12's AVX-512 headers start some results from an undefined register and warn about it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// Resolves a run of slot and direct entries sixteen at a time, up to the first block holding any other kind;
+// returns how many pixels it resolved.
+QUILLON_WIDE_TARGET uint32_t resolve_run_wide(
+    uint32_t const* source, uint32_t count, uint32_t const* table, uint32_t table_size, uint8_t* dest)
+{
+    // Output byte 3i + c is byte 4i + 2 - c of the packed colours: red, green, blue.
+    alignas(64) std::array<uint8_t, 64> order {};
+    for (unsigned i = 0; i < 16; ++i) {
+        order[3 * i] = uint8_t(4 * i + 2);
+        order[3 * i + 1] = uint8_t(4 * i + 1);
+        order[3 * i + 2] = uint8_t(4 * i);
+    }
+    __m512i const byte_order = _mm512_load_si512(order.data());
+    __m512i const limit = _mm512_set1_epi32(int(table_size));
+    uint32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m512i const entries = _mm512_loadu_si512(source + x);
+        __mmask16 const plain = _mm512_cmplt_epu32_mask(entries, limit);
+        __mmask16 const direct = _mm512_movepi32_mask(entries);
+        if (__mmask16(plain | direct) != 0xFFFF)
+            break;
+        __m512i const colors = _mm512_mask_i32gather_epi32(entries, plain, entries, table, 4);
+        _mm512_mask_storeu_epi8(dest + x * 3, 0x0000FFFFFFFFFFFFull, _mm512_permutexvar_epi8(byte_order, colors));
+    }
+    return x;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 } // namespace
 
-uint32_t Frame::resolve_entry(uint32_t entry, uint32_t depth) const
+uint32_t Frame::resolve_entry(uint32_t entry, uint32_t limit, uint32_t depth) const
 {
     if (entry & DIRECT)
-        return pack_direct(entry);
+        return entry & 0xFFFFFF;
     if (entry & BLEND) {
         uint32_t const number = entry & ~BLEND;
-        // A blend only ever holds blends made before it, so the walk ends.
-        if (number >= m_blends.size() || number >= depth)
+        // A blend only ever holds blends made before it, so the walk ends; the depth bounds the stack.
+        if (number >= m_blends.size() || number >= limit || depth >= BLEND_DEPTH_LIMIT)
             return 0;
         PixelBlend const& blend = m_blends[number];
         float sums[3] = {0.0f, 0.0f, 0.0f};
@@ -69,12 +108,12 @@ uint32_t Frame::resolve_entry(uint32_t entry, uint32_t depth) const
             float const weight = blend.weights[k];
             if (weight == 0.0f)
                 continue;
-            uint32_t const part = resolve_entry(blend.entries[k], number);
+            uint32_t const part = resolve_entry(blend.entries[k], number, depth + 1);
             sums[0] += float(red(part)) * weight;
             sums[1] += float(green(part)) * weight;
             sums[2] += float(blue(part)) * weight;
         }
-        return round_channel(sums[0]) | (round_channel(sums[1]) << 8) | (round_channel(sums[2]) << 16);
+        return pack_channels(round_channel(sums[0]), round_channel(sums[1]), round_channel(sums[2]));
     }
     if (entry & TINT) {
         uint32_t const number = entry & ~TINT;
@@ -103,7 +142,7 @@ void Frame::resolve_tints()
                                                : color[i] * live_total / std::max<uint32_t>(total, 1);
             out[i] = std::min<uint32_t>(value, 255);
         }
-        m_tint_colors[n] = out[0] | (out[1] << 8) | (out[2] << 16);
+        m_tint_colors[n] = pack_channels(out[0], out[1], out[2]);
     }
 }
 
@@ -119,6 +158,9 @@ void Frame::resolve_pixels(
     resolve_tints();
 
     uint32_t const table_size = uint32_t(m_table.size());
+#ifdef QUILLON_WIDE
+    bool const wide = wide::enabled();
+#endif
     uint32_t const* table = m_table.data();
     std::size_t next_change = 0;
     uint32_t const rows = HEIGHT * scale;
@@ -140,16 +182,20 @@ void Frame::resolve_pixels(
 
         uint32_t const* source = plane.data() + std::size_t(y) * row_width;
         uint8_t* dest = out.data() + std::size_t(y) * row_width * 3;
-        for (uint32_t x = 0; x < row_width; ++x) {
-            uint32_t const entry = source[x];
-            uint32_t color;
-            if (entry < table_size)
-                color = table[entry];
-            else if (entry & DIRECT)
-                color = pack_direct(entry);
-            else
-                color = resolve_entry(entry, uint32_t(m_blends.size()));
-            store(dest + std::size_t(x) * 3, color);
+        for (uint32_t x = 0; x < row_width;) {
+#ifdef QUILLON_WIDE
+            if (wide)
+                x += resolve_run_wide(source + x, row_width - x, table, table_size, dest + std::size_t(x) * 3);
+#endif
+            for (uint32_t const stop = std::min(row_width, x + 16); x < stop; ++x) {
+                uint32_t const entry = source[x];
+                // Slot and direct entries, the bulk of a frame, by a select rather than a branch: they mix freely.
+                uint32_t color = (entry & DIRECT) ? entry : table[entry & (SLOT_LIMIT * 16 - 1)];
+                // Blends, tints and slots past the table.
+                if (entry - table_size < DIRECT - table_size) [[unlikely]]
+                    color = resolve_entry(entry, uint32_t(m_blends.size()), 0);
+                store(dest + std::size_t(x) * 3, color);
+            }
         }
     }
 }
@@ -178,13 +224,7 @@ std::span<uint8_t const> Frame::presentation_rgb()
 
 uint64_t Frame::checksum()
 {
-    // FNV-1a, 64-bit.
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t byte : rgb()) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
+    return fnv1a64(rgb());
 }
 
 Result<void> Frame::write_ppm(std::ostream& output)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,18 +173,32 @@ TEST(FrameOutput, ChecksumIsFnv1aOfTheNativeImage)
     EXPECT_NE(narrow.checksum(), 0xed40dc4a6c4fc325ull);
 }
 
-// Draws the same picture into a frame: tiles in two CRAM lines, a fixed palette, a fill, a change and a fade.
+// Draws the same picture into a frame: tiles in two CRAM lines, a fixed palette, fills, priority passes, the line
+// clip, blends, a change and a fade.
 void draw_scene(Frame& frame)
 {
     frame.clear({0, 0, 40});
     for (int32_t y = 0; y < 224; y += 8) {
-        for (int32_t x = 0; x < 320; x += 8)
-            frame.tile(solid_tile(uint8_t((x + y) / 8 % 15 + 1)), PaletteRef::cram(uint8_t(y / 8 % 2), grey_palette(uint8_t(x / 2))), x, y);
+        for (int32_t x = 0; x < 320; x += 8) {
+            auto const palette = PaletteRef::cram(uint8_t(y / 8 % 2), grey_palette(uint8_t(x / 2)));
+            frame.tile(solid_tile(uint8_t((x + y) / 8 % 15 + 1)), palette, x, y, {x % 16 == 0, y % 16 == 0});
+        }
     }
-    frame.tile(solid_tile(9), grey_palette(3), 100, 100);
+    Slot const sprite = frame.slot(grey_palette(3));
+    frame.mark_high_sprites(true);
+    frame.tile_slot(test::row_numbered_tile(), sprite, 100, 100);
+    frame.mark_high_sprites(false);
     frame.rect(10, 10, 30, 5, {200, 10, 10});
+    frame.behind_high_sprites(true);
+    frame.tile_slot(solid_tile(2), sprite, 104, 100);
+    frame.behind_high_sprites(false);
+    frame.clip_lines(200);
+    frame.tile_slot(solid_tile(5), sprite, 60, 196);
+    frame.filtered_pixel(-30, 50, {Sample {sprite, 4}, std::nullopt, std::nullopt, std::nullopt}, {0.3f, 0.7f, 0, 0});
+    frame.clip_lines(std::nullopt);
     frame.change_cram_line({10, 1, grey_palette(200)});
     frame.fade(Fade::out(3));
+    frame.pixel(5, 5, {1, 2, 3});
 }
 
 TEST(FrameOutput, ChecksumsDoNotDependOnTheHdPlane)
@@ -197,6 +212,18 @@ TEST(FrameOutput, ChecksumsDoNotDependOnTheHdPlane)
         draw_scene(hd);
         EXPECT_EQ(hd.checksum(), expected) << "scale " << scale;
         EXPECT_EQ(hd.output_scale(), scale);
+        // Without replacement art the HD plane is the native image in blocks.
+        auto const native = hd.rgb();
+        auto const presented = hd.presentation_rgb();
+        std::size_t mismatches = 0;
+        for (uint32_t ty = 0; ty < hd.output_height(); ++ty) {
+            for (uint32_t tx = 0; tx < hd.output_width(); ++tx) {
+                std::size_t const t = (std::size_t(ty) * hd.output_width() + tx) * 3;
+                std::size_t const n = (std::size_t(ty / scale) * hd.width() + tx / scale) * 3;
+                mismatches += !std::equal(&presented[t], &presented[t] + 3, &native[n]);
+            }
+        }
+        EXPECT_EQ(mismatches, 0u) << "scale " << scale;
     }
 }
 

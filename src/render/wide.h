@@ -1,0 +1,19 @@
+#pragma once
+
+// Whether the hot loops may use AVX-512 (F, BW, DQ, VL, VBMI) and carry-less multiplies. The portable loops
+// compute the same bytes; tests switch the wide ones off to compare.
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILLON_WIDE 1
+#define QUILLON_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,pclmul")))
+#endif
+
+namespace quillon::wide {
+
+// True when the processor has the instructions and they have not been switched off.
+bool enabled();
+// Switches the wide loops off (or back on, where the processor has them).
+void set_enabled(bool on);
+
+} // namespace quillon::wide
