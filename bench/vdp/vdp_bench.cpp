@@ -1,0 +1,74 @@
+// One 320 × 224 VDP screen: both planes of busy tiles, all 80 sprites linked, into a frame.
+
+#include "render/fade.h"
+#include "render/frame.h"
+#include "vdp/compose.h"
+#include "vdp/vdp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+using namespace quillon;
+
+Vdp busy_vdp(bool shadow_highlight)
+{
+    Vdp vdp;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint16_t>(seed >> 16);
+    };
+    // Tiles 0..1535 hold noise with some transparent pixels; the name tables sit above them.
+    for (unsigned i = 0; i < 0xC000; ++i)
+        vdp.vram[i] = static_cast<uint8_t>(next());
+    for (unsigned cell = 0; cell < 64 * 64; ++cell) {
+        vdp.write_word(static_cast<uint16_t>(0xC000 + cell * 2), static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)));
+        vdp.write_word(static_cast<uint16_t>(0xE000 + cell * 2), static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)));
+    }
+    for (auto& word : vdp.cram)
+        word = next() & 0x0EEE;
+    for (unsigned i = 0; i < Vdp::SPRITE_COUNT; ++i) {
+        // 4 × 4-cell sprites spread over the screen, linked in order.
+        vdp.sat[i] = { static_cast<uint16_t>(128 + next() % 224), static_cast<uint16_t>(0x0F00 | (i + 1) % 80),
+            static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)), static_cast<uint16_t>(128 + next() % 320) };
+    }
+    for (int y = 0; y < Vdp::SCREEN_HEIGHT; ++y)
+        vdp.line_scroll[y] = { static_cast<int16_t>(y / 2), static_cast<int16_t>(-y) };
+    vdp.vertical_scroll = { 5, -3 };
+    vdp.shadow_highlight = shadow_highlight;
+    return vdp;
+}
+
+void render_screen(benchmark::State& state)
+{
+    Vdp const vdp = busy_vdp(state.range(1) != 0);
+    Frame frame(static_cast<uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        vdp.render(frame, Fade::out(0));
+        benchmark::DoNotOptimize(frame.pixels().data());
+    }
+}
+BENCHMARK(render_screen)->ArgNames({ "width", "shadow_highlight" })->Args({ 320, 0 })->Args({ 320, 1 })->Args({ 398, 0 })
+    ->Unit(benchmark::kMicrosecond);
+
+// The composition alone, into a line buffer: what the frame's pixel writes add to it.
+void compose_screen(benchmark::State& state)
+{
+    using namespace vdp_detail;
+    Vdp const vdp = busy_vdp(false);
+    std::array<Color, Vdp::SCREEN_WIDTH> line;
+    for (auto _ : state) {
+        ColorTable const colors = color_table(vdp.cram, FadeDirection::Out, 0);
+        SpriteWalk const walk = walk_sprites(vdp);
+        for (int y = 0; y < Vdp::SCREEN_HEIGHT; ++y) {
+            compose_line(vdp, walk, colors, y, line);
+            benchmark::DoNotOptimize(line.data());
+        }
+    }
+}
+BENCHMARK(compose_screen)->Unit(benchmark::kMicrosecond);
+
+} // namespace

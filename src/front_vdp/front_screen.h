@@ -1,0 +1,47 @@
+#pragma once
+
+// The screen record of the boot screens: a Vdp plus the state staged for it
+// once per tick (sprites, palettes, scroll), and the palette fades.
+
+#include "vdp/vdp.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace quillon::front_vdp {
+
+struct FrontScreen {
+    FrontScreen(uint16_t fade_mask, uint16_t frame_counter);
+
+    // Copies the staged state into the Vdp (the palette only when dirty) and advances the frame counter.
+    void commit();
+
+    // Colours first .. first + min(count, 64 − first) − 1 move one nibble step toward the targets.
+    void fade_toward(unsigned first, std::span<uint16_t const> targets, unsigned count);
+    // One step toward the target palette; gated by the fade mask. Returns whether a fade is under way.
+    bool fade_in_step();
+    // One step toward black; gated by the fade mask. Returns whether a fade is under way.
+    bool fade_out_step();
+    // One step of the sixteen colours from `first` (at most 48) toward white; returns whether any changed.
+    bool whiten_line(unsigned first);
+
+    Vdp vdp;
+    // Colour words 0000 BBB0 GGG0 RRR0: the colours shown, and the goal of fade_in_step.
+    std::array<uint16_t, Vdp::CRAM_SIZE> palette {};
+    std::array<uint16_t, Vdp::CRAM_SIZE> target_palette {};
+    std::array<std::array<uint16_t, 4>, Vdp::SPRITE_COUNT> sprites {};
+    int16_t hscroll_a = 0;
+    int16_t hscroll_b = 0;
+    int16_t vscroll_a = 0;
+    int16_t vscroll_b = 0;
+    // A fade step runs only on ticks where (fade_mask AND frame_counter) is 0.
+    uint16_t fade_mask = 0;
+    uint16_t frame_counter = 0;
+    bool palette_dirty = false;
+
+private:
+    bool fade_gated() const { return (fade_mask & frame_counter) != 0; }
+};
+
+} // namespace quillon::front_vdp
