@@ -6,6 +6,8 @@
 #include "rom_regions/regions.h"
 
 #include <fmt/format.h>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>

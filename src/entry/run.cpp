@@ -1,0 +1,220 @@
+#include "entry/run.h"
+
+#include "entry/engine_demo.h"
+#include "entry/headless.h"
+#include "entry/scene.h"
+#include "entry/sound_tick.h"
+#include "entry/trace.h"
+#include "render/frame.h"
+#include "rom/image.h"
+#include "rom_source/rom_source.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <ostream>
+#include <system_error>
+#include <vector>
+
+namespace quillon::entry {
+
+namespace {
+
+constexpr uint64_t DEFAULT_BENCHMARK_SAMPLES = 30;
+constexpr uint64_t PART_LIMIT = 256;
+
+// Palette, parallax, priority, vegetation: each on unless disabled.
+struct EffectSwitches {
+    bool palette = true;
+    bool parallax = true;
+    bool priority = true;
+    bool vegetation = true;
+};
+
+Result<EffectSwitches> effect_switches(std::vector<std::string> const& disabled)
+{
+    EffectSwitches switches;
+    for (auto const& name : disabled) {
+        if (name == "palette")
+            switches.palette = false;
+        else if (name == "parallax")
+            switches.parallax = false;
+        else if (name == "priority")
+            switches.priority = false;
+        else if (name == "vegetation")
+            switches.vegetation = false;
+        else
+            return fail("unknown effect");
+    }
+    return switches;
+}
+
+// The mode rules that settle which one mode runs; boot also sets play from here on.
+Result<void> settle_mode(Options& options)
+{
+    int const modes = options.assets + options.play + options.sound + options.boot + options.demo;
+    if (modes > 1)
+        return fail("--assets, --play, --boot, --sound and --demo are separate modes");
+    if (modes == 0) {
+        if (options.headless || options.stage_given() || options.scripted || options.input_script)
+            options.play = true;
+        else
+            options.boot = true;
+    }
+    if (options.boot) {
+        if (options.stage_given())
+            return fail("--boot starts at the ORVO logo; use --play with --round/--substage/--part");
+        options.play = true;
+    }
+    if (options.rom && !(options.assets || options.play || options.sound))
+        return fail("--rom requires --assets, --play or --sound");
+    return {};
+}
+
+// The cartridge image: its path is resolved in every mode, and only assets, play (and so boot) and sound read it.
+Result<RomImage> cartridge_image(Options const& options)
+{
+    auto const path = rom_source::resolve_rom_path(options.rom);
+    if (!(options.assets || options.play || options.sound))
+        return RomImage {};
+    auto image = rom_source::read(path);
+    // A windowed run opens the ROM picker here once the dev tools provide it; until then it fails as headless.
+    if (!image)
+        return fail(fmt::format(
+            "{}\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.", image.error()));
+    return image;
+}
+
+// The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
+Result<Scene> build_scene(Options const& options, RomBytes, EffectSwitches)
+{
+    if (options.assets)
+        return fail("the asset viewer is not available in this build: the stage loader and viewer are not built");
+    if (options.sound)
+        return fail("the sound demo is not available in this build: the sound engine and asset viewer are not built");
+    if (options.boot)
+        return fail("the full game is not available in this build: the game and its front end are not built");
+    if (options.play)
+        return fail("play is not available in this build: the game is not built");
+    return Scene(EngineDemo {});
+}
+
+Result<void> write_capture(Frame& frame, std::filesystem::path const& path)
+{
+    return write_frame_file(frame, path);
+}
+
+void print_summary(std::ostream& out, Scene const& scene, uint64_t ticks, Frame& frame)
+{
+    if (auto const* demo = scene.engine_demo()) {
+        out << fmt::format("Engine demo: ticks={} frame={:016x} position=({}, {})\n", ticks, frame.checksum(), demo->x,
+            demo->y);
+    }
+}
+
+} // namespace
+
+Result<void> main_run(std::span<std::string const> arguments, std::ostream& out, Desktop const& desktop)
+{
+    auto command = TRY(parse_command_line(arguments));
+    if (command.show_usage) {
+        out << USAGE;
+        return {};
+    }
+    Options& options = command.options;
+
+    if (options.render_benchmark) {
+        if (options.headless)
+            return fail("Rendering benchmarks require a desktop display; omit --headless");
+        if (!desktop.benchmark)
+            return fail("the rendering benchmark is not available in this build: the desktop is not built");
+        return desktop.benchmark(
+            *options.render_benchmark, options.frames.value_or(DEFAULT_BENCHMARK_SAMPLES), options.rom);
+    }
+
+    TRY(settle_mode(options));
+    auto const rom = TRY(cartridge_image(options));
+
+    if (options.sound_cue || options.stem != Stem::Mix) {
+        if (!(options.wav && options.sound_cue && options.headless && options.sound))
+            return fail("--sound-cue/--stem require --headless --sound --sound-cue HEX --wav FILE");
+        if (options.frames && *options.frames > UINT32_MAX)
+            return fail("--frames too large");
+        return fail("isolated sound cues are not available in this build: the sound engine is not built");
+    }
+
+    if (!options.assets && (options.view || options.page || options.palette || options.camera))
+        return fail("asset options require --assets");
+    if (options.asset_report && !(options.assets || options.play || options.sound))
+        return fail("--asset-report requires --assets, --play or --sound");
+    if (options.scripted && options.assets)
+        return fail("--scripted applies only to the engine demo or gameplay");
+    auto const effects = TRY(effect_switches(options.disabled_effects));
+    if (options.stage_given() && !(options.assets || options.play))
+        return fail("--part, --round and --substage require --assets or --play");
+    if (options.part >= PART_LIMIT)
+        return fail("invalid part");
+
+    Scene scene = TRY(build_scene(options, rom, effects));
+
+    if (options.dump_frames) {
+        if (!options.headless)
+            return fail("--dump-frames requires --headless");
+        std::error_code error;
+        std::filesystem::create_directories(*options.dump_frames, error);
+        if (error)
+            return fail(path_error(*options.dump_frames, error));
+    }
+    if (options.wav && !(options.headless && (options.sound || options.play)))
+        return fail("--wav requires --headless with --sound or --play");
+
+    // The sound engine of play and the sound demo comes with the scenes that need it.
+    TickSound* soundtrack = nullptr;
+
+    if ((options.input_script || options.trace) && !(options.headless && options.play))
+        return fail("--input-script and --trace require --headless --play");
+    std::optional<TraceWriter> trace;
+    if (options.trace)
+        trace = TRY(TraceWriter::create(*options.trace));
+
+    Frame frame(options.widescreen ? WIDE_WIDTH : WIDTH);
+
+    std::vector<int16_t> wav_samples;
+    uint64_t ticks = 0;
+    if (options.headless) {
+        HeadlessRun run;
+        run.frames = options.frames;
+        run.assets = options.assets;
+        run.sound_demo = options.sound && !options.play;
+        run.scripted = options.scripted;
+        run.dump_frames = options.dump_frames;
+        run.trace = trace ? &*trace : nullptr;
+        run.wav_samples = options.wav ? &wav_samples : nullptr;
+        ticks = TRY(run_headless(run, scene, frame, soundtrack));
+    } else {
+        if (!desktop.run)
+            return fail("the desktop window is not available in this build; run with --headless");
+        ticks = TRY(desktop.run(options, rom, scene, frame, soundtrack));
+    }
+
+    if (trace)
+        TRY(trace->flush());
+    if (options.capture)
+        TRY(write_capture(frame, *options.capture));
+    print_summary(out, scene, ticks, frame);
+    return {};
+}
+
+int main(std::span<std::string const> arguments, std::ostream& out, std::ostream& err, Desktop const& desktop)
+{
+    auto result = main_run(arguments, out, desktop);
+    out.flush();
+    if (!result) {
+        err << fmt::format("error: {}\n", result.error());
+        err.flush();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace quillon::entry

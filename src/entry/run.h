@@ -1,0 +1,43 @@
+#pragma once
+
+// The program's road from the command line to the summary line.
+
+#include "core/result.h"
+#include "entry/options.h"
+#include "rom/image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quillon {
+class Frame;
+}
+
+namespace quillon::entry {
+
+class Scene;
+class TickSound;
+
+// What the desktop build adds: the window loop and the rendering benchmark. The program hands them in; a build
+// without them refuses windowed runs and the benchmark with a message.
+struct Desktop {
+    // Runs the scene in a window; returns the ticks run.
+    std::function<Result<uint64_t>(Options const&, RomBytes rom, Scene&, Frame&, TickSound*)> run;
+    // Writes the rendering benchmark's outputs into `directory` with `samples` samples a case.
+    std::function<Result<void>(
+        std::filesystem::path const& directory, uint64_t samples, std::optional<std::filesystem::path> const& rom)>
+        benchmark;
+};
+
+// The whole run for the arguments after the program name; the summary line goes to `out`.
+Result<void> main_run(std::span<std::string const> arguments, std::ostream& out, Desktop const& desktop);
+
+// main_run with the process's exit code: 0 after a run or the usage text, 1 after "error: {}" on `err`.
+int main(std::span<std::string const> arguments, std::ostream& out, std::ostream& err, Desktop const& desktop = {});
+
+} // namespace quillon::entry

@@ -1,0 +1,75 @@
+#include "entry/scene.h"
+
+#include "render/frame.h"
+
+namespace quillon::entry {
+
+namespace {
+
+constexpr uint16_t LEFT = button_bit(Button::Left);
+constexpr uint16_t RIGHT = button_bit(Button::Right);
+constexpr uint16_t C = button_bit(Button::C);
+constexpr uint16_t B = button_bit(Button::B);
+
+template <typename... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
+
+} // namespace
+
+Input engine_demo_input(uint64_t tick)
+{
+    Input input;
+    input.held = tick % 480 < 240 ? RIGHT : LEFT;
+    if (tick % 90 == 10)
+        input.pressed = C;
+    else if (tick % 90 == 50)
+        input.pressed = B;
+    return input;
+}
+
+Input sound_demo_input(uint64_t tick)
+{
+    uint16_t const buttons = tick % 120 == 0 ? B : 0;
+    return Input { buttons, buttons };
+}
+
+Input scripted_menu_input(uint64_t tick)
+{
+    uint64_t const phase = tick % 90;
+    Input input;
+    if (tick != 1)
+        input.held |= RIGHT;
+    if (phase >= 24 && phase <= 53)
+        input.held |= C;
+    if (phase == 24)
+        input.pressed |= C;
+    if (phase == 40 || phase == 70) {
+        input.held |= B;
+        input.pressed |= B;
+    }
+    return input;
+}
+
+Input Scene::scripted_input(uint64_t tick) const
+{
+    return std::visit(Overloaded { [&](EngineDemo const&) { return engine_demo_input(tick); } }, m_scene);
+}
+
+bool Scene::tick(Input input, uint32_t)
+{
+    return std::visit(Overloaded { [&](EngineDemo& demo) { return demo.tick(input.held, input.pressed); } }, m_scene);
+}
+
+void Scene::draw(Frame& frame) const
+{
+    std::visit(Overloaded { [&](EngineDemo const& demo) { demo.draw(frame); } }, m_scene);
+}
+
+bool Scene::quit_requested() const
+{
+    return std::visit(Overloaded { [](EngineDemo const&) { return false; } }, m_scene);
+}
+
+} // namespace quillon::entry

@@ -1,0 +1,43 @@
+#pragma once
+
+// The one thing that runs, driven by the headless and window loops through scripted input, tick, draw and the
+// quit request; and the scripted players that stand in for a person.
+
+#include "entry/engine_demo.h"
+#include "input/input.h"
+
+#include <cstdint>
+#include <variant>
+
+namespace quillon {
+class Frame;
+}
+
+namespace quillon::entry {
+
+// The asset viewer and play under the mode host join this variant with their subsystems.
+class Scene {
+public:
+    explicit Scene(EngineDemo demo) : m_scene(demo) {}
+
+    Input scripted_input(uint64_t tick) const;
+    // One tick; true only from the engine demo when it starts an attack or a jump.
+    bool tick(Input input, uint32_t width);
+    void draw(Frame& frame) const;
+    bool quit_requested() const;
+
+    bool is_play() const { return false; }
+    EngineDemo const* engine_demo() const { return std::get_if<EngineDemo>(&m_scene); }
+
+private:
+    std::variant<EngineDemo> m_scene;
+};
+
+// The engine demo's pattern: walk right for four seconds and left for four, jumping and attacking every 1.5 s.
+Input engine_demo_input(uint64_t tick);
+// The sound demo's: B every two seconds.
+Input sound_demo_input(uint64_t tick);
+// Scripted input while a menu or front-end screen is current.
+Input scripted_menu_input(uint64_t tick);
+
+} // namespace quillon::entry

@@ -1,0 +1,31 @@
+#include "entry/sound_tick.h"
+
+#include "entry/scene.h"
+
+namespace quillon::entry {
+
+namespace {
+
+constexpr uint8_t DEMO_MUSIC = 0x93;
+constexpr uint8_t DEMO_EFFECT = 0x9D;
+
+} // namespace
+
+Result<bool> render_sound_tick(TickSound* soundtrack, Scene& scene, Input input, bool sound_demo,
+    std::span<int16_t, TICK_SAMPLES> samples)
+{
+    if (!soundtrack)
+        return false;
+    // In play Start belongs to the mode (pause); elsewhere it restarts the music.
+    if (input.is_pressed(Button::Start) && !scene.is_play()) {
+        soundtrack->stop_all();
+        TRY(soundtrack->start_music(DEMO_MUSIC));
+    }
+    if (input.is_pressed(Button::B) && sound_demo)
+        TRY(soundtrack->start_sfx(DEMO_EFFECT));
+    TRY(soundtrack->render(samples));
+    soundtrack->take_status();
+    return true;
+}
+
+} // namespace quillon::entry

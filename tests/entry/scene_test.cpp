@@ -1,0 +1,251 @@
+#include "entry/headless.h"
+#include "entry/scene.h"
+#include "entry/sound_tick.h"
+#include "entry/trace.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <utility>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "render/frame.h"
+#include "run_main.h"
+
+namespace quillon::entry {
+namespace {
+
+constexpr uint16_t LEFT = button_bit(Button::Left);
+constexpr uint16_t RIGHT = button_bit(Button::Right);
+constexpr uint16_t C = button_bit(Button::C);
+constexpr uint16_t B = button_bit(Button::B);
+constexpr uint16_t START = button_bit(Button::Start);
+
+TEST(ScriptedInput, Patterns)
+{
+    struct Row {
+        char const* name;
+        Input (*pattern)(uint64_t);
+        uint64_t tick;
+        Input expected;
+    };
+    Row const rows[] = {
+        { "demo walks right first", engine_demo_input, 0, { RIGHT, 0 } },
+        { "demo jumps at 10", engine_demo_input, 10, { RIGHT, C } },
+        { "demo attacks at 50", engine_demo_input, 50, { RIGHT, B } },
+        { "demo walks left from 240", engine_demo_input, 240, { LEFT, 0 } },
+        { "demo jumps at 460 walking left", engine_demo_input, 460, { LEFT, C } },
+        { "demo walks right again from 480", engine_demo_input, 480, { RIGHT, 0 } },
+        { "sound demo presses B at 0", sound_demo_input, 0, { B, B } },
+        { "sound demo is quiet at 1", sound_demo_input, 1, { 0, 0 } },
+        { "sound demo presses B at 240", sound_demo_input, 240, { B, B } },
+        { "menu holds Right at 0", scripted_menu_input, 0, { RIGHT, 0 } },
+        { "menu holds no Right on tick 1 only", scripted_menu_input, 1, { 0, 0 } },
+        { "menu holds Right on tick 91", scripted_menu_input, 91, { RIGHT, 0 } },
+        { "menu presses C at 24", scripted_menu_input, 24, { RIGHT | C, C } },
+        { "menu holds C through 53", scripted_menu_input, 53, { RIGHT | C, 0 } },
+        { "menu lets C go at 54", scripted_menu_input, 54, { RIGHT, 0 } },
+        { "menu presses B at 40", scripted_menu_input, 40, { RIGHT | C | B, B } },
+        { "menu presses B at 70", scripted_menu_input, 70, { RIGHT | B, B } },
+        { "menu repeats every 90 ticks", scripted_menu_input, 90 * 7 + 24, { RIGHT | C, C } },
+    };
+    for (auto const& row : rows) {
+        auto const input = row.pattern(row.tick);
+        EXPECT_EQ(input.held, row.expected.held) << row.name;
+        EXPECT_EQ(input.pressed, row.expected.pressed) << row.name;
+    }
+}
+
+TEST(Scene, EngineDemoDispatch)
+{
+    Scene scene(EngineDemo {});
+    EXPECT_EQ(scene.scripted_input(10), engine_demo_input(10));
+    EXPECT_TRUE(scene.tick(Input { RIGHT, C }, 320)); // a jump
+    EXPECT_FALSE(scene.tick(Input { RIGHT, 0 }, 320));
+    EXPECT_FALSE(scene.quit_requested());
+    EXPECT_FALSE(scene.is_play());
+    ASSERT_NE(scene.engine_demo(), nullptr);
+    EXPECT_EQ(scene.engine_demo()->x, 10240 + 2 * 512);
+}
+
+// Records what the loops ask of the sound engine.
+class RecordingSound final : public TickSound {
+public:
+    std::vector<std::string> calls;
+    uint8_t status = 0;
+    std::optional<std::string> failure;
+
+    void stop_all() override { calls.push_back("stop_all"); }
+    Result<void> start_music(uint8_t command) override { return record(fmt::format("music {:02x}", command)); }
+    Result<void> start_sfx(uint8_t command) override { return record(fmt::format("sfx {:02x}", command)); }
+    void set_volume(double factor) override { calls.push_back(fmt::format("volume {}", factor)); }
+    void queue_command(uint8_t command) override { calls.push_back(fmt::format("queue {:02x}", command)); }
+    Result<void> render(std::span<int16_t> samples) override
+    {
+        calls.push_back(fmt::format("render {}", samples.size()));
+        std::fill(samples.begin(), samples.end(), int16_t { 7 });
+        return {};
+    }
+    uint8_t take_status() override { return std::exchange(status, 0); }
+
+private:
+    Result<void> record(std::string call)
+    {
+        calls.push_back(call);
+        if (failure)
+            return fail(*failure);
+        return {};
+    }
+};
+
+TEST(RenderSoundTick, WithoutASoundEngineNothingIsRendered)
+{
+    Scene scene(EngineDemo {});
+    std::array<int16_t, TICK_SAMPLES> samples {};
+    samples[0] = 5;
+    auto const rendered = render_sound_tick(nullptr, scene, Input { START, START }, true, samples);
+    ASSERT_TRUE(rendered);
+    EXPECT_FALSE(*rendered);
+    EXPECT_EQ(samples[0], 5);
+}
+
+TEST(RenderSoundTick, StartRestartsTheMusicAndBSoundsTheDemoEffect)
+{
+    struct Row {
+        char const* name;
+        Input input;
+        bool sound_demo;
+        std::vector<std::string> calls;
+    };
+    Row const rows[] = {
+        { "a quiet tick renders", {}, true, { "render 1600" } },
+        { "Start restarts music $93 after stopping everything", { START, START }, true,
+            { "stop_all", "music 93", "render 1600" } },
+        { "B in the sound demo starts effect $9d", { B, B }, true, { "sfx 9d", "render 1600" } },
+        { "B outside the sound demo is not an effect", { B, B }, false, { "render 1600" } },
+        { "held B without a press is not an effect", { B, 0 }, true, { "render 1600" } },
+    };
+    for (auto const& row : rows) {
+        Scene scene(EngineDemo {});
+        RecordingSound sound;
+        sound.status = 3;
+        std::array<int16_t, TICK_SAMPLES> samples {};
+        auto const rendered = render_sound_tick(&sound, scene, row.input, row.sound_demo, samples);
+        ASSERT_TRUE(rendered) << row.name;
+        EXPECT_TRUE(*rendered) << row.name;
+        EXPECT_EQ(sound.calls, row.calls) << row.name;
+        EXPECT_EQ(samples[TICK_SAMPLES - 1], 7) << row.name;
+        EXPECT_EQ(sound.status, 0) << "the status byte is taken: " << row.name;
+    }
+}
+
+TEST(RenderSoundTick, AFailedStartEndsTheTickWithItsMessage)
+{
+    Scene scene(EngineDemo {});
+    RecordingSound sound;
+    sound.failure = "invalid music command $93";
+    std::array<int16_t, TICK_SAMPLES> samples {};
+    auto const rendered = render_sound_tick(&sound, scene, Input { START, START }, true, samples);
+    ASSERT_FALSE(rendered);
+    EXPECT_EQ(rendered.error(), "invalid music command $93");
+}
+
+TEST(HeadlessLoop, TheSoundDemoPatternDrivesTheSoundAndEveryTickFillsTheWav)
+{
+    Scene scene(EngineDemo {});
+    Frame frame;
+    RecordingSound sound;
+    std::vector<int16_t> wav;
+    HeadlessRun run;
+    run.frames = 121;
+    run.sound_demo = true;
+    run.scripted = true;
+    run.wav_samples = &wav;
+    auto const ticks = run_headless(run, scene, frame, &sound);
+    ASSERT_TRUE(ticks) << ticks.error();
+    EXPECT_EQ(wav.size(), 121 * TICK_SAMPLES);
+    EXPECT_EQ(std::count(sound.calls.begin(), sound.calls.end(), "sfx 9d"), 2); // ticks 0 and 120
+    EXPECT_EQ(std::count(sound.calls.begin(), sound.calls.end(), "render 1600"), 121);
+}
+
+TEST(HeadlessLoop, ASoundFailureEndsTheRun)
+{
+    Scene scene(EngineDemo {});
+    Frame frame;
+    RecordingSound sound;
+    sound.failure = "invalid SFX channel count";
+    HeadlessRun run;
+    run.sound_demo = true;
+    run.scripted = true;
+    auto const ticks = run_headless(run, scene, frame, &sound);
+    ASSERT_FALSE(ticks);
+    EXPECT_EQ(ticks.error(), "invalid SFX channel count");
+}
+
+std::string read_file(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(TraceWriter, WritesTheHeaderAndOneRowATick)
+{
+    testing::ScratchDirectory scratch;
+    auto const path = scratch / "trace.csv";
+    {
+        auto trace = TraceWriter::create(path);
+        ASSERT_TRUE(trace) << trace.error();
+        TraceRow row;
+        row.tick = 0;
+        row.part = 2;
+        row.x_fixed = -256;
+        row.y_fixed = 49152;
+        row.vy = -1472;
+        row.camera_x = -1;
+        row.camera_y = 64;
+        row.grounded = true;
+        row.complete = false;
+        row.round = 1;
+        row.substage = 3;
+        row.health = 255;
+        row.score = 4294967295u;
+        row.lives = 9;
+        ASSERT_TRUE(trace->write_game_row(row));
+        ASSERT_TRUE(trace->write_menu_row(1234, true));
+        ASSERT_TRUE(trace->write_menu_row(1235, false));
+        ASSERT_TRUE(trace->flush());
+    }
+    EXPECT_EQ(read_file(path),
+        "tick,part,x_fixed,y_fixed,vy,camera_x,camera_y,grounded,complete,round,substage,health,score,lives\n"
+        "0,2,-256,49152,-1472,-1,64,true,false,1,3,255,4294967295,9\n"
+        "1234,,,,,,,,true,,,,,\n"
+        "1235,,,,,,,,false,,,,,\n");
+}
+
+TEST(TraceWriter, AFileThatCannotBeCreatedGivesTheSystemsTextAlone)
+{
+    testing::ScratchDirectory scratch;
+    auto const trace = TraceWriter::create(scratch.path() / "missing" / "trace.csv");
+    ASSERT_FALSE(trace);
+    EXPECT_EQ(trace.error(), "No such file or directory");
+}
+
+TEST(TraceWriter, AFullDeviceFailsTheFlush)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    auto trace = TraceWriter::create("/dev/full");
+    ASSERT_TRUE(trace) << trace.error(); // the header waits in the buffer
+    auto const flushed = trace->flush();
+    ASSERT_FALSE(flushed);
+    EXPECT_EQ(flushed.error(), "No space left on device");
+}
+
+} // namespace
+} // namespace quillon::entry
