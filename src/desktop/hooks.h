@@ -13,10 +13,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/game_options.h"
 #include "core/result.h"
+#include "input/input.h"
 #include "settings/settings.h"
 
 namespace quillon {
@@ -75,6 +78,8 @@ struct LoadedArt {
     std::function<void(Frame&)> attach;
     std::string name;
     uint32_t scale = 1;
+    uint64_t replacement_count = 0;
+    uint64_t player_frame_count = 0;
 };
 
 class ArtLibrary {
@@ -84,11 +89,41 @@ public:
     virtual Result<LoadedArt> load(std::string const& selection) const = 0;
 };
 
+// What the companion panel is shown about the run.
+struct PanelInfo {
+    std::string art_name;
+    std::string art_status;
+    uint64_t ticks = 0;
+    std::vector<std::string> controllers;
+    std::optional<std::pair<Button, settings::Device>> capture;
+    uint16_t held = 0;
+    std::array<int16_t, 2> axes {};
+    std::string track;
+    bool audio_available = false;
+    uint64_t queued_audio = 0;
+    uint64_t underruns = 0;
+};
+
+// What the panel asks of the loop after a frame.
+struct PanelActions {
+    std::optional<std::pair<Button, settings::Device>> capture; // one binding to capture
+    bool scene_changed = false;                                 // a load or a warp
+};
+
+// The F1 companion panel, drawn inside a Dear ImGui frame; it may change the settings.
+class Companion {
+public:
+    virtual ~Companion() = default;
+    virtual PanelActions show(settings::Settings& settings, PanelInfo const& info) = 0;
+    virtual void observe_present(double period_ms) = 0;
+};
+
 struct Hooks {
     PlayHost* play = nullptr;
     // Made at set-up in play runs, with the ROM image.
     std::function<std::unique_ptr<Tools>(std::span<uint8_t const> rom)> make_tools;
     ArtLibrary const* art = nullptr;
+    Companion* companion = nullptr;
 };
 
 } // namespace quillon::desktop

@@ -107,6 +107,10 @@ private:
     void handle_event(SDL_Event const& event, bool& running);
     void handle_key(SDL_Event const& event, bool& running);
     Result<void> present(Clock::time_point reading, bool ticked);
+    bool handle_capture(SDL_Event const& event);
+    Result<void> panel_frame(SDL_Rect rect, char const* renderer_name);
+    void apply_settings_change(Settings const& before);
+    uint16_t physical_mask() const { return m_map.mask(m_physical_keys, pad_list(), m_settings.controller); }
     void set_toast(std::string text);
     void say(std::string const& text) { std::cerr << text << '\n'; }
     uint16_t current_mask() const { return m_map.mask(m_keys, pad_list(), m_settings.controller); }
@@ -130,6 +134,7 @@ private:
     std::string m_plain_title;
     std::string m_shown_title;
     std::string m_art_status;
+    std::string m_art_name = "Original";
     Pacing m_pacing = Pacing::Clock;
     std::optional<Clock::time_point> m_log_start;
     std::filesystem::path m_screenshot_folder;
@@ -156,6 +161,9 @@ private:
     uint64_t m_total_ticks = 0;
     bool m_focused = false;
     std::optional<settings::Rebinder> m_rebinder;
+    std::optional<std::pair<Button, settings::Device>> m_capture;
+    bool m_panel_shown = false;
+    bool m_text_input_active = false;
     bool m_release_inputs = false;
     bool m_escape_pause = false;
     std::array<int16_t, entry::TICK_SAMPLES> m_samples {};
@@ -233,9 +241,11 @@ Result<bool> Loop::set_up()
     // 4.
     if (!m_settings.art_pack.empty() && m_hooks.art) {
         auto art = m_hooks.art->load(m_settings.art_pack);
-        if (art)
+        if (art) {
             art->attach(m_frame);
-        else
+            m_art_name = fmt::format("{} ({}x, {} tiles, {} player frames)", art->name, art->scale, art->replacement_count,
+                art->player_frame_count);
+        } else
             m_art_status = fmt::format("Could not load artwork: {}", art.error());
     }
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
@@ -291,6 +301,8 @@ Result<bool> Loop::set_up()
         m_crt = std::move(*crt);
     else
         m_crt = crt.error();
+
+    m_panel_shown = m_options.devtools && m_hooks.companion;
 
     // 11.
     m_screenshot_folder = m_config ? m_config->parent_path() / "screenshots" : std::filesystem::path("screenshots");
@@ -399,7 +411,21 @@ void Loop::handle_key(SDL_Event const& event, bool& running)
             running = false;
         }
         break;
+    case SDL_SCANCODE_F1:
+        if (!m_hooks.companion)
+            break;
+        m_panel_shown = !m_panel_shown;
+        if (m_capture) {
+            m_capture.reset();
+            m_release_inputs = true;
+        }
+        m_keys.reset();
+        m_latch.clear();
+        m_status = m_tools && m_tools->paused() && !m_panel_shown ? "PAUSED by dev tools (F1)" : "";
+        m_repaint = true;
+        break;
     case SDL_SCANCODE_F3:
+        m_capture.reset();
         m_rebinder.emplace(m_settings);
         break;
     case SDL_SCANCODE_F5:
@@ -476,9 +502,22 @@ void Loop::handle_event(SDL_Event const& event, bool& running)
         }
     }
 
+    // 4. A single binding being captured for the panel.
+    if (m_capture && handle_capture(event))
+        return;
+    // 5. The panel's text fields keep typed keys from the game.
+    if (m_panel_shown) {
+        m_gui->handle_event(event);
+        if (!m_capture && !m_rebinder && m_gui->wants_keyboard() && event.type == SDL_KEYDOWN) {
+            SDL_Scancode key = event.key.keysym.scancode;
+            if (!is_reserved_key(key) || key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_BACKSPACE)
+                return;
+        }
+    }
+
     // 6. The pointer in menus.
     PlayHost* play = host();
-    if (m_focused && play && !m_rebinder) {
+    if (m_focused && play && !m_rebinder && !m_capture && !m_panel_shown) {
         if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN) {
             bool button = event.type == SDL_MOUSEBUTTONDOWN;
             if (!button || event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT) {
@@ -591,6 +630,122 @@ void Loop::handle_event(SDL_Event const& event, bool& running)
         m_latch.set_held(current_mask());
 }
 
+bool Loop::handle_capture(SDL_Event const& event)
+{
+    auto [button, device] = *m_capture;
+    std::optional<std::optional<std::string>> yielded; // a name, or an emptied binding
+    if (event.type == SDL_KEYDOWN && !event.key.repeat && m_focused && event.key.keysym.scancode != SDL_SCANCODE_F1) {
+        SDL_Scancode key = event.key.keysym.scancode;
+        if (key == SDL_SCANCODE_ESCAPE) {
+            m_capture.reset();
+            m_release_inputs = true;
+            return true;
+        }
+        if (key == SDL_SCANCODE_BACKSPACE)
+            yielded = std::optional<std::string>();
+        else if (device == settings::Device::Keyboard)
+            if (auto name = bindable_key_name(key))
+                yielded = name;
+    } else if (event.type == SDL_CONTROLLERBUTTONDOWN && m_focused && device == settings::Device::Gamepad) {
+        for (auto const& pad : m_pads) {
+            if (pad->id != event.cbutton.which || (!m_settings.controller.empty() && pad->name() != m_settings.controller))
+                continue;
+            if (char const* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(event.cbutton.button)))
+                yielded = std::optional<std::string>(name);
+        }
+    }
+    if (!yielded)
+        return false; // F5, F6 and the others still act during a capture
+    if (*yielded)
+        m_settings.bindings(device).assign(button, **yielded);
+    else
+        m_settings.bindings(device).set(button, {});
+    m_capture.reset();
+    m_release_inputs = true;
+    m_keys.reset();
+    m_latch.clear();
+    m_map = InputMap::from(m_settings);
+    m_settings_changed = true;
+    return true;
+}
+
+void Loop::apply_settings_change(Settings const& before)
+{
+    if (PlayHost* play = host(); play && before.game != m_settings.game) {
+        GameOptions options = play->options().value_or(m_settings.game);
+        options.control = m_settings.game.control;
+        play->set_options(options);
+    }
+    if (before.fullscreen != m_settings.fullscreen
+        || (!m_settings.fullscreen && (before.scale != m_settings.scale || before.widescreen != m_settings.widescreen)))
+        m_window_settings_changed = true;
+    m_map = InputMap::from(m_settings);
+    if (before.smooth_wave_effects != m_settings.smooth_wave_effects) {
+        m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
+        draw_scene();
+    }
+    if (before.keyboard != m_settings.keyboard || before.gamepad != m_settings.gamepad || before.controller != m_settings.controller) {
+        m_keys.reset();
+        m_latch.clear();
+        m_release_inputs = true;
+    }
+    save_settings(m_config, m_settings);
+    m_upload = true;
+}
+
+Result<void> Loop::panel_frame(SDL_Rect rect, char const* renderer_name)
+{
+    Settings before = m_settings;
+    PanelInfo info;
+    info.art_name = m_art_name;
+    info.art_status = m_art_status;
+    info.ticks = m_total_ticks;
+    for (auto const& pad : m_pads)
+        info.controllers.emplace_back(pad->name());
+    info.capture = m_capture;
+    info.held = physical_mask();
+    for (auto const& pad : m_pads) {
+        if (m_settings.controller.empty() || pad->name() == m_settings.controller) {
+            info.axes = { pad->axis(SDL_CONTROLLER_AXIS_LEFTX), pad->axis(SDL_CONTROLLER_AXIS_LEFTY) };
+            break;
+        }
+    }
+    info.track = "None";
+    info.audio_available = m_audio != nullptr;
+    info.queued_audio = m_audio ? m_audio->producer().queued_frames() : 0;
+    info.underruns = m_audio ? m_audio->producer().underrun_frames() : 0;
+
+    std::optional<std::string> toast;
+    if (m_toast)
+        toast = m_toast->first;
+    PanelActions actions;
+    TRY(m_gui->draw([&] {
+        m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, renderer_name);
+        actions = m_hooks.companion->show(m_settings, info);
+        feedback(toast);
+    }));
+    if (actions.capture) {
+        m_capture = actions.capture;
+        m_keys.reset();
+        m_latch.clear();
+    }
+    bool wants_text = m_gui->wants_text();
+    if (wants_text != m_text_input_active) {
+        if (wants_text)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+        m_text_input_active = wants_text;
+    }
+    if (!(m_settings == before))
+        apply_settings_change(before);
+    if (actions.scene_changed) {
+        draw_scene();
+        m_upload = true;
+    }
+    return {};
+}
+
 Result<void> Loop::update_title()
 {
     std::string title;
@@ -639,19 +794,25 @@ Result<void> Loop::present(Clock::time_point reading, bool ticked)
         }
     }
 
-    if (m_performance.visible || m_toast) {
-        SDL_RendererInfo info {};
-        SDL_GetRendererInfo(renderer, &info);
-        std::optional<std::string> toast;
-        if (m_toast)
-            toast = m_toast->first;
-        TRY(m_gui->draw([&] {
-            m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, info.name);
-            feedback(toast);
-        }));
+    SDL_RendererInfo info {};
+    SDL_GetRendererInfo(renderer, &info);
+    if (m_panel_shown) {
+        TRY(panel_frame(rect, info.name));
+    } else {
+        if (m_performance.visible || m_toast) {
+            std::optional<std::string> toast;
+            if (m_toast)
+                toast = m_toast->first;
+            TRY(m_gui->draw([&] {
+                m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, info.name);
+                feedback(toast);
+            }));
+        }
+        if (m_text_input_active || SDL_IsTextInputActive()) {
+            SDL_StopTextInput();
+            m_text_input_active = false;
+        }
     }
-    if (SDL_IsTextInputActive())
-        SDL_StopTextInput();
 
     if (m_pacing == Pacing::Clock && ticked) {
         // Present a fixed lead after the tick fell due.
@@ -667,7 +828,10 @@ Result<void> Loop::present(Clock::time_point reading, bool ticked)
     m_performance.present_ms = ms_between(present_start, present_end);
     if (m_last_present) {
         auto period = present_end - *m_last_present;
-        m_performance.observe(std::chrono::duration<double, std::milli>(period).count());
+        double period_ms = std::chrono::duration<double, std::milli>(period).count();
+        m_performance.observe(period_ms);
+        if (m_hooks.companion)
+            m_hooks.companion->observe_present(period_ms);
         if (m_log_start) {
             using std::chrono::duration_cast;
             using std::chrono::microseconds;
@@ -736,9 +900,9 @@ Result<void> Loop::iteration(bool& running)
     m_performance.raster_ms = m_performance.resolve_ms = m_performance.upload_ms = 0;
     m_performance.upload_bytes = 0;
     // 10.
-    if (m_release_inputs && m_map.mask(m_physical_keys, pad_list(), m_settings.controller) == 0)
+    if (m_release_inputs && physical_mask() == 0)
         m_release_inputs = false;
-    bool suppressed = m_release_inputs;
+    bool suppressed = m_capture.has_value() || m_release_inputs;
 
     // 11.
     bool ticked = false;
@@ -750,6 +914,8 @@ Result<void> Loop::iteration(bool& running)
             m_keys.reset();
             m_latch.clear();
         } else {
+            if (m_panel_shown && m_gui->wants_keyboard())
+                m_keys.reset();
             m_latch.set_held(current_mask());
         }
         float gain = m_settings.gain();
@@ -844,7 +1010,7 @@ Result<void> Loop::iteration(bool& running)
         m_repaint = true;
     }
     // 18.
-    if ((m_performance.visible || m_toast) && (real_ticks > 0 || m_had_event))
+    if ((m_panel_shown || m_performance.visible || m_toast) && (real_ticks > 0 || m_had_event))
         m_repaint = true;
     // 19.
     if (m_repaint || m_pacing == Pacing::Display) {

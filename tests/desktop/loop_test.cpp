@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "desktop/run.h"
@@ -46,7 +47,7 @@ protected:
 
     // Runs the engine demo while `script` pushes events; the dummy window never
     // gets the focus by itself, so the script starts by giving it.
-    Outcome run_demo(std::function<void()> script, entry::Options options = {})
+    Outcome run_demo(std::function<void()> script, entry::Options options = {}, desktop::Hooks const& hooks = {})
     {
         options.demo = true;
         entry::Scene scene(entry::EngineDemo {});
@@ -60,7 +61,7 @@ protected:
             script();
         });
         testing::internal::CaptureStderr();
-        auto ticks = desktop::run(options, {}, scene, frame, nullptr);
+        auto ticks = desktop::run(options, {}, scene, frame, nullptr, hooks);
         std::string errors = testing::internal::GetCapturedStderr();
         pusher.join();
         return { std::move(ticks), scene, errors };
@@ -206,4 +207,139 @@ TEST_F(Loop, QuitDuringCalibrationRunsNoTicks)
     ASSERT_TRUE(ticks.has_value()) << ticks.error();
     // Calibration on a display that is not locked ends by itself; a quit then still ends the run at once.
     EXPECT_EQ(*ticks, 0u);
+}
+
+namespace {
+
+// A panel that asks once to capture the keyboard binding of A.
+struct CapturingPanel : desktop::Companion {
+    int frames = 0;
+    bool asked = false;
+    std::optional<std::pair<Button, settings::Device>> seen_capture;
+    desktop::PanelActions show(settings::Settings&, desktop::PanelInfo const& info) override
+    {
+        ++frames;
+        if (info.capture)
+            seen_capture = info.capture;
+        desktop::PanelActions actions;
+        if (!asked) {
+            asked = true;
+            actions.capture = std::pair { Button::A, settings::Device::Keyboard };
+        }
+        return actions;
+    }
+    void observe_present(double) override { }
+};
+
+} // namespace
+
+TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
+{
+    CapturingPanel panel;
+    desktop::Hooks hooks;
+    hooks.companion = &panel;
+    entry::Options options;
+    options.devtools = true; // the panel is shown at start
+    auto outcome = run_demo([] {
+        pause_ms(300);
+        tap(SDL_SCANCODE_F1); // never a binding: hides the panel and cancels the capture
+        tap(SDL_SCANCODE_F1);
+        pause_ms(200);
+        tap(SDL_SCANCODE_F4); // no capture runs any more: nothing is bound
+        tap(SDL_SCANCODE_ESCAPE);
+    }, options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_GT(panel.frames, 0);
+    EXPECT_TRUE(panel.seen_capture.has_value());
+    EXPECT_FALSE(fs::exists(folder / "settings.ini"));
+
+    CapturingPanel second;
+    hooks.companion = &second;
+    outcome = run_demo([] {
+        pause_ms(300);
+        tap(SDL_SCANCODE_F4);
+        pause_ms(100);
+        tap(SDL_SCANCODE_F1);
+        tap(SDL_SCANCODE_ESCAPE);
+    }, options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    auto saved = settings::Settings::load(folder / "settings.ini");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->settings.keyboard.names(Button::A), std::vector<std::string> { "F4" });
+    EXPECT_EQ(saved->settings.keyboard.names(Button::B), (std::vector<std::string> { "S", "X" }));
+}
+
+namespace {
+
+// A mode host that records what the loop asks of it.
+struct RecordingHost : desktop::PlayHost {
+    std::string mode = "Game";
+    int checkpoints = 0;
+    int backs = 0;
+    std::optional<GameOptions> current;
+    std::optional<GameOptions> given;
+    std::optional<std::filesystem::path> progress;
+    void set_options(GameOptions const& options) override { given = options; }
+    std::optional<GameOptions> options() const override { return current; }
+    void display_context(settings::DisplaySettings const&, std::optional<std::string> const&) override { }
+    std::optional<settings::DisplaySettings> take_display_settings() override { return std::nullopt; }
+    std::string_view mode_name() const override { return mode; }
+    void menu_event(desktop::MenuEvent const& event) override { backs += std::holds_alternative<desktop::MenuBack>(event); }
+    void checkpoint() override { ++checkpoints; }
+    void enable_progress(std::optional<std::filesystem::path> const& file, std::span<uint8_t const>) override { progress = file; }
+};
+
+} // namespace
+
+TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
+{
+    RecordingHost host;
+    GameOptions chosen;
+    chosen.level = 2;
+    chosen.invincible = true;
+    host.current = chosen;
+    desktop::Hooks hooks;
+    hooks.play = &host;
+    entry::Options options;
+    options.play = true;
+    options.frames = 600;
+    auto outcome = run_demo([] {}, options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_EQ(*outcome.ticks, 600u);
+    EXPECT_EQ(host.checkpoints, 3); // at 300, at 600 and at exit
+    EXPECT_EQ(host.progress, folder / "continue.qls");
+    ASSERT_TRUE(host.given.has_value());
+    EXPECT_EQ(host.given->level, 0); // the settings' options, given at start
+    auto saved = settings::Settings::load(folder / "settings.ini");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->settings.game.level, 2);
+    EXPECT_FALSE(saved->settings.game.invincible);
+}
+
+TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)
+{
+    RecordingHost host;
+    desktop::Hooks hooks;
+    hooks.play = &host;
+    entry::Options options;
+    options.play = true;
+    // In the game Escape becomes one Start press: the demo figure, walked away
+    // from its start, goes back to it.
+    auto outcome = run_demo([&] {
+        key(SDL_SCANCODE_RIGHT);
+        pause_ms(400);
+        key(SDL_SCANCODE_RIGHT, false);
+        tap(SDL_SCANCODE_ESCAPE);
+        pause_ms(100);
+        host.mode = "Title"; // a menu: Escape goes back
+        tap(SDL_SCANCODE_ESCAPE);
+        pause_ms(100);
+        SDL_Event quit {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }, options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    ASSERT_TRUE(outcome.scene.engine_demo());
+    EXPECT_EQ(outcome.scene.engine_demo()->x, 10240);
+    EXPECT_EQ(host.backs, 1);
 }

@@ -14,13 +14,14 @@ import time
 import unittest
 import zlib
 
-PROGRAM = sys.argv.pop(1) if len(sys.argv) > 1 else "build/quillon-native"
+PROGRAM = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/quillon-native")
 SUMMARY = re.compile(r"^Engine demo: ticks=(\d+) frame=([0-9a-f]{16}) position=\((-?\d+), (-?\d+)\)$", re.M)
 
 
 def decode_png(path):
     """Width, height and RGB rows of an 8-bit RGB PNG."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as file:
+        data = file.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
     pos, idat, width, height = 8, b"", 0, 0
     while pos < len(data):
@@ -62,7 +63,7 @@ def grab_window(window):
     data = subprocess.run(["xwd", "-silent", "-id", window], check=True, capture_output=True).stdout
     header = struct.unpack(">25I", data[:100])
     header_size, width, height, bits, bpl, ncolors = header[0], header[4], header[5], header[11], header[12], header[19]
-    red_mask, green_mask, blue_mask = header[13], header[14], header[15]
+    red_mask, green_mask, blue_mask = header[14], header[15], header[16]
     byte_order = header[7]
     assert bits == 32, bits
     pixels = data[header_size + ncolors * 12:]
@@ -170,14 +171,16 @@ class WindowRun(unittest.TestCase):
         run = Run(self.folder)
         window = run.find_window()
         time.sleep(1.0)
+        # Nobody presses a key: the demo's picture stands still.
+        before = grab_window(window)
         run.key("F12")
         pattern = os.path.join(self.folder, "screenshots", "quillon-*-%d-0.png" % run.process.pid)
         deadline = time.time() + 20
         while not glob.glob(pattern) and time.time() < deadline:
             time.sleep(0.1)
         self.assertTrue(glob.glob(pattern), "no screenshot")
-        time.sleep(0.3)
-        shown = grab_window(window)
+        time.sleep(0.5)
+        with_toast = grab_window(window)
         run.key("Escape")
         out, err = run.finish()
         self.assertEqual(run.process.returncode, 0, err)
@@ -185,8 +188,11 @@ class WindowRun(unittest.TestCase):
         width, height, rows = decode_png(glob.glob(pattern)[0])
         # The widescreen window at scale 3 shows the whole 398-pixel frame.
         self.assertEqual((width, height), (1194, 672))
-        self.assertEqual(shown[0:2], (1194, 672))
-        self.assertEqual(rows, shown[2])
+        self.assertEqual(before[0:2], (1194, 672))
+        differing = sum(1 for a, b in zip(rows, before[2]) if a != b)
+        self.assertEqual(differing, 0, "%d of %d rows differ" % (differing, height))
+        # The toast that reports the file is on screen but never in the file.
+        self.assertNotEqual(with_toast[2], before[2])
 
 
 if __name__ == "__main__":
