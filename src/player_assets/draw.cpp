@@ -1,0 +1,66 @@
+#include "player_assets/draw.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace quillon::player_assets {
+
+void draw_player_frame(PlayerFrame const& frame, Frame& target, Lines const& lines, std::int32_t x, std::int32_t y,
+                       bool facing, std::uint8_t exchange)
+{
+    // Origins this far from the screen's centre put every sprite off the screen.
+    if (std::abs(std::int64_t { x } - 160) > 255 || std::abs(std::int64_t { y } - 112) > 255)
+        return;
+    for (auto piece = frame.pieces.rbegin(); piece != frame.pieces.rend(); ++piece) {
+        auto [first, end] = piece->cells;
+        if (first >= end || end > frame.cells.size())
+            continue;
+        // A piece is at most 4 x 4 cells.
+        std::array<SpriteCellArt, 16> cells;
+        std::size_t count = std::min<std::size_t>(end - first, cells.size());
+        PaletteRef const& palette = lines[(frame.cells[first].line ^ (exchange & 1)) & 3];
+        HwSprite sprite;
+        sprite.x = x + (facing ? -(8 * piece->width + piece->x) : piece->x);
+        sprite.y = y + piece->y;
+        sprite.width = piece->width;
+        sprite.height = piece->height;
+        sprite.writer = SatWriter::Object;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto const& cell = frame.cells[first + i];
+            cells[i].cell = SpriteCell { cell.tile, x + (facing ? -cell.x - 8 : cell.x), y + cell.y,
+                                         Flip { facing != cell.hflip, cell.vflip } };
+        }
+        target.sprite_art(sprite, palette, std::span<SpriteCellArt const>(cells.data(), count));
+    }
+}
+
+Tile checkered(Tile const& tile)
+{
+    Tile out = tile;
+    for (unsigned row = 0; row < 8; ++row) {
+        for (unsigned b = 0; b < 4; ++b) {
+            auto& byte = out.bytes[row * 4 + b];
+            byte &= row % 2 == 0 ? 0xF0 : 0x0F;
+        }
+    }
+    return out;
+}
+
+void draw_player_frame_checkered(PlayerFrame const& frame, Frame& target, Lines const& lines, std::int32_t x,
+                                 std::int32_t y, bool facing)
+{
+    PlayerFrame copy = frame;
+    copy.frame.reset();
+    for (auto& cell : copy.cells)
+        cell.tile = checkered(cell.tile);
+    draw_player_frame(copy, target, lines, x, y, facing, 0);
+}
+
+void draw_gallery_player_frame(PlayerFrame const& frame, Frame& target, Lines const& lines, std::int32_t x,
+                               std::int32_t y, bool facing)
+{
+    draw_player_frame(frame, target, lines, x, y, facing, 0);
+}
+
+} // namespace quillon::player_assets
