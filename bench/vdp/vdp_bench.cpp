@@ -54,17 +54,16 @@ void render_screen(benchmark::State& state)
 BENCHMARK(render_screen)->ArgNames({ "width", "shadow_highlight" })->Args({ 320, 0 })->Args({ 320, 1 })->Args({ 398, 0 })
     ->Unit(benchmark::kMicrosecond);
 
-// The composition alone, into a line buffer: what the frame's pixel writes add to it.
+// The composition alone, into a line of colour indices: what the colour lookup and frame writes add to it.
 void compose_screen(benchmark::State& state)
 {
     using namespace vdp_detail;
     Vdp const vdp = busy_vdp(false);
-    std::array<Color, Vdp::SCREEN_WIDTH> line;
+    ResolvedLine line;
     for (auto _ : state) {
-        ColorTable const colors = color_table(vdp.cram, FadeDirection::Out, 0);
         SpriteWalk const walk = walk_sprites(vdp);
         for (int y = 0; y < Vdp::SCREEN_HEIGHT; ++y) {
-            compose_line(vdp, walk, colors, y, line);
+            compose_indices(vdp, walk, y, line);
             benchmark::DoNotOptimize(line.data());
         }
     }

@@ -3,11 +3,13 @@
 #include "entry/engine_demo.h"
 #include "entry/headless.h"
 #include "entry/scene.h"
+#include "entry/sound_output.h"
 #include "entry/sound_tick.h"
 #include "entry/trace.h"
 #include "render/frame.h"
 #include "rom/image.h"
 #include "rom_source/rom_source.h"
+#include "sound/cue.h"
 
 #include <fmt/format.h>
 
@@ -22,6 +24,7 @@ namespace {
 
 constexpr uint64_t DEFAULT_BENCHMARK_SAMPLES = 30;
 constexpr uint64_t PART_LIMIT = 256;
+constexpr uint8_t SOUND_DEMO_MUSIC = 0x93;
 
 // Palette, parallax, priority, vegetation: each on unless disabled.
 struct EffectSwitches {
@@ -140,7 +143,10 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
             return fail("--sound-cue/--stem require --headless --sound --sound-cue HEX --wav FILE");
         if (options.frames && *options.frames > UINT32_MAX)
             return fail("--frames too large");
-        return fail("isolated sound cues are not available in this build: the sound engine is not built");
+        uint32_t const ticks = options.frames ? static_cast<uint32_t>(*options.frames) : DEFAULT_CUE_TICKS;
+        auto const samples
+            = TRY(render_sound_cue(rom, *options.sound_cue, ticks, SAMPLE_RATE, sound_stem(options.stem)));
+        return write_wav_output(*options.wav, samples);
     }
 
     if (!options.assets && (options.view || options.page || options.palette || options.camera))
@@ -168,8 +174,14 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
     if (options.wav && !(options.headless && (options.sound || options.play)))
         return fail("--wav requires --headless with --sound or --play");
 
-    // The sound engine of play and the sound demo comes with the scenes that need it.
-    TickSound* soundtrack = nullptr;
+    // Play and the sound demo have a sound player; the sound demo starts its music at once.
+    std::unique_ptr<PlayerSound> sound;
+    if (options.sound || options.play) {
+        sound = TRY(PlayerSound::create(rom));
+        if (options.sound && !options.play)
+            TRY(sound->start_music(SOUND_DEMO_MUSIC));
+    }
+    TickSound* soundtrack = sound.get();
 
     if ((options.input_script || options.trace) && !(options.headless && options.play))
         return fail("--input-script and --trace require --headless --play");
@@ -199,6 +211,8 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
 
     if (trace)
         TRY(trace->flush());
+    if (options.wav)
+        TRY(write_wav_output(*options.wav, wav_samples));
     if (options.capture)
         TRY(write_capture(frame, *options.capture));
     print_summary(out, scene, ticks, frame);

@@ -214,6 +214,19 @@ void Frame::write_native(uint32_t index, uint32_t entry)
     m_high[index] = m_marking;
 }
 
+void Frame::write_native_run(uint32_t index, std::span<uint32_t const> entries)
+{
+    for (uint32_t entry : entries) {
+        if (index >= m_end)
+            return;
+        if (!m_behind || !m_high[index]) {
+            m_pixels[index] = entry;
+            m_high[index] = m_marking;
+        }
+        ++index;
+    }
+}
+
 void Frame::apply_hd_step(uint32_t x, uint32_t y, uint32_t entry)
 {
     HdPlane& hd = *m_hd;

@@ -172,6 +172,8 @@ public:
     void write_entry(uint32_t x, uint32_t y, uint32_t entry);
     // Its native step only.
     void write_native(uint32_t index, uint32_t entry);
+    // write_native for consecutive indices from `index` on (a line of the VDP model).
+    void write_native_run(uint32_t index, std::span<uint32_t const> entries);
     // Replaces every pixel by its resolved colour with `map` applied to each channel; empties slots and blends.
     void bake(std::array<uint8_t, 256> const& map);
     // Creates (or resizes) the HD plane at `scale` texels a pixel, all direct black; none removes it.

@@ -142,6 +142,8 @@ inline constexpr std::uint64_t OBJECT_PARAM_TABLE = 0x1FBF6;
 
 inline Result<std::uint8_t> read_object_param_byte(RomBytes rom, std::uint64_t index)
 {
+    if (index > UINT64_MAX - OBJECT_PARAM_TABLE)
+        return fail(truncated_byte(OBJECT_PARAM_TABLE + index));
     return read_byte(rom, OBJECT_PARAM_TABLE + index);
 }
 

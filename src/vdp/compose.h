@@ -34,16 +34,24 @@ struct SpriteWalk {
 };
 SpriteWalk walk_sprites(Vdp const& vdp);
 
-// One display line of sprites: 0 where empty, else priority << 7 | colour index.
+// Plane and sprite pixels packed in a byte: priority << 6 | colour index (palette line × 16 + value).
+constexpr uint8_t PACKED_PRIORITY = 0x40;
+
+// One display line of sprites: 0 where empty, else a packed pixel.
 using SpriteLine = std::array<uint8_t, Vdp::SCREEN_WIDTH>;
 void fetch_sprite_line(Vdp const& vdp, SpriteWalk const& walk, int line, SpriteLine& out);
 
-// One display line of a plane: priority << 7 | colour index.
+// One display line of a plane, packed.
 using PackedLine = std::array<uint8_t, Vdp::SCREEN_WIDTH>;
 void fetch_plane_packed(Vdp const& vdp, uint16_t plane_base, Plane plane, int line, PackedLine& out);
 
 void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line,
     std::span<PlanePixel, Vdp::SCREEN_WIDTH> out);
+
+// One display line resolved to intensity << 6 | colour index; an index whose
+// pixel value is 0 stands for the backdrop at that intensity.
+using ResolvedLine = std::array<uint8_t, Vdp::SCREEN_WIDTH>;
+void compose_indices(Vdp const& vdp, SpriteWalk const& walk, int line, ResolvedLine& out);
 
 // The finished colours of one display line (display enabled).
 void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colors, int line,

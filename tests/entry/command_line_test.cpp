@@ -18,8 +18,6 @@ constexpr char VIEWER_MISSING[]
     = "error: the asset viewer is not available in this build: the stage loader and viewer are not built\n";
 constexpr char SOUND_MISSING[]
     = "error: the sound demo is not available in this build: the sound engine and asset viewer are not built\n";
-constexpr char CUE_MISSING[]
-    = "error: isolated sound cues are not available in this build: the sound engine is not built\n";
 constexpr char BENCHMARK_MISSING[]
     = "error: the rendering benchmark is not available in this build: the desktop is not built\n";
 constexpr char WINDOW_MISSING[] = "error: the desktop window is not available in this build; run with --headless\n";
@@ -147,14 +145,13 @@ std::vector<Case> const FAILURES = {
         "error: --sound-cue/--stem require --headless --sound --sound-cue HEX --wav FILE\n" },
     { "a stem of fm without a cue", { "--headless", "--sound", "--stem", "fm", "--wav", "out.wav" },
         "error: --sound-cue/--stem require --headless --sound --sound-cue HEX --wav FILE\n" },
-    { "a cue of $0xA0", { "--headless", "--sound", "--sound-cue", "$0xA0", "--wav", "out.wav" }, CUE_MISSING },
-    { "a cue of 0xa0", { "--headless", "--sound", "--sound-cue", "0xa0", "--wav", "out.wav" }, CUE_MISSING },
-    { "a cue of A0 with a stem", { "--headless", "--sound", "--sound-cue", "A0", "--stem", "psg", "--wav", "o.wav" },
-        CUE_MISSING },
+    { "a cue of $ff is not music", { "--headless", "--sound", "--sound-cue", "$ff", "--wav", "o.wav" },
+        "error: $ff is not a music or SFX command\n" },
     { "a cue of 2^32 ticks", { "--headless", "--sound", "--sound-cue", "a0", "--wav", "o.wav", "--frames", "4294967296" },
         "error: --frames too large\n" },
     { "a cue of 2^32 - 1 ticks",
-        { "--headless", "--sound", "--sound-cue", "a0", "--wav", "o.wav", "--frames", "4294967295" }, CUE_MISSING },
+        { "--headless", "--sound", "--sound-cue", "a0", "--wav", "o.wav", "--frames", "4294967295" },
+        "error: WAV exceeds RIFF size limit\n" },
     { "a stem of mix alone passes", { "--headless", "--stem", "mix" }, PLAY_MISSING },
 
     // 7 to 12. Options that need another mode.

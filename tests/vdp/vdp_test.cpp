@@ -181,15 +181,15 @@ TEST(VdpSprites, CellsRunColumnByColumnWithFlipsAndEarlierEntriesInFront)
     SpriteLine line;
 
     fetch_sprite_line(vdp, walk, 0, line);
-    EXPECT_EQ(line[0], 0x80 | 1);
-    EXPECT_EQ(line[8], 0x80 | 3);
-    EXPECT_EQ(line[12], 0x80 | 3) << "entry 1 shows only where entry 0 left the line empty";
+    EXPECT_EQ(line[0], 0x40 | 1);
+    EXPECT_EQ(line[8], 0x40 | 3);
+    EXPECT_EQ(line[12], 0x40 | 3) << "entry 1 shows only where entry 0 left the line empty";
     EXPECT_EQ(line[16], 16 + 10);
     EXPECT_EQ(line[20], 0);
 
     fetch_sprite_line(vdp, walk, 8, line);
-    EXPECT_EQ(line[0], 0x80 | 2);
-    EXPECT_EQ(line[8], 0x80 | 4);
+    EXPECT_EQ(line[0], 0x40 | 2);
+    EXPECT_EQ(line[8], 0x40 | 4);
 
     // Flipped both ways and four pixels off the left edge: the top-left pixel on screen is cell (0, 1)'s.
     fetch_sprite_line(vdp, walk, 20, line);
@@ -383,6 +383,36 @@ TEST(VdpRender, AWideFrameCentresTheScreenOverTheBackdrop)
     EXPECT_EQ(frame_color(frame, 48, 0), (Color { 255, 255, 255 }));
     EXPECT_EQ(frame_color(frame, 359, 223), (Color { 255, 255, 255 }));
     EXPECT_EQ(frame_color(frame, 360, 223), (Color { 0, 255, 0 }));
+
+    // A view moved right so that only the screen's first 100 columns show, at the frame's right end.
+    frame.align_world(3900, 4000);
+    ASSERT_EQ(frame.origin_x(), 300);
+    int32_t origin = frame.origin_x();
+    vdp.render(frame, Fade::out(0));
+    for (int x = 0; x < 400; ++x) {
+        bool on_screen = x - origin >= 0 && x - origin < 320;
+        ASSERT_EQ(frame_color(frame, x, 100), (on_screen ? Color { 255, 255, 255 } : Color { 0, 255, 0 })) << x;
+    }
+}
+
+TEST(VdpRender, TheHighResolutionPlaneGetsThePixelsToo)
+{
+    Vdp vdp = vdp_with_solid_tiles();
+    fill_plane(vdp, Plane::A, cell(false, 5));
+    vdp.cram[5] = 0x0EEE;
+    set_sprite(vdp, 0, 10, 10, 1, 1, cell(false, 1), 0);
+    vdp.cram[1] = 0x000E;
+    Frame frame;
+    frame.set_hd_plane(2);
+    vdp.render(frame, Fade::out(0));
+    auto picture = frame.presentation_rgb();
+    auto at = [&](int x, int y) {
+        size_t i = (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3;
+        return Color { picture[i], picture[i + 1], picture[i + 2] };
+    };
+    EXPECT_EQ(at(0, 0), (Color { 255, 255, 255 }));
+    EXPECT_EQ(at(21, 21), (Color { 255, 0, 0 }));
+    EXPECT_EQ(frame_color(frame, 10, 10), (Color { 255, 0, 0 }));
 }
 
 } // namespace
