@@ -141,6 +141,20 @@ public:
     void filtered_horizontal_span(ScreenPoint screen, float offset, int32_t source_x,
         std::array<std::optional<Sample>, 9> const& samples, uint32_t run);
 
+    // ---- sprite table (recorded back to front, drawn in ranges between plane passes)
+    // Empties the table and starts recording.
+    void begin_sprite_table();
+    uint32_t sprite_count() const { return uint32_t(m_sat.entries.size()); }
+    // One hardware sprite: recorded while the table records, else drawn at once.
+    void sprite(HwSprite const& sprite, PaletteRef const& palette, std::span<SpriteCell const> cells);
+    void sprite_art(HwSprite const& sprite, PaletteRef const& palette, std::span<SpriteCellArt const> cells);
+    // Stops recording and computes the X-zero masks.
+    void end_sprite_table();
+    // Draws entries [first, end) in painter's order with their masks, priority and clip.
+    void draw_sprite_table(uint32_t first, uint32_t end);
+    // A marker rectangle among the sprites (drawn at once outside a table).
+    void overlay_rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color);
+
     // ---- fades and images
     // Fades everything drawn so far; what is drawn later is not faded.
     void fade(Fade fade);
