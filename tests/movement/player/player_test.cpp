@@ -320,5 +320,50 @@ TEST(Player, HitsAndKnockDown)
     EXPECT_EQ(k.player.vx, 0);
 }
 
+
+TEST(Player, ForcedControlAndLiftSqueeze)
+{
+    // Code 3 walks right with animation 2, past the stage's right edge.
+    Harness h(stage_1_1(), 1010, FLOOR_Y);
+    h.contact.forced_control = 3;
+    h.hold(0, 4);
+    EXPECT_EQ(h.player.animation.anim, 2u);
+    h.hold(0, 20);
+    EXPECT_GT(h.px(), 1024 - 8);
+
+    // A lift's squeeze keeps the player crouched for the next tick only.
+    Harness s(stage_1_1(), 100, FLOOR_Y);
+    s.player.ceiling_squeeze = 1;
+    s.tick(0);
+    EXPECT_EQ(s.player.head_contact, 1);
+    EXPECT_EQ(s.player.crouch_wanted, 1);
+    s.tick(0);
+    EXPECT_EQ(s.player.head_contact, 0);
+}
+
+TEST(Player, SubPixelMovesCount)
+{
+    Harness h(stage_1_1(), 100, FLOOR_Y);
+    h.hold(DOWN, 3);
+    h.player.x = 100 * 256;
+    h.tick(DOWN | RIGHT, RIGHT);
+    EXPECT_EQ(h.player.x, 100 * 256 + 192);
+    EXPECT_EQ(h.player.moved, 1);
+    EXPECT_EQ(h.px(), 100);
+}
+
+TEST(Player, PushingIntoWaterReportsIt)
+{
+    // Column 55 of the code strip holds code 15 above the floor.
+    Harness h(stage_1_1(), 866, FLOOR_Y);
+    h.tick(RIGHT, RIGHT);
+    ASSERT_EQ(h.player.wall_code15, 1);
+    ASSERT_EQ(h.player.terrain_events.size(), 1u);
+    EXPECT_EQ(h.player.terrain_events[0], (TerrainEvent { h.player.wall_probe_x, h.player.wall_probe_y, 0 }));
+    EXPECT_EQ(h.player.terrain_events[0].x, 867 + 15); // the column ahead of the move
+    h.tick(LEFT, LEFT);
+    EXPECT_TRUE(h.player.terrain_events.empty());
+}
+
 } // namespace
 } // namespace quillon::movement::player
