@@ -10,10 +10,14 @@
 #include "rom/image.h"
 #include "rom_source/rom_source.h"
 #include "sound/cue.h"
+#include "viewer/viewer.h"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <ostream>
 #include <system_error>
 #include <vector>
@@ -89,10 +93,52 @@ Result<RomImage> cartridge_image(Options const& options)
 }
 
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
-Result<Scene> build_scene(Options const& options, RomBytes, EffectSwitches)
+// The asset viewer's scene for the chosen stage part, with the view, page, palette and camera asked for.
+Result<Scene> build_viewer(Options const& options, RomBytes rom, EffectSwitches effects)
+{
+    stage::StageId const id {options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part)};
+    auto assets = TRY(assets::StageAssets::load(rom, id));
+    auto viewer = scene::StageScene::make(std::move(assets), uint8_t(options.view.value_or(AssetView::Scene)));
+    viewer.set_effect(scene::EFFECT_PALETTE, effects.palette);
+    viewer.set_effect(scene::EFFECT_PARALLAX, effects.parallax);
+    viewer.set_effect(scene::EFFECT_PRIORITY, effects.priority);
+    viewer.set_effect(scene::EFFECT_VEGETATION, effects.vegetation);
+    if (options.page) {
+        uint64_t const pages = viewer::asset_view_pages(viewer);
+        if (*options.page == 0 || *options.page > pages)
+            return fail(fmt::format("page must be 1..{} for this view", pages));
+        viewer.tile_page = *options.page - 1;
+    }
+    if (options.palette) {
+        if (*options.palette >= 4)
+            return fail("palette must be 0..3");
+        viewer.tile_palette_line = uint8_t(*options.palette);
+    }
+    if (options.camera) {
+        int64_t const max_x = std::max<int64_t>(int64_t(viewer.assets.width_px()) - 320, 0);
+        int64_t const max_y = std::max<int64_t>(int64_t(viewer.assets.height_px()) - 192, 0);
+        auto const [x, y] = *options.camera;
+        if (x < 0 || x > max_x || y < 0 || y > max_y)
+            return fail(fmt::format("camera must be X=0..{}, Y=0..{}", max_x, max_y));
+        viewer.set_camera(x, y);
+    }
+    if (options.asset_report) {
+        std::ofstream file(*options.asset_report, std::ios::binary | std::ios::trunc);
+        if (!file)
+            return fail(path_error(*options.asset_report, std::error_code(errno, std::generic_category())));
+        file << viewer::native_rom_view(viewer);
+        file.flush();
+        if (!file)
+            return fail(path_error(*options.asset_report, std::error_code(errno, std::generic_category())));
+    }
+    return Scene(std::move(viewer));
+}
+
+// The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
+Result<Scene> build_scene(Options const& options, RomBytes rom, EffectSwitches effects)
 {
     if (options.assets)
-        return fail("the asset viewer is not available in this build: the stage loader and viewer are not built");
+        return build_viewer(options, rom, effects);
     if (options.sound)
         return fail("the sound demo is not available in this build: the sound engine and asset viewer are not built");
     if (options.boot)
@@ -112,6 +158,12 @@ void print_summary(std::ostream& out, Scene const& scene, uint64_t ticks, Frame&
     if (auto const* demo = scene.engine_demo()) {
         out << fmt::format("Engine demo: ticks={} frame={:016x} position=({}, {})\n", ticks, frame.checksum(), demo->x,
             demo->y);
+    }
+    if (auto const* viewer = scene.viewer()) {
+        auto const& id = viewer->assets.data.stage;
+        out << fmt::format("Asset viewer: round={}-{} part={} view={} page={} ticks={} frame={:016x} camera=({}, {})\n",
+            id.round, id.substage, id.part, viewer::asset_view_name(viewer::AssetView(viewer->view)), viewer->tile_page + 1,
+            ticks, frame.checksum(), viewer->scroll.camera_x, viewer->scroll.camera_y);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "entry/scene.h"
 
 #include "render/frame.h"
+#include "viewer/viewer.h"
 
 namespace quillon::entry {
 
@@ -54,22 +55,28 @@ Input scripted_menu_input(uint64_t tick)
 
 Input Scene::scripted_input(uint64_t tick) const
 {
-    return std::visit(Overloaded { [&](EngineDemo const&) { return engine_demo_input(tick); } }, m_scene);
+    return std::visit(Overloaded { [&](EngineDemo const&) { return engine_demo_input(tick); },
+                          [](scene::StageScene const&) { return Input {}; } }, m_scene);
 }
 
 bool Scene::tick(Input input, uint32_t)
 {
-    return std::visit(Overloaded { [&](EngineDemo& demo) { return demo.tick(input.held, input.pressed); } }, m_scene);
+    return std::visit(Overloaded { [&](EngineDemo& demo) { return demo.tick(input.held, input.pressed); },
+                          [&](scene::StageScene& viewer) {
+                              viewer::tick_asset_view(viewer, input.held, input.pressed);
+                              return false;
+                          } }, m_scene);
 }
 
 void Scene::draw(Frame& frame) const
 {
-    std::visit(Overloaded { [&](EngineDemo const& demo) { demo.draw(frame); } }, m_scene);
+    std::visit(Overloaded { [&](EngineDemo const& demo) { demo.draw(frame); },
+                   [&](scene::StageScene const& viewer) { viewer::draw_asset_view(viewer, frame); } }, m_scene);
 }
 
 bool Scene::quit_requested() const
 {
-    return std::visit(Overloaded { [](EngineDemo const&) { return false; } }, m_scene);
+    return std::visit(Overloaded { [](EngineDemo const&) { return false; }, [](scene::StageScene const&) { return false; } }, m_scene);
 }
 
 } // namespace quillon::entry

@@ -5,6 +5,7 @@
 
 #include "entry/engine_demo.h"
 #include "input/input.h"
+#include "viewer/scene/scene.h"
 
 #include <cstdint>
 #include <variant>
@@ -19,6 +20,8 @@ namespace quillon::entry {
 class Scene {
 public:
     explicit Scene(EngineDemo demo) : m_scene(demo) {}
+    // The asset viewer over a stage scene.
+    explicit Scene(scene::StageScene viewer) : m_scene(std::move(viewer)) {}
 
     Input scripted_input(uint64_t tick) const;
     // One tick; true only from the engine demo when it starts an attack or a jump.
@@ -28,9 +31,10 @@ public:
 
     bool is_play() const { return false; }
     EngineDemo const* engine_demo() const { return std::get_if<EngineDemo>(&m_scene); }
+    scene::StageScene const* viewer() const { return std::get_if<scene::StageScene>(&m_scene); }
 
 private:
-    std::variant<EngineDemo> m_scene;
+    std::variant<EngineDemo, scene::StageScene> m_scene;
 };
 
 // The engine demo's pattern: walk right for four seconds and left for four, jumping and attacking every 1.5 s.

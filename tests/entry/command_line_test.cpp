@@ -14,8 +14,6 @@ using testing::run_main;
 constexpr char BOOT_MISSING[]
     = "error: the full game is not available in this build: the game and its front end are not built\n";
 constexpr char PLAY_MISSING[] = "error: play is not available in this build: the game is not built\n";
-constexpr char VIEWER_MISSING[]
-    = "error: the asset viewer is not available in this build: the stage loader and viewer are not built\n";
 constexpr char SOUND_MISSING[]
     = "error: the sound demo is not available in this build: the sound engine and asset viewer are not built\n";
 constexpr char BENCHMARK_MISSING[]
@@ -160,7 +158,7 @@ std::vector<Case> const FAILURES = {
     { "a palette without --assets", { "--sound", "--palette", "0" }, "error: asset options require --assets\n" },
     { "a camera without --assets", { "--demo", "--camera", "0,0" }, "error: asset options require --assets\n" },
     { "viewer options with --assets", { "--assets", "--view", "palettes", "--page", "2", "--camera", "-2147483648,+7" },
-        VIEWER_MISSING },
+        "error: page must be 1..1 for this view\n" },
     { "an asset report with the demo", { "--demo", "--asset-report", "report.txt" },
         "error: --asset-report requires --assets, --play or --sound\n" },
     { "an asset report with play", { "--play", "--asset-report", "report.txt" }, PLAY_MISSING },
@@ -180,7 +178,8 @@ std::vector<Case> const FAILURES = {
     { "the largest part", { "--assets", "--part", "18446744073709551615" }, "error: invalid part\n" },
     { "part 255", { "--play", "--part", "255" }, PLAY_MISSING },
     { "round 9 is left to the stage loader", { "--play", "--round", "9" }, PLAY_MISSING },
-    { "round 0 is left to the stage loader", { "--assets", "--round", "0", "--substage", "+9" }, VIEWER_MISSING },
+    { "round 0 is left to the stage loader", { "--assets", "--round", "0", "--substage", "+9" },
+        "error: round index 4294967295 outside 7 rounds\n" },
 
     // 14 to 19. Outputs and the run.
     { "frame dumps in a window", { "--demo", "--dump-frames", "frames" }, "error: --dump-frames requires --headless\n" },
