@@ -214,7 +214,8 @@ CameraMax camera_max(StageScene const& scene)
 void tick_asset_view(StageScene& scene, std::uint16_t held_mask, std::uint16_t pressed)
 {
     scene.tick_effects();
-    if (held(pressed, Button::C)) {
+    // The default keyboard binds Space to C and Z to A; the help line promises both as next view.
+    if (held(pressed, Button::C) || held(pressed, Button::A)) {
         scene.view = std::uint8_t((view_of(scene) == AssetView::Palettes) ? 0 : scene.view + 1);
         scene.tile_page = 0;
         scene.tile_palette_line = scene::default_palette_line(scene.view);

@@ -246,3 +246,82 @@ TEST(PlanePasses, WideCanvasEdgesUseTheOuterColumns)
 
 } // namespace
 } // namespace quillon::scene
+
+namespace quillon::scene {
+namespace {
+
+// One 1x1 scenery piece of tile 6 (palette line 0).
+stage::ScenerySet scenery_set(std::uint8_t kind)
+{
+    stage::ScenerySet set;
+    set.kind = kind;
+    set.pieces.push_back({1, 1, 0, 0, 6});
+    return set;
+}
+
+TEST(SceneComposition, LayersEventAndScenerySets)
+{
+    auto scene = synthetic_scene();
+    put_block(scene, 0, 0, 3);
+    auto placed = scenery_set(0);
+    placed.positions[0] = {128 + 40, 128 + 50};
+    placed.positions[3] = {128 + 60, 128 + 50};
+    scene.assets.effects.scenery.push_back(placed);
+    auto tracked = scenery_set(1);
+    tracked.x = 0; // gx works out to 0: not drawn
+    tracked.y = 128 + 90;
+    scene.assets.effects.scenery.push_back(tracked);
+
+    auto draw = [&] {
+        Frame frame;
+        frame.clear(BLACK);
+        frame.clip_lines(100);
+        draw_stage_planes(scene, frame, 0, HEIGHT, false, 0);
+        return frame;
+    };
+    Frame frame = draw();
+    EXPECT_EQ(index_at(frame, 40, 50), 6);
+    EXPECT_EQ(index_at(frame, 0, 90), -1);
+    EXPECT_EQ(index_at(frame, 2, 2), 3);
+    EXPECT_EQ(frame.clip_end(), frame.width() * HEIGHT);
+
+    // Front pass only: no scenery, and the clip is left as it was.
+    scene.layers = 1;
+    frame = draw();
+    EXPECT_EQ(index_at(frame, 40, 50), -1);
+    EXPECT_EQ(frame.clip_end(), frame.width() * 100);
+    // Back pass only: plane B and the scenery.
+    scene.layers = 2;
+    frame = draw();
+    EXPECT_EQ(index_at(frame, 40, 50), 6);
+    EXPECT_EQ(index_at(frame, 2, 2), -1);
+    scene.layers = 0;
+
+    // A tracked set away from x 0 follows its x.
+    scene.assets.effects.scenery[1].x = 128 + 20;
+    frame = draw();
+    EXPECT_EQ(index_at(frame, 20, 90), 6);
+
+    // Part 5 takes the fourth position.
+    scene.assets.data.stage.part = 5;
+    frame = draw();
+    EXPECT_EQ(index_at(frame, 60, 50), 6);
+    EXPECT_EQ(index_at(frame, 40, 50), -1);
+
+    // Late in the 1-1 event the scenery is gone.
+    scene.scroll.event_ticks = 6;
+    frame = draw();
+    EXPECT_EQ(index_at(frame, 60, 50), -1);
+
+    // With the priority effect off both planes draw every cell here.
+    scene.scroll.event_ticks.reset();
+    put_block(scene, 1, 0, 15);
+    frame = draw();
+    EXPECT_EQ(index_at(frame, 20, 2), -1);
+    scene.set_effect(EFFECT_PRIORITY, false);
+    frame = draw();
+    EXPECT_EQ(index_at(frame, 20, 2), 5);
+}
+
+} // namespace
+} // namespace quillon::scene

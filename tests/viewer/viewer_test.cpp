@@ -46,6 +46,14 @@ TEST(AssetViewer, ButtonsCycleViewsLayersPalettesAndPages)
         views.push_back(scene.view);
     }
     EXPECT_EQ(views, (std::vector<std::uint8_t> {1, 2, 3, 4, 5, 0}));
+    // Z (the A button) is next view too; with C in the same tick the view moves once.
+    press(scene, Button::A);
+    EXPECT_EQ(scene.view, 1);
+    tick_asset_view(scene, 0, button_bit(Button::A) | button_bit(Button::C));
+    EXPECT_EQ(scene.view, 2);
+    for (int k = 0; k < 4; ++k)
+        press(scene, Button::C);
+    ASSERT_EQ(scene.view, 0);
     EXPECT_EQ(scene.tile_palette_line, 1);
     std::vector<std::uint64_t> layers;
     for (int k = 0; k < 3; ++k) {

@@ -1,0 +1,47 @@
+// One game frame of stage 1-1 part 0 (both planes, scenery, both priority passes, resolve), and one tick
+// of its effect updates.
+
+#include "fixture/default_fixture.h"
+#include "render/frame.h"
+#include "viewer/scene/scene.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace quillon;
+
+scene::StageScene stage_1_1()
+{
+    auto assets = assets::StageAssets::load(fixture::default_fixture(), {1, 1, 0});
+    auto s = scene::StageScene::make(std::move(assets).value(), 0);
+    s.set_camera(96, 288);
+    return s;
+}
+
+void draw_frame(benchmark::State& state)
+{
+    auto const s = stage_1_1();
+    Frame frame(uint32_t(state.range(0)));
+    for (auto _ : state) {
+        frame.clear_backdrop(PaletteRef::cram(0, s.palettes[0]), 0);
+        scene::draw_stage_planes(s, frame, 0, HEIGHT, false, 0);
+        scene::draw_plane_back(s, frame, 0, HEIGHT, scene::FILTER_HIGH);
+        scene::draw_plane_front(s, frame, 0, HEIGHT, scene::FILTER_HIGH);
+        scene::fill_wide_edges(s, frame);
+        benchmark::DoNotOptimize(frame.rgb().data());
+    }
+}
+BENCHMARK(draw_frame)->Arg(WIDTH)->Arg(WIDE_WIDTH)->Unit(benchmark::kMicrosecond);
+
+void effect_tick(benchmark::State& state)
+{
+    auto s = stage_1_1();
+    for (auto _ : state) {
+        s.tick_effects();
+        benchmark::DoNotOptimize(s.palettes);
+    }
+}
+BENCHMARK(effect_tick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
