@@ -1,5 +1,7 @@
 #include "player_assets/draw.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace quillon::player_assets {
@@ -14,12 +16,22 @@ void draw_player_frame(PlayerFrame const& frame, Frame& target, Lines const& lin
         auto [first, end] = piece->cells;
         if (first >= end || end > frame.cells.size())
             continue;
+        // A piece is at most 4 x 4 cells.
+        std::array<SpriteCellArt, 16> cells;
+        std::size_t count = std::min<std::size_t>(end - first, cells.size());
         PaletteRef const& palette = lines[(frame.cells[first].line ^ (exchange & 1)) & 3];
-        for (std::size_t i = first; i < end; ++i) {
-            auto const& cell = frame.cells[i];
-            std::int32_t cx = x + (facing ? -cell.x - 8 : cell.x);
-            target.tile(cell.tile, palette, cx, y + cell.y, Flip { facing != cell.hflip, cell.vflip });
+        HwSprite sprite;
+        sprite.x = x + (facing ? -(8 * piece->width + piece->x) : piece->x);
+        sprite.y = y + piece->y;
+        sprite.width = piece->width;
+        sprite.height = piece->height;
+        sprite.writer = SatWriter::Object;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto const& cell = frame.cells[first + i];
+            cells[i].cell = SpriteCell { cell.tile, x + (facing ? -cell.x - 8 : cell.x), y + cell.y,
+                                         Flip { facing != cell.hflip, cell.vflip } };
         }
+        target.sprite_art(sprite, palette, std::span<SpriteCellArt const>(cells.data(), count));
     }
 }
 

@@ -193,5 +193,27 @@ TEST(PlayerDrawing, PlayerOverTheStage)
     EXPECT_EQ(again.checksum(), sums[0]);
 }
 
+
+TEST(PlayerDrawing, RecordedPiecesComeLastFirst)
+{
+    auto assets = PlayerAssets::load(fixture::default_fixture());
+    ASSERT_TRUE(assets.has_value()) << assets.error();
+    auto const& f = assets->frames[1]; // three pieces
+    for (bool facing : { false, true }) {
+        Frame frame;
+        frame.begin_sprite_table();
+        draw_player_frame(f, frame, fixed_lines(), 160, 100, facing, 0);
+        frame.end_sprite_table();
+        auto const& entries = frame.sat().entries;
+        ASSERT_EQ(entries.size(), 3u);
+        // The first piece of the mapping is the last entry, painted last.
+        auto const& piece = f.pieces[0];
+        EXPECT_EQ(entries[2].sprite.x, 160 + (facing ? -(8 * piece.width + piece.x) : piece.x));
+        EXPECT_EQ(entries[2].sprite.y, 100 + piece.y);
+        EXPECT_EQ(entries[0].cell_count, 3u); // the 1 x 3 piece
+        EXPECT_EQ(entries[1].sprite.width, 4);
+    }
+}
+
 } // namespace
 } // namespace quillon::player_assets
