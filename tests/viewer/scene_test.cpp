@@ -1,4 +1,5 @@
 #include "fixture/default_fixture.h"
+#include "fixture/stage_scenery.h"
 #include "render/frame.h"
 #include "viewer/scene/scene.h"
 
@@ -130,6 +131,30 @@ TEST(StageScene, ResetKeepsCameraAndClearsSignalFields)
     EXPECT_EQ(scene.scroll.override_counter, 0);
     EXPECT_EQ(scene.backdrop, 0);
     EXPECT_FALSE(scene.cram_change);
+}
+
+// 6-1's scenery: a placed set and two tracked ones, drawn behind everything as sprites.
+TEST(StageScene, FixtureScenerySetsAreDrawn)
+{
+    auto scene = fixture_scene({fixture::SCENERY_ROUND, fixture::SCENERY_SUBSTAGE, 0});
+    ASSERT_EQ(scene.assets.effects.scenery.size(), 3u);
+    EXPECT_EQ(scene.assets.effects.scenery[0].kind, 0);
+    EXPECT_EQ(scene.assets.effects.scenery[1].kind, 1);
+    EXPECT_EQ(scene.assets.effects.scenery[2].y, fixture::SCENERY_Y_CODE_12);
+    scene.set_camera(0, 0);
+    Frame with;
+    with.clear(BLACK);
+    draw_stage_planes(scene, with, 0, HEIGHT, false, 0);
+    scene.assets.effects.scenery.clear();
+    Frame without;
+    without.clear(BLACK);
+    draw_stage_planes(scene, without, 0, HEIGHT, false, 0);
+    EXPECT_NE(with.checksum(), without.checksum());
+    // The placed set's first piece stands at its part-0 position.
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < with.pixels().size(); ++i)
+        differing += with.pixels()[i] != without.pixels()[i];
+    EXPECT_GT(differing, 64u);
 }
 
 } // namespace
