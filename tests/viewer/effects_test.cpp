@@ -228,5 +228,26 @@ TEST(SceneEffects, PaletteOffFreezesColoursButTilesStillMove)
     EXPECT_NE(scene.assets.cram, cram); // 1-1's camera palette past x 4096
 }
 
+// The fixture's tables: 1-1 part 2 starts past x 4096, so its camera palette takes line 2 at once; the
+// lightning of 3-1 part 1 flashes and asks for its sound.
+TEST(SceneEffects, FixturePaletteTablesShow)
+{
+    auto assets = assets::StageAssets::load(fixture::default_fixture(), {1, 1, 2});
+    ASSERT_TRUE(assets.has_value());
+    auto scene = StageScene::make(std::move(assets).value(), 0);
+    scene.set_camera(100, 304);
+    scene.tick_effects();
+    EXPECT_EQ(scene.assets.cram[2][1], std::uint16_t(((1 * 7 / 15 + 7 - 6) % 8) << 9 | ((1 * 7 / 15 + 7 - 6) % 8) << 5 | 2));
+
+    auto lightning = assets::StageAssets::load(fixture::default_fixture(), {3, 1, 1});
+    ASSERT_TRUE(lightning.has_value());
+    auto storm = StageScene::make(std::move(lightning).value(), 0);
+    auto const before = storm.assets.cram[3];
+    for (int t = 0; t < 400; ++t)
+        storm.tick_effects();
+    EXPECT_NE(storm.assets.cram[3], before);
+    EXPECT_FALSE(storm.sound_queue.empty());
+}
+
 } // namespace
 } // namespace quillon::scene
