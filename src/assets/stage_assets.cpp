@@ -91,8 +91,17 @@ Result<StageAssets> StageAssets::load(RomBytes rom, StageId stage)
     }
     assets.objects = range_of(assets.data, { stage::ArtGroupKind::Object, stage::ArtGroupKind::Boss });
     assets.cram = assets.data.palettes;
+    assets.palettes = palettes_of(assets.cram);
     assets.background = range_of(assets.data, { stage::ArtGroupKind::Background });
     return assets;
+}
+
+std::array<Palette, 4> palettes_of(CramLines const& cram)
+{
+    std::array<std::uint16_t, 64> words {};
+    for (std::size_t k = 0; k < 4; ++k)
+        std::copy(cram[k].begin(), cram[k].end(), words.begin() + 16 * k);
+    return cram_palettes(words);
 }
 
 std::optional<std::array<std::uint16_t, 16>> StageAssets::event_palette() const

@@ -6,6 +6,7 @@
 
 #include "assets/collision_map.h"
 #include "core/result.h"
+#include "render/color.h"
 #include "rom/image.h"
 #include "stage/data.h"
 #include "stage/palette_fx.h"
@@ -54,6 +55,8 @@ struct StageEffects {
 Result<StageEffects> load_stage_effects(RomBytes rom, StageId stage, bool boss_art);
 Result<EventBackground> load_event_background(RomBytes rom);
 
+std::array<Palette, 4> palettes_of(CramLines const& cram);
+
 class StageAssets final : public CollisionMap {
 public:
     static Result<StageAssets> load(RomBytes rom, StageId stage);
@@ -62,6 +65,8 @@ public:
     StageEffects effects;
     std::vector<stage::TileBytes> tiles;
     CramLines cram {};
+    // The CRAM lines as colours; whoever changes `cram` converts them again.
+    std::array<Palette, 4> palettes {};
     TileRange foreground;
     TileRange background;
     TileRange objects;

@@ -143,6 +143,10 @@ TEST(StageAssets, TileImageAndRanges)
     EXPECT_EQ(assets.background, (TileRange { 0x100, 0x130 }));
     EXPECT_EQ(assets.objects, (TileRange { 0x200, 0x226 }));
     EXPECT_EQ(assets.cram, assets.data.palettes);
+    for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t c = 0; c < 16; ++c)
+            EXPECT_EQ(assets.palettes[k][c], lumora_color(assets.cram[k][c])) << k << "," << c;
+    }
     // The water's first patch stands in the tile image; the triggered entry's tiles do not.
     auto const& water = assets.effects.tile_animation->entries[0].patches[0];
     EXPECT_EQ(assets.tiles[fixture::ANIMATED_TILE], water.tiles[0]);
