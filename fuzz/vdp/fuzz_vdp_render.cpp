@@ -16,13 +16,20 @@ struct Input {
     size_t size;
     size_t at = 0;
 
+    // Input bytes while they last, then bytes of a generator seeded by the input, so that short inputs
+    // still fill video memory and the sprite table with varied content.
     void fill(void* out, size_t n)
     {
         size_t take = n < size - at ? n : size - at;
         std::memcpy(out, data + at, take);
-        std::memset(static_cast<uint8_t*>(out) + take, 0, n - take);
         at += take;
+        auto* bytes = static_cast<uint8_t*>(out);
+        for (size_t i = take; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[i] = static_cast<uint8_t>(seed >> 16);
+        }
     }
+    uint32_t seed = 0;
     template<typename T>
     T take()
     {
@@ -38,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     using namespace quillon;
     Input input { data, size };
+    for (size_t i = 0; i < size; ++i)
+        input.seed = input.seed * 31u + data[i];
     static Vdp vdp;
     vdp = Vdp {};
     vdp.plane_a_base = input.take<uint16_t>();
@@ -58,6 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 
     Frame frame(width);
     vdp.render(frame, fade);
-    frame.checksum();
     return 0;
 }

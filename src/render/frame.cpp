@@ -216,15 +216,16 @@ void Frame::write_native(uint32_t index, uint32_t entry)
 
 void Frame::write_native_run(uint32_t index, std::span<uint32_t const> entries)
 {
-    for (uint32_t entry : entries) {
-        if (index >= m_end)
-            return;
-        if (!m_behind || !m_high[index]) {
-            m_pixels[index] = entry;
-            m_high[index] = m_marking;
-        }
-        ++index;
+    if (index >= m_end)
+        return;
+    std::size_t const count = std::min<std::size_t>(entries.size(), m_end - index);
+    if (!m_behind) {
+        std::copy_n(entries.begin(), count, m_pixels.begin() + index);
+        std::fill_n(m_high.begin() + index, count, uint8_t(m_marking));
+        return;
     }
+    for (std::size_t i = 0; i < count; ++i)
+        write_native(index + uint32_t(i), entries[i]);
 }
 
 void Frame::apply_hd_step(uint32_t x, uint32_t y, uint32_t entry)
