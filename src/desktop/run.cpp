@@ -878,14 +878,14 @@ Result<void> Loop::iteration(bool& running)
     SDL_Event event;
     while (running && SDL_PollEvent(&event))
         handle_event(event, running);
-    if (!running)
-        return {};
-    // 6.
+    // 6. Saved even when the run ends in this batch of events: no change is lost.
     if (m_settings_changed) {
         save_settings(m_config, m_settings);
-        if (play)
+        if (play && running)
             play->display_context(m_settings.display(), crt_error());
     }
+    if (!running)
+        return {};
     // 7.
     TRY(update_title());
 

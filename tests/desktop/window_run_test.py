@@ -144,12 +144,28 @@ class WindowRun(unittest.TestCase):
         self.assertTrue(summary, out + err)
         self.assertEqual(summary.group(3, 4), ("10240", "49152"))  # nobody touched the keys
         self.assertIn("present_us,period_us,ticks,pacing,audio_underrun_frames", err)
-        log = [tuple(int(v) for v in line.split(",")[:3]) for line in err.splitlines() if line.endswith(",clock,0")
-               or re.fullmatch(r"\d+,\d+,\d+,clock,\d+", line)]
-        start = next(row for row in log if row[0] >= 1_000_000)
-        end = [row for row in log if row[0] <= start[0] + 10_000_000][-1]
-        self.assertGreater(end[0] - start[0], 9_900_000)
-        self.assertLessEqual(abs((end[2] - start[2]) - 600), 6, (start, end))
+        log = [tuple(int(v) for v in line.split(",")[:3]) for line in err.splitlines()
+               if re.fullmatch(r"\d+,\d+,\d+,clock,\d+", line)]
+        # Every 10-second stretch of the log from the second second on, except
+        # stretches where the machine stalled the program beyond the clock's
+        # 100 ms cap (the clock then drops time on purpose).
+        stretches = []
+        for i, start in enumerate(log):
+            if start[0] < 1_000_000:
+                continue
+            inside = [row for row in log[i:] if row[0] <= start[0] + 10_000_000]
+            end = inside[-1]
+            if end[0] - start[0] < 9_950_000:
+                break
+            if all(row[1] < 100_000 for row in inside[1:]):
+                stretches.append((start, end))
+        if not stretches:
+            self.skipTest("the machine stalled the program in every stretch (longest present period %d us)"
+                          % max(row[1] for row in log))
+        for start, end in stretches[::20]:
+            ticks = end[2] - start[2]
+            expected = (end[0] - start[0]) * 60 / 1_000_000
+            self.assertLessEqual(abs(ticks - expected), 6, (start, end))
 
     def test_held_keys_move_the_figure(self):
         run = Run(self.folder)

@@ -68,7 +68,7 @@ TEST(StageScene, WritesCapturesOfFixtureStages)
         std::int32_t camera_x, camera_y;
         char const* name;
     };
-    for (Capture const& c : {Capture {{1, 1, 0}, 96, 288, "scene-1-1-part0.ppm"}, Capture {{2, 3, 0}, 64, 240, "scene-2-3-line-scroll.ppm"}}) {
+    for (Capture const& c : {Capture {{1, 1, 0}, 96, 288, "scene-1-1.ppm"}, Capture {{2, 3, 0}, 64, 240, "scene-2-3-line-scroll.ppm"}}) {
         auto scene = fixture_scene(c.id);
         scene.set_camera(c.camera_x, c.camera_y);
         for (int tick = 0; tick < 20; ++tick)
