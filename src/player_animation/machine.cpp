@@ -67,18 +67,6 @@ void settle(PlayerAnimation& a, AnimInput const& in)
         fall(a, in);
 }
 
-// After the airborne or wall-kick animation finished.
-void land_or_fall(PlayerAnimation& a, AnimInput const& in)
-{
-    a.fall_mark = 0;
-    if (in.hanging)
-        set(a, 32, 0);
-    else if (in.on_ground || in.edge_support)
-        ground_case(a, in);
-    else
-        fall(a, in);
-}
-
 void generic(PlayerAnimation& a, AnimInput const& in)
 {
     if (airborne(in)) {
@@ -195,7 +183,7 @@ void choose_next_animation(PlayerTables const& tables, PlayerAnimation& a, AnimI
                 else if (a.anim_pos < 1024) a.anim_pos = 1024;
             }
         } else {
-            land_or_fall(a, in);
+            settle(a, in); // the airborne or wall-kick animation finished
         }
         break;
     case 17: case 29: case 40: case 44: case 47:
@@ -215,7 +203,7 @@ void choose_next_animation(PlayerTables const& tables, PlayerAnimation& a, AnimI
     }
     case 25:
         if (a.finished) {
-            land_or_fall(a, in);
+            settle(a, in); // the airborne or wall-kick animation finished
         } else if (in.on_ground) {
             a.anim_pos = std::max<std::uint16_t>(a.anim_pos, 768);
         } else if (a.anim_pos >= 257) {

@@ -17,6 +17,24 @@ uint16_t HwSprite::sat_x() const
     return value;
 }
 
+namespace {
+
+SpriteTable::Entry sat_entry(HwSprite const& sprite, PaletteRef const& palette, bool high, uint32_t end,
+    size_t first_cell, size_t cell_count)
+{
+    SpriteTable::Entry entry;
+    entry.sprite = sprite;
+    entry.colors = palette.colors();
+    entry.cram = palette.cram_line();
+    entry.high = high;
+    entry.end = end;
+    entry.first_cell = uint32_t(first_cell);
+    entry.cell_count = uint32_t(cell_count);
+    return entry;
+}
+
+} // namespace
+
 void Frame::begin_sprite_table()
 {
     m_sat.reset();
@@ -26,17 +44,9 @@ void Frame::begin_sprite_table()
 void Frame::sprite(HwSprite const& sprite, PaletteRef const& palette, std::span<SpriteCell const> cells)
 {
     if (m_sat.recording) {
-        SpriteTable::Entry entry;
-        entry.sprite = sprite;
-        entry.colors = palette.colors();
-        entry.cram = palette.cram_line();
-        entry.high = m_marking;
-        entry.end = m_end;
-        entry.first_cell = uint32_t(m_sat.cells.size());
-        entry.cell_count = uint32_t(cells.size());
+        m_sat.entries.push_back(sat_entry(sprite, palette, m_marking, m_end, m_sat.cells.size(), cells.size()));
         for (auto const& cell : cells)
             m_sat.cells.push_back({cell.tile, cell.x, cell.y, cell.flip, nullptr});
-        m_sat.entries.push_back(entry);
         return;
     }
     Slot const s = slot(palette);
@@ -47,17 +57,9 @@ void Frame::sprite(HwSprite const& sprite, PaletteRef const& palette, std::span<
 void Frame::sprite_art(HwSprite const& sprite, PaletteRef const& palette, std::span<SpriteCellArt const> cells)
 {
     if (m_sat.recording) {
-        SpriteTable::Entry entry;
-        entry.sprite = sprite;
-        entry.colors = palette.colors();
-        entry.cram = palette.cram_line();
-        entry.high = m_marking;
-        entry.end = m_end;
-        entry.first_cell = uint32_t(m_sat.cells.size());
-        entry.cell_count = uint32_t(cells.size());
+        m_sat.entries.push_back(sat_entry(sprite, palette, m_marking, m_end, m_sat.cells.size(), cells.size()));
         for (auto const& cell : cells)
             m_sat.cells.push_back({cell.cell.tile, cell.cell.x, cell.cell.y, cell.cell.flip, cell.art});
-        m_sat.entries.push_back(entry);
         return;
     }
     Slot const s = slot(palette);
