@@ -10,6 +10,8 @@ namespace {
 
 using namespace quillon;
 using namespace quillon::movement::player;
+using input::Button;
+using input::button_bit;
 
 class NoCombat final : public CombatLink {
 public:
@@ -55,8 +57,8 @@ BENCHMARK(player_tick);
 void player_draw(benchmark::State& state)
 {
     auto assets = player_assets::PlayerAssets::load(fixture::default_fixture()).value();
-    Frame frame;
-    Lines lines {};
+    render::Frame frame;
+    render::Lines lines {};
     for (auto _ : state) {
         player_assets::draw_player_frame(assets.frames[1], frame, lines, 160, 150, true, 0);
         benchmark::ClobberMemory();

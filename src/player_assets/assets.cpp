@@ -37,7 +37,7 @@ std::vector<Range> sources(DmaList const& list)
 
 } // namespace
 
-Result<DmaList> read_player_dma_list(RomBytes rom, std::uint64_t frame)
+Result<DmaList> read_player_dma_list(rom::RomBytes rom, std::uint64_t frame)
 {
     using player_animation::FRAME_DESCRIPTORS;
     std::uint16_t offset = TRY(rom::read_word(rom, FRAME_DESCRIPTORS + 2 + 4 * frame));
@@ -66,7 +66,7 @@ Result<DmaList> read_player_dma_list(RomBytes rom, std::uint64_t frame)
     }
 }
 
-Result<void> apply_player_dma(RomBytes rom, std::vector<PlayerDma> const& transfers, PlayerVram& vram,
+Result<void> apply_player_dma(rom::RomBytes rom, std::vector<PlayerDma> const& transfers, PlayerVram& vram,
                               std::vector<Range>& touched)
 {
     for (auto const& t : transfers) {
@@ -81,7 +81,7 @@ Result<void> apply_player_dma(RomBytes rom, std::vector<PlayerDma> const& transf
     return {};
 }
 
-Result<BuiltFrame> build_player_frame(RomBytes rom, std::uint64_t frame, std::uint16_t mapping, PlayerVram const& vram)
+Result<BuiltFrame> build_player_frame(rom::RomBytes rom, std::uint64_t frame, std::uint16_t mapping, PlayerVram const& vram)
 {
     std::uint16_t offset = TRY(rom::read_word(rom, rom::SPRITE_MAPPING_TABLE + 2 * std::uint64_t { mapping }));
     auto sprite = TRY(rom::read_sprite_mapping(rom, mapping));
@@ -120,7 +120,7 @@ Result<BuiltFrame> build_player_frame(RomBytes rom, std::uint64_t frame, std::ui
 namespace {
 
 // The tiles that stay in video memory; every frame's transfers go on top of them.
-Result<PlayerVram> resident_tiles(RomBytes rom)
+Result<PlayerVram> resident_tiles(rom::RomBytes rom)
 {
     std::uint64_t a = TRY(rom_regions::read_pointer(rom, RESIDENT_POINTER));
     std::uint64_t r = TRY(rom_regions::read_pointer(rom, a));
@@ -138,7 +138,7 @@ Result<PlayerVram> resident_tiles(RomBytes rom)
 }
 
 // Builds the frame's cells from video memory as its transfer list left it.
-Result<void> fill_frame(RomBytes rom, PlayerFrame& frame, std::uint64_t art_frame, std::uint16_t mapping,
+Result<void> fill_frame(rom::RomBytes rom, PlayerFrame& frame, std::uint64_t art_frame, std::uint16_t mapping,
                         std::uint16_t mapping_offset, DmaList const& list, PlayerVram const& vram)
 {
     auto built = TRY(build_player_frame(rom, art_frame, mapping, vram));
@@ -151,7 +151,7 @@ Result<void> fill_frame(RomBytes rom, PlayerFrame& frame, std::uint64_t art_fram
     return {};
 }
 
-Result<std::vector<PlayerFrame>> load_frames(RomBytes rom, PlayerVram const& base)
+Result<std::vector<PlayerFrame>> load_frames(rom::RomBytes rom, PlayerVram const& base)
 {
     using player_animation::FRAME_COUNT;
     using player_animation::FRAME_DESCRIPTORS;
@@ -186,7 +186,7 @@ Result<std::vector<PlayerFrame>> load_frames(RomBytes rom, PlayerVram const& bas
 }
 
 // Two mappings that no frame descriptor names, shown with the art of a frame that has one.
-Result<std::vector<std::pair<std::uint16_t, PlayerFrame>>> load_extra_frames(RomBytes rom, PlayerVram const& base)
+Result<std::vector<std::pair<std::uint16_t, PlayerFrame>>> load_extra_frames(rom::RomBytes rom, PlayerVram const& base)
 {
     std::vector<std::pair<std::uint16_t, PlayerFrame>> extra;
     for (auto [key, art_frame] : { std::pair<std::uint16_t, std::uint64_t> { 29, 132 }, { 31, 182 } }) {
@@ -210,7 +210,7 @@ Result<std::vector<std::pair<std::uint16_t, PlayerFrame>>> load_extra_frames(Rom
 
 } // namespace
 
-Result<PlayerAssets> PlayerAssets::load(RomBytes rom)
+Result<PlayerAssets> PlayerAssets::load(rom::RomBytes rom)
 {
     TRY(rom_regions::identify_region(rom));
     PlayerVram const base = TRY(resident_tiles(rom));

@@ -12,6 +12,9 @@
 
 namespace quillon::movement::player {
 
+using input::Button;
+using input::button_bit;
+using input::Input;
 using player_animation::Anim;
 
 inline constexpr std::int32_t PX = 256;

@@ -7,6 +7,9 @@
 namespace quillon::movement::player {
 namespace {
 
+using input::Button;
+using input::button_bit;
+
 constexpr std::uint16_t RIGHT = button_bit(Button::Right), UP = button_bit(Button::Up), DOWN = button_bit(Button::Down),
                         B = button_bit(Button::B);
 

@@ -11,6 +11,8 @@
 namespace quillon::movement::player {
 namespace {
 
+using input::Button;
+using input::button_bit;
 using player_animation::Anim;
 using player_animation::PlayerTables;
 
