@@ -47,6 +47,14 @@ inline constexpr CodeSet THIN_GROUND_CODES { 0x503B };
 inline constexpr CodeSet LAYER0_SOLID_CODES { 0x55BE };
 inline constexpr CodeSet LAYER1_SOLID_CODES { 0x5ABE };
 
+// Codes with a rule of their own.
+inline constexpr std::uint8_t CONVEYOR_RIGHT_CODE = 3; // carries 1 px a tick, the other way under a hanging player
+inline constexpr std::uint8_t CONVEYOR_LEFT_CODE = 4;
+inline constexpr std::uint8_t RIGHT_STOP_CODE = 9; // stops only a move to the right
+inline constexpr std::uint8_t SINK_CODE = 12;      // a weak floor: sinks the player and halves his speed
+inline constexpr std::uint8_t LEFT_STOP_CODE = 13; // stops only a move to the left
+inline constexpr std::uint8_t WATER_CODE = 15;
+
 // Codes 10 and 11 read as empty for the movement tests.
 constexpr std::uint8_t fold_code(std::uint8_t code) { return code == 10 || code == 11 ? 0 : code; }
 
@@ -57,10 +65,11 @@ constexpr bool is_solid_block_code(std::uint8_t code)
     return FLOOR_CODES.contains(c) && CEILING_CODES.contains(c) && !THIN_CODES.contains(c) && SOLID_CODES.contains(c);
 }
 
-// Solid codes stop a move either way; 9 stops only a move to the right, 13 only one to the left.
+// Solid codes stop a move either way, the one-way codes only one way.
 constexpr bool blocks_move(std::uint8_t code, std::int32_t direction)
 {
-    return SOLID_CODES.contains(code) || (code == 9 && direction > 0) || (code == 13 && direction < 0);
+    return SOLID_CODES.contains(code) || (code == RIGHT_STOP_CODE && direction > 0)
+        || (code == LEFT_STOP_CODE && direction < 0);
 }
 
 } // namespace quillon::assets

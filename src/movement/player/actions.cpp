@@ -164,7 +164,8 @@ void Player::somersault_or_wall_kick(Tick& t)
     if (!t.c_pressed || (t.s != Anim::Airborne && t.s != Anim::WallKick) || t.pos <= 256)
         return;
     std::uint8_t wc = fold_code(wall_code);
-    bool kickable = is_solid_block_code(wc) || (wc == 9 && dir > 0) || (wc == 13 && dir < 0);
+    bool kickable = is_solid_block_code(wc) || (wc == assets::RIGHT_STOP_CODE && dir > 0)
+        || (wc == assets::LEFT_STOP_CODE && dir < 0);
     if (t.prev_wall_blocked && t.px > 16 && wall_low == 1 && wall_dir == dir && kickable) {
         forced_transition = 1;
         return;
@@ -190,7 +191,7 @@ void Player::try_ceiling_grab(Tick& t)
         return;
     std::int32_t grid = ceiling_probe_y & ~7;
     std::uint8_t below = t.q.code_at(x >> 8, grid + 10);
-    if (below == 0 || below == 10 || below == 11 || below == 12) {
+    if (below == 0 || below == 10 || below == 11 || below == assets::SINK_CODE) {
         y = (grid + 64) * PX;
         vy = 0;
         jump_hold = 0;

@@ -47,7 +47,7 @@ void Player::follow_camera(std::uint16_t held, std::int32_t settle_value)
         return;
 
     std::int32_t sx = (x >> 8) - camera_x;
-    std::int32_t s = on_ground && ground_code == 12 ? 0 : settle_value;
+    std::int32_t s = on_ground && ground_code == assets::SINK_CODE ? 0 : settle_value;
     std::int32_t sy = ((y - s) >> 8) - camera_y;
 
     if (sx < 108) {

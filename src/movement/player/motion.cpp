@@ -14,6 +14,8 @@ namespace quillon::movement::player {
 using assets::CEILING_CODES;
 using assets::FLOOR_CODES;
 using assets::fold_code;
+using assets::SINK_CODE;
+using assets::WATER_CODE;
 using player_animation::is_uncontrollable;
 using player_animation::PlayerAnimation;
 
@@ -60,14 +62,14 @@ void Player::choose_horizontal_speed(Tick& t)
         dx = 0;
     else
         dx = speed_by_state(t);
-    if (t.start_ground && t.start_code == 3) dx += PX;
-    if (t.start_ground && t.start_code == 4) dx -= PX;
+    if (t.start_ground && t.start_code == assets::CONVEYOR_RIGHT_CODE) dx += PX;
+    if (t.start_ground && t.start_code == assets::CONVEYOR_LEFT_CODE) dx -= PX;
     dx += push_x;
     push_x = 0;
     // A conveyor ceiling carries a hanging player the other way.
     if (hanging && t.prev_ceiling_contact && hang_action == 2) {
-        if (ceiling_code == 3) dx -= PX;
-        if (ceiling_code == 4) dx += PX;
+        if (ceiling_code == assets::CONVEYOR_RIGHT_CODE) dx -= PX;
+        if (ceiling_code == assets::CONVEYOR_LEFT_CODE) dx += PX;
     }
     t.dx = dx;
 }
@@ -124,7 +126,7 @@ void Player::move_horizontally(Tick& t)
         std::int32_t col = ((x + t.dx) >> 8) + (t.dx > 0 ? 15 : -15);
         probe_wall_ahead(t, col);
         for (std::int32_t row = t.py - t.body; row <= t.py - 1; ++row) {
-            if (t.q.cell(col, row) == 12) {
+            if (t.q.cell(col, row) == SINK_CODE) {
                 t.dx >>= 1;
                 break;
             }
@@ -144,7 +146,7 @@ void Player::probe_wall_ahead(Tick& t, std::int32_t col)
             wall_dir = t.dx > 0 ? 1 : -1;
             wall_code = c;
             wall_low = h == 1 || h == 24 ? 1 : 0;
-            wall_code15 = c == 15;
+            wall_code15 = c == WATER_CODE;
             wall_probe_x = col;
             wall_probe_y = t.py - h;
             break;
@@ -212,7 +214,7 @@ void Player::land_or_take_off(Tick& t)
         if (g.found) {
             vy = 0;
             t.standing = true;
-            t.on_code12 = g.code == 12;
+            t.on_code12 = g.code == SINK_CODE;
         }
     }
     if (!t.standing && t.start_ground && !t.takeoff && vy >= 0) {
@@ -349,7 +351,8 @@ void Player::move_vertically(Tick& t)
 {
     std::int32_t const r0 = y >> 8;
     if (t.s != Anim::Somersault && vy < 0 && t.collision) {
-        if (t.q.code_at(t.px, (y + vy) >> 8) == 15 && t.q.code_at(t.px, (y + 2 * vy) >> 8) != 15)
+        if (t.q.code_at(t.px, (y + vy) >> 8) == WATER_CODE
+            && t.q.code_at(t.px, (y + 2 * vy) >> 8) != WATER_CODE)
             terrain_events.push_back({ t.px, r0, 3 });
     }
     t.sinking = on_ground && t.on_code12;
@@ -364,7 +367,7 @@ void Player::move_vertically(Tick& t)
             end = r1 + 1;
         for (std::int32_t r = r0; r < end; ++r) {
             auto g = probe_ground(t.q, t.px, r);
-            if (g.found && (!t.sinking || g.code != 12)) {
+            if (g.found && (!t.sinking || g.code != SINK_CODE)) {
                 on_ground = 1;
                 vy = 0;
                 y = r * PX;
@@ -381,15 +384,15 @@ void Player::snap_to_floor(Tick& t)
     if (on_ground && !t.sinking) {
         auto g = probe_ground(t.q, t.px, t.py);
         std::int32_t fx = g.found ? g.found_x : t.px;
-        if (g.found && g.code != 12 && t.q.platform_at(fx, t.py)) {
+        if (g.found && g.code != SINK_CODE && t.q.platform_at(fx, t.py)) {
             if (t.airborne_prev)
                 y = (t.py + 1) * PX;
         } else {
             std::uint8_t above = fold_code(t.q.code_at(fx, t.py - 1));
-            if (FLOOR_CODES.contains(above) && above != 12) {
+            if (FLOOR_CODES.contains(above) && above != SINK_CODE) {
                 std::int32_t top = t.py & ~7;
                 std::uint8_t higher = fold_code(t.q.code_at(fx, top - 1));
-                y = (FLOOR_CODES.contains(higher) && higher != 12 ? top - 2 : top) * PX;
+                y = (FLOOR_CODES.contains(higher) && higher != SINK_CODE ? top - 2 : top) * PX;
             }
         }
         edge_support = 0;
@@ -422,7 +425,7 @@ void Player::report_water_and_code5(Tick& t)
         }
         std::uint8_t previous = feet_code;
         feet_code = last;
-        if (last == 15 && previous != 15)
+        if (last == WATER_CODE && previous != WATER_CODE)
             terrain_events.push_back({ t.px, t.py, 2 });
     }
     if (wall_code15 && t.one_dir)

@@ -95,7 +95,7 @@ void lift_into_headroom(Player& p, TerrainQuery& q, std::uint8_t n)
 
 PositionReport Player::position_report() const
 {
-    std::int32_t s = on_ground && ground_code == 12 ? 0 : settle;
+    std::int32_t s = on_ground && ground_code == assets::SINK_CODE ? 0 : settle;
     return { (x - vx) >> 8, (y - vy) >> 8, x >> 8, (y - s) >> 8 };
 }
 

@@ -8,6 +8,7 @@ using assets::CEILING_CODES;
 using assets::FLOOR_CODES;
 using assets::fold_code;
 using assets::is_solid_block_code;
+using assets::SINK_CODE;
 using assets::THIN_CODES;
 
 namespace {
@@ -64,7 +65,7 @@ GroundProbe probe_ground(TerrainQuery& q, std::int32_t x, std::int32_t y)
     bool weak_centre = false, weak_left = false;
     std::uint8_t c = fold_code(q.code_at(x, y));
     if (FLOOR_CODES.contains(c)) {
-        if (c != 12)
+        if (c != SINK_CODE)
             return { true, x, c };
         weak_centre = true;
     }
@@ -80,15 +81,15 @@ GroundProbe probe_ground(TerrainQuery& q, std::int32_t x, std::int32_t y)
             if (!is_solid_block_code(q.cell(cx, y - 1)))
                 return { true, cx, c };
         } else if (FLOOR_CODES.contains(c) && !CEILING_CODES.contains(c)) {
-            if (c != 12 || side == 1)
+            if (c != SINK_CODE || side == 1)
                 return { true, cx, c };
             weak_left = true;
         }
     }
     if (weak_left)
-        return { true, x - 14, 12 };
+        return { true, x - 14, SINK_CODE };
     if (weak_centre)
-        return { true, x, 12 };
+        return { true, x, SINK_CODE };
     return {};
 }
 
