@@ -401,6 +401,7 @@ void Player::snap_to_floor(Tick& t)
     t.py = y >> 8;
 }
 
+// The code under the feet after the move; a landing from a slow fall is soft.
 void Player::read_ground_code(Tick& t)
 {
     if (on_ground) {
@@ -462,6 +463,7 @@ void Player::step_animation(Tick& t)
     settle = t.settle_value;
 }
 
+// The camera follows the player and stays inside the stage.
 void Player::follow_camera_in_stage(Tick& t)
 {
     follow_camera(t.buttons.held, t.settle_value);

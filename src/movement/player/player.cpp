@@ -216,6 +216,7 @@ void Player::resolve_hits(Tick& t)
     t.busy = attack_blocked(t, animation.finished);
 }
 
+// Without a new hit the knock-backs run their scripts; other states decide as their normal ones.
 void Player::run_hurt_scripts(Tick& t)
 {
     auto& a = animation;
@@ -260,6 +261,7 @@ void Player::land_pending_damage(Tick& t)
     t.died = true;
 }
 
+// The scripted fall, its damage held until it lands.
 void Player::start_knock_down(Tick& t)
 {
     auto& a = animation;
@@ -271,6 +273,7 @@ void Player::start_knock_down(Tick& t)
     t.s = Anim::KnockDown;
 }
 
+// A light or heavy knock-back, by the hit's strength.
 void Player::take_hit(Tick& t)
 {
     if (t.contact.source_kind == 2)

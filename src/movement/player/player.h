@@ -90,7 +90,7 @@ struct Player {
     void follow_camera(std::uint16_t held, std::int32_t settle_value);
 
 private:
-    // The steps of one tick, in the order tick_with runs them.
+    // The steps of one tick and their parts, in the order tick_with runs them.
     void take_forced_control(Tick& t);
     void resolve_hits(Tick& t);
     void run_hurt_scripts(Tick& t);
