@@ -108,7 +108,7 @@ void Player::track_run(Tick& t)
         if (was_running) {
             running = 1, run_armed = 0, t.walk = dir * 768, t.run_now = true;
         } else {
-            walk_or_arm_run(t, true);
+            t.walk = dir * 448;
         }
     } else if (dir == 0) {
         if (t.old_dir != 0)
@@ -122,7 +122,7 @@ void Player::track_run(Tick& t)
         if (was_running)
             running = run_armed = 0;
         else
-            walk_or_arm_run(t, false);
+            walk_or_arm_run(t);
     }
     if (t.s == Anim::Airborne && t.vy_start >= 0 && t.prev_on_ground && t.pos > 256) {
         running = run_armed = 0;
@@ -131,11 +131,12 @@ void Player::track_run(Tick& t)
     }
 }
 
-// Walking towards the facing side; a quick second tap arms the run instead, standing still that tick.
-void Player::walk_or_arm_run(Tick& t, bool unchanged)
+// A new direction walks, or, as a quick second tap towards the facing side, arms the run and stands still
+// that tick.
+void Player::walk_or_arm_run(Tick& t)
 {
     bool const against = facing_left ? dir >= 0 : dir < 0;
-    if (!against && !unchanged && t.old_dir_ticks < 8 && t.start_ground && idle_ticks < 8) {
+    if (!against && t.old_dir_ticks < 8 && t.start_ground && idle_ticks < 8) {
         run_armed = 1;
         t.walk = 0;
         t.run_now = true;
@@ -272,7 +273,7 @@ void Player::predict_and_face(Tick& t)
     t.predicted = animation;
     if (t.new_hit)
         t.predicted.anim_pos = 0;
-    player_animation::choose_next_animation(t.tables, t.predicted, anim_input(t, false, 0));
+    player_animation::choose_next_animation(t.tables, t.predicted, anim_input(t));
     t.p = t.predicted.anim;
     if ((face_by_input(t.s) || (t.s == Anim::SecondAirAttack && t.airborne_prev)) && t.one_dir)
         facing_left = dir < 0;

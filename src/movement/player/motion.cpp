@@ -54,7 +54,7 @@ std::span<std::int32_t const> wall_probe_heights(std::int32_t body)
 // The speed across is chosen anew every tick; vx only records it. Conveyors and pushes add to it.
 void Player::choose_horizontal_speed(Tick& t)
 {
-    std::int32_t const sign = facing_left ? -1 : 1;
+    std::int32_t const sign = facing_sign();
     std::int32_t dx = 0;
     if (pushed_back)
         dx = -PX * sign;
@@ -74,9 +74,9 @@ void Player::choose_horizontal_speed(Tick& t)
     t.dx = dx;
 }
 
-std::int32_t Player::speed_by_state(Tick& t) const
+std::int32_t Player::speed_by_state(Tick const& t) const
 {
-    std::int32_t const sign = facing_left ? -1 : 1;
+    std::int32_t const sign = facing_sign();
     bool const squat_held = squat && !t.squat_just;
     std::int32_t const default_dx = squat_held ? 0 : crouch_wanted ? dir * 192 : t.walk;
     bool const done = animation.finished && !t.new_hit;
@@ -111,7 +111,7 @@ std::int32_t Player::wall_kick_speed() const
 {
     if (on_ground)
         return 0;
-    std::int32_t const facing_dir = facing_left ? -1 : 1;
+    std::int32_t const facing_dir = facing_sign();
     std::int32_t k = dir == 0 ? 2 : dir == facing_dir ? 3 : 1;
     return PX * k * facing_dir;
 }
@@ -192,7 +192,7 @@ void Player::walk_pixels(Tick& t)
 // A code-5 cell in the body's column ahead counts as touching code 5.
 void Player::scan_code5_ahead(Tick& t)
 {
-    std::int32_t const sign = facing_left ? -1 : 1;
+    std::int32_t const sign = facing_sign();
     std::int32_t d = t.dx != 0 ? (t.dx > 0 ? 1 : -1) : dir != 0 ? dir : sign;
     for (std::int32_t row = t.py - t.body; row <= t.py - 1; ++row) {
         if (t.q.cell(t.px + 16 * d, row) == 5) {
@@ -304,7 +304,7 @@ void Player::probe_ceiling(Tick& t)
 void Player::bump_ceiling(Tick& t)
 {
     PlayerAnimation copy = animation;
-    auto in = anim_input(t, t.cast, t.cast_kind);
+    auto in = anim_input(t);
     player_animation::choose_next_animation(t.tables, copy, in);
     player_animation::apply_action_animation(copy, in);
     air_move_used = 1;
@@ -443,7 +443,7 @@ void Player::report_water_and_code5(Tick& t)
 void Player::step_animation(Tick& t)
 {
     auto& a = animation;
-    auto in = anim_input(t, t.cast, t.cast_kind);
+    auto in = anim_input(t);
     in.blocked_standing = on_ground && wall_blocked;
     PlayerAnimation copy = a;
     player_animation::choose_next_animation(t.tables, copy, in);

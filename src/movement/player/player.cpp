@@ -144,11 +144,12 @@ void Player::tick_with(PlayerTables const& tables, std::uint16_t held, std::uint
     follow_camera_in_stage(t);
 }
 
-AnimInput Player::anim_input(Tick const& t, bool cast, std::uint8_t cast_kind) const
+// What the animation machine reads of the tick so far; the cast is known from the attack step on.
+AnimInput Player::anim_input(Tick const& t) const
 {
     AnimInput in;
-    in.cast = cast;
-    in.cast_kind = cast_kind;
+    in.cast = t.cast;
+    in.cast_kind = t.cast_kind;
     in.new_hit = t.new_hit;
     in.hit_anim = t.hit_anim;
     in.vy = t.vy_start;

@@ -102,7 +102,7 @@ private:
     void slide_on_guard(Tick& t);
     void find_start_ground(Tick& t);
     void track_run(Tick& t);
-    void walk_or_arm_run(Tick& t, bool unchanged);
+    void walk_or_arm_run(Tick& t);
     void try_air_moves(Tick& t);
     void somersault_or_wall_kick(Tick& t);
     void try_ceiling_grab(Tick& t);
@@ -116,7 +116,7 @@ private:
     void press_jump(Tick& t);
     void count_squat_and_jump_hold(Tick& t);
     void choose_horizontal_speed(Tick& t);
-    std::int32_t speed_by_state(Tick& t) const;
+    std::int32_t speed_by_state(Tick const& t) const;
     std::int32_t wall_kick_speed() const;
     void move_horizontally(Tick& t);
     void probe_wall_ahead(Tick& t, std::int32_t col);
@@ -133,7 +133,8 @@ private:
     void report_water_and_code5(Tick& t);
     void step_animation(Tick& t);
     void follow_camera_in_stage(Tick& t);
-    player_animation::AnimInput anim_input(Tick const& t, bool cast, std::uint8_t cast_kind) const;
+    player_animation::AnimInput anim_input(Tick const& t) const;
+    std::int32_t facing_sign() const { return facing_left ? -1 : 1; }
 };
 
 // Raises the player by up to n pixels while his head has room.
