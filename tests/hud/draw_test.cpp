@@ -306,6 +306,25 @@ TEST(DrawHud, WidescreenRepeatsTileColumn17AndMovesTheRightPart)
         ASSERT_EQ(index_at(wide, x, LINES), -1) << "line 25 is the game's, column " << x;
 }
 
+TEST(DrawHud, ReplacementArtPlaneGetsTheSamePixels)
+{
+    Frame const plain = drawn(WIDE_WIDTH, DEFAULTS);
+    Frame frame(WIDE_WIDTH);
+    frame.clear(BACKDROP);
+    frame.set_hd_plane(2);
+    draw_hud(fixture_hud(), frame, DEFAULTS);
+    ASSERT_NE(frame.hd(), nullptr);
+    auto const& hd = *frame.hd();
+    for (unsigned y = 0; y < LINES; ++y) {
+        for (unsigned x = 0; x < WIDE_WIDTH; ++x) {
+            std::uint32_t entry = frame.pixels()[std::size_t { y } * WIDE_WIDTH + x];
+            ASSERT_EQ(entry, plain.pixels()[std::size_t { y } * WIDE_WIDTH + x]) << "column " << x << " line " << y;
+            ASSERT_EQ(hd.pixels[std::size_t { 2 * y + 1 } * 2 * WIDE_WIDTH + 2 * x + 1], entry)
+                << "texel of column " << x << " line " << y;
+        }
+    }
+}
+
 TEST(DrawHud, BackgroundDrawsSourceLine22Twice)
 {
     // Column 29 belongs to no field: every line there is the plain frame's.
