@@ -4,6 +4,7 @@
 #include "fixture/hud_data.h"
 #include "fixture/lz_encode.h"
 #include "fixture/text_data.h"
+#include "fixture/variant.h"
 #include "rom/reader.h"
 #include "rom_regions/regions.h"
 
@@ -17,36 +18,9 @@ namespace {
 
 namespace data = fixture::hud_data;
 
-// A copy of the default fixture with bytes changed; `forged` keeps it a supported US image.
-struct Variant {
-    RomImage bytes = fixture::default_fixture();
+using fixture::Variant;
 
-    Variant& word(std::uint64_t at, std::uint16_t value)
-    {
-        bytes.at(at) = static_cast<std::uint8_t>(value >> 8);
-        bytes.at(at + 1) = static_cast<std::uint8_t>(value);
-        return *this;
-    }
-    Variant& write(std::uint64_t at, std::span<std::uint8_t const> data)
-    {
-        std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-        return *this;
-    }
-    Variant& cut(std::size_t size)
-    {
-        bytes.resize(size);
-        return *this;
-    }
-    Variant& forged()
-    {
-        fixture::forge_crc(bytes, rom_regions::US_CRC);
-        return *this;
-    }
-    std::uint64_t icon_address(unsigned index) const
-    {
-        return *rom::read_long(bytes, 0x3C88A + 4 * index);
-    }
-};
+std::uint64_t icon_address(Variant const& rom, unsigned index) { return *rom::read_long(rom.bytes, 0x3C88A + 4 * index); }
 
 template <typename T>
 std::string error_of(Result<T> const& result)
@@ -173,14 +147,14 @@ TEST(LoadHud, Errors)
         { "art ending at $70", [](Variant& r) { r.word(0x3BFFC, 0x30).forged(); },
           "HUD art does not cover tiles $40..$71" },
         { "icon 0 counting 5 tiles",
-          [](Variant& r) { r.word(r.icon_address(0) + 2, 4).forged(); }, "ninjutsu icon 0 is tiles $72.., count 5" },
+          [](Variant& r) { r.word(icon_address(r, 0) + 2, 4).forged(); }, "ninjutsu icon 0 is tiles $72.., count 5" },
         { "icon 3 starting at tile $71",
-          [](Variant& r) { r.word(r.icon_address(3), 0x71).forged(); }, "ninjutsu icon 3 is tiles $71.., count 6" },
+          [](Variant& r) { r.word(icon_address(r, 3), 0x71).forged(); }, "ninjutsu icon 3 is tiles $71.., count 6" },
         { "icon 1 pointing past the image",
           [](Variant& r) { r.word(0x3C88A + 4, 0x0020).word(0x3C88A + 6, 0x0000).forged(); },
           "truncated ROM word at $200000" },
         { "icon 2 unpacking to 23 tiles' bytes short",
-          [](Variant& r) { r.write(r.icon_address(2) + 4, packed(art_bytes(6, 184))).forged(); },
+          [](Variant& r) { r.write(icon_address(r, 2) + 4, packed(art_bytes(6, 184))).forged(); },
           "truncated ninjutsu icon" },
         { "lives box 2 wide", [](Variant& r) { r.word(0x0A426, 1).forged(); }, "HUD lives box is not 1x1" },
         { "lives box 2 high", [](Variant& r) { r.word(0x0A428, 1).forged(); }, "HUD lives box is not 1x1" },
