@@ -14,8 +14,8 @@ static void draw_hud(benchmark::State& state)
         state.SkipWithError(hud.error().c_str());
         return;
     }
-    Frame frame(static_cast<uint32_t>(state.range(0)));
-    frame.clear(BLACK);
+    render::Frame frame(static_cast<uint32_t>(state.range(0)));
+    frame.clear(render::BLACK);
     hud::HudValues values { .score = 123'450, .shuriken_count = 45, .health = 11, .max_health = 16, .lives = 3,
                             .ninjutsu_count = 3, .selected_ninjutsu = 1 };
     for (auto _ : state) {
@@ -24,7 +24,7 @@ static void draw_hud(benchmark::State& state)
         values.score += 10; // the displayed score rolls up
     }
 }
-BENCHMARK(draw_hud)->Arg(WIDTH)->Arg(WIDE_WIDTH)->Unit(benchmark::kMicrosecond);
+BENCHMARK(draw_hud)->Arg(render::WIDTH)->Arg(render::WIDE_WIDTH)->Unit(benchmark::kMicrosecond);
 
 static void load_hud(benchmark::State& state)
 {

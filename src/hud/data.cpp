@@ -51,9 +51,9 @@ constexpr std::uint8_t GLYPH_PAPER = 9;
 
 std::string outside_rom(std::uint64_t address) { return fmt::format("HUD data ${:05x}.. outside ROM", address); }
 
-Tile glyph_tile(RomBytes glyph)
+render::Tile glyph_tile(rom::RomBytes glyph)
 {
-    Tile tile;
+    render::Tile tile;
     for (unsigned row = 0; row < 8; ++row) {
         for (unsigned column = 0; column < 8; column += 2) {
             auto colour = [&](unsigned c) { return (glyph[row] >> (7 - c)) & 1 ? GLYPH_INK : GLYPH_PAPER; };
@@ -64,7 +64,7 @@ Tile glyph_tile(RomBytes glyph)
 }
 
 template <std::size_t N>
-void copy_tiles(std::vector<std::uint8_t> const& bytes, std::span<Tile, N> tiles)
+void copy_tiles(std::vector<std::uint8_t> const& bytes, std::span<render::Tile, N> tiles)
 {
     for (std::size_t t = 0; t < tiles.size(); ++t)
         std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(t * TILE_BYTES), TILE_BYTES, tiles[t].bytes.begin());
@@ -72,10 +72,10 @@ void copy_tiles(std::vector<std::uint8_t> const& bytes, std::span<Tile, N> tiles
 
 struct Art {
     std::uint16_t first = 0;
-    std::vector<Tile> tiles;
+    std::vector<render::Tile> tiles;
 };
 
-Result<Art> read_hud_art(RomBytes rom)
+Result<Art> read_hud_art(rom::RomBytes rom)
 {
     std::uint16_t first = TRY(rom::read_word(rom, text::HUD_ART));
     std::uint32_t count = std::uint32_t { TRY(rom::read_word(rom, text::HUD_ART + 2)) } + 1;
@@ -84,22 +84,22 @@ Result<Art> read_hud_art(RomBytes rom)
     auto unpacked = TRY(rom::unpack_flag_lz(rom, stream, rom::UNPACK_LIMIT));
     if (unpacked.bytes.size() < count * TILE_BYTES)
         return fail("truncated HUD art");
-    Art art { first, std::vector<Tile>(count) };
-    copy_tiles(unpacked.bytes, std::span<Tile>(art.tiles));
+    Art art { first, std::vector<render::Tile>(count) };
+    copy_tiles(unpacked.bytes, std::span<render::Tile>(art.tiles));
     if (first > COVERED_FIRST || first + count <= COVERED_LAST)
         return fail(fmt::format("HUD art does not cover tiles ${:02x}..${:02x}", COVERED_FIRST, COVERED_LAST));
     return art;
 }
 
-Result<Palette> read_palette(RomBytes rom)
+Result<render::Palette> read_palette(rom::RomBytes rom)
 {
-    Palette palette;
+    render::Palette palette;
     for (std::size_t i = 0; i < palette.size(); ++i)
-        palette[i] = lumora_color(TRY(rom::read_word(rom, PALETTE + 2 * i)));
+        palette[i] = render::lumora_color(TRY(rom::read_word(rom, PALETTE + 2 * i)));
     return palette;
 }
 
-Result<std::array<Cell, 2>> read_lives_markers(RomBytes rom)
+Result<std::array<Cell, 2>> read_lives_markers(rom::RomBytes rom)
 {
     if (TRY(rom_regions::identify_region(rom)) == rom_regions::Region::Jp) {
         // The JP release keeps no lives box: both markers are one sum.
@@ -118,7 +118,7 @@ Result<std::array<Cell, 2>> read_lives_markers(RomBytes rom)
 
 } // namespace
 
-Tile const* resolve_tile(Hud const& hud, std::uint16_t tile_number, std::uint8_t selected_ninjutsu)
+render::Tile const* resolve_tile(Hud const& hud, std::uint16_t tile_number, std::uint8_t selected_ninjutsu)
 {
     if (tile_number >= ICON_FIRST_TILE && tile_number < ICON_FIRST_TILE + ICON_TILES)
         return &hud.ninjutsu_icons[std::min<unsigned>(selected_ninjutsu, NINJUTSU_COUNT - 1)][tile_number - ICON_FIRST_TILE];
@@ -128,7 +128,7 @@ Tile const* resolve_tile(Hud const& hud, std::uint16_t tile_number, std::uint8_t
     return index < hud.art.size() ? &hud.art[index] : nullptr;
 }
 
-Result<void> read_hud_table(RomBytes rom, HudFrame& frame, std::uint64_t address, unsigned column, unsigned row,
+Result<void> read_hud_table(rom::RomBytes rom, HudFrame& frame, std::uint64_t address, unsigned column, unsigned row,
     unsigned width, unsigned height, Element element)
 {
     Cell base = TRY(rom::read_word(rom, address + 4));
@@ -151,7 +151,7 @@ Result<void> read_hud_table(RomBytes rom, HudFrame& frame, std::uint64_t address
     return {};
 }
 
-Result<HudFrame> read_hud_frame(RomBytes rom)
+Result<HudFrame> read_hud_frame(rom::RomBytes rom)
 {
     Cell base = TRY(rom::read_word(rom, FRAME));
     std::uint32_t width = std::uint32_t { TRY(rom::read_word(rom, FRAME + 2)) } + 1;
@@ -172,14 +172,14 @@ Result<HudFrame> read_hud_frame(RomBytes rom)
     return frame;
 }
 
-Result<std::vector<std::optional<Tile>>> read_hud_font(RomBytes rom, std::uint16_t limit)
+Result<std::vector<std::optional<render::Tile>>> read_hud_font(rom::RomBytes rom, std::uint16_t limit)
 {
     std::uint32_t first = TRY(rom::read_word(rom, text::FONT_ART));
     std::uint32_t count = std::uint32_t { TRY(rom::read_word(rom, text::FONT_ART + 2)) } + 1;
     std::uint64_t glyphs = text::FONT_ART + 4;
     if (!rom::has_bytes(rom, glyphs, std::uint64_t { count } * 8))
         return fail(outside_rom(glyphs));
-    std::vector<std::optional<Tile>> font(limit);
+    std::vector<std::optional<render::Tile>> font(limit);
     // Glyphs for tile 0 or for tiles the art covers are dropped.
     for (std::uint32_t j = 0; j < count; ++j) {
         std::uint32_t tile = first + j;
@@ -189,7 +189,7 @@ Result<std::vector<std::optional<Tile>>> read_hud_font(RomBytes rom, std::uint16
     return font;
 }
 
-Result<Icon> read_ninjutsu_icons(RomBytes rom, unsigned index)
+Result<Icon> read_ninjutsu_icons(rom::RomBytes rom, unsigned index)
 {
     std::uint64_t address = TRY(rom_regions::read_pointer(rom, ICON_POINTERS + 4 * std::uint64_t { index }));
     std::uint16_t first = TRY(rom::read_word(rom, address));
@@ -200,18 +200,18 @@ Result<Icon> read_ninjutsu_icons(RomBytes rom, unsigned index)
     if (unpacked.bytes.size() < ICON_TILES * TILE_BYTES)
         return fail("truncated ninjutsu icon");
     Icon icon;
-    copy_tiles(unpacked.bytes, std::span<Tile, ICON_TILES>(icon));
+    copy_tiles(unpacked.bytes, std::span<render::Tile, ICON_TILES>(icon));
     return icon;
 }
 
-Result<std::array<std::uint8_t, 3>> read_hud_digit(RomBytes rom, std::uint64_t address)
+Result<std::array<std::uint8_t, 3>> read_hud_digit(rom::RomBytes rom, std::uint64_t address)
 {
     if (!rom::has_bytes(rom, address, 3))
         return fail(outside_rom(address));
     return std::array<std::uint8_t, 3> { rom[address], rom[address + 1], rom[address + 2] };
 }
 
-Result<LivesBox> read_lives_box(RomBytes rom)
+Result<LivesBox> read_lives_box(rom::RomBytes rom)
 {
     LivesBox box;
     box.base = TRY(rom::read_word(rom, LIVES_BOX));
@@ -220,7 +220,7 @@ Result<LivesBox> read_lives_box(RomBytes rom)
     return box;
 }
 
-Result<Hud> load_hud(RomBytes rom)
+Result<Hud> load_hud(rom::RomBytes rom)
 {
     Hud hud;
     Art art = TRY(read_hud_art(rom));

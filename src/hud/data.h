@@ -36,15 +36,15 @@ inline constexpr unsigned NINJUTSU_COUNT = 4;
 // Health in half cells, 0..16.
 inline constexpr unsigned HEALTH_LIMIT = 16;
 
-using Icon = std::array<Tile, ICON_TILES>;
+using Icon = std::array<render::Tile, ICON_TILES>;
 
 struct Hud {
-    std::vector<Tile> art;
+    std::vector<render::Tile> art;
     // One entry per tile number below art_first; absent where the font has no glyph.
-    std::vector<std::optional<Tile>> font;
+    std::vector<std::optional<render::Tile>> font;
     std::array<Icon, NINJUTSU_COUNT> ninjutsu_icons {};
     std::uint16_t art_first = 0;
-    Palette palette {};
+    render::Palette palette {};
     HudFrame plain_frame {};
     // plain_frame with the six overlay tables written over it.
     HudFrame base_frame {};
@@ -57,27 +57,27 @@ struct Hud {
 };
 
 // The tile a tile number shows, or none (drawn as colour 0).
-Tile const* resolve_tile(Hud const& hud, std::uint16_t tile_number, std::uint8_t selected_ninjutsu);
+render::Tile const* resolve_tile(Hud const& hud, std::uint16_t tile_number, std::uint8_t selected_ninjutsu);
 
 enum class Element : std::uint8_t { Byte = 1, Word = 2 };
 
-Result<Hud> load_hud(RomBytes rom);
+Result<Hud> load_hud(rom::RomBytes rom);
 
 // Writes the table at `address` (width x height elements, each base + element) into `frame` at (column, row).
-Result<void> read_hud_table(RomBytes rom, HudFrame& frame, std::uint64_t address, unsigned column, unsigned row,
+Result<void> read_hud_table(rom::RomBytes rom, HudFrame& frame, std::uint64_t address, unsigned column, unsigned row,
     unsigned width, unsigned height, Element element);
 // The frame as the cartridge lays it out, its character codes mapped to cells.
-Result<HudFrame> read_hud_frame(RomBytes rom);
+Result<HudFrame> read_hud_frame(rom::RomBytes rom);
 // The font as tiles, one entry per tile number below `limit`.
-Result<std::vector<std::optional<Tile>>> read_hud_font(RomBytes rom, std::uint16_t limit);
-Result<Icon> read_ninjutsu_icons(RomBytes rom, unsigned index);
-Result<std::array<std::uint8_t, 3>> read_hud_digit(RomBytes rom, std::uint64_t address);
+Result<std::vector<std::optional<render::Tile>>> read_hud_font(rom::RomBytes rom, std::uint16_t limit);
+Result<Icon> read_ninjutsu_icons(rom::RomBytes rom, unsigned index);
+Result<std::array<std::uint8_t, 3>> read_hud_digit(rom::RomBytes rom, std::uint64_t address);
 
 struct LivesBox {
     std::uint32_t width = 0;
     Cell base = 0;
     std::uint32_t height = 0;
 };
-Result<LivesBox> read_lives_box(RomBytes rom);
+Result<LivesBox> read_lives_box(rom::RomBytes rom);
 
 } // namespace quillon::hud

@@ -61,7 +61,7 @@ std::uint64_t row_pixels(std::uint8_t const* bytes, bool mirrored)
 
 void render_cell(Hud const& hud, Cell cell, std::uint8_t ninjutsu, SourceImage& image, unsigned row, unsigned column)
 {
-    Tile const* tile = resolve_tile(hud, cell & TILE_MASK, ninjutsu);
+    render::Tile const* tile = resolve_tile(hud, cell & TILE_MASK, ninjutsu);
     for (unsigned y = 0; y < 8; ++y) {
         std::uint8_t* out = &image[row * 8 + y][column * 8];
         std::uint64_t pixels = tile ? row_pixels(&tile->bytes[4 * (cell & MIRROR_Y ? 7 - y : y)], cell & MIRROR_X) : 0;
@@ -147,7 +147,7 @@ unsigned field_column(unsigned source_x, unsigned stretch) { return source_x < S
 // its origin.
 class Painter {
 public:
-    Painter(Frame& frame, Slot slot)
+    Painter(render::Frame& frame, render::Slot slot)
         : m_frame(frame)
         , m_slot(slot)
     {
@@ -156,7 +156,7 @@ public:
 
     void run(unsigned x, unsigned line, std::span<std::uint8_t const> indices)
     {
-        if (line >= HEIGHT || x >= m_frame.width())
+        if (line >= render::HEIGHT || x >= m_frame.width())
             return;
         indices = indices.first(std::min<std::size_t>(indices.size(), m_frame.width() - x));
         if (m_frame.hd()) {
@@ -170,7 +170,7 @@ public:
         while (!indices.empty()) {
             std::size_t count = std::min(indices.size(), m_entries.size());
             for (std::size_t i = 0; i < count; ++i)
-                m_entries[i] = Frame::slot_entry(m_slot, indices[i]);
+                m_entries[i] = render::Frame::slot_entry(m_slot, indices[i]);
             m_frame.write_native_run(start, std::span(m_entries).first(count));
             start += static_cast<std::uint32_t>(count);
             indices = indices.subspan(count);
@@ -178,14 +178,14 @@ public:
     }
 
 private:
-    Frame& m_frame;
-    Slot m_slot;
+    render::Frame& m_frame;
+    render::Slot m_slot;
     std::array<std::uint32_t, 512> m_entries {};
 };
 
 void draw_background(Painter& painter, SourceImage const& plain, unsigned width)
 {
-    unsigned stretch = width - WIDTH;
+    unsigned stretch = width - render::WIDTH;
     for (unsigned line = 0; line < LINES; ++line) {
         // The bar is one line taller than its cells: source line 22 shows twice.
         auto const& source = plain[line <= 22 ? line : line - 1];
@@ -240,13 +240,13 @@ HudFrame compose_hud_frame(Hud const& hud, HudValues const& values)
     return cells;
 }
 
-void draw_hud(Hud const& hud, Frame& frame, HudValues const& values)
+void draw_hud(Hud const& hud, render::Frame& frame, HudValues const& values)
 {
     HudFrame cells = compose_hud_frame(hud, values);
 
-    Palette palette = hud.palette;
-    palette[HEALTH_COLOUR] = lumora_color(hud.health_colours[std::min<unsigned>(values.health, HEALTH_LIMIT)]);
-    Painter painter(frame, frame.slot(PaletteRef::fixed(palette)));
+    render::Palette palette = hud.palette;
+    palette[HEALTH_COLOUR] = render::lumora_color(hud.health_colours[std::min<unsigned>(values.health, HEALTH_LIMIT)]);
+    Painter painter(frame, frame.slot(render::PaletteRef::fixed(palette)));
 
     SourceImage plain, now;
     render_cells(hud, hud.plain_frame, values.selected_ninjutsu, plain);
@@ -258,17 +258,17 @@ void draw_hud(Hud const& hud, Frame& frame, HudValues const& values)
     for (unsigned i = 1; i < counts.size(); ++i)
         counts[i] = palette[i] != palette[PANEL_COLOUR];
     for (auto field : HUD_FIELDS)
-        draw_field(painter, field, now, plain, counts, frame.width() - WIDTH);
+        draw_field(painter, field, now, plain, counts, frame.width() - render::WIDTH);
 }
 
-void window_masks(Frame& frame)
+void window_masks(render::Frame& frame)
 {
     // 1 x 4 cells from line -7 reach line 24. Recorded last, they link first: each X 1 entry arms the
     // line's mask and the X 0 entry after it hides every game sprite that follows.
     constexpr std::int32_t XS[6] { -128, -127, -128, -127, -128, -127 };
     for (std::int32_t x : XS)
-        frame.sprite(HwSprite { .x = x, .y = -7, .width = 1, .height = 4, .writer = SatWriter::Exact },
-            PaletteRef::fixed(Palette {}), {});
+        frame.sprite(render::HwSprite { .x = x, .y = -7, .width = 1, .height = 4, .writer = render::SatWriter::Exact },
+            render::PaletteRef::fixed(render::Palette {}), {});
 }
 
 } // namespace quillon::hud

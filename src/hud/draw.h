@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -55,10 +55,10 @@ inline constexpr std::array<HudField, 10> HUD_FIELDS { {
 HudFrame compose_hud_frame(Hud const& hud, HudValues const& values);
 
 // Paints the HUD into display lines 0..24 of the whole frame width, whatever the frame's origin.
-void draw_hud(Hud const& hud, Frame& frame, HudValues const& values);
+void draw_hud(Hud const& hud, render::Frame& frame, HudValues const& values);
 
 // Records the six sprite-table entries that hide every game sprite on the HUD's lines.
 // Outside a recorded sprite table they draw nothing.
-void window_masks(Frame& frame);
+void window_masks(render::Frame& frame);
 
 } // namespace quillon::hud

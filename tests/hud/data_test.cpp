@@ -49,12 +49,12 @@ std::vector<std::uint8_t> art_bytes(std::size_t tiles, std::size_t size = SIZE_M
     return bytes;
 }
 
-Tile tile_of(data::TileBytes const& bytes) { return Tile { bytes }; }
+render::Tile tile_of(data::TileBytes const& bytes) { return render::Tile { bytes }; }
 
-Tile glyph(char character)
+render::Tile glyph(char character)
 {
     auto rows = fixture::text_data::glyph_rows(character);
-    Tile tile;
+    render::Tile tile;
     for (unsigned y = 0; y < 8; ++y) {
         for (unsigned x = 0; x < 8; ++x) {
             std::uint8_t colour = (rows[y] >> (7 - x)) & 1 ? 11 : 9;
@@ -91,7 +91,7 @@ TEST(LoadHud, ReadsTheFixture)
             EXPECT_EQ(hud->ninjutsu_icons[i][t], tile_of(data::icon_tile(i, t))) << "icon " << i << " tile " << t;
     }
     for (std::size_t i = 0; i < 16; ++i)
-        EXPECT_EQ(hud->palette[i], lumora_color(data::PALETTE_WORDS[i])) << "colour " << i;
+        EXPECT_EQ(hud->palette[i], render::lumora_color(data::PALETTE_WORDS[i])) << "colour " << i;
     EXPECT_EQ(hud->health_colours, data::HEALTH_COLOUR_WORDS);
     EXPECT_EQ(hud->digits, data::digit_tiles());
     EXPECT_EQ(hud->lives_markers, data::LIVES_MARKERS);
@@ -226,9 +226,9 @@ TEST(LoadHud, FontGlyphsOutsideTheFontRangeAreDropped)
 }
 
 // A canonical JP image: the lower half in the US layout, the JP release as supplied above it.
-RomImage canonical_jp(Variant const& lower)
+rom::RomImage canonical_jp(Variant const& lower)
 {
-    RomImage image = lower.bytes;
+    rom::RomImage image = lower.bytes;
     image[rom_regions::REGION_BYTE_AT] = 'J';
     auto jp = fixture::build_default_fixture(rom_regions::JP_CRC);
     image.insert(image.end(), jp->begin(), jp->end());
@@ -253,15 +253,15 @@ TEST(HudReaders, ErrorsOfShortImages)
     struct Case {
         char const* name;
         std::size_t size;
-        std::function<std::string(RomBytes)> read;
+        std::function<std::string(rom::RomBytes)> read;
         std::string error;
     };
-    auto font = [](RomBytes rom) { return error_of(read_hud_font(rom, 0x40)); };
-    auto frame = [](RomBytes rom) { return error_of(read_hud_frame(rom)); };
-    auto digit = [](RomBytes rom) { return error_of(read_hud_digit(rom, 0x0AA2A)); };
-    auto lives = [](RomBytes rom) { return error_of(read_lives_box(rom)); };
+    auto font = [](rom::RomBytes rom) { return error_of(read_hud_font(rom, 0x40)); };
+    auto frame = [](rom::RomBytes rom) { return error_of(read_hud_frame(rom)); };
+    auto digit = [](rom::RomBytes rom) { return error_of(read_hud_digit(rom, 0x0AA2A)); };
+    auto lives = [](rom::RomBytes rom) { return error_of(read_lives_box(rom)); };
     auto table = [](std::uint64_t address, unsigned width, unsigned height, Element element) {
-        return [=](RomBytes rom) {
+        return [=](rom::RomBytes rom) {
             HudFrame frame {};
             return error_of(read_hud_table(rom, frame, address, 0, 0, width, height, element));
         };
@@ -279,7 +279,7 @@ TEST(HudReaders, ErrorsOfShortImages)
         { "byte table's last element", 0x0A496, table(0x0A48A, 3, 1, Element::Byte), "truncated ROM byte at $00a496" },
     };
     for (auto const& c : cases) {
-        RomImage rom(fixture::default_fixture().begin(),
+        rom::RomImage rom(fixture::default_fixture().begin(),
             fixture::default_fixture().begin() + static_cast<std::ptrdiff_t>(c.size));
         EXPECT_EQ(c.read(rom), c.error) << c.name;
     }
@@ -305,7 +305,7 @@ TEST(ResolveTile, IconsThenFontThenArt)
         char const* name;
         std::uint16_t tile;
         std::uint8_t ninjutsu;
-        Tile const* expected;
+        render::Tile const* expected;
     };
     Case const cases[] = {
         { "tile 0 has no glyph", 0, 0, nullptr },

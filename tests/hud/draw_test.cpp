@@ -30,7 +30,7 @@ Hud const& fixture_hud()
 
 constexpr HudValues DEFAULTS { .score = 0, .shuriken_count = 20, .health = 16, .max_health = 16, .lives = 3,
                                .ninjutsu_count = 2, .selected_ninjutsu = 0 };
-constexpr Color BACKDROP { 10, 60, 30 };
+constexpr render::Color BACKDROP { 10, 60, 30 };
 
 std::size_t at(unsigned row, unsigned column) { return std::size_t { row } * COLUMNS + column; }
 
@@ -176,22 +176,22 @@ TEST(ComposeHudFrame, EveryValueWritesItsCells)
 
 // ---- draw_hud
 
-Frame drawn(unsigned width, HudValues const& values, Hud const& hud = fixture_hud())
+render::Frame drawn(unsigned width, HudValues const& values, Hud const& hud = fixture_hud())
 {
-    Frame frame(width);
+    render::Frame frame(width);
     frame.clear(BACKDROP);
     draw_hud(hud, frame, values);
     return frame;
 }
 
 // The colour index at (x, y) counted from the frame's left edge, or -1 where no palette colour is drawn.
-int index_at(Frame const& frame, unsigned x, unsigned y)
+int index_at(render::Frame const& frame, unsigned x, unsigned y)
 {
     std::uint32_t entry = frame.pixels()[std::size_t { y } * frame.width() + x];
-    return entry & (Frame::DIRECT | Frame::BLEND | Frame::TINT) ? -1 : int(entry & 15);
+    return entry & (render::Frame::DIRECT | render::Frame::BLEND | render::Frame::TINT) ? -1 : int(entry & 15);
 }
 
-Color colour_at(Frame& frame, unsigned x, unsigned y)
+render::Color colour_at(render::Frame& frame, unsigned x, unsigned y)
 {
     auto const image = frame.rgb();
     std::size_t const i = (std::size_t { y } * frame.width() + x) * 3;
@@ -201,7 +201,7 @@ Color colour_at(Frame& frame, unsigned x, unsigned y)
 // Frame columns of a field: its right part moves with the stretch.
 std::pair<unsigned, unsigned> frame_columns(HudField field, unsigned width)
 {
-    unsigned shift = field.first_column >= 18 ? width - WIDTH : 0;
+    unsigned shift = field.first_column >= 18 ? width - render::WIDTH : 0;
     return { field.first_column * 8 + shift, field.last_column * 8 + 7 + shift };
 }
 
@@ -221,15 +221,15 @@ TEST(DrawHud, ANewValueChangesOnlyItsFieldsColumns)
         { "ninjutsu count 2 to 5", [](HudValues& v) { v.ninjutsu_count = 5; }, 7 },
         { "score 0 to 12,340", [](HudValues& v) { v.score = 12'340; }, 8 },
     };
-    for (unsigned width : { WIDTH, WIDE_WIDTH }) {
-        Frame const before = drawn(width, DEFAULTS);
+    for (unsigned width : { render::WIDTH, render::WIDE_WIDTH }) {
+        render::Frame const before = drawn(width, DEFAULTS);
         for (auto const& c : cases) {
             HudValues values = DEFAULTS;
             c.change(values);
-            Frame const after = drawn(width, values);
+            render::Frame const after = drawn(width, values);
             auto [left, right] = frame_columns(HUD_FIELDS[c.field], width);
             std::set<unsigned> columns, lines;
-            for (unsigned y = 0; y < HEIGHT; ++y) {
+            for (unsigned y = 0; y < render::HEIGHT; ++y) {
                 for (unsigned x = 0; x < width; ++x) {
                     if (index_at(before, x, y) != index_at(after, x, y)) {
                         columns.insert(x);
@@ -270,17 +270,17 @@ TEST(DrawHud, ChangedLinesSitCentredInTheBar)
         // The face lights source lines 1..14: 14 lines start at line 6.
         { "face, not lowered: line 6", DEFAULTS, 1 * 8 + 7, 6, 5 },
     };
-    for (unsigned width : { WIDTH, WIDE_WIDTH }) {
+    for (unsigned width : { render::WIDTH, render::WIDE_WIDTH }) {
         for (auto const& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << width);
-            Frame const frame = drawn(width, c.values);
-            unsigned x = c.source_x >= 144 ? c.source_x + width - WIDTH : c.source_x;
+            render::Frame const frame = drawn(width, c.values);
+            unsigned x = c.source_x >= 144 ? c.source_x + width - render::WIDTH : c.source_x;
             EXPECT_EQ(index_at(frame, x, c.line), c.colour);
             EXPECT_EQ(index_at(frame, x, c.line - 1), data::PANEL);
         }
     }
     // The lowered digit ends on the bar's last line with its bottom segment.
-    EXPECT_EQ(index_at(drawn(WIDTH, lives_8), 4 * 8 + 1, 24), data::LINE);
+    EXPECT_EQ(index_at(drawn(render::WIDTH, lives_8), 4 * 8 + 1, 24), data::LINE);
 }
 
 TEST(DrawHud, WidescreenRepeatsTileColumn17AndMovesTheRightPart)
@@ -288,38 +288,38 @@ TEST(DrawHud, WidescreenRepeatsTileColumn17AndMovesTheRightPart)
     HudValues values = DEFAULTS;
     values.score = 12'340;
     values.shuriken_count = 45;
-    Frame const narrow = drawn(WIDTH, values);
-    Frame wide(WIDE_WIDTH);
+    render::Frame const narrow = drawn(render::WIDTH, values);
+    render::Frame wide(render::WIDE_WIDTH);
     wide.clear(BACKDROP);
     wide.align_world(0, 4000); // the HUD ignores where the game picture stands
     ASSERT_NE(wide.origin_x(), 39);
     draw_hud(fixture_hud(), wide, values);
 
-    unsigned const stretch = WIDE_WIDTH - WIDTH;
+    unsigned const stretch = render::WIDE_WIDTH - render::WIDTH;
     for (unsigned y = 0; y < LINES; ++y) {
-        for (unsigned x = 0; x < WIDE_WIDTH; ++x) {
+        for (unsigned x = 0; x < render::WIDE_WIDTH; ++x) {
             unsigned source = x < 144 ? x : x < 144 + stretch ? 136 + x % 8 : x - stretch;
             ASSERT_EQ(index_at(wide, x, y), index_at(narrow, source, y)) << "column " << x << " line " << y;
         }
     }
-    for (unsigned x = 0; x < WIDE_WIDTH; ++x)
+    for (unsigned x = 0; x < render::WIDE_WIDTH; ++x)
         ASSERT_EQ(index_at(wide, x, LINES), -1) << "line 25 is the game's, column " << x;
 }
 
 TEST(DrawHud, ReplacementArtPlaneGetsTheSamePixels)
 {
-    Frame const plain = drawn(WIDE_WIDTH, DEFAULTS);
-    Frame frame(WIDE_WIDTH);
+    render::Frame const plain = drawn(render::WIDE_WIDTH, DEFAULTS);
+    render::Frame frame(render::WIDE_WIDTH);
     frame.clear(BACKDROP);
     frame.set_hd_plane(2);
     draw_hud(fixture_hud(), frame, DEFAULTS);
     ASSERT_NE(frame.hd(), nullptr);
     auto const& hd = *frame.hd();
     for (unsigned y = 0; y < LINES; ++y) {
-        for (unsigned x = 0; x < WIDE_WIDTH; ++x) {
-            std::uint32_t entry = frame.pixels()[std::size_t { y } * WIDE_WIDTH + x];
-            ASSERT_EQ(entry, plain.pixels()[std::size_t { y } * WIDE_WIDTH + x]) << "column " << x << " line " << y;
-            ASSERT_EQ(hd.pixels[std::size_t { 2 * y + 1 } * 2 * WIDE_WIDTH + 2 * x + 1], entry)
+        for (unsigned x = 0; x < render::WIDE_WIDTH; ++x) {
+            std::uint32_t entry = frame.pixels()[std::size_t { y } * render::WIDE_WIDTH + x];
+            ASSERT_EQ(entry, plain.pixels()[std::size_t { y } * render::WIDE_WIDTH + x]) << "column " << x << " line " << y;
+            ASSERT_EQ(hd.pixels[std::size_t { 2 * y + 1 } * 2 * render::WIDE_WIDTH + 2 * x + 1], entry)
                 << "texel of column " << x << " line " << y;
         }
     }
@@ -330,7 +330,7 @@ TEST(DrawHud, BackgroundDrawsSourceLine22Twice)
     // Column 29 belongs to no field: every line there is the plain frame's.
     Hud hud = fixture_hud();
     hud.plain_frame[at(2, 29)] = static_cast<Cell>(data::CELL_BASE + data::digit_tiles()[8][2]);
-    Frame const frame = drawn(WIDTH, DEFAULTS, hud);
+    render::Frame const frame = drawn(render::WIDTH, DEFAULTS, hud);
     // The digit's bottom segment is source lines 21 and 22: display lines 21, 22 and 23.
     unsigned const x = 29 * 8 + 3;
     for (unsigned line = 20; line < LINES; ++line)
@@ -342,11 +342,11 @@ TEST(DrawHud, HealthPicksColour15)
     for (unsigned health : { 0u, 5u, 16u, 200u }) {
         HudValues values = DEFAULTS;
         values.health = static_cast<std::uint8_t>(health);
-        Frame frame = drawn(WIDTH, values);
-        Color expected = lumora_color(data::HEALTH_COLOUR_WORDS[std::min(health, 16u)]);
+        render::Frame frame = drawn(render::WIDTH, values);
+        render::Color expected = render::lumora_color(data::HEALTH_COLOUR_WORDS[std::min(health, 16u)]);
         std::uint32_t entry = frame.pixels()[9 * 8];
         EXPECT_EQ(frame.slots()[entry / 16].colors[15], expected) << health;
-        EXPECT_EQ(frame.slots()[entry / 16].colors[9], lumora_color(data::PALETTE_WORDS[9])) << health;
+        EXPECT_EQ(frame.slots()[entry / 16].colors[9], render::lumora_color(data::PALETTE_WORDS[9])) << health;
         if (health >= 2) {
             EXPECT_EQ(colour_at(frame, 9 * 8 + 1, 12), expected) << "inside the first bar cell, health " << health;
         }
@@ -370,7 +370,7 @@ TEST(DrawHud, FieldsThatDifferOnlyInPanelColourOrIndexZeroAreNotRedrawn)
     for (auto const& c : cases) {
         Hud hud = fixture_hud();
         c.change(hud);
-        Frame const frame = drawn(WIDTH, DEFAULTS, hud);
+        render::Frame const frame = drawn(render::WIDTH, DEFAULTS, hud);
         for (unsigned y = 0; y < LINES; ++y)
             for (unsigned x = 5 * 8; x < 9 * 8; ++x)
                 ASSERT_EQ(index_at(frame, x, y), data::PANEL) << c.name << ": column " << x << " line " << y;
@@ -380,8 +380,8 @@ TEST(DrawHud, FieldsThatDifferOnlyInPanelColourOrIndexZeroAreNotRedrawn)
     // line on line 14; a full bar's changed lines 10..13 move down to 11..14.
     HudValues empty = DEFAULTS;
     empty.health = 0;
-    Frame const unchanged = drawn(WIDTH, empty);
-    Frame const full = drawn(WIDTH, DEFAULTS);
+    render::Frame const unchanged = drawn(render::WIDTH, empty);
+    render::Frame const full = drawn(render::WIDTH, DEFAULTS);
     EXPECT_EQ(index_at(unchanged, 9 * 8 + 1, 14), data::LINE);
     EXPECT_EQ(index_at(unchanged, 9 * 8 + 1, 10), data::EMPTY_HEALTH);
     EXPECT_EQ(index_at(full, 9 * 8 + 1, 14), data::HEALTH);
@@ -390,16 +390,16 @@ TEST(DrawHud, FieldsThatDifferOnlyInPanelColourOrIndexZeroAreNotRedrawn)
 
 // ---- window_masks
 
-void record_sprite(Frame& frame, std::int32_t y, std::uint8_t height)
+void record_sprite(render::Frame& frame, std::int32_t y, std::uint8_t height)
 {
-    Tile solid;
+    render::Tile solid;
     solid.bytes.fill(0x11);
-    std::vector<SpriteCell> cells;
+    std::vector<render::SpriteCell> cells;
     for (std::uint8_t r = 0; r < height; ++r)
         cells.push_back({ solid, 100, y + 8 * r, {} });
-    Palette palette {};
+    render::Palette palette {};
     palette[1] = { 200, 0, 0 };
-    frame.sprite({ 100, y, 1, height, SatWriter::Object }, PaletteRef::fixed(palette), cells);
+    frame.sprite({ 100, y, 1, height, render::SatWriter::Object }, render::PaletteRef::fixed(palette), cells);
 }
 
 TEST(WindowMasks, KeepGameSpritesOffTheHudLines)
@@ -415,10 +415,10 @@ TEST(WindowMasks, KeepGameSpritesOffTheHudLines)
         { "a sprite starting on line 25", 25, 1 },
         { "a sprite inside the bar", 3, 2 },
     };
-    for (unsigned width : { WIDTH, WIDE_WIDTH }) {
+    for (unsigned width : { render::WIDTH, render::WIDE_WIDTH }) {
         for (auto const& c : cases) {
-            Frame frame(width);
-            frame.clear(BLACK);
+            render::Frame frame(width);
+            frame.clear(render::BLACK);
             frame.begin_sprite_table();
             record_sprite(frame, c.y, c.height);
             window_masks(frame);
@@ -427,7 +427,7 @@ TEST(WindowMasks, KeepGameSpritesOffTheHudLines)
             frame.draw_sprite_table(0, frame.sprite_count());
             for (std::int32_t y = std::max(c.y, 0); y < c.y + 8 * c.height; ++y) {
                 std::uint32_t entry = frame.pixels()[std::size_t(y) * width + 100 + std::size_t(frame.origin_x())];
-                bool shown = (entry & Frame::DIRECT) == 0;
+                bool shown = (entry & render::Frame::DIRECT) == 0;
                 EXPECT_EQ(shown, y >= 25) << c.name << " at " << width << ", line " << y;
             }
         }
@@ -436,8 +436,8 @@ TEST(WindowMasks, KeepGameSpritesOffTheHudLines)
 
 TEST(WindowMasks, DrawNothingOutsideASpriteTable)
 {
-    Frame frame;
-    frame.clear(BLACK);
+    render::Frame frame;
+    frame.clear(render::BLACK);
     std::uint64_t before = frame.checksum();
     window_masks(frame);
     EXPECT_EQ(frame.checksum(), before);
@@ -450,12 +450,12 @@ TEST(HudPicture, BothWidths)
 {
     HudValues values { .score = 123'450, .shuriken_count = 45, .health = 11, .max_health = 16, .lives = 3,
                        .ninjutsu_count = 3, .selected_ninjutsu = 1 };
-    for (unsigned width : { WIDTH, WIDE_WIDTH }) {
-        Frame frame(width);
+    for (unsigned width : { render::WIDTH, render::WIDE_WIDTH }) {
+        render::Frame frame(width);
         frame.clear(BACKDROP);
         draw_hud(fixture_hud(), frame, values);
         // Written beside the test for a look (docs/images holds PNGs of them).
-        auto written = frame.write_ppm_file(width == WIDTH ? "hud_320.ppm" : "hud_398.ppm");
+        auto written = frame.write_ppm_file(width == render::WIDTH ? "hud_320.ppm" : "hud_398.ppm");
         ASSERT_TRUE(written) << written.error();
     }
 }
