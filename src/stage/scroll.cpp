@@ -1,5 +1,7 @@
 #include "stage/scroll.h"
 
+#include "core/fixed.h"
+
 #include "rom/reader.h"
 
 #include <algorithm>
@@ -96,25 +98,6 @@ ScrollRule tower(std::uint16_t routine)
     rule.confine_player = true;
     rule.description = TOWER_TEXT;
     return rule;
-}
-
-// Two's-complement arithmetic for the 64-bit evaluations, so that extreme
-// tick counts wrap instead of overflowing.
-std::int64_t wrap_mul(std::int64_t a, std::int64_t b)
-{
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
-}
-std::int64_t wrap_neg(std::int64_t a) { return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(a)); }
-std::int64_t floor_div(std::int64_t a, std::int64_t b)
-{
-    if (b == 0)
-        return 0;
-    if (b == -1)
-        return wrap_neg(a);
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
 }
 
 } // namespace
@@ -361,7 +344,6 @@ std::optional<std::int32_t> evaluate_bands(std::span<ScrollBand const> bands, st
 std::array<std::int32_t, SCROLL_COLUMNS> evaluate_column_term(ColumnTerm const& term, ScrollInputs const& in)
 {
     std::array<std::int32_t, SCROLL_COLUMNS> out {};
-    auto wrap32 = [](std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); };
     std::int32_t value = 0;
     switch (term.kind) {
     case ColumnKind::CameraY:

@@ -1,5 +1,6 @@
 #include "viewer/viewer.h"
 
+#include "core/fixed.h"
 #include "input/input.h"
 #include "render/frame.h"
 
@@ -78,8 +79,8 @@ void draw_scene_view(StageScene const& scene, render::Frame& frame)
         std::tie(minimum, maximum) = *scene.camera_limits;
     std::int64_t const lo = std::max<std::int64_t>(minimum, 0);
     std::int64_t const world = std::min<std::int64_t>(scene.assets.width_px(), maximum + render::WIDTH) - lo;
-    frame.align_world(std::int32_t(std::clamp<std::int64_t>(std::int64_t(scene.scroll.camera_x) - lo, INT32_MIN, INT32_MAX)),
-        std::int32_t(std::clamp<std::int64_t>(world, INT32_MIN, INT32_MAX)));
+    frame.align_world(saturate<std::int32_t>(std::int64_t(scene.scroll.camera_x) - lo),
+        saturate<std::int32_t>(world));
     scene::draw_stage_planes(scene, frame, SCENE_FIRST_LINE, SCENE_LINES, false, 0);
     if (scene.effect(scene::EFFECT_PRIORITY)) {
         if (scene.layers != 1)
@@ -244,7 +245,7 @@ void tick_asset_view(StageScene& scene, std::uint16_t held_mask, std::uint16_t p
     };
     std::int64_t const x = std::int64_t(scene.scroll.camera_x) + axis(input::Button::Left, input::Button::Right);
     std::int64_t const y = std::int64_t(scene.scroll.camera_y) + axis(input::Button::Up, input::Button::Down);
-    scene.set_camera(std::int32_t(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX)), std::int32_t(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)));
+    scene.set_camera(saturate<std::int32_t>(x), saturate<std::int32_t>(y));
     limit_camera(scene);
 }
 
