@@ -52,10 +52,8 @@ Result<void> write_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t s
 {
     auto decoded = TRY(rom::unpack_flag_lz(rom, stream, rom::UNPACK_LIMIT));
     auto const& bytes = decoded.bytes;
-    // Bytes past the decoded data read as 0, as from the cleared buffer the cartridge decodes into.
-    auto byte = [&](uint64_t i) { return i < bytes.size() ? bytes[i] : uint8_t { 0 }; };
     write_map_cells(vdp.vram, MapHeader { address, base_attribute, width, height },
-        [&](uint64_t i) { return static_cast<uint16_t>(byte(2 * i) << 8 | byte(2 * i + 1)); });
+        [&](uint64_t i) { return rom::word_or_zero(bytes, 2 * i); });
     return {};
 }
 

@@ -20,7 +20,7 @@ Result<void> read_logo_map(vdp::Vram& vram, rom::RomBytes rom, uint16_t base_att
     // Whole byte pairs only, and no more words than the map has cells.
     uint64_t count = std::min<uint64_t>(decoded.bytes.size() / 2, uint64_t { width } * height);
     for (uint64_t i = 0; i < count; ++i) {
-        auto word = static_cast<uint16_t>(decoded.bytes[2 * i] << 8 | decoded.bytes[2 * i + 1]);
+        auto word = rom::word_at(decoded.bytes, 2 * i);
         auto address = static_cast<uint16_t>(LOGO_MAP_ADDRESS + (i / width) * 128 + (i % width) * 2);
         vdp::write_vram_word(vram, address, static_cast<uint16_t>(word + base));
     }
