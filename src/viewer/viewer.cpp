@@ -171,30 +171,6 @@ std::string header(StageScene const& scene)
 
 } // namespace
 
-char const* asset_view_name(AssetView view)
-{
-    switch (view) {
-    case AssetView::Scene: return "Scene";
-    case AssetView::Foreground: return "Foreground";
-    case AssetView::Background: return "Background";
-    case AssetView::Objects: return "Objects";
-    case AssetView::Metatiles: return "Metatiles";
-    case AssetView::Palettes: return "Palettes";
-    }
-    return "Scene";
-}
-
-Result<AssetView> parse_asset_view(std::string_view text)
-{
-    for (std::uint8_t v = 0; v < ASSET_VIEW_COUNT; ++v) {
-        std::string name = asset_view_name(AssetView(v));
-        name[0] = char(std::tolower(static_cast<unsigned char>(name[0])));
-        if (text == name)
-            return AssetView(v);
-    }
-    return fail(fmt::format("unknown asset view: {}", text));
-}
-
 std::uint64_t asset_view_pages(StageScene const& scene)
 {
     if (auto const* range = tile_range(scene))
