@@ -71,12 +71,7 @@ render::Tile tile_at(StageScene const& scene, std::uint64_t index)
 
 void draw_scene_view(StageScene const& scene, render::Frame& frame)
 {
-    auto const& data = scene.assets.data;
-    std::int64_t minimum = data.camera_bounds.x_min, maximum = data.camera_bounds.x_max;
-    if (data.scroll_rule.fixed_camera_x)
-        minimum = maximum = *data.scroll_rule.fixed_camera_x;
-    else if (scene.camera_limits)
-        std::tie(minimum, maximum) = *scene.camera_limits;
+    auto const [minimum, maximum] = scene.camera_x_range();
     std::int64_t const lo = std::max<std::int64_t>(minimum, 0);
     std::int64_t const world = std::min<std::int64_t>(scene.assets.width_px(), maximum + render::WIDTH) - lo;
     frame.align_world(saturate<std::int32_t>(std::int64_t(scene.scroll.camera_x) - lo),

@@ -53,6 +53,8 @@ struct StageScene {
     bool effect(Effect e) const { return effects[e]; }
     // The parallax switch is also what the line queries read.
     void set_effect(Effect e, bool on);
+    // The camera x range (left, right): the rule's fixed x, else the scene's limits, else the stage's bounds.
+    std::pair<std::int64_t, std::int64_t> camera_x_range() const;
     // Sets camera y and the plane B position that follows it.
     void set_camera(std::int32_t x, std::int32_t y);
 
