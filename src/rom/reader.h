@@ -36,11 +36,15 @@ inline std::uint16_t word_at(std::span<std::uint8_t const> bytes, std::size_t at
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
-// The same where bytes past the end read as 0, as from the cleared buffer the cartridge decodes into.
+// A byte and a big-endian word of such bytes where bytes past the end read as 0, as from the cleared buffer
+// the cartridge decodes into.
+inline std::uint8_t byte_or_zero(std::span<std::uint8_t const> bytes, std::uint64_t at)
+{
+    return at < bytes.size() ? bytes[at] : std::uint8_t { 0 };
+}
 inline std::uint16_t word_or_zero(std::span<std::uint8_t const> bytes, std::uint64_t at)
 {
-    auto byte = [&](std::uint64_t i) { return i < bytes.size() ? bytes[i] : std::uint8_t { 0 }; };
-    return static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1));
+    return static_cast<std::uint16_t>(byte_or_zero(bytes, at) << 8 | byte_or_zero(bytes, at + 1));
 }
 
 inline Result<std::int32_t> read_signed_byte(RomBytes rom, std::uint64_t position)

@@ -91,6 +91,8 @@ TEST(RomReader, WordsOfDecodedBytesReadZeroPastTheEnd)
     EXPECT_EQ(word_or_zero(bytes, 0), 0x1234);
     EXPECT_EQ(word_or_zero(bytes, 2), 0x5600); // half a word before the end
     EXPECT_EQ(word_or_zero(bytes, 3), 0);
+    EXPECT_EQ(byte_or_zero(bytes, 3), 0);
+    EXPECT_EQ(word_or_zero(bytes, UINT64_MAX), 0x0012); // a position just below the start wraps onto it
 }
 
 TEST(RomReader, WordSequenceEndsWithinSixtyFourWords)
