@@ -22,10 +22,15 @@ Result<MapHeader> read_map_header(rom::RomBytes rom, uint64_t position)
 
 Result<void> load_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position)
 {
+    return load_byte_map(vdp, rom, position, fmt::format("byte map ${:06x} truncated", position));
+}
+
+Result<void> load_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, std::string_view truncated)
+{
     auto header = TRY(read_map_header(rom, position));
     uint64_t count = uint64_t { header.width } * header.height;
     if (!rom::has_bytes(rom, position + 10, count))
-        return fail(fmt::format("byte map ${:06x} truncated", position));
+        return fail(std::string(truncated));
     auto bytes = rom.subspan(position + 10, count);
     write_map_cells(vdp.vram, header, [&](uint64_t i) { return uint16_t { bytes[i] }; });
     return {};
