@@ -104,7 +104,7 @@ void Player::track_run(Tick& t)
     t.old_dir_ticks = dir_ticks;
     bool const was_running = running || run_armed;
     if (dir != 0 && dir == t.old_dir) {
-        dir_ticks = saturating_increment(dir_ticks);
+        dir_ticks = saturate<std::uint8_t>(dir_ticks + 1);
         if (was_running) {
             running = 1, run_armed = 0, t.walk = dir * 768, t.run_now = true;
         } else {
@@ -113,7 +113,7 @@ void Player::track_run(Tick& t)
     } else if (dir == 0) {
         if (t.old_dir != 0)
             idle_ticks = 0;
-        idle_ticks = saturating_increment(idle_ticks);
+        idle_ticks = saturate<std::uint8_t>(idle_ticks + 1);
         running = run_armed = 0;
     } else {
         dir_ticks = 1;

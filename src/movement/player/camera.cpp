@@ -16,7 +16,7 @@ void count_direction(std::int32_t now, std::int32_t& stored, std::uint8_t& ticks
         ticks = 0;
     stored = now;
     if (now != 0)
-        ticks = saturating_increment(ticks);
+        ticks = saturate<std::uint8_t>(ticks + 1);
 }
 
 std::int32_t toward_band(std::int32_t s, std::int32_t low, std::int32_t high, std::int32_t limit)

@@ -4,6 +4,7 @@
 // outlives the tick; this holds the rest. Only the player's own sources
 // include it.
 
+#include "core/fixed.h"
 #include "input/input.h"
 #include "movement/player/player.h"
 
@@ -24,8 +25,6 @@ inline bool in_list(Anim anim, std::initializer_list<Anim> list)
 {
     return std::find(list.begin(), list.end(), anim) != list.end();
 }
-
-inline std::uint8_t saturating_increment(std::uint8_t v) { return v == 255 ? 255 : static_cast<std::uint8_t>(v + 1); }
 
 inline std::int32_t head_offset(player_animation::PlayerTables const& tables, std::uint64_t frame, std::int32_t missing)
 {
