@@ -461,48 +461,47 @@ void Reader::read_string(std::string& value)
         invalid_type("a string");
 }
 
-void Reader::read_unsigned(std::uint64_t& value, std::uint64_t max, std::string_view expected)
+bool Reader::parse_integer(Number& number, std::string_view expected)
 {
     int c = skip_space();
     if (c != '-' && !is_digit(c)) {
         invalid_type(expected);
-        return;
+        return false;
     }
-    Number number;
     if (!parse_number(number))
-        return;
+        return false;
     if (number.fraction) {
         fail("invalid type: floating point `" + std::string(number.text) + "`, expected " + std::string(expected));
-        return;
+        return false;
     }
+    return true;
+}
+
+void Reader::out_of_range(Number const& number, std::string_view expected)
+{
+    fail("invalid value: integer `" + std::string(number.text) + "`, expected " + std::string(expected));
+}
+
+void Reader::read_unsigned(std::uint64_t& value, std::uint64_t max, std::string_view expected)
+{
+    Number number;
+    if (!parse_integer(number, expected))
+        return;
     bool negative = number.negative && number.magnitude != 0;
-    if (negative || number.overflow || number.magnitude > max) {
-        fail("invalid value: integer `" + std::string(number.text) + "`, expected " + std::string(expected));
-        return;
-    }
+    if (negative || number.overflow || number.magnitude > max)
+        return out_of_range(number, expected);
     value = number.magnitude;
 }
 
 void Reader::read_signed(std::int64_t& value, std::int64_t min, std::int64_t max, std::string_view expected)
 {
-    int c = skip_space();
-    if (c != '-' && !is_digit(c)) {
-        invalid_type(expected);
-        return;
-    }
     Number number;
-    if (!parse_number(number))
+    if (!parse_integer(number, expected))
         return;
-    if (number.fraction) {
-        fail("invalid type: floating point `" + std::string(number.text) + "`, expected " + std::string(expected));
-        return;
-    }
     // Limits as magnitudes: max for positive numbers, -min for negative ones.
     std::uint64_t limit = number.negative ? static_cast<std::uint64_t>(-(min + 1)) + 1 : static_cast<std::uint64_t>(max);
-    if (number.overflow || number.magnitude > limit) {
-        fail("invalid value: integer `" + std::string(number.text) + "`, expected " + std::string(expected));
-        return;
-    }
+    if (number.overflow || number.magnitude > limit)
+        return out_of_range(number, expected);
     value = number.negative ? static_cast<std::int64_t>(0 - number.magnitude) : static_cast<std::int64_t>(number.magnitude);
 }
 

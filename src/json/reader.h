@@ -80,6 +80,9 @@ private:
     bool parse_number(Number& number);
     bool parse_string(std::string* out); // null: only checks it
     bool parse_literal(std::string_view word);
+    // An integer where `expected` is wanted; other values fail with their description.
+    bool parse_integer(Number& number, std::string_view expected);
+    void out_of_range(Number const& number, std::string_view expected);
     void skip_value();
     // Describes the value at the cursor as "string \"x\"", "integer `5`", "map", ...
     std::string unexpected();
