@@ -3,6 +3,7 @@
 #include "core/utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillon::json {
 
@@ -62,9 +63,21 @@ void Reader::fail(std::string_view message)
 
 int Reader::skip_space()
 {
-    while (m_at < m_text.size() && is_space(static_cast<unsigned char>(m_text[m_at])))
-        ++m_at;
-    return peek_byte();
+    char const* p = m_text.data() + m_at;
+    char const* end = m_text.data() + m_text.size();
+    while (p < end) {
+        // Indentation is most of a pretty file: skip it eight spaces at a time.
+        std::uint64_t word;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), word == 0x2020202020202020u)) {
+            p += 8;
+            continue;
+        }
+        if (!is_space(static_cast<unsigned char>(*p)))
+            break;
+        ++p;
+    }
+    m_at = static_cast<std::size_t>(p - m_text.data());
+    return p < end ? static_cast<unsigned char>(*p) : END;
 }
 
 bool Reader::enter()
@@ -189,55 +202,54 @@ bool Reader::parse_literal(std::string_view word)
 
 bool Reader::parse_number(Number& number)
 {
-    std::size_t start = m_at;
-    number = {};
-    if (peek_byte() == '-') {
-        number.negative = true;
-        ++m_at;
-    }
-    int c = peek_byte();
-    if (!is_digit(c)) {
-        fail(c == END ? "EOF while parsing a value" : "invalid number");
+    char const* begin = m_text.data();
+    char const* end = begin + m_text.size();
+    char const* p = begin + m_at;
+    auto digit_at = [&](char const* q) { return q < end && is_digit(*q); };
+    auto fail_here = [&](char const* q) {
+        m_at = static_cast<std::size_t>(q - begin);
+        fail(q >= end ? "EOF while parsing a value" : "invalid number");
         return false;
+    };
+    number = {};
+    if (p < end && *p == '-') {
+        number.negative = true;
+        ++p;
     }
-    if (c == '0') {
-        ++m_at;
-        if (is_digit(peek_byte())) {
-            fail("invalid number");
-            return false;
-        }
+    if (!digit_at(p))
+        return fail_here(p);
+    if (*p == '0') {
+        ++p;
+        if (digit_at(p))
+            return fail_here(p);
     } else {
-        while (is_digit(c = peek_byte())) {
-            auto digit = static_cast<unsigned>(c - '0');
+        for (; digit_at(p); ++p) {
+            auto digit = static_cast<unsigned>(*p - '0');
             if (number.magnitude > (UINT64_MAX - digit) / 10)
                 number.overflow = true;
             else
                 number.magnitude = number.magnitude * 10 + digit;
-            ++m_at;
         }
     }
-    if (peek_byte() == '.') {
+    if (p < end && *p == '.') {
         number.fraction = true;
-        ++m_at;
-        if (!is_digit(peek_byte())) {
-            fail(peek_byte() == END ? "EOF while parsing a value" : "invalid number");
-            return false;
-        }
-        while (is_digit(peek_byte()))
-            ++m_at;
+        if (!digit_at(++p))
+            return fail_here(p);
+        while (digit_at(p))
+            ++p;
     }
-    if (peek_byte() == 'e' || peek_byte() == 'E') {
+    if (p < end && (*p == 'e' || *p == 'E')) {
         number.fraction = true;
-        ++m_at;
-        if (peek_byte() == '+' || peek_byte() == '-')
-            ++m_at;
-        if (!is_digit(peek_byte())) {
-            fail(peek_byte() == END ? "EOF while parsing a value" : "invalid number");
-            return false;
-        }
-        while (is_digit(peek_byte()))
-            ++m_at;
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        if (!digit_at(p))
+            return fail_here(p);
+        while (digit_at(p))
+            ++p;
     }
+    std::size_t start = m_at;
+    m_at = static_cast<std::size_t>(p - begin);
     number.text = m_text.substr(start, m_at - start);
     return true;
 }

@@ -48,11 +48,11 @@ Result<Data> read_profile(std::string_view text)
 std::string write_profile(Data const& data)
 {
     json::Writer writer;
-    // About 100 bytes a ghost frame in this layout; one allocation for the lot.
+    // A ghost frame takes up to 118 bytes in this layout; one allocation for the lot.
     std::size_t frames = 0;
     for (auto const& [key, record] : data.time_trials)
         frames += record.frames.size();
-    writer.reserve(4096 + frames * 112);
+    writer.reserve(4096 + frames * 120);
     writer.write(data);
     return writer.take();
 }
