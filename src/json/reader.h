@@ -8,6 +8,7 @@
 
 #include "core/result.h"
 #include "json/record.h"
+#include "json/traits.h"
 
 #include <array>
 #include <concepts>
@@ -131,27 +132,6 @@ private:
 };
 
 namespace detail {
-
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <typename T>
-struct IsArray : std::false_type {};
-template <typename T, std::size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
-template <typename T>
-struct IsVector : std::false_type {};
-template <typename T>
-struct IsVector<std::vector<T>> : std::true_type {};
-template <typename T>
-struct IsSet : std::false_type {};
-template <typename T>
-struct IsSet<std::set<T>> : std::true_type {};
-template <typename T>
-struct IsMap : std::false_type {};
-template <typename K, typename V>
-struct IsMap<std::map<K, V>> : std::true_type {};
 
 template <typename T>
 constexpr std::string_view integer_name()

@@ -5,8 +5,11 @@
 // containers as {} and [], integers in plain decimal, and no line break after
 // the last closing bracket.
 
-#include "json/reader.h"
 #include "json/record.h"
+#include "json/traits.h"
+
+#include <concepts>
+#include <type_traits>
 
 #include <cstdint>
 #include <string>

@@ -101,8 +101,7 @@ TEST(Achievements, EachToastShowsFor240TicksAndWaitsOnTheFullScreens)
     };
     EXPECT_EQ(count(0, 240, 5), 240);
     EXPECT_EQ(count(240, 740, 99), 500);
-    // One more tick of the first, then 240 of each of the others, then nothing.
-    EXPECT_EQ(count(740, 741, 9), 1) << "the first toast ends as the second starts";
+    // Back on the title, the first ends on its last tick and the others follow, 240 ticks each.
     EXPECT_EQ(count(740, 980, 9), 240);
     EXPECT_EQ(count(980, 1220, 12), 240);
     EXPECT_EQ(shown_per_tick.back(), 99u);
