@@ -90,7 +90,19 @@ bool Reader::enter()
     return true;
 }
 
-bool Reader::next_element(char close, bool first)
+bool Reader::open(char bracket, std::string_view expected)
+{
+    if (skip_space() != bracket) {
+        invalid_type(expected);
+        return false;
+    }
+    if (!enter())
+        return false;
+    ++m_at;
+    return true;
+}
+
+bool Reader::next_item(char close, bool first, char const* eof, char const* separator)
 {
     int c = skip_space();
     if (c == close) {
@@ -99,7 +111,7 @@ bool Reader::next_element(char close, bool first)
     }
     if (!first) {
         if (c != ',') {
-            fail(c == END ? "EOF while parsing a list" : "expected `,` or `]`");
+            fail(c == END ? eof : separator);
             return false;
         }
         ++m_at;
@@ -110,36 +122,19 @@ bool Reader::next_element(char close, bool first)
         }
     }
     if (c == END) {
-        fail("EOF while parsing a list");
+        fail(eof);
         return false;
     }
     return true;
 }
 
+bool Reader::next_element(bool first) { return next_item(']', first, "EOF while parsing a list", "expected `,` or `]`"); }
+
 bool Reader::next_member(bool first)
 {
-    int c = skip_space();
-    if (c == '}') {
-        ++m_at;
+    if (!next_item('}', first, "EOF while parsing an object", "expected `,` or `}`"))
         return false;
-    }
-    if (!first) {
-        if (c != ',') {
-            fail(c == END ? "EOF while parsing an object" : "expected `,` or `}`");
-            return false;
-        }
-        ++m_at;
-        c = skip_space();
-        if (c == '}') {
-            fail("trailing comma");
-            return false;
-        }
-    }
-    if (c == END) {
-        fail("EOF while parsing an object");
-        return false;
-    }
-    if (c != '"') {
+    if (peek_byte() != '"') {
         fail("key must be a string");
         return false;
     }
@@ -396,7 +391,7 @@ void Reader::skip_value()
             return;
         ++m_at;
         bool first = true;
-        while (ok() && next_element(']', first)) {
+        while (ok() && next_element(first)) {
             first = false;
             skip_value();
         }

@@ -93,8 +93,11 @@ private:
     void leave() { --m_depth; }
     // Between elements of an array or members of an object: true when another
     // one follows (its separator consumed), false at the closing bracket.
-    bool next_element(char close, bool first);
+    bool next_item(char close, bool first, char const* eof, char const* separator);
+    bool next_element(bool first);
     bool next_member(bool first);
+    // Past the opening bracket of a container, or false with the message.
+    bool open(char bracket, std::string_view expected);
 
     void read_bool(bool& value);
     void read_string(std::string& value);
@@ -221,7 +224,7 @@ public:
     {
         if (!m_reader.ok())
             return;
-        if (!m_ended && !m_reader.next_element(']', m_read == 0))
+        if (!m_ended && !m_reader.next_element(m_read == 0))
             m_ended = true;
         if (!m_reader.ok())
             return;
@@ -295,15 +298,10 @@ void Reader::read_array(T& value)
 {
     constexpr std::size_t N = std::tuple_size_v<T>;
     static std::string const expected = "an array of length " + std::to_string(N);
-    if (skip_space() != '[') {
-        invalid_type(expected);
+    if (!open('[', expected))
         return;
-    }
-    if (!enter())
-        return;
-    ++m_at;
     std::size_t count = 0;
-    while (ok() && next_element(']', count == 0)) {
+    while (ok() && next_element(count == 0)) {
         if (count < N)
             read(value[count]);
         else
@@ -318,17 +316,12 @@ void Reader::read_array(T& value)
 template <typename T>
 void Reader::read_sequence(T& value)
 {
-    if (skip_space() != '[') {
-        invalid_type("a sequence");
+    if (!open('[', "a sequence"))
         return;
-    }
-    if (!enter())
-        return;
-    ++m_at;
     value.clear();
     typename T::value_type element {};
     bool first = true;
-    while (ok() && next_element(']', first)) {
+    while (ok() && next_element(first)) {
         first = false;
         element = {};
         read(element);
@@ -346,13 +339,8 @@ template <typename Map>
 void Reader::read_map(Map& map)
 {
     using K = typename Map::key_type;
-    if (skip_space() != '{') {
-        invalid_type("a map");
+    if (!open('{', "a map"))
         return;
-    }
-    if (!enter())
-        return;
-    ++m_at;
     map.clear();
     bool first = true;
     std::string key;
@@ -446,7 +434,7 @@ void Reader::read_record_tuple(T& value, Shape shape, bool object_fields)
         bool extra = false;
         if (!fields.ended()) {
             // Count what follows for the message.
-            while (ok() && next_element(']', found == 0)) {
+            while (ok() && next_element(found == 0)) {
                 extra = true;
                 skip_value();
                 ++found;
