@@ -84,18 +84,31 @@ Result<DacNote> dac_note_sample(RomBytes rom, DacTable const& table, uint8_t not
     return DacNote { sample.samples, 0.0, dac_sample_rate(rate_byte.value_or(sample.rate_byte)) };
 }
 
+bool render_dac_block(SoundChannel& channel, size_t count, double* out)
+{
+    if (!channel.dac || count == 0)
+        return false;
+    std::vector<int16_t> const& samples = *channel.dac;
+    double const step = channel.dac_rate / CHIP_RATE;
+    double p = channel.dac_position;
+    for (size_t n = 0; n < count; ++n) {
+        // Truncation is the floor for the positions a sample plays at; std::floor is a call.
+        double const whole = p >= 0.0 && p < 0x1p52 ? static_cast<double>(static_cast<uint64_t>(p)) : std::floor(p);
+        uint64_t const i = whole <= 0.0 ? 0 : whole < 1.8e19 ? static_cast<uint64_t>(whole) : UINT64_MAX - 1;
+        double const a = i < samples.size() ? samples[i] : 0.0;
+        double const b = i + 1 < samples.size() ? samples[i + 1] : 0.0;
+        out[n] = (a + (b - a) * (p - whole)) / 32'768.0 * 0.45;
+        p = p + step;
+    }
+    channel.dac_position = p;
+    return true;
+}
+
 StereoValue render_dac(SoundChannel& channel)
 {
-    if (!channel.dac)
+    double value = 0.0;
+    if (!render_dac_block(channel, 1, &value))
         return {};
-    std::vector<int16_t> const& samples = *channel.dac;
-    double const p = channel.dac_position;
-    double const whole = std::floor(p);
-    uint64_t const i = whole <= 0.0 ? 0 : whole < 1.8e19 ? static_cast<uint64_t>(whole) : UINT64_MAX - 1;
-    double const a = i < samples.size() ? samples[i] : 0.0;
-    double const b = i + 1 < samples.size() ? samples[i + 1] : 0.0;
-    channel.dac_position = p + channel.dac_rate / CHIP_RATE;
-    double const value = (a + (b - a) * (p - whole)) / 32'768.0 * 0.45;
     return { value, value };
 }
 

@@ -38,4 +38,7 @@ std::optional<DacSample> const* dac_table_entry(DacTable const& table, uint8_t i
 
 StereoValue render_dac(SoundChannel& channel);
 
+// `count` chip samples into `out`; false (and `out` untouched) without a sample.
+bool render_dac_block(SoundChannel& channel, size_t count, double* out);
+
 } // namespace quillon

@@ -43,8 +43,13 @@ int16_t to_sample(double value)
     double const v = std::max(value, -1.0);
     if (v > 1.0)
         return static_cast<int16_t>(SoundPlayer::OUTPUT_SCALE);
-    double const scaled = std::round(v * SoundPlayer::OUTPUT_SCALE);
-    return static_cast<int16_t>(std::clamp(scaled, -32'768.0, 32'767.0));
+    double const scaled = v * SoundPlayer::OUTPUT_SCALE;
+    // Rounds half away from zero as std::round does, without its call: the
+    // truncated value and the fraction beside it are exact here.
+    auto whole = static_cast<int32_t>(scaled);
+    double const fraction = scaled - whole;
+    whole += (fraction >= 0.5) - (fraction <= -0.5);
+    return static_cast<int16_t>(std::clamp(whole, -32'768, 32'767));
 }
 
 double catmull_rom(double h0, double h1, double h2, double h3, double t)
@@ -93,6 +98,15 @@ Result<SoundPlayer> SoundPlayer::create(RomBytes rom, uint32_t rate)
     player.m_filters[1] = Biquad::low_pass(CHIP_RATE, corner, 2.613126);
     player.m_music.reserve(10);
     player.m_sfx.reserve(16);
+    Block& b = player.m_block;
+    b.ticks.resize(BLOCK);
+    b.music_gain.resize(BLOCK);
+    b.voice.resize(BLOCK);
+    b.left.resize(BLOCK);
+    b.right.resize(BLOCK);
+    b.filtered.resize(4 + BLOCK);
+    b.frame_end.resize(BLOCK);
+    b.frame_phase.resize(BLOCK);
     return player;
 }
 
@@ -376,78 +390,159 @@ Result<void> SoundPlayer::driver_tick()
     return {};
 }
 
-void SoundPlayer::chip_sample()
+size_t SoundPlayer::taken_over_samples(SoundChannel const& channel, size_t count) const
 {
-    ChipTick const tick = m_clocks.advance(m_driver.lfo_register);
-    m_volume += std::clamp(m_target_volume - m_volume, -VOLUME_RAMP, VOLUME_RAMP);
-
-    // Weights by channel kind (DAC, FM, PSG) under the stem, for music and effects.
-    double const music_volume = m_driver.music_muted ? 0.0 : m_volume;
-    std::array<double, 3> music_weight {};
-    std::array<double, 3> effect_pass {};
-    for (ChannelKind kind : { ChannelKind::Dac, ChannelKind::Fm, ChannelKind::Psg }) {
-        bool const passes = stem_passes(m_stem, kind);
-        music_weight[static_cast<size_t>(kind)] = passes ? music_volume : 0.0;
-        effect_pass[static_cast<size_t>(kind)] = passes ? 1.0 : 0.0;
-    }
-
-    double left = 0.0;
-    double right = 0.0;
-    for (SoundChannel& channel : m_music) {
-        StereoValue const v = render_channel(channel, tick);
-        double g = music_weight[static_cast<size_t>(channel.kind) % 3];
-        // An effect on the same hardware channel takes it over while it plays.
-        for (SoundChannel const& effect : m_sfx) {
-            if (same_hw_channel(effect.hw_channel, channel.hw_channel)
-                && (effect.active || (effect.dac && static_cast<double>(effect.dac->size()) > effect.dac_position))) {
-                g = 0.0;
-                break;
-            }
+    // An effect on the same hardware channel takes it over while it plays.
+    size_t taken = 0;
+    for (SoundChannel const& effect : m_sfx) {
+        if (!same_hw_channel(effect.hw_channel, channel.hw_channel))
+            continue;
+        if (effect.active)
+            return count;
+        if (!effect.dac)
+            continue;
+        double const size = static_cast<double>(effect.dac->size());
+        if (effect.kind != ChannelKind::Dac) {
+            // Only the DAC voice moves its position.
+            if (size > effect.dac_position)
+                return count;
+            continue;
         }
-        left += g * v.left;
-        right += g * v.right;
+        // The positions the effect's voice steps through in this block, before each of its samples.
+        double position = effect.dac_position;
+        double const step = effect.dac_rate / CHIP_RATE;
+        size_t n = 0;
+        while (n < count && size > position) {
+            position = position + step;
+            ++n;
+        }
+        taken = std::max(taken, n);
+    }
+    return taken;
+}
+
+void SoundPlayer::mix_voice(SoundChannel& channel, double const* gain, double constant_gain, size_t from, size_t count)
+{
+    double const* voice = m_block.voice.data();
+    // FM channels pan; the other voices reach both sides. A side a channel does not
+    // reach gets nothing: adding zero to these sums never changes them.
+    bool const to_left = channel.kind != ChannelKind::Fm || (channel.pan & 0x80);
+    bool const to_right = channel.kind != ChannelKind::Fm || (channel.pan & 0x40);
+    double* left = m_block.left.data();
+    double* right = m_block.right.data();
+    if (gain != nullptr) {
+        for (size_t n = from; n < count; ++n) {
+            double const v = gain[n] * voice[n];
+            if (to_left)
+                left[n] += v;
+            if (to_right)
+                right[n] += v;
+        }
+    } else {
+        for (size_t n = from; n < count; ++n) {
+            double const v = constant_gain * voice[n];
+            if (to_left)
+                left[n] += v;
+            if (to_right)
+                right[n] += v;
+        }
+    }
+}
+
+void SoundPlayer::render_chip_samples(size_t count)
+{
+    Block& b = m_block;
+    bool const muted = m_driver.music_muted;
+    for (size_t n = 0; n < count; ++n) {
+        b.ticks[n] = m_clocks.advance(m_driver.lfo_register);
+        m_volume += std::clamp(m_target_volume - m_volume, -VOLUME_RAMP, VOLUME_RAMP);
+        b.music_gain[n] = muted ? 0.0 : m_volume;
+    }
+    std::span<ChipTick const> const ticks(b.ticks.data(), count);
+    std::fill_n(b.left.begin(), count, 0.0);
+    std::fill_n(b.right.begin(), count, 0.0);
+
+    // Channels add in order, music first; a silent channel or one its stem leaves
+    // out would add only zeros, which leave the sums as they are.
+    for (SoundChannel& channel : m_music) {
+        if (!stem_passes(m_stem, channel.kind))
+            continue;
+        size_t const taken = taken_over_samples(channel, count);
+        if (render_voice_block(channel, ticks, b.voice.data()))
+            mix_voice(channel, b.music_gain.data(), 0.0, taken, count);
     }
     for (SoundChannel& channel : m_sfx) {
-        StereoValue const v = render_channel(channel, tick);
-        double const g = channel.gain * effect_pass[static_cast<size_t>(channel.kind) % 3];
-        left += g * v.left;
-        right += g * v.right;
+        bool const passes = stem_passes(m_stem, channel.kind);
+        // An effect's DAC position decides when the music gets its channel back.
+        if (!passes && channel.kind != ChannelKind::Dac)
+            continue;
+        if (render_voice_block(channel, ticks, b.voice.data()) && passes)
+            mix_voice(channel, nullptr, channel.gain, 0, count);
     }
 
-    Biquad& first = m_filters[0];
-    Biquad& second = m_filters[1];
-    double const l1 = first.step(left, first.s1.left, first.s2.left);
-    double const r1 = first.step(right, first.s1.right, first.s2.right);
-    double const l2 = second.step(l1, second.s1.left, second.s2.left);
-    double const r2 = second.step(r1, second.s1.right, second.s2.right);
-    m_history[0] = m_history[1];
-    m_history[1] = m_history[2];
-    m_history[2] = m_history[3];
-    m_history[3] = { l2, r2 };
+    Biquad const& first = m_filters[0];
+    Biquad const& second = m_filters[1];
+    StereoValue f1 = m_filters[0].s1, f2 = m_filters[0].s2, g1 = m_filters[1].s1, g2 = m_filters[1].s2;
+    StereoValue* filtered = b.filtered.data() + 4;
+    for (size_t n = 0; n < count; ++n) {
+        double const l1 = first.step(b.left[n], f1.left, f2.left);
+        double const r1 = first.step(b.right[n], f1.right, f2.right);
+        double const l2 = second.step(l1, g1.left, g2.left);
+        double const r2 = second.step(r1, g1.right, g2.right);
+        filtered[n] = { l2, r2 };
+    }
+    m_filters[0].s1 = f1;
+    m_filters[0].s2 = f2;
+    m_filters[1].s1 = g1;
+    m_filters[1].s2 = g2;
 }
 
 Result<void> SoundPlayer::render(std::span<int16_t> output)
 {
     if (output.size() % 2 != 0)
         return fail("PCM buffer must contain complete stereo frames");
-    std::fill(output.begin(), output.end(), int16_t { 0 });
     double const chip_step = CHIP_RATE / m_rate;
-    for (size_t frame = 0; frame < output.size() / 2; ++frame) {
-        if (m_tick_accumulator < 60)
-            TRY(driver_tick());
-        m_chip_phase += chip_step;
-        while (m_chip_phase >= 1.0) {
-            m_chip_phase -= 1.0;
-            chip_sample();
+    size_t const frames = output.size() / 2;
+    Block& b = m_block;
+    size_t frame = 0;
+    while (frame < frames) {
+        if (m_tick_accumulator < 60) {
+            if (auto ticked = driver_tick(); !ticked) {
+                std::fill(output.begin() + static_cast<ptrdiff_t>(2 * frame), output.end(), int16_t { 0 });
+                return ticked;
+            }
         }
-        double const t = m_chip_phase;
-        auto const& h = m_history;
-        output[2 * frame] = to_sample(catmull_rom(h[0].left, h[1].left, h[2].left, h[3].left, t));
-        output[2 * frame + 1] = to_sample(catmull_rom(h[0].right, h[1].right, h[2].right, h[3].right, t));
-        // Exactly 60 driver ticks fall in every `rate` output frames.
-        m_tick_accumulator += 60;
-        if (m_tick_accumulator >= m_rate)
-            m_tick_accumulator -= m_rate;
+        // The frames up to the next driver tick (as many as the block holds), and
+        // the chip samples that fall due before each.
+        size_t count = 0;
+        uint32_t chips = 0;
+        do {
+            m_chip_phase += chip_step;
+            while (m_chip_phase >= 1.0) {
+                m_chip_phase -= 1.0;
+                ++chips;
+            }
+            b.frame_end[count] = chips;
+            b.frame_phase[count] = m_chip_phase;
+            ++count;
+            // Exactly 60 driver ticks fall in every `rate` output frames.
+            m_tick_accumulator += 60;
+            if (m_tick_accumulator >= m_rate)
+                m_tick_accumulator -= m_rate;
+        } while (frame + count < frames && m_tick_accumulator >= 60 && count < BLOCK && chips + 8 <= BLOCK);
+
+        std::copy(m_history.begin(), m_history.end(), b.filtered.begin());
+        render_chip_samples(chips);
+        std::copy_n(b.filtered.begin() + chips, 4, m_history.begin());
+
+        int16_t* out = output.data() + 2 * frame;
+        for (size_t i = 0; i < count; ++i) {
+            StereoValue const* h = b.filtered.data() + b.frame_end[i];
+            double const t = b.frame_phase[i];
+            out[2 * i] = to_sample(catmull_rom(h[0].left, h[1].left, h[2].left, h[3].left, t));
+            out[2 * i + 1] = to_sample(catmull_rom(h[0].right, h[1].right, h[2].right, h[3].right, t));
+        }
+        frame += count;
     }
     return {};
 }

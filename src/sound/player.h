@@ -53,6 +53,7 @@ public:
     uint8_t take_status();
 
     Stem stem() const { return m_stem; }
+    // Channels outside the stem are not rendered at all: choose it before rendering.
     void set_stem(Stem stem) { m_stem = stem; }
     uint32_t rate() const { return m_rate; }
     std::vector<SoundChannel> const& music() const { return m_music; }
@@ -73,7 +74,9 @@ private:
     Result<void> play_dac_one_shot(uint8_t command);
     void fade_out();
     void stop_effects();
-    void chip_sample();
+    void render_chip_samples(size_t count);
+    void mix_voice(SoundChannel& channel, double const* gain, double constant_gain, size_t from, size_t count);
+    size_t taken_over_samples(SoundChannel const& channel, size_t count) const;
     std::optional<uint8_t> take_command();
 
     RomImage m_rom;
@@ -96,6 +99,22 @@ private:
     ChipClocks m_clocks;
     std::array<StereoValue, 4> m_history {};
     std::array<Biquad, 2> m_filters {};
+
+    // Work space of one block of output frames, sized once at creation: a block
+    // ends at the next driver tick, when a track may change any channel.
+    static constexpr size_t BLOCK = 1024;
+    struct Block {
+        std::vector<ChipTick> ticks;
+        std::vector<double> music_gain;
+        std::vector<double> voice;
+        std::vector<double> left;
+        std::vector<double> right;
+        // The last four filtered chip samples of the previous block, then this block's.
+        std::vector<StereoValue> filtered;
+        std::vector<uint32_t> frame_end;
+        std::vector<double> frame_phase;
+    };
+    Block m_block;
 };
 
 } // namespace quillon

@@ -46,23 +46,28 @@ void advance_level(SoundChannel& channel)
 
 } // namespace
 
-StereoValue render_psg(SoundChannel& channel)
+bool render_psg_block(SoundChannel& channel, size_t count, double* out)
 {
-    if (!channel.keyed)
-        return {};
+    if (!channel.keyed || count == 0)
+        return false;
     constexpr double T = PSG_TICKS_PER_CHIP_SAMPLE;
     double const h = half_period(channel);
     unsigned const attenuation = std::min<unsigned>(unsigned { channel.volume } + channel.psg_env_level, 15);
     double const amplitude = psg_volume_table()[attenuation];
     auto signed_length = [&](double length) { return level_high(channel) ? length : -length; };
+    // A chip sample that stays within one half period: the level held throughout.
+    double const high = amplitude * T / T;
+    double const low = amplitude * -T / T;
 
-    double const r = channel.half_period_left > 0.0 ? channel.half_period_left : h;
-    double v = 0.0;
-    if (r > T) {
-        v = signed_length(T);
-        channel.half_period_left = r - T;
-    } else {
-        v = signed_length(r);
+    double left = channel.half_period_left;
+    for (size_t n = 0; n < count; ++n) {
+        double const r = left > 0.0 ? left : h;
+        if (r > T) {
+            out[n] = level_high(channel) ? high : low;
+            left = r - T;
+            continue;
+        }
+        double v = signed_length(r);
         double rest = T - r;
         advance_level(channel);
         while (h <= rest) {
@@ -71,9 +76,18 @@ StereoValue render_psg(SoundChannel& channel)
             advance_level(channel);
         }
         v += signed_length(rest);
-        channel.half_period_left = h - rest;
+        left = h - rest;
+        out[n] = amplitude * v / T;
     }
-    double const value = amplitude * v / T;
+    channel.half_period_left = left;
+    return true;
+}
+
+StereoValue render_psg(SoundChannel& channel)
+{
+    double value = 0.0;
+    if (!render_psg_block(channel, 1, &value))
+        return {};
     return { value, value };
 }
 

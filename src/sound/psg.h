@@ -6,6 +6,8 @@
 
 #include "sound/channel.h"
 
+#include <cstddef>
+
 namespace quillon {
 
 // The PSG counts at its input clock / 16.
@@ -14,5 +16,8 @@ inline constexpr double PSG_TICK_RATE = PSG_CLOCK / 16.0;
 inline constexpr double PSG_TICKS_PER_CHIP_SAMPLE = PSG_TICK_RATE / CHIP_RATE;
 
 StereoValue render_psg(SoundChannel& channel);
+
+// `count` chip samples into `out`; false (and `out` untouched) while the channel is not keyed.
+bool render_psg_block(SoundChannel& channel, size_t count, double* out);
 
 } // namespace quillon

@@ -219,12 +219,17 @@ namespace {
 
 // A channel whose operators have all released to silence outputs 0 until the
 // next key-on, which restarts every phase; nothing it would compute shows.
-bool fully_released(SoundChannel const& channel)
+bool fully_released(std::array<FmOperator, 4> const& operators, int32_t h1, int32_t h2)
 {
-    for (FmOperator const& op : channel.operators)
+    for (FmOperator const& op : operators)
         if (op.eg_phase != EgPhase::Release || op.level < 1023)
             return false;
-    return channel.feedback_history[0] == 0 && channel.feedback_history[1] == 0;
+    return h1 == 0 && h2 == 0;
+}
+
+bool fully_released(SoundChannel const& channel)
+{
+    return fully_released(channel.operators, channel.feedback_history[0], channel.feedback_history[1]);
 }
 
 } // namespace
@@ -233,139 +238,190 @@ namespace {
 
 // What every operator of a channel shares for one chip sample.
 struct ChannelSample {
-    FmTables const& tables;
-    ChipTick const& tick;
-    uint16_t freq_word;
-    std::array<uint16_t, 4> const& fm3_offsets;
-    uint8_t volume;
+    double const* sine;
+    double const* att;
+    bool eg_tick;
+    uint16_t eg_counter;
     uint32_t am_ch;
-    double ratio;
-    uint64_t pm_key;
 };
 
-// One operator's output for this chip sample, given its modulation input.
-template <bool CARRIER>
-[[gnu::always_inline]] inline int32_t operator_sample(FmOperator& op, size_t i, ChannelSample const& c, int32_t modulation)
+// An operator's settings that hold for a whole block: its total level (with the
+// channel volume on carriers) and whether the LFO's amplitude reaches it.
+struct OperatorBlock {
+    uint32_t tl8 = 0;
+    uint32_t am_mask = 0;
+};
+
+// The phase step and key scaling change only with these inputs; most samples reuse them.
+void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16_t, 4> const& fm3_offsets, uint64_t pm_key, double ratio)
 {
-    uint16_t const f = static_cast<uint16_t>(c.fm3_offsets[FM3_SLOT[i]] + c.freq_word);
-    // The phase step and key scaling change only with these inputs; most samples reuse them.
-    uint64_t const key = c.pm_key | uint64_t { f } << 16 | uint64_t { op.dt_mul } << 32 | uint64_t { op.ks_ar } << 40;
-    if (op.step_key != key) {
-        uint32_t const block = (f >> 11) & 7;
-        uint32_t const kc = block << 2 | KEY_NOTE[(f >> 7) & 15];
-        uint32_t fnum = f & 0x7FF;
-        if (c.ratio != 1.0) {
-            // Rounds half away from zero (the product is never negative).
-            double const scaled = fnum * c.ratio + 0.5;
-            fnum = scaled >= 4095.0 ? 4095 : scaled >= 1.0 ? static_cast<uint32_t>(scaled) : 0;
-        }
-        int32_t detune = DT[(op.dt_mul >> 4) & 3][kc];
-        if (op.dt_mul & 0x40)
-            detune = -detune;
-        uint32_t const increment = (((fnum << block) >> 1) + static_cast<uint32_t>(detune)) & 0x1FFFF;
-        uint32_t const multiple = op.dt_mul & 15;
-        op.step = multiple == 0 ? increment >> 1 : increment * multiple;
-        op.key_scale = static_cast<uint8_t>(key_scale(op, kc));
-        op.step_key = key;
+    uint16_t const f = static_cast<uint16_t>(fm3_offsets[FM3_SLOT[i]] + freq_word);
+    uint64_t const key = pm_key | uint64_t { f } << 16 | uint64_t { op.dt_mul } << 32 | uint64_t { op.ks_ar } << 40;
+    if (op.step_key == key)
+        return;
+    uint32_t const block = (f >> 11) & 7;
+    uint32_t const kc = block << 2 | KEY_NOTE[(f >> 7) & 15];
+    uint32_t fnum = f & 0x7FF;
+    if (ratio != 1.0) {
+        // Rounds half away from zero (the product is never negative).
+        double const scaled = fnum * ratio + 0.5;
+        fnum = scaled >= 4095.0 ? 4095 : scaled >= 1.0 ? static_cast<uint32_t>(scaled) : 0;
     }
-    if (c.tick.eg_tick)
-        step_envelope(op, op.key_scale, c.tick.eg_counter);
+    int32_t detune = DT[(op.dt_mul >> 4) & 3][kc];
+    if (op.dt_mul & 0x40)
+        detune = -detune;
+    uint32_t const increment = (((fnum << block) >> 1) + static_cast<uint32_t>(detune)) & 0x1FFFF;
+    uint32_t const multiple = op.dt_mul & 15;
+    op.step = multiple == 0 ? increment >> 1 : increment * multiple;
+    op.key_scale = static_cast<uint8_t>(key_scale(op, kc));
+    op.step_key = key;
+}
+
+// One operator's output for this chip sample, given its modulation input.
+[[gnu::always_inline]] inline int32_t operator_sample(FmOperator& op, OperatorBlock const& b, ChannelSample const& c, int32_t modulation)
+{
+    if (c.eg_tick)
+        step_envelope(op, op.key_scale, c.eg_counter);
     uint32_t envelope = op.level;
-    if (op.ssg_eg & 8) {
+    if (op.ssg_eg & 8) [[unlikely]] {
         step_ssg(op, op.key_scale);
         envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
     }
-
-    uint32_t tl = op.tl & 127;
-    if constexpr (CARRIER)
-        tl = std::min<uint32_t>(tl + c.volume, 127); // at most 127 + 255: the 255 cap never binds
-    uint32_t const att = std::min<uint32_t>(envelope + 8 * tl + ((op.am_d1r & 0x80) ? c.am_ch : 0), 1023);
+    uint32_t const att = std::min<uint32_t>(envelope + b.tl8 + (c.am_ch & b.am_mask), 1023);
     uint32_t const p = op.phase;
     op.phase = (p + op.step) & 0xFFFFF;
     if (att >= 1023)
         return 0;
-    return static_cast<int32_t>(c.tables.sine[((p >> 10) + static_cast<uint32_t>(modulation)) & 1023] * c.tables.att[att] * 8191.0);
+    return static_cast<int32_t>(c.sine[((p >> 10) + static_cast<uint32_t>(modulation)) & 1023] * c.att[att] * 8191.0);
 }
+
+// Which operators of an algorithm are carriers (their outputs are summed).
+constexpr std::array<uint8_t, 8> CARRIERS = { 0b1000, 0b1000, 0b1000, 0b1000, 0b1010, 0b1110, 0b1110, 0b1111 };
 
 // The eight algorithms: each operator's modulation input is half the sum of
 // the outputs feeding it; the carriers' outputs are summed.
 template <int ALGORITHM>
-int32_t algorithm_sample(std::array<FmOperator, 4>& ops, ChannelSample const& c, int32_t fb, int32_t& o0)
+[[gnu::always_inline]] inline int32_t algorithm_sample(
+    std::array<FmOperator, 4>& ops, std::array<OperatorBlock, 4> const& b, ChannelSample const& c, int32_t fb, int32_t& o0)
 {
-    o0 = operator_sample<ALGORITHM == 7>(ops[0], 0, c, fb);
+    o0 = operator_sample(ops[0], b[0], c, fb);
     if constexpr (ALGORITHM == 0) {
-        int32_t const o1 = operator_sample<false>(ops[1], 1, c, o0 >> 1);
-        int32_t const o2 = operator_sample<false>(ops[2], 2, c, o1 >> 1);
-        return operator_sample<true>(ops[3], 3, c, o2 >> 1);
+        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], b[2], c, o1 >> 1);
+        return operator_sample(ops[3], b[3], c, o2 >> 1);
     } else if constexpr (ALGORITHM == 1) {
-        int32_t const o1 = operator_sample<false>(ops[1], 1, c, 0);
-        int32_t const o2 = operator_sample<false>(ops[2], 2, c, (o0 + o1) >> 1);
-        return operator_sample<true>(ops[3], 3, c, o2 >> 1);
+        int32_t const o1 = operator_sample(ops[1], b[1], c, 0);
+        int32_t const o2 = operator_sample(ops[2], b[2], c, (o0 + o1) >> 1);
+        return operator_sample(ops[3], b[3], c, o2 >> 1);
     } else if constexpr (ALGORITHM == 2) {
-        int32_t const o1 = operator_sample<false>(ops[1], 1, c, 0);
-        int32_t const o2 = operator_sample<false>(ops[2], 2, c, o1 >> 1);
-        return operator_sample<true>(ops[3], 3, c, (o0 + o2) >> 1);
+        int32_t const o1 = operator_sample(ops[1], b[1], c, 0);
+        int32_t const o2 = operator_sample(ops[2], b[2], c, o1 >> 1);
+        return operator_sample(ops[3], b[3], c, (o0 + o2) >> 1);
     } else if constexpr (ALGORITHM == 3) {
-        int32_t const o1 = operator_sample<false>(ops[1], 1, c, o0 >> 1);
-        int32_t const o2 = operator_sample<false>(ops[2], 2, c, 0);
-        return operator_sample<true>(ops[3], 3, c, (o1 + o2) >> 1);
+        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], b[2], c, 0);
+        return operator_sample(ops[3], b[3], c, (o1 + o2) >> 1);
     } else if constexpr (ALGORITHM == 4) {
-        int32_t const o1 = operator_sample<true>(ops[1], 1, c, o0 >> 1);
-        int32_t const o2 = operator_sample<false>(ops[2], 2, c, 0);
-        return o1 + operator_sample<true>(ops[3], 3, c, o2 >> 1);
+        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], b[2], c, 0);
+        return o1 + operator_sample(ops[3], b[3], c, o2 >> 1);
     } else if constexpr (ALGORITHM == 5) {
-        int32_t const o1 = operator_sample<true>(ops[1], 1, c, o0 >> 1);
-        int32_t const o2 = operator_sample<true>(ops[2], 2, c, o0 >> 1);
-        return o1 + o2 + operator_sample<true>(ops[3], 3, c, o0 >> 1);
+        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], b[2], c, o0 >> 1);
+        return o1 + o2 + operator_sample(ops[3], b[3], c, o0 >> 1);
     } else if constexpr (ALGORITHM == 6) {
-        int32_t const o1 = operator_sample<true>(ops[1], 1, c, o0 >> 1);
-        int32_t const o2 = operator_sample<true>(ops[2], 2, c, 0);
-        return o1 + o2 + operator_sample<true>(ops[3], 3, c, 0);
+        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], b[2], c, 0);
+        return o1 + o2 + operator_sample(ops[3], b[3], c, 0);
     } else {
-        int32_t const o1 = operator_sample<true>(ops[1], 1, c, 0);
-        int32_t const o2 = operator_sample<true>(ops[2], 2, c, 0);
-        return o0 + o1 + o2 + operator_sample<true>(ops[3], 3, c, 0);
+        int32_t const o1 = operator_sample(ops[1], b[1], c, 0);
+        int32_t const o2 = operator_sample(ops[2], b[2], c, 0);
+        return o0 + o1 + o2 + operator_sample(ops[3], b[3], c, 0);
     }
+}
+
+// Nothing a track can change moves within a block, so the algorithm, levels and
+// (without PM sensitivity) the phase steps are settled once for all its samples.
+template <int ALGORITHM>
+void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
+{
+    FmTables const& tables = *ticks[0].tables;
+    auto& ops = channel.operators;
+    uint8_t const pms = channel.ams_pms & 7;
+    uint8_t const am_shift = AM_SHIFT[(channel.ams_pms >> 4) & 3];
+    uint8_t const feedback = channel.feedback & 7;
+    std::array<OperatorBlock, 4> blocks;
+    for (size_t i = 0; i < 4; ++i) {
+        uint32_t tl = ops[i].tl & 127;
+        if ((CARRIERS[ALGORITHM] >> i) & 1)
+            tl = std::min<uint32_t>(tl + channel.volume, 127); // at most 127 + 255: the 255 cap never binds
+        blocks[i] = { 8 * tl, (ops[i].am_d1r & 0x80) ? ~0u : 0u };
+    }
+
+    int32_t h1 = channel.feedback_history[0];
+    int32_t h2 = channel.feedback_history[1];
+    uint64_t steps_for = 0;
+    size_t n = 0;
+    for (; n < ticks.size(); ++n) {
+        if (fully_released(ops, h1, h2))
+            break;
+        ChipTick const& tick = ticks[n];
+        int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
+        // Without PM sensitivity the LFO's phase does not change the pitch. Bit 63 marks a key as computed.
+        uint64_t const pm_key = uint64_t { 1 } << 63 | (pms != 0 ? static_cast<uint64_t>(pm_index) : 7) << 8 | pms;
+        if (pm_key != steps_for) {
+            for (size_t i = 0; i < 4; ++i)
+                update_step(ops[i], i, channel.freq_word, channel.fm3_offsets, pm_key, tables.pm_ratio[pms][pm_index]);
+            steps_for = pm_key;
+        }
+        ChannelSample const c { tables.sine.data(), tables.att.data(), tick.eg_tick, tick.eg_counter, uint32_t { tick.am } >> am_shift };
+        int32_t const fb = feedback != 0 ? (h1 + h2) >> (10 - feedback) : 0;
+        int32_t o0 = 0;
+        int32_t const sum = algorithm_sample<ALGORITHM>(ops, blocks, c, fb, o0);
+        h2 = h1;
+        h1 = o0;
+        // The chip's channel output is 14-bit.
+        out[n] = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
+    }
+    channel.feedback_history = { h1, h2 };
+    std::fill(out + n, out + ticks.size(), 0.0);
 }
 
 } // namespace
 
+bool render_fm_block(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
+{
+    if (ticks.empty() || fully_released(channel))
+        return false;
+    switch (channel.algorithm & 7) {
+    case 0: render_fm_samples<0>(channel, ticks, out); break;
+    case 1: render_fm_samples<1>(channel, ticks, out); break;
+    case 2: render_fm_samples<2>(channel, ticks, out); break;
+    case 3: render_fm_samples<3>(channel, ticks, out); break;
+    case 4: render_fm_samples<4>(channel, ticks, out); break;
+    case 5: render_fm_samples<5>(channel, ticks, out); break;
+    case 6: render_fm_samples<6>(channel, ticks, out); break;
+    default: render_fm_samples<7>(channel, ticks, out); break;
+    }
+    return true;
+}
+
 StereoValue render_fm(SoundChannel& channel, ChipTick const& tick)
 {
-    if (fully_released(channel))
+    double sample = 0.0;
+    if (!render_fm_block(channel, { &tick, 1 }, &sample))
         return {};
-    FmTables const& tables = *tick.tables;
-    int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
-    uint8_t const pms = channel.ams_pms & 7;
-    // Without PM sensitivity the LFO's phase does not change the pitch. Bit 63 marks a key as computed.
-    uint64_t const pm_key = uint64_t { 1 } << 63 | (pms != 0 ? static_cast<uint64_t>(pm_index) : 7) << 8 | pms;
-    ChannelSample const c { tables, tick, channel.freq_word, channel.fm3_offsets, channel.volume,
-        uint32_t { tick.am } >> AM_SHIFT[(channel.ams_pms >> 4) & 3], tables.pm_ratio[pms][pm_index], pm_key };
-
-    int32_t const h1 = channel.feedback_history[0];
-    int32_t const h2 = channel.feedback_history[1];
-    uint8_t const feedback = channel.feedback & 7;
-    int32_t const fb = feedback != 0 ? (h1 + h2) >> (10 - feedback) : 0;
-
-    int32_t o0 = 0;
-    int32_t sum = 0;
-    auto& ops = channel.operators;
-    switch (channel.algorithm & 7) {
-    case 0: sum = algorithm_sample<0>(ops, c, fb, o0); break;
-    case 1: sum = algorithm_sample<1>(ops, c, fb, o0); break;
-    case 2: sum = algorithm_sample<2>(ops, c, fb, o0); break;
-    case 3: sum = algorithm_sample<3>(ops, c, fb, o0); break;
-    case 4: sum = algorithm_sample<4>(ops, c, fb, o0); break;
-    case 5: sum = algorithm_sample<5>(ops, c, fb, o0); break;
-    case 6: sum = algorithm_sample<6>(ops, c, fb, o0); break;
-    default: sum = algorithm_sample<7>(ops, c, fb, o0); break;
-    }
-    channel.feedback_history[1] = h1;
-    channel.feedback_history[0] = o0;
-
-    // The chip's channel output is 14-bit.
-    double const sample = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
     return { (channel.pan & 0x80) ? sample : 0.0, (channel.pan & 0x40) ? sample : 0.0 };
+}
+
+bool render_voice_block(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
+{
+    switch (channel.kind) {
+    case ChannelKind::Dac: return render_dac_block(channel, ticks.size(), out);
+    case ChannelKind::Psg: return render_psg_block(channel, ticks.size(), out);
+    case ChannelKind::Fm: break;
+    }
+    return render_fm_block(channel, ticks, out);
 }
 
 StereoValue render_channel(SoundChannel& channel, ChipTick const& tick)

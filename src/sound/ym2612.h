@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace quillon {
 
@@ -32,7 +33,15 @@ void ym2612_key_off(SoundChannel& channel);
 // One chip sample of an FM channel.
 StereoValue render_fm(SoundChannel& channel, ChipTick const& tick);
 
+// A chip sample of an FM channel for every tick, unpanned, into `out`; false
+// (and `out` untouched) when the channel is silent throughout.
+bool render_fm_block(SoundChannel& channel, std::span<ChipTick const> ticks, double* out);
+
 // One chip sample of any channel, by its kind.
 StereoValue render_channel(SoundChannel& channel, ChipTick const& tick);
+
+// The same for every tick, into `out` (both sides carry it; FM pans it after);
+// false (and `out` untouched) when the channel is silent throughout.
+bool render_voice_block(SoundChannel& channel, std::span<ChipTick const> ticks, double* out);
 
 } // namespace quillon
