@@ -32,10 +32,9 @@ struct FmOperator {
     uint8_t ssg_eg = 0;
     bool ssg_inverted = false;
 
-    // The phase step and key scaling last computed, and what they were computed from.
+    // The phase step last computed, and what it was computed from.
     uint64_t step_key = 0;
     uint32_t step = 0;
-    uint8_t key_scale = 0;
 };
 
 // Decoded DPCM samples, shared read-only by the table and every channel playing them.

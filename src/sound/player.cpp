@@ -424,40 +424,39 @@ size_t SoundPlayer::taken_over_samples(SoundChannel const& channel, size_t count
 void SoundPlayer::mix_voice(SoundChannel& channel, double const* gain, double constant_gain, size_t from, size_t count)
 {
     double const* voice = m_block.voice.data();
+    auto add_to = [&](double* side) {
+        if (gain != nullptr) {
+            for (size_t n = from; n < count; ++n)
+                side[n] += gain[n] * voice[n];
+        } else {
+            for (size_t n = from; n < count; ++n)
+                side[n] += constant_gain * voice[n];
+        }
+    };
     // FM channels pan; the other voices reach both sides. A side a channel does not
     // reach gets nothing: adding zero to these sums never changes them.
-    bool const to_left = channel.kind != ChannelKind::Fm || (channel.pan & 0x80);
-    bool const to_right = channel.kind != ChannelKind::Fm || (channel.pan & 0x40);
-    double* left = m_block.left.data();
-    double* right = m_block.right.data();
-    if (gain != nullptr) {
-        for (size_t n = from; n < count; ++n) {
-            double const v = gain[n] * voice[n];
-            if (to_left)
-                left[n] += v;
-            if (to_right)
-                right[n] += v;
-        }
-    } else {
-        for (size_t n = from; n < count; ++n) {
-            double const v = constant_gain * voice[n];
-            if (to_left)
-                left[n] += v;
-            if (to_right)
-                right[n] += v;
-        }
-    }
+    if (channel.kind != ChannelKind::Fm || (channel.pan & 0x80))
+        add_to(m_block.left.data());
+    if (channel.kind != ChannelKind::Fm || (channel.pan & 0x40))
+        add_to(m_block.right.data());
 }
 
 void SoundPlayer::render_chip_samples(size_t count)
 {
     Block& b = m_block;
     bool const muted = m_driver.music_muted;
+    uint8_t const lfo_register = m_driver.lfo_register;
+    // Locals, so that the compiler keeps them in registers rather than in the player.
+    ChipClocks clocks = m_clocks;
+    double volume = m_volume;
+    double const target = m_target_volume;
     for (size_t n = 0; n < count; ++n) {
-        b.ticks[n] = m_clocks.advance(m_driver.lfo_register);
-        m_volume += std::clamp(m_target_volume - m_volume, -VOLUME_RAMP, VOLUME_RAMP);
-        b.music_gain[n] = muted ? 0.0 : m_volume;
+        b.ticks[n] = clocks.advance(lfo_register);
+        volume += std::clamp(target - volume, -VOLUME_RAMP, VOLUME_RAMP);
+        b.music_gain[n] = muted ? 0.0 : volume;
     }
+    m_clocks = clocks;
+    m_volume = volume;
     std::span<ChipTick const> const ticks(b.ticks.data(), count);
     std::fill_n(b.left.begin(), count, 0.0);
     std::fill_n(b.right.begin(), count, 0.0);
@@ -516,20 +515,24 @@ Result<void> SoundPlayer::render(std::span<int16_t> output)
         // the chip samples that fall due before each.
         size_t count = 0;
         uint32_t chips = 0;
+        double phase = m_chip_phase;
+        uint64_t accumulator = m_tick_accumulator;
         do {
-            m_chip_phase += chip_step;
-            while (m_chip_phase >= 1.0) {
-                m_chip_phase -= 1.0;
+            phase += chip_step;
+            while (phase >= 1.0) {
+                phase -= 1.0;
                 ++chips;
             }
             b.frame_end[count] = chips;
-            b.frame_phase[count] = m_chip_phase;
+            b.frame_phase[count] = phase;
             ++count;
             // Exactly 60 driver ticks fall in every `rate` output frames.
-            m_tick_accumulator += 60;
-            if (m_tick_accumulator >= m_rate)
-                m_tick_accumulator -= m_rate;
-        } while (frame + count < frames && m_tick_accumulator >= 60 && count < BLOCK && chips + 8 <= BLOCK);
+            accumulator += 60;
+            if (accumulator >= m_rate)
+                accumulator -= m_rate;
+        } while (frame + count < frames && accumulator >= 60 && count < BLOCK && chips + 8 <= BLOCK);
+        m_chip_phase = phase;
+        m_tick_accumulator = accumulator;
 
         std::copy(m_history.begin(), m_history.end(), b.filtered.begin());
         render_chip_samples(chips);

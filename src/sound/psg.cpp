@@ -60,15 +60,20 @@ bool render_psg_block(SoundChannel& channel, size_t count, double* out)
     double const low = amplitude * -T / T;
 
     double left = channel.half_period_left;
-    for (size_t n = 0; n < count; ++n) {
-        double const r = left > 0.0 ? left : h;
-        if (r > T) {
-            out[n] = level_high(channel) ? high : low;
-            left = r - T;
-            continue;
+    size_t n = 0;
+    while (n < count) {
+        if (!(left > 0.0))
+            left = h;
+        // Whole chip samples within the half period hold the level throughout.
+        double const held = level_high(channel) ? high : low;
+        for (; n < count && left > T; ++n) {
+            out[n] = held;
+            left -= T;
         }
-        double v = signed_length(r);
-        double rest = T - r;
+        if (n == count)
+            break;
+        double v = signed_length(left);
+        double rest = T - left;
         advance_level(channel);
         while (h <= rest) {
             rest -= h;
@@ -77,7 +82,7 @@ bool render_psg_block(SoundChannel& channel, size_t count, double* out)
         }
         v += signed_length(rest);
         left = h - rest;
-        out[n] = amplitude * v / T;
+        out[n++] = amplitude * v / T;
     }
     channel.half_period_left = left;
     return true;

@@ -12,7 +12,6 @@ namespace quillon {
 namespace {
 
 constexpr std::array<uint8_t, 16> KEY_NOTE = { 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3 };
-constexpr std::array<uint32_t, 8> LFO_PERIOD = { 108, 77, 71, 67, 62, 44, 8, 5 };
 
 constexpr std::array<std::array<uint8_t, 32>, 4> DT = { {
     { 0 },
@@ -64,37 +63,51 @@ bool ssg_output_inverted(FmOperator const& op)
     return (op.ssg_eg & 8) && op.eg_phase != EgPhase::Release && (((op.ssg_eg >> 2) & 1) != 0) != op.ssg_inverted;
 }
 
-void step_envelope(FmOperator& op, uint32_t ks, uint16_t eg_counter)
+// An envelope rate above any the counter divides: the attack completes at once.
+constexpr uint32_t INSTANT_RATE = 64;
+
+// The envelope's rate 0..63 in a phase, or INSTANT_RATE.
+uint32_t envelope_rate(FmOperator const& op, EgPhase phase, uint32_t ks)
 {
-    uint32_t rate = 0;
-    switch (op.eg_phase) {
+    switch (phase) {
     case EgPhase::Attack: {
         uint32_t const ar = op.ks_ar & 31;
-        if (ar != 0) {
-            if (2 * ar + ks > 61) {
-                op.level = 0;
-                op.eg_phase = after_attack(op);
-                return;
-            }
-            rate = std::min<uint32_t>(2 * ar + ks, 63);
-        }
-        break;
+        if (ar == 0)
+            return 0;
+        return 2 * ar + ks > 61 ? INSTANT_RATE : 2 * ar + ks;
     }
     case EgPhase::Decay: {
         uint32_t const d1r = op.am_d1r & 31;
-        rate = d1r == 0 ? 0 : std::min<uint32_t>(2 * d1r + ks, 63);
-        break;
+        return d1r == 0 ? 0 : std::min<uint32_t>(2 * d1r + ks, 63);
     }
     case EgPhase::Sustain: {
         uint32_t const d2r = op.d2r & 31;
-        rate = d2r == 0 ? 0 : std::min<uint32_t>(2 * d2r + ks, 63);
-        break;
+        return d2r == 0 ? 0 : std::min<uint32_t>(2 * d2r + ks, 63);
     }
-    case EgPhase::Release:
-        rate = std::min<uint32_t>(4 * (op.d1l_rr & 15) + 2 + ks, 63);
-        break;
+    case EgPhase::Release: break;
     }
-    uint32_t const shift = rate < 48 ? 11 - rate / 4 : 0;
+    return std::min<uint32_t>(4 * (op.d1l_rr & 15) + 2 + ks, 63);
+}
+
+// The envelope moves only on counter values that are multiples of 2^shift.
+uint32_t envelope_shift(uint32_t rate) { return rate < 48 ? 11 - rate / 4 : 0; }
+
+// The counter bits that must be clear for the envelope to move at all (none for an instant attack).
+uint16_t envelope_mask(FmOperator const& op, EgPhase phase, uint32_t ks)
+{
+    uint32_t const rate = envelope_rate(op, phase, ks);
+    return rate == INSTANT_RATE ? 0 : static_cast<uint16_t>((1u << envelope_shift(rate)) - 1);
+}
+
+void step_envelope(FmOperator& op, uint32_t ks, uint16_t eg_counter)
+{
+    uint32_t const rate = envelope_rate(op, op.eg_phase, ks);
+    if (rate == INSTANT_RATE) {
+        op.level = 0;
+        op.eg_phase = after_attack(op);
+        return;
+    }
+    uint32_t const shift = envelope_shift(rate);
     if ((eg_counter & ((1u << shift) - 1)) != 0)
         return;
     uint32_t const row = rate < 2 ? 18 : rate < 48 ? (rate & 3) : std::min<uint32_t>(rate, 60) - 44;
@@ -152,34 +165,6 @@ void step_ssg(FmOperator& op, uint32_t ks)
 }
 
 } // namespace
-
-ChipTick ChipClocks::advance(uint8_t lfo_register)
-{
-    ChipTick tick;
-    tick.tables = tables;
-    if (lfo_register & 8) {
-        if (++lfo_counter >= LFO_PERIOD[lfo_register & 7]) {
-            lfo_counter = 0;
-            lfo_step = (lfo_step + 1) & 127;
-        }
-    } else {
-        lfo_counter = 0;
-        lfo_step = 0;
-    }
-    // The envelope generator runs on every third chip sample.
-    if (++eg_divider >= 3) {
-        eg_divider = 0;
-        eg_counter = static_cast<uint16_t>(eg_counter % 4095 + 1);
-        tick.eg_tick = true;
-    }
-    tick.eg_counter = eg_counter;
-    uint8_t const a = (2 * lfo_step) & 0x7E;
-    tick.am = (lfo_step & 64) ? a ^ 0x7E : a;
-    uint8_t const q = (lfo_step >> 2) & 15;
-    int8_t const d = static_cast<int8_t>(q < 8 ? q : q ^ 15);
-    tick.pm = (lfo_step & 64) ? static_cast<int8_t>(-d) : d;
-    return tick;
-}
 
 uint32_t fm_key_code(uint16_t freq_word)
 {
@@ -250,9 +235,12 @@ struct ChannelSample {
 struct OperatorBlock {
     uint32_t tl8 = 0;
     uint32_t am_mask = 0;
+    uint32_t key_scale = 0;
+    // envelope_mask by envelope phase.
+    std::array<uint16_t, 5> eg_mask {};
 };
 
-// The phase step and key scaling change only with these inputs; most samples reuse them.
+// The phase step changes only with these inputs; most samples reuse it.
 void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16_t, 4> const& fm3_offsets, uint64_t pm_key, double ratio)
 {
     uint16_t const f = static_cast<uint16_t>(fm3_offsets[FM3_SLOT[i]] + freq_word);
@@ -273,18 +261,17 @@ void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16
     uint32_t const increment = (((fnum << block) >> 1) + static_cast<uint32_t>(detune)) & 0x1FFFF;
     uint32_t const multiple = op.dt_mul & 15;
     op.step = multiple == 0 ? increment >> 1 : increment * multiple;
-    op.key_scale = static_cast<uint8_t>(key_scale(op, kc));
     op.step_key = key;
 }
 
 // One operator's output for this chip sample, given its modulation input.
 [[gnu::always_inline]] inline int32_t operator_sample(FmOperator& op, OperatorBlock const& b, ChannelSample const& c, int32_t modulation)
 {
-    if (c.eg_tick)
-        step_envelope(op, op.key_scale, c.eg_counter);
+    if (c.eg_tick && (c.eg_counter & b.eg_mask[static_cast<size_t>(op.eg_phase)]) == 0)
+        step_envelope(op, b.key_scale, c.eg_counter);
     uint32_t envelope = op.level;
     if (op.ssg_eg & 8) [[unlikely]] {
-        step_ssg(op, op.key_scale);
+        step_ssg(op, b.key_scale);
         envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
     }
     uint32_t const att = std::min<uint32_t>(envelope + b.tl8 + (c.am_ch & b.am_mask), 1023);
@@ -355,7 +342,11 @@ void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, d
         uint32_t tl = ops[i].tl & 127;
         if ((CARRIERS[ALGORITHM] >> i) & 1)
             tl = std::min<uint32_t>(tl + channel.volume, 127); // at most 127 + 255: the 255 cap never binds
-        blocks[i] = { 8 * tl, (ops[i].am_d1r & 0x80) ? ~0u : 0u };
+        uint16_t const f = static_cast<uint16_t>(channel.fm3_offsets[FM3_SLOT[i]] + channel.freq_word);
+        uint32_t const ks = key_scale(ops[i], fm_key_code(f));
+        blocks[i] = { 8 * tl, (ops[i].am_d1r & 0x80) ? ~0u : 0u, ks, {} };
+        for (EgPhase phase : { EgPhase::Attack, EgPhase::Decay, EgPhase::Sustain, EgPhase::Release })
+            blocks[i].eg_mask[static_cast<size_t>(phase)] = envelope_mask(ops[i], phase, ks);
     }
 
     int32_t h1 = channel.feedback_history[0];

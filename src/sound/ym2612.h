@@ -21,7 +21,35 @@ struct ChipClocks {
     uint8_t eg_divider = 0; // 0..2
     FmTables const* tables = &fm_tables();
 
-    ChipTick advance(uint8_t lfo_register);
+    // Inline: the player runs it for every chip sample.
+    ChipTick advance(uint8_t lfo_register)
+    {
+        static constexpr std::array<uint32_t, 8> LFO_PERIOD = { 108, 77, 71, 67, 62, 44, 8, 5 };
+        ChipTick tick;
+        tick.tables = tables;
+        if (lfo_register & 8) {
+            if (++lfo_counter >= LFO_PERIOD[lfo_register & 7]) {
+                lfo_counter = 0;
+                lfo_step = (lfo_step + 1) & 127;
+            }
+        } else {
+            lfo_counter = 0;
+            lfo_step = 0;
+        }
+        // The envelope generator runs on every third chip sample.
+        if (++eg_divider >= 3) {
+            eg_divider = 0;
+            eg_counter = static_cast<uint16_t>(eg_counter % 4095 + 1);
+            tick.eg_tick = true;
+        }
+        tick.eg_counter = eg_counter;
+        uint8_t const a = (2 * lfo_step) & 0x7E;
+        tick.am = (lfo_step & 64) ? a ^ 0x7E : a;
+        uint8_t const q = (lfo_step >> 2) & 15;
+        int8_t const d = static_cast<int8_t>(q < 8 ? q : q ^ 15);
+        tick.pm = (lfo_step & 64) ? static_cast<int8_t>(-d) : d;
+        return tick;
+    }
 };
 
 // Key code 0..31 of a frequency word: block and the top F-number bits.
