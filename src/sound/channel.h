@@ -142,15 +142,12 @@ struct DriverState {
     uint8_t lfo_register = 0; // bit 3 on, bits 0..2 rate
 };
 
-struct FmTables;
-
 // What the chip clocks hand every voice for one chip sample.
 struct ChipTick {
-    FmTables const* tables = nullptr;
-    bool eg_tick = false;
     uint16_t eg_counter = 0;
     uint8_t am = 0; // 0..126
     int8_t pm = 0; // -7..7
+    bool eg_tick = false;
 };
 
 struct StereoValue {

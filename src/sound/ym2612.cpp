@@ -138,7 +138,7 @@ void step_envelope(FmOperator& op, uint32_t ks, uint16_t eg_counter)
     }
 }
 
-void step_ssg(FmOperator& op, uint32_t ks)
+void step_ssg(FmOperator& op, uint32_t& phase, uint32_t ks)
 {
     if (!(op.ssg_eg & 8) || op.level < 512 || op.eg_phase == EgPhase::Release)
         return;
@@ -153,7 +153,7 @@ void step_ssg(FmOperator& op, uint32_t ks)
     if (op.ssg_eg & 2)
         op.ssg_inverted = !op.ssg_inverted;
     else
-        op.phase = 0;
+        phase = 0;
     if (attacking)
         return;
     if (instant_attack(op, ks)) {
@@ -231,11 +231,14 @@ struct ChannelSample {
 };
 
 // An operator's settings that hold for a whole block: its total level (with the
-// channel volume on carriers) and whether the LFO's amplitude reaches it.
+// channel volume on carriers), whether the LFO's amplitude reaches it, and its
+// phase step while the LFO's phase stays.
 struct OperatorBlock {
     uint32_t tl8 = 0;
     uint32_t am_mask = 0;
     uint32_t key_scale = 0;
+    uint32_t step = 0;
+    bool ssg = false;
     // envelope_mask by envelope phase.
     std::array<uint16_t, 5> eg_mask {};
 };
@@ -265,18 +268,19 @@ void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16
 }
 
 // One operator's output for this chip sample, given its modulation input.
-[[gnu::always_inline]] inline int32_t operator_sample(FmOperator& op, OperatorBlock const& b, ChannelSample const& c, int32_t modulation)
+[[gnu::always_inline]] inline int32_t operator_sample(
+    FmOperator& op, uint32_t& phase, OperatorBlock const& b, ChannelSample const& c, int32_t modulation)
 {
     if (c.eg_tick && (c.eg_counter & b.eg_mask[static_cast<size_t>(op.eg_phase)]) == 0)
         step_envelope(op, b.key_scale, c.eg_counter);
     uint32_t envelope = op.level;
-    if (op.ssg_eg & 8) [[unlikely]] {
-        step_ssg(op, b.key_scale);
+    if (b.ssg) [[unlikely]] {
+        step_ssg(op, phase, b.key_scale);
         envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
     }
     uint32_t const att = std::min<uint32_t>(envelope + b.tl8 + (c.am_ch & b.am_mask), 1023);
-    uint32_t const p = op.phase;
-    op.phase = (p + op.step) & 0xFFFFF;
+    uint32_t const p = phase;
+    phase = (p + b.step) & 0xFFFFF;
     if (att >= 1023)
         return 0;
     return static_cast<int32_t>(c.sine[((p >> 10) + static_cast<uint32_t>(modulation)) & 1023] * c.att[att] * 8191.0);
@@ -289,41 +293,41 @@ constexpr std::array<uint8_t, 8> CARRIERS = { 0b1000, 0b1000, 0b1000, 0b1000, 0b
 // the outputs feeding it; the carriers' outputs are summed.
 template <int ALGORITHM>
 [[gnu::always_inline]] inline int32_t algorithm_sample(
-    std::array<FmOperator, 4>& ops, std::array<OperatorBlock, 4> const& b, ChannelSample const& c, int32_t fb, int32_t& o0)
+    std::array<FmOperator, 4>& ops, std::array<uint32_t, 4>& phase, std::array<OperatorBlock, 4> const& b, ChannelSample const& c, int32_t fb, int32_t& o0)
 {
-    o0 = operator_sample(ops[0], b[0], c, fb);
+    o0 = operator_sample(ops[0], phase[0], b[0], c, fb);
     if constexpr (ALGORITHM == 0) {
-        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], b[2], c, o1 >> 1);
-        return operator_sample(ops[3], b[3], c, o2 >> 1);
+        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, o1 >> 1);
+        return operator_sample(ops[3], phase[3], b[3], c, o2 >> 1);
     } else if constexpr (ALGORITHM == 1) {
-        int32_t const o1 = operator_sample(ops[1], b[1], c, 0);
-        int32_t const o2 = operator_sample(ops[2], b[2], c, (o0 + o1) >> 1);
-        return operator_sample(ops[3], b[3], c, o2 >> 1);
+        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, 0);
+        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, (o0 + o1) >> 1);
+        return operator_sample(ops[3], phase[3], b[3], c, o2 >> 1);
     } else if constexpr (ALGORITHM == 2) {
-        int32_t const o1 = operator_sample(ops[1], b[1], c, 0);
-        int32_t const o2 = operator_sample(ops[2], b[2], c, o1 >> 1);
-        return operator_sample(ops[3], b[3], c, (o0 + o2) >> 1);
+        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, 0);
+        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, o1 >> 1);
+        return operator_sample(ops[3], phase[3], b[3], c, (o0 + o2) >> 1);
     } else if constexpr (ALGORITHM == 3) {
-        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], b[2], c, 0);
-        return operator_sample(ops[3], b[3], c, (o1 + o2) >> 1);
+        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, 0);
+        return operator_sample(ops[3], phase[3], b[3], c, (o1 + o2) >> 1);
     } else if constexpr (ALGORITHM == 4) {
-        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], b[2], c, 0);
-        return o1 + operator_sample(ops[3], b[3], c, o2 >> 1);
+        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, 0);
+        return o1 + operator_sample(ops[3], phase[3], b[3], c, o2 >> 1);
     } else if constexpr (ALGORITHM == 5) {
-        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], b[2], c, o0 >> 1);
-        return o1 + o2 + operator_sample(ops[3], b[3], c, o0 >> 1);
+        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, o0 >> 1);
+        return o1 + o2 + operator_sample(ops[3], phase[3], b[3], c, o0 >> 1);
     } else if constexpr (ALGORITHM == 6) {
-        int32_t const o1 = operator_sample(ops[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], b[2], c, 0);
-        return o1 + o2 + operator_sample(ops[3], b[3], c, 0);
+        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, 0);
+        return o1 + o2 + operator_sample(ops[3], phase[3], b[3], c, 0);
     } else {
-        int32_t const o1 = operator_sample(ops[1], b[1], c, 0);
-        int32_t const o2 = operator_sample(ops[2], b[2], c, 0);
-        return o0 + o1 + o2 + operator_sample(ops[3], b[3], c, 0);
+        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, 0);
+        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, 0);
+        return o0 + o1 + o2 + operator_sample(ops[3], phase[3], b[3], c, 0);
     }
 }
 
@@ -332,48 +336,62 @@ template <int ALGORITHM>
 template <int ALGORITHM>
 void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
 {
-    FmTables const& tables = *ticks[0].tables;
+    FmTables const& tables = fm_tables();
     auto& ops = channel.operators;
     uint8_t const pms = channel.ams_pms & 7;
     uint8_t const am_shift = AM_SHIFT[(channel.ams_pms >> 4) & 3];
     uint8_t const feedback = channel.feedback & 7;
     std::array<OperatorBlock, 4> blocks;
+    std::array<uint32_t, 4> phase {};
     for (size_t i = 0; i < 4; ++i) {
-        uint32_t tl = ops[i].tl & 127;
+        FmOperator const& op = ops[i];
+        uint32_t tl = op.tl & 127;
         if ((CARRIERS[ALGORITHM] >> i) & 1)
             tl = std::min<uint32_t>(tl + channel.volume, 127); // at most 127 + 255: the 255 cap never binds
         uint16_t const f = static_cast<uint16_t>(channel.fm3_offsets[FM3_SLOT[i]] + channel.freq_word);
-        uint32_t const ks = key_scale(ops[i], fm_key_code(f));
-        blocks[i] = { 8 * tl, (ops[i].am_d1r & 0x80) ? ~0u : 0u, ks, {} };
-        for (EgPhase phase : { EgPhase::Attack, EgPhase::Decay, EgPhase::Sustain, EgPhase::Release })
-            blocks[i].eg_mask[static_cast<size_t>(phase)] = envelope_mask(ops[i], phase, ks);
+        uint32_t const ks = key_scale(op, fm_key_code(f));
+        OperatorBlock& b = blocks[i];
+        b = { 8 * tl, (op.am_d1r & 0x80) ? ~0u : 0u, ks, 0, (op.ssg_eg & 8) != 0, {} };
+        for (EgPhase eg : { EgPhase::Attack, EgPhase::Decay, EgPhase::Sustain, EgPhase::Release })
+            b.eg_mask[static_cast<size_t>(eg)] = envelope_mask(op, eg, ks);
+        phase[i] = op.phase;
     }
+    // Without PM sensitivity the LFO's phase does not change the pitch. Bit 63 marks a key as computed.
+    auto update_steps = [&](int pm_index) {
+        uint64_t const pm_key = uint64_t { 1 } << 63 | (pms != 0 ? static_cast<uint64_t>(pm_index) : 7) << 8 | pms;
+        for (size_t i = 0; i < 4; ++i) {
+            update_step(ops[i], i, channel.freq_word, channel.fm3_offsets, pm_key, tables.pm_ratio[pms][pm_index]);
+            blocks[i].step = ops[i].step;
+        }
+    };
+    int steps_for = std::clamp<int>(ticks[0].pm, -7, 7) + 7;
+    update_steps(steps_for);
 
     int32_t h1 = channel.feedback_history[0];
     int32_t h2 = channel.feedback_history[1];
-    uint64_t steps_for = 0;
     size_t n = 0;
     for (; n < ticks.size(); ++n) {
-        if (fully_released(ops, h1, h2))
+        if (h1 == 0 && h2 == 0 && fully_released(ops, h1, h2))
             break;
         ChipTick const& tick = ticks[n];
-        int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
-        // Without PM sensitivity the LFO's phase does not change the pitch. Bit 63 marks a key as computed.
-        uint64_t const pm_key = uint64_t { 1 } << 63 | (pms != 0 ? static_cast<uint64_t>(pm_index) : 7) << 8 | pms;
-        if (pm_key != steps_for) {
-            for (size_t i = 0; i < 4; ++i)
-                update_step(ops[i], i, channel.freq_word, channel.fm3_offsets, pm_key, tables.pm_ratio[pms][pm_index]);
-            steps_for = pm_key;
+        if (pms != 0) {
+            int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
+            if (pm_index != steps_for) {
+                update_steps(pm_index);
+                steps_for = pm_index;
+            }
         }
         ChannelSample const c { tables.sine.data(), tables.att.data(), tick.eg_tick, tick.eg_counter, uint32_t { tick.am } >> am_shift };
         int32_t const fb = feedback != 0 ? (h1 + h2) >> (10 - feedback) : 0;
         int32_t o0 = 0;
-        int32_t const sum = algorithm_sample<ALGORITHM>(ops, blocks, c, fb, o0);
+        int32_t const sum = algorithm_sample<ALGORITHM>(ops, phase, blocks, c, fb, o0);
         h2 = h1;
         h1 = o0;
         // The chip's channel output is 14-bit.
         out[n] = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
     }
+    for (size_t i = 0; i < 4; ++i)
+        ops[i].phase = phase[i];
     channel.feedback_history = { h1, h2 };
     std::fill(out + n, out + ticks.size(), 0.0);
 }

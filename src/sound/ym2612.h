@@ -19,14 +19,12 @@ struct ChipClocks {
     uint8_t lfo_step = 0; // 0..127
     uint16_t eg_counter = 0; // 1..4095 once running
     uint8_t eg_divider = 0; // 0..2
-    FmTables const* tables = &fm_tables();
 
     // Inline: the player runs it for every chip sample.
     ChipTick advance(uint8_t lfo_register)
     {
         static constexpr std::array<uint32_t, 8> LFO_PERIOD = { 108, 77, 71, 67, 62, 44, 8, 5 };
         ChipTick tick;
-        tick.tables = tables;
         if (lfo_register & 8) {
             if (++lfo_counter >= LFO_PERIOD[lfo_register & 7]) {
                 lfo_counter = 0;
