@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <numbers>
 
@@ -52,9 +53,19 @@ int16_t to_sample(double value)
     return static_cast<int16_t>(std::clamp(whole, -32'768, 32'767));
 }
 
-double catmull_rom(double h0, double h1, double h2, double h3, double t)
+// Both sides at once, each with exactly the operations it would have alone.
+using SidePair = double __attribute__((vector_size(16)));
+
+SidePair side_pair(StereoValue const& value)
 {
-    return h1 + 0.5 * t * ((h2 - h0) + t * ((2 * h0 - 5 * h1 + 4 * h2 - h3) + t * (3 * (h1 - h2) + h3 - h0)));
+    SidePair pair;
+    std::memcpy(&pair, &value, sizeof pair);
+    return pair;
+}
+
+SidePair catmull_rom(SidePair h0, SidePair h1, SidePair h2, SidePair h3, double t)
+{
+    return h1 + 0.5 * t * ((h2 - h0) + t * ((2.0 * h0 - 5.0 * h1 + 4.0 * h2 - h3) + t * (3.0 * (h1 - h2) + h3 - h0)));
 }
 
 } // namespace
@@ -542,8 +553,9 @@ Result<void> SoundPlayer::render(std::span<int16_t> output)
         for (size_t i = 0; i < count; ++i) {
             StereoValue const* h = b.filtered.data() + b.frame_end[i];
             double const t = b.frame_phase[i];
-            out[2 * i] = to_sample(catmull_rom(h[0].left, h[1].left, h[2].left, h[3].left, t));
-            out[2 * i + 1] = to_sample(catmull_rom(h[0].right, h[1].right, h[2].right, h[3].right, t));
+            SidePair const value = catmull_rom(side_pair(h[0]), side_pair(h[1]), side_pair(h[2]), side_pair(h[3]), t);
+            out[2 * i] = to_sample(value[0]);
+            out[2 * i + 1] = to_sample(value[1]);
         }
         frame += count;
     }
