@@ -267,18 +267,25 @@ void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16
     op.step_key = key;
 }
 
-// One operator's output for this chip sample, given its modulation input.
+// One operator's output for this chip sample, given its modulation input. The
+// envelope steps only on EG ticks and SSG-EG is rare: both are settled at compile time.
+template <bool EG_TICK, bool SSG>
 [[gnu::always_inline]] inline int32_t operator_sample(
     FmOperator& op, uint32_t& phase, OperatorBlock const& b, ChannelSample const& c, int32_t modulation)
 {
-    if (c.eg_tick && (c.eg_counter & b.eg_mask[static_cast<size_t>(op.eg_phase)]) == 0)
-        step_envelope(op, b.key_scale, c.eg_counter);
-    uint32_t envelope = op.level;
-    if (b.ssg) [[unlikely]] {
-        step_ssg(op, phase, b.key_scale);
-        envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
+    if constexpr (EG_TICK) {
+        if ((c.eg_counter & b.eg_mask[static_cast<size_t>(op.eg_phase)]) == 0)
+            step_envelope(op, b.key_scale, c.eg_counter);
     }
-    uint32_t const att = std::min<uint32_t>(envelope + b.tl8 + (c.am_ch & b.am_mask), 1023);
+    uint32_t envelope = op.level;
+    if constexpr (SSG) {
+        if (b.ssg) {
+            step_ssg(op, phase, b.key_scale);
+            envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
+        }
+    }
+    // Full attenuation (1023 or more) is silence.
+    uint32_t const att = envelope + b.tl8 + (c.am_ch & b.am_mask);
     uint32_t const p = phase;
     phase = (p + b.step) & 0xFFFFF;
     if (att >= 1023)
@@ -291,49 +298,49 @@ constexpr std::array<uint8_t, 8> CARRIERS = { 0b1000, 0b1000, 0b1000, 0b1000, 0b
 
 // The eight algorithms: each operator's modulation input is half the sum of
 // the outputs feeding it; the carriers' outputs are summed.
-template <int ALGORITHM>
+template <int ALGORITHM, bool EG_TICK, bool SSG>
 [[gnu::always_inline]] inline int32_t algorithm_sample(
     std::array<FmOperator, 4>& ops, std::array<uint32_t, 4>& phase, std::array<OperatorBlock, 4> const& b, ChannelSample const& c, int32_t fb, int32_t& o0)
 {
-    o0 = operator_sample(ops[0], phase[0], b[0], c, fb);
+    o0 = operator_sample<EG_TICK, SSG>(ops[0], phase[0], b[0], c, fb);
     if constexpr (ALGORITHM == 0) {
-        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, o1 >> 1);
-        return operator_sample(ops[3], phase[3], b[3], c, o2 >> 1);
+        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, o1 >> 1);
+        return operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, o2 >> 1);
     } else if constexpr (ALGORITHM == 1) {
-        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, 0);
-        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, (o0 + o1) >> 1);
-        return operator_sample(ops[3], phase[3], b[3], c, o2 >> 1);
+        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, 0);
+        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, (o0 + o1) >> 1);
+        return operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, o2 >> 1);
     } else if constexpr (ALGORITHM == 2) {
-        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, 0);
-        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, o1 >> 1);
-        return operator_sample(ops[3], phase[3], b[3], c, (o0 + o2) >> 1);
+        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, 0);
+        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, o1 >> 1);
+        return operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, (o0 + o2) >> 1);
     } else if constexpr (ALGORITHM == 3) {
-        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, 0);
-        return operator_sample(ops[3], phase[3], b[3], c, (o1 + o2) >> 1);
+        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, 0);
+        return operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, (o1 + o2) >> 1);
     } else if constexpr (ALGORITHM == 4) {
-        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, 0);
-        return o1 + operator_sample(ops[3], phase[3], b[3], c, o2 >> 1);
+        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, 0);
+        return o1 + operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, o2 >> 1);
     } else if constexpr (ALGORITHM == 5) {
-        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, o0 >> 1);
-        return o1 + o2 + operator_sample(ops[3], phase[3], b[3], c, o0 >> 1);
+        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, o0 >> 1);
+        return o1 + o2 + operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, o0 >> 1);
     } else if constexpr (ALGORITHM == 6) {
-        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, 0);
-        return o1 + o2 + operator_sample(ops[3], phase[3], b[3], c, 0);
+        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
+        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, 0);
+        return o1 + o2 + operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, 0);
     } else {
-        int32_t const o1 = operator_sample(ops[1], phase[1], b[1], c, 0);
-        int32_t const o2 = operator_sample(ops[2], phase[2], b[2], c, 0);
-        return o0 + o1 + o2 + operator_sample(ops[3], phase[3], b[3], c, 0);
+        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, 0);
+        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, 0);
+        return o0 + o1 + o2 + operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, 0);
     }
 }
 
 // Nothing a track can change moves within a block, so the algorithm, levels and
 // (without PM sensitivity) the phase steps are settled once for all its samples.
-template <int ALGORITHM>
+template <int ALGORITHM, bool SSG>
 void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
 {
     FmTables const& tables = fm_tables();
@@ -384,7 +391,8 @@ void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, d
         ChannelSample const c { tables.sine.data(), tables.att.data(), tick.eg_tick, tick.eg_counter, uint32_t { tick.am } >> am_shift };
         int32_t const fb = feedback != 0 ? (h1 + h2) >> (10 - feedback) : 0;
         int32_t o0 = 0;
-        int32_t const sum = algorithm_sample<ALGORITHM>(ops, phase, blocks, c, fb, o0);
+        int32_t const sum = tick.eg_tick ? algorithm_sample<ALGORITHM, true, SSG>(ops, phase, blocks, c, fb, o0)
+                                         : algorithm_sample<ALGORITHM, false, SSG>(ops, phase, blocks, c, fb, o0);
         h2 = h1;
         h1 = o0;
         // The chip's channel output is 14-bit.
@@ -402,16 +410,15 @@ bool render_fm_block(SoundChannel& channel, std::span<ChipTick const> ticks, dou
 {
     if (ticks.empty() || fully_released(channel))
         return false;
-    switch (channel.algorithm & 7) {
-    case 0: render_fm_samples<0>(channel, ticks, out); break;
-    case 1: render_fm_samples<1>(channel, ticks, out); break;
-    case 2: render_fm_samples<2>(channel, ticks, out); break;
-    case 3: render_fm_samples<3>(channel, ticks, out); break;
-    case 4: render_fm_samples<4>(channel, ticks, out); break;
-    case 5: render_fm_samples<5>(channel, ticks, out); break;
-    case 6: render_fm_samples<6>(channel, ticks, out); break;
-    default: render_fm_samples<7>(channel, ticks, out); break;
-    }
+    bool const ssg = std::any_of(channel.operators.begin(), channel.operators.end(), [](FmOperator const& op) { return op.ssg_eg & 8; });
+    using Renderer = void (*)(SoundChannel&, std::span<ChipTick const>, double*);
+    static constexpr Renderer RENDERERS[2][8] = {
+        { render_fm_samples<0, false>, render_fm_samples<1, false>, render_fm_samples<2, false>, render_fm_samples<3, false>,
+            render_fm_samples<4, false>, render_fm_samples<5, false>, render_fm_samples<6, false>, render_fm_samples<7, false> },
+        { render_fm_samples<0, true>, render_fm_samples<1, true>, render_fm_samples<2, true>, render_fm_samples<3, true>,
+            render_fm_samples<4, true>, render_fm_samples<5, true>, render_fm_samples<6, true>, render_fm_samples<7, true> },
+    };
+    RENDERERS[ssg][channel.algorithm & 7](channel, ticks, out);
     return true;
 }
 
