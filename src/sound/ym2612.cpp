@@ -221,26 +221,37 @@ bool fully_released(SoundChannel const& channel)
 
 namespace {
 
-// What every operator of a channel shares for one chip sample.
-struct ChannelSample {
+// The four operators' values side by side, one lane each.
+using Lanes = uint32_t __attribute__((vector_size(16)));
+
+// ATT followed by silence: an attenuation of 1023 or more (up to 1023 + 8 * 127
+// + 126) outputs nothing, and a sine value times 0 converts to exactly 0.
+std::array<double, 2176> const& attenuation_or_silence()
+{
+    static std::array<double, 2176> const table = [] {
+        std::array<double, 2176> t {};
+        std::copy_n(fm_tables().att.begin(), 1023, t.begin());
+        return t;
+    }();
+    return table;
+}
+
+// What a channel's operators hold for a whole block, and their running state:
+// total levels (with the channel volume on carriers), whether the LFO's
+// amplitude reaches them, phase steps while the LFO's phase stays, phases and
+// envelope outputs.
+struct FmBlock {
+    Lanes tl8;
+    Lanes am_mask;
+    Lanes step;
+    Lanes phase;
+    Lanes envelope;
+    std::array<uint32_t, 4> key_scale;
+    // envelope_mask by operator and envelope phase.
+    std::array<std::array<uint16_t, 5>, 4> eg_mask;
+    std::array<bool, 4> ssg;
     double const* sine;
     double const* att;
-    bool eg_tick;
-    uint16_t eg_counter;
-    uint32_t am_ch;
-};
-
-// An operator's settings that hold for a whole block: its total level (with the
-// channel volume on carriers), whether the LFO's amplitude reaches it, and its
-// phase step while the LFO's phase stays.
-struct OperatorBlock {
-    uint32_t tl8 = 0;
-    uint32_t am_mask = 0;
-    uint32_t key_scale = 0;
-    uint32_t step = 0;
-    bool ssg = false;
-    // envelope_mask by envelope phase.
-    std::array<uint16_t, 5> eg_mask {};
 };
 
 // The phase step changes only with these inputs; most samples reuse it.
@@ -267,74 +278,80 @@ void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16
     op.step_key = key;
 }
 
-// One operator's output for this chip sample, given its modulation input. The
-// envelope steps only on EG ticks and SSG-EG is rare: both are settled at compile time.
-template <bool EG_TICK, bool SSG>
-[[gnu::always_inline]] inline int32_t operator_sample(
-    FmOperator& op, uint32_t& phase, OperatorBlock const& b, ChannelSample const& c, int32_t modulation)
-{
-    if constexpr (EG_TICK) {
-        if ((c.eg_counter & b.eg_mask[static_cast<size_t>(op.eg_phase)]) == 0)
-            step_envelope(op, b.key_scale, c.eg_counter);
-    }
-    uint32_t envelope = op.level;
-    if constexpr (SSG) {
-        if (b.ssg) {
-            step_ssg(op, phase, b.key_scale);
-            envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
-        }
-    }
-    // Full attenuation (1023 or more) is silence.
-    uint32_t const att = envelope + b.tl8 + (c.am_ch & b.am_mask);
-    uint32_t const p = phase;
-    phase = (p + b.step) & 0xFFFFF;
-    if (att >= 1023)
-        return 0;
-    return static_cast<int32_t>(c.sine[((p >> 10) + static_cast<uint32_t>(modulation)) & 1023] * c.att[att] * 8191.0);
-}
-
 // Which operators of an algorithm are carriers (their outputs are summed).
 constexpr std::array<uint8_t, 8> CARRIERS = { 0b1000, 0b1000, 0b1000, 0b1000, 0b1010, 0b1110, 0b1110, 0b1111 };
 
-// The eight algorithms: each operator's modulation input is half the sum of
-// the outputs feeding it; the carriers' outputs are summed.
+// One chip sample of the channel: the envelopes and phases of all four
+// operators move together, then the algorithm chains their outputs, each
+// operator's modulation input being half the sum of the outputs feeding it and
+// the carriers' outputs summed. The envelope steps only on EG ticks and SSG-EG
+// is rare: both are settled at compile time.
 template <int ALGORITHM, bool EG_TICK, bool SSG>
 [[gnu::always_inline]] inline int32_t algorithm_sample(
-    std::array<FmOperator, 4>& ops, std::array<uint32_t, 4>& phase, std::array<OperatorBlock, 4> const& b, ChannelSample const& c, int32_t fb, int32_t& o0)
+    std::array<FmOperator, 4>& ops, FmBlock& b, ChipTick const& tick, uint32_t am_ch, int32_t fb, int32_t& o0)
 {
-    o0 = operator_sample<EG_TICK, SSG>(ops[0], phase[0], b[0], c, fb);
+    if constexpr (EG_TICK || SSG) {
+        // Built whole from registers: lane stores read back as one vector would stall.
+        std::array<uint32_t, 4> envelopes;
+        for (size_t i = 0; i < 4; ++i) {
+            FmOperator& op = ops[i];
+            if constexpr (EG_TICK) {
+                if ((tick.eg_counter & b.eg_mask[i][static_cast<size_t>(op.eg_phase)]) == 0)
+                    step_envelope(op, b.key_scale[i], tick.eg_counter);
+            }
+            uint32_t envelope = op.level;
+            if constexpr (SSG) {
+                if (b.ssg[i]) {
+                    uint32_t phase = b.phase[i];
+                    step_ssg(op, phase, b.key_scale[i]);
+                    b.phase[i] = phase;
+                    envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
+                }
+            }
+            envelopes[i] = envelope;
+        }
+        b.envelope = Lanes { envelopes[0], envelopes[1], envelopes[2], envelopes[3] };
+    }
+    Lanes const att = b.envelope + b.tl8 + (Lanes { am_ch, am_ch, am_ch, am_ch } & b.am_mask);
+    Lanes const index = b.phase >> 10;
+    b.phase = (b.phase + b.step) & 0xFFFFF;
+    auto out = [&](int i, int32_t modulation) {
+        return static_cast<int32_t>(b.sine[(index[i] + static_cast<uint32_t>(modulation)) & 1023] * b.att[att[i]] * 8191.0);
+    };
+
+    o0 = out(0, fb);
     if constexpr (ALGORITHM == 0) {
-        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, o1 >> 1);
-        return operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, o2 >> 1);
+        int32_t const o1 = out(1, o0 >> 1);
+        int32_t const o2 = out(2, o1 >> 1);
+        return out(3, o2 >> 1);
     } else if constexpr (ALGORITHM == 1) {
-        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, 0);
-        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, (o0 + o1) >> 1);
-        return operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, o2 >> 1);
+        int32_t const o1 = out(1, 0);
+        int32_t const o2 = out(2, (o0 + o1) >> 1);
+        return out(3, o2 >> 1);
     } else if constexpr (ALGORITHM == 2) {
-        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, 0);
-        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, o1 >> 1);
-        return operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, (o0 + o2) >> 1);
+        int32_t const o1 = out(1, 0);
+        int32_t const o2 = out(2, o1 >> 1);
+        return out(3, (o0 + o2) >> 1);
     } else if constexpr (ALGORITHM == 3) {
-        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, 0);
-        return operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, (o1 + o2) >> 1);
+        int32_t const o1 = out(1, o0 >> 1);
+        int32_t const o2 = out(2, 0);
+        return out(3, (o1 + o2) >> 1);
     } else if constexpr (ALGORITHM == 4) {
-        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, 0);
-        return o1 + operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, o2 >> 1);
+        int32_t const o1 = out(1, o0 >> 1);
+        int32_t const o2 = out(2, 0);
+        return o1 + out(3, o2 >> 1);
     } else if constexpr (ALGORITHM == 5) {
-        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, o0 >> 1);
-        return o1 + o2 + operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, o0 >> 1);
+        int32_t const o1 = out(1, o0 >> 1);
+        int32_t const o2 = out(2, o0 >> 1);
+        return o1 + o2 + out(3, o0 >> 1);
     } else if constexpr (ALGORITHM == 6) {
-        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, o0 >> 1);
-        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, 0);
-        return o1 + o2 + operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, 0);
+        int32_t const o1 = out(1, o0 >> 1);
+        int32_t const o2 = out(2, 0);
+        return o1 + o2 + out(3, 0);
     } else {
-        int32_t const o1 = operator_sample<EG_TICK, SSG>(ops[1], phase[1], b[1], c, 0);
-        int32_t const o2 = operator_sample<EG_TICK, SSG>(ops[2], phase[2], b[2], c, 0);
-        return o0 + o1 + o2 + operator_sample<EG_TICK, SSG>(ops[3], phase[3], b[3], c, 0);
+        int32_t const o1 = out(1, 0);
+        int32_t const o2 = out(2, 0);
+        return o0 + o1 + o2 + out(3, 0);
     }
 }
 
@@ -348,8 +365,9 @@ void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, d
     uint8_t const pms = channel.ams_pms & 7;
     uint8_t const am_shift = AM_SHIFT[(channel.ams_pms >> 4) & 3];
     uint8_t const feedback = channel.feedback & 7;
-    std::array<OperatorBlock, 4> blocks;
-    std::array<uint32_t, 4> phase {};
+    FmBlock b {};
+    b.sine = tables.sine.data();
+    b.att = attenuation_or_silence().data();
     for (size_t i = 0; i < 4; ++i) {
         FmOperator const& op = ops[i];
         uint32_t tl = op.tl & 127;
@@ -357,18 +375,21 @@ void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, d
             tl = std::min<uint32_t>(tl + channel.volume, 127); // at most 127 + 255: the 255 cap never binds
         uint16_t const f = static_cast<uint16_t>(channel.fm3_offsets[FM3_SLOT[i]] + channel.freq_word);
         uint32_t const ks = key_scale(op, fm_key_code(f));
-        OperatorBlock& b = blocks[i];
-        b = { 8 * tl, (op.am_d1r & 0x80) ? ~0u : 0u, ks, 0, (op.ssg_eg & 8) != 0, {} };
+        b.tl8[i] = 8 * tl;
+        b.am_mask[i] = (op.am_d1r & 0x80) ? ~0u : 0u;
+        b.phase[i] = op.phase;
+        b.envelope[i] = op.level;
+        b.key_scale[i] = ks;
+        b.ssg[i] = (op.ssg_eg & 8) != 0;
         for (EgPhase eg : { EgPhase::Attack, EgPhase::Decay, EgPhase::Sustain, EgPhase::Release })
-            b.eg_mask[static_cast<size_t>(eg)] = envelope_mask(op, eg, ks);
-        phase[i] = op.phase;
+            b.eg_mask[i][static_cast<size_t>(eg)] = envelope_mask(op, eg, ks);
     }
     // Without PM sensitivity the LFO's phase does not change the pitch. Bit 63 marks a key as computed.
     auto update_steps = [&](int pm_index) {
         uint64_t const pm_key = uint64_t { 1 } << 63 | (pms != 0 ? static_cast<uint64_t>(pm_index) : 7) << 8 | pms;
         for (size_t i = 0; i < 4; ++i) {
             update_step(ops[i], i, channel.freq_word, channel.fm3_offsets, pm_key, tables.pm_ratio[pms][pm_index]);
-            blocks[i].step = ops[i].step;
+            b.step[i] = ops[i].step;
         }
     };
     int steps_for = std::clamp<int>(ticks[0].pm, -7, 7) + 7;
@@ -388,18 +409,18 @@ void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, d
                 steps_for = pm_index;
             }
         }
-        ChannelSample const c { tables.sine.data(), tables.att.data(), tick.eg_tick, tick.eg_counter, uint32_t { tick.am } >> am_shift };
+        uint32_t const am_ch = uint32_t { tick.am } >> am_shift;
         int32_t const fb = feedback != 0 ? (h1 + h2) >> (10 - feedback) : 0;
         int32_t o0 = 0;
-        int32_t const sum = tick.eg_tick ? algorithm_sample<ALGORITHM, true, SSG>(ops, phase, blocks, c, fb, o0)
-                                         : algorithm_sample<ALGORITHM, false, SSG>(ops, phase, blocks, c, fb, o0);
+        int32_t const sum = tick.eg_tick ? algorithm_sample<ALGORITHM, true, SSG>(ops, b, tick, am_ch, fb, o0)
+                                         : algorithm_sample<ALGORITHM, false, SSG>(ops, b, tick, am_ch, fb, o0);
         h2 = h1;
         h1 = o0;
         // The chip's channel output is 14-bit.
         out[n] = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
     }
     for (size_t i = 0; i < 4; ++i)
-        ops[i].phase = phase[i];
+        ops[i].phase = b.phase[i];
     channel.feedback_history = { h1, h2 };
     std::fill(out + n, out + ticks.size(), 0.0);
 }
