@@ -115,7 +115,6 @@ Result<SoundPlayer> SoundPlayer::create(RomBytes rom, uint32_t rate)
     b.voice.resize(BLOCK);
     b.left.resize(BLOCK);
     b.right.resize(BLOCK);
-    b.filtered.resize(4 + BLOCK);
     b.frame_end.resize(BLOCK);
     b.frame_phase.resize(BLOCK);
     return player;
@@ -452,34 +451,58 @@ void SoundPlayer::mix_voice(SoundChannel& channel, double const* gain, double co
         add_to(m_block.right.data());
 }
 
-void SoundPlayer::render_chip_samples(size_t count)
+size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
 {
     Block& b = m_block;
     bool const muted = m_driver.music_muted;
     uint8_t const lfo_register = m_driver.lfo_register;
+    double const chip_step = CHIP_RATE / m_rate;
+    double const target = m_target_volume;
     // Locals, so that the compiler keeps them in registers rather than in the player.
     ChipClocks clocks = m_clocks;
     double volume = m_volume;
-    double const target = m_target_volume;
-    for (size_t n = 0; n < count; ++n) {
-        b.ticks[n] = clocks.advance(lfo_register);
-        volume += std::clamp(target - volume, -VOLUME_RAMP, VOLUME_RAMP);
-        b.music_gain[n] = muted ? 0.0 : volume;
-    }
+    double phase = m_chip_phase;
+    uint64_t accumulator = m_tick_accumulator;
+    size_t count = 0;
+    chips = 0;
+    do {
+        phase += chip_step;
+        while (phase >= 1.0) {
+            phase -= 1.0;
+            b.ticks[chips] = clocks.advance(lfo_register);
+            volume += std::clamp(target - volume, -VOLUME_RAMP, VOLUME_RAMP);
+            b.music_gain[chips] = muted ? 0.0 : volume;
+            ++chips;
+        }
+        b.frame_end[count] = static_cast<uint32_t>(chips);
+        b.frame_phase[count] = phase;
+        ++count;
+        // Exactly 60 driver ticks fall in every `rate` output frames.
+        accumulator += 60;
+        if (accumulator >= m_rate)
+            accumulator -= m_rate;
+    } while (count < frames_left && accumulator >= 60 && count < BLOCK && chips + 8 <= BLOCK);
     m_clocks = clocks;
     m_volume = volume;
-    std::span<ChipTick const> const ticks(b.ticks.data(), count);
-    std::fill_n(b.left.begin(), count, 0.0);
-    std::fill_n(b.right.begin(), count, 0.0);
+    m_chip_phase = phase;
+    m_tick_accumulator = accumulator;
+    return count;
+}
 
+void SoundPlayer::mix_block(size_t chips)
+{
+    Block& b = m_block;
+    std::span<ChipTick const> const ticks(b.ticks.data(), chips);
+    std::fill_n(b.left.begin(), chips, 0.0);
+    std::fill_n(b.right.begin(), chips, 0.0);
     // Channels add in order, music first; a silent channel or one its stem leaves
     // out would add only zeros, which leave the sums as they are.
     for (SoundChannel& channel : m_music) {
         if (!stem_passes(m_stem, channel.kind))
             continue;
-        size_t const taken = taken_over_samples(channel, count);
+        size_t const taken = taken_over_samples(channel, chips);
         if (render_voice_block(channel, ticks, b.voice.data()))
-            mix_voice(channel, b.music_gain.data(), 0.0, taken, count);
+            mix_voice(channel, b.music_gain.data(), 0.0, taken, chips);
     }
     for (SoundChannel& channel : m_sfx) {
         bool const passes = stem_passes(m_stem, channel.kind);
@@ -487,33 +510,51 @@ void SoundPlayer::render_chip_samples(size_t count)
         if (!passes && channel.kind != ChannelKind::Dac)
             continue;
         if (render_voice_block(channel, ticks, b.voice.data()) && passes)
-            mix_voice(channel, nullptr, channel.gain, 0, count);
+            mix_voice(channel, nullptr, channel.gain, 0, chips);
     }
+}
 
+void SoundPlayer::output_block(int16_t* out, size_t count)
+{
+    Block const& b = m_block;
+    // Both filter sections on both sides, each side exactly as alone.
+    auto step = [](Biquad const& q, SidePair x, SidePair& s1, SidePair& s2) {
+        SidePair const y = q.b0 * x + s1;
+        s1 = s2 + q.b1 * x - q.a1 * y;
+        s2 = q.b2 * x - q.a2 * y;
+        return y;
+    };
     Biquad const& first = m_filters[0];
     Biquad const& second = m_filters[1];
-    StereoValue f1 = m_filters[0].s1, f2 = m_filters[0].s2, g1 = m_filters[1].s1, g2 = m_filters[1].s2;
-    StereoValue* filtered = b.filtered.data() + 4;
-    for (size_t n = 0; n < count; ++n) {
-        double const l1 = first.step(b.left[n], f1.left, f2.left);
-        double const r1 = first.step(b.right[n], f1.right, f2.right);
-        double const l2 = second.step(l1, g1.left, g2.left);
-        double const r2 = second.step(r1, g1.right, g2.right);
-        filtered[n] = { l2, r2 };
+    SidePair f1 = side_pair(first.s1), f2 = side_pair(first.s2), g1 = side_pair(second.s1), g2 = side_pair(second.s2);
+    SidePair h0 = side_pair(m_history[0]), h1 = side_pair(m_history[1]), h2 = side_pair(m_history[2]), h3 = side_pair(m_history[3]);
+    // Filtering each frame's chip samples beside its interpolation lets the two overlap.
+    size_t chip = 0;
+    for (size_t i = 0; i < count; ++i) {
+        for (; chip < b.frame_end[i]; ++chip) {
+            SidePair const x = { b.left[chip], b.right[chip] };
+            h0 = h1;
+            h1 = h2;
+            h2 = h3;
+            h3 = step(second, step(first, x, f1, f2), g1, g2);
+        }
+        SidePair const value = catmull_rom(h0, h1, h2, h3, b.frame_phase[i]);
+        out[2 * i] = to_sample(value[0]);
+        out[2 * i + 1] = to_sample(value[1]);
     }
-    m_filters[0].s1 = f1;
-    m_filters[0].s2 = f2;
-    m_filters[1].s1 = g1;
-    m_filters[1].s2 = g2;
+    auto store = [](SidePair pair) { return StereoValue { pair[0], pair[1] }; };
+    m_filters[0].s1 = store(f1);
+    m_filters[0].s2 = store(f2);
+    m_filters[1].s1 = store(g1);
+    m_filters[1].s2 = store(g2);
+    m_history = { store(h0), store(h1), store(h2), store(h3) };
 }
 
 Result<void> SoundPlayer::render(std::span<int16_t> output)
 {
     if (output.size() % 2 != 0)
         return fail("PCM buffer must contain complete stereo frames");
-    double const chip_step = CHIP_RATE / m_rate;
     size_t const frames = output.size() / 2;
-    Block& b = m_block;
     size_t frame = 0;
     while (frame < frames) {
         if (m_tick_accumulator < 60) {
@@ -522,41 +563,12 @@ Result<void> SoundPlayer::render(std::span<int16_t> output)
                 return ticked;
             }
         }
-        // The frames up to the next driver tick (as many as the block holds), and
-        // the chip samples that fall due before each.
-        size_t count = 0;
-        uint32_t chips = 0;
-        double phase = m_chip_phase;
-        uint64_t accumulator = m_tick_accumulator;
-        do {
-            phase += chip_step;
-            while (phase >= 1.0) {
-                phase -= 1.0;
-                ++chips;
-            }
-            b.frame_end[count] = chips;
-            b.frame_phase[count] = phase;
-            ++count;
-            // Exactly 60 driver ticks fall in every `rate` output frames.
-            accumulator += 60;
-            if (accumulator >= m_rate)
-                accumulator -= m_rate;
-        } while (frame + count < frames && accumulator >= 60 && count < BLOCK && chips + 8 <= BLOCK);
-        m_chip_phase = phase;
-        m_tick_accumulator = accumulator;
-
-        std::copy(m_history.begin(), m_history.end(), b.filtered.begin());
-        render_chip_samples(chips);
-        std::copy_n(b.filtered.begin() + chips, 4, m_history.begin());
-
-        int16_t* out = output.data() + 2 * frame;
-        for (size_t i = 0; i < count; ++i) {
-            StereoValue const* h = b.filtered.data() + b.frame_end[i];
-            double const t = b.frame_phase[i];
-            SidePair const value = catmull_rom(side_pair(h[0]), side_pair(h[1]), side_pair(h[2]), side_pair(h[3]), t);
-            out[2 * i] = to_sample(value[0]);
-            out[2 * i + 1] = to_sample(value[1]);
-        }
+        // The frames up to the next driver tick (as many as the block holds),
+        // rendered channel by channel.
+        size_t chips = 0;
+        size_t const count = plan_block(frames - frame, chips);
+        mix_block(chips);
+        output_block(output.data() + 2 * frame, count);
         frame += count;
     }
     return {};

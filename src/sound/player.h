@@ -74,7 +74,9 @@ private:
     Result<void> play_dac_one_shot(uint8_t command);
     void fade_out();
     void stop_effects();
-    void render_chip_samples(size_t count);
+    size_t plan_block(size_t frames_left, size_t& chips);
+    void mix_block(size_t chips);
+    void output_block(int16_t* out, size_t count);
     void mix_voice(SoundChannel& channel, double const* gain, double constant_gain, size_t from, size_t count);
     size_t taken_over_samples(SoundChannel const& channel, size_t count) const;
     std::optional<uint8_t> take_command();
@@ -101,7 +103,9 @@ private:
     std::array<Biquad, 2> m_filters {};
 
     // Work space of one block of output frames, sized once at creation: a block
-    // ends at the next driver tick, when a track may change any channel.
+    // ends at the next driver tick, when a track may change any channel. Its chip
+    // samples are planned (clocks and music volume), rendered channel by channel
+    // and mixed, then filtered and resampled.
     static constexpr size_t BLOCK = 1024;
     struct Block {
         std::vector<ChipTick> ticks;
@@ -109,8 +113,6 @@ private:
         std::vector<double> voice;
         std::vector<double> left;
         std::vector<double> right;
-        // The last four filtered chip samples of the previous block, then this block's.
-        std::vector<StereoValue> filtered;
         std::vector<uint32_t> frame_end;
         std::vector<double> frame_phase;
     };
