@@ -469,7 +469,14 @@ size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
         phase += chip_step;
         while (phase >= 1.0) {
             phase -= 1.0;
-            b.ticks[chips] = clocks.advance(lfo_register);
+            // Field by field: the compiler would otherwise assemble the tick in memory
+            // from narrow stores and read it back whole, which stalls.
+            ChipTick const tick = clocks.advance(lfo_register);
+            ChipTick& slot = b.ticks[chips];
+            slot.eg_counter = tick.eg_counter;
+            slot.am = tick.am;
+            slot.pm = tick.pm;
+            slot.eg_tick = tick.eg_tick;
             volume += std::clamp(target - volume, -VOLUME_RAMP, VOLUME_RAMP);
             b.music_gain[chips] = muted ? 0.0 : volume;
             ++chips;
