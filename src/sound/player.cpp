@@ -37,24 +37,9 @@ bool stem_passes(Stem stem, ChannelKind kind)
     return true;
 }
 
-int16_t to_sample(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    double const v = std::max(value, -1.0);
-    if (v > 1.0)
-        return static_cast<int16_t>(SoundPlayer::OUTPUT_SCALE);
-    double const scaled = v * SoundPlayer::OUTPUT_SCALE;
-    // Rounds half away from zero as std::round does, without its call: the
-    // truncated value and the fraction beside it are exact here.
-    auto whole = static_cast<int32_t>(scaled);
-    double const fraction = scaled - whole;
-    whole += (fraction >= 0.5) - (fraction <= -0.5);
-    return static_cast<int16_t>(std::clamp(whole, -32'768, 32'767));
-}
-
 // Both sides at once, each with exactly the operations it would have alone.
 using SidePair = double __attribute__((vector_size(16)));
+using SideWholes = int32_t __attribute__((vector_size(8)));
 
 SidePair side_pair(StereoValue const& value)
 {
@@ -66,6 +51,22 @@ SidePair side_pair(StereoValue const& value)
 SidePair catmull_rom(SidePair h0, SidePair h1, SidePair h2, SidePair h3, double t)
 {
     return h1 + 0.5 * t * ((h2 - h0) + t * ((2.0 * h0 - 5.0 * h1 + 4.0 * h2 - h3) + t * (3.0 * (h1 - h2) + h3 - h0)));
+}
+
+// The output samples of both sides: limited to -1..1, scaled, rounded half away
+// from zero (as std::round, without its call); not-a-number is silence.
+void to_samples(SidePair value, int16_t* out)
+{
+    SidePair const limited = value < -1.0 ? -1.0 : value > 1.0 ? 1.0 : value;
+    SidePair const scaled = limited * SoundPlayer::OUTPUT_SCALE;
+    // The truncated value and the fraction beside it are exact: |scaled| <= 28000.
+    SideWholes whole = __builtin_convertvector(scaled, SideWholes);
+    SidePair const fraction = scaled - __builtin_convertvector(whole, SidePair);
+    // Comparisons give -1 where they hold.
+    whole += __builtin_convertvector(fraction <= -0.5, SideWholes) - __builtin_convertvector(fraction >= 0.5, SideWholes);
+    whole &= __builtin_convertvector(value == value, SideWholes);
+    out[0] = static_cast<int16_t>(whole[0]);
+    out[1] = static_cast<int16_t>(whole[1]);
 }
 
 } // namespace
@@ -545,9 +546,7 @@ void SoundPlayer::output_block(int16_t* out, size_t count)
             h2 = h3;
             h3 = step(second, step(first, x, f1, f2), g1, g2);
         }
-        SidePair const value = catmull_rom(h0, h1, h2, h3, b.frame_phase[i]);
-        out[2 * i] = to_sample(value[0]);
-        out[2 * i + 1] = to_sample(value[1]);
+        to_samples(catmull_rom(h0, h1, h2, h3, b.frame_phase[i]), out + 2 * i);
     }
     auto store = [](SidePair pair) { return StereoValue { pair[0], pair[1] }; };
     m_filters[0].s1 = store(f1);
