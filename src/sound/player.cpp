@@ -114,6 +114,7 @@ Result<SoundPlayer> SoundPlayer::create(RomBytes rom, uint32_t rate)
     b.ticks.resize(BLOCK);
     b.music_gain.resize(BLOCK);
     b.voice.resize(BLOCK);
+    b.fm_voices.resize(MAX_FM_TOGETHER * BLOCK);
     b.left.resize(BLOCK);
     b.right.resize(BLOCK);
     b.frame_end.resize(BLOCK);
@@ -432,9 +433,8 @@ size_t SoundPlayer::taken_over_samples(SoundChannel const& channel, size_t count
     return taken;
 }
 
-void SoundPlayer::mix_voice(SoundChannel& channel, double const* gain, double constant_gain, size_t from, size_t count)
+void SoundPlayer::mix_voice(SoundChannel& channel, double const* voice, double const* gain, double constant_gain, size_t from, size_t count)
 {
-    double const* voice = m_block.voice.data();
     auto add_to = [&](double* side) {
         if (gain != nullptr) {
             for (size_t n = from; n < count; ++n)
@@ -501,24 +501,51 @@ void SoundPlayer::mix_block(size_t chips)
 {
     Block& b = m_block;
     std::span<ChipTick const> const ticks(b.ticks.data(), chips);
+    // An effect's DAC voice runs outside its stem too: its position decides when
+    // the music gets its channel back.
+    auto rendered = [&](SoundChannel const& channel, bool effect) {
+        return stem_passes(m_stem, channel.kind) || (effect && channel.kind == ChannelKind::Dac);
+    };
+
+    // The FM channels first, together (faster than one by one), each into its own buffer.
+    std::array<FmVoice, MAX_FM_TOGETHER> fm;
+    std::array<bool, MAX_FM_TOGETHER> fm_audible {};
+    size_t fm_count = 0;
+    for (auto* channels : { &m_music, &m_sfx }) {
+        for (SoundChannel& channel : *channels) {
+            if (channel.kind == ChannelKind::Fm && stem_passes(m_stem, channel.kind) && fm_count < MAX_FM_TOGETHER) {
+                fm[fm_count] = { &channel, b.fm_voices.data() + fm_count * BLOCK, &fm_audible[fm_count] };
+                ++fm_count;
+            }
+        }
+    }
+    render_fm_blocks({ fm.data(), fm_count }, ticks);
+
+    // Then every channel adds in order, music first; a silent channel or one its
+    // stem leaves out would add only zeros, which leave the sums as they are.
     std::fill_n(b.left.begin(), chips, 0.0);
     std::fill_n(b.right.begin(), chips, 0.0);
-    // Channels add in order, music first; a silent channel or one its stem leaves
-    // out would add only zeros, which leave the sums as they are.
+    size_t fm_next = 0;
+    auto voice = [&](SoundChannel& channel) -> double const* {
+        if (fm_next < fm_count && fm[fm_next].channel == &channel) {
+            ++fm_next;
+            return fm_audible[fm_next - 1] ? fm[fm_next - 1].out : nullptr;
+        }
+        return render_voice_block(channel, ticks, b.voice.data()) ? b.voice.data() : nullptr;
+    };
     for (SoundChannel& channel : m_music) {
-        if (!stem_passes(m_stem, channel.kind))
+        if (!rendered(channel, false))
             continue;
         size_t const taken = taken_over_samples(channel, chips);
-        if (render_voice_block(channel, ticks, b.voice.data()))
-            mix_voice(channel, b.music_gain.data(), 0.0, taken, chips);
+        if (double const* v = voice(channel))
+            mix_voice(channel, v, b.music_gain.data(), 0.0, taken, chips);
     }
     for (SoundChannel& channel : m_sfx) {
-        bool const passes = stem_passes(m_stem, channel.kind);
-        // An effect's DAC position decides when the music gets its channel back.
-        if (!passes && channel.kind != ChannelKind::Dac)
+        if (!rendered(channel, true))
             continue;
-        if (render_voice_block(channel, ticks, b.voice.data()) && passes)
-            mix_voice(channel, nullptr, channel.gain, 0, chips);
+        double const* v = voice(channel);
+        if (v != nullptr && stem_passes(m_stem, channel.kind))
+            mix_voice(channel, v, nullptr, channel.gain, 0, chips);
     }
 }
 

@@ -77,7 +77,7 @@ private:
     size_t plan_block(size_t frames_left, size_t& chips);
     void mix_block(size_t chips);
     void output_block(int16_t* out, size_t count);
-    void mix_voice(SoundChannel& channel, double const* gain, double constant_gain, size_t from, size_t count);
+    void mix_voice(SoundChannel& channel, double const* voice, double const* gain, double constant_gain, size_t from, size_t count);
     size_t taken_over_samples(SoundChannel const& channel, size_t count) const;
     std::optional<uint8_t> take_command();
 
@@ -111,6 +111,7 @@ private:
         std::vector<ChipTick> ticks;
         std::vector<double> music_gain;
         std::vector<double> voice;
+        std::vector<double> fm_voices; // MAX_FM_TOGETHER voices of BLOCK samples
         std::vector<double> left;
         std::vector<double> right;
         std::vector<uint32_t> frame_end;

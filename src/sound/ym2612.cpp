@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillon {
 
@@ -355,23 +356,59 @@ template <int ALGORITHM, bool EG_TICK, bool SSG>
     }
 }
 
-// Nothing a track can change moves within a block, so the algorithm, levels and
-// (without PM sensitivity) the phase steps are settled once for all its samples.
-template <int ALGORITHM, bool SSG>
-void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
+// One FM channel through a block. Nothing a track can change moves within a
+// block, so the algorithm, levels and (without PM sensitivity) the phase steps
+// are settled once for all its samples.
+class FmRun {
+public:
+    // False when the channel is silent throughout (nothing to run).
+    bool start(SoundChannel& channel, std::span<ChipTick const> ticks, double* out);
+    template <bool EG_TICK>
+    void sample(ChipTick const& tick, size_t n);
+    void finish(size_t count);
+
+private:
+    void update_steps(int pm_index);
+    template <bool EG_TICK>
+    int32_t algorithm_sum(ChipTick const& tick, uint32_t am_ch, int32_t fb, int32_t& o0);
+
+    SoundChannel* m_channel = nullptr;
+    double* m_out = nullptr;
+    FmBlock m_block {};
+    uint8_t m_pms = 0;
+    uint8_t m_am_shift = 0;
+    uint8_t m_feedback = 0;
+    // The algorithm, plus 8 with SSG-EG on an operator.
+    uint8_t m_kind = 0;
+    int m_steps_for = 0;
+    int32_t m_h1 = 0;
+    int32_t m_h2 = 0;
+    // Where a channel released to silence stops; it outputs 0 from there.
+    std::optional<size_t> m_end;
+};
+
+bool FmRun::start(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
 {
+    if (ticks.empty() || fully_released(channel))
+        return false;
+    m_channel = &channel;
+    m_out = out;
+    m_end.reset();
     FmTables const& tables = fm_tables();
-    auto& ops = channel.operators;
-    uint8_t const pms = channel.ams_pms & 7;
-    uint8_t const am_shift = AM_SHIFT[(channel.ams_pms >> 4) & 3];
-    uint8_t const feedback = channel.feedback & 7;
-    FmBlock b {};
+    auto const& ops = channel.operators;
+    uint8_t const algorithm = channel.algorithm & 7;
+    bool const ssg = std::any_of(ops.begin(), ops.end(), [](FmOperator const& op) { return op.ssg_eg & 8; });
+    m_kind = static_cast<uint8_t>(algorithm + (ssg ? 8 : 0));
+    m_pms = channel.ams_pms & 7;
+    m_am_shift = AM_SHIFT[(channel.ams_pms >> 4) & 3];
+    m_feedback = channel.feedback & 7;
+    FmBlock& b = m_block;
     b.sine = tables.sine.data();
     b.att = attenuation_or_silence().data();
     for (size_t i = 0; i < 4; ++i) {
         FmOperator const& op = ops[i];
         uint32_t tl = op.tl & 127;
-        if ((CARRIERS[ALGORITHM] >> i) & 1)
+        if ((CARRIERS[algorithm] >> i) & 1)
             tl = std::min<uint32_t>(tl + channel.volume, 127); // at most 127 + 255: the 255 cap never binds
         uint16_t const f = static_cast<uint16_t>(channel.fm3_offsets[FM3_SLOT[i]] + channel.freq_word);
         uint32_t const ks = key_scale(op, fm_key_code(f));
@@ -384,63 +421,121 @@ void render_fm_samples(SoundChannel& channel, std::span<ChipTick const> ticks, d
         for (EgPhase eg : { EgPhase::Attack, EgPhase::Decay, EgPhase::Sustain, EgPhase::Release })
             b.eg_mask[i][static_cast<size_t>(eg)] = envelope_mask(op, eg, ks);
     }
-    // Without PM sensitivity the LFO's phase does not change the pitch. Bit 63 marks a key as computed.
-    auto update_steps = [&](int pm_index) {
-        uint64_t const pm_key = uint64_t { 1 } << 63 | (pms != 0 ? static_cast<uint64_t>(pm_index) : 7) << 8 | pms;
-        for (size_t i = 0; i < 4; ++i) {
-            update_step(ops[i], i, channel.freq_word, channel.fm3_offsets, pm_key, tables.pm_ratio[pms][pm_index]);
-            b.step[i] = ops[i].step;
-        }
-    };
-    int steps_for = std::clamp<int>(ticks[0].pm, -7, 7) + 7;
-    update_steps(steps_for);
+    m_steps_for = std::clamp<int>(ticks[0].pm, -7, 7) + 7;
+    update_steps(m_steps_for);
+    m_h1 = channel.feedback_history[0];
+    m_h2 = channel.feedback_history[1];
+    return true;
+}
 
-    int32_t h1 = channel.feedback_history[0];
-    int32_t h2 = channel.feedback_history[1];
-    size_t n = 0;
-    for (; n < ticks.size(); ++n) {
-        if (h1 == 0 && h2 == 0 && fully_released(ops, h1, h2))
-            break;
-        ChipTick const& tick = ticks[n];
-        if (pms != 0) {
-            int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
-            if (pm_index != steps_for) {
-                update_steps(pm_index);
-                steps_for = pm_index;
-            }
-        }
-        uint32_t const am_ch = uint32_t { tick.am } >> am_shift;
-        int32_t const fb = feedback != 0 ? (h1 + h2) >> (10 - feedback) : 0;
-        int32_t o0 = 0;
-        int32_t const sum = tick.eg_tick ? algorithm_sample<ALGORITHM, true, SSG>(ops, b, tick, am_ch, fb, o0)
-                                         : algorithm_sample<ALGORITHM, false, SSG>(ops, b, tick, am_ch, fb, o0);
-        h2 = h1;
-        h1 = o0;
-        // The chip's channel output is 14-bit.
-        out[n] = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
+void FmRun::update_steps(int pm_index)
+{
+    // Without PM sensitivity the LFO's phase does not change the pitch. Bit 63 marks a key as computed.
+    uint64_t const pm_key = uint64_t { 1 } << 63 | (m_pms != 0 ? static_cast<uint64_t>(pm_index) : 7) << 8 | m_pms;
+    double const ratio = fm_tables().pm_ratio[m_pms][pm_index];
+    for (size_t i = 0; i < 4; ++i) {
+        FmOperator& op = m_channel->operators[i];
+        update_step(op, i, m_channel->freq_word, m_channel->fm3_offsets, pm_key, ratio);
+        m_block.step[i] = op.step;
     }
+}
+
+template <bool EG_TICK>
+[[gnu::always_inline]] inline int32_t FmRun::algorithm_sum(ChipTick const& tick, uint32_t am_ch, int32_t fb, int32_t& o0)
+{
+    auto& ops = m_channel->operators;
+    FmBlock& b = m_block;
+    switch (m_kind) {
+    case 0: return algorithm_sample<0, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
+    case 1: return algorithm_sample<1, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
+    case 2: return algorithm_sample<2, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
+    case 3: return algorithm_sample<3, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
+    case 4: return algorithm_sample<4, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
+    case 5: return algorithm_sample<5, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
+    case 6: return algorithm_sample<6, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
+    case 7: return algorithm_sample<7, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
+    case 8: return algorithm_sample<0, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
+    case 9: return algorithm_sample<1, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
+    case 10: return algorithm_sample<2, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
+    case 11: return algorithm_sample<3, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
+    case 12: return algorithm_sample<4, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
+    case 13: return algorithm_sample<5, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
+    case 14: return algorithm_sample<6, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
+    default: return algorithm_sample<7, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
+    }
+}
+
+template <bool EG_TICK>
+[[gnu::always_inline]] inline void FmRun::sample(ChipTick const& tick, size_t n)
+{
+    if (m_end)
+        return;
+    if (m_h1 == 0 && m_h2 == 0 && fully_released(m_channel->operators, 0, 0)) {
+        m_end = n;
+        return;
+    }
+    if (m_pms != 0) {
+        int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
+        if (pm_index != m_steps_for) {
+            update_steps(pm_index);
+            m_steps_for = pm_index;
+        }
+    }
+    uint32_t const am_ch = uint32_t { tick.am } >> m_am_shift;
+    int32_t const fb = m_feedback != 0 ? (m_h1 + m_h2) >> (10 - m_feedback) : 0;
+    int32_t o0 = 0;
+    int32_t const sum = algorithm_sum<EG_TICK>(tick, am_ch, fb, o0);
+    m_h2 = m_h1;
+    m_h1 = o0;
+    // The chip's channel output is 14-bit.
+    m_out[n] = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
+}
+
+void FmRun::finish(size_t count)
+{
     for (size_t i = 0; i < 4; ++i)
-        ops[i].phase = b.phase[i];
-    channel.feedback_history = { h1, h2 };
-    std::fill(out + n, out + ticks.size(), 0.0);
+        m_channel->operators[i].phase = m_block.phase[i];
+    m_channel->feedback_history = { m_h1, m_h2 };
+    size_t const end = m_end.value_or(count);
+    std::fill(m_out + end, m_out + count, 0.0);
 }
 
 } // namespace
 
+size_t render_fm_blocks(std::span<FmVoice const> voices, std::span<ChipTick const> ticks)
+{
+    // Channels run sample by sample side by side: each one's feedback waits on its
+    // previous sample, and the waits of several overlap.
+    std::array<FmRun, MAX_FM_TOGETHER> runs;
+    std::span<FmVoice const> const rendered = voices.first(std::min(voices.size(), MAX_FM_TOGETHER));
+    size_t count = 0;
+    for (FmVoice const& voice : rendered) {
+        *voice.audible = runs[count].start(*voice.channel, ticks, voice.out);
+        if (*voice.audible)
+            ++count;
+    }
+    std::span<FmRun> const active(runs.data(), count);
+    for (size_t n = 0; n < ticks.size(); ++n) {
+        ChipTick const& tick = ticks[n];
+        if (tick.eg_tick) {
+            for (FmRun& run : active)
+                run.sample<true>(tick, n);
+        } else {
+            for (FmRun& run : active)
+                run.sample<false>(tick, n);
+        }
+    }
+    for (FmRun& run : active)
+        run.finish(ticks.size());
+    return rendered.size();
+}
+
 bool render_fm_block(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
 {
-    if (ticks.empty() || fully_released(channel))
-        return false;
-    bool const ssg = std::any_of(channel.operators.begin(), channel.operators.end(), [](FmOperator const& op) { return op.ssg_eg & 8; });
-    using Renderer = void (*)(SoundChannel&, std::span<ChipTick const>, double*);
-    static constexpr Renderer RENDERERS[2][8] = {
-        { render_fm_samples<0, false>, render_fm_samples<1, false>, render_fm_samples<2, false>, render_fm_samples<3, false>,
-            render_fm_samples<4, false>, render_fm_samples<5, false>, render_fm_samples<6, false>, render_fm_samples<7, false> },
-        { render_fm_samples<0, true>, render_fm_samples<1, true>, render_fm_samples<2, true>, render_fm_samples<3, true>,
-            render_fm_samples<4, true>, render_fm_samples<5, true>, render_fm_samples<6, true>, render_fm_samples<7, true> },
-    };
-    RENDERERS[ssg][channel.algorithm & 7](channel, ticks, out);
-    return true;
+    bool audible = false;
+    FmVoice const voice { &channel, out, &audible };
+    render_fm_blocks({ &voice, 1 }, ticks);
+    return audible;
 }
 
 StereoValue render_fm(SoundChannel& channel, ChipTick const& tick)
