@@ -27,11 +27,12 @@ quillon::Stem sound_stem(Stem stem)
 
 Result<void> write_wav_output(std::filesystem::path const& path, std::span<int16_t const> samples)
 {
-    auto const bytes = TRY(encode_wav(samples, SAMPLE_RATE));
+    // Refused before the file is opened.
+    TRY(check_wav_size(samples.size()));
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return fail(path_error(path, std::error_code(errno ? errno : EIO, std::generic_category())));
-    file.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    TRY(write_wav(file, samples, SAMPLE_RATE));
     file.flush();
     if (!file)
         return fail(path_error(path, std::error_code(errno ? errno : EIO, std::generic_category())));

@@ -41,7 +41,7 @@ constexpr uint32_t DEFAULT_CUE_TICKS = 180;
 
 quillon::Stem sound_stem(Stem stem);
 
-// Encodes the samples at 48 000 Hz and writes them in one piece; a write failure names the path.
+// Encodes the samples at 48 000 Hz and writes them as it goes; a write failure names the path.
 Result<void> write_wav_output(std::filesystem::path const& path, std::span<int16_t const> samples);
 
 } // namespace quillon::entry
