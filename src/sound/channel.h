@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 
 // Which voices reach the output.
 enum class Stem : uint8_t { Mix = 0, Fm = 1, Psg = 2 };
@@ -160,4 +160,4 @@ inline constexpr double CHIP_RATE = 7'670'454.0 / 144.0;
 // The PSG's input clock.
 inline constexpr double PSG_CLOCK = 3'579'545.0;
 
-} // namespace quillon
+} // namespace quillon::sound

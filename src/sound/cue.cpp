@@ -8,7 +8,7 @@
 #include <array>
 #include <ostream>
 
-namespace quillon {
+namespace quillon::sound {
 
 Result<void> check_wav_size(uint64_t samples)
 {
@@ -102,4 +102,4 @@ Result<void> write_wav(std::ostream& out, std::span<int16_t const> samples, uint
     });
 }
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 
 // Interleaved stereo samples of `ticks` driver ticks of the command, from silence.
 Result<std::vector<int16_t>> render_sound_cue(RomBytes rom, uint8_t command, uint32_t ticks, uint32_t rate, Stem stem);
@@ -26,4 +26,4 @@ Result<void> write_wav(std::ostream& out, std::span<int16_t const> samples, uint
 // The encoder's size check alone, so a caller can refuse a cue before rendering it.
 Result<void> check_wav_size(uint64_t samples);
 
-} // namespace quillon
+} // namespace quillon::sound

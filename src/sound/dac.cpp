@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-namespace quillon {
+namespace quillon::sound {
 
 double dac_sample_rate(uint8_t rate_byte)
 {
@@ -126,4 +126,4 @@ StereoValue render_dac(SoundChannel& channel)
     return { value, value };
 }
 
-} // namespace quillon
+} // namespace quillon::sound

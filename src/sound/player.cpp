@@ -12,11 +12,7 @@
 #include <fmt/format.h>
 #include <numbers>
 
-namespace quillon {
-
-using sound::read_byte;
-using sound::read_sound_pointer;
-using sound::read_word;
+namespace quillon::sound {
 
 namespace {
 
@@ -607,4 +603,4 @@ Result<void> SoundPlayer::render(std::span<int16_t> output)
     return {};
 }
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 
 // One low-pass section of the output filter (the same for both sides).
 struct Biquad {
@@ -120,4 +120,4 @@ private:
     Block m_block;
 };
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace quillon {
+namespace quillon::sound {
 
 namespace {
 
@@ -96,4 +96,4 @@ StereoValue render_psg(SoundChannel& channel)
     return { value, value };
 }
 
-} // namespace quillon
+} // namespace quillon::sound

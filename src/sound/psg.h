@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace quillon {
+namespace quillon::sound {
 
 // The PSG counts at its input clock / 16.
 inline constexpr double PSG_TICK_RATE = PSG_CLOCK / 16.0;
@@ -20,4 +20,4 @@ StereoValue render_psg(SoundChannel& channel);
 // `count` chip samples into `out`; false (and `out` untouched) while the channel is not keyed.
 bool render_psg_block(SoundChannel& channel, size_t count, double* out);
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <optional>
 
-namespace quillon {
+namespace quillon::sound {
 
 namespace {
 
@@ -566,4 +566,4 @@ StereoValue render_channel(SoundChannel& channel, ChipTick const& tick)
     return render_fm(channel, tick);
 }
 
-} // namespace quillon
+} // namespace quillon::sound

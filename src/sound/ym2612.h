@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-namespace quillon {
+namespace quillon::sound {
 
 // The chip clocks shared by all channels, advanced once per chip sample.
 struct ChipClocks {
@@ -81,4 +81,4 @@ StereoValue render_channel(SoundChannel& channel, ChipTick const& tick);
 // false (and `out` untouched) when the channel is silent throughout.
 bool render_voice_block(SoundChannel& channel, std::span<ChipTick const> ticks, double* out);
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 namespace {
 
 using fixture::sound_data::TrackWriter;
@@ -678,4 +678,4 @@ TEST(WavFile, HeaderAndLimits)
 }
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::sound
