@@ -461,7 +461,7 @@ size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
     double phase = m_chip_phase;
     uint64_t accumulator = m_tick_accumulator;
     size_t count = 0;
-    chips = 0;
+    size_t due = 0;
     do {
         phase += chip_step;
         while (phase >= 1.0) {
@@ -469,27 +469,28 @@ size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
             // Field by field: the compiler would otherwise assemble the tick in memory
             // from narrow stores and read it back whole, which stalls.
             ChipTick const tick = clocks.advance(lfo_register);
-            ChipTick& slot = b.ticks[chips];
+            ChipTick& slot = b.ticks[due];
             slot.eg_counter = tick.eg_counter;
             slot.am = tick.am;
             slot.pm = tick.pm;
             slot.eg_tick = tick.eg_tick;
             volume += std::clamp(target - volume, -VOLUME_RAMP, VOLUME_RAMP);
-            b.music_gain[chips] = muted ? 0.0 : volume;
-            ++chips;
+            b.music_gain[due] = muted ? 0.0 : volume;
+            ++due;
         }
-        b.frame_end[count] = static_cast<uint32_t>(chips);
+        b.frame_end[count] = static_cast<uint32_t>(due);
         b.frame_phase[count] = phase;
         ++count;
         // Exactly 60 driver ticks fall in every `rate` output frames.
         accumulator += 60;
         if (accumulator >= m_rate)
             accumulator -= m_rate;
-    } while (count < frames_left && accumulator >= 60 && count < BLOCK && chips + 8 <= BLOCK);
+    } while (count < frames_left && accumulator >= 60 && count < BLOCK && due + 8 <= BLOCK);
     m_clocks = clocks;
     m_volume = volume;
     m_chip_phase = phase;
     m_tick_accumulator = accumulator;
+    chips = due;
     return count;
 }
 
@@ -548,13 +549,22 @@ void SoundPlayer::mix_block(size_t chips)
 void SoundPlayer::output_block(int16_t* out, size_t count)
 {
     Block const& b = m_block;
-    // Both filter sections on both sides, each side exactly as alone.
-    auto step = [](Biquad const& q, SidePair x, SidePair& s1, SidePair& s2) {
+    // Both filter sections on both sides, each side exactly as alone; the
+    // coefficients are paired once for the block.
+    struct Section {
+        SidePair b0, b1, b2, a1, a2;
+    };
+    auto section = [](Biquad const& q) {
+        return Section { { q.b0, q.b0 }, { q.b1, q.b1 }, { q.b2, q.b2 }, { q.a1, q.a1 }, { q.a2, q.a2 } };
+    };
+    auto step = [](Section const& q, SidePair x, SidePair& s1, SidePair& s2) {
         SidePair const y = q.b0 * x + s1;
         s1 = s2 + q.b1 * x - q.a1 * y;
         s2 = q.b2 * x - q.a2 * y;
         return y;
     };
+    Section const first_section = section(m_filters[0]);
+    Section const second_section = section(m_filters[1]);
     Biquad const& first = m_filters[0];
     Biquad const& second = m_filters[1];
     SidePair f1 = side_pair(first.s1), f2 = side_pair(first.s2), g1 = side_pair(second.s1), g2 = side_pair(second.s2);
@@ -567,7 +577,7 @@ void SoundPlayer::output_block(int16_t* out, size_t count)
             h0 = h1;
             h1 = h2;
             h2 = h3;
-            h3 = step(second, step(first, x, f1, f2), g1, g2);
+            h3 = step(second_section, step(first_section, x, f1, f2), g1, g2);
         }
         to_samples(catmull_rom(h0, h1, h2, h3, b.frame_phase[i]), out + 2 * i);
     }
