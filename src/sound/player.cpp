@@ -431,21 +431,29 @@ size_t SoundPlayer::taken_over_samples(SoundChannel const& channel, size_t count
 
 void SoundPlayer::mix_voice(SoundChannel& channel, double const* voice, double const* gain, double constant_gain, size_t from, size_t count)
 {
-    auto add_to = [&](double* side) {
-        if (gain != nullptr) {
-            for (size_t n = from; n < count; ++n)
-                side[n] += gain[n] * voice[n];
-        } else {
-            for (size_t n = from; n < count; ++n)
-                side[n] += constant_gain * voice[n];
-        }
-    };
     // FM channels pan; the other voices reach both sides. A side a channel does not
     // reach gets nothing: adding zero to these sums never changes them.
-    if (channel.kind != ChannelKind::Fm || (channel.pan & 0x80))
-        add_to(m_block.left.data());
-    if (channel.kind != ChannelKind::Fm || (channel.pan & 0x40))
-        add_to(m_block.right.data());
+    bool const to_left = channel.kind != ChannelKind::Fm || (channel.pan & 0x80);
+    bool const to_right = channel.kind != ChannelKind::Fm || (channel.pan & 0x40);
+    double* left = m_block.left.data();
+    double* right = m_block.right.data();
+    auto add = [&](auto gain_at) {
+        if (to_left && to_right) {
+            for (size_t n = from; n < count; ++n) {
+                double const v = gain_at(n) * voice[n];
+                left[n] += v;
+                right[n] += v;
+            }
+        } else if (to_left || to_right) {
+            double* side = to_left ? left : right;
+            for (size_t n = from; n < count; ++n)
+                side[n] += gain_at(n) * voice[n];
+        }
+    };
+    if (gain != nullptr)
+        add([&](size_t n) { return gain[n]; });
+    else
+        add([&](size_t) { return constant_gain; });
 }
 
 size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
