@@ -121,9 +121,7 @@ bool render_dac_block(SoundChannel& channel, size_t count, double* out)
 StereoValue render_dac(SoundChannel& channel)
 {
     double value = 0.0;
-    if (!render_dac_block(channel, 1, &value))
-        return {};
-    return { value, value };
+    return render_dac_block(channel, 1, &value) ? StereoValue { value, value } : StereoValue {};
 }
 
 } // namespace quillon::sound

@@ -91,9 +91,7 @@ bool render_psg_block(SoundChannel& channel, size_t count, double* out)
 StereoValue render_psg(SoundChannel& channel)
 {
     double value = 0.0;
-    if (!render_psg_block(channel, 1, &value))
-        return {};
-    return { value, value };
+    return render_psg_block(channel, 1, &value) ? StereoValue { value, value } : StereoValue {};
 }
 
 } // namespace quillon::sound
