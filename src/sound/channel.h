@@ -155,6 +155,14 @@ struct StereoValue {
     double right = 0.0;
 };
 
+// One chip sample of a voice both sides hear alike, from its block renderer.
+template <typename BlockRenderer>
+StereoValue centred_sample(SoundChannel& channel, BlockRenderer render)
+{
+    double value = 0.0;
+    return render(channel, 1, &value) ? StereoValue { value, value } : StereoValue {};
+}
+
 // The sound chip's own sample rate: 7,670,454 Hz / 144.
 inline constexpr double CHIP_RATE = 7'670'454.0 / 144.0;
 // The PSG's input clock.

@@ -118,10 +118,6 @@ bool render_dac_block(SoundChannel& channel, size_t count, double* out)
     return true;
 }
 
-StereoValue render_dac(SoundChannel& channel)
-{
-    double value = 0.0;
-    return render_dac_block(channel, 1, &value) ? StereoValue { value, value } : StereoValue {};
-}
+StereoValue render_dac(SoundChannel& channel) { return centred_sample(channel, render_dac_block); }
 
 } // namespace quillon::sound

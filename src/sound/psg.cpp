@@ -88,10 +88,6 @@ bool render_psg_block(SoundChannel& channel, size_t count, double* out)
     return true;
 }
 
-StereoValue render_psg(SoundChannel& channel)
-{
-    double value = 0.0;
-    return render_psg_block(channel, 1, &value) ? StereoValue { value, value } : StereoValue {};
-}
+StereoValue render_psg(SoundChannel& channel) { return centred_sample(channel, render_psg_block); }
 
 } // namespace quillon::sound
