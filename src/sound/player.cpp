@@ -83,14 +83,6 @@ Biquad Biquad::low_pass(double sample_rate, double corner, double d)
     return q;
 }
 
-double Biquad::step(double x, double& state1, double& state2) const
-{
-    double const y = b0 * x + state1;
-    state1 = state2 + b1 * x - a1 * y;
-    state2 = b2 * x - a2 * y;
-    return y;
-}
-
 Result<SoundPlayer> SoundPlayer::create(rom::RomBytes rom, uint32_t rate)
 {
     TRY(parse_sound_headers(rom));
@@ -565,12 +557,6 @@ void SoundPlayer::output_block(int16_t* out, size_t count)
     auto section = [](Biquad const& q) {
         return Section { { q.b0, q.b0 }, { q.b1, q.b1 }, { q.b2, q.b2 }, { q.a1, q.a1 }, { q.a2, q.a2 } };
     };
-    auto step = [](Section const& q, SidePair x, SidePair& s1, SidePair& s2) {
-        SidePair const y = q.b0 * x + s1;
-        s1 = s2 + q.b1 * x - q.a1 * y;
-        s2 = q.b2 * x - q.a2 * y;
-        return y;
-    };
     Section const first_section = section(m_filters[0]);
     Section const second_section = section(m_filters[1]);
     Biquad const& first = m_filters[0];
@@ -585,7 +571,7 @@ void SoundPlayer::output_block(int16_t* out, size_t count)
             h0 = h1;
             h1 = h2;
             h2 = h3;
-            h3 = step(second_section, step(first_section, x, f1, f2), g1, g2);
+            h3 = biquad_step(second_section, biquad_step(first_section, x, f1, f2), g1, g2);
         }
         to_samples(catmull_rom(h0, h1, h2, h3, b.frame_phase[i]), out + 2 * i);
     }

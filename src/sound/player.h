@@ -17,13 +17,24 @@
 
 namespace quillon::sound {
 
+// One step of a biquad section with coefficients `q`: on one side's values, or
+// on both sides' at once with the coefficients paired.
+template <typename Coefficients, typename T>
+T biquad_step(Coefficients const& q, T x, T& s1, T& s2)
+{
+    T const y = q.b0 * x + s1;
+    s1 = s2 + q.b1 * x - q.a1 * y;
+    s2 = q.b2 * x - q.a2 * y;
+    return y;
+}
+
 // One low-pass section of the output filter (the same for both sides).
 struct Biquad {
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     StereoValue s1, s2;
 
     static Biquad low_pass(double sample_rate, double corner, double d);
-    double step(double x, double& s1, double& s2) const;
+    double step(double x, double& state1, double& state2) const { return biquad_step(*this, x, state1, state2); }
 };
 
 class SoundPlayer {
