@@ -5,7 +5,6 @@
 #include "fixture/variant.h"
 #include "rom/reader.h"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quillon::combat {
@@ -163,14 +162,13 @@ TEST(SpawnRecordReport, MatchesTheGoldenText)
             return "Enemy14_Ninja $1490C";
         return std::nullopt;
     };
-    std::uint64_t a = header_of({ 1, 1, 0 }) + 32, b = header_of({ 1, 1, 1 }) + 32;
-    std::string const golden = fmt::format("Combat: 5 original spawn records; recovered enemy sequences\n"
-                                           "  ${:05x}: (320,352) flags=$0000 type=$14 handler=$1490c Enemy14_Ninja $1490C\n"
-                                           "  ${:05x}: (560,352) flags=$4000 type=$24 handler=$15cee unported\n"
-                                           "  ${:05x}: (800,240) flags=$1000 type=$44 handler=$1699c unported\n"
-                                           "  ${:05x}: (400,368) flags=$0000 type=$b4 handler=$1bb1c unported\n"
-                                           "  ${:05x}: (720,-16) flags=$0000 type=$20 handler=${:05x} unported\n",
-                                           a, a + 8, a + 16, b, b + 8, more[1].routine);
+    // x prints in decimal though read unsigned; the routine with five digits.
+    std::string const golden = "Combat: 5 original spawn records; recovered enemy sequences\n"
+                               "  $f21f4: (320,352) flags=$0000 type=$14 handler=$1490c Enemy14_Ninja $1490C\n"
+                               "  $f21fc: (560,352) flags=$4000 type=$24 handler=$15cee unported\n"
+                               "  $f2204: (800,240) flags=$1000 type=$44 handler=$1699c unported\n"
+                               "  $ff120: (400,368) flags=$0000 type=$b4 handler=$1bb1c unported\n"
+                               "  $ff128: (720,-16) flags=$0000 type=$20 handler=$c0f92 unported\n";
     EXPECT_EQ(spawn_record_report(records, label), golden);
 }
 
