@@ -88,13 +88,13 @@ std::uint16_t find_routine_mapping(rom::RomBytes rom, std::uint64_t routine)
         std::uint64_t p = routine + 2 * n;
         if (!rom::has_bytes(rom, p, 6))
             return 0;
-        auto w = rom::read_words<3>(rom, p).value();
-        bool match = (w[0] & MOVE_W_IMM_DISP_MASK) == MOVE_W_IMM_DISP && w[2] == MAPPING_DISPLACEMENT && w[1] >= 1
-                     && w[1] < rom::SPRITE_MAPPING_COUNT;
-        if (!match)
+        if ((rom::word_at(rom, p) & MOVE_W_IMM_DISP_MASK) != MOVE_W_IMM_DISP || rom::word_at(rom, p + 4) != MAPPING_DISPLACEMENT)
             continue;
-        if (w[1] < rom::SPRITE_MAPPING_COUNT - 1 && rom::read_sprite_mapping(rom, w[1]))
-            return w[1];
+        std::uint16_t imm = rom::word_at(rom, p + 2);
+        if (imm < 1 || imm >= rom::SPRITE_MAPPING_COUNT)
+            continue;
+        if (imm < rom::SPRITE_MAPPING_COUNT - 1 && rom::read_sprite_mapping(rom, imm))
+            return imm;
         return 0;
     }
     return 0;
