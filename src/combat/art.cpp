@@ -120,4 +120,13 @@ Result<TileMap> read_powered_art(rom::RomBytes rom)
     return tiles;
 }
 
+Result<ExtraArt> read_extra_art(rom::RomBytes rom)
+{
+    ExtraArt art;
+    TRY(player_assets::read_ninjutsu_dma_list(art.tiles, rom, EXTRA_ART_DMA_LIST));
+    for (std::uint16_t id : EXTRA_ART_MAPPINGS)
+        art.mappings.emplace(id, TRY(rom::read_sprite_mapping(rom, id)));
+    return art;
+}
+
 } // namespace quillon::combat

@@ -5,7 +5,9 @@
 // stay loaded during combat.
 
 #include "core/result.h"
+#include "player_assets/ninjutsu_dma.h"
 #include "rom/image.h"
+#include "rom/reader.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +30,8 @@ inline constexpr std::uint64_t RESIDENT_BLOCK_BIT7 = 0x3C646;
 inline constexpr std::uint16_t OBJECT_ART_BASE = 0x2300; // tile $300 on palette line 1
 inline constexpr std::uint16_t VRAM_TILES = 0x800;
 inline constexpr std::size_t GRAPHICS_LIST_ENTRIES = 256;
+inline constexpr std::uint64_t EXTRA_ART_DMA_LIST = 0x2454A;
+inline constexpr std::array<std::uint16_t, 4> EXTRA_ART_MAPPINGS = { 0x62, 0x63, 0x86, 0x87 };
 
 struct WeaponTuning {
     std::array<std::pair<std::int32_t, std::int32_t>, 8> turn_vectors {};
@@ -39,7 +43,7 @@ struct WeaponTuning {
 };
 
 using Tile = std::array<std::uint8_t, 32>;
-using TileMap = std::map<std::uint16_t, Tile>; // by video memory tile index
+using TileMap = player_assets::TileMap; // by video memory tile index
 
 struct ResidentArt {
     TileMap resident_tiles;
@@ -54,5 +58,13 @@ Result<std::map<std::uint16_t, std::uint16_t>> read_object_art_bases(rom::RomByt
 Result<ResidentArt> read_resident_art(rom::RomBytes rom, std::uint16_t part_flags);
 
 Result<TileMap> read_powered_art(rom::RomBytes rom);
+
+struct ExtraArt {
+    TileMap tiles;
+    std::map<std::uint16_t, rom::SpriteMapping> mappings;
+};
+
+// The tiles of the DMA list at $2454A and four mappings that show them.
+Result<ExtraArt> read_extra_art(rom::RomBytes rom);
 
 } // namespace quillon::combat

@@ -98,6 +98,7 @@ Result<SectionCombatData> load_section_combat_data(rom::RomBytes rom, stage::Sta
     data.event_sounds[1] = TRY(sound_ids::event_sound_id(rom, 16));
     data.event_sounds[2] = TRY(sound_ids::event_sound_id(rom, 31));
     data.tuning = TRY(load_combat_tuning(rom));
+    data.extra_art = TRY(read_extra_art(rom));
     data.ambient_kind = part ? ambient_kind(part->words[14]) : 0;
     return data;
 }

@@ -60,6 +60,7 @@ struct SectionCombatData {
     std::uint8_t projectile_damage = 0;
     std::array<std::uint8_t, 3> event_sounds {}; // game event kinds 2, 16 and 31
     WeaponTuning tuning;
+    ExtraArt extra_art;
     std::uint8_t ambient_kind = 0;
 };
 

@@ -108,3 +108,23 @@ TEST(PoweredArt, ReadsTheSecondBlockOfTheResidentTable)
 
 } // namespace
 } // namespace quillon::combat
+
+namespace quillon::combat {
+namespace {
+
+TEST(ExtraArt, ReplaysTheDmaListAndLoadsFourMappings)
+{
+    auto art = read_extra_art(fixture::default_fixture());
+    ASSERT_TRUE(art) << art.error();
+    std::uint16_t const first = fixture::EXTRA_ART_TILE;
+    ASSERT_EQ(art->tiles.size(), 3u);
+    EXPECT_EQ(art->tiles.at(first)[15], 0) << "the list starts halfway into the tile";
+    EXPECT_EQ(art->tiles.at(first)[16], 0xA0);
+    EXPECT_EQ(art->tiles.at(first + 1)[31], 0xA0 + 47);
+    EXPECT_EQ(art->tiles.at(first + 2)[0], 0xA0 + 48);
+    EXPECT_EQ(art->mappings.size(), 4u);
+    EXPECT_TRUE(art->mappings.contains(0x87));
+}
+
+} // namespace
+} // namespace quillon::combat
