@@ -6,8 +6,11 @@
 // serves all runs; the changed bytes are put back when the mutation ends.
 
 #include "fixture/default_fixture.h"
+#include "fixture/stage_plan.h"
+#include "stage/parts.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <utility>
 #include <vector>
@@ -50,5 +53,17 @@ private:
     }
     std::vector<std::pair<std::uint64_t, std::uint8_t>> m_saved;
 };
+
+// Every part of every fixture substage, then the given ones (parts the tables do not have).
+inline std::vector<stage::StageId> fixture_parts(std::initializer_list<stage::StageId> more)
+{
+    std::vector<stage::StageId> ids;
+    for (auto const& substage : fixture::stage_plan()) {
+        for (std::uint8_t p = 0; p < substage.parts.size(); ++p)
+            ids.push_back({ substage.round, substage.substage, p });
+    }
+    ids.insert(ids.end(), more);
+    return ids;
+}
 
 } // namespace quillon::fuzz

@@ -3,7 +3,6 @@
 #include "bosses/palette.h"
 #include "combat/loading.h"
 #include "fixture_mutation.h"
-#include "fixture/stage_plan.h"
 
 #include <vector>
 
@@ -27,15 +26,7 @@ constexpr Region REGIONS[] = {
 
 std::vector<stage::StageId> const& parts()
 {
-    static std::vector<stage::StageId> const list = [] {
-        std::vector<stage::StageId> ids;
-        for (auto const& substage : fixture::stage_plan()) {
-            for (std::uint8_t p = 0; p < substage.parts.size(); ++p)
-                ids.push_back({ substage.round, substage.substage, p });
-        }
-        ids.push_back({ 1, 1, 7 });
-        return ids;
-    }();
+    static std::vector<stage::StageId> const list = fuzz::fixture_parts({ { 1, 1, 7 } });
     return list;
 }
 
