@@ -12,6 +12,7 @@ namespace quillon::text {
 namespace {
 
 constexpr int64_t CELL = 8;
+constexpr int64_t OFF_ANY_FRAME = int64_t { 1 } << 33;
 
 bool fits_int32(int64_t value)
 {
@@ -32,14 +33,21 @@ uint32_t glyph_of(FontSet const& font, uint8_t byte)
     return byte < GLYPH_COUNT ? font.font_map[byte] : 0;
 }
 
-void draw_percent(render::Frame& frame, int32_t x, int32_t y, render::Color color)
+void pixel_at(render::Frame& frame, int64_t x, int64_t y, render::Color color)
+{
+    if (fits_int32(x) && fits_int32(y))
+        frame.pixel(static_cast<int32_t>(x), static_cast<int32_t>(y), color);
+}
+
+// Two 2 × 2 dots and a seven-pixel diagonal, in the cell at (x, y).
+void draw_percent(render::Frame& frame, int64_t x, int64_t y, render::Color color)
 {
     for (auto [dx, dy] : { std::pair { 0, 0 }, std::pair { 5, 5 } }) {
         for (int k = 0; k < 4; ++k)
-            frame.pixel(x + dx + k % 2, y + dy + k / 2, color);
+            pixel_at(frame, x + dx + k % 2, y + dy + k / 2, color);
     }
     for (int k = 0; k <= 6; ++k)
-        frame.pixel(x + 6 - k, y + k, color);
+        pixel_at(frame, x + 6 - k, y + k, color);
 }
 
 } // namespace
@@ -76,6 +84,9 @@ void draw_text(render::Frame& frame, FontSet const& font, std::string_view text,
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto column = static_cast<int64_t>(i % wrap);
         auto row = static_cast<int64_t>(i / wrap);
+        // Past 2^33 pixels from an int32 origin every cell is off any frame; stop before the products overflow.
+        if (column > OFF_ANY_FRAME / cell || row > OFF_ANY_FRAME / cell)
+            continue;
         draw_glyph_at(font, frame, glyph_of(font, static_cast<uint8_t>(text[i])), x + column * cell,
             y + row * cell, style);
     }
@@ -87,12 +98,10 @@ void draw_options_line(FontSet const& font, render::Frame& frame, int32_t x, int
     GlyphStyle style { .color = color };
     for (std::size_t i = 0; i < text.size(); ++i) {
         int64_t left = x + CELL * static_cast<int64_t>(i);
-        if (!fits_int32(left))
-            break;
         if (text[i] == '%')
-            draw_percent(frame, static_cast<int32_t>(left), y, color);
+            draw_percent(frame, left, y, color);
         else
-            draw_glyph(font, frame, glyph_of(font, static_cast<uint8_t>(text[i])), static_cast<int32_t>(left), y, style);
+            draw_glyph_at(font, frame, glyph_of(font, static_cast<uint8_t>(text[i])), left, y, style);
     }
 }
 
@@ -103,12 +112,12 @@ void draw_practice_line(FontSet const& font, render::Frame& frame, int32_t x, in
     int64_t left = x;
     for (std::size_t i = 0; i < text.size(); left += CELL) {
         std::size_t length = std::max<std::size_t>(utf8_length_at(text, i), 1);
-        if (!fits_int32(left))
-            break;
-        if (text[i] == '-')
-            frame.rect(static_cast<int32_t>(left) + 2, y + 4, 4, 1, color);
-        else if (length == 1)
-            draw_glyph(font, frame, glyph_of(font, static_cast<uint8_t>(text[i])), static_cast<int32_t>(left), y, style);
+        if (text[i] == '-') {
+            if (fits_int32(left + 2) && fits_int32(int64_t { y } + 4))
+                frame.rect(static_cast<int32_t>(left + 2), y + 4, 4, 1, color);
+        } else if (length == 1) {
+            draw_glyph_at(font, frame, glyph_of(font, static_cast<uint8_t>(text[i])), left, y, style);
+        }
         i += length;
     }
 }
