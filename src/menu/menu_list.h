@@ -11,9 +11,9 @@ namespace quillon::menu {
 
 struct MenuList {
     uint32_t cursor = 0;
-    uint32_t scroll = 0; // first visible row
-    uint32_t visible = 1; // rows shown at once, at least 1
-    int32_t top = 0; // screen line of the first visible row
+    uint32_t scroll = 0;     // first visible row
+    uint32_t visible = 1;    // rows shown at once, at least 1
+    int32_t top = 0;         // screen line of the first visible row
     int32_t row_height = 16; // never 0
 
     // Cursor = index, then the window follows it.

@@ -3,8 +3,9 @@
 #include "core/utf8.h"
 #include "render/frame.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <limits>
 
 namespace quillon::text {
@@ -13,29 +14,34 @@ namespace {
 constexpr int64_t CELL = 8;
 constexpr int64_t OFF_ANY_FRAME = int64_t { 1 } << 33;
 
-bool fits_int32(int64_t value) {
+bool fits_int32(int64_t value)
+{
     return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
 }
 
 // A glyph cell placed past the signed 32-bit screen range is off every frame.
-void draw_glyph_at(
-    FontSet const& font, render::Frame& frame, uint32_t code, int64_t x, int64_t y, GlyphStyle const& style) {
+void draw_glyph_at(FontSet const& font, render::Frame& frame, uint32_t code, int64_t x, int64_t y,
+    GlyphStyle const& style)
+{
     if (fits_int32(x) && fits_int32(y))
         draw_glyph(font, frame, code, static_cast<int32_t>(x), static_cast<int32_t>(y), style);
 }
 
-uint32_t glyph_of(FontSet const& font, uint8_t byte) {
+uint32_t glyph_of(FontSet const& font, uint8_t byte)
+{
     // A byte past ASCII maps to the blank glyph 0.
     return byte < GLYPH_COUNT ? font.font_map[byte] : 0;
 }
 
-void pixel_at(render::Frame& frame, int64_t x, int64_t y, render::Color color) {
+void pixel_at(render::Frame& frame, int64_t x, int64_t y, render::Color color)
+{
     if (fits_int32(x) && fits_int32(y))
         frame.pixel(static_cast<int32_t>(x), static_cast<int32_t>(y), color);
 }
 
 // Two 2 × 2 dots and a seven-pixel diagonal, in the cell at (x, y).
-void draw_percent(render::Frame& frame, int64_t x, int64_t y, render::Color color) {
+void draw_percent(render::Frame& frame, int64_t x, int64_t y, render::Color color)
+{
     for (auto [dx, dy] : { std::pair { 0, 0 }, std::pair { 5, 5 } }) {
         for (int k = 0; k < 4; ++k)
             pixel_at(frame, x + dx + k % 2, y + dy + k / 2, color);
@@ -46,8 +52,8 @@ void draw_percent(render::Frame& frame, int64_t x, int64_t y, render::Color colo
 
 } // namespace
 
-void draw_glyph(
-    FontSet const& font, render::Frame& frame, uint32_t code, int32_t x, int32_t y, GlyphStyle const& style) {
+void draw_glyph(FontSet const& font, render::Frame& frame, uint32_t code, int32_t x, int32_t y, GlyphStyle const& style)
+{
     uint32_t index = code & GLYPH_INDEX_MASK;
     if (index >= GLYPH_COUNT || !font.glyphs[index].present)
         return;
@@ -70,8 +76,9 @@ void draw_glyph(
     }
 }
 
-void draw_text(render::Frame& frame, FontSet const& font, std::string_view text, int32_t x, int32_t y, uint32_t columns,
-    GlyphStyle const& style) {
+void draw_text(render::Frame& frame, FontSet const& font, std::string_view text, int32_t x, int32_t y,
+    uint32_t columns, GlyphStyle const& style)
+{
     uint64_t wrap = std::max<uint32_t>(columns, 1);
     int64_t cell = CELL * std::max(style.scale, 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -80,13 +87,14 @@ void draw_text(render::Frame& frame, FontSet const& font, std::string_view text,
         // Past 2^33 pixels from an int32 origin every cell is off any frame; stop before the products overflow.
         if (column > OFF_ANY_FRAME / cell || row > OFF_ANY_FRAME / cell)
             continue;
-        draw_glyph_at(
-            font, frame, glyph_of(font, static_cast<uint8_t>(text[i])), x + column * cell, y + row * cell, style);
+        draw_glyph_at(font, frame, glyph_of(font, static_cast<uint8_t>(text[i])), x + column * cell,
+            y + row * cell, style);
     }
 }
 
-void draw_options_line(
-    FontSet const& font, render::Frame& frame, int32_t x, int32_t y, std::string_view text, render::Color color) {
+void draw_options_line(FontSet const& font, render::Frame& frame, int32_t x, int32_t y, std::string_view text,
+    render::Color color)
+{
     GlyphStyle style { .color = color };
     for (std::size_t i = 0; i < text.size(); ++i) {
         int64_t left = x + CELL * static_cast<int64_t>(i);
@@ -97,8 +105,9 @@ void draw_options_line(
     }
 }
 
-void draw_practice_line(
-    FontSet const& font, render::Frame& frame, int32_t x, int32_t y, std::string_view text, render::Color color) {
+void draw_practice_line(FontSet const& font, render::Frame& frame, int32_t x, int32_t y, std::string_view text,
+    render::Color color)
+{
     GlyphStyle style { .color = color };
     int64_t left = x;
     for (std::size_t i = 0; i < text.size(); left += CELL) {
@@ -113,7 +122,8 @@ void draw_practice_line(
     }
 }
 
-std::string upper_ascii(std::string_view text) {
+std::string upper_ascii(std::string_view text)
+{
     std::string out(text);
     for (char& c : out) {
         if (c >= 'a' && c <= 'z')
@@ -122,7 +132,8 @@ std::string upper_ascii(std::string_view text) {
     return out;
 }
 
-std::string fixed_digits(uint32_t value, std::size_t width) {
+std::string fixed_digits(uint32_t value, std::size_t width)
+{
     std::string digits = fmt::format("{:0{}}", value, width);
     std::string kept = digits.substr(digits.size() - width);
     std::size_t zeros = std::min(kept.find_first_not_of('0'), kept.size());
@@ -130,7 +141,8 @@ std::string fixed_digits(uint32_t value, std::size_t width) {
     return kept;
 }
 
-std::string take_chars(std::string_view text, std::size_t count) {
+std::string take_chars(std::string_view text, std::size_t count)
+{
     std::size_t end = 0;
     for (std::size_t taken = 0; taken < count && end < text.size(); ++taken)
         end += std::max<std::size_t>(utf8_length_at(text, end), 1);

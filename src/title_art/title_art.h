@@ -17,9 +17,9 @@
 
 namespace quillon::title_art {
 
-inline constexpr uint64_t DRIFT_TARGET = 0x7B32; // 32 words for CRAM lines 1 and 2
+inline constexpr uint64_t DRIFT_TARGET = 0x7B32;    // 32 words for CRAM lines 1 and 2
 inline constexpr uint64_t ALTERNATE_LINES = 0x7B12; // 16 words
-inline constexpr uint64_t CYCLE_COLOURS = 0x7C40; // 16 words
+inline constexpr uint64_t CYCLE_COLOURS = 0x7C40;   // 16 words
 inline constexpr uint64_t CLOSED_MENU_TEXT = 0x9080;
 inline constexpr uint64_t MENU_FRAME_TEXT = 0x909C;
 inline constexpr uint64_t COPYRIGHT_TEXT = 0x90B8;

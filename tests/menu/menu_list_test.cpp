@@ -1,8 +1,9 @@
 #include "menu/menu_list.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <optional>
 #include <random>
 #include <vector>
@@ -11,13 +12,15 @@ using namespace quillon::menu;
 
 namespace {
 
-MenuList title_list(uint32_t cursor = 0, uint32_t scroll = 0) {
+MenuList title_list(uint32_t cursor = 0, uint32_t scroll = 0)
+{
     return MenuList { .cursor = cursor, .scroll = scroll, .visible = 3, .top = 144, .row_height = 16 };
 }
 
 } // namespace
 
-TEST(MenuList, StepScrollAndSelect) {
+TEST(MenuList, StepScrollAndSelect)
+{
     enum class Op { Step, Scroll, Select };
     struct Case {
         char const* name;
@@ -31,14 +34,11 @@ TEST(MenuList, StepScrollAndSelect) {
         { "+1 from the last of 7 wraps to row 0", title_list(6, 4), { { Op::Step, 1 } }, 7, 0, 0 },
         { "-1 from row 0 wraps to the last row", title_list(0, 0), { { Op::Step, -1 } }, 7, 6, 4 },
         { "a long step wraps by the Euclidean remainder", title_list(2, 0), { { Op::Step, -17 } }, 7, 6, 4 },
-        { "scroll +10 stops at the last window and pulls the cursor in", title_list(0, 0), { { Op::Scroll, 10 } }, 7, 4,
-            4 },
-        { "then scroll -1 keeps the cursor inside", title_list(0, 0), { { Op::Scroll, 10 }, { Op::Scroll, -1 } }, 7, 4,
-            3 },
+        { "scroll +10 stops at the last window and pulls the cursor in", title_list(0, 0), { { Op::Scroll, 10 } }, 7, 4, 4 },
+        { "then scroll -1 keeps the cursor inside", title_list(0, 0), { { Op::Scroll, 10 }, { Op::Scroll, -1 } }, 7, 4, 3 },
         { "scroll below 0 stops at 0", title_list(1, 1), { { Op::Scroll, -5 } }, 7, 1, 0 },
         { "a count shrinking below the window pulls scroll back", title_list(6, 4), { { Op::Select, 4 } }, 5, 4, 2 },
-        { "2 rows, 3 visible: scroll stays 0 on steps", title_list(0, 0), { { Op::Step, -1 }, { Op::Step, 1 } }, 2, 0,
-            0 },
+        { "2 rows, 3 visible: scroll stays 0 on steps", title_list(0, 0), { { Op::Step, -1 }, { Op::Step, 1 } }, 2, 0, 0 },
         { "2 rows, 3 visible: scroll stays 0 on scrolls", title_list(1, 0), { { Op::Scroll, 9 } }, 2, 1, 0 },
         { "no rows: step does nothing", title_list(0, 0), { { Op::Step, 1 } }, 0, 0, 0 },
         { "no rows: scroll leaves cursor and scroll at 0", title_list(2, 1), { { Op::Scroll, 1 } }, 0, 0, 0 },
@@ -48,15 +48,9 @@ TEST(MenuList, StepScrollAndSelect) {
         MenuList list = c.start;
         for (auto [op, value] : c.ops) {
             switch (op) {
-            case Op::Step:
-                list.step(value, c.count);
-                break;
-            case Op::Scroll:
-                list.scroll_by(value, c.count);
-                break;
-            case Op::Select:
-                list.select(static_cast<uint32_t>(value), c.count);
-                break;
+            case Op::Step: list.step(value, c.count); break;
+            case Op::Scroll: list.scroll_by(value, c.count); break;
+            case Op::Select: list.select(static_cast<uint32_t>(value), c.count); break;
             }
         }
         EXPECT_EQ(list.cursor, c.cursor) << c.name;
@@ -64,7 +58,8 @@ TEST(MenuList, StepScrollAndSelect) {
     }
 }
 
-TEST(MenuList, RowAtAPointer) {
+TEST(MenuList, RowAtAPointer)
+{
     struct Case {
         char const* name;
         int32_t x, y;
@@ -86,11 +81,11 @@ TEST(MenuList, RowAtAPointer) {
         EXPECT_EQ(list_row_at(list, c.x, c.y, c.count), c.row) << c.name;
 }
 
-TEST(MenuList, InvariantsHoldUnderRandomOperations) {
+TEST(MenuList, InvariantsHoldUnderRandomOperations)
+{
     std::mt19937 random(2026);
     for (int run = 0; run < 200; ++run) {
-        MenuList list { .visible = static_cast<uint32_t>(1 + random() % 5),
-            .top = 100,
+        MenuList list { .visible = static_cast<uint32_t>(1 + random() % 5), .top = 100,
             .row_height = static_cast<int32_t>(1 + random() % 20) };
         auto count = static_cast<uint32_t>(random() % 10);
         for (int op = 0; op < 200; ++op) {
@@ -99,12 +94,8 @@ TEST(MenuList, InvariantsHoldUnderRandomOperations) {
                 count = static_cast<uint32_t>(random() % 10);
             auto delta = static_cast<int32_t>(random() % 41) - 20;
             switch (random() % 4) {
-            case 0:
-                list.step(delta, count);
-                break;
-            case 1:
-                list.scroll_by(delta, count);
-                break;
+            case 0: list.step(delta, count); break;
+            case 1: list.scroll_by(delta, count); break;
             case 2:
                 if (count > 0)
                     list.select(static_cast<uint32_t>(random() % count), count);

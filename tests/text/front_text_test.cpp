@@ -1,7 +1,9 @@
-#include "render/frame.h"
 #include "text/front_text.h"
 
+#include "render/frame.h"
+
 #include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <utility>
@@ -20,7 +22,8 @@ constexpr render::Color PAPER { 40, 50, 76 };
 // Glyph 1 is an L of three pixels in the top-left corner, so every mirror lands somewhere else;
 // glyph 2 has rows but no present flag. 'A' draws glyph 1, ' ' the absent glyph 2, and '%'
 // glyph 1 too, so that drawing it as a glyph instead of strokes shows.
-FontSet small_font() {
+FontSet small_font()
+{
     FontSet font;
     font.glyphs[1] = Glyph { .present = true, .rows = { 0xC0, 0x80, 0, 0, 0, 0, 0, 0 } };
     font.glyphs[2] = Glyph { .present = false, .rows = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF } };
@@ -30,7 +33,8 @@ FontSet small_font() {
     return font;
 }
 
-Pixels painted(render::Frame& frame, render::Color colour) {
+Pixels painted(render::Frame& frame, render::Color colour)
+{
     Pixels out;
     auto rgb = frame.rgb();
     for (int y = 0; y < 224; ++y) {
@@ -44,7 +48,8 @@ Pixels painted(render::Frame& frame, render::Color colour) {
 }
 
 // Glyph 1 at (x, y), scale s, not mirrored.
-Pixels ell(int x, int y, int s = 1) {
+Pixels ell(int x, int y, int s = 1)
+{
     Pixels out;
     for (auto [column, row] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 } }) {
         for (int dy = 0; dy < s; ++dy) {
@@ -55,14 +60,16 @@ Pixels ell(int x, int y, int s = 1) {
     return out;
 }
 
-Pixels operator+(Pixels a, Pixels const& b) {
+Pixels operator+(Pixels a, Pixels const& b)
+{
     a.insert(b.begin(), b.end());
     return a;
 }
 
 } // namespace
 
-TEST(FrontText, DrawGlyphMirrorsScalesAndSkipsAbsentGlyphs) {
+TEST(FrontText, DrawGlyphMirrorsScalesAndSkipsAbsentGlyphs)
+{
     struct Case {
         char const* name;
         uint32_t code;
@@ -99,7 +106,8 @@ TEST(FrontText, DrawGlyphMirrorsScalesAndSkipsAbsentGlyphs) {
     }
 }
 
-TEST(FrontText, DrawTextPlacesBytesInCellsAndWraps) {
+TEST(FrontText, DrawTextPlacesBytesInCellsAndWraps)
+{
     std::string thirty(30, ' ');
     thirty[0] = 'A';
     thirty[26] = 'A';
@@ -115,10 +123,7 @@ TEST(FrontText, DrawTextPlacesBytesInCellsAndWraps) {
         { "one line", "AA", 2, 1, ell(10, 20) + ell(18, 20) },
         { "columns 26: bytes 26..29 go to a second row 8 x scale lower, from x again", thirty, 26, 2,
             ell(10, 20, 2) + ell(10, 36, 2) + ell(10 + 3 * 16, 36, 2) },
-        { "a byte of 128 or more keeps an empty cell",
-            "A\xC3\x89"
-            "A",
-            4, 1, ell(10, 20) + ell(34, 20) },
+        { "a byte of 128 or more keeps an empty cell", "A\xC3\x89" "A", 4, 1, ell(10, 20) + ell(34, 20) },
         { "columns 0 acts as 1", "AA", 0, 1, ell(10, 20) + ell(10, 28) },
         { "an empty text draws nothing", "", 1, 1, {} },
     };
@@ -126,13 +131,13 @@ TEST(FrontText, DrawTextPlacesBytesInCellsAndWraps) {
     for (auto const& c : cases) {
         render::Frame frame;
         frame.clear(render::BLACK);
-        draw_text(
-            frame, font, c.text, 10, 20, c.columns, GlyphStyle { .background = PAPER, .scale = c.scale, .color = INK });
+        draw_text(frame, font, c.text, 10, 20, c.columns, GlyphStyle { .background = PAPER, .scale = c.scale, .color = INK });
         EXPECT_EQ(painted(frame, INK), c.ink) << c.name;
     }
 }
 
-TEST(FrontText, OptionsLineDrawsPercentAsStrokes) {
+TEST(FrontText, OptionsLineDrawsPercentAsStrokes)
+{
     FontSet const font = small_font();
     render::Frame frame;
     frame.clear(render::BLACK);
@@ -155,7 +160,8 @@ TEST(FrontText, OptionsLineDrawsPercentAsStrokes) {
     EXPECT_EQ(painted(frame, INK), kept);
 }
 
-TEST(FrontText, PracticeLineWalksCharactersAndDrawsDashAsABar) {
+TEST(FrontText, PracticeLineWalksCharactersAndDrawsDashAsABar)
+{
     FontSet const font = small_font();
     render::Frame frame;
     frame.clear(render::BLACK);
@@ -165,7 +171,8 @@ TEST(FrontText, PracticeLineWalksCharactersAndDrawsDashAsABar) {
     EXPECT_EQ(painted(frame, INK), ell(40, 60) + bar + ell(72, 60));
 }
 
-TEST(FrontText, FixedDigits) {
+TEST(FrontText, FixedDigits)
+{
     struct Case {
         uint32_t value;
         std::size_t width;
@@ -185,7 +192,8 @@ TEST(FrontText, FixedDigits) {
         EXPECT_EQ(fixed_digits(c.value, c.width), c.expected) << c.value << " width " << c.width;
 }
 
-TEST(FrontText, TakeCharsKeepsWholeCharacters) {
+TEST(FrontText, TakeCharsKeepsWholeCharacters)
+{
     std::string notice;
     for (int i = 0; i < 40; ++i)
         notice += static_cast<char>('A' + i % 26);
@@ -198,18 +206,10 @@ TEST(FrontText, TakeCharsKeepsWholeCharacters) {
     std::vector<Case> const cases {
         { "a 40-character notice cut to 36", notice, 36, notice.substr(0, 36) },
         { "a shorter text whole", "SAVED", 36, "SAVED" },
-        { "two-byte characters are not split",
-            "\xC3\x89"
-            "COLE",
-            1, "\xC3\x89" },
+        { "two-byte characters are not split", "\xC3\x89" "COLE", 1, "\xC3\x89" },
         { "three-byte characters count once", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 2, "\xE6\x97\xA5\xE6\x9C\xAC" },
         { "four-byte characters count once", "\xF0\x9F\x8E\xAE!", 1, "\xF0\x9F\x8E\xAE" },
-        { "a stray byte counts as one character",
-            "\xFF"
-            "AB",
-            2,
-            "\xFF"
-            "A" },
+        { "a stray byte counts as one character", "\xFF" "AB", 2, "\xFF" "A" },
         { "a cut-off encoding at the end is kept byte by byte", "A\xE6\x97", 2, "A\xE6" },
         { "count 0", "ABC", 0, "" },
     };

@@ -1,15 +1,17 @@
+#include "title_art/title_art.h"
+
 #include "fixture/front_screens.h"
 #include "fixture/variant.h"
 #include "front_vdp/front_screen.h"
 #include "front_vdp/logo.h"
 #include "render/fade.h"
 #include "render/frame.h"
-#include "title_art/title_art.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +24,15 @@ namespace {
 constexpr std::array<std::string_view, 7> MAIN_MENU { "NEW GAME", "CONTINUE", "PRACTICE", "OPTIONS", "ACHIEVEMENTS",
     "STATISTICS", "QUIT" };
 
-TitleArt fixture_title() {
+TitleArt fixture_title()
+{
     auto art = build_title_screen(fixture::default_fixture());
     EXPECT_TRUE(art) << art.error();
     return art ? std::move(*art) : TitleArt {};
 }
 
-unsigned largest_nibble(std::span<uint16_t const> words) {
+unsigned largest_nibble(std::span<uint16_t const> words)
+{
     unsigned largest = 0;
     for (uint16_t word : words) {
         for (unsigned shift = 0; shift < 12; shift += 4)
@@ -38,12 +42,12 @@ unsigned largest_nibble(std::span<uint16_t const> words) {
 }
 
 // The menu window's first cell for the fixture's header and 3 rows (line 144 is cell row 18).
-constexpr uint16_t MENU_WINDOW
-    = 0xC000 + fixture::front_screens::MENU_ROW * 128 + fixture::front_screens::MENU_COLUMN * 2;
+constexpr uint16_t MENU_WINDOW = 0xC000 + fixture::front_screens::MENU_ROW * 128 + fixture::front_screens::MENU_COLUMN * 2;
 
 } // namespace
 
-TEST(TitleArt, BuildsTheTitleFromTheFixture) {
+TEST(TitleArt, BuildsTheTitleFromTheFixture)
+{
     auto const& rom = fixture::default_fixture();
     TitleArt art = fixture_title();
 
@@ -75,7 +79,8 @@ TEST(TitleArt, BuildsTheTitleFromTheFixture) {
     EXPECT_FALSE(art.fade_step());
 }
 
-TEST(TitleArt, StepFollowsTheFrameCounter) {
+TEST(TitleArt, StepFollowsTheFrameCounter)
+{
     TitleArt const fresh = fixture_title();
     auto at = [&](uint16_t b) {
         TitleArt art = fresh;
@@ -93,8 +98,7 @@ TEST(TitleArt, StepFollowsTheFrameCounter) {
     for (uint16_t b : { 321, 352 }) {
         TitleArt art = at(b);
         // Both lines take the alternate colours; word 27 then shows the cycling font colour.
-        EXPECT_TRUE(
-            std::equal(art.alternate_lines.begin(), art.alternate_lines.begin() + 11, art.vdp.cram.begin() + 16));
+        EXPECT_TRUE(std::equal(art.alternate_lines.begin(), art.alternate_lines.begin() + 11, art.vdp.cram.begin() + 16));
         EXPECT_EQ(art.vdp.cram[27], art.cycle_colours[0]);
         EXPECT_TRUE(std::equal(art.alternate_lines.begin(), art.alternate_lines.end(), art.vdp.cram.begin() + 32));
         EXPECT_EQ(art.vdp.sat[14][2] & 0x8000, 0x8000) << "b " << b;
@@ -131,15 +135,15 @@ TEST(TitleArt, StepFollowsTheFrameCounter) {
         uint16_t counter;
         unsigned colour;
     };
-    for (auto [counter, colour] :
-        { Cycle { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 31, 15 }, { 32, 0 }, { 65535, 15 } }) {
+    for (auto [counter, colour] : { Cycle { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 31, 15 }, { 32, 0 }, { 65535, 15 } }) {
         TitleArt cycled = fresh;
         EXPECT_EQ(cycled.step(counter), fresh.cycle_colours[colour]) << "counter " << counter;
         EXPECT_EQ(cycled.vdp.cram[27], fresh.cycle_colours[colour]) << "counter " << counter;
     }
 }
 
-TEST(TitleArt, MenuTextRowsCursorAndArrows) {
+TEST(TitleArt, MenuTextRowsCursorAndArrows)
+{
     auto const& rom = fixture::default_fixture();
     struct Case {
         char const* name;
@@ -192,7 +196,8 @@ TEST(TitleArt, MenuTextRowsCursorAndArrows) {
     EXPECT_EQ(row(ARROW_DOWN_TILE, 5), (std::array<uint8_t, 4> {}));
 }
 
-TEST(TitleArt, OptionsBackdropRedressesTheTitle) {
+TEST(TitleArt, OptionsBackdropRedressesTheTitle)
+{
     auto const& rom = fixture::default_fixture();
     auto loaded = TitleArt::load(rom);
     ASSERT_TRUE(loaded) << loaded.error();
@@ -229,24 +234,30 @@ TEST(TitleArt, OptionsBackdropRedressesTheTitle) {
     EXPECT_EQ(art.vdp.sat[56][2], 0x6430);
 }
 
-TEST(TitleArt, BrokenCartridgesGiveTheirMessages) {
+TEST(TitleArt, BrokenCartridgesGiveTheirMessages)
+{
     using fixture::Variant;
     struct Case {
         char const* name;
         std::function<void(Variant&)> damage;
-        std::string title; // build_title_screen
+        std::string title;   // build_title_screen
         std::string options; // TitleArt::load
     };
     std::vector<Case> const cases {
         { "an image shorter than the font map", [](Variant& v) { v.cut(0x4961); }, "font map", "font map" },
         { "the palette set runs off the image", [](Variant& v) { v.cut(0x41F1C); }, "truncated ROM byte at $041f22",
             "truncated ROM byte at $041f22" },
-        { "the picture bank points past the end", [](Variant& v) { v.word(0x80024, 0x000F).word(0x80026, 0xFFFE); },
+        { "the picture bank points past the end",
+            [](Variant& v) {
+                v.word(0x80024, 0x000F).word(0x80026, 0xFFFE);
+            },
             "truncated ROM word at $10000a", "truncated ROM word at $10000a" },
-        { "the copyright text runs past the end",
-            [](Variant& v) { v.word(0x90B8 + 6, 0xFFFF).word(0x90B8 + 8, 0xFFFF); }, "text $090b8 truncated",
+        { "the copyright text runs past the end", [](Variant& v) { v.word(0x90B8 + 6, 0xFFFF).word(0x90B8 + 8, 0xFFFF); }, "text $090b8 truncated",
             "text $090b8 truncated" },
-        { "the panel cell table points past the end", [](Variant& v) { v.word(0x3E1C4, 0x000F).word(0x3E1C6, 0xFFF0); },
+        { "the panel cell table points past the end",
+            [](Variant& v) {
+                v.word(0x3E1C4, 0x000F).word(0x3E1C6, 0xFFF0);
+            },
             "", "truncated ROM byte at $100000" },
     };
     for (auto const& c : cases) {
@@ -267,7 +278,8 @@ TEST(TitleArt, BrokenCartridgesGiveTheirMessages) {
     EXPECT_EQ(written.error(), "truncated ROM word at $0090fa");
 }
 
-TEST(TitleArt, PicturesOfTheTitleAndTheOptionsBackdrop) {
+TEST(TitleArt, PicturesOfTheTitleAndTheOptionsBackdrop)
+{
     auto const& rom = fixture::default_fixture();
     TitleArt art = fixture_title();
     while (art.fade_step()) { }
