@@ -9,8 +9,11 @@
 #include "core/result.h"
 #include "stage/parts.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <span>
@@ -26,6 +29,7 @@ inline constexpr std::string_view TRUNCATED_SAVE = "truncated save";
 class ByteReader {
 public:
     static constexpr bool reading = true;
+    using Status = Result<void>;
 
     explicit ByteReader(std::span<std::uint8_t const> bytes) : m_rest(bytes) { }
 
@@ -73,44 +77,66 @@ private:
     std::span<std::uint8_t const> m_rest;
 };
 
+// What a writer's step returns. Writing cannot fail, so every TRY of a walk
+// folds away when it encodes (an hour's journal is a million steps).
+struct Written {
+    Written() = default;
+    template <typename E>
+    Written(Unexpected<E> const&) { } // never reached: has_value() is always true
+    static constexpr bool has_value() { return true; }
+    void value() const { }
+    std::string error() const { return {}; }
+};
+
 // Appends to a growing buffer; a walk over valid in-memory records cannot fail
-// in this direction, so `check` passes everything.
+// in this direction, so `check` passes everything. The buffer grows ahead in
+// large steps and is cut to what was written when the writer goes away.
 class ByteWriter {
 public:
     static constexpr bool reading = false;
+    using Status = Written;
 
-    explicit ByteWriter(std::vector<std::uint8_t>& out) : m_out(out) { }
+    explicit ByteWriter(std::vector<std::uint8_t>& out) : m_out(out), m_used(out.size()) { }
+    ~ByteWriter() { m_out.resize(m_used); }
+    ByteWriter(ByteWriter const&) = delete;
+    ByteWriter& operator=(ByteWriter const&) = delete;
 
     std::size_t remaining() const { return std::numeric_limits<std::size_t>::max(); }
 
     template <typename T>
         requires std::is_unsigned_v<T>
-    Result<void> field(T const& value)
+    Written field(T const& value)
     {
+        // Built aside and stored at once: byte stores into the buffer could
+        // alias the writer's own fields and force a reload after each one.
+        std::array<std::uint8_t, sizeof(T)> little {};
         for (std::size_t i = 0; i < sizeof(T); ++i)
-            m_out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
-        return {};
+            little[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+        return bytes(little);
     }
-    Result<void> bytes(std::span<std::uint8_t const> in)
+    Written bytes(std::span<std::uint8_t const> in)
     {
-        m_out.insert(m_out.end(), in.begin(), in.end());
+        if (m_out.size() - m_used < in.size())
+            m_out.resize(std::max(m_used + in.size(), 2 * m_out.size() + 4096));
+        std::memcpy(m_out.data() + m_used, in.data(), in.size());
+        m_used += in.size();
         return {};
     }
-    Result<void> text(std::string const& in, std::size_t)
+    Written text(std::string const& in, std::size_t)
     {
-        m_out.insert(m_out.end(), in.begin(), in.end());
-        return {};
+        return bytes({ reinterpret_cast<std::uint8_t const*>(in.data()), in.size() });
     }
-    Result<void> check(bool, std::string_view) const { return {}; }
+    Written check(bool, std::string_view) const { return {}; }
 
 private:
     std::vector<std::uint8_t>& m_out;
+    std::size_t m_used;
 };
 
 // Round, substage and part, one byte each, read one at a time before the
 // range check.
 template <typename Io>
-Result<void> walk_stage(Io& io, stage::StageId& stage)
+typename Io::Status walk_stage(Io& io, stage::StageId& stage)
 {
     TRY(io.field(stage.round));
     TRY(io.field(stage.substage));
@@ -122,7 +148,7 @@ Result<void> walk_stage(Io& io, stage::StageId& stage)
 
 // The wire order differs from the record's member order.
 template <typename Io>
-Result<void> walk_options(Io& io, GameOptions& options)
+typename Io::Status walk_options(Io& io, GameOptions& options)
 {
     TRY(io.field(options.level));
     TRY(io.field(options.shurikens));

@@ -28,13 +28,13 @@ constexpr auto MAKE_ACTION = action_makers(std::make_index_sequence<std::variant
 
 template <typename Io, typename Empty>
     requires std::is_empty_v<Empty>
-Result<void> walk(Io&, Empty&)
+typename Io::Status walk(Io&, Empty&)
 {
     return {};
 }
 
 template <typename Io>
-Result<void> walk(Io& io, action::Input& input)
+typename Io::Status walk(Io& io, action::Input& input)
 {
     TRY(io.field(input.held));
     TRY(io.field(input.pressed));
@@ -42,19 +42,19 @@ Result<void> walk(Io& io, action::Input& input)
 }
 
 template <typename Io>
-Result<void> walk(Io& io, action::RunId& run)
+typename Io::Status walk(Io& io, action::RunId& run)
 {
     return io.field(run.id);
 }
 
 template <typename Io>
-Result<void> walk(Io& io, action::SoundSignal& sound)
+typename Io::Status walk(Io& io, action::SoundSignal& sound)
 {
     return io.field(sound.signal);
 }
 
 template <typename Io>
-Result<void> walk(Io& io, action::Warp& warp)
+typename Io::Status walk(Io& io, action::Warp& warp)
 {
     return walk_stage(io, warp.stage);
 }
@@ -62,20 +62,20 @@ Result<void> walk(Io& io, action::Warp& warp)
 template <typename Io, typename Switch>
     requires std::is_same_v<Switch, action::Power> || std::is_same_v<Switch, action::Invincible>
     || std::is_same_v<Switch, action::Infinite>
-Result<void> walk(Io& io, Switch& toggle)
+typename Io::Status walk(Io& io, Switch& toggle)
 {
     return io.field(toggle.on);
 }
 
 template <typename Io>
-Result<void> walk(Io& io, action::Cheats& cheats)
+typename Io::Status walk(Io& io, action::Cheats& cheats)
 {
     TRY(io.field(cheats.infinite_lives));
     return io.field(cheats.lock_health);
 }
 
 template <typename Io>
-Result<void> walk(Io& io, action::ViewWidth& view)
+typename Io::Status walk(Io& io, action::ViewWidth& view)
 {
     TRY(io.field(view.width));
     return io.check(view.width >= 320, "invalid saved display width");
@@ -112,7 +112,7 @@ input::MenuEvent menu_event(std::uint8_t kind, std::uint32_t a, std::uint32_t b)
 }
 
 template <typename Io>
-Result<void> walk(Io& io, action::Menu& menu)
+typename Io::Status walk(Io& io, action::Menu& menu)
 {
     std::uint8_t kind = 0;
     std::uint32_t a = 0;
@@ -129,14 +129,14 @@ Result<void> walk(Io& io, action::Menu& menu)
 }
 
 template <typename Io>
-Result<void> walk(Io& io, action::Options& options)
+typename Io::Status walk(Io& io, action::Options& options)
 {
     return walk_options(io, options.options);
 }
 
 // The top score comes before the demo counter on the wire.
 template <typename Io>
-Result<void> walk(Io& io, action::GameStart& start)
+typename Io::Status walk(Io& io, action::GameStart& start)
 {
     TRY(walk_options(io, start.options));
     TRY(io.field(start.top_score));
@@ -144,7 +144,7 @@ Result<void> walk(Io& io, action::GameStart& start)
 }
 
 template <typename Io>
-Result<void> walk_action(Io& io, SaveAction& action)
+typename Io::Status walk_action(Io& io, SaveAction& action)
 {
     std::uint8_t tag = FILE_TAG[action.index()];
     TRY(io.field(tag));
@@ -152,11 +152,11 @@ Result<void> walk_action(Io& io, SaveAction& action)
         TRY(io.check(tag < KIND_OF_TAG.size(), "unknown saved action"));
         action = MAKE_ACTION[KIND_OF_TAG[tag]]();
     }
-    return std::visit([&](auto& payload) { return walk(io, payload); }, action);
+    return std::visit([&](auto& payload) -> typename Io::Status { return walk(io, payload); }, action);
 }
 
 template <typename Io>
-Result<void> visit_history(Io& io, SaveHistory& history)
+typename Io::Status visit_history(Io& io, SaveHistory& history)
 {
     TRY(io.field(history.header.started_without_game));
     TRY(walk_stage(io, history.header.start_stage));
@@ -182,7 +182,7 @@ Result<void> walk_history(ByteReader& reader, SaveHistory& history)
     return visit_history(reader, history);
 }
 
-Result<void> walk_history(ByteWriter& writer, SaveHistory& history)
+Written walk_history(ByteWriter& writer, SaveHistory& history)
 {
     return visit_history(writer, history);
 }
@@ -191,7 +191,7 @@ void write_history(SaveHistory const& history, std::vector<std::uint8_t>& out)
 {
     ByteWriter writer(out);
     // The writer only reads the fields it visits.
-    (void)walk_history(writer, const_cast<SaveHistory&>(history));
+    walk_history(writer, const_cast<SaveHistory&>(history));
 }
 
 Result<SaveHistory> read_history(ByteReader& reader)

@@ -112,7 +112,7 @@ inline constexpr std::uint32_t MAX_SAVED_ACTIONS = 2'000'000;
 
 // The history's one walk, for a save file's walk to call in either direction.
 Result<void> walk_history(ByteReader& reader, SaveHistory& history);
-Result<void> walk_history(ByteWriter& writer, SaveHistory& history);
+Written walk_history(ByteWriter& writer, SaveHistory& history);
 
 // Appends the history's encoding; cannot fail.
 void write_history(SaveHistory const& history, std::vector<std::uint8_t>& out);

@@ -26,7 +26,7 @@ constexpr std::size_t TRAILER_BYTES = 4;
 
 // Everything between the magic and the trailer.
 template <typename Io>
-Result<void> walk_save(Io& io, SaveState& state, std::uint32_t rom_identity)
+typename Io::Status walk_save(Io& io, SaveState& state, std::uint32_t rom_identity)
 {
     std::uint32_t identity = rom_identity;
     TRY(io.field(identity));
@@ -77,11 +77,13 @@ Result<std::vector<std::uint8_t>> encode_save(SaveState const& state, std::uint3
 
     std::vector<std::uint8_t> bytes(SAVE_MAGIC.begin(), SAVE_MAGIC.end());
     // One input a tick takes five bytes; the rest is the fixed part.
-    bytes.reserve(SAVE_MAGIC.size() + 64 + state.name.size() + THUMBNAIL_BYTES + state.history->actions.size() * 5);
-    ByteWriter writer(bytes);
-    // The writer only reads the fields it visits.
-    (void)walk_save(writer, const_cast<SaveState&>(state), rom_identity);
-    (void)writer.field(rom::crc32(bytes));
+    bytes.reserve(64 + state.name.size() + THUMBNAIL_BYTES + state.history->actions.size() * 5);
+    {
+        ByteWriter writer(bytes);
+        // The writer only reads the fields it visits.
+        walk_save(writer, const_cast<SaveState&>(state), rom_identity);
+    }
+    ByteWriter(bytes).field(rom::crc32(bytes));
     return bytes;
 }
 
