@@ -56,4 +56,9 @@ Result<void> write_save(SaveState const& state, std::filesystem::path const& pat
 // faulty file is kept.
 Result<SaveState> parse_save(std::span<std::uint8_t const> bytes, std::uint32_t rom_identity);
 
+// A save file from disk: nothing when the file does not exist, the system's
+// text when it cannot be read, and parse_save's messages otherwise. The size
+// is checked before the file is read whole.
+Result<std::optional<SaveState>> read_save(std::filesystem::path const& path, std::uint32_t rom_identity);
+
 } // namespace quillon::devtools

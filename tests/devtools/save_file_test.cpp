@@ -289,6 +289,33 @@ TEST_F(SaveFolder, refused_and_failed_writes_leave_no_file)
     EXPECT_TRUE(names().empty());
 }
 
+TEST_F(SaveFolder, read_checks_the_size_before_reading)
+{
+    std::filesystem::create_directories(folder);
+    auto path = folder / "slot-4.qls";
+    auto missing = read_save(path, ROM);
+    ASSERT_TRUE(missing) << missing.error();
+    EXPECT_FALSE(*missing);
+
+    ASSERT_TRUE(write_save(expected_state(), path, ROM));
+    auto read = read_save(path, ROM);
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ(**read, expected_state());
+
+    // A sparse file one byte over the limit: refused on its size alone.
+    std::filesystem::resize_file(path, MAX_SAVE_BYTES + 1);
+    EXPECT_EQ(read_save(path, ROM).error(), "invalid save size");
+    std::filesystem::resize_file(path, 20);
+    EXPECT_EQ(read_save(path, ROM).error(), "save checksum failed");
+
+    // A folder in its place: the system's text.
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    auto folder_read = read_save(path, ROM);
+    ASSERT_FALSE(folder_read);
+    EXPECT_FALSE(folder_read.error().empty());
+}
+
 TEST(RomIdentity, is_the_crc_of_the_cartridge_the_user_supplied)
 {
     Bytes plain(0x100000, 0x11);
