@@ -1,21 +1,12 @@
 #include "devtools/save_file.h"
 
+#include "files/replace.h"
 #include "rom/crc32.h"
 #include "rom_regions/regions.h"
 
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace quillon::devtools {
 
@@ -42,15 +33,6 @@ typename Io::Status walk_save(Io& io, SaveState& state, std::uint32_t rom_identi
     if constexpr (Io::reading)
         state.history.emplace();
     return walk_history(io, *state.history);
-}
-
-long process_id()
-{
-#ifdef _WIN32
-    return static_cast<long>(::_getpid());
-#else
-    return static_cast<long>(::getpid());
-#endif
 }
 
 std::uint32_t trailer_of(std::span<std::uint8_t const> bytes)
@@ -90,39 +72,8 @@ Result<std::vector<std::uint8_t>> encode_save(SaveState const& state, std::uint3
 Result<void> write_save(SaveState const& state, std::filesystem::path const& path, std::uint32_t rom_identity)
 {
     auto bytes = TRY(encode_save(state, rom_identity));
-
-    std::error_code error;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error)
-            return fail(error.message());
-    }
-    // "slot-3.qls" -> "slot-3.<process>-<n>.tmp": a name of its own per
-    // process and write, so two programs saving one slot never share it.
-    static std::atomic<std::uint64_t> serial { 0 };
-    std::filesystem::path temporary = path;
-    temporary.replace_extension(fmt::format("{}-{}.tmp", process_id(), serial.fetch_add(1)));
-
-    auto discard = [&](std::string message) -> Result<void> {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return fail(std::move(message));
-    };
-    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
-    if (!file)
-        return fail(std::strerror(errno));
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int write_errno = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        write_errno = errno;
-    }
-    if (!written)
-        return discard(std::strerror(write_errno));
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        return discard(error.message());
-    return {};
+    // "slot-3.qls" -> "slot-3.<process>-<n>.tmp"
+    return files::write_replacing(path, bytes, ".tmp", files::Durability::Cached);
 }
 
 Result<SaveState> parse_save(std::span<std::uint8_t const> bytes, std::uint32_t rom_identity)
