@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quillon::devtools {
@@ -55,6 +55,7 @@ public:
         return {};
     }
     Result<void> bytes(std::span<std::uint8_t> out);
+    // A save's name: `length` bytes of UTF-8.
     Result<void> text(std::string& out, std::size_t length);
     Result<void> check(bool valid, std::string_view message) const
     {
