@@ -5,6 +5,7 @@
 
 #include "fixture/default_fixture.h"
 #include "rom/image.h"
+#include "support/bytes.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,8 +18,7 @@ struct Variant {
 
     Variant& word(std::uint64_t at, std::uint16_t value)
     {
-        bytes.at(at) = static_cast<std::uint8_t>(value >> 8);
-        bytes.at(at + 1) = static_cast<std::uint8_t>(value);
+        test_support::put_word(bytes, at, value);
         return *this;
     }
     Variant& byte(std::uint64_t at, std::uint8_t value)
