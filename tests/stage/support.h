@@ -11,7 +11,7 @@
 
 namespace quillon::stage::test {
 
-inline RomImage fixture_copy() { return fixture::default_fixture(); }
+inline rom::RomImage fixture_copy() { return fixture::default_fixture(); }
 
 using test_support::long_at;
 using test_support::put_long;
@@ -19,11 +19,11 @@ using test_support::put_word;
 using test_support::word_at;
 
 // Where the fixture keeps a substage's part list and a part's 32-byte record.
-inline std::uint64_t part_list_at(RomBytes rom, unsigned round, unsigned substage)
+inline std::uint64_t part_list_at(rom::RomBytes rom, unsigned round, unsigned substage)
 {
     return long_at(rom, long_at(rom, 0x688C + 4 * (round - 1)) + 2 + 4 * (substage - 1));
 }
-inline std::uint64_t part_record_at(RomBytes rom, unsigned round, unsigned substage, unsigned part)
+inline std::uint64_t part_record_at(rom::RomBytes rom, unsigned round, unsigned substage, unsigned part)
 {
     return part_list_at(rom, round, substage) + 2 + 32 * part;
 }

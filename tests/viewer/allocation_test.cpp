@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 namespace {
 
 using test_support::allocations;
@@ -29,4 +29,4 @@ TEST(SceneEffects, TicksAllocateNothing)
 }
 
 } // namespace
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene
