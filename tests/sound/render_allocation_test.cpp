@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 namespace {
 
 using test_support::allocations;
@@ -29,4 +29,4 @@ TEST(SoundRender, SteadyTicksAllocateNothing)
 }
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::sound

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 namespace {
 
 constexpr uint64_t TRACK = 0x1000;
@@ -302,4 +302,4 @@ TEST(TrackSequencer, EndOfTrackStopsTheChannel)
 }
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::sound
