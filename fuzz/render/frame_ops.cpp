@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         {quillon::Frame(quillon::WIDE_WIDTH), quillon::Frame(quillon::WIDE_WIDTH), quillon::Frame(quillon::WIDE_WIDTH)},
     };
     std::uint8_t const shape = in.next<std::uint8_t>();
-    quillon::Frame& frame = frames[shape & 1][(shape >> 1) % 3];
-    uint32_t const scale = (shape >> 1) % 3;
+    // Enlarged planes multiply the cost of every whole-frame step: one shape byte in sixteen asks for them.
+    uint32_t const scale = (shape >> 4) == 0xF ? (shape >> 1) % 3 : 0;
+    quillon::Frame& frame = frames[shape & 1][scale];
     if (scale && frame.output_scale() != scale)
         frame.set_hd_plane(scale);
     frame.art_cache().reset();
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         default: (void)frame.checksum(); break;
         }
     }
-    (void)frame.checksum();
+    // Reading the whole frame back is an operation of its own (the default case) rather than every run's cost.
     if (scale)
         (void)frame.presentation_rgb();
     return 0;

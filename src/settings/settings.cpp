@@ -226,6 +226,9 @@ void write_bindings(std::string& out, Bindings const& bindings)
                 joined += ", ";
             joined += names[i];
         }
+        // A lone name that reads as "none" keeps a trailing comma, or it would read back unbound.
+        if (names.size() == 1 && ascii_lower(joined) == "none")
+            joined += ',';
         key_line(out, row.key, names.empty() ? "none" : joined);
     }
 }

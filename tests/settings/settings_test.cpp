@@ -285,6 +285,12 @@ TEST(Settings, WhatASaveWritesReadsBack)
     ASSERT_TRUE(again.has_value()) << again.error();
     EXPECT_EQ(again->settings, loaded->settings);
 
+    // A button bound to a key named like the unbound word.
+    Settings named;
+    named.keyboard.set(Button::A, { "None" });
+    named.gamepad.set(Button::B, { "none", "a" });
+    EXPECT_EQ(parse_settings(serialize_settings(named)).settings, named);
+
     // A record whose text would be too large to read back is not written.
     Settings huge;
     huge.unknown.assign(1u << 20, UnknownEntry { "", "", "" });
