@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace quillon;
+using quillon::rom::RomImage;
 namespace fs = std::filesystem;
 
 namespace {

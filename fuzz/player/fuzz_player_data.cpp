@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     constexpr std::uint64_t FROM = player_animation::ANIMATION_TABLE;
     constexpr std::uint64_t TO = player_assets::DMA_LAST + 10;
     // One image for every run: only the input's stretch changes.
-    static RomImage rom = [] {
-        RomImage image(0x44000, 0);
+    static rom::RomImage rom = [] {
+        rom::RomImage image(0x44000, 0);
         // Mapping offsets past the table: every mapping one 1 x 1 piece of tile 1.
         std::uint8_t const mapping[] = { 0, 0, 0, 0, 0, 0, 0, 1, 0, 1 };
         std::copy_n(mapping, sizeof mapping, image.begin() + 0x43222 + 0x800);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             image[0x43222 + 2 * m] = 0x08, image[0x43222 + 2 * m + 1] = 0;
         return image;
     }();
-    static RomImage const pristine = rom;
+    static rom::RomImage const pristine = rom;
     std::copy(pristine.begin() + FROM, pristine.begin() + TO, rom.begin() + FROM);
     std::copy_n(data, std::min<std::size_t>(size, TO - FROM), rom.begin() + FROM);
 

@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     std::uint32_t crc = bitwise_crc32(data, size);
     std::size_t split = size ? data[0] % (size + 1) : 0;
-    if (assets::crc32({ data, size }) != crc
-        || assets::crc32_update(assets::crc32({ data, split }), { data + split, size - split }) != crc)
+    if (rom::crc32({ data, size }) != crc
+        || rom::crc32_update(rom::crc32({ data, split }), { data + split, size - split }) != crc)
         __builtin_trap();
     // Smaller inputs are refused before any checksum.
-    if (size < ROM_SIZE && identify_region(RomBytes(data, size)))
+    if (size < rom::ROM_SIZE && identify_region(rom::RomBytes(data, size)))
         __builtin_trap();
 
     std::vector<JpRange> ranges;
@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     JpLayout layout { ranges, fixups, true };
 
     // A canonical-looking JP image: pointer reads are translated into its JP half.
-    static RomImage canonical(CANONICAL_JP_SIZE, 0);
+    static rom::RomImage canonical(CANONICAL_JP_SIZE, 0);
     static std::size_t canonical_last = 0;
     std::memset(canonical.data(), 0, canonical_last);
-    std::memset(canonical.data() + ROM_SIZE, 0, canonical_last);
-    canonical_last = std::min(size, ROM_SIZE);
+    std::memset(canonical.data() + rom::ROM_SIZE, 0, canonical_last);
+    canonical_last = std::min(size, rom::ROM_SIZE);
     std::memcpy(canonical.data(), data, canonical_last);
-    std::memcpy(canonical.data() + ROM_SIZE, data, canonical_last);
+    std::memcpy(canonical.data() + rom::ROM_SIZE, data, canonical_last);
     canonical_last = std::max<std::size_t>(canonical_last, REGION_BYTE_AT + 1);
     canonical[REGION_BYTE_AT] = 'J';
     for (std::size_t i = 0; i + 4 <= std::min<std::size_t>(size, 256); i += 4) {

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (size < 1)
         return 0;
     // Built once; each run clears only what the last run wrote.
-    static RomImage image(ROM_SIZE, 0);
+    static rom::RomImage image(rom::ROM_SIZE, 0);
     static std::size_t last = 0;
     std::memset(image.data(), 0, last);
     std::size_t n = std::min(size, image.size() - 4);

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     bool whole_frame = input.take<uint8_t>() == 0xF7;
     uint8_t lines[4];
     input.fill(lines, sizeof lines);
-    static Vdp vdp;
-    vdp = Vdp {};
+    static vdp::Vdp vdp;
+    vdp = vdp::Vdp {};
     vdp.plane_a_base = input.take<uint16_t>();
     vdp.plane_b_base = input.take<uint16_t>();
     vdp.plane_width = input.take<uint16_t>();
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     vdp.shadow_highlight = modes & 1;
     vdp.display_enable = !(modes & 2);
     vdp.backdrop = input.take<uint8_t>();
-    Fade fade = (modes & 4) ? Fade::in(input.take<uint8_t>()) : Fade::out(input.take<uint8_t>());
+    render::Fade fade = (modes & 4) ? render::Fade::in(input.take<uint8_t>()) : render::Fade::out(input.take<uint8_t>());
     uint32_t width = 320 + input.take<uint8_t>();
     input.fill(vdp.cram.data(), sizeof vdp.cram);
     input.fill(vdp.sat.data(), sizeof vdp.sat);
@@ -73,18 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     input.fill(vdp.vram.data(), vdp.vram.size());
 
     if (whole_frame) {
-        Frame frame(width);
+        render::Frame frame(width);
         vdp.render(frame, fade);
         return 0;
     }
-    using namespace vdp_detail;
-    auto direction = fade.kind == Fade::Kind::Out ? FadeDirection::Out : FadeDirection::In;
+    using namespace vdp::detail;
+    auto direction = fade.kind == render::Fade::Kind::Out ? FadeDirection::Out : FadeDirection::In;
     ColorTable const colors = color_table(vdp.cram, direction, fade.step);
     SpriteWalk const walk = walk_sprites(vdp);
     ResolvedLine resolved;
-    std::array<Color, Vdp::SCREEN_WIDTH> shown;
+    std::array<render::Color, vdp::Vdp::SCREEN_WIDTH> shown;
     for (uint8_t pick : lines) {
-        int line = pick % Vdp::SCREEN_HEIGHT;
+        int line = pick % vdp::Vdp::SCREEN_HEIGHT;
         compose_indices(vdp, walk, line, resolved);
         compose_line(vdp, walk, colors, line, shown);
         for (uint8_t index : resolved)

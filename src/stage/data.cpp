@@ -2,7 +2,8 @@
 
 #include "rom/reader.h"
 #include "stage/plane_b.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -26,7 +27,7 @@ char const* to_string(SpecialMode mode)
     return "Normal";
 }
 
-Result<CameraBounds> read_camera_bounds(RomBytes rom, PartRecord const& part)
+Result<CameraBounds> read_camera_bounds(rom::RomBytes rom, PartRecord const& part)
 {
     std::uint64_t record = CAMERA_BOUNDS_TABLE + 16u * (part.view_flags & 3);
     auto const& w = part.words;
@@ -43,7 +44,7 @@ Result<CameraBounds> read_camera_bounds(RomBytes rom, PartRecord const& part)
     return bounds;
 }
 
-Result<RleLayout> decode_layout_rle(RomBytes rom, std::uint64_t start)
+Result<RleLayout> decode_layout_rle(rom::RomBytes rom, std::uint64_t start)
 {
     RleLayout layout;
     std::uint64_t at = start;
@@ -94,7 +95,7 @@ static std::uint16_t runtime_flags_of(std::uint16_t w4, std::uint16_t w7)
     return static_cast<std::uint16_t>((w4 & 0x8FCF) | ((w7 & 7) << 12) | ((w7 & 0x10) << 1) | ((w7 >> 4) & 0x10));
 }
 
-Result<StageData> StageData::load(RomBytes rom, StageId stage)
+Result<StageData> StageData::load(rom::RomBytes rom, StageId stage)
 {
     std::string id = to_string(stage);
     std::uint64_t r = stage.round_index(), s = stage.substage_index();
@@ -136,9 +137,9 @@ Result<StageData> StageData::load(RomBytes rom, StageId stage)
     if (data.layout.size() % LAYOUT_STRIDE != 0)
         return fail(fmt::format("{}: incomplete layout line", id));
 
-    std::uint64_t entry = TRY(read_pointer(rom, METATILE_TABLE + 16 * r + 4 * s));
-    std::uint64_t start = TRY(read_pointer(rom, entry));
-    std::uint64_t end = TRY(read_pointer(rom, entry + 4));
+    std::uint64_t entry = TRY(rom_regions::read_pointer(rom, METATILE_TABLE + 16 * r + 4 * s));
+    std::uint64_t start = TRY(rom_regions::read_pointer(rom, entry));
+    std::uint64_t end = TRY(rom_regions::read_pointer(rom, entry + 4));
     if (!(start <= end && end - start <= 2048))
         return fail(fmt::format("{}: invalid metatile table", id));
     std::uint64_t count = (end - start + 7) / 8;
@@ -226,13 +227,13 @@ void StageData::undo_edits()
     edits.clear();
 }
 
-Result<void> write_plane_a_overlay(StageData& data, RomBytes rom, std::vector<OverlayRecord> const& overlays)
+Result<void> write_plane_a_overlay(StageData& data, rom::RomBytes rom, std::vector<OverlayRecord> const& overlays)
 {
     if (!(data.runtime_flags & 0x20) || overlays.empty())
         return {};
     NameTablePlane plane = NameTablePlane::make(PLANE_A_BASE);
     for (auto const& overlay : overlays) {
-        auto unpacked = TRY(unpack_flag(rom, overlay.source));
+        auto unpacked = TRY(rom::unpack_flag_lz(rom, overlay.source, rom::UNPACK_LIMIT));
         if (unpacked.bytes.size() < overlay.width * overlay.height)
             return fail("short plane A overlay");
         for (std::uint32_t h : overlay.addresses) {
@@ -249,7 +250,7 @@ Result<void> write_plane_a_overlay(StageData& data, RomBytes rom, std::vector<Ov
     return {};
 }
 
-Result<void> write_final_boss_arena(StageData& data, RomBytes rom)
+Result<void> write_final_boss_arena(StageData& data, rom::RomBytes rom)
 {
     PlaneMap arena = TRY(decode_plane_map(rom, 0x406FA, MapSource::Compressed));
     // The reflection below reads 14 rows of 20 cells.

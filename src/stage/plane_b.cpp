@@ -1,28 +1,29 @@
 #include "stage/plane_b.h"
 
 #include "rom/reader.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <fmt/format.h>
 
 namespace quillon::stage {
 
-Result<std::uint64_t> read_setup_pointer(RomBytes rom, std::uint64_t position)
+Result<std::uint64_t> read_setup_pointer(rom::RomBytes rom, std::uint64_t position)
 {
     std::uint16_t word = TRY(rom::read_word(rom, position));
     if (word != LEA_A0 && word != LEA_A1 && word != LEA_A2 && word != LEA_A6)
         return fail(fmt::format("unexpected setup instruction at ${:06x}", position));
-    return read_pointer(rom, position + 2);
+    return rom_regions::read_pointer(rom, position + 2);
 }
 
-Result<OverlayRecord> read_overlay_record(RomBytes rom, std::uint64_t source, std::vector<std::uint64_t> const& long_moves,
+Result<OverlayRecord> read_overlay_record(rom::RomBytes rom, std::uint64_t source, std::vector<std::uint64_t> const& long_moves,
                                           std::array<std::uint64_t, 3> const& word_moves)
 {
     OverlayRecord record;
     for (std::uint64_t position : long_moves) {
         if (TRY(rom::read_word(rom, position)) != MOVE_L_D0)
             return fail(fmt::format("unexpected overlay instruction at ${:06x}", position));
-        record.addresses.push_back(video_address(static_cast<std::uint32_t>(TRY(read_pointer(rom, position + 2)))));
+        record.addresses.push_back(video_address(static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, position + 2)))));
     }
     record.source = TRY(read_setup_pointer(rom, source));
     std::array<std::uint16_t, 3> operands {};
@@ -37,14 +38,14 @@ Result<OverlayRecord> read_overlay_record(RomBytes rom, std::uint64_t source, st
     return record;
 }
 
-static Result<void> add_maps(RomBytes rom, PlaneBPlan& plan, std::initializer_list<MapRef> setups)
+static Result<void> add_maps(rom::RomBytes rom, PlaneBPlan& plan, std::initializer_list<MapRef> setups)
 {
     for (auto const& setup : setups)
         plan.maps.push_back({ TRY(read_setup_pointer(rom, setup.header)), setup.kind });
     return {};
 }
 
-Result<PlaneBPlan> classify_plane_b_routine(RomBytes rom, StageId stage, std::uint16_t mode_flags)
+Result<PlaneBPlan> classify_plane_b_routine(rom::RomBytes rom, StageId stage, std::uint16_t mode_flags)
 {
     std::uint64_t r = stage.round_index(), s = stage.substage_index();
     std::uint8_t p = stage.part;
@@ -63,7 +64,7 @@ Result<PlaneBPlan> classify_plane_b_routine(RomBytes rom, StageId stage, std::ui
         break;
     case 0x303C: {
         std::uint64_t table = TRY(read_setup_pointer(rom, 0x3000));
-        plan.maps.push_back({ TRY(read_pointer(rom, table + 16 * r + 4 * s)), Compressed });
+        plan.maps.push_back({ TRY(rom_regions::read_pointer(rom, table + 16 * r + 4 * s)), Compressed });
         break;
     }
     case 0x310C:
@@ -71,7 +72,7 @@ Result<PlaneBPlan> classify_plane_b_routine(RomBytes rom, StageId stage, std::ui
         break;
     case 0x32B2: {
         std::uint64_t table = TRY(read_setup_pointer(rom, 0x32B2));
-        plan.maps.push_back({ TRY(read_pointer(rom, table + 4u * p)), Indirect });
+        plan.maps.push_back({ TRY(rom_regions::read_pointer(rom, table + 4u * p)), Indirect });
         break;
     }
     case 0x30F4:

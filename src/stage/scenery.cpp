@@ -1,12 +1,13 @@
 #include "stage/scenery.h"
 
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <fmt/format.h>
 
 namespace quillon::stage {
 
-static Result<void> expect_move(RomBytes rom, std::uint64_t position)
+static Result<void> expect_move(rom::RomBytes rom, std::uint64_t position)
 {
     std::uint16_t word = TRY(rom::read_word(rom, position));
     if (word != 0x337C)
@@ -14,7 +15,7 @@ static Result<void> expect_move(RomBytes rom, std::uint64_t position)
     return {};
 }
 
-Result<std::vector<ScenerySet>> interpret_scenery_updates(RomBytes rom, std::uint32_t address)
+Result<std::vector<ScenerySet>> interpret_scenery_updates(rom::RomBytes rom, std::uint32_t address)
 {
     std::vector<ScenerySet> sets;
     if (TRY(rom::read_word(rom, address)) & 0x8000)
@@ -31,7 +32,7 @@ Result<std::vector<ScenerySet>> interpret_scenery_updates(RomBytes rom, std::uin
         case 0: {
             if (TRY(rom::read_word(rom, 0x39D56)) != 0x45F9)
                 return fail("expected LEA of the $39D40 table");
-            std::uint64_t table = TRY(read_pointer(rom, 0x39D58));
+            std::uint64_t table = TRY(rom_regions::read_pointer(rom, 0x39D58));
             for (std::uint64_t n = 0; n < 4; ++n)
                 set.positions[n] = { TRY(rom::read_signed_word(rom, table + 4 * n)), TRY(rom::read_signed_word(rom, table + 4 * n + 2)) };
             TRY(expect_move(rom, 0x39D50));

@@ -2,32 +2,33 @@
 
 #include "rom/reader.h"
 #include "stage/art.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <algorithm>
 #include <fmt/format.h>
 
 namespace quillon::stage {
 
-Result<void> load_animation_frames(RomBytes rom, std::vector<std::uint8_t>& buffer, std::uint64_t table, std::uint32_t offset,
+Result<void> load_animation_frames(rom::RomBytes rom, std::vector<std::uint8_t>& buffer, std::uint64_t table, std::uint32_t offset,
                                    std::uint32_t at)
 {
-    std::uint64_t longs = TRY(read_pointer(rom, table));
-    std::uint64_t data = TRY(read_pointer(rom, longs + offset));
-    auto unpacked = TRY(unpack_flag(rom, data));
+    std::uint64_t longs = TRY(rom_regions::read_pointer(rom, table));
+    std::uint64_t data = TRY(rom_regions::read_pointer(rom, longs + offset));
+    auto unpacked = TRY(rom::unpack_flag_lz(rom, data, rom::UNPACK_LIMIT));
     if (buffer.size() < at + unpacked.bytes.size())
         buffer.resize(at + unpacked.bytes.size());
     std::copy(unpacked.bytes.begin(), unpacked.bytes.end(), buffer.begin() + at);
     return {};
 }
 
-Result<std::vector<AnimPatch>> load_animation_patches(RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t address,
+Result<std::vector<AnimPatch>> load_animation_patches(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t address,
                                                       std::uint64_t count, std::uint64_t tiles_per_patch)
 {
     std::vector<AnimPatch> patches;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint64_t record = address + 6 * i;
-        std::uint64_t source = TRY(read_pointer(rom, record));
+        std::uint64_t source = TRY(rom_regions::read_pointer(rom, record));
         if (source < ANIMATION_BUFFER)
             return fail("animation source outside buffer");
         std::uint16_t dest = TRY(rom::read_word(rom, record + 4));
@@ -48,7 +49,7 @@ Result<std::vector<AnimPatch>> load_animation_patches(RomBytes rom, std::vector<
     return patches;
 }
 
-static Result<AnimEntry> timed(RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t start, std::uint64_t first_tick,
+static Result<AnimEntry> timed(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t start, std::uint64_t first_tick,
                                std::uint64_t period, std::uint64_t first_frame, std::uint64_t count, std::uint64_t tiles,
                                std::uint64_t address, std::uint64_t mode = ANIM_TIMED)
 {
@@ -63,7 +64,7 @@ static Result<AnimEntry> timed(RomBytes rom, std::vector<std::uint8_t> const& bu
     return entry;
 }
 
-Result<std::optional<TileAnimation>> interpret_tile_animation_routine(RomBytes rom, std::uint32_t routine, std::uint8_t part)
+Result<std::optional<TileAnimation>> interpret_tile_animation_routine(rom::RomBytes rom, std::uint32_t routine, std::uint8_t part)
 {
     TileAnimation animation;
     animation.routine = routine;

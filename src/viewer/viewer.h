@@ -5,25 +5,18 @@
 
 #include "core/result.h"
 #include "render/color.h"
+#include "viewer/asset_view.h"
 #include "viewer/scene/scene.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
 namespace quillon::viewer {
-
-enum class AssetView : std::uint8_t { Scene = 0, Foreground = 1, Background = 2, Objects = 3, Metatiles = 4, Palettes = 5 };
-inline constexpr std::uint8_t ASSET_VIEW_COUNT = 6;
-
-// "Scene", "Foreground", ...: the header's and the summary line's name.
-char const* asset_view_name(AssetView view);
-// Only the six lower-case names: "scene", "foreground", "background", "objects", "metatiles", "palettes".
-Result<AssetView> parse_asset_view(std::string_view text);
 
 // Tiles per tile-view page and metatiles per metatile-view page.
 inline constexpr std::uint64_t TILES_PER_PAGE = 160;
@@ -41,9 +34,9 @@ CameraMax camera_max(scene::StageScene const& scene);
 
 // One viewer tick: effects advance, then C, Start, B and the directions act.
 void tick_asset_view(scene::StageScene& scene, std::uint16_t held, std::uint16_t pressed);
-void draw_asset_view(scene::StageScene const& scene, Frame& frame);
+void draw_asset_view(scene::StageScene const& scene, render::Frame& frame);
 // The 3 x 5 stroke font; every character advances 4 pixels, only upper case and a few signs have pixels.
-void draw_viewer_text(Frame& frame, std::int32_t x, std::int32_t y, std::string_view text, Color color);
+void draw_viewer_text(render::Frame& frame, std::int32_t x, std::int32_t y, std::string_view text, render::Color color);
 
 // The stage view report of the viewed part.
 std::string native_rom_view(scene::StageScene const& scene);

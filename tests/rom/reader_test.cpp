@@ -18,7 +18,7 @@ struct Image {
         bytes.at(at) = static_cast<std::uint8_t>(value >> 8);
         bytes.at(at + 1) = static_cast<std::uint8_t>(value);
     }
-    operator RomBytes() const { return bytes; }
+    operator rom::RomBytes() const { return bytes; }
 };
 
 template <typename T>
@@ -82,6 +82,17 @@ TEST(RomReader, PrimitiveValuesAndWidening)
     EXPECT_EQ(*read_signed_byte(rom, 8), -1);
     EXPECT_EQ((*read_words<3>(rom, 6)), (std::array<std::uint16_t, 3> { 0xE6F7, 0xFFFF, 0x8000 }));
     EXPECT_EQ((*read_offsets_record(rom, 2)), (std::array<std::int32_t, 6> { -94, -77, -60, -43, -26, -9 }));
+}
+
+TEST(RomReader, WordsOfDecodedBytesReadZeroPastTheEnd)
+{
+    std::vector<std::uint8_t> const bytes { 0x12, 0x34, 0x56 };
+    EXPECT_EQ(word_at(bytes, 1), 0x3456);
+    EXPECT_EQ(word_or_zero(bytes, 0), 0x1234);
+    EXPECT_EQ(word_or_zero(bytes, 2), 0x5600); // half a word before the end
+    EXPECT_EQ(word_or_zero(bytes, 3), 0);
+    EXPECT_EQ(byte_or_zero(bytes, 3), 0);
+    EXPECT_EQ(word_or_zero(bytes, UINT64_MAX), 0x0012); // a position just below the start wraps onto it
 }
 
 TEST(RomReader, WordSequenceEndsWithinSixtyFourWords)

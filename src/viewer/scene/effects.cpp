@@ -1,11 +1,12 @@
 #include "viewer/scene/effects.h"
 
 #include "render/fade.h"
+#include "rom/reader.h"
 #include "viewer/scene/scene.h"
 
 #include <algorithm>
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 
 std::uint64_t camera_frame(std::int32_t x)
 {
@@ -67,12 +68,10 @@ namespace {
 struct Tables {
     std::span<std::uint8_t const> bytes;
 
-    std::uint8_t byte(std::uint32_t address) const
-    {
-        std::uint32_t const i = address - std::uint32_t(stage::PALETTE_TABLES);
-        return address >= stage::PALETTE_TABLES && i < bytes.size() ? bytes[i] : 0;
-    }
-    std::uint16_t word(std::uint32_t address) const { return std::uint16_t(byte(address) << 8 | byte(address + 1)); }
+    // An address below the copy wraps far past its end.
+    static std::uint64_t at(std::uint32_t address) { return std::uint64_t {address} - stage::PALETTE_TABLES; }
+    std::uint8_t byte(std::uint32_t address) const { return rom::byte_or_zero(bytes, at(address)); }
+    std::uint16_t word(std::uint32_t address) const { return rom::word_or_zero(bytes, at(address)); }
     void words(std::array<std::uint16_t, 64>& cram, std::size_t first, std::size_t count, std::uint32_t address) const
     {
         for (std::size_t k = 0; k < count; ++k)
@@ -200,7 +199,7 @@ std::optional<std::uint8_t> step_palette_effect(stage::PaletteEffect& effect, st
             if ((effect.counter & 7) == 0) {
                 std::uint32_t const r = (effect.counter >> 8) & 7;
                 for (std::size_t k = 0; k < 8; ++k)
-                    cram[34 + k] = fade_step(cram[34 + k], tables.word(0x1230 + 16 * r + std::uint32_t(2 * k)));
+                    cram[34 + k] = render::fade_step(cram[34 + k], tables.word(0x1230 + 16 * r + std::uint32_t(2 * k)));
             }
         }
         return std::nullopt;
@@ -236,7 +235,7 @@ void StageScene::step_effects(bool reload, bool paused)
         sound_queue.push_back(*sound);
     for (std::size_t line = 0; line < 4; ++line)
         std::copy(words.begin() + 16 * line, words.begin() + 16 * (line + 1), assets.cram[line].begin());
-    palettes = cram_palettes(std::span<std::uint16_t const, 64>(words));
+    palettes = render::cram_palettes(std::span<std::uint16_t const, 64>(words));
 }
 
 void StageScene::tick_effects()
@@ -252,4 +251,4 @@ void StageScene::tick_effects()
     step_effects(step.reload, false);
 }
 
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene
