@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     frame.behind_high_sprites(false);
     frame.clear(quillon::render::BLACK);
     quillon::render::Tile tile;
+    bool read_back = false;
     for (int steps = 0; !in.done() && steps < 256; ++steps) {
         switch (in.next<std::uint8_t>() % 16) {
         case 0: frame.clear(in.color()); break;
@@ -143,10 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
                 entry);
             break;
         }
-        default: (void)frame.checksum(); break;
+        default: read_back = true; break;
         }
     }
-    // Reading the whole frame back is an operation of its own (the default case) rather than every run's cost.
+    // Reading the whole frame back costs more than most programs: asked for by an operation, once a run.
+    if (read_back)
+        (void)frame.checksum();
     if (scale)
         (void)frame.presentation_rgb();
     return 0;
