@@ -7,6 +7,7 @@
 #include "fixture/sound_data.h"
 #include "player_animation/tables.h"
 #include "player_assets/assets.h"
+#include "profile/data.h"
 #include "rom/reader.h"
 #include "rom_regions/regions.h"
 #include "settings/settings.h"
@@ -174,6 +175,26 @@ void stage_load()
     seed("fuzz_stage_load", "one-change", Bytes { 1, 31, 0, 4, 0x80 });
 }
 
+void combat_load()
+{
+    // The part, then four bytes a changed byte, as for the stage loads.
+    seed("fuzz_combat_load", "first-part", Bytes { 0 });
+    seed("fuzz_combat_load", "another-part", Bytes { 2 });
+    seed("fuzz_combat_load", "one-change", Bytes { 1, 0, 0, 4, 0x80 });
+}
+
+void profile_files()
+{
+    profile::Data data;
+    seed("fuzz_profile_reader", "empty", profile::write_profile(data));
+    data.version = 1;
+    data.next_run = 3;
+    data.unlocked[2] = 1700000000;
+    data.tainted.insert(1);
+    data.completed_stages.insert("1-1");
+    seed("fuzz_profile_reader", "played", profile::write_profile(data));
+}
+
 void text_loaders(RomImage const& rom)
 {
     struct Region {
@@ -243,5 +264,7 @@ int main(int argc, char** argv)
     text_loaders(rom);
     vdp_render();
     settings_files();
+    combat_load();
+    profile_files();
     return 0;
 }
