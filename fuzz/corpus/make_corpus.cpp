@@ -2,6 +2,7 @@
 // from the fixture cartridge or built with its encoders, so that every fuzz
 // run starts from coverage. Run by scripts/fuzz-corpus.sh; the output is
 // committed under fuzz/corpus/<target>/.
+#include "devtools/save_file.h"
 #include "fixture/default_fixture.h"
 #include "fixture/lz_encode.h"
 #include "fixture/sound_data.h"
@@ -195,6 +196,21 @@ void profile_files()
     seed("fuzz_profile_reader", "played", profile::write_profile(data));
 }
 
+void save_files()
+{
+    // A save without a journal, and the empty journal on its own.
+    devtools::SaveState state;
+    state.name = "before the boss";
+    state.tick = 3600;
+    state.stage = { 1, 1, 0 };
+    state.history = devtools::SaveHistory {};
+    if (auto bytes = devtools::encode_save(state, 0x5381506f))
+        seed("fuzz_save_reader", "save", *bytes);
+    Bytes history;
+    devtools::write_history(devtools::SaveHistory {}, history);
+    seed("fuzz_save_reader", "history", history);
+}
+
 void text_loaders(RomImage const& rom)
 {
     struct Region {
@@ -266,5 +282,6 @@ int main(int argc, char** argv)
     settings_files();
     combat_load();
     profile_files();
+    save_files();
     return 0;
 }
