@@ -31,7 +31,10 @@ static_assert(PALETTE_AT + PaletteOp::SIZE <= GameSignal::SIZE);
 
 void GameSignal::set_word(std::uint16_t value) { put_u16(m_bytes, WORD_AT, value); }
 
-void GameSignal::set_i32(std::size_t at, std::int32_t value) { put_u32(m_bytes, at, static_cast<std::uint32_t>(value)); }
+void GameSignal::set_i32(std::size_t at, std::int32_t value)
+{
+    put_u32(m_bytes, at, static_cast<std::uint32_t>(value));
+}
 
 std::int32_t GameSignal::i32_at(std::size_t at) const { return static_cast<std::int32_t>(get_u32(m_bytes, at)); }
 
@@ -43,44 +46,51 @@ GameSignal GameSignal::with_values(SignalKind kind, std::int32_t a, std::int32_t
     return signal;
 }
 
+// The boss-plane kinds list their fields in order after the kind: the leading
+// one-byte fields take bytes 1 and 2, the wider ones `a` and `b`.
+GameSignal GameSignal::boss_plane(SignalKind kind, std::uint8_t first, std::uint8_t second, std::int32_t a,
+                                  std::int32_t b)
+{
+    GameSignal signal = with_values(kind, a, b);
+    signal.m_bytes[1] = first;
+    signal.m_bytes[2] = second;
+    return signal;
+}
+
 GameSignal GameSignal::kabuki_door(std::uint8_t door, std::uint8_t frame)
 {
-    GameSignal signal(SignalKind::KabukiDoor);
-    signal.m_bytes[1] = door;
-    signal.m_bytes[2] = frame;
-    return signal;
+    return boss_plane(SignalKind::KabukiDoor, door, frame, 0, 0);
 }
 
 GameSignal GameSignal::head_copy(std::uint8_t mirrored, std::int32_t x, std::int32_t y)
 {
-    GameSignal signal = with_values(SignalKind::HeadCopy, x, y);
-    signal.m_bytes[1] = mirrored;
-    return signal;
+    return boss_plane(SignalKind::HeadCopy, mirrored, 0, x, y);
 }
 
-GameSignal GameSignal::word_map(std::uint32_t address) { return with_values(SignalKind::WordMap, static_cast<std::int32_t>(address), 0); }
+GameSignal GameSignal::word_map(std::uint32_t address)
+{
+    return with_values(SignalKind::WordMap, static_cast<std::int32_t>(address), 0);
+}
 
-GameSignal GameSignal::byte_map(std::uint32_t address) { return with_values(SignalKind::ByteMap, static_cast<std::int32_t>(address), 0); }
+GameSignal GameSignal::byte_map(std::uint32_t address)
+{
+    return with_values(SignalKind::ByteMap, static_cast<std::int32_t>(address), 0);
+}
 
 GameSignal GameSignal::packed_word_map(std::uint32_t code_address)
 {
     return with_values(SignalKind::PackedWordMap, static_cast<std::int32_t>(code_address), 0);
 }
 
-GameSignal GameSignal::plane_fill(std::uint8_t columns, std::uint8_t rows, std::uint16_t video_address, std::uint16_t name)
+GameSignal GameSignal::plane_fill(std::uint8_t columns, std::uint8_t rows, std::uint16_t video_address,
+                                  std::uint16_t name)
 {
-    GameSignal signal = with_values(SignalKind::PlaneFill, video_address, name);
-    signal.m_bytes[1] = columns;
-    signal.m_bytes[2] = rows;
-    return signal;
+    return boss_plane(SignalKind::PlaneFill, columns, rows, video_address, name);
 }
 
 GameSignal GameSignal::plane_restore(std::uint8_t columns, std::uint8_t rows, std::uint16_t video_address)
 {
-    GameSignal signal = with_values(SignalKind::PlaneRestore, video_address, 0);
-    signal.m_bytes[1] = columns;
-    signal.m_bytes[2] = rows;
-    return signal;
+    return boss_plane(SignalKind::PlaneRestore, columns, rows, video_address, 0);
 }
 
 GameSignal GameSignal::column_scroll(std::uint8_t plane, RowScroll const& rows, ColumnScroll const& columns)
@@ -94,12 +104,10 @@ GameSignal GameSignal::column_scroll(std::uint8_t plane, RowScroll const& rows, 
     return signal;
 }
 
-GameSignal GameSignal::line_scroll_fill(std::uint8_t first_line, std::uint8_t line_count, std::uint8_t plane, std::uint16_t value)
+GameSignal GameSignal::line_scroll_fill(std::uint8_t first_line, std::uint8_t line_count, std::uint8_t plane,
+                                        std::uint16_t value)
 {
-    GameSignal signal = with_values(SignalKind::LineScrollFill, plane, value);
-    signal.m_bytes[1] = first_line;
-    signal.m_bytes[2] = line_count;
-    return signal;
+    return boss_plane(SignalKind::LineScrollFill, first_line, line_count, plane, value);
 }
 
 GameSignal GameSignal::wobble_on(std::uint16_t amplitude, std::uint16_t phase)
@@ -172,9 +180,13 @@ GameSignal GameSignal::limit_player_x(std::int32_t x) { return with_values(Signa
 
 GameSignal GameSignal::limit_camera_x(std::int32_t x) { return with_values(SignalKind::LimitCameraX, x, 0); }
 
-GameSignal GameSignal::vertical_offset(std::int32_t offset) { return with_values(SignalKind::VerticalOffset, offset, 0); }
+GameSignal GameSignal::vertical_offset(std::int32_t offset)
+{
+    return with_values(SignalKind::VerticalOffset, offset, 0);
+}
 
-GameSignal GameSignal::pin_device(std::int32_t active, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+GameSignal GameSignal::pin_device(std::int32_t active, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                  std::int32_t y2)
 {
     GameSignal signal = with_values(SignalKind::PinDevice, active, x1);
     signal.set_i32(12, y1);
@@ -200,7 +212,10 @@ GameSignal GameSignal::part_marker(std::uint32_t command)
 
 GameSignal GameSignal::push_player(std::int32_t dx) { return with_values(SignalKind::PushPlayer, dx, 0); }
 
-GameSignal GameSignal::place_player(std::int32_t x, std::int32_t y) { return with_values(SignalKind::PlacePlayer, x, y); }
+GameSignal GameSignal::place_player(std::int32_t x, std::int32_t y)
+{
+    return with_values(SignalKind::PlacePlayer, x, y);
+}
 
 GameSignal GameSignal::shove_box(std::int32_t x, std::int32_t y, std::int32_t half_width, std::int32_t half_height)
 {
@@ -282,7 +297,10 @@ std::span<std::uint8_t const, GameSignal::DEVICE_SIZE> GameSignal::device() cons
 
 std::uint16_t GameSignal::marker_y() const { return static_cast<std::uint16_t>(a()); }
 
-std::uint16_t GameSignal::marker_mapping() const { return static_cast<std::uint16_t>(FIRST_MARKER_MAPPING + (word() >> 12)); }
+std::uint16_t GameSignal::marker_mapping() const
+{
+    return static_cast<std::uint16_t>(FIRST_MARKER_MAPPING + (word() >> 12));
+}
 
 std::int32_t GameSignal::half_width() const { return i32_at(HALF_WIDTH_AT); }
 

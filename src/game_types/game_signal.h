@@ -89,10 +89,12 @@ public:
     static GameSignal word_map(std::uint32_t address);
     static GameSignal byte_map(std::uint32_t address);
     static GameSignal packed_word_map(std::uint32_t code_address);
-    static GameSignal plane_fill(std::uint8_t columns, std::uint8_t rows, std::uint16_t video_address, std::uint16_t name);
+    static GameSignal plane_fill(std::uint8_t columns, std::uint8_t rows, std::uint16_t video_address,
+                                 std::uint16_t name);
     static GameSignal plane_restore(std::uint8_t columns, std::uint8_t rows, std::uint16_t video_address);
     static GameSignal column_scroll(std::uint8_t plane, RowScroll const& rows, ColumnScroll const& columns);
-    static GameSignal line_scroll_fill(std::uint8_t first_line, std::uint8_t line_count, std::uint8_t plane, std::uint16_t value);
+    static GameSignal line_scroll_fill(std::uint8_t first_line, std::uint8_t line_count, std::uint8_t plane,
+                                       std::uint16_t value);
 
     static GameSignal wobble_on(std::uint16_t amplitude, std::uint16_t phase);
     static GameSignal wobble_off();
@@ -112,7 +114,8 @@ public:
     static GameSignal limit_player_x(std::int32_t x);
     static GameSignal limit_camera_x(std::int32_t x);
     static GameSignal vertical_offset(std::int32_t offset);
-    static GameSignal pin_device(std::int32_t active, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    static GameSignal pin_device(std::int32_t active, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                 std::int32_t y2);
     static GameSignal block_edit(std::int32_t x, std::int32_t y, std::uint8_t block);
     // The low half of `command` is the marker word (x in bits 0..11, mapping
     // above), the high half its y.
@@ -135,47 +138,62 @@ public:
     std::int32_t b() const;
     std::span<std::uint8_t const, PAYLOAD_SIZE> payload() const;
 
-    // The fields by name, for the kinds that carry them.
-    std::uint8_t door() const { return arg(); }                    // KabukiDoor
-    std::uint8_t frame() const { return m_bytes[2]; }              // KabukiDoor
-    std::uint8_t mirrored() const { return arg(); }                // HeadCopy
-    std::int32_t x() const { return a(); }                         // HeadCopy, SpawnPickup, BlockEdit, PlacePlayer, ShoveBox
-    std::int32_t y() const { return b(); }                         // as x
-    std::uint32_t address() const;                                 // WordMap, ByteMap, PackedWordMap
-    std::uint8_t columns() const { return arg(); }                 // PlaneFill, PlaneRestore
-    std::uint8_t rows() const { return m_bytes[2]; }               // PlaneFill, PlaneRestore
-    std::uint16_t video_address() const;                           // PlaneFill, PlaneRestore
-    std::uint16_t name() const;                                    // PlaneFill
-    std::uint8_t plane() const;                                    // ColumnScroll, LineScrollFill: 0 plane A
-    RowScroll row_scroll() const;                                  // ColumnScroll
-    ColumnScroll column_scroll() const;                            // ColumnScroll
-    std::uint8_t first_line() const { return arg(); }              // LineScrollFill
-    std::uint8_t line_count() const { return m_bytes[2]; }         // LineScrollFill
-    std::uint16_t line_value() const;                              // LineScrollFill
-    std::uint16_t amplitude() const { return word(); }             // WobbleOn, ScrollOverride
-    std::uint16_t phase() const;                                   // WobbleOn, ScrollOverride
-    std::uint8_t override_kind() const { return arg(); }           // ScrollOverride
-    std::uint8_t art_group() const { return arg(); }               // LoadBossArt
-    std::uint16_t flags() const { return word(); }                 // GameFlags
-    PaletteOp palette_op() const;                                  // Palette
-    ColumnValues column_values() const;                            // ColumnOverride
-    std::int32_t value() const { return a(); }                     // LimitPlayerX, LimitCameraX, VerticalOffset, PushPlayer, PushBack
-    std::int32_t pickup_value() const;                             // SpawnPickup
-    std::uint8_t pickup_kind() const { return m_bytes[16]; }       // SpawnPickup
-    std::uint8_t variant() const { return m_bytes[17]; }           // SpawnPickup
-    std::span<std::uint8_t const, DEVICE_SIZE> device() const;     // PinDevice: active, x1, y1, x2, y2
-    std::uint8_t block() const { return m_bytes[12]; }             // BlockEdit
-    std::uint16_t marker_x() const { return word() & 0x0FFF; }     // PartMarker
-    std::uint16_t marker_y() const;                                // PartMarker
-    std::uint16_t marker_mapping() const;                          // PartMarker
-    std::int32_t half_width() const;                               // ShoveBox
-    std::int32_t half_height() const;                              // ShoveBox
+    // The fields by name, grouped by the kinds that carry them.
+    // KabukiDoor
+    std::uint8_t door() const { return arg(); }
+    std::uint8_t frame() const { return m_bytes[2]; }
+    // HeadCopy; x and y also for SpawnPickup, BlockEdit, PlacePlayer, ShoveBox
+    std::uint8_t mirrored() const { return arg(); }
+    std::int32_t x() const { return a(); }
+    std::int32_t y() const { return b(); }
+    // WordMap, ByteMap, PackedWordMap
+    std::uint32_t address() const;
+    // PlaneFill, PlaneRestore (no name)
+    std::uint8_t columns() const { return arg(); }
+    std::uint8_t rows() const { return m_bytes[2]; }
+    std::uint16_t video_address() const;
+    std::uint16_t name() const;
+    // ColumnScroll, LineScrollFill: 0 is plane A, anything else plane B
+    std::uint8_t plane() const;
+    RowScroll row_scroll() const;
+    ColumnScroll column_scroll() const;
+    std::uint8_t first_line() const { return arg(); }
+    std::uint8_t line_count() const { return m_bytes[2]; }
+    std::uint16_t line_value() const;
+    // WobbleOn, ScrollOverride
+    std::uint16_t amplitude() const { return word(); }
+    std::uint16_t phase() const;
+    std::uint8_t override_kind() const { return arg(); }
+    // LoadBossArt, GameFlags, Palette, ColumnOverride
+    std::uint8_t art_group() const { return arg(); }
+    std::uint16_t flags() const { return word(); }
+    PaletteOp palette_op() const;
+    ColumnValues column_values() const;
+    // SpawnPickup
+    std::int32_t pickup_value() const;
+    std::uint8_t pickup_kind() const { return m_bytes[16]; }
+    std::uint8_t variant() const { return m_bytes[17]; }
+    // LimitPlayerX, LimitCameraX, VerticalOffset, PushPlayer, PushBack
+    std::int32_t value() const { return a(); }
+    // PinDevice: active, x1, y1, x2, y2 as the stage objects take them
+    std::span<std::uint8_t const, DEVICE_SIZE> device() const;
+    // BlockEdit
+    std::uint8_t block() const { return m_bytes[12]; }
+    // PartMarker
+    std::uint16_t marker_x() const { return word() & 0x0FFF; }
+    std::uint16_t marker_y() const;
+    std::uint16_t marker_mapping() const;
+    // ShoveBox
+    std::int32_t half_width() const;
+    std::int32_t half_height() const;
 
     friend bool operator==(GameSignal const&, GameSignal const&) = default;
 
 private:
     explicit GameSignal(SignalKind kind) { m_bytes[0] = static_cast<std::uint8_t>(kind); }
     static GameSignal with_values(SignalKind kind, std::int32_t a, std::int32_t b);
+    static GameSignal boss_plane(SignalKind kind, std::uint8_t first, std::uint8_t second, std::int32_t a,
+                                 std::int32_t b);
     void set_word(std::uint16_t value);
     void set_i32(std::size_t at, std::int32_t value);
     std::int32_t i32_at(std::size_t at) const;

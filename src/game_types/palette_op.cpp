@@ -14,7 +14,10 @@ constexpr std::size_t COUNT_AT = 35;
 constexpr std::size_t EXTRA_AT = 36;
 
 // A line byte and a second byte packed into one word: the low byte comes first in the record.
-constexpr std::uint16_t pack(std::uint8_t low, std::uint8_t high) { return static_cast<std::uint16_t>(low | high << 8); }
+constexpr std::uint16_t pack(std::uint8_t low, std::uint8_t high)
+{
+    return static_cast<std::uint16_t>(low | high << 8);
+}
 
 } // namespace
 
@@ -22,20 +25,11 @@ PaletteOp::PaletteOp(PaletteOpKind kind) { put_u16(m_bytes, 0, static_cast<std::
 
 void PaletteOp::set_word(std::size_t index, std::uint16_t value) { put_u16(m_bytes, WORDS_AT + 2 * index, value); }
 
-PaletteOp PaletteOp::stop_flash() { return PaletteOp(PaletteOpKind::StopFlash); }
-
-PaletteOp PaletteOp::start_flash(Colours const& colours, std::uint16_t count, std::uint8_t line)
+PaletteOp PaletteOp::two_words(PaletteOpKind kind, std::uint16_t w0, std::uint16_t w1)
 {
-    PaletteOp op = whole_line(PaletteOpKind::StartFlash, colours, line);
-    // Up to 256 colours: too many for the count byte.
-    put_u16(op.m_bytes, EXTRA_AT, count);
-    return op;
-}
-
-PaletteOp PaletteOp::whiten(std::uint8_t line)
-{
-    PaletteOp op(PaletteOpKind::Whiten);
-    op.set_word(0, line);
+    PaletteOp op(kind);
+    op.set_word(0, w0);
+    op.set_word(1, w1);
     return op;
 }
 
@@ -48,7 +42,22 @@ PaletteOp PaletteOp::whole_line(PaletteOpKind kind, Colours const& colours, std:
     return op;
 }
 
-PaletteOp PaletteOp::fade_to(Colours const& colours, std::uint8_t line) { return whole_line(PaletteOpKind::FadeTo, colours, line); }
+PaletteOp PaletteOp::stop_flash() { return PaletteOp(PaletteOpKind::StopFlash); }
+
+PaletteOp PaletteOp::start_flash(Colours const& colours, std::uint16_t count, std::uint8_t line)
+{
+    PaletteOp op = whole_line(PaletteOpKind::StartFlash, colours, line);
+    // Up to 256 colours: too many for the count byte.
+    put_u16(op.m_bytes, EXTRA_AT, count);
+    return op;
+}
+
+PaletteOp PaletteOp::whiten(std::uint8_t line) { return two_words(PaletteOpKind::Whiten, line, 0); }
+
+PaletteOp PaletteOp::fade_to(Colours const& colours, std::uint8_t line)
+{
+    return whole_line(PaletteOpKind::FadeTo, colours, line);
+}
 
 PaletteOp PaletteOp::fade_first(Colours const& colours, std::uint8_t line, std::uint8_t count)
 {
@@ -59,43 +68,27 @@ PaletteOp PaletteOp::fade_first(Colours const& colours, std::uint8_t line, std::
 
 PaletteOp PaletteOp::fade_entry(std::uint16_t colour, std::uint8_t line, std::uint8_t entry)
 {
-    PaletteOp op(PaletteOpKind::FadeEntry);
-    op.set_word(0, colour);
-    op.set_word(1, pack(line, entry));
-    return op;
+    return two_words(PaletteOpKind::FadeEntry, colour, pack(line, entry));
 }
 
 PaletteOp PaletteOp::fill_line(std::uint16_t colour, std::uint8_t line)
 {
-    PaletteOp op(PaletteOpKind::FillLine);
-    op.set_word(0, colour);
-    op.set_word(1, line);
-    return op;
+    return two_words(PaletteOpKind::FillLine, colour, line);
 }
 
 PaletteOp PaletteOp::fill_first(std::uint16_t colour, std::uint8_t line, std::uint8_t count)
 {
-    PaletteOp op(PaletteOpKind::FillFirst);
-    op.set_word(0, colour);
-    op.set_word(1, pack(line, count));
-    return op;
+    return two_words(PaletteOpKind::FillFirst, colour, pack(line, count));
 }
 
-PaletteOp PaletteOp::fade_to_base(std::uint8_t line)
+PaletteOp PaletteOp::fade_to_base(std::uint8_t line) { return two_words(PaletteOpKind::FadeToBase, line, 0); }
+
+PaletteOp PaletteOp::restore_base(std::uint8_t line) { return two_words(PaletteOpKind::RestoreBase, line, 0); }
+
+PaletteOp PaletteOp::set_line(Colours const& colours, std::uint8_t line)
 {
-    PaletteOp op(PaletteOpKind::FadeToBase);
-    op.set_word(0, line);
-    return op;
+    return whole_line(PaletteOpKind::SetLine, colours, line);
 }
-
-PaletteOp PaletteOp::restore_base(std::uint8_t line)
-{
-    PaletteOp op(PaletteOpKind::RestoreBase);
-    op.set_word(0, line);
-    return op;
-}
-
-PaletteOp PaletteOp::set_line(Colours const& colours, std::uint8_t line) { return whole_line(PaletteOpKind::SetLine, colours, line); }
 
 PaletteOp PaletteOp::set_entries(HalfLine const& colours, std::uint8_t line, std::uint8_t first)
 {
@@ -108,28 +101,17 @@ PaletteOp PaletteOp::set_entries(HalfLine const& colours, std::uint8_t line, std
 
 PaletteOp PaletteOp::set_entry(std::uint16_t colour, std::uint8_t line, std::uint8_t entry)
 {
-    PaletteOp op(PaletteOpKind::SetEntry);
-    op.set_word(0, colour);
-    op.set_word(1, pack(line, entry));
-    return op;
+    return two_words(PaletteOpKind::SetEntry, colour, pack(line, entry));
 }
 
 PaletteOp PaletteOp::rotate_right(std::uint8_t line, std::uint8_t first, std::uint8_t count)
 {
-    PaletteOp op(PaletteOpKind::RotateRight);
-    op.set_word(0, pack(line, first));
-    op.set_word(1, count);
-    return op;
+    return two_words(PaletteOpKind::RotateRight, pack(line, first), count);
 }
 
 PaletteOp PaletteOp::end_flash() { return PaletteOp(PaletteOpKind::EndFlash); }
 
-PaletteOp PaletteOp::backdrop(std::uint8_t index)
-{
-    PaletteOp op(PaletteOpKind::Backdrop);
-    op.set_word(0, index);
-    return op;
-}
+PaletteOp PaletteOp::backdrop(std::uint8_t index) { return two_words(PaletteOpKind::Backdrop, index, 0); }
 
 PaletteOp PaletteOp::from_bytes(std::span<std::uint8_t const, SIZE> bytes)
 {
@@ -140,7 +122,10 @@ PaletteOp PaletteOp::from_bytes(std::span<std::uint8_t const, SIZE> bytes)
 
 std::uint16_t PaletteOp::op() const { return get_u16(m_bytes, 0); }
 
-std::uint16_t PaletteOp::word(std::size_t index) const { return index < 16 ? get_u16(m_bytes, WORDS_AT + 2 * index) : 0; }
+std::uint16_t PaletteOp::word(std::size_t index) const
+{
+    return index < 16 ? get_u16(m_bytes, WORDS_AT + 2 * index) : 0;
+}
 
 PaletteOp::Colours PaletteOp::colours() const
 {

@@ -87,6 +87,7 @@ public:
 private:
     explicit PaletteOp(PaletteOpKind kind);
     static PaletteOp whole_line(PaletteOpKind kind, Colours const& colours, std::uint8_t line);
+    static PaletteOp two_words(PaletteOpKind kind, std::uint16_t w0, std::uint16_t w1);
     void set_word(std::size_t index, std::uint16_t value);
 
     Bytes m_bytes {};

@@ -74,7 +74,7 @@ std::vector<PaletteCase> palette_cases()
     return {
         { "stop flash", PaletteOp::stop_flash(), PaletteOpKind::StopFlash, with_op(0), 0, 0, 0 },
         { "start flash: colours, line, a count up to 256", PaletteOp::start_flash(COLOURS, 256, 3),
-          PaletteOpKind::StartFlash, with_op(1) + colours_at(4, COLOURS) + bytes({ { 36, 3 }, { 38, 0x00 }, { 39, 0x01 } }), 3, 0, 256 },
+          PaletteOpKind::StartFlash, with_op(1) + colours_at(4, COLOURS) + bytes({ { 36, 3 }, { 39, 0x01 } }), 3, 0, 256 },
         { "whiten: line in w0", PaletteOp::whiten(2), PaletteOpKind::Whiten, with_op(2) + bytes({ { 4, 2 } }), 2, 0, 0 },
         { "fade to: colours at 4..35, line at 36", PaletteOp::fade_to(COLOURS, 1), PaletteOpKind::FadeTo,
           with_op(3) + colours_at(4, COLOURS) + bytes({ { 36, 1 } }), 1, 0, 0 },
@@ -162,7 +162,10 @@ struct SignalCase {
 };
 
 // `a` and `b`; a zero is written as zero bytes, which the layout check expects anyway.
-Layout at_a(std::int32_t a, std::int32_t b = 0) { return le32(4, static_cast<std::uint32_t>(a)) + le32(8, static_cast<std::uint32_t>(b)); }
+Layout at_a(std::int32_t a, std::int32_t b = 0)
+{
+    return le32(4, static_cast<std::uint32_t>(a)) + le32(8, static_cast<std::uint32_t>(b));
+}
 
 Layout kind_only(SignalKind kind) { return bytes({ { 0, static_cast<std::uint8_t>(kind) } }); }
 
@@ -297,7 +300,8 @@ std::vector<SignalCase> signal_cases()
               EXPECT_EQ(s.b(), values[1]);
               EXPECT_EQ(s.payload()[76 - GameSignal::PAYLOAD_AT], static_cast<std::uint8_t>(values[18]));
           } },
-        { "spawn pickup: x, y, value, kind at 16, variant at 17", GameSignal::spawn_pickup(-8, 96, 0x18000, 3, 2), K::SpawnPickup,
+        { "spawn pickup: x, y, value, kind at 16, variant at 17", GameSignal::spawn_pickup(-8, 96, 0x18000, 3, 2),
+          K::SpawnPickup,
           k(K::SpawnPickup) + at_a(-8, 96) + le32(12, 0x18000) + bytes({ { 16, 3 }, { 17, 2 } }),
           [](GameSignal const& s) {
               EXPECT_EQ(s.x(), -8);
