@@ -65,8 +65,6 @@ public:
     static PaletteOp end_flash();
     static PaletteOp backdrop(std::uint8_t index);
 
-    // The record as it sits inside a game signal (bytes 2..39).
-    static PaletteOp from_bytes(std::span<std::uint8_t const, SIZE> bytes);
     Bytes const& bytes() const { return m_bytes; }
 
     std::uint16_t op() const;
@@ -85,6 +83,9 @@ public:
     friend bool operator==(PaletteOp const&, PaletteOp const&) = default;
 
 private:
+    friend class GameSignal;
+    // The record as it sits inside a game signal (bytes 2..39).
+    static PaletteOp from_bytes(std::span<std::uint8_t const, SIZE> bytes);
     explicit PaletteOp(PaletteOpKind kind);
     static PaletteOp whole_line(PaletteOpKind kind, Colours const& colours, std::uint8_t line);
     static PaletteOp two_words(PaletteOpKind kind, std::uint16_t w0, std::uint16_t w1);
