@@ -11,7 +11,7 @@
 #include "core/result.h"
 #include "settings/settings.h"
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -35,8 +35,8 @@ SDL_Rect presentation_rect(uint32_t w, uint32_t h, settings::Settings const& set
 Result<SDL_Rect> game_rect(SDL_Renderer* renderer, settings::Settings const& settings);
 
 // True when the frame was rebuilt or its output scale changed.
-bool fit_frame_to_output(Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings);
-Result<bool> fit_frame_to_window(Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings);
+bool fit_frame_to_output(render::Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings);
+Result<bool> fit_frame_to_window(render::Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings);
 
 Result<void> apply_window_settings(SDL_Renderer* renderer, settings::Settings const& settings);
 Result<void> set_icon(SDL_Window* window);

@@ -92,7 +92,7 @@ float ms_between(Clock::time_point a, Clock::time_point b) { return std::chrono:
 // reverse order: GPU objects before the renderer, the renderer before the window.
 class Loop {
 public:
-    Loop(entry::Options const& options, std::span<uint8_t const> rom, entry::Scene& scene, Frame& frame,
+    Loop(entry::Options const& options, std::span<uint8_t const> rom, entry::Scene& scene, render::Frame& frame,
         entry::TickSound* soundtrack, Hooks const& hooks)
         : m_options(options), m_rom(rom), m_scene(scene), m_frame(frame), m_soundtrack(soundtrack), m_hooks(hooks)
     {
@@ -124,7 +124,7 @@ private:
     entry::Options const& m_options;
     std::span<uint8_t const> m_rom;
     entry::Scene& m_scene;
-    Frame& m_frame;
+    render::Frame& m_frame;
     entry::TickSound* m_soundtrack;
     Hooks const& m_hooks;
 
@@ -161,7 +161,7 @@ private:
     uint64_t m_total_ticks = 0;
     bool m_focused = false;
     std::optional<settings::Rebinder> m_rebinder;
-    std::optional<std::pair<Button, settings::Device>> m_capture;
+    std::optional<std::pair<input::Button, settings::Device>> m_capture;
     bool m_panel_shown = false;
     bool m_text_input_active = false;
     bool m_release_inputs = false;
@@ -237,7 +237,7 @@ Result<bool> Loop::set_up()
     m_map = InputMap::from(m_settings, &warnings);
     for (auto const& warning : warnings)
         say(warning);
-    m_frame = Frame(m_settings.frame_width());
+    m_frame = render::Frame(m_settings.frame_width());
     // 4.
     if (!m_settings.art_pack.empty() && m_hooks.art) {
         auto art = m_hooks.art->load(m_settings.art_pack);
@@ -920,14 +920,14 @@ Result<void> Loop::iteration(bool& running)
         }
         float gain = m_settings.gain();
         for (uint64_t i = 0; i < ticks; ++i) {
-            Input input;
+            input::Input input;
             if (m_options.scripted)
                 input = m_options.sound && !m_options.play ? entry::sound_demo_input(m_total_ticks) : m_scene.scripted_input(m_total_ticks);
             else
                 input = m_latch.take_tick();
             if (m_escape_pause) {
                 m_escape_pause = false;
-                input.pressed |= button_bit(Button::Start);
+                input.pressed |= input::button_bit(input::Button::Start);
             }
             if (m_tools && play)
                 m_tools->before_tick(*play);
@@ -1054,7 +1054,7 @@ void save_settings(std::optional<std::filesystem::path> const& path, settings::S
         std::cerr << fmt::format("settings: could not save {}: {}", path->string(), saved.error()) << '\n';
 }
 
-Result<uint64_t> run(entry::Options const& options, std::span<uint8_t const> rom, entry::Scene& scene, Frame& frame,
+Result<uint64_t> run(entry::Options const& options, std::span<uint8_t const> rom, entry::Scene& scene, render::Frame& frame,
     entry::TickSound* soundtrack, Hooks const& hooks)
 {
     Loop loop(options, rom, scene, frame, soundtrack, hooks);

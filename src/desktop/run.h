@@ -9,7 +9,7 @@
 #include "desktop/hooks.h"
 #include "settings/settings.h"
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -24,7 +24,7 @@ namespace quillon::desktop {
 // The window loop: runs the scene at 60 ticks per second until the window
 // closes, the scene quits, Escape ends a non-play run or --frames is reached.
 // Answers the ticks run.
-Result<uint64_t> run(entry::Options const& options, std::span<uint8_t const> rom, entry::Scene& scene, Frame& frame,
+Result<uint64_t> run(entry::Options const& options, std::span<uint8_t const> rom, entry::Scene& scene, render::Frame& frame,
     entry::TickSound* soundtrack, Hooks const& hooks = {});
 
 // Saves at once; a failure is only reported.

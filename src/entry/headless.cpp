@@ -21,10 +21,10 @@ constexpr uint64_t VIEWER_TICKS = 1;
 // A RIFF file's size field is 32 bits and counts the 36 header bytes after it besides the samples.
 constexpr uint64_t WAV_SAMPLE_LIMIT = (UINT32_MAX - 36) / sizeof(int16_t);
 
-Input input_for_tick(HeadlessRun const& run, Scene const& scene, uint64_t tick)
+input::Input input_for_tick(HeadlessRun const& run, Scene const& scene, uint64_t tick)
 {
     if (run.tape)
-        return tick < run.tape->size() ? (*run.tape)[tick] : Input {};
+        return tick < run.tape->size() ? (*run.tape)[tick] : input::Input {};
     if (run.sound_demo && run.scripted)
         return sound_demo_input(tick);
     return scene.scripted_input(tick);
@@ -43,7 +43,7 @@ std::string path_error(std::filesystem::path const& path, std::error_code error)
     return fmt::format("{}: {}", path.string(), error.message());
 }
 
-Result<void> write_frame_file(Frame& frame, std::filesystem::path const& path)
+Result<void> write_frame_file(render::Frame& frame, std::filesystem::path const& path)
 {
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -65,12 +65,12 @@ uint64_t headless_ticks(HeadlessRun const& run)
     return run.assets ? VIEWER_TICKS : DEFAULT_TICKS;
 }
 
-Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, Frame& frame, TickSound* soundtrack)
+Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, render::Frame& frame, TickSound* soundtrack)
 {
     uint64_t const ticks = headless_ticks(run);
     std::array<int16_t, TICK_SAMPLES> samples {};
     for (uint64_t tick = 0; tick < ticks; ++tick) {
-        Input const input = input_for_tick(run, scene, tick);
+        input::Input const input = input_for_tick(run, scene, tick);
         scene.tick(input, frame.width());
         if (run.trace)
             TRY(trace_tick(*run.trace, scene, tick));

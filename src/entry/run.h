@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -27,7 +27,7 @@ class TickSound;
 // without them refuses windowed runs and the benchmark with a message.
 struct Desktop {
     // Runs the scene in a window; returns the ticks run.
-    std::function<Result<uint64_t>(Options const&, RomBytes rom, Scene&, Frame&, TickSound*)> run;
+    std::function<Result<uint64_t>(Options const&, rom::RomBytes rom, Scene&, render::Frame&, TickSound*)> run;
     // Writes the rendering benchmark's outputs into `directory` with `samples` samples a case.
     std::function<Result<void>(
         std::filesystem::path const& directory, uint64_t samples, std::optional<std::filesystem::path> const& rom)>

@@ -19,19 +19,19 @@
 namespace quillon::entry {
 namespace {
 
-constexpr uint16_t LEFT = button_bit(Button::Left);
-constexpr uint16_t RIGHT = button_bit(Button::Right);
-constexpr uint16_t C = button_bit(Button::C);
-constexpr uint16_t B = button_bit(Button::B);
-constexpr uint16_t START = button_bit(Button::Start);
+constexpr uint16_t LEFT = input::button_bit(input::Button::Left);
+constexpr uint16_t RIGHT = input::button_bit(input::Button::Right);
+constexpr uint16_t C = input::button_bit(input::Button::C);
+constexpr uint16_t B = input::button_bit(input::Button::B);
+constexpr uint16_t START = input::button_bit(input::Button::Start);
 
 TEST(ScriptedInput, Patterns)
 {
     struct Row {
         char const* name;
-        Input (*pattern)(uint64_t);
+        input::Input (*pattern)(uint64_t);
         uint64_t tick;
-        Input expected;
+        input::Input expected;
     };
     Row const rows[] = {
         { "demo walks right first", engine_demo_input, 0, { RIGHT, 0 } },
@@ -64,8 +64,8 @@ TEST(Scene, EngineDemoDispatch)
 {
     Scene scene(EngineDemo {});
     EXPECT_EQ(scene.scripted_input(10), engine_demo_input(10));
-    EXPECT_TRUE(scene.tick(Input { RIGHT, C }, 320)); // a jump
-    EXPECT_FALSE(scene.tick(Input { RIGHT, 0 }, 320));
+    EXPECT_TRUE(scene.tick(input::Input { RIGHT, C }, 320)); // a jump
+    EXPECT_FALSE(scene.tick(input::Input { RIGHT, 0 }, 320));
     EXPECT_FALSE(scene.quit_requested());
     EXPECT_FALSE(scene.is_play());
     ASSERT_NE(scene.engine_demo(), nullptr);
@@ -107,7 +107,7 @@ TEST(RenderSoundTick, WithoutASoundEngineNothingIsRendered)
     Scene scene(EngineDemo {});
     std::array<int16_t, TICK_SAMPLES> samples {};
     samples[0] = 5;
-    auto const rendered = render_sound_tick(nullptr, scene, Input { START, START }, true, samples);
+    auto const rendered = render_sound_tick(nullptr, scene, input::Input { START, START }, true, samples);
     ASSERT_TRUE(rendered);
     EXPECT_FALSE(*rendered);
     EXPECT_EQ(samples[0], 5);
@@ -117,7 +117,7 @@ TEST(RenderSoundTick, StartRestartsTheMusicAndBSoundsTheDemoEffect)
 {
     struct Row {
         char const* name;
-        Input input;
+        input::Input input;
         bool sound_demo;
         std::vector<std::string> calls;
     };
@@ -149,7 +149,7 @@ TEST(RenderSoundTick, AFailedStartEndsTheTickWithItsMessage)
     RecordingSound sound;
     sound.failure = "invalid music command $93";
     std::array<int16_t, TICK_SAMPLES> samples {};
-    auto const rendered = render_sound_tick(&sound, scene, Input { START, START }, true, samples);
+    auto const rendered = render_sound_tick(&sound, scene, input::Input { START, START }, true, samples);
     ASSERT_FALSE(rendered);
     EXPECT_EQ(rendered.error(), "invalid music command $93");
 }
@@ -157,7 +157,7 @@ TEST(RenderSoundTick, AFailedStartEndsTheTickWithItsMessage)
 TEST(HeadlessLoop, TheSoundDemoPatternDrivesTheSoundAndEveryTickFillsTheWav)
 {
     Scene scene(EngineDemo {});
-    Frame frame;
+    render::Frame frame;
     RecordingSound sound;
     std::vector<int16_t> wav;
     HeadlessRun run;
@@ -175,7 +175,7 @@ TEST(HeadlessLoop, TheSoundDemoPatternDrivesTheSoundAndEveryTickFillsTheWav)
 TEST(HeadlessLoop, ASoundFailureEndsTheRun)
 {
     Scene scene(EngineDemo {});
-    Frame frame;
+    render::Frame frame;
     RecordingSound sound;
     sound.failure = "invalid SFX channel count";
     HeadlessRun run;
