@@ -23,6 +23,7 @@
 #include "render/frame.h"
 #include "settings/rebinder.h"
 #include "timing/clock.h"
+#include "viewer/scene/effect_switches.h"
 
 namespace quillon::desktop {
 
@@ -311,12 +312,10 @@ Result<bool> Loop::set_up()
     if (PlayHost* play = host()) {
         if (m_hooks.make_tools) {
             m_tools = m_hooks.make_tools(m_rom);
-            std::array<bool, 4> effects { true, true, true, true };
-            static constexpr std::string_view EFFECTS[] = { "palette", "parallax", "priority", "vegetation" };
+            viewer::scene::EffectSwitches effects { true, true, true, true };
             for (auto const& name : m_options.disabled_effects)
-                for (size_t i = 0; i < 4; ++i)
-                    if (name == EFFECTS[i])
-                        effects[i] = false;
+                if (auto const effect = viewer::scene::effect_named(name))
+                    effects[*effect] = false;
             std::optional<std::filesystem::path> saves;
             if (m_config)
                 saves = m_config->parent_path() / "saves";
