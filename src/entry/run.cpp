@@ -169,7 +169,7 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
             return fail("--frames too large");
         uint32_t const ticks = options.frames ? static_cast<uint32_t>(*options.frames) : DEFAULT_CUE_TICKS;
         auto const samples
-            = TRY(render_sound_cue(rom, *options.sound_cue, ticks, SAMPLE_RATE, sound_stem(options.stem)));
+            = TRY(sound::render_sound_cue(rom, *options.sound_cue, ticks, SAMPLE_RATE, sound_stem(options.stem)));
         return write_wav_output(*options.wav, samples);
     }
 
