@@ -671,7 +671,7 @@ bool Loop::handle_capture(SDL_Event const& event)
 void Loop::apply_settings_change(Settings const& before)
 {
     if (PlayHost* play = host(); play && before.game != m_settings.game) {
-        GameOptions options = play->options().value_or(m_settings.game);
+        game_types::GameOptions options = play->options().value_or(m_settings.game);
         options.control = m_settings.game.control;
         play->set_options(options);
     }
