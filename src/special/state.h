@@ -44,24 +44,24 @@ struct RideCues {
 
 // The board's fall-away while the rider dies.
 struct SurfFall {
-    std::uint16_t start = 0;
-    std::int32_t a = 0, b = 0;
-    std::int32_t shift_a = 0, shift_b = 0;
-    std::int32_t gravity = 0;
-    std::int32_t bytes = 0; // the byte at $26CF5, the byte at $26D05 in bits 16..23
-    std::int32_t speed = 0;
-    std::uint16_t word_a = 0, word_b = 0;
+    std::uint16_t start = 0;               // $26CF0
+    std::int32_t a = 0, b = 0;             // $26CF8, $26D00
+    std::int32_t shift_a = 0, shift_b = 0; // quick counts of the instructions at $26D54, $26D5E
+    std::int32_t gravity = 0;              // $21AE0
+    std::int32_t bytes = 0;                // the byte at $26CF5, the byte at $26D05 in bits 16..23
+    std::int32_t speed = 0;                // $26D1A
+    std::uint16_t word_a = 0, word_b = 0;  // $26CD4, $26CE2
 
     bool operator==(SurfFall const&) const = default;
 };
 
 // The horse's fall-away while the rider dies.
 struct HorseFall {
-    std::int32_t gravity = 0;
-    std::uint16_t count = 0, shifted_count = 0;
-    std::int32_t lift = 0;
-    std::int32_t speed = 0;
-    std::uint16_t word_a = 0, word_b = 0, word_c = 0;
+    std::int32_t gravity = 0;                         // $21AE0 + $21AF8
+    std::uint16_t count = 0, shifted_count = 0;       // the byte at $26D99, plus the quick count at $26DA0
+    std::int32_t lift = 0;                            // -$1ED6 * 16384
+    std::int32_t speed = 0;                           // $26DB6
+    std::uint16_t word_a = 0, word_b = 0, word_c = 0; // $26D96, $26D9C, $26DCE
 
     bool operator==(HorseFall const&) const = default;
 };

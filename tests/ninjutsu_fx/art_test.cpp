@@ -68,6 +68,24 @@ TEST(NinjutsuArt, EachKindHoldsItsTilesAndMappings)
                                                                      0x360, 0x361, 0x362 }));
 }
 
+TEST(NinjutsuArt, KindThreeStepsOverwriteInOrder)
+{
+    // Frame 124's list moved to a transfer of four tiles from the sine table to $21F..$222, between
+    // table A entry 5's tiles and table B entry 2's.
+    constexpr std::uint64_t list = 0x23E10;
+    constexpr std::uint32_t source = 0x9748;
+    std::uint8_t const record[10] = { 64, 0, 0x97, 0, static_cast<std::uint8_t>(source / 2 >> 8),
+                                      static_cast<std::uint8_t>(source / 2), 0x43, 0xE0, 0, 1 };
+    auto rom = fixture::Variant {}.write(list, record).word(FRAME_124_LIST_OFFSET, list - FRAME_DESCRIPTORS);
+    auto art = load_ninjutsu_art(rom, NinjutsuKind::Kind3);
+    ASSERT_TRUE(art) << art.error();
+    EXPECT_EQ(art->tiles.at(0x21E), solid(fixture::NINJUTSU_A5.colour));
+    EXPECT_TRUE(std::equal(art->tiles.at(0x21F).begin(), art->tiles.at(0x21F).end(), rom.bytes.begin() + source))
+        << "the frame list wins over table A entry 5";
+    EXPECT_EQ(art->tiles.at(0x220), solid(B2_COLOUR)) << "table B entry 2 wins over the frame list";
+    EXPECT_EQ(art->tiles.at(0x222), solid(B2_COLOUR));
+}
+
 std::uint64_t table_a_entry(std::uint64_t n)
 {
     auto table = rom_regions::read_pointer(default_fixture(), ART_TABLE_A).value();
