@@ -161,6 +161,7 @@ private:
     Clock::time_point m_previous;
     uint64_t m_total_ticks = 0;
     bool m_focused = false;
+    uint64_t m_unfocused_ticks = 0; // ticks that fell due without focus
     std::optional<settings::Rebinder> m_rebinder;
     std::optional<std::pair<input::Button, settings::Device>> m_capture;
     bool m_panel_shown = false;
@@ -253,8 +254,7 @@ Result<bool> Loop::set_up()
 
     // 5.
     m_sdl = std::make_unique<SdlSession>();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return fail(SDL_GetError());
+    TRY(init_video());
     m_plain_title = m_options.assets ? "Quillon — Assets" : m_options.play ? "Quillon" : "Quillon — Demo";
     uint32_t scale = std::clamp(m_settings.scale, settings::MIN_SCALE, settings::MAX_SCALE);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (m_settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -895,6 +895,8 @@ Result<void> Loop::iteration(bool& running)
     m_previous = reading;
     // 9.
     uint64_t ticks = !m_focused ? 0 : m_tools ? m_tools->scale_ticks(real_ticks) : real_ticks;
+    if (!m_focused)
+        m_unfocused_ticks += real_ticks;
     m_performance.ticks = ticks;
     m_performance.raster_ms = m_performance.resolve_ms = m_performance.upload_ms = 0;
     m_performance.upload_bytes = 0;
@@ -1016,8 +1018,9 @@ Result<void> Loop::iteration(bool& running)
         TRY(present(reading, ticked));
         m_repaint = false;
     }
-    // 20.
-    if (limit && m_total_ticks >= *limit) {
+    // 20. A window that never gets focus runs no tick; the limit then ends the
+    // run once the time of that many ticks has passed without focus.
+    if (limit && (m_total_ticks >= *limit || (!m_focused && m_unfocused_ticks >= *limit))) {
         running = false;
         return {};
     }
