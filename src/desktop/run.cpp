@@ -74,7 +74,7 @@ Result<RendererPtr> make_renderer(SDL_Window* window, bool vsync)
 {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (!renderer)
-        return fail(SDL_GetError());
+        return fail(fmt::format("could not create the renderer: {}", SDL_GetError()));
     return RendererPtr(renderer);
 }
 
@@ -261,7 +261,7 @@ Result<bool> Loop::set_up()
     m_window.reset(SDL_CreateWindow(m_plain_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
         static_cast<int>(m_settings.frame_width() * scale), static_cast<int>(GAME_HEIGHT * scale), flags));
     if (!m_window)
-        return fail(SDL_GetError());
+        return fail(fmt::format("could not create the window: {}", SDL_GetError()));
     m_shown_title = m_plain_title;
     TRY(set_icon(m_window.get()));
 

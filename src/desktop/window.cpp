@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -12,15 +13,21 @@ namespace quillon::desktop {
 Result<void> init_video()
 {
     constexpr char const* HINT = "use --headless to run without a window";
+    // SDL keeps older warnings (a video driver it only tried): clear them so
+    // a failure here never shows one as its reason.
+    SDL_ClearError();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return fail(fmt::format("{}; {}", SDL_GetError(), HINT));
+        return fail(fmt::format("could not start SDL video: {}; {}", *SDL_GetError() ? SDL_GetError() : "no reason given", HINT));
     // Without a display SDL falls back to drivers that show nothing and never
     // give the window focus, so not one tick would run. Asked for by name, they
     // are meant (the tests use them).
     std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     char const* requested = std::getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy") && !(requested && *requested))
-        return fail(fmt::format("no display to open a window on (SDL chose its \"{}\" video driver); {}", driver, HINT));
+    if ((driver == "offscreen" || driver == "dummy") && !(requested && *requested)) {
+        char const* display = std::getenv("DISPLAY");
+        std::string reached = display && *display ? fmt::format("X display \"{}\" could not be reached; ", display) : "";
+        return fail(fmt::format("no display to open a window on ({}SDL chose its \"{}\" video driver); {}", reached, driver, HINT));
+    }
     return {};
 }
 

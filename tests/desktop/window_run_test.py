@@ -3,6 +3,7 @@
 real key events sent by xdotool from outside the program."""
 
 import glob
+import itertools
 import os
 import re
 import shutil
@@ -148,23 +149,27 @@ class NoDisplay(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder, True)
         environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         environment.update(QUILLON_CONFIG=os.path.join(folder, "settings.ini"), SDL_AUDIODRIVER="dummy")
+        # No display named at all, and one named that nothing serves: the message says which.
+        displays = [(None, "no display to open a window on"), (":4093", 'X display ":4093" could not be reached')]
         runs = [["--demo", "--frames", "8"]]
         fixture_tool = os.path.join(os.path.dirname(PROGRAM), "quillon-fixture-rom")
         if os.path.exists(fixture_tool):
             rom = os.path.join(folder, "fixture.bin")
             subprocess.run([fixture_tool, rom], check=True, capture_output=True)
             runs.append(["--assets", "--rom", rom])
-        for arguments in runs:
-            process = subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment,
+        for (display, reason), arguments in itertools.product(displays, runs):
+            env = dict(environment, **({"DISPLAY": display} if display else {}))
+            process = subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=env,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             try:
                 # A hang is the fault; a loaded machine may still take a few seconds to start.
                 out, err = process.communicate(timeout=20)
             finally:
                 process.kill()
-            self.assertNotEqual(process.returncode, 0, arguments)
-            self.assertIn("no display to open a window on", err, arguments)
-            self.assertIn("--headless", err, arguments)
+            self.assertNotEqual(process.returncode, 0, (display, arguments))
+            self.assertIn("no display to open a window on", err, (display, arguments))
+            self.assertIn(reason, err, (display, arguments))
+            self.assertIn("--headless", err, (display, arguments))
 
 
 if __name__ == "__main__":

@@ -7,10 +7,15 @@ if [ -n "${DISPLAY:-}" ] || ! command -v Xvfb >/dev/null 2>&1; then
   exec "$@"
 fi
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp +extension GLX 3>"$number_file" 2>/dev/null &
+# -noreset: by default the server resets whenever its last client leaves and
+# drops a client that connects meanwhile, so a program started just as an
+# xdotool call ends could find no display.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp +extension GLX -noreset 3>"$number_file" 2>/dev/null &
 server=$!
-for _ in $(seq 100); do
+# A loaded machine can take seconds to bring the server up.
+for _ in $(seq 400); do
   [ -s "$number_file" ] && break
+  kill -0 "$server" 2>/dev/null || break
   sleep 0.05
 done
 number=$(head -n1 "$number_file")
