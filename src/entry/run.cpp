@@ -4,8 +4,8 @@
 #include "entry/headless.h"
 #include "entry/scene.h"
 #include "entry/sound_output.h"
-#include "entry/sound_tick.h"
 #include "entry/trace.h"
+#include "loop/sound_tick.h"
 #include "render/frame.h"
 #include "rom/image.h"
 #include "rom_source/rom_source.h"
@@ -148,6 +148,25 @@ Result<Scene> build_scene(Options const& options, RomBytes rom, EffectSwitches e
     return Scene(EngineDemo {});
 }
 
+// What the window loop takes from the options: the settled mode and a few switches.
+loop::WindowConfig window_config(Options const& options, EffectSwitches effects)
+{
+    loop::WindowConfig config;
+    if (options.assets)
+        config.mode = loop::RunMode::Viewer;
+    else if (options.play)
+        config.mode = loop::RunMode::Play;
+    else if (options.sound)
+        config.mode = loop::RunMode::SoundDemo;
+    config.frames = options.frames;
+    config.scripted = options.scripted;
+    config.mute = options.mute;
+    config.widescreen = options.widescreen;
+    config.devtools = options.devtools;
+    config.effects = { effects.palette, effects.parallax, effects.priority, effects.vegetation };
+    return config;
+}
+
 Result<void> write_capture(Frame& frame, std::filesystem::path const& path)
 {
     return write_frame_file(frame, path);
@@ -197,7 +216,7 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
             return fail("--frames too large");
         uint32_t const ticks = options.frames ? static_cast<uint32_t>(*options.frames) : DEFAULT_CUE_TICKS;
         auto const samples
-            = TRY(render_sound_cue(rom, *options.sound_cue, ticks, SAMPLE_RATE, sound_stem(options.stem)));
+            = TRY(render_sound_cue(rom, *options.sound_cue, ticks, loop::SAMPLE_RATE, sound_stem(options.stem)));
         return write_wav_output(*options.wav, samples);
     }
 
@@ -233,7 +252,7 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         if (options.sound && !options.play)
             TRY(sound->start_music(SOUND_DEMO_MUSIC));
     }
-    TickSound* soundtrack = sound.get();
+    loop::TickSound* soundtrack = sound.get();
 
     if ((options.input_script || options.trace) && !(options.headless && options.play))
         return fail("--input-script and --trace require --headless --play");
@@ -258,7 +277,7 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
     } else {
         if (!desktop.run)
             return fail("the desktop window is not available in this build; run with --headless");
-        ticks = TRY(desktop.run(options, rom, scene, frame, soundtrack));
+        ticks = TRY(desktop.run(window_config(options, effects), rom, scene, frame, soundtrack));
     }
 
     if (trace)

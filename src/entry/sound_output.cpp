@@ -11,7 +11,7 @@ namespace quillon::entry {
 
 Result<std::unique_ptr<PlayerSound>> PlayerSound::create(RomBytes rom)
 {
-    SoundPlayer player = TRY(SoundPlayer::create(rom, SAMPLE_RATE));
+    SoundPlayer player = TRY(SoundPlayer::create(rom, loop::SAMPLE_RATE));
     return std::unique_ptr<PlayerSound>(new PlayerSound(std::move(player)));
 }
 
@@ -27,7 +27,7 @@ quillon::Stem sound_stem(Stem stem)
 
 Result<void> write_wav_output(std::filesystem::path const& path, std::span<int16_t const> samples)
 {
-    auto const bytes = TRY(encode_wav(samples, SAMPLE_RATE));
+    auto const bytes = TRY(encode_wav(samples, loop::SAMPLE_RATE));
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return fail(path_error(path, std::error_code(errno ? errno : EIO, std::generic_category())));
