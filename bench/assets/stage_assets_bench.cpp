@@ -11,7 +11,7 @@ using namespace quillon;
 // Stage 1-1 part 0 is the fixture's largest part: the longest layout, the most art groups and maps.
 void stage_assets_load(benchmark::State& state)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     for (auto _ : state) {
         auto assets = assets::StageAssets::load(rom, { 1, 1, 0 });
         benchmark::DoNotOptimize(assets);
@@ -21,7 +21,7 @@ BENCHMARK(stage_assets_load)->Unit(benchmark::kMillisecond);
 
 void stage_data_load(benchmark::State& state)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     for (auto _ : state) {
         auto data = stage::StageData::load(rom, { 1, 1, 0 });
         benchmark::DoNotOptimize(data);

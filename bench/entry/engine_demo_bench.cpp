@@ -11,7 +11,7 @@ using namespace quillon;
 void engine_demo_tick_and_draw(benchmark::State& state)
 {
     entry::Scene scene(entry::EngineDemo {});
-    Frame frame(static_cast<uint32_t>(state.range(0)));
+    render::Frame frame(static_cast<uint32_t>(state.range(0)));
     uint64_t tick = 0;
     for (auto _ : state) {
         scene.tick(scene.scripted_input(tick++), frame.width());
@@ -19,6 +19,6 @@ void engine_demo_tick_and_draw(benchmark::State& state)
         benchmark::DoNotOptimize(frame.checksum());
     }
 }
-BENCHMARK(engine_demo_tick_and_draw)->Arg(WIDTH)->Arg(WIDE_WIDTH)->Unit(benchmark::kMicrosecond);
+BENCHMARK(engine_demo_tick_and_draw)->Arg(render::WIDTH)->Arg(render::WIDE_WIDTH)->Unit(benchmark::kMicrosecond);
 
 } // namespace

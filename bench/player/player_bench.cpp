@@ -54,8 +54,8 @@ BENCHMARK(player_tick);
 void player_draw(benchmark::State& state)
 {
     auto assets = player_assets::PlayerAssets::load(fixture::default_fixture()).value();
-    Frame frame;
-    Lines lines {};
+    render::Frame frame;
+    render::Lines lines {};
     for (auto _ : state) {
         player_assets::draw_player_frame(assets.frames[1], frame, lines, 160, 150, true, 0);
         benchmark::ClobberMemory();

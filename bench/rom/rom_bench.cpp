@@ -33,7 +33,7 @@ std::vector<std::uint8_t> art_like(std::size_t size)
 
 void identify_region_1mib(benchmark::State& state)
 {
-    RomImage const& rom = fixture::default_fixture();
+    rom::RomImage const& rom = fixture::default_fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(rom_regions::identify_region(rom));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rom.size()));
@@ -42,9 +42,9 @@ BENCHMARK(identify_region_1mib)->Unit(benchmark::kMicrosecond);
 
 void crc32_1mib(benchmark::State& state)
 {
-    RomImage const& rom = fixture::default_fixture();
+    rom::RomImage const& rom = fixture::default_fixture();
     for (auto _ : state)
-        benchmark::DoNotOptimize(assets::crc32(rom));
+        benchmark::DoNotOptimize(rom::crc32(rom));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rom.size()));
 }
 BENCHMARK(crc32_1mib)->Unit(benchmark::kMicrosecond);
@@ -73,7 +73,7 @@ BENCHMARK(unpack_descriptor_lz_64k)->Unit(benchmark::kMicrosecond);
 
 void read_all_sprite_mappings(benchmark::State& state)
 {
-    RomImage const& rom = fixture::default_fixture();
+    rom::RomImage const& rom = fixture::default_fixture();
     for (auto _ : state) {
         for (std::uint16_t n = 0; n < rom::SPRITE_MAPPING_COUNT; ++n)
             benchmark::DoNotOptimize(rom::read_sprite_mapping(rom, n));

@@ -10,7 +10,7 @@ using namespace quillon;
 // Every scene context and every game load reads the font and rebuilds the frame glyphs from the HUD art.
 static void font_and_hud_art(benchmark::State& state)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(text::load_fonts_and_hud_art(rom));
 }
@@ -18,7 +18,7 @@ BENCHMARK(font_and_hud_art);
 
 static void round_screen_texts(benchmark::State& state)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(text::read_round_screen_texts(rom, text::ROUND_CLEAR_TITLE, text::ROUND_CLEAR_TALLY));
 }
@@ -26,7 +26,7 @@ BENCHMARK(round_screen_texts);
 
 static void event_sound_table(benchmark::State& state)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(sound_ids::event_sound_table(rom));
 }

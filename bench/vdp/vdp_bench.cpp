@@ -13,9 +13,9 @@ namespace {
 
 using namespace quillon;
 
-Vdp busy_vdp(bool shadow_highlight)
+vdp::Vdp busy_vdp(bool shadow_highlight)
 {
-    Vdp vdp;
+    vdp::Vdp vdp;
     uint32_t seed = 12345;
     auto next = [&] {
         seed = seed * 1103515245u + 12345u;
@@ -30,12 +30,12 @@ Vdp busy_vdp(bool shadow_highlight)
     }
     for (auto& word : vdp.cram)
         word = next() & 0x0EEE;
-    for (unsigned i = 0; i < Vdp::SPRITE_COUNT; ++i) {
+    for (unsigned i = 0; i < vdp::Vdp::SPRITE_COUNT; ++i) {
         // 4 × 4-cell sprites spread over the screen, linked in order.
         vdp.sat[i] = { static_cast<uint16_t>(128 + next() % 224), static_cast<uint16_t>(0x0F00 | (i + 1) % 80),
             static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)), static_cast<uint16_t>(128 + next() % 320) };
     }
-    for (int y = 0; y < Vdp::SCREEN_HEIGHT; ++y)
+    for (int y = 0; y < vdp::Vdp::SCREEN_HEIGHT; ++y)
         vdp.line_scroll[y] = { static_cast<int16_t>(y / 2), static_cast<int16_t>(-y) };
     vdp.vertical_scroll = { 5, -3 };
     vdp.shadow_highlight = shadow_highlight;
@@ -44,10 +44,10 @@ Vdp busy_vdp(bool shadow_highlight)
 
 void render_screen(benchmark::State& state)
 {
-    Vdp const vdp = busy_vdp(state.range(1) != 0);
-    Frame frame(static_cast<uint32_t>(state.range(0)));
+    vdp::Vdp const vdp = busy_vdp(state.range(1) != 0);
+    render::Frame frame(static_cast<uint32_t>(state.range(0)));
     for (auto _ : state) {
-        vdp.render(frame, Fade::out(0));
+        vdp.render(frame, render::Fade::out(0));
         benchmark::DoNotOptimize(frame.pixels().data());
     }
 }
@@ -57,12 +57,12 @@ BENCHMARK(render_screen)->ArgNames({ "width", "shadow_highlight" })->Args({ 320,
 // The composition alone, into a line of colour indices: what the colour lookup and frame writes add to it.
 void compose_screen(benchmark::State& state)
 {
-    using namespace vdp_detail;
-    Vdp const vdp = busy_vdp(false);
+    using namespace vdp::detail;
+    vdp::Vdp const vdp = busy_vdp(false);
     ResolvedLine line;
     for (auto _ : state) {
         SpriteWalk const walk = walk_sprites(vdp);
-        for (int y = 0; y < Vdp::SCREEN_HEIGHT; ++y) {
+        for (int y = 0; y < vdp::Vdp::SCREEN_HEIGHT; ++y) {
             compose_indices(vdp, walk, y, line);
             benchmark::DoNotOptimize(line.data());
         }

@@ -11,10 +11,10 @@ namespace {
 
 using namespace quillon;
 
-scene::StageScene stage_1_1()
+viewer::scene::StageScene stage_1_1()
 {
     auto assets = assets::StageAssets::load(fixture::default_fixture(), {1, 1, 0});
-    auto s = scene::StageScene::make(std::move(assets).value(), 0);
+    auto s = viewer::scene::StageScene::make(std::move(assets).value(), 0);
     s.set_camera(96, 288);
     return s;
 }
@@ -22,17 +22,17 @@ scene::StageScene stage_1_1()
 void draw_frame(benchmark::State& state)
 {
     auto const s = stage_1_1();
-    Frame frame(uint32_t(state.range(0)));
+    render::Frame frame(uint32_t(state.range(0)));
     for (auto _ : state) {
-        frame.clear_backdrop(PaletteRef::cram(0, s.palettes[0]), 0);
-        scene::draw_stage_planes(s, frame, 0, HEIGHT, false, 0);
-        scene::draw_plane_back(s, frame, 0, HEIGHT, scene::FILTER_HIGH);
-        scene::draw_plane_front(s, frame, 0, HEIGHT, scene::FILTER_HIGH);
-        scene::fill_wide_edges(s, frame);
+        frame.clear_backdrop(render::PaletteRef::cram(0, s.palettes[0]), 0);
+        viewer::scene::draw_stage_planes(s, frame, 0, render::HEIGHT, false, 0);
+        viewer::scene::draw_plane_back(s, frame, 0, render::HEIGHT, viewer::scene::FILTER_HIGH);
+        viewer::scene::draw_plane_front(s, frame, 0, render::HEIGHT, viewer::scene::FILTER_HIGH);
+        viewer::scene::fill_wide_edges(s, frame);
         benchmark::DoNotOptimize(frame.rgb().data());
     }
 }
-BENCHMARK(draw_frame)->Arg(WIDTH)->Arg(WIDE_WIDTH)->Unit(benchmark::kMicrosecond);
+BENCHMARK(draw_frame)->Arg(render::WIDTH)->Arg(render::WIDE_WIDTH)->Unit(benchmark::kMicrosecond);
 
 void effect_tick(benchmark::State& state)
 {

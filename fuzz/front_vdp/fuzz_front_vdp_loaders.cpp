@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     using namespace quillon;
     using namespace quillon::front_vdp;
-    RomBytes rom(data, size);
+    rom::RomBytes rom(data, size);
     auto byte = [&](size_t i) -> uint64_t { return i < size ? data[i] : 0; };
     // Positions inside (or just past) the input, so the loaders reach real data.
     auto position = [&](size_t i) -> uint64_t { return size ? (byte(i) << 8 | byte(i + 1)) % (size + 4) : 0; };
 
-    static Vdp vdp;
+    static vdp::Vdp vdp;
     (void)load_byte_map(vdp, rom, position(0));
     (void)load_flag_lz_byte_map(vdp, rom, position(2));
     (void)load_flag_lz_word_map(vdp, rom, position(4));

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     using namespace quillon;
     constexpr std::uint64_t FROM = player_animation::ANIMATION_TABLE;
     constexpr std::uint64_t TO = player_assets::DMA_LAST + 10;
-    RomImage rom(0x44000, 0);
+    rom::RomImage rom(0x44000, 0);
     std::copy_n(data, std::min<std::size_t>(size, TO - FROM), rom.begin() + FROM);
     // Mapping offsets past the table: every mapping one 1 x 1 piece of tile 1.
     std::uint8_t const mapping[] = { 0, 0, 0, 0, 0, 0, 0, 1, 0, 1 };

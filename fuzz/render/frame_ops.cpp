@@ -21,27 +21,27 @@ struct Reader {
         at += sizeof(T);
         return value;
     }
-    quillon::Color color() { return {next<std::uint8_t>(), next<std::uint8_t>(), next<std::uint8_t>()}; }
-    quillon::Palette palette()
+    quillon::render::Color color() { return {next<std::uint8_t>(), next<std::uint8_t>(), next<std::uint8_t>()}; }
+    quillon::render::Palette palette()
     {
-        quillon::Palette palette;
+        quillon::render::Palette palette;
         std::uint8_t const seed = next<std::uint8_t>();
         for (std::size_t i = 0; i < palette.size(); ++i)
             palette[i] = {std::uint8_t(seed + i), std::uint8_t(seed * i), std::uint8_t(seed ^ i)};
         return palette;
     }
-    quillon::PaletteRef palette_ref()
+    quillon::render::PaletteRef palette_ref()
     {
         std::uint8_t const line = next<std::uint8_t>();
         auto colors = palette();
-        return line & 0x80 ? quillon::PaletteRef::fixed(colors) : quillon::PaletteRef::cram(line & 7, colors);
+        return line & 0x80 ? quillon::render::PaletteRef::fixed(colors) : quillon::render::PaletteRef::cram(line & 7, colors);
     }
-    std::optional<quillon::Sample> sample(quillon::Frame& frame)
+    std::optional<quillon::render::Sample> sample(quillon::render::Frame& frame)
     {
         std::uint8_t const pick = next<std::uint8_t>();
         if (pick & 1)
             return std::nullopt;
-        return quillon::Sample {quillon::Slot {next<std::uint16_t>()}, std::uint8_t(pick >> 1)};
+        return quillon::render::Sample {quillon::render::Slot {next<std::uint16_t>()}, std::uint8_t(pick >> 1)};
         (void)frame;
     }
 };
@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     Reader in {data, size};
     // Frames are reused from input to input, as the program reuses its frame; each starts afresh.
-    static quillon::Frame frames[2][3] = {
-        {quillon::Frame(quillon::WIDTH), quillon::Frame(quillon::WIDTH), quillon::Frame(quillon::WIDTH)},
-        {quillon::Frame(quillon::WIDE_WIDTH), quillon::Frame(quillon::WIDE_WIDTH), quillon::Frame(quillon::WIDE_WIDTH)},
+    static quillon::render::Frame frames[2][3] = {
+        {quillon::render::Frame(quillon::render::WIDTH), quillon::render::Frame(quillon::render::WIDTH), quillon::render::Frame(quillon::render::WIDTH)},
+        {quillon::render::Frame(quillon::render::WIDE_WIDTH), quillon::render::Frame(quillon::render::WIDE_WIDTH), quillon::render::Frame(quillon::render::WIDE_WIDTH)},
     };
     std::uint8_t const shape = in.next<std::uint8_t>();
-    quillon::Frame& frame = frames[shape & 1][(shape >> 1) % 3];
+    quillon::render::Frame& frame = frames[shape & 1][(shape >> 1) % 3];
     uint32_t const scale = (shape >> 1) % 3;
     if (scale && frame.output_scale() != scale)
         frame.set_hd_plane(scale);
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     frame.clip_lines(std::nullopt);
     frame.mark_high_sprites(false);
     frame.behind_high_sprites(false);
-    frame.clear(quillon::BLACK);
-    quillon::Tile tile;
+    frame.clear(quillon::render::BLACK);
+    quillon::render::Tile tile;
     for (int steps = 0; !in.done() && steps < 256; ++steps) {
         switch (in.next<std::uint8_t>() % 16) {
         case 0: frame.clear(in.color()); break;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             break;
         }
         case 5: {
-            std::array<std::optional<quillon::Sample>, 4> samples;
+            std::array<std::optional<quillon::render::Sample>, 4> samples;
             std::array<float, 4> weights;
             for (std::size_t k = 0; k < 4; ++k) {
                 samples[k] = in.sample(frame);
@@ -101,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             break;
         }
         case 6: {
-            std::array<std::optional<quillon::Sample>, 9> samples;
+            std::array<std::optional<quillon::render::Sample>, 9> samples;
             for (auto& sample : samples)
                 sample = in.sample(frame);
-            quillon::ScreenPoint const screen {in.next<std::int32_t>(), in.next<std::int16_t>()};
+            quillon::render::ScreenPoint const screen {in.next<std::int32_t>(), in.next<std::int16_t>()};
             float const offset = in.next<float>();
             frame.filtered_horizontal_span(screen, offset, in.next<std::int32_t>(), samples, in.next<std::uint32_t>());
             break;
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         case 7: frame.change_cram_line({in.next<std::uint32_t>(), in.next<std::uint8_t>(), in.palette()}); break;
         case 8: {
             std::uint8_t const kind = in.next<std::uint8_t>();
-            frame.fade({kind & 1 ? quillon::Fade::Kind::In : quillon::Fade::Kind::Out, in.next<std::uint8_t>()});
+            frame.fade({kind & 1 ? quillon::render::Fade::Kind::In : quillon::render::Fade::Kind::Out, in.next<std::uint8_t>()});
             break;
         }
         case 9: {
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         case 11: {
             std::uint8_t const count = in.next<std::uint8_t>();
             for (unsigned n = 0; n < count; ++n)
-                frame.slot(quillon::Palette {quillon::Color {std::uint8_t(n), std::uint8_t(count), 7}});
+                frame.slot(quillon::render::Palette {quillon::render::Color {std::uint8_t(n), std::uint8_t(count), 7}});
             break;
         }
         case 12: frame.align_world(in.next<std::int32_t>(), in.next<std::int32_t>()); break;
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             // A tint with any entry, written where a pixel exists.
             frame.art_cache().tints.push_back({in.color(), in.color(), in.next<std::uint32_t>()});
             std::uint32_t const entry = in.next<std::uint32_t>();
-            frame.write_entry(in.next<std::uint16_t>() % frame.width(), in.next<std::uint8_t>() % quillon::HEIGHT,
+            frame.write_entry(in.next<std::uint16_t>() % frame.width(), in.next<std::uint8_t>() % quillon::render::HEIGHT,
                 entry);
             break;
         }

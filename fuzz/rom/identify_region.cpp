@@ -30,8 +30,8 @@ std::uint64_t take(std::uint8_t const*& data, std::size_t& size)
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     // Built once; each run overwrites only the bytes the last run wrote.
-    static RomImage image(ROM_SIZE, 0);
-    static RomImage canonical_looking(CANONICAL_JP_SIZE, 0);
+    static rom::RomImage image(rom::ROM_SIZE, 0);
+    static rom::RomImage canonical_looking(CANONICAL_JP_SIZE, 0);
     static std::size_t last_size = 0;
     std::memset(image.data(), 0, std::min(last_size, image.size()));
     std::memset(canonical_looking.data(), 0, std::min(last_size, image.size()));
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::memcpy(canonical_looking.data(), data, std::min(size, image.size()));
     if (size > 0 && (data[0] & 1))
         std::memcpy(image.data() + MAKER_TEXT_AT, "ORVO", 4);
-    (void)identify_region(RomBytes(data, size));
+    (void)identify_region(rom::RomBytes(data, size));
     // Checksums the megabyte; a fuzzed image never has a supported CRC.
     if (size > 0 && data[0] == 0x4F)
         (void)canonical_image(image);
@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     JpLayout layout { ranges, fixups, true };
     // Rebuilding copies megabytes, slow under the sanitizers: one run in eight.
     if (size > 1 && (data[1] & 7) == 0) {
-        RomImage rebuilt = relocate_jp_image(image, layout);
+        rom::RomImage rebuilt = relocate_jp_image(image, layout);
         if (rebuilt.size() != CANONICAL_JP_SIZE)
             __builtin_trap();
     }
-    RomImage& canonical = canonical_looking;
+    rom::RomImage& canonical = canonical_looking;
     canonical[REGION_BYTE_AT] = 'J';
     for (std::size_t i = 0; i + 4 <= std::min<std::size_t>(size, 256); i += 4) {
         std::uint64_t position = std::uint64_t { data[i] } << 16 | data[i + 1] << 8 | data[i + 2];

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     static std::vector<std::uint8_t> image;
     image.resize(rom::SPRITE_MAPPING_TABLE);
     image.insert(image.end(), data, data + size);
-    RomBytes rom(image);
+    rom::RomBytes rom(image);
 
     std::uint16_t first = static_cast<std::uint16_t>(data[0] << 8 | data[1]) % 1024;
     for (std::uint16_t n = first; n < first + 8; ++n)

@@ -3,7 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    quillon::RomBytes image(data, size);
+    quillon::rom::RomBytes image(data, size);
     std::uint64_t start = size > 0 ? data[0] : 0;
     auto result = quillon::rom::unpack_descriptor_lz(image, start, quillon::rom::UNPACK_LIMIT);
     if (result && (result->bytes.size() > quillon::rom::UNPACK_LIMIT || result->end > size))

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint64_t DATA = 0x80000;
 
-void put_long(RomImage& image, uint64_t at, uint32_t value)
+void put_long(rom::RomImage& image, uint64_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -30,7 +30,7 @@ void put_long(RomImage& image, uint64_t at, uint32_t value)
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     // A short image, so branches and envelopes can run off its end.
-    static RomImage image(DATA + 0x1000, 0);
+    static rom::RomImage image(DATA + 0x1000, 0);
     std::fill(image.begin() + DATA, image.end(), 0);
     size_t const n = std::min<size_t>(size, 0x1000);
     std::copy(data, data + n, image.begin() + DATA);

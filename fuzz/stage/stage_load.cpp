@@ -48,7 +48,7 @@ std::vector<stage::StageId> const& parts()
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     // One image for all runs: the changed bytes are put back afterwards.
-    static RomImage rom = fixture::default_fixture();
+    static rom::RomImage rom = fixture::default_fixture();
     if (size < 1)
         return 0;
     stage::StageId id = parts()[data[0] % parts().size()];

@@ -47,23 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     input = input.subspan(3);
 
     // One buffer for every run, zero outside the regions: clearing megabytes per input would dominate the time.
-    static std::vector<std::uint8_t> rom(2 * ROM_SIZE);
-    std::size_t length = jp ? 2 * ROM_SIZE : ROM_SIZE;
+    static std::vector<std::uint8_t> rom(2 * rom::ROM_SIZE);
+    std::size_t length = jp ? 2 * rom::ROM_SIZE : rom::ROM_SIZE;
     rom[0x1F0] = jp ? 'J' : 0;
     for (auto const& region : REGIONS) {
         std::fill_n(rom.begin() + static_cast<std::ptrdiff_t>(region.at), region.length, 0);
-        std::fill_n(rom.begin() + static_cast<std::ptrdiff_t>(ROM_SIZE + region.at), region.length, 0);
+        std::fill_n(rom.begin() + static_cast<std::ptrdiff_t>(rom::ROM_SIZE + region.at), region.length, 0);
         std::size_t n = std::min(region.length, input.size());
         std::copy_n(input.begin(), n, rom.begin() + static_cast<std::ptrdiff_t>(region.at));
         // The JP half keeps its own copy of the HUD stream where no stretch moves it.
         if (jp && region.at == 0x3BFFA)
-            std::copy_n(input.begin(), n, rom.begin() + static_cast<std::ptrdiff_t>(ROM_SIZE + region.at));
+            std::copy_n(input.begin(), n, rom.begin() + static_cast<std::ptrdiff_t>(rom::ROM_SIZE + region.at));
         input = input.subspan(n);
     }
     if (kept != 0 && kept < length)
         length = kept;
 
-    RomBytes image(rom.data(), length);
+    rom::RomBytes image(rom.data(), length);
     auto font = text::load_fonts_and_hud_art(image);
     if (font) {
         // Frame glyphs always exist after a successful load.

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     Input input { data, size };
     for (size_t i = 0; i < size; ++i)
         input.seed = input.seed * 31u + data[i];
-    static Vdp vdp;
-    vdp = Vdp {};
+    static vdp::Vdp vdp;
+    vdp = vdp::Vdp {};
     vdp.plane_a_base = input.take<uint16_t>();
     vdp.plane_b_base = input.take<uint16_t>();
     vdp.plane_width = input.take<uint16_t>();
@@ -58,14 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     vdp.shadow_highlight = modes & 1;
     vdp.display_enable = !(modes & 2);
     vdp.backdrop = input.take<uint8_t>();
-    Fade fade = (modes & 4) ? Fade::in(input.take<uint8_t>()) : Fade::out(input.take<uint8_t>());
+    render::Fade fade = (modes & 4) ? render::Fade::in(input.take<uint8_t>()) : render::Fade::out(input.take<uint8_t>());
     uint32_t width = 320 + input.take<uint8_t>();
     input.fill(vdp.cram.data(), sizeof vdp.cram);
     input.fill(vdp.sat.data(), sizeof vdp.sat);
     input.fill(vdp.line_scroll.data(), sizeof vdp.line_scroll);
     input.fill(vdp.vram.data(), vdp.vram.size());
 
-    Frame frame(width);
+    render::Frame frame(width);
     vdp.render(frame, fade);
     return 0;
 }

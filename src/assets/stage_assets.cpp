@@ -9,7 +9,7 @@
 
 namespace quillon::assets {
 
-Result<EventBackground> load_event_background(RomBytes rom)
+Result<EventBackground> load_event_background(rom::RomBytes rom)
 {
     auto unpacked = TRY(stage::unpack_flag(rom, EVENT_MAP_DATA));
     if (unpacked.bytes.size() < EVENT_MAP_WORDS)
@@ -28,7 +28,7 @@ Result<EventBackground> load_event_background(RomBytes rom)
     return event;
 }
 
-Result<StageEffects> load_stage_effects(RomBytes rom, StageId stage, bool boss_art)
+Result<StageEffects> load_stage_effects(rom::RomBytes rom, StageId stage, bool boss_art)
 {
     StageEffects effects;
     effects.routines = TRY(stage::stage_routines(rom, stage.round_index(), stage.substage_index()));
@@ -62,7 +62,7 @@ static TileRange range_of(stage::StageData const& data, std::initializer_list<st
     return range;
 }
 
-Result<StageAssets> StageAssets::load(RomBytes rom, StageId stage)
+Result<StageAssets> StageAssets::load(rom::RomBytes rom, StageId stage)
 {
     TRY(rom_regions::identify_region(rom));
     StageAssets assets;
@@ -96,12 +96,12 @@ Result<StageAssets> StageAssets::load(RomBytes rom, StageId stage)
     return assets;
 }
 
-std::array<Palette, 4> palettes_of(CramLines const& cram)
+std::array<render::Palette, 4> palettes_of(CramLines const& cram)
 {
     std::array<std::uint16_t, 64> words {};
     for (std::size_t k = 0; k < 4; ++k)
         std::copy(cram[k].begin(), cram[k].end(), words.begin() + 16 * k);
-    return cram_palettes(words);
+    return render::cram_palettes(words);
 }
 
 std::optional<std::array<std::uint16_t, 16>> StageAssets::event_palette() const

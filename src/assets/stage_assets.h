@@ -52,21 +52,21 @@ struct StageEffects {
     std::vector<std::int16_t> sine;
 };
 
-Result<StageEffects> load_stage_effects(RomBytes rom, StageId stage, bool boss_art);
-Result<EventBackground> load_event_background(RomBytes rom);
+Result<StageEffects> load_stage_effects(rom::RomBytes rom, StageId stage, bool boss_art);
+Result<EventBackground> load_event_background(rom::RomBytes rom);
 
-std::array<Palette, 4> palettes_of(CramLines const& cram);
+std::array<render::Palette, 4> palettes_of(CramLines const& cram);
 
 class StageAssets final : public CollisionMap {
 public:
-    static Result<StageAssets> load(RomBytes rom, StageId stage);
+    static Result<StageAssets> load(rom::RomBytes rom, StageId stage);
 
     stage::StageData data;
     StageEffects effects;
     std::vector<stage::TileBytes> tiles;
     CramLines cram {};
     // The CRAM lines as colours; whoever changes `cram` converts them again.
-    std::array<Palette, 4> palettes {};
+    std::array<render::Palette, 4> palettes {};
     TileRange foreground;
     TileRange background;
     TileRange objects;

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cmath>
 
-namespace quillon {
+namespace quillon::audio_output {
 
 std::pair<AudioProducer, AudioConsumer> AudioRing::create(uint32_t output_rate)
 {
@@ -89,4 +89,4 @@ void AudioConsumer::fill(std::span<float> interleaved)
     ring.m_underruns.fetch_add(underruns, std::memory_order_acq_rel);
 }
 
-} // namespace quillon
+} // namespace quillon::audio_output

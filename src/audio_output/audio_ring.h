@@ -12,7 +12,7 @@
 #include <span>
 #include <utility>
 
-namespace quillon {
+namespace quillon::audio_output {
 
 class AudioProducer;
 class AudioConsumer;
@@ -77,4 +77,4 @@ private:
     double m_output_rate;
 };
 
-} // namespace quillon
+} // namespace quillon::audio_output

@@ -31,7 +31,7 @@ void mix_tick(std::span<int16_t const> samples, bool rendered, float gain, uint3
 
 void DesktopAudio::callback(void* userdata, Uint8* stream, int length)
 {
-    auto* consumer = static_cast<AudioConsumer*>(userdata);
+    auto* consumer = static_cast<audio_output::AudioConsumer*>(userdata);
     size_t floats = static_cast<size_t>(length) / sizeof(float);
     consumer->fill(std::span<float>(reinterpret_cast<float*>(stream), floats & ~size_t(1)));
 }
@@ -42,8 +42,8 @@ Result<std::unique_ptr<DesktopAudio>> DesktopAudio::open()
         return fail(SDL_GetError());
     // The consumer needs the obtained rate, which SDL reports only on open;
     // with no deviations allowed the obtained rate is the one asked for.
-    auto [producer, consumer] = AudioRing::create(DEVICE_RATE);
-    auto owned_consumer = std::make_unique<AudioConsumer>(std::move(consumer));
+    auto [producer, consumer] = audio_output::AudioRing::create(DEVICE_RATE);
+    auto owned_consumer = std::make_unique<audio_output::AudioConsumer>(std::move(consumer));
     SDL_AudioSpec want {};
     want.freq = DEVICE_RATE;
     want.format = AUDIO_F32SYS;

@@ -36,19 +36,19 @@ public:
 
     void push_tick(std::span<int16_t const> samples, bool rendered, float gain, std::vector<float>& floats);
     void set_paused(bool paused);
-    AudioProducer const& producer() const { return m_producer; }
+    audio_output::AudioProducer const& producer() const { return m_producer; }
 
     uint32_t demo_remaining = 0;
 
 private:
-    DesktopAudio(SDL_AudioDeviceID device, AudioProducer producer, std::unique_ptr<AudioConsumer> consumer)
+    DesktopAudio(SDL_AudioDeviceID device, audio_output::AudioProducer producer, std::unique_ptr<audio_output::AudioConsumer> consumer)
         : m_producer(std::move(producer)), m_consumer(std::move(consumer)), m_device(device)
     {
     }
     static void callback(void* userdata, Uint8* stream, int length);
 
-    AudioProducer m_producer;
-    std::unique_ptr<AudioConsumer> m_consumer;
+    audio_output::AudioProducer m_producer;
+    std::unique_ptr<audio_output::AudioConsumer> m_consumer;
     SDL_AudioDeviceID m_device = 0;
 };
 

@@ -5,13 +5,13 @@
 
 namespace quillon::desktop {
 
-bool fit_frame_to_output(Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings)
+bool fit_frame_to_output(render::Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings)
 {
     uint32_t width = frame_width_for(w, h, settings);
     bool replaced = false;
     if (width != frame.width()) {
         auto pack = frame.art_pack();
-        frame = Frame(width);
+        frame = render::Frame(width);
         if (pack)
             frame.set_art_pack_handle(pack);
         replaced = true;
@@ -22,7 +22,7 @@ bool fit_frame_to_output(Frame& frame, uint32_t w, uint32_t h, settings::Setting
     return replaced;
 }
 
-Result<bool> fit_frame_to_window(Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings)
+Result<bool> fit_frame_to_window(render::Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings)
 {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0)

@@ -33,7 +33,7 @@ void resolve_device(std::array<std::vector<Code>, settings::BUTTON_COUNT>& out, 
     settings::Bindings const& defaults, Resolve resolve, char const* device, std::vector<std::string>* warnings)
 {
     for (size_t bit = 0; bit < settings::BUTTON_COUNT; ++bit) {
-        Button button = static_cast<Button>(bit);
+        input::Button button = static_cast<input::Button>(bit);
         auto const& names = bindings.names(button);
         auto& codes = out[bit];
         for (std::string const& name : names) {
@@ -114,15 +114,15 @@ uint16_t InputMap::mask(KeySet const& keys, std::span<Pad const* const> pads, st
         int16_t x = pad->axis(SDL_CONTROLLER_AXIS_LEFTX);
         int16_t y = pad->axis(SDL_CONTROLLER_AXIS_LEFTY);
         if (x < -STICK_THRESHOLD)
-            mask |= button_bit(Button::Left);
+            mask |= input::button_bit(input::Button::Left);
         if (x > STICK_THRESHOLD)
-            mask |= button_bit(Button::Right);
+            mask |= input::button_bit(input::Button::Right);
         if (y < -STICK_THRESHOLD)
-            mask |= button_bit(Button::Up);
+            mask |= input::button_bit(input::Button::Up);
         if (y > STICK_THRESHOLD)
-            mask |= button_bit(Button::Down);
+            mask |= input::button_bit(input::Button::Down);
     }
-    return mask & ALL_BUTTONS_MASK;
+    return mask & input::ALL_BUTTONS_MASK;
 }
 
 } // namespace quillon::desktop

@@ -43,8 +43,8 @@ public:
     // `controller` is empty or names them exactly.
     uint16_t mask(KeySet const& keys, std::span<Pad const* const> pads, std::string_view controller) const;
 
-    std::vector<SDL_Scancode> const& keys(Button button) const { return m_keys[static_cast<size_t>(button)]; }
-    std::vector<SDL_GameControllerButton> const& buttons(Button button) const { return m_buttons[static_cast<size_t>(button)]; }
+    std::vector<SDL_Scancode> const& keys(input::Button button) const { return m_keys[static_cast<size_t>(button)]; }
+    std::vector<SDL_GameControllerButton> const& buttons(input::Button button) const { return m_buttons[static_cast<size_t>(button)]; }
 
 private:
     std::array<std::vector<SDL_Scancode>, settings::BUTTON_COUNT> m_keys;
@@ -60,9 +60,9 @@ public:
         m_pending |= static_cast<uint16_t>(mask & ~m_held);
         m_held = mask;
     }
-    Input take_tick()
+    input::Input take_tick()
     {
-        Input input { m_held, m_pending };
+        input::Input input { m_held, m_pending };
         m_pending = 0;
         return input;
     }

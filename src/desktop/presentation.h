@@ -15,8 +15,8 @@
 namespace quillon::desktop {
 
 // The picture's height and its narrowest width are the frame's.
-constexpr uint32_t GAME_HEIGHT = HEIGHT;
-constexpr uint32_t MIN_FRAME_WIDTH = WIDTH;
+constexpr uint32_t GAME_HEIGHT = render::HEIGHT;
+constexpr uint32_t MIN_FRAME_WIDTH = render::WIDTH;
 constexpr uint32_t MAX_FRAME_WIDTH = 4096;
 constexpr int MAX_RECT_SIDE = 0x3FFFFFFF;
 
@@ -33,8 +33,8 @@ SDL_Rect presentation_rect(uint32_t w, uint32_t h, settings::Settings const& set
 Result<SDL_Rect> game_rect(SDL_Renderer* renderer, settings::Settings const& settings);
 
 // True when the frame was rebuilt or its output scale changed.
-bool fit_frame_to_output(Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings);
-Result<bool> fit_frame_to_window(Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings);
+bool fit_frame_to_output(render::Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings);
+Result<bool> fit_frame_to_window(render::Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings);
 
 Result<void> apply_window_settings(SDL_Renderer* renderer, settings::Settings const& settings);
 Result<void> set_icon(SDL_Window* window);

@@ -16,7 +16,7 @@ void save_settings(std::optional<std::filesystem::path> const& path, settings::S
         std::cerr << fmt::format("settings: could not save {}: {}", path->string(), saved.error()) << '\n';
 }
 
-Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, Frame& frame,
+Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
     loop::TickSound* soundtrack, loop::Hooks const& hooks)
 {
     WindowLoop window(config, rom, scene, frame, soundtrack, hooks);

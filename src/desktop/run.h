@@ -10,7 +10,7 @@
 #include "loop/hooks.h"
 #include "settings/settings.h"
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -24,7 +24,7 @@ namespace quillon::desktop {
 // The window loop: runs the scene at 60 ticks per second until the window
 // closes, the scene quits, Escape ends a non-play run or --frames is reached.
 // Answers the ticks run.
-Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, Frame& frame,
+Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
     loop::TickSound* soundtrack, loop::Hooks const& hooks = {});
 
 // Saves at once; a failure is only reported.

@@ -27,7 +27,7 @@ void disable_crt(CrtSlot& crt, std::string const& error)
 
 } // namespace
 
-Result<Transfer> Buffers::upload(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, Frame& frame,
+Result<Transfer> Buffers::upload(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, render::Frame& frame,
     settings::Settings const& settings, bool focused)
 {
     Transfer transfer;
@@ -67,7 +67,7 @@ Result<Transfer> Buffers::upload(SDL_Renderer* renderer, SDL_Texture* texture, C
     return transfer;
 }
 
-Result<std::optional<Transfer>> draw(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, Frame& frame,
+Result<std::optional<Transfer>> draw(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, render::Frame& frame,
     settings::Settings const& settings, bool focused, Buffers& buffers)
 {
     SDL_Rect rect = TRY(game_rect(renderer, settings));

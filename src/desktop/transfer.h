@@ -10,7 +10,7 @@
 #include "desktop/crt.h"
 #include "settings/settings.h"
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -28,7 +28,7 @@ class Buffers {
 public:
     // Sends the frame to the active path: the CRT pass when it is on and live,
     // else the flat texture (grey when unfocused, with scan lines when asked).
-    Result<Transfer> upload(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, Frame& frame,
+    Result<Transfer> upload(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, render::Frame& frame,
         settings::Settings const& settings, bool focused);
 
 private:
@@ -38,7 +38,7 @@ private:
 
 // Draws the uploaded picture into the picture rectangle; reports the fall-back
 // upload when the CRT pass failed and the flat path took over in this frame.
-Result<std::optional<Transfer>> draw(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, Frame& frame,
+Result<std::optional<Transfer>> draw(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, render::Frame& frame,
     settings::Settings const& settings, bool focused, Buffers& buffers);
 
 } // namespace quillon::desktop

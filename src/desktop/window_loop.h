@@ -32,7 +32,7 @@
 #include "settings/settings.h"
 #include "timing/clock.h"
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -91,7 +91,7 @@ inline float ms_between(Clock::time_point a, Clock::time_point b)
 // reverse order: GPU objects before the renderer, the renderer before the window.
 class WindowLoop final : loop::TickOutputs {
 public:
-    WindowLoop(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, Frame& frame,
+    WindowLoop(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
         loop::TickSound* soundtrack, loop::Hooks const& hooks)
         : m_config(config), m_rom(rom), m_scene(scene), m_frame(frame), m_soundtrack(soundtrack), m_hooks(hooks)
     {
@@ -180,7 +180,7 @@ private:
     loop::WindowConfig const& m_config;
     std::span<uint8_t const> m_rom;
     loop::Scene& m_scene;
-    Frame& m_frame;
+    render::Frame& m_frame;
     loop::TickSound* m_soundtrack;
     loop::Hooks const& m_hooks;
 
@@ -218,7 +218,7 @@ private:
     loop::TickState m_tick;
     bool m_focused = false;
     std::optional<settings::Rebinder> m_rebinder;
-    std::optional<std::pair<Button, settings::Device>> m_capture;
+    std::optional<std::pair<input::Button, settings::Device>> m_capture;
     bool m_panel_shown = false;
     bool m_text_input_active = false;
     bool m_release_inputs = false;

@@ -80,7 +80,7 @@ void WindowLoop::apply_config()
     m_map = InputMap::from(m_settings, &warnings);
     for (auto const& warning : warnings)
         say(warning);
-    m_frame = Frame(m_settings.frame_width());
+    m_frame = render::Frame(m_settings.frame_width());
 }
 
 // The art pack the settings name; a failure only tells the panel.

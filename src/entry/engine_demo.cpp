@@ -43,9 +43,9 @@ constexpr uint8_t GROUND_PIXELS[8][8] = {
     { 2, 3, 3, 3, 2, 3, 3, 3 },
 };
 
-constexpr Tile ground_tile()
+constexpr render::Tile ground_tile()
 {
-    Tile tile {};
+    render::Tile tile {};
     for (int row = 0; row < 8; ++row) {
         for (int column = 0; column < 8; column += 2)
             tile.bytes[row * 4 + column / 2]
@@ -54,19 +54,19 @@ constexpr Tile ground_tile()
     return tile;
 }
 
-constexpr Tile GROUND_TILE = ground_tile();
+constexpr render::Tile GROUND_TILE = ground_tile();
 
-constexpr Palette ground_palette()
+constexpr render::Palette ground_palette()
 {
-    Palette palette {};
-    palette[1] = Color { 85, 151, 120 };
-    palette[2] = Color { 49, 86, 78 };
-    palette[3] = Color { 30, 51, 58 };
-    palette[4] = Color { 178, 204, 149 };
+    render::Palette palette {};
+    palette[1] = render::Color { 85, 151, 120 };
+    palette[2] = render::Color { 49, 86, 78 };
+    palette[3] = render::Color { 30, 51, 58 };
+    palette[4] = render::Color { 178, 204, 149 };
     return palette;
 }
 
-constexpr Palette GROUND_PALETTE = ground_palette();
+constexpr render::Palette GROUND_PALETTE = ground_palette();
 
 // The floor, or a platform whose top the feet reach or cross from above during this tick.
 int32_t ground_at(int32_t x, int32_t old_y, int32_t new_y)
@@ -83,19 +83,19 @@ int32_t ground_at(int32_t x, int32_t old_y, int32_t new_y)
 
 bool EngineDemo::tick(uint16_t held, uint16_t pressed)
 {
-    Input const input { held, pressed };
-    if (input.is_pressed(Button::Start)) {
+    input::Input const input { held, pressed };
+    if (input.is_pressed(input::Button::Start)) {
         *this = EngineDemo {};
         return false;
     }
 
-    int32_t const direction = (input.is_held(Button::Right) ? 1 : 0) - (input.is_held(Button::Left) ? 1 : 0);
-    if (input.is_held(Button::Left) != input.is_held(Button::Right))
+    int32_t const direction = (input.is_held(input::Button::Right) ? 1 : 0) - (input.is_held(input::Button::Left) ? 1 : 0);
+    if (input.is_held(input::Button::Left) != input.is_held(input::Button::Right))
         facing_left = direction < 0;
     int32_t const moved = x + direction * WALK_SPEED;
     x = std::clamp(moved, MIN_X, MAX_X);
 
-    bool const jump = input.is_pressed(Button::C) && grounded;
+    bool const jump = input.is_pressed(input::Button::C) && grounded;
     vy = std::min(jump ? JUMP_SPEED : vy + GRAVITY, MAX_FALL_SPEED);
     int32_t const new_y = y + vy;
     grounded = false;
@@ -109,7 +109,7 @@ bool EngineDemo::tick(uint16_t held, uint16_t pressed)
         grounded = true;
     }
 
-    bool const attacking = input.is_pressed(Button::B);
+    bool const attacking = input.is_pressed(input::Button::B);
     if (attacking)
         attack = ATTACK_TICKS;
     else if (attack > 0)
@@ -123,23 +123,23 @@ int32_t EngineDemo::camera() const
     return px < 160 ? 0 : std::min(px - 160, 960);
 }
 
-void EngineDemo::draw(Frame& frame) const
+void EngineDemo::draw(render::Frame& frame) const
 {
     int32_t const camera = this->camera();
-    frame.clear(Color { 15, 24, 42 });
+    frame.clear(render::Color { 15, 24, 42 });
 
     // The disc drifts at a tenth of the camera's speed.
-    frame.rect(238 - (camera * 6554) / 65536, 30, 24, 24, Color { 201, 211, 184 });
+    frame.rect(238 - (camera * 6554) / 65536, 30, 24, 24, render::Color { 201, 211, 184 });
 
     struct PillarRow {
         int32_t divisor;
         int32_t top;
         int32_t height;
-        Color color;
+        render::Color color;
     };
     constexpr PillarRow PILLAR_ROWS[] = {
-        { 3, 62, 130, Color { 24, 42, 58 } },
-        { 2, 94, 98, Color { 32, 61, 68 } },
+        { 3, 62, 130, render::Color { 24, 42, 58 } },
+        { 2, 94, 98, render::Color { 32, 61, 68 } },
     };
     for (auto const& row : PILLAR_ROWS) {
         int32_t const offset = (camera / row.divisor) % 64;
@@ -149,7 +149,7 @@ void EngineDemo::draw(Frame& frame) const
         }
     }
 
-    Slot const ground = frame.slot(PaletteRef::fixed(GROUND_PALETTE));
+    render::Slot const ground = frame.slot(render::PaletteRef::fixed(GROUND_PALETTE));
     for (int32_t column = 0; column <= 1272; column += 8) {
         int32_t const sx = column - camera;
         if (sx < -8 || sx > 319)
@@ -171,18 +171,18 @@ void EngineDemo::draw(Frame& frame) const
 
     int32_t const fx = x / 256 - camera;
     int32_t const fy = y / 256;
-    frame.rect(fx - 5, fy - 24, 10, 9, Color { 231, 222, 190 });
-    frame.rect(fx - 6, fy - 21, 12, 3, Color { 191, 70, 85 });
-    frame.rect(fx - 6, fy - 15, 12, 9, Color { 223, 229, 209 });
-    frame.rect(fx - 5, fy - 6, 4, 6, Color { 159, 182, 178 });
-    frame.rect(fx + 1, fy - 6, 4, 6, Color { 159, 182, 178 });
+    frame.rect(fx - 5, fy - 24, 10, 9, render::Color { 231, 222, 190 });
+    frame.rect(fx - 6, fy - 21, 12, 3, render::Color { 191, 70, 85 });
+    frame.rect(fx - 6, fy - 15, 12, 9, render::Color { 223, 229, 209 });
+    frame.rect(fx - 5, fy - 6, 4, 6, render::Color { 159, 182, 178 });
+    frame.rect(fx + 1, fy - 6, 4, 6, render::Color { 159, 182, 178 });
     if (attack > 0)
-        frame.rect(facing_left ? fx - 25 : fx + 6, fy - 15, 19, 2, Color { 248, 239, 185 });
+        frame.rect(facing_left ? fx - 25 : fx + 6, fy - 15, 19, 2, render::Color { 248, 239, 185 });
 
-    frame.rect(8, 8, 6, 6, grounded ? Color { 85, 151, 120 } : Color { 191, 70, 85 });
-    frame.rect(18, 8, attack, 6, Color { 248, 239, 185 });
-    frame.rect(8, 20, 80, 2, Color { 32, 61, 68 });
-    frame.rect(8, 20, x / 4096, 2, Color { 178, 204, 149 });
+    frame.rect(8, 8, 6, 6, grounded ? render::Color { 85, 151, 120 } : render::Color { 191, 70, 85 });
+    frame.rect(18, 8, attack, 6, render::Color { 248, 239, 185 });
+    frame.rect(8, 20, 80, 2, render::Color { 32, 61, 68 });
+    frame.rect(8, 20, x / 4096, 2, render::Color { 178, 204, 149 });
 }
 
 } // namespace quillon::entry

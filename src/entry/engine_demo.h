@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -23,7 +23,7 @@ struct EngineDemo {
     // One tick; true when the tick starts an attack or a jump.
     bool tick(uint16_t held, uint16_t pressed);
     // The whole picture, laid out for a 320-pixel view, into a frame of any width.
-    void draw(Frame& frame) const;
+    void draw(render::Frame& frame) const;
 
     // The camera of the 320-pixel view for the figure's position.
     int32_t camera() const;

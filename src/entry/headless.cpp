@@ -62,7 +62,7 @@ std::string path_error(std::filesystem::path const& path, std::error_code error)
     return fmt::format("{}: {}", path.string(), error.message());
 }
 
-Result<void> write_frame_file(Frame& frame, std::filesystem::path const& path)
+Result<void> write_frame_file(render::Frame& frame, std::filesystem::path const& path)
 {
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -84,7 +84,7 @@ uint64_t headless_ticks(HeadlessRun const& run)
     return run.assets ? VIEWER_TICKS : DEFAULT_TICKS;
 }
 
-Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, Frame& frame, loop::TickSound* soundtrack)
+Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, render::Frame& frame, loop::TickSound* soundtrack)
 {
     uint64_t const ticks = headless_ticks(run);
     HeadlessOutputs outputs(run, scene);

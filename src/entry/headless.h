@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -28,7 +28,7 @@ class TraceWriter;
 struct HeadlessRun {
     std::optional<uint64_t> frames;
     // The input script: one input a tick, then no buttons once it runs out.
-    std::optional<std::span<Input const>> tape;
+    std::optional<std::span<input::Input const>> tape;
     bool assets = false;
     // Sound demo (sound without play): B sounds an effect; with `scripted` it plays the sound-demo pattern.
     bool sound_demo = false;
@@ -43,13 +43,13 @@ struct HeadlessRun {
 uint64_t headless_ticks(HeadlessRun const& run);
 
 // Runs every tick (the scene's quit request does not stop it), then draws the final frame; returns the ticks run.
-Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, Frame& frame, loop::TickSound* soundtrack);
+Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, render::Frame& frame, loop::TickSound* soundtrack);
 
 // "{path}: {system error}".
 std::string path_error(std::filesystem::path const& path, std::error_code error);
 
 // Writes the frame as a PPM file: a file that cannot be created gives path_error, a failed write the
 // system's error text alone.
-Result<void> write_frame_file(Frame& frame, std::filesystem::path const& path);
+Result<void> write_frame_file(render::Frame& frame, std::filesystem::path const& path);
 
 } // namespace quillon::entry

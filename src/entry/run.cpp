@@ -79,11 +79,11 @@ Result<void> settle_mode(Options& options)
 }
 
 // The cartridge image: its path is resolved in every mode, and only assets, play (and so boot) and sound read it.
-Result<RomImage> cartridge_image(Options const& options)
+Result<rom::RomImage> cartridge_image(Options const& options)
 {
     auto const path = rom_source::resolve_rom_path(options.rom);
     if (!(options.assets || options.play || options.sound))
-        return RomImage {};
+        return rom::RomImage {};
     auto image = rom_source::read(path);
     // A windowed run opens the ROM picker here once the dev tools provide it; until then it fails as headless.
     if (!image)
@@ -94,15 +94,15 @@ Result<RomImage> cartridge_image(Options const& options)
 
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
 // The asset viewer's scene for the chosen stage part, with the view, page, palette and camera asked for.
-Result<Scene> build_viewer(Options const& options, RomBytes rom, EffectSwitches effects)
+Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, EffectSwitches effects)
 {
     stage::StageId const id {options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part)};
     auto assets = TRY(assets::StageAssets::load(rom, id));
-    auto viewer = scene::StageScene::make(std::move(assets), uint8_t(options.view.value_or(AssetView::Scene)));
-    viewer.set_effect(scene::EFFECT_PALETTE, effects.palette);
-    viewer.set_effect(scene::EFFECT_PARALLAX, effects.parallax);
-    viewer.set_effect(scene::EFFECT_PRIORITY, effects.priority);
-    viewer.set_effect(scene::EFFECT_VEGETATION, effects.vegetation);
+    auto viewer = viewer::scene::StageScene::make(std::move(assets), uint8_t(options.view.value_or(AssetView::Scene)));
+    viewer.set_effect(viewer::scene::EFFECT_PALETTE, effects.palette);
+    viewer.set_effect(viewer::scene::EFFECT_PARALLAX, effects.parallax);
+    viewer.set_effect(viewer::scene::EFFECT_PRIORITY, effects.priority);
+    viewer.set_effect(viewer::scene::EFFECT_VEGETATION, effects.vegetation);
     if (options.page) {
         uint64_t const pages = viewer::asset_view_pages(viewer);
         if (*options.page == 0 || *options.page > pages)
@@ -135,7 +135,7 @@ Result<Scene> build_viewer(Options const& options, RomBytes rom, EffectSwitches 
 }
 
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
-Result<Scene> build_scene(Options const& options, RomBytes rom, EffectSwitches effects)
+Result<Scene> build_scene(Options const& options, rom::RomBytes rom, EffectSwitches effects)
 {
     if (options.assets)
         return build_viewer(options, rom, effects);
@@ -167,12 +167,12 @@ loop::WindowConfig window_config(Options const& options, EffectSwitches effects)
     return config;
 }
 
-Result<void> write_capture(Frame& frame, std::filesystem::path const& path)
+Result<void> write_capture(render::Frame& frame, std::filesystem::path const& path)
 {
     return write_frame_file(frame, path);
 }
 
-void print_summary(std::ostream& out, Scene const& scene, uint64_t ticks, Frame& frame)
+void print_summary(std::ostream& out, Scene const& scene, uint64_t ticks, render::Frame& frame)
 {
     if (auto const* demo = scene.engine_demo()) {
         out << fmt::format("Engine demo: ticks={} frame={:016x} position=({}, {})\n", ticks, frame.checksum(), demo->x,
@@ -197,7 +197,7 @@ Result<void> run_benchmark(Options const& options, Desktop const& desktop)
 }
 
 // One sound command rendered on its own into a WAV file, without a scene.
-Result<void> run_sound_cue(Options const& options, RomBytes rom)
+Result<void> run_sound_cue(Options const& options, rom::RomBytes rom)
 {
     if (!(options.wav && options.sound_cue && options.headless && options.sound))
         return fail("--sound-cue/--stem require --headless --sound --sound-cue HEX --wav FILE");
@@ -242,7 +242,7 @@ Result<void> prepare_outputs(Options const& options)
 }
 
 // Play and the sound demo have a sound player; the sound demo starts its music at once.
-Result<std::unique_ptr<PlayerSound>> make_sound(Options const& options, RomBytes rom)
+Result<std::unique_ptr<PlayerSound>> make_sound(Options const& options, rom::RomBytes rom)
 {
     std::unique_ptr<PlayerSound> sound;
     if (options.sound || options.play) {
@@ -260,7 +260,7 @@ struct RunOutputs {
 };
 
 // The headless loop, or the window loop that the desktop build provides; answers the ticks run.
-Result<uint64_t> run_scene(Options const& options, RomBytes rom, EffectSwitches effects, Scene& scene, Frame& frame,
+Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, EffectSwitches effects, Scene& scene, render::Frame& frame,
     loop::TickSound* soundtrack, RunOutputs& outputs, Desktop const& desktop)
 {
     if (options.headless) {
@@ -308,7 +308,7 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
     if (options.trace)
         outputs.trace = TRY(TraceWriter::create(*options.trace));
 
-    Frame frame(options.widescreen ? WIDE_WIDTH : WIDTH);
+    render::Frame frame(options.widescreen ? render::WIDE_WIDTH : render::WIDTH);
     uint64_t const ticks = TRY(run_scene(options, rom, effects, scene, frame, sound.get(), outputs, desktop));
 
     if (outputs.trace)

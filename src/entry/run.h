@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -30,7 +30,7 @@ namespace quillon::entry {
 // without them refuses windowed runs and the benchmark with a message.
 struct Desktop {
     // Runs the scene in a window; returns the ticks run.
-    std::function<Result<uint64_t>(loop::WindowConfig const&, RomBytes rom, loop::Scene&, Frame&, loop::TickSound*)> run;
+    std::function<Result<uint64_t>(loop::WindowConfig const&, rom::RomBytes rom, loop::Scene&, render::Frame&, loop::TickSound*)> run;
     // Writes the rendering benchmark's outputs into `directory` with `samples` samples a case.
     std::function<Result<void>(
         std::filesystem::path const& directory, uint64_t samples, std::optional<std::filesystem::path> const& rom)>

@@ -7,10 +7,10 @@ namespace quillon::entry {
 
 namespace {
 
-constexpr uint16_t LEFT = button_bit(Button::Left);
-constexpr uint16_t RIGHT = button_bit(Button::Right);
-constexpr uint16_t C = button_bit(Button::C);
-constexpr uint16_t B = button_bit(Button::B);
+constexpr uint16_t LEFT = input::button_bit(input::Button::Left);
+constexpr uint16_t RIGHT = input::button_bit(input::Button::Right);
+constexpr uint16_t C = input::button_bit(input::Button::C);
+constexpr uint16_t B = input::button_bit(input::Button::B);
 
 template <typename... Visitors>
 struct Overloaded : Visitors... {
@@ -19,9 +19,9 @@ struct Overloaded : Visitors... {
 
 } // namespace
 
-Input engine_demo_input(uint64_t tick)
+input::Input engine_demo_input(uint64_t tick)
 {
-    Input input;
+    input::Input input;
     input.held = tick % 480 < 240 ? RIGHT : LEFT;
     if (tick % 90 == 10)
         input.pressed = C;
@@ -30,10 +30,10 @@ Input engine_demo_input(uint64_t tick)
     return input;
 }
 
-Input scripted_menu_input(uint64_t tick)
+input::Input scripted_menu_input(uint64_t tick)
 {
     uint64_t const phase = tick % 90;
-    Input input;
+    input::Input input;
     if (tick != 1)
         input.held |= RIGHT;
     if (phase >= 24 && phase <= 53)
@@ -47,30 +47,30 @@ Input scripted_menu_input(uint64_t tick)
     return input;
 }
 
-Input Scene::scripted_input(uint64_t tick) const
+input::Input Scene::scripted_input(uint64_t tick) const
 {
     return std::visit(Overloaded { [&](EngineDemo const&) { return engine_demo_input(tick); },
-                          [](scene::StageScene const&) { return Input {}; } }, m_scene);
+                          [](viewer::scene::StageScene const&) { return input::Input {}; } }, m_scene);
 }
 
-bool Scene::tick(Input input, uint32_t)
+bool Scene::tick(input::Input input, uint32_t)
 {
     return std::visit(Overloaded { [&](EngineDemo& demo) { return demo.tick(input.held, input.pressed); },
-                          [&](scene::StageScene& viewer) {
+                          [&](viewer::scene::StageScene& viewer) {
                               viewer::tick_asset_view(viewer, input.held, input.pressed);
                               return false;
                           } }, m_scene);
 }
 
-void Scene::draw(Frame& frame) const
+void Scene::draw(render::Frame& frame) const
 {
     std::visit(Overloaded { [&](EngineDemo const& demo) { demo.draw(frame); },
-                   [&](scene::StageScene const& viewer) { viewer::draw_asset_view(viewer, frame); } }, m_scene);
+                   [&](viewer::scene::StageScene const& viewer) { viewer::draw_asset_view(viewer, frame); } }, m_scene);
 }
 
 bool Scene::quit_requested() const
 {
-    return std::visit(Overloaded { [](EngineDemo const&) { return false; }, [](scene::StageScene const&) { return false; } }, m_scene);
+    return std::visit(Overloaded { [](EngineDemo const&) { return false; }, [](viewer::scene::StageScene const&) { return false; } }, m_scene);
 }
 
 } // namespace quillon::entry

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <variant>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -21,25 +21,25 @@ class Scene final : public loop::Scene {
 public:
     explicit Scene(EngineDemo demo) : m_scene(demo) {}
     // The asset viewer over a stage scene.
-    explicit Scene(scene::StageScene viewer) : m_scene(std::move(viewer)) {}
+    explicit Scene(viewer::scene::StageScene viewer) : m_scene(std::move(viewer)) {}
 
-    Input scripted_input(uint64_t tick) const override;
+    input::Input scripted_input(uint64_t tick) const override;
     // One tick; true only from the engine demo when it starts an attack or a jump.
-    bool tick(Input input, uint32_t width) override;
-    void draw(Frame& frame) const override;
+    bool tick(input::Input input, uint32_t width) override;
+    void draw(render::Frame& frame) const override;
     bool quit_requested() const override;
     bool is_play() const override { return false; }
 
     EngineDemo const* engine_demo() const { return std::get_if<EngineDemo>(&m_scene); }
-    scene::StageScene const* viewer() const { return std::get_if<scene::StageScene>(&m_scene); }
+    viewer::scene::StageScene const* viewer() const { return std::get_if<viewer::scene::StageScene>(&m_scene); }
 
 private:
-    std::variant<EngineDemo, scene::StageScene> m_scene;
+    std::variant<EngineDemo, viewer::scene::StageScene> m_scene;
 };
 
 // The engine demo's pattern: walk right for four seconds and left for four, jumping and attacking every 1.5 s.
-Input engine_demo_input(uint64_t tick);
+input::Input engine_demo_input(uint64_t tick);
 // Scripted input while a menu or front-end screen is current.
-Input scripted_menu_input(uint64_t tick);
+input::Input scripted_menu_input(uint64_t tick);
 
 } // namespace quillon::entry

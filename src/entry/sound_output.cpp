@@ -9,7 +9,7 @@
 
 namespace quillon::entry {
 
-Result<std::unique_ptr<PlayerSound>> PlayerSound::create(RomBytes rom)
+Result<std::unique_ptr<PlayerSound>> PlayerSound::create(rom::RomBytes rom)
 {
     SoundPlayer player = TRY(SoundPlayer::create(rom, loop::SAMPLE_RATE));
     return std::unique_ptr<PlayerSound>(new PlayerSound(std::move(player)));

@@ -19,7 +19,7 @@ namespace quillon::entry {
 // The player behind the tick loops.
 class PlayerSound final : public loop::TickSound {
 public:
-    static Result<std::unique_ptr<PlayerSound>> create(RomBytes rom);
+    static Result<std::unique_ptr<PlayerSound>> create(rom::RomBytes rom);
 
     void stop_all() override { m_player.stop_all(); }
     Result<void> start_music(uint8_t command) override { return m_player.start_music(command); }

@@ -29,7 +29,7 @@ FrontScreen::FrontScreen(uint16_t mask, uint16_t counter)
 void FrontScreen::commit()
 {
     vdp.sat = sprites;
-    vdp.line_scroll.fill(LineScroll { hscroll_a, hscroll_b });
+    vdp.line_scroll.fill(vdp::LineScroll { hscroll_a, hscroll_b });
     vdp.vertical_scroll = { vscroll_a, vscroll_b };
     if (palette_dirty) {
         vdp.cram = palette;

@@ -26,11 +26,11 @@ struct FrontScreen {
     // One step of the sixteen colours from `first` (at most 48) toward white; returns whether any changed.
     bool whiten_line(unsigned first);
 
-    Vdp vdp;
+    vdp::Vdp vdp;
     // Colour words 0000 BBB0 GGG0 RRR0: the colours shown, and the goal of fade_in_step.
-    std::array<uint16_t, Vdp::CRAM_SIZE> palette {};
-    std::array<uint16_t, Vdp::CRAM_SIZE> target_palette {};
-    std::array<std::array<uint16_t, 4>, Vdp::SPRITE_COUNT> sprites {};
+    std::array<uint16_t, vdp::Vdp::CRAM_SIZE> palette {};
+    std::array<uint16_t, vdp::Vdp::CRAM_SIZE> target_palette {};
+    std::array<std::array<uint16_t, 4>, vdp::Vdp::SPRITE_COUNT> sprites {};
     int16_t hscroll_a = 0;
     int16_t hscroll_b = 0;
     int16_t vscroll_a = 0;

@@ -11,7 +11,7 @@
 
 namespace quillon::front_vdp {
 
-Result<MapHeader> read_map_header(RomBytes rom, uint64_t position)
+Result<MapHeader> read_map_header(rom::RomBytes rom, uint64_t position)
 {
     uint64_t command = TRY(rom_regions::read_pointer(rom, position));
     uint16_t base = TRY(rom::read_word(rom, position + 4));
@@ -20,7 +20,7 @@ Result<MapHeader> read_map_header(RomBytes rom, uint64_t position)
     return MapHeader { command_address(static_cast<uint32_t>(command)), base, width + 1, height + 1 };
 }
 
-Result<void> load_byte_map(Vdp& vdp, RomBytes rom, uint64_t position)
+Result<void> load_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position)
 {
     auto header = TRY(read_map_header(rom, position));
     uint64_t count = uint64_t { header.width } * header.height;
@@ -31,7 +31,7 @@ Result<void> load_byte_map(Vdp& vdp, RomBytes rom, uint64_t position)
     return {};
 }
 
-Result<void> load_flag_lz_byte_map(Vdp& vdp, RomBytes rom, uint64_t position)
+Result<void> load_flag_lz_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position)
 {
     auto header = TRY(read_map_header(rom, position));
     auto decoded = TRY(rom::unpack_flag_lz(rom, position + 10, rom::UNPACK_LIMIT));
@@ -40,14 +40,14 @@ Result<void> load_flag_lz_byte_map(Vdp& vdp, RomBytes rom, uint64_t position)
     return {};
 }
 
-Result<void> load_flag_lz_word_map(Vdp& vdp, RomBytes rom, uint64_t position)
+Result<void> load_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position)
 {
     auto header = TRY(read_map_header(rom, position));
     return write_flag_lz_word_map(vdp, rom, position + 10, header.address, header.base_attribute, header.width,
         header.height);
 }
 
-Result<void> write_flag_lz_word_map(Vdp& vdp, RomBytes rom, uint64_t stream, uint16_t address,
+Result<void> write_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t stream, uint16_t address,
     uint16_t base_attribute, uint32_t width, uint32_t height)
 {
     auto decoded = TRY(rom::unpack_flag_lz(rom, stream, rom::UNPACK_LIMIT));
@@ -62,7 +62,7 @@ Result<void> write_flag_lz_word_map(Vdp& vdp, RomBytes rom, uint64_t stream, uin
 namespace {
 
 template<typename Unpack>
-Result<void> load_tiles(Vdp& vdp, RomBytes rom, uint64_t position, uint16_t first_tile, Unpack unpack)
+Result<void> load_tiles(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint16_t first_tile, Unpack unpack)
 {
     uint16_t count_minus_one = TRY(rom::read_word(rom, position + 2));
     auto decoded = TRY(unpack(rom, position + 4, rom::UNPACK_LIMIT));
@@ -72,29 +72,29 @@ Result<void> load_tiles(Vdp& vdp, RomBytes rom, uint64_t position, uint16_t firs
 
 } // namespace
 
-Result<void> load_flag_lz_tiles(Vdp& vdp, RomBytes rom, uint64_t position, uint16_t first_tile)
+Result<void> load_flag_lz_tiles(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint16_t first_tile)
 {
     return load_tiles(vdp, rom, position, first_tile, rom::unpack_flag_lz);
 }
 
-Result<void> load_flag_lz_tile_block(Vdp& vdp, RomBytes rom, uint64_t position)
+Result<void> load_flag_lz_tile_block(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position)
 {
     uint16_t first_tile = TRY(rom::read_word(rom, position));
     return load_flag_lz_tiles(vdp, rom, position, first_tile);
 }
 
-Result<void> load_descriptor_lz_tiles(Vdp& vdp, RomBytes rom, uint64_t position, uint16_t first_tile)
+Result<void> load_descriptor_lz_tiles(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint16_t first_tile)
 {
     return load_tiles(vdp, rom, position, first_tile, rom::unpack_descriptor_lz);
 }
 
-Result<void> load_descriptor_lz_tile_block(Vdp& vdp, RomBytes rom, uint64_t position)
+Result<void> load_descriptor_lz_tile_block(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position)
 {
     uint16_t first_tile = TRY(rom::read_word(rom, position));
     return load_descriptor_lz_tiles(vdp, rom, position, first_tile);
 }
 
-Result<TileArt> expand_1bpp_art(RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color)
+Result<TileArt> expand_1bpp_art(rom::RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color)
 {
     uint16_t first_tile = TRY(rom::read_word(rom, position));
     uint16_t count_minus_one = TRY(rom::read_word(rom, position + 2));
@@ -115,16 +115,16 @@ Result<TileArt> expand_1bpp_art(RomBytes rom, uint64_t position, uint8_t unset_c
     return art;
 }
 
-Result<void> load_1bpp_font_art(Vdp& vdp, RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color)
+Result<void> load_1bpp_font_art(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color)
 {
     auto art = TRY(expand_1bpp_art(rom, position, unset_color, set_color));
     vdp.write_tiles(art.first_tile, art.bytes);
     return {};
 }
 
-void clear_plane_a_table(Vdp& vdp) { std::fill(vdp.vram.begin() + 0xC000, vdp.vram.begin() + 0xE000, 0); }
+void clear_plane_a_table(vdp::Vdp& vdp) { std::fill(vdp.vram.begin() + 0xC000, vdp.vram.begin() + 0xE000, 0); }
 
-void clear_plane_b_table(Vdp& vdp) { std::fill(vdp.vram.begin() + 0xE000, vdp.vram.end(), 0); }
+void clear_plane_b_table(vdp::Vdp& vdp) { std::fill(vdp.vram.begin() + 0xE000, vdp.vram.end(), 0); }
 
 std::vector<uint8_t> pad_tile_buffer(std::vector<uint8_t> bytes, uint16_t count_minus_one)
 {
@@ -132,7 +132,7 @@ std::vector<uint8_t> pad_tile_buffer(std::vector<uint8_t> bytes, uint16_t count_
     return bytes;
 }
 
-Result<std::vector<uint16_t>> read_font_map(RomBytes rom, std::span<uint8_t const> text)
+Result<std::vector<uint16_t>> read_font_map(rom::RomBytes rom, std::span<uint8_t const> text)
 {
     if (!rom::has_bytes(rom, FONT_MAP, 256))
         return fail("font map truncated");
@@ -143,7 +143,7 @@ Result<std::vector<uint16_t>> read_font_map(RomBytes rom, std::span<uint8_t cons
     return tiles;
 }
 
-Result<CramWords> read_palette_set(RomBytes rom, uint32_t set)
+Result<CramWords> read_palette_set(rom::RomBytes rom, uint32_t set)
 {
     CramWords words {};
     for (unsigned j = 0; j < 4; ++j) {
@@ -154,7 +154,7 @@ Result<CramWords> read_palette_set(RomBytes rom, uint32_t set)
     return words;
 }
 
-Result<uint64_t> read_bank_pointer(RomBytes rom, uint64_t offset, uint64_t index)
+Result<uint64_t> read_bank_pointer(rom::RomBytes rom, uint64_t offset, uint64_t index)
 {
     uint64_t table = TRY(rom_regions::read_pointer(rom, BANK_POINTERS + offset));
     return rom_regions::read_pointer(rom, table + index);

@@ -31,23 +31,23 @@ constexpr uint16_t command_address(uint32_t command)
     return static_cast<uint16_t>((command & 3u) << 14 | ((command >> 16) & 0x3FFFu));
 }
 
-Result<MapHeader> read_map_header(RomBytes rom, uint64_t position);
+Result<MapHeader> read_map_header(rom::RomBytes rom, uint64_t position);
 
-Result<void> load_byte_map(Vdp& vdp, RomBytes rom, uint64_t position);
-Result<void> load_flag_lz_byte_map(Vdp& vdp, RomBytes rom, uint64_t position);
-Result<void> load_flag_lz_word_map(Vdp& vdp, RomBytes rom, uint64_t position);
-Result<void> write_flag_lz_word_map(Vdp& vdp, RomBytes rom, uint64_t stream, uint16_t address,
+Result<void> load_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
+Result<void> load_flag_lz_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
+Result<void> load_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
+Result<void> write_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t stream, uint16_t address,
     uint16_t base_attribute, uint32_t width, uint32_t height);
 
-Result<void> load_flag_lz_tiles(Vdp& vdp, RomBytes rom, uint64_t position, uint16_t first_tile);
-Result<void> load_flag_lz_tile_block(Vdp& vdp, RomBytes rom, uint64_t position);
-Result<void> load_descriptor_lz_tiles(Vdp& vdp, RomBytes rom, uint64_t position, uint16_t first_tile);
-Result<void> load_descriptor_lz_tile_block(Vdp& vdp, RomBytes rom, uint64_t position);
+Result<void> load_flag_lz_tiles(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint16_t first_tile);
+Result<void> load_flag_lz_tile_block(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
+Result<void> load_descriptor_lz_tiles(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint16_t first_tile);
+Result<void> load_descriptor_lz_tile_block(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
 
-Result<void> load_1bpp_font_art(Vdp& vdp, RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color);
+Result<void> load_1bpp_font_art(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color);
 
-void clear_plane_a_table(Vdp& vdp); // $C000..$DFFF
-void clear_plane_b_table(Vdp& vdp); // $E000..$FFFF
+void clear_plane_a_table(vdp::Vdp& vdp); // $C000..$DFFF
+void clear_plane_b_table(vdp::Vdp& vdp); // $E000..$FFFF
 
 struct TileArt {
     uint16_t first_tile = 0;
@@ -55,7 +55,7 @@ struct TileArt {
 };
 
 // One byte a row, bit 7 leftmost; each set bit becomes `set_color`, each clear bit `unset_color`.
-Result<TileArt> expand_1bpp_art(RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color);
+Result<TileArt> expand_1bpp_art(rom::RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color);
 
 // The bytes made exactly 32 × (count_minus_one + 1) long: zeros appended or the excess dropped.
 std::vector<uint8_t> pad_tile_buffer(std::vector<uint8_t> bytes, uint16_t count_minus_one);
@@ -63,20 +63,20 @@ std::vector<uint8_t> pad_tile_buffer(std::vector<uint8_t> bytes, uint16_t count_
 inline constexpr uint64_t FONT_MAP = 0x48E2; // 256 bytes: a character code's tile number
 
 // The font map entry of each text byte, zero-extended.
-Result<std::vector<uint16_t>> read_font_map(RomBytes rom, std::span<uint8_t const> text);
+Result<std::vector<uint16_t>> read_font_map(rom::RomBytes rom, std::span<uint8_t const> text);
 
 inline constexpr uint64_t PALETTE_SETS = 0x41F1A; // four palette ids a set
 inline constexpr uint64_t PALETTES = 0x42062;     // sixteen colour words a palette id
 
-using CramWords = std::array<uint16_t, Vdp::CRAM_SIZE>;
+using CramWords = std::array<uint16_t, vdp::Vdp::CRAM_SIZE>;
 
 // The four palettes of set n, in id order.
-Result<CramWords> read_palette_set(RomBytes rom, uint32_t set);
+Result<CramWords> read_palette_set(rom::RomBytes rom, uint32_t set);
 
 inline constexpr uint64_t BANK_POINTERS = 0x80000;
 
 // The pointer at `index` in the table that the pointer at $80000 + offset names.
-Result<uint64_t> read_bank_pointer(RomBytes rom, uint64_t offset, uint64_t index);
+Result<uint64_t> read_bank_pointer(rom::RomBytes rom, uint64_t offset, uint64_t index);
 
 // Leading bytes, then each art byte as two bytes with both of its pixels doubled, then trailing bytes.
 std::vector<uint8_t> expand_4bpp_pixels(std::span<uint8_t const> leading, std::span<uint8_t const> art,

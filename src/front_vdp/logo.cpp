@@ -10,7 +10,7 @@
 
 namespace quillon::front_vdp {
 
-Result<void> read_logo_map(Vram& vram, RomBytes rom, uint16_t base_attribute)
+Result<void> read_logo_map(vdp::Vram& vram, rom::RomBytes rom, uint16_t base_attribute)
 {
     uint16_t base_tile = TRY(rom::read_word(rom, LOGO_MAP));
     uint32_t width = uint32_t { TRY(rom::read_word(rom, LOGO_MAP + 2)) } + 1;
@@ -22,22 +22,22 @@ Result<void> read_logo_map(Vram& vram, RomBytes rom, uint16_t base_attribute)
     for (uint64_t i = 0; i < count; ++i) {
         auto word = static_cast<uint16_t>(decoded.bytes[2 * i] << 8 | decoded.bytes[2 * i + 1]);
         auto address = static_cast<uint16_t>(LOGO_MAP_ADDRESS + (i / width) * 128 + (i % width) * 2);
-        write_vram_word(vram, address, static_cast<uint16_t>(word + base));
+        vdp::write_vram_word(vram, address, static_cast<uint16_t>(word + base));
     }
     return {};
 }
 
-Result<void> decode_logo_map(Vram& vram, RomBytes rom)
+Result<void> decode_logo_map(vdp::Vram& vram, rom::RomBytes rom)
 {
     uint64_t block = TRY(rom_regions::read_pointer(rom, LOGO_TILES_POINTER));
     auto decoded = TRY(rom::unpack_flag_lz(rom, block + 4, rom::UNPACK_LIMIT));
     uint16_t first_tile = TRY(rom::read_word(rom, block));
     uint16_t count_minus_one = TRY(rom::read_word(rom, block + 2));
-    write_vram_tiles(vram, first_tile, pad_tile_buffer(std::move(decoded.bytes), count_minus_one));
+    vdp::write_vram_tiles(vram, first_tile, pad_tile_buffer(std::move(decoded.bytes), count_minus_one));
     return {};
 }
 
-Result<void> place_logo_map(Vdp& vdp, RomBytes rom)
+Result<void> place_logo_map(vdp::Vdp& vdp, rom::RomBytes rom)
 {
     TRY(load_1bpp_font_art(vdp, rom, TRY(rom_regions::read_pointer(rom, LOGO_ART_13_POINTER)), 0, 13));
     TRY(decode_logo_map(vdp.vram, rom));
@@ -54,7 +54,7 @@ Result<void> place_logo_map(Vdp& vdp, RomBytes rom)
     return {};
 }
 
-Result<LogoSprites> animate_logo(RomBytes rom, int16_t dy, int16_t dx)
+Result<LogoSprites> animate_logo(rom::RomBytes rom, int16_t dy, int16_t dx)
 {
     LogoSprites logo {};
     for (unsigned i = 0; i < logo.records.size(); ++i)
@@ -69,13 +69,13 @@ Result<LogoSprites> animate_logo(RomBytes rom, int16_t dy, int16_t dx)
     return logo;
 }
 
-Result<uint16_t> logo_cell_position(RomBytes rom, uint64_t table, uint64_t base, uint64_t index)
+Result<uint16_t> logo_cell_position(rom::RomBytes rom, uint64_t table, uint64_t base, uint64_t index)
 {
     uint8_t cell = TRY(rom::read_byte(rom, table + base + 2 * index));
     return static_cast<uint16_t>(cell * 8 + 128);
 }
 
-Result<void> write_text_record(Vram& vram, std::span<uint8_t const, 128> characters, RomBytes rom, uint64_t position)
+Result<void> write_text_record(vdp::Vram& vram, std::span<uint8_t const, 128> characters, rom::RomBytes rom, uint64_t position)
 {
     auto header = TRY(read_map_header(rom, position));
     uint64_t count = uint64_t { header.width } * header.height;

@@ -23,13 +23,13 @@ inline constexpr uint64_t LOGO_RECORDS = 0x78C4;            // six records of fo
 inline constexpr uint16_t LOGO_MAP_ADDRESS = 0xE420;        // plane B, cell row 8, column 16
 
 // The logo map into the name table at $E420, each word plus the base attribute.
-Result<void> read_logo_map(Vram& vram, RomBytes rom, uint16_t base_attribute);
+Result<void> read_logo_map(vdp::Vram& vram, rom::RomBytes rom, uint16_t base_attribute);
 
 // The logo's tile block, whose position is the long at $3E1AC.
-Result<void> decode_logo_map(Vram& vram, RomBytes rom);
+Result<void> decode_logo_map(vdp::Vram& vram, rom::RomBytes rom);
 
 // All of the logo art: both 1-bpp blocks, the tile block and the two byte maps.
-Result<void> place_logo_map(Vdp& vdp, RomBytes rom);
+Result<void> place_logo_map(vdp::Vdp& vdp, rom::RomBytes rom);
 
 using SpriteWords = std::array<uint16_t, 4>;
 
@@ -38,13 +38,13 @@ struct LogoSprites {
     std::array<SpriteWords, 16> sprites; // moved by (dx, dy)
 };
 
-Result<LogoSprites> animate_logo(RomBytes rom, int16_t dy, int16_t dx);
+Result<LogoSprites> animate_logo(rom::RomBytes rom, int16_t dy, int16_t dx);
 
 // A sprite coordinate from a cell coordinate: the byte at table + base + 2 × index, × 8, + 128.
-Result<uint16_t> logo_cell_position(RomBytes rom, uint64_t table, uint64_t base, uint64_t index);
+Result<uint16_t> logo_cell_position(rom::RomBytes rom, uint64_t table, uint64_t base, uint64_t index);
 
 // A text record (map header, then width × height character codes) into the
 // name table; each code AND $7F picks its tile from the screen's character table.
-Result<void> write_text_record(Vram& vram, std::span<uint8_t const, 128> characters, RomBytes rom, uint64_t position);
+Result<void> write_text_record(vdp::Vram& vram, std::span<uint8_t const, 128> characters, rom::RomBytes rom, uint64_t position);
 
 } // namespace quillon::front_vdp

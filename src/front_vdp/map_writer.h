@@ -12,7 +12,7 @@ namespace quillon::front_vdp {
 // lands on row r and column c + 32768 on column c: only the last 512 rows and
 // 32768 columns can leave a word behind, which bounds the work of a bad header.
 template<typename WordAt>
-void write_map_cells(Vram& vram, MapHeader const& header, WordAt word_at)
+void write_map_cells(vdp::Vram& vram, MapHeader const& header, WordAt word_at)
 {
     uint64_t first_row = header.height > 512 ? header.height - 512 : 0;
     uint64_t first_column = header.width > 32768 ? header.width - 32768 : 0;
@@ -20,7 +20,7 @@ void write_map_cells(Vram& vram, MapHeader const& header, WordAt word_at)
         for (uint64_t column = first_column; column < header.width; ++column) {
             uint64_t i = row * header.width + column;
             auto address = static_cast<uint16_t>(header.address + row * 128 + column * 2);
-            write_vram_word(vram, address, static_cast<uint16_t>(word_at(i) + header.base_attribute));
+            vdp::write_vram_word(vram, address, static_cast<uint16_t>(word_at(i) + header.base_attribute));
         }
     }
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace quillon {
+namespace quillon::input {
 
 // The twelve buttons of the pad, numbered as the bits of an input mask.
 enum class Button : uint8_t {
@@ -34,4 +34,4 @@ struct Input {
     friend constexpr bool operator==(Input, Input) = default;
 };
 
-} // namespace quillon
+} // namespace quillon::input

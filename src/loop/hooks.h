@@ -23,7 +23,7 @@
 #include "input/input.h"
 #include "settings/settings.h"
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -76,7 +76,7 @@ public:
 
 // A loaded art pack, attached to the frame.
 struct LoadedArt {
-    std::function<void(Frame&)> attach;
+    std::function<void(render::Frame&)> attach;
     std::string name;
     uint32_t scale = 1;
     uint64_t replacement_count = 0;
@@ -96,7 +96,7 @@ struct PanelInfo {
     std::string art_status;
     uint64_t ticks = 0;
     std::vector<std::string> controllers;
-    std::optional<std::pair<Button, settings::Device>> capture;
+    std::optional<std::pair<input::Button, settings::Device>> capture;
     uint16_t held = 0;
     std::array<int16_t, 2> axes {};
     std::string track;
@@ -107,7 +107,7 @@ struct PanelInfo {
 
 // What the panel asks of the loop after a frame.
 struct PanelActions {
-    std::optional<std::pair<Button, settings::Device>> capture; // one binding to capture
+    std::optional<std::pair<input::Button, settings::Device>> capture; // one binding to capture
     bool scene_changed = false;                                 // a load or a warp
 };
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -18,11 +18,11 @@ public:
     virtual ~Scene() = default;
 
     // The scripted player's input for this tick.
-    virtual Input scripted_input(uint64_t tick) const = 0;
+    virtual input::Input scripted_input(uint64_t tick) const = 0;
     // One tick; `width` is the frame's width in pixels. True only from the engine demo when it starts an attack
     // or a jump (the window loop then beeps).
-    virtual bool tick(Input input, uint32_t width) = 0;
-    virtual void draw(Frame& frame) const = 0;
+    virtual bool tick(input::Input input, uint32_t width) = 0;
+    virtual void draw(render::Frame& frame) const = 0;
     virtual bool quit_requested() const = 0;
     // Play leaves Start to the mode (pause); elsewhere Start restarts the music.
     virtual bool is_play() const = 0;

@@ -5,16 +5,16 @@
 
 namespace quillon::loop {
 
-Input sound_demo_input(uint64_t tick)
+input::Input sound_demo_input(uint64_t tick)
 {
-    uint16_t const buttons = tick % 120 == 0 ? button_bit(Button::B) : 0;
-    return Input { buttons, buttons };
+    uint16_t const buttons = tick % 120 == 0 ? input::button_bit(input::Button::B) : 0;
+    return input::Input { buttons, buttons };
 }
 
-Input pick_input(InputChoice const& choice, Scene const& scene, uint64_t tick)
+input::Input pick_input(InputChoice const& choice, Scene const& scene, uint64_t tick)
 {
     if (choice.tape)
-        return tick < choice.tape->size() ? (*choice.tape)[tick] : Input {};
+        return tick < choice.tape->size() ? (*choice.tape)[tick] : input::Input {};
     if (choice.scripted && choice.sound_demo)
         return sound_demo_input(tick);
     if (choice.scripted || !choice.live)
@@ -24,10 +24,10 @@ Input pick_input(InputChoice const& choice, Scene const& scene, uint64_t tick)
 
 Result<void> step_tick(TickParts const& parts, InputChoice const& choice, uint32_t width, TickState& state)
 {
-    Input input = pick_input(choice, parts.scene, state.ticks);
+    input::Input input = pick_input(choice, parts.scene, state.ticks);
     if (state.start_pending) {
         state.start_pending = false;
-        input.pressed |= button_bit(Button::Start);
+        input.pressed |= input::button_bit(input::Button::Start);
     }
     // The tools act only around a host's tick: without a host there is nothing to save, pause or cheat.
     Tools* tools = parts.host ? parts.tools : nullptr;

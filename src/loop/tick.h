@@ -24,12 +24,12 @@ class Tools;
 // scene's scripted player (when scripted, or when there is no live input), the live input.
 struct InputChoice {
     // One input a tick, then no buttons once it runs out.
-    std::optional<std::span<Input const>> tape;
+    std::optional<std::span<input::Input const>> tape;
     bool scripted = false;
     // The sound demo: its own scripted pattern, and B sounds an effect.
     bool sound_demo = false;
     // The person at the keys and pads, one tick's input a call.
-    std::function<Input()> live;
+    std::function<input::Input()> live;
 };
 
 // What the loop around the tick does at the tick's two openings.
@@ -65,10 +65,10 @@ struct TickState {
 constexpr uint64_t CHECKPOINT_TICKS = 300;
 
 // The sound demo's scripted pattern: B every two seconds.
-Input sound_demo_input(uint64_t tick);
+input::Input sound_demo_input(uint64_t tick);
 
 // The input of tick `tick` as `choice` picks it, before any pending Start press.
-Input pick_input(InputChoice const& choice, Scene const& scene, uint64_t tick);
+input::Input pick_input(InputChoice const& choice, Scene const& scene, uint64_t tick);
 
 // One tick: pick the input, the tools before, the scene's tick (then `scene_ticked`), the tools after, the
 // tick's sound (then `sound_rendered`), count it, and a checkpoint when the count reaches a multiple of

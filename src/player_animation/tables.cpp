@@ -18,7 +18,7 @@ constexpr std::uint64_t MAPPING_TABLE = 0x43222;
 
 } // namespace
 
-Result<PlayerTables> parse_player_animations(RomBytes rom)
+Result<PlayerTables> parse_player_animations(rom::RomBytes rom)
 {
     PlayerTables tables;
     tables.animations.reserve(ANIMATION_COUNT);
@@ -87,7 +87,7 @@ Shared& shared()
 
 } // namespace
 
-Result<std::shared_ptr<PlayerTables const>> player_tables(RomBytes rom)
+Result<std::shared_ptr<PlayerTables const>> player_tables(rom::RomBytes rom)
 {
     auto& s = shared();
     std::call_once(s.once, [&] {

@@ -35,10 +35,10 @@ struct PlayerTables {
     std::array<std::int32_t, FRAME_COUNT> head_offsets {};
 };
 
-Result<PlayerTables> parse_player_animations(RomBytes rom);
+Result<PlayerTables> parse_player_animations(rom::RomBytes rom);
 
 // Builds the tables on the first call of the run and keeps the outcome.
-Result<std::shared_ptr<PlayerTables const>> player_tables(RomBytes rom);
+Result<std::shared_ptr<PlayerTables const>> player_tables(rom::RomBytes rom);
 
 // For per-tick code: the tables a load built; stops the program when none was.
 PlayerTables const& loaded_player_tables();

@@ -37,7 +37,7 @@ std::vector<Range> sources(DmaList const& list)
 
 } // namespace
 
-Result<DmaList> read_player_dma_list(RomBytes rom, std::uint64_t frame)
+Result<DmaList> read_player_dma_list(rom::RomBytes rom, std::uint64_t frame)
 {
     using player_animation::FRAME_DESCRIPTORS;
     std::uint16_t offset = TRY(rom::read_word(rom, FRAME_DESCRIPTORS + 2 + 4 * frame));
@@ -66,7 +66,7 @@ Result<DmaList> read_player_dma_list(RomBytes rom, std::uint64_t frame)
     }
 }
 
-Result<void> apply_player_dma(RomBytes rom, std::vector<PlayerDma> const& transfers, PlayerVram& vram,
+Result<void> apply_player_dma(rom::RomBytes rom, std::vector<PlayerDma> const& transfers, PlayerVram& vram,
                               std::vector<Range>& touched)
 {
     for (auto const& t : transfers) {
@@ -81,7 +81,7 @@ Result<void> apply_player_dma(RomBytes rom, std::vector<PlayerDma> const& transf
     return {};
 }
 
-Result<BuiltFrame> build_player_frame(RomBytes rom, std::uint64_t frame, std::uint16_t mapping, PlayerVram const& vram)
+Result<BuiltFrame> build_player_frame(rom::RomBytes rom, std::uint64_t frame, std::uint16_t mapping, PlayerVram const& vram)
 {
     std::uint16_t offset = TRY(rom::read_word(rom, rom::SPRITE_MAPPING_TABLE + 2 * std::uint64_t { mapping }));
     auto sprite = TRY(rom::read_sprite_mapping(rom, mapping));
@@ -117,7 +117,7 @@ Result<BuiltFrame> build_player_frame(RomBytes rom, std::uint64_t frame, std::ui
     return out;
 }
 
-Result<PlayerAssets> PlayerAssets::load(RomBytes rom)
+Result<PlayerAssets> PlayerAssets::load(rom::RomBytes rom)
 {
     TRY(rom_regions::identify_region(rom));
     std::uint64_t a = TRY(rom_regions::read_pointer(rom, RESIDENT_POINTER));

@@ -21,7 +21,7 @@ namespace quillon::player_assets {
 using Range = std::pair<std::uint64_t, std::uint64_t>; // [start, end)
 
 struct PlayerCell {
-    Tile tile;
+    render::Tile tile;
     std::uint8_t line = 0;
     std::int32_t x = 0, y = 0;
     bool hflip = false, vflip = false;
@@ -66,7 +66,7 @@ struct PlayerAssets {
     std::vector<std::pair<std::uint16_t, PlayerFrame>> extra_frames; // keys 29 and 31
     std::shared_ptr<player_animation::PlayerTables const> tables;
 
-    static Result<PlayerAssets> load(RomBytes rom);
+    static Result<PlayerAssets> load(rom::RomBytes rom);
     std::string describe() const;
 };
 
@@ -74,14 +74,14 @@ inline constexpr std::uint64_t DMA_FIRST = 0x23E06;
 inline constexpr std::uint64_t DMA_LAST = 0x24928;
 inline constexpr std::uint16_t LAST_MAPPING = 958;
 
-Result<DmaList> read_player_dma_list(RomBytes rom, std::uint64_t frame);
-Result<void> apply_player_dma(RomBytes rom, std::vector<PlayerDma> const& transfers, PlayerVram& vram,
+Result<DmaList> read_player_dma_list(rom::RomBytes rom, std::uint64_t frame);
+Result<void> apply_player_dma(rom::RomBytes rom, std::vector<PlayerDma> const& transfers, PlayerVram& vram,
                               std::vector<Range>& touched);
 struct BuiltFrame {
     std::vector<PlayerCell> cells;
     std::vector<PlayerPiece> pieces;
     std::uint64_t mapping_end = 0;
 };
-Result<BuiltFrame> build_player_frame(RomBytes rom, std::uint64_t frame, std::uint16_t mapping, PlayerVram const& vram);
+Result<BuiltFrame> build_player_frame(rom::RomBytes rom, std::uint64_t frame, std::uint16_t mapping, PlayerVram const& vram);
 
 } // namespace quillon::player_assets

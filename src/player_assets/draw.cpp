@@ -6,7 +6,7 @@
 
 namespace quillon::player_assets {
 
-void draw_player_frame(PlayerFrame const& frame, Frame& target, Lines const& lines, std::int32_t x, std::int32_t y,
+void draw_player_frame(PlayerFrame const& frame, render::Frame& target, render::Lines const& lines, std::int32_t x, std::int32_t y,
                        bool facing, std::uint8_t exchange)
 {
     // Origins this far from the screen's centre put every sprite off the screen.
@@ -17,27 +17,27 @@ void draw_player_frame(PlayerFrame const& frame, Frame& target, Lines const& lin
         if (first >= end || end > frame.cells.size())
             continue;
         // A piece is at most 4 x 4 cells.
-        std::array<SpriteCellArt, 16> cells;
+        std::array<render::SpriteCellArt, 16> cells;
         std::size_t count = std::min<std::size_t>(end - first, cells.size());
-        PaletteRef const& palette = lines[(frame.cells[first].line ^ (exchange & 1)) & 3];
-        HwSprite sprite;
+        render::PaletteRef const& palette = lines[(frame.cells[first].line ^ (exchange & 1)) & 3];
+        render::HwSprite sprite;
         sprite.x = x + (facing ? -(8 * piece->width + piece->x) : piece->x);
         sprite.y = y + piece->y;
         sprite.width = piece->width;
         sprite.height = piece->height;
-        sprite.writer = SatWriter::Object;
+        sprite.writer = render::SatWriter::Object;
         for (std::size_t i = 0; i < count; ++i) {
             auto const& cell = frame.cells[first + i];
-            cells[i].cell = SpriteCell { cell.tile, x + (facing ? -cell.x - 8 : cell.x), y + cell.y,
-                                         Flip { facing != cell.hflip, cell.vflip } };
+            cells[i].cell = render::SpriteCell { cell.tile, x + (facing ? -cell.x - 8 : cell.x), y + cell.y,
+                                         render::Flip { facing != cell.hflip, cell.vflip } };
         }
-        target.sprite_art(sprite, palette, std::span<SpriteCellArt const>(cells.data(), count));
+        target.sprite_art(sprite, palette, std::span<render::SpriteCellArt const>(cells.data(), count));
     }
 }
 
-Tile checkered(Tile const& tile)
+render::Tile checkered(render::Tile const& tile)
 {
-    Tile out = tile;
+    render::Tile out = tile;
     for (unsigned row = 0; row < 8; ++row) {
         for (unsigned b = 0; b < 4; ++b) {
             auto& byte = out.bytes[row * 4 + b];
@@ -47,7 +47,7 @@ Tile checkered(Tile const& tile)
     return out;
 }
 
-void draw_player_frame_checkered(PlayerFrame const& frame, Frame& target, Lines const& lines, std::int32_t x,
+void draw_player_frame_checkered(PlayerFrame const& frame, render::Frame& target, render::Lines const& lines, std::int32_t x,
                                  std::int32_t y, bool facing)
 {
     PlayerFrame copy = frame;
@@ -57,7 +57,7 @@ void draw_player_frame_checkered(PlayerFrame const& frame, Frame& target, Lines 
     draw_player_frame(copy, target, lines, x, y, facing, 0);
 }
 
-void draw_gallery_player_frame(PlayerFrame const& frame, Frame& target, Lines const& lines, std::int32_t x,
+void draw_gallery_player_frame(PlayerFrame const& frame, render::Frame& target, render::Lines const& lines, std::int32_t x,
                                std::int32_t y, bool facing)
 {
     draw_player_frame(frame, target, lines, x, y, facing, 0);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quillon {
+namespace quillon::render {
 
 class ArtPack;
 struct Replacement;
@@ -53,4 +53,4 @@ inline constexpr std::size_t ART_CACHE_BYTES = std::size_t(64) << 20;
 // Accounted bytes per tint record.
 inline constexpr std::size_t TINT_BYTES = 48;
 
-} // namespace quillon
+} // namespace quillon::render

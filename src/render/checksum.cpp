@@ -5,7 +5,7 @@
 
 #include "render/wide.h"
 
-namespace quillon {
+namespace quillon::render {
 
 uint64_t fnv1a64_bytewise(std::span<uint8_t const> bytes, uint64_t hash)
 {
@@ -177,4 +177,4 @@ uint64_t fnv1a64(std::span<uint8_t const> bytes)
     return fnv1a64_bytewise(bytes, hash);
 }
 
-} // namespace quillon
+} // namespace quillon::render

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace quillon {
+namespace quillon::render {
 
 inline constexpr uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325ull;
 inline constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
@@ -16,4 +16,4 @@ uint64_t fnv1a64_bytewise(std::span<uint8_t const> bytes, uint64_t hash = FNV_OF
 // The same value, computed with wide vector instructions where the processor has them.
 uint64_t fnv1a64(std::span<uint8_t const> bytes);
 
-} // namespace quillon
+} // namespace quillon::render

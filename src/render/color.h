@@ -8,7 +8,7 @@
 #include <span>
 #include <variant>
 
-namespace quillon {
+namespace quillon::render {
 
 struct Color {
     uint8_t r = 0;
@@ -110,4 +110,4 @@ struct Slot {
     friend constexpr bool operator==(Slot, Slot) = default;
 };
 
-} // namespace quillon
+} // namespace quillon::render

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace quillon {
+namespace quillon::render {
 
 // CRAM nibble steps of a complete fade: colours use the even nibbles 0..14.
 inline constexpr uint8_t FADE_STEPS = 14;
@@ -37,4 +37,4 @@ struct Fade {
 // One CRAM word moved one nibble unit toward `target` in each of its three channels; bits 12-15 cleared.
 uint16_t fade_step(uint16_t current, uint16_t target);
 
-} // namespace quillon
+} // namespace quillon::render

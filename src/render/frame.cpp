@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-namespace quillon {
+namespace quillon::render {
 
 namespace {
 
@@ -445,4 +445,4 @@ void Frame::set_hd_plane(std::optional<uint32_t> scale)
     m_hd->rgb_valid = false;
 }
 
-} // namespace quillon
+} // namespace quillon::render

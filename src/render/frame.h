@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-namespace quillon {
+namespace quillon::render {
 
 // The console's screen width and the narrowest frame.
 inline constexpr uint32_t WIDTH = 320;
@@ -225,4 +225,4 @@ private:
     std::vector<uint32_t> m_tint_colors;
 };
 
-} // namespace quillon
+} // namespace quillon::render

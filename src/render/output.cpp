@@ -14,7 +14,7 @@
 #include <ostream>
 #include <system_error>
 
-namespace quillon {
+namespace quillon::render {
 
 namespace {
 
@@ -326,4 +326,4 @@ void Frame::fade(Fade fade)
     }
 }
 
-} // namespace quillon
+} // namespace quillon::render

@@ -1,7 +1,7 @@
 #include "render/color.h"
 #include "render/fade.h"
 
-namespace quillon {
+namespace quillon::render {
 
 namespace {
 
@@ -63,4 +63,4 @@ uint16_t fade_step(uint16_t current, uint16_t target)
     return result;
 }
 
-} // namespace quillon
+} // namespace quillon::render

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdlib>
 
-namespace quillon {
+namespace quillon::render {
 
 uint16_t HwSprite::sat_x() const
 {
@@ -184,4 +184,4 @@ void draw_mapping(Frame& frame, std::span<MappingPiece const> pieces, Lines cons
     }
 }
 
-} // namespace quillon
+} // namespace quillon::render

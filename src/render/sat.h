@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace quillon {
+namespace quillon::render {
 
 struct Replacement;
 class Frame;
@@ -123,4 +123,4 @@ public:
 void draw_mapping(Frame& frame, std::span<MappingPiece const> pieces, Lines const& lines, uint16_t base, int32_t x,
     int32_t y, bool facing, SatWriter writer, TileSource const& tiles);
 
-} // namespace quillon
+} // namespace quillon::render

@@ -9,11 +9,11 @@
 #define QUILLON_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,pclmul")))
 #endif
 
-namespace quillon::wide {
+namespace quillon::render::wide {
 
 // True when the processor has the instructions and they have not been switched off.
 bool enabled();
 // Switches the wide loops off (or back on, where the processor has them).
 void set_enabled(bool on);
 
-} // namespace quillon::wide
+} // namespace quillon::render::wide

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace quillon::assets {
+namespace quillon::rom {
 namespace {
 
 using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
@@ -49,4 +49,4 @@ std::uint32_t crc32_update(std::uint32_t crc, std::span<std::uint8_t const> byte
 
 std::uint32_t crc32(std::span<std::uint8_t const> bytes) { return crc32_update(0, bytes); }
 
-} // namespace quillon::assets
+} // namespace quillon::rom

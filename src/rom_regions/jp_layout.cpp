@@ -45,37 +45,37 @@ std::optional<std::uint64_t> jp_to_canonical(std::uint64_t address, JpLayout con
     return std::nullopt;
 }
 
-std::uint64_t translate_jp_address(RomBytes image, std::uint64_t position, JpLayout const& layout)
+std::uint64_t translate_jp_address(rom::RomBytes image, std::uint64_t position, JpLayout const& layout)
 {
-    if (!is_canonical_jp(image) || position >= ROM_SIZE)
+    if (!is_canonical_jp(image) || position >= rom::ROM_SIZE)
         return position;
     for (auto const& range : layout.ranges) {
         if (position >= range.us_start && position < range.us_end)
-            return position - range.us_start + range.jp_start + ROM_SIZE;
+            return position - range.us_start + range.jp_start + rom::ROM_SIZE;
     }
     // Gaps between stretches keep the JP bytes at the same offsets.
-    return position + ROM_SIZE;
+    return position + rom::ROM_SIZE;
 }
 
-RomImage relocate_jp_image(RomBytes image, JpLayout const& layout)
+rom::RomImage relocate_jp_image(rom::RomBytes image, JpLayout const& layout)
 {
-    if (image.size() != ROM_SIZE)
-        return RomImage(image.begin(), image.end());
+    if (image.size() != rom::ROM_SIZE)
+        return rom::RomImage(image.begin(), image.end());
     // The lower half starts as the JP image; the upper half is the JP image unchanged.
-    RomImage canonical;
+    rom::RomImage canonical;
     canonical.reserve(CANONICAL_JP_SIZE);
-    canonical.insert(canonical.end(), image.data(), image.data() + ROM_SIZE);
-    canonical.insert(canonical.end(), image.data(), image.data() + ROM_SIZE);
+    canonical.insert(canonical.end(), image.data(), image.data() + rom::ROM_SIZE);
+    canonical.insert(canonical.end(), image.data(), image.data() + rom::ROM_SIZE);
     for (auto const& range : layout.ranges) {
         if (range.us_end < range.us_start)
             continue;
         std::uint64_t length = range.us_end - range.us_start;
-        if (!in_bounds(range.us_start, length, ROM_SIZE) || !in_bounds(range.jp_start, length, ROM_SIZE))
+        if (!in_bounds(range.us_start, length, rom::ROM_SIZE) || !in_bounds(range.jp_start, length, rom::ROM_SIZE))
             continue;
         std::memcpy(canonical.data() + range.us_start, image.data() + range.jp_start, length);
     }
     for (std::uint64_t at : layout.word_fixups) {
-        if (!in_bounds(at, 2, ROM_SIZE))
+        if (!in_bounds(at, 2, rom::ROM_SIZE))
             continue;
         std::uint16_t word = static_cast<std::uint16_t>(canonical[at] << 8 | canonical[at + 1]);
         if (auto moved = jp_to_canonical(word, layout)) {

@@ -29,14 +29,14 @@ JpLayout const& builtin_jp_layout();
 // The 2 MiB canonical image of a 1 MiB JP image: stretches moved, address
 // words fixed up, header kept, the JP image appended. Rows or positions that
 // do not fit inside 1 MiB are skipped. Any other size comes back unchanged.
-RomImage relocate_jp_image(RomBytes jp_image, JpLayout const& layout);
+rom::RomImage relocate_jp_image(rom::RomBytes jp_image, JpLayout const& layout);
 
 // A JP-layout address to the canonical layout, or none when no stretch holds it.
 std::optional<std::uint64_t> jp_to_canonical(std::uint64_t address, JpLayout const& layout = builtin_jp_layout());
 
 // A canonical-layout position to the same byte in the appended JP half;
 // anything else (other images, positions of $100000 and up) passes unchanged.
-std::uint64_t translate_jp_address(RomBytes image, std::uint64_t position,
+std::uint64_t translate_jp_address(rom::RomBytes image, std::uint64_t position,
                                    JpLayout const& layout = builtin_jp_layout());
 
 } // namespace quillon::rom_regions

@@ -30,24 +30,24 @@ std::string_view describe(Region region)
     return "unknown";
 }
 
-bool is_canonical_jp(RomBytes image)
+bool is_canonical_jp(rom::RomBytes image)
 {
     return image.size() == CANONICAL_JP_SIZE && image[REGION_BYTE_AT] == 'J';
 }
 
-Result<Region> identify_region(RomBytes image)
+Result<Region> identify_region(rom::RomBytes image)
 {
-    RomBytes megabyte;
-    if (image.size() == ROM_SIZE)
+    rom::RomBytes megabyte;
+    if (image.size() == rom::ROM_SIZE)
         megabyte = image;
     else if (is_canonical_jp(image))
-        megabyte = image.subspan(ROM_SIZE);
+        megabyte = image.subspan(rom::ROM_SIZE);
     else
         return fail(std::string(NOT_PLAIN));
     if (!std::equal(MAKER_TEXT.begin(), MAKER_TEXT.end(), megabyte.begin() + MAKER_TEXT_AT))
         return fail(std::string(NOT_PLAIN));
 
-    std::uint32_t crc = assets::crc32(megabyte);
+    std::uint32_t crc = rom::crc32(megabyte);
     if (crc == EU_CRC)
         return Region::Eu;
     if (crc == US_CRC)
@@ -59,7 +59,7 @@ Result<Region> identify_region(RomBytes image)
                             crc, US_CRC, EU_CRC, JP_CRC));
 }
 
-Result<RomImage> canonical_image(RomImage image, JpLayout const& layout)
+Result<rom::RomImage> canonical_image(rom::RomImage image, JpLayout const& layout)
 {
     Region region = TRY(identify_region(image));
     if (region != Region::Jp || is_canonical_jp(image))
@@ -70,14 +70,14 @@ Result<RomImage> canonical_image(RomImage image, JpLayout const& layout)
     return relocate_jp_image(image, layout);
 }
 
-Result<std::uint64_t> read_pointer(RomBytes image, std::uint64_t position, JpLayout const& layout)
+Result<std::uint64_t> read_pointer(rom::RomBytes image, std::uint64_t position, JpLayout const& layout)
 {
     std::uint64_t at = translate_jp_address(image, position, layout);
     std::uint64_t value = TRY(rom::read_long_u64(image, at));
-    if (!is_canonical_jp(image) || value == 0 || value >= ROM_SIZE)
+    if (!is_canonical_jp(image) || value == 0 || value >= rom::ROM_SIZE)
         return value;
     if (value >= JP_UNRELOCATED_FROM)
-        return value | ROM_SIZE;
+        return value | rom::ROM_SIZE;
     return jp_to_canonical(value, layout).value_or(value);
 }
 

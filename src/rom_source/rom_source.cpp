@@ -115,16 +115,16 @@ std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> cons
     return resolve_rom_path(rom, process_environment());
 }
 
-Result<RomImage> read(std::filesystem::path const& path, std::FILE* log)
+Result<rom::RomImage> read(std::filesystem::path const& path, std::FILE* log)
 {
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     if (error)
         return fail(path_error(path, error.message()));
-    if (size != ROM_SIZE)
+    if (size != rom::ROM_SIZE)
         return fail("Choose a plain 1 MiB Ombrel III US/EU or Super Ombrel II JP cartridge image (.bin).");
 
-    RomImage image(ROM_SIZE);
+    rom::RomImage image(rom::ROM_SIZE);
     std::ifstream in(path, std::ios::binary);
     if (!in || !in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size())))
         return fail(path_error(path, std::strerror(errno ? errno : EIO)));

@@ -40,7 +40,7 @@ std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> cons
 
 // Reads, identifies and normalises the image; on success writes the line
 // "ROM: {} — native 60 Hz timing" to `log`. Failures print nothing.
-Result<RomImage> read(std::filesystem::path const& path, std::FILE* log = stderr);
+Result<rom::RomImage> read(std::filesystem::path const& path, std::FILE* log = stderr);
 
 // Stores the path's canonical absolute form in rom-path.txt beside the
 // settings file; does nothing without a settings path.

@@ -19,40 +19,40 @@ Bindings Bindings::from_table(std::initializer_list<Row> rows)
 Bindings Bindings::default_keyboard()
 {
     return from_table({
-        { Button::Up, { "Up" } },
-        { Button::Down, { "Down" } },
-        { Button::Left, { "Left" } },
-        { Button::Right, { "Right" } },
-        { Button::A, { "A", "Z" } },
-        { Button::B, { "S", "X" } },
-        { Button::C, { "D", "C", "Space" } },
-        { Button::Start, { "Return" } },
-        { Button::X, { "Q" } },
-        { Button::Y, { "W" } },
-        { Button::Z, { "E" } },
-        { Button::Mode, { "Tab" } },
+        { input::Button::Up, { "Up" } },
+        { input::Button::Down, { "Down" } },
+        { input::Button::Left, { "Left" } },
+        { input::Button::Right, { "Right" } },
+        { input::Button::A, { "A", "Z" } },
+        { input::Button::B, { "S", "X" } },
+        { input::Button::C, { "D", "C", "Space" } },
+        { input::Button::Start, { "Return" } },
+        { input::Button::X, { "Q" } },
+        { input::Button::Y, { "W" } },
+        { input::Button::Z, { "E" } },
+        { input::Button::Mode, { "Tab" } },
     });
 }
 
 Bindings Bindings::default_gamepad()
 {
     return from_table({
-        { Button::Up, { "dpup" } },
-        { Button::Down, { "dpdown" } },
-        { Button::Left, { "dpleft" } },
-        { Button::Right, { "dpright" } },
-        { Button::A, { "x" } },
-        { Button::B, { "a" } },
-        { Button::C, { "b" } },
-        { Button::Start, { "start" } },
-        { Button::X, { "leftshoulder" } },
-        { Button::Y, { "rightshoulder" } },
-        { Button::Z, { "y" } },
-        { Button::Mode, { "back" } },
+        { input::Button::Up, { "dpup" } },
+        { input::Button::Down, { "dpdown" } },
+        { input::Button::Left, { "dpleft" } },
+        { input::Button::Right, { "dpright" } },
+        { input::Button::A, { "x" } },
+        { input::Button::B, { "a" } },
+        { input::Button::C, { "b" } },
+        { input::Button::Start, { "start" } },
+        { input::Button::X, { "leftshoulder" } },
+        { input::Button::Y, { "rightshoulder" } },
+        { input::Button::Z, { "y" } },
+        { input::Button::Mode, { "back" } },
     });
 }
 
-void Bindings::set(Button button, std::vector<std::string> names) { m_lists[index(button)] = std::move(names); }
+void Bindings::set(input::Button button, std::vector<std::string> names) { m_lists[index(button)] = std::move(names); }
 
 static bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
 {
@@ -60,7 +60,7 @@ static bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-void Bindings::assign(Button button, std::string const& name)
+void Bindings::assign(input::Button button, std::string const& name)
 {
     for (auto& list : m_lists)
         std::erase_if(list, [&](std::string const& bound) { return equal_ignoring_ascii_case(bound, name); });
@@ -68,21 +68,21 @@ void Bindings::assign(Button button, std::string const& name)
 }
 
 std::array<BindingKey, BUTTON_COUNT> const BINDING_KEYS = { {
-    { "up", Button::Up, "Up" },
-    { "down", Button::Down, "Down" },
-    { "left", Button::Left, "Left" },
-    { "right", Button::Right, "Right" },
-    { "a", Button::A, "A (ninjutsu)" },
-    { "b", Button::B, "B (attack)" },
-    { "c", Button::C, "C (jump)" },
-    { "start", Button::Start, "Start" },
-    { "x", Button::X, "X (shuriken)" },
-    { "y", Button::Y, "Y (shuriken)" },
-    { "z", Button::Z, "Z (ninjutsu)" },
-    { "mode", Button::Mode, "Mode (cycle ninjutsu)" },
+    { "up", input::Button::Up, "Up" },
+    { "down", input::Button::Down, "Down" },
+    { "left", input::Button::Left, "Left" },
+    { "right", input::Button::Right, "Right" },
+    { "a", input::Button::A, "A (ninjutsu)" },
+    { "b", input::Button::B, "B (attack)" },
+    { "c", input::Button::C, "C (jump)" },
+    { "start", input::Button::Start, "Start" },
+    { "x", input::Button::X, "X (shuriken)" },
+    { "y", input::Button::Y, "Y (shuriken)" },
+    { "z", input::Button::Z, "Z (ninjutsu)" },
+    { "mode", input::Button::Mode, "Mode (cycle ninjutsu)" },
 } };
 
-std::string_view button_label(Button button, uint8_t scheme)
+std::string_view button_label(input::Button button, uint8_t scheme)
 {
     // A, B, C and Y change meaning with the control scheme; the rest never do.
     static constexpr char const* SCHEMES[6][4] = {
@@ -95,18 +95,18 @@ std::string_view button_label(Button button, uint8_t scheme)
     };
     auto const& row = SCHEMES[scheme > 5 ? 0 : scheme];
     switch (button) {
-    case Button::Left: return "Left";
-    case Button::Right: return "Right";
-    case Button::Up: return "Up";
-    case Button::Down: return "Down";
-    case Button::Start: return "Start";
-    case Button::X: return "X (shuriken)";
-    case Button::Z: return "Z (ninjutsu)";
-    case Button::Mode: return "Mode (cycle ninjutsu)";
-    case Button::A: return row[0];
-    case Button::B: return row[1];
-    case Button::C: return row[2];
-    case Button::Y: return row[3];
+    case input::Button::Left: return "Left";
+    case input::Button::Right: return "Right";
+    case input::Button::Up: return "Up";
+    case input::Button::Down: return "Down";
+    case input::Button::Start: return "Start";
+    case input::Button::X: return "X (shuriken)";
+    case input::Button::Z: return "Z (ninjutsu)";
+    case input::Button::Mode: return "Mode (cycle ninjutsu)";
+    case input::Button::A: return row[0];
+    case input::Button::B: return row[1];
+    case input::Button::C: return row[2];
+    case input::Button::Y: return row[3];
     }
     return "";
 }

@@ -17,7 +17,7 @@ Result<void> check_wav_size(uint64_t samples)
     return {};
 }
 
-Result<std::vector<int16_t>> render_sound_cue(RomBytes rom, uint8_t command, uint32_t ticks, uint32_t rate, Stem stem)
+Result<std::vector<int16_t>> render_sound_cue(rom::RomBytes rom, uint8_t command, uint32_t ticks, uint32_t rate, Stem stem)
 {
     SoundPlayer player = TRY(SoundPlayer::create(rom, rate));
     player.set_stem(stem);

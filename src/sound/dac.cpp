@@ -30,7 +30,7 @@ std::vector<int16_t> decode_dpcm(std::span<uint8_t const> bytes)
     return samples;
 }
 
-Result<std::optional<DacSample>> read_dac_descriptor(RomBytes rom, uint8_t id)
+Result<std::optional<DacSample>> read_dac_descriptor(rom::RomBytes rom, uint8_t id)
 {
     if (id == 0x87 || id < FIRST_DAC_SAMPLE || id >= FIRST_DAC_SAMPLE + DAC_SAMPLE_COUNT)
         return std::optional<DacSample> {};
@@ -53,7 +53,7 @@ Result<std::optional<DacSample>> read_dac_descriptor(RomBytes rom, uint8_t id)
     return std::optional<DacSample> { std::move(sample) };
 }
 
-Result<DacTable> read_dac_table(RomBytes rom)
+Result<DacTable> read_dac_table(rom::RomBytes rom)
 {
     DacTable table;
     for (size_t i = 0; i < DAC_SAMPLE_COUNT; ++i)
@@ -68,7 +68,7 @@ std::optional<DacSample> const* dac_table_entry(DacTable const& table, uint8_t i
     return &table[id - FIRST_DAC_SAMPLE];
 }
 
-Result<DacNote> dac_note_sample(RomBytes rom, DacTable const& table, uint8_t note)
+Result<DacNote> dac_note_sample(rom::RomBytes rom, DacTable const& table, uint8_t note)
 {
     uint8_t id = note;
     std::optional<uint8_t> rate_byte;

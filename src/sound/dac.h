@@ -20,9 +20,9 @@ double dac_sample_rate(uint8_t rate_byte);
 std::vector<int16_t> decode_dpcm(std::span<uint8_t const> bytes);
 
 // Absent for id $87, which has no sample.
-Result<std::optional<DacSample>> read_dac_descriptor(RomBytes rom, uint8_t id);
+Result<std::optional<DacSample>> read_dac_descriptor(rom::RomBytes rom, uint8_t id);
 
-Result<DacTable> read_dac_table(RomBytes rom);
+Result<DacTable> read_dac_table(rom::RomBytes rom);
 
 struct DacNote {
     DacSamples samples;
@@ -31,7 +31,7 @@ struct DacNote {
 };
 
 // The sample and rate a DAC track note plays (the note without transpose).
-Result<DacNote> dac_note_sample(RomBytes rom, DacTable const& table, uint8_t note);
+Result<DacNote> dac_note_sample(rom::RomBytes rom, DacTable const& table, uint8_t note);
 
 // The table entry of a sample id, or nothing for ids outside $81..$9D.
 std::optional<DacSample> const* dac_table_entry(DacTable const& table, uint8_t id);

@@ -15,14 +15,14 @@ namespace {
 
 enum class Layout { Music, Sfx };
 
-Result<uint8_t> read_count(RomBytes rom, uint64_t position, char const* message)
+Result<uint8_t> read_count(rom::RomBytes rom, uint64_t position, char const* message)
 {
     if (position >= rom.size())
         return fail(message);
     return rom[position];
 }
 
-Result<SoundHeader> parse_header(RomBytes rom, uint64_t h, uint8_t id, Layout layout)
+Result<SoundHeader> parse_header(rom::RomBytes rom, uint64_t h, uint8_t id, Layout layout)
 {
     SoundHeader header;
     header.id = id;
@@ -58,7 +58,7 @@ Result<SoundHeader> parse_header(RomBytes rom, uint64_t h, uint8_t id, Layout la
 
 } // namespace
 
-Result<SoundHeaders> parse_sound_headers(RomBytes rom)
+Result<SoundHeaders> parse_sound_headers(rom::RomBytes rom)
 {
     TRY(sound::identify_sound_rom(rom));
     SoundHeaders headers;

@@ -27,7 +27,7 @@ struct SoundHeaders {
     uint64_t z80_end = 0;
 };
 
-Result<SoundHeaders> parse_sound_headers(RomBytes rom);
+Result<SoundHeaders> parse_sound_headers(rom::RomBytes rom);
 std::string describe_sound_headers(SoundHeaders const& headers);
 
 } // namespace quillon

@@ -78,7 +78,7 @@ double Biquad::step(double x, double& state1, double& state2) const
     return y;
 }
 
-Result<SoundPlayer> SoundPlayer::create(RomBytes rom, uint32_t rate)
+Result<SoundPlayer> SoundPlayer::create(rom::RomBytes rom, uint32_t rate)
 {
     TRY(parse_sound_headers(rom));
     if (rate < MIN_RATE || rate > MAX_RATE)
@@ -120,7 +120,7 @@ Result<void> SoundPlayer::start_music(uint8_t command)
 {
     if (command < FIRST_MUSIC || command > LAST_MUSIC)
         return fail(fmt::format("invalid music command ${:02x}", command));
-    RomBytes const rom = m_rom;
+    rom::RomBytes const rom = m_rom;
     uint64_t const h = TRY(read_sound_pointer(rom, MUSIC_POINTERS + 4u * (command - FIRST_MUSIC)));
     uint16_t const voice_offset = TRY(read_word(rom, h));
     uint8_t const fm_count = TRY(read_byte(rom, h + 2));
@@ -173,7 +173,7 @@ Result<void> SoundPlayer::start_sfx(uint8_t command)
 {
     if (command < FIRST_SFX || command > LAST_SFX)
         return fail(fmt::format("invalid SFX command ${:02x}", command));
-    RomBytes const rom = m_rom;
+    rom::RomBytes const rom = m_rom;
     uint64_t const h = TRY(read_sound_pointer(rom, SFX_POINTERS + 4u * (command - FIRST_SFX)));
     uint16_t const voice_offset = TRY(read_word(rom, h));
     uint8_t const multiplier = TRY(read_byte(rom, h + 2));
@@ -303,7 +303,7 @@ Result<void> SoundPlayer::perform_command(uint8_t command, bool& started_music)
 
 Result<void> SoundPlayer::driver_tick()
 {
-    RomBytes const rom = m_rom;
+    rom::RomBytes const rom = m_rom;
     bool delay_tick = false;
     if (m_driver.tempo != 0) {
         if (static_cast<uint8_t>(m_driver.tempo_counter - 1) == 0) {

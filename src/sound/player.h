@@ -36,7 +36,7 @@ public:
     // The music volume moves at most this much a chip sample (0 to 1 in 80 ms).
     static constexpr double VOLUME_RAMP = 0.0002346666833540753;
 
-    static Result<SoundPlayer> create(RomBytes rom, uint32_t rate);
+    static Result<SoundPlayer> create(rom::RomBytes rom, uint32_t rate);
 
     void queue_command(uint8_t command);
     Result<void> start_music(uint8_t command);
@@ -76,7 +76,7 @@ private:
     void chip_sample();
     std::optional<uint8_t> take_command();
 
-    RomImage m_rom;
+    rom::RomImage m_rom;
     uint32_t m_rate = 48'000;
     DacTable m_dac_samples;
     std::vector<SoundChannel> m_music;

@@ -27,7 +27,7 @@ void restart_modulation(Modulation& m)
     m.mod_offset = 0;
 }
 
-Result<uint16_t> read_track_word(SoundChannel& channel, RomBytes rom)
+Result<uint16_t> read_track_word(SoundChannel& channel, rom::RomBytes rom)
 {
     uint16_t const word = TRY(read_word(rom, channel.position));
     channel.position += 2;
@@ -35,7 +35,7 @@ Result<uint16_t> read_track_word(SoundChannel& channel, RomBytes rom)
 }
 
 // A branch offset is relative to the byte after its own first byte.
-Result<uint64_t> read_branch_target(SoundChannel& channel, RomBytes rom)
+Result<uint64_t> read_branch_target(SoundChannel& channel, rom::RomBytes rom)
 {
     uint64_t const at = channel.position;
     int16_t const offset = static_cast<int16_t>(TRY(read_track_word(channel, rom)));
@@ -71,7 +71,7 @@ void write_fm_register(SoundChannel& channel, uint8_t r, uint8_t v)
     }
 }
 
-Result<void> load_voice(SoundChannel& channel, RomBytes rom, uint8_t n)
+Result<void> load_voice(SoundChannel& channel, rom::RomBytes rom, uint8_t n)
 {
     uint64_t const voice = channel.voice_table + 25u * n;
     uint8_t const head = TRY(read_byte(rom, voice));
@@ -89,7 +89,7 @@ Result<void> load_voice(SoundChannel& channel, RomBytes rom, uint8_t n)
     return {};
 }
 
-Result<void> extended_command(SoundChannel& channel, RomBytes rom, DriverState& driver, uint64_t at)
+Result<void> extended_command(SoundChannel& channel, rom::RomBytes rom, DriverState& driver, uint64_t at)
 {
     uint8_t const s = TRY(read_track_byte(channel, rom));
     switch (s) {
@@ -115,7 +115,7 @@ Result<void> extended_command(SoundChannel& channel, RomBytes rom, DriverState& 
 
 enum class Flow { Continue, EndCall };
 
-Result<Flow> perform_command(SoundChannel& channel, RomBytes rom, DriverState& driver, uint8_t command, bool& tie)
+Result<Flow> perform_command(SoundChannel& channel, rom::RomBytes rom, DriverState& driver, uint8_t command, bool& tie)
 {
     uint64_t const at = channel.position - 1;
     bool const psg = channel.kind == ChannelKind::Psg;
@@ -253,7 +253,7 @@ Result<Flow> perform_command(SoundChannel& channel, RomBytes rom, DriverState& d
     return Flow::Continue;
 }
 
-Result<void> step_pitch_envelope(SoundChannel& channel, RomBytes rom)
+Result<void> step_pitch_envelope(SoundChannel& channel, rom::RomBytes rom)
 {
     uint8_t const k = channel.pitch_env & 0x7F;
     if (k == 0) {
@@ -291,7 +291,7 @@ Result<void> step_pitch_envelope(SoundChannel& channel, RomBytes rom)
     return fail("pitch envelope has no timed progress");
 }
 
-Result<void> per_tick_effects(SoundChannel& channel, RomBytes rom, bool new_note)
+Result<void> per_tick_effects(SoundChannel& channel, rom::RomBytes rom, bool new_note)
 {
     if (channel.kind == ChannelKind::Dac || !channel.keyed)
         return {};
@@ -305,7 +305,7 @@ Result<void> per_tick_effects(SoundChannel& channel, RomBytes rom, bool new_note
 }
 
 // Reads up to the next duration or note. Answers whether the call goes on.
-Result<bool> read_track(SoundChannel& channel, RomBytes rom, DriverState& driver, bool& tie)
+Result<bool> read_track(SoundChannel& channel, rom::RomBytes rom, DriverState& driver, bool& tie)
 {
     for (int commands = 0;;) {
         uint8_t const b = TRY(read_track_byte(channel, rom));
@@ -334,7 +334,7 @@ Result<bool> read_track(SoundChannel& channel, RomBytes rom, DriverState& driver
     return true;
 }
 
-Result<void> start_note(SoundChannel& channel, RomBytes rom, DacTable const& dac_samples, bool tie)
+Result<void> start_note(SoundChannel& channel, rom::RomBytes rom, DacTable const& dac_samples, bool tie)
 {
     // A noise channel that has never seen a note sounds its noise on the rest note.
     bool const noise_on_rest = channel.kind == ChannelKind::Psg && channel.noise_mode && !channel.note_seen
@@ -370,7 +370,7 @@ Result<void> start_note(SoundChannel& channel, RomBytes rom, DacTable const& dac
 
 } // namespace
 
-Result<uint8_t> read_track_byte(SoundChannel& channel, RomBytes rom)
+Result<uint8_t> read_track_byte(SoundChannel& channel, rom::RomBytes rom)
 {
     uint8_t const byte = TRY(read_byte(rom, channel.position));
     ++channel.position;
@@ -395,7 +395,7 @@ void step_modulation(Modulation& m)
     }
 }
 
-Result<void> step_track(SoundChannel& channel, RomBytes rom, DacTable const& dac_samples, DriverState& driver)
+Result<void> step_track(SoundChannel& channel, rom::RomBytes rom, DacTable const& dac_samples, DriverState& driver)
 {
     if (!channel.active)
         return {};
@@ -415,7 +415,7 @@ Result<void> step_track(SoundChannel& channel, RomBytes rom, DacTable const& dac
     return per_tick_effects(channel, rom, true);
 }
 
-Result<void> update_channel_frequency(SoundChannel& channel, RomBytes rom)
+Result<void> update_channel_frequency(SoundChannel& channel, rom::RomBytes rom)
 {
     if (channel.kind == ChannelKind::Dac) {
         channel.frequency = 0.0;
@@ -444,7 +444,7 @@ Result<void> update_channel_frequency(SoundChannel& channel, RomBytes rom)
     return {};
 }
 
-Result<void> step_psg_envelope(SoundChannel& channel, RomBytes rom)
+Result<void> step_psg_envelope(SoundChannel& channel, rom::RomBytes rom)
 {
     uint8_t const k = channel.psg_env;
     if (k == 0) {
@@ -476,7 +476,7 @@ Result<void> step_psg_envelope(SoundChannel& channel, RomBytes rom)
     return fail("PSG envelope has no timed progress");
 }
 
-Result<void> step_pan_envelope(SoundChannel& channel, RomBytes rom, bool new_note)
+Result<void> step_pan_envelope(SoundChannel& channel, rom::RomBytes rom, bool new_note)
 {
     uint8_t const mode = channel.pan_env_mode;
     if (mode == 0 || (mode == 1 && !new_note))

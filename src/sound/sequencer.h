@@ -11,12 +11,12 @@
 
 namespace quillon {
 
-Result<void> step_track(SoundChannel& channel, RomBytes rom, DacTable const& dac_samples, DriverState& driver);
+Result<void> step_track(SoundChannel& channel, rom::RomBytes rom, DacTable const& dac_samples, DriverState& driver);
 
-Result<uint8_t> read_track_byte(SoundChannel& channel, RomBytes rom);
-Result<void> update_channel_frequency(SoundChannel& channel, RomBytes rom);
-Result<void> step_psg_envelope(SoundChannel& channel, RomBytes rom);
-Result<void> step_pan_envelope(SoundChannel& channel, RomBytes rom, bool new_note);
+Result<uint8_t> read_track_byte(SoundChannel& channel, rom::RomBytes rom);
+Result<void> update_channel_frequency(SoundChannel& channel, rom::RomBytes rom);
+Result<void> step_psg_envelope(SoundChannel& channel, rom::RomBytes rom);
+Result<void> step_pan_envelope(SoundChannel& channel, rom::RomBytes rom, bool new_note);
 
 // One step of the vibrato of a continuing note.
 void step_modulation(Modulation& modulation);

@@ -32,7 +32,7 @@ std::uint64_t table_base(SoundTable table)
 
 } // namespace
 
-Result<std::uint8_t> event_sound_id(RomBytes rom, std::uint8_t kind)
+Result<std::uint8_t> event_sound_id(rom::RomBytes rom, std::uint8_t kind)
 {
     // Kinds come from signal arguments that enemy data can carry; refuse rather than index past the table.
     if (kind >= SOUND_EVENT_KINDS)
@@ -42,7 +42,7 @@ Result<std::uint8_t> event_sound_id(RomBytes rom, std::uint8_t kind)
     return rom::read_byte(rom, EVENT_ROWS[kind]);
 }
 
-Result<std::array<std::uint8_t, SOUND_EVENT_KINDS>> event_sound_table(RomBytes rom)
+Result<std::array<std::uint8_t, SOUND_EVENT_KINDS>> event_sound_table(rom::RomBytes rom)
 {
     std::array<std::uint8_t, SOUND_EVENT_KINDS> commands {};
     for (std::uint8_t kind = 0; kind < SOUND_EVENT_KINDS; ++kind)
@@ -50,20 +50,20 @@ Result<std::array<std::uint8_t, SOUND_EVENT_KINDS>> event_sound_table(RomBytes r
     return commands;
 }
 
-Result<std::uint8_t> sound_row_byte(RomBytes rom, SoundTable table, std::uint8_t row)
+Result<std::uint8_t> sound_row_byte(rom::RomBytes rom, SoundTable table, std::uint8_t row)
 {
     if (table == SoundTable::Direct)
         return row;
     return rom::read_byte(rom, table_base(table) + SOUND_ROW_SIZE * row);
 }
 
-Result<std::uint8_t> lookup_sound_row(RomBytes rom, SoundTable table, std::uint64_t position)
+Result<std::uint8_t> lookup_sound_row(rom::RomBytes rom, SoundTable table, std::uint64_t position)
 {
     auto row = TRY(rom::read_byte(rom, position));
     return sound_row_byte(rom, table, row);
 }
 
-Result<std::vector<std::uint8_t>> collect_sound_row_bytes(RomBytes rom, std::uint8_t first, std::uint8_t end)
+Result<std::vector<std::uint8_t>> collect_sound_row_bytes(rom::RomBytes rom, std::uint8_t first, std::uint8_t end)
 {
     std::vector<std::uint8_t> commands;
     for (unsigned row = first; row < end; ++row)
@@ -71,7 +71,7 @@ Result<std::vector<std::uint8_t>> collect_sound_row_bytes(RomBytes rom, std::uin
     return commands;
 }
 
-std::vector<std::uint8_t> sound_rows_for_codes(RomBytes rom, std::uint8_t first, std::uint8_t last)
+std::vector<std::uint8_t> sound_rows_for_codes(rom::RomBytes rom, std::uint8_t first, std::uint8_t last)
 {
     std::array<bool, 256> played {};
     for (std::uint8_t row = 0; row < EFFECT_ROWS; ++row)

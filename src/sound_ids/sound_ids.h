@@ -33,23 +33,23 @@ inline constexpr std::uint8_t FADE_OUT_EVENT = 26;
 inline constexpr std::uint8_t FADE_OUT_COMMAND = 0xFC;
 
 // The command of one game event kind (0..45).
-Result<std::uint8_t> event_sound_id(RomBytes rom, std::uint8_t kind);
+Result<std::uint8_t> event_sound_id(rom::RomBytes rom, std::uint8_t kind);
 
 // The commands of kinds 0..45 in order.
-Result<std::array<std::uint8_t, SOUND_EVENT_KINDS>> event_sound_table(RomBytes rom);
+Result<std::array<std::uint8_t, SOUND_EVENT_KINDS>> event_sound_table(rom::RomBytes rom);
 
 // Byte 0 of row n of the table; Direct answers n without a read.
-Result<std::uint8_t> sound_row_byte(RomBytes rom, SoundTable table, std::uint8_t row);
+Result<std::uint8_t> sound_row_byte(rom::RomBytes rom, SoundTable table, std::uint8_t row);
 
 // The row number is the byte at position (an operand inside the cartridge's
 // code); answers that row's command, or for Direct the byte itself.
-Result<std::uint8_t> lookup_sound_row(RomBytes rom, SoundTable table, std::uint64_t position);
+Result<std::uint8_t> lookup_sound_row(rom::RomBytes rom, SoundTable table, std::uint64_t position);
 
 // Byte 0 of effect rows first..end-1, in order; empty when first >= end.
-Result<std::vector<std::uint8_t>> collect_sound_row_bytes(RomBytes rom, std::uint8_t first, std::uint8_t end);
+Result<std::vector<std::uint8_t>> collect_sound_row_bytes(rom::RomBytes rom, std::uint8_t first, std::uint8_t end);
 
 // The codes first..last (inclusive, ascending) that some effect row plays; an
 // effect row beyond the image counts as command 0.
-std::vector<std::uint8_t> sound_rows_for_codes(RomBytes rom, std::uint8_t first, std::uint8_t last);
+std::vector<std::uint8_t> sound_rows_for_codes(rom::RomBytes rom, std::uint8_t first, std::uint8_t last);
 
 } // namespace quillon::sound_ids

@@ -69,7 +69,7 @@ void remap_art_rows(std::span<std::uint8_t> bytes, std::size_t length)
     }
 }
 
-static Result<void> load_art_header_group(StageData& data, RomBytes rom, std::uint64_t table_pointer, ArtGroupKind kind,
+static Result<void> load_art_header_group(StageData& data, rom::RomBytes rom, std::uint64_t table_pointer, ArtGroupKind kind,
                                           char const* name)
 {
     std::uint64_t r = data.stage.round_index(), s = data.stage.substage_index();
@@ -82,7 +82,7 @@ static Result<void> load_art_header_group(StageData& data, RomBytes rom, std::ui
     return install_art_group(data, std::move(group), unpacked.bytes);
 }
 
-Result<void> load_stage_art(StageData& data, RomBytes rom)
+Result<void> load_stage_art(StageData& data, rom::RomBytes rom)
 {
     TRY(load_art_header_group(data, rom, BACKGROUND_ART_TABLE, ArtGroupKind::Background, "background"));
     TRY(load_art_header_group(data, rom, FOREGROUND_ART_TABLE, ArtGroupKind::Foreground, "foreground"));
@@ -133,7 +133,7 @@ Result<void> load_stage_art(StageData& data, RomBytes rom)
     return {};
 }
 
-Result<void> load_boss_art(StageData& data, RomBytes rom, std::uint64_t index)
+Result<void> load_boss_art(StageData& data, rom::RomBytes rom, std::uint64_t index)
 {
     std::uint64_t table = TRY(read_pointer(rom, BOSS_ART_TABLE));
     std::uint64_t entry = TRY(read_pointer(rom, table + 4 * index));
@@ -153,7 +153,7 @@ Result<void> load_boss_art(StageData& data, RomBytes rom, std::uint64_t index)
     return {};
 }
 
-Result<void> load_stage_palettes(StageData& data, RomBytes rom)
+Result<void> load_stage_palettes(StageData& data, rom::RomBytes rom)
 {
     std::uint64_t r = data.stage.round_index();
     bool arena = data.mode_flags & MODE_BOSS_ARENA;

@@ -43,10 +43,10 @@ inline constexpr std::uint64_t PALETTE_REMAP_ROWS = 0x42DA2;
 inline constexpr std::uint64_t PALETTE_B4_B8 = 0x42FD2;
 inline constexpr std::uint64_t PALETTE_F8 = 0x43012;
 
-Result<void> load_stage_art(StageData& data, RomBytes rom);
-Result<void> load_boss_art(StageData& data, RomBytes rom, std::uint64_t index);
+Result<void> load_stage_art(StageData& data, rom::RomBytes rom);
+Result<void> load_boss_art(StageData& data, rom::RomBytes rom, std::uint64_t index);
 Result<void> install_art_group(StageData& data, ArtGroup group, std::span<std::uint8_t const> bytes);
 void remap_art_rows(std::span<std::uint8_t> bytes, std::size_t length);
-Result<void> load_stage_palettes(StageData& data, RomBytes rom);
+Result<void> load_stage_palettes(StageData& data, rom::RomBytes rom);
 
 } // namespace quillon::stage

@@ -23,7 +23,7 @@ Result<void> write_byte_map(NameTablePlane& plane, std::uint32_t command, std::u
     return {};
 }
 
-Result<void> write_word_map(NameTablePlane& plane, RomBytes rom, std::uint64_t address)
+Result<void> write_word_map(NameTablePlane& plane, rom::RomBytes rom, std::uint64_t address)
 {
     auto command = static_cast<std::uint32_t>(TRY(read_pointer(rom, address)));
     std::uint16_t base = TRY(rom::read_word(rom, address + 4));
@@ -40,7 +40,7 @@ Result<void> write_word_map(NameTablePlane& plane, RomBytes rom, std::uint64_t a
     return {};
 }
 
-Result<WordMapCode> read_word_map_code(RomBytes rom, std::uint64_t b)
+Result<WordMapCode> read_word_map_code(rom::RomBytes rom, std::uint64_t b)
 {
     auto mismatch = [&] { return fail(fmt::format("no Func_00429A call at ${:06x}", b)); };
     if (TRY(rom::read_word(rom, b)) != 0x43F9 || TRY(rom::read_word(rom, b + 6)) != 0x203C
@@ -57,7 +57,7 @@ Result<WordMapCode> read_word_map_code(RomBytes rom, std::uint64_t b)
     return code;
 }
 
-static Result<void> write_lz_word_map(NameTablePlane& plane, RomBytes rom, WordMapCode const& code)
+static Result<void> write_lz_word_map(NameTablePlane& plane, rom::RomBytes rom, WordMapCode const& code)
 {
     auto unpacked = TRY(unpack_flag(rom, code.data));
     if (unpacked.bytes.size() < 2 * code.width * code.height)
@@ -74,13 +74,13 @@ static Result<void> write_lz_word_map(NameTablePlane& plane, RomBytes rom, WordM
     return {};
 }
 
-Result<void> write_lz_word_map(NameTablePlane& plane, RomBytes rom, std::uint64_t code_address)
+Result<void> write_lz_word_map(NameTablePlane& plane, rom::RomBytes rom, std::uint64_t code_address)
 {
     auto code = TRY(read_word_map_code(rom, code_address));
     return write_lz_word_map(plane, rom, code);
 }
 
-static Result<CorridorPlanes> load_corridor(RomBytes rom)
+static Result<CorridorPlanes> load_corridor(rom::RomBytes rom)
 {
     CorridorPlanes planes;
     auto command = static_cast<std::uint32_t>(TRY(read_pointer(rom, 0x319C)));
@@ -135,7 +135,7 @@ static Result<CorridorPlanes> load_corridor(RomBytes rom)
     return planes;
 }
 
-Result<std::optional<BossPlanes>> load_boss_planes(RomBytes rom, std::uint8_t round, std::uint8_t substage)
+Result<std::optional<BossPlanes>> load_boss_planes(rom::RomBytes rom, std::uint8_t round, std::uint8_t substage)
 {
     if (substage != 3)
         return std::optional<BossPlanes> {};
@@ -180,7 +180,7 @@ static std::uint16_t pristine_cell(BackgroundPlane const& plane, std::uint32_t a
     return plane.pristine.cells[index].value_or(0);
 }
 
-Result<void> draw_boss_planes(BackgroundPlanes& planes, RomBytes rom, BossPlaneSignal const& signal)
+Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, BossPlaneSignal const& signal)
 {
     switch (signal.kind) {
     case 0: {

@@ -44,12 +44,12 @@ struct WordMapCode {
     std::uint16_t base = 0;
 };
 
-Result<std::optional<BossPlanes>> load_boss_planes(RomBytes rom, std::uint8_t round, std::uint8_t substage);
+Result<std::optional<BossPlanes>> load_boss_planes(rom::RomBytes rom, std::uint8_t round, std::uint8_t substage);
 Result<void> write_byte_map(NameTablePlane& plane, std::uint32_t command, std::uint16_t base, std::uint64_t width,
                             std::uint64_t height, std::span<std::uint8_t const> bytes);
-Result<void> write_word_map(NameTablePlane& plane, RomBytes rom, std::uint64_t address);
-Result<WordMapCode> read_word_map_code(RomBytes rom, std::uint64_t address);
-Result<void> write_lz_word_map(NameTablePlane& plane, RomBytes rom, std::uint64_t code_address);
+Result<void> write_word_map(NameTablePlane& plane, rom::RomBytes rom, std::uint64_t address);
+Result<WordMapCode> read_word_map_code(rom::RomBytes rom, std::uint64_t address);
+Result<void> write_lz_word_map(NameTablePlane& plane, rom::RomBytes rom, std::uint64_t code_address);
 
 // A 64 x 64 name table that the plane passes draw in place of a stage plane,
 // with scroll tables of its own.
@@ -89,6 +89,6 @@ struct BossPlaneSignal {
     std::uint16_t value = 0;                     // 8
 };
 
-Result<void> draw_boss_planes(BackgroundPlanes& planes, RomBytes rom, BossPlaneSignal const& signal);
+Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, BossPlaneSignal const& signal);
 
 } // namespace quillon::stage

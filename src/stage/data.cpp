@@ -26,7 +26,7 @@ char const* to_string(SpecialMode mode)
     return "Normal";
 }
 
-Result<CameraBounds> read_camera_bounds(RomBytes rom, PartRecord const& part)
+Result<CameraBounds> read_camera_bounds(rom::RomBytes rom, PartRecord const& part)
 {
     std::uint64_t record = CAMERA_BOUNDS_TABLE + 16u * (part.view_flags & 3);
     auto const& w = part.words;
@@ -43,7 +43,7 @@ Result<CameraBounds> read_camera_bounds(RomBytes rom, PartRecord const& part)
     return bounds;
 }
 
-Result<RleLayout> decode_layout_rle(RomBytes rom, std::uint64_t start)
+Result<RleLayout> decode_layout_rle(rom::RomBytes rom, std::uint64_t start)
 {
     RleLayout layout;
     std::uint64_t at = start;
@@ -94,7 +94,7 @@ static std::uint16_t runtime_flags_of(std::uint16_t w4, std::uint16_t w7)
     return static_cast<std::uint16_t>((w4 & 0x8FCF) | ((w7 & 7) << 12) | ((w7 & 0x10) << 1) | ((w7 >> 4) & 0x10));
 }
 
-Result<StageData> StageData::load(RomBytes rom, StageId stage)
+Result<StageData> StageData::load(rom::RomBytes rom, StageId stage)
 {
     std::string id = to_string(stage);
     std::uint64_t r = stage.round_index(), s = stage.substage_index();
@@ -226,7 +226,7 @@ void StageData::undo_edits()
     edits.clear();
 }
 
-Result<void> write_plane_a_overlay(StageData& data, RomBytes rom, std::vector<OverlayRecord> const& overlays)
+Result<void> write_plane_a_overlay(StageData& data, rom::RomBytes rom, std::vector<OverlayRecord> const& overlays)
 {
     if (!(data.runtime_flags & 0x20) || overlays.empty())
         return {};
@@ -249,7 +249,7 @@ Result<void> write_plane_a_overlay(StageData& data, RomBytes rom, std::vector<Ov
     return {};
 }
 
-Result<void> write_final_boss_arena(StageData& data, RomBytes rom)
+Result<void> write_final_boss_arena(StageData& data, rom::RomBytes rom)
 {
     PlaneMap arena = TRY(decode_plane_map(rom, 0x406FA, MapSource::Compressed));
     // The reflection below reads 14 rows of 20 cells.

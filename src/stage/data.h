@@ -101,7 +101,7 @@ struct StageData {
     std::optional<BossPlanes> boss_planes;
     std::vector<LayoutEdit> edits;
 
-    static Result<StageData> load(RomBytes rom, StageId stage);
+    static Result<StageData> load(rom::RomBytes rom, StageId stage);
 
     // Width and height of the stage in pixels.
     std::uint32_t width_px() const;
@@ -120,7 +120,7 @@ struct StageData {
 inline constexpr std::uint64_t CAMERA_BOUNDS_TABLE = 0x1A0C;
 inline constexpr std::uint64_t METATILE_TABLE = 0xFF23E;
 
-Result<CameraBounds> read_camera_bounds(RomBytes rom, PartRecord const& part);
+Result<CameraBounds> read_camera_bounds(rom::RomBytes rom, PartRecord const& part);
 
 struct RleLayout {
     std::vector<std::uint8_t> bytes;
@@ -128,9 +128,9 @@ struct RleLayout {
     bool truncated = false;
 };
 
-Result<RleLayout> decode_layout_rle(RomBytes rom, std::uint64_t start);
+Result<RleLayout> decode_layout_rle(rom::RomBytes rom, std::uint64_t start);
 
-Result<void> write_plane_a_overlay(StageData& data, RomBytes rom, std::vector<OverlayRecord> const& overlays);
-Result<void> write_final_boss_arena(StageData& data, RomBytes rom);
+Result<void> write_plane_a_overlay(StageData& data, rom::RomBytes rom, std::vector<OverlayRecord> const& overlays);
+Result<void> write_final_boss_arena(StageData& data, rom::RomBytes rom);
 
 } // namespace quillon::stage

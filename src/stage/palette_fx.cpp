@@ -20,7 +20,7 @@ constexpr std::uint16_t KNOWN[] = { 0x0A00, 0x0BC8, 0x0C5C, 0x0D38, 0x0FA6, 0x10
 
 } // namespace
 
-Result<PaletteEffect> interpret_palette_routine(RomBytes rom, std::uint16_t routine)
+Result<PaletteEffect> interpret_palette_routine(rom::RomBytes rom, std::uint16_t routine)
 {
     if (std::find(std::begin(KNOWN), std::end(KNOWN), routine) == std::end(KNOWN))
         return fail(fmt::format("palette routine ${:04x} is not interpreted", routine));

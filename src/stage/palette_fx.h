@@ -36,6 +36,6 @@ struct PaletteEffect {
     std::uint8_t flash_flags = 0;
 };
 
-Result<PaletteEffect> interpret_palette_routine(RomBytes rom, std::uint16_t routine);
+Result<PaletteEffect> interpret_palette_routine(rom::RomBytes rom, std::uint16_t routine);
 
 } // namespace quillon::stage

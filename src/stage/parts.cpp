@@ -28,7 +28,7 @@ PartRecord part_record_from_words(std::array<std::uint16_t, 16> const& w)
     return part;
 }
 
-Result<std::vector<PartRecord>> read_stage_parts(RomBytes rom, std::uint64_t r, std::uint64_t s)
+Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::uint64_t r, std::uint64_t s)
 {
     std::uint16_t rounds = TRY(read_word(rom, ROUND_COUNT));
     if (!(r < rounds && rounds < 9))
@@ -58,7 +58,7 @@ Result<std::vector<PartRecord>> read_stage_parts(RomBytes rom, std::uint64_t r, 
     return parts;
 }
 
-Result<std::uint16_t> substage_count(RomBytes rom, std::uint64_t round)
+Result<std::uint16_t> substage_count(rom::RomBytes rom, std::uint64_t round)
 {
     std::uint16_t rounds = TRY(read_word(rom, ROUND_COUNT));
     if (round == 0 || round - 1 >= rounds)
@@ -67,7 +67,7 @@ Result<std::uint16_t> substage_count(RomBytes rom, std::uint64_t round)
     return read_word(rom, round_record);
 }
 
-Result<std::vector<StageId>> all_stages(RomBytes rom)
+Result<std::vector<StageId>> all_stages(rom::RomBytes rom)
 {
     std::uint8_t rounds = TRY(read_word(rom, ROUND_COUNT)) & 0xFF;
     std::vector<StageId> stages;
@@ -79,7 +79,7 @@ Result<std::vector<StageId>> all_stages(RomBytes rom)
     return stages;
 }
 
-Result<StageRoutines> stage_routines(RomBytes rom, std::uint64_t r, std::uint64_t s)
+Result<StageRoutines> stage_routines(rom::RomBytes rom, std::uint64_t r, std::uint64_t s)
 {
     StageRoutines routines;
     routines.scroll_routine = TRY(read_word(rom, SCROLL_ROUTINES + 8 * r + 2 * s));
@@ -90,7 +90,7 @@ Result<StageRoutines> stage_routines(RomBytes rom, std::uint64_t r, std::uint64_
     return routines;
 }
 
-Result<std::uint8_t> section_music(RomBytes rom, StageId id)
+Result<std::uint8_t> section_music(rom::RomBytes rom, StageId id)
 {
     auto parts = TRY(read_stage_parts(rom, id.round_index(), id.substage_index()));
     if (id.part >= parts.size())
@@ -108,6 +108,6 @@ Result<std::uint8_t> section_music(RomBytes rom, StageId id)
     return read_byte(rom, SOUND_ROWS + 16u * row);
 }
 
-Result<std::uint8_t> trigger_music(RomBytes rom) { return read_byte(rom, TRIGGER_MUSIC); }
+Result<std::uint8_t> trigger_music(rom::RomBytes rom) { return read_byte(rom, TRIGGER_MUSIC); }
 
 } // namespace quillon::stage

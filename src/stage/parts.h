@@ -82,11 +82,11 @@ inline constexpr std::uint16_t MODE_BOSS_ARENA = 0x1000;
 
 PartRecord part_record_from_words(std::array<std::uint16_t, 16> const& words);
 
-Result<std::vector<PartRecord>> read_stage_parts(RomBytes rom, std::uint64_t round_index, std::uint64_t substage_index);
-Result<std::uint16_t> substage_count(RomBytes rom, std::uint64_t round);
-Result<std::vector<StageId>> all_stages(RomBytes rom);
-Result<StageRoutines> stage_routines(RomBytes rom, std::uint64_t round_index, std::uint64_t substage_index);
-Result<std::uint8_t> section_music(RomBytes rom, StageId id);
-Result<std::uint8_t> trigger_music(RomBytes rom);
+Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::uint64_t round_index, std::uint64_t substage_index);
+Result<std::uint16_t> substage_count(rom::RomBytes rom, std::uint64_t round);
+Result<std::vector<StageId>> all_stages(rom::RomBytes rom);
+Result<StageRoutines> stage_routines(rom::RomBytes rom, std::uint64_t round_index, std::uint64_t substage_index);
+Result<std::uint8_t> section_music(rom::RomBytes rom, StageId id);
+Result<std::uint8_t> trigger_music(rom::RomBytes rom);
 
 } // namespace quillon::stage

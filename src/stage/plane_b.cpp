@@ -7,7 +7,7 @@
 
 namespace quillon::stage {
 
-Result<std::uint64_t> read_setup_pointer(RomBytes rom, std::uint64_t position)
+Result<std::uint64_t> read_setup_pointer(rom::RomBytes rom, std::uint64_t position)
 {
     std::uint16_t word = TRY(rom::read_word(rom, position));
     if (word != LEA_A0 && word != LEA_A1 && word != LEA_A2 && word != LEA_A6)
@@ -15,7 +15,7 @@ Result<std::uint64_t> read_setup_pointer(RomBytes rom, std::uint64_t position)
     return read_pointer(rom, position + 2);
 }
 
-Result<OverlayRecord> read_overlay_record(RomBytes rom, std::uint64_t source, std::vector<std::uint64_t> const& long_moves,
+Result<OverlayRecord> read_overlay_record(rom::RomBytes rom, std::uint64_t source, std::vector<std::uint64_t> const& long_moves,
                                           std::array<std::uint64_t, 3> const& word_moves)
 {
     OverlayRecord record;
@@ -37,14 +37,14 @@ Result<OverlayRecord> read_overlay_record(RomBytes rom, std::uint64_t source, st
     return record;
 }
 
-static Result<void> add_maps(RomBytes rom, PlaneBPlan& plan, std::initializer_list<MapRef> setups)
+static Result<void> add_maps(rom::RomBytes rom, PlaneBPlan& plan, std::initializer_list<MapRef> setups)
 {
     for (auto const& setup : setups)
         plan.maps.push_back({ TRY(read_setup_pointer(rom, setup.header)), setup.kind });
     return {};
 }
 
-Result<PlaneBPlan> classify_plane_b_routine(RomBytes rom, StageId stage, std::uint16_t mode_flags)
+Result<PlaneBPlan> classify_plane_b_routine(rom::RomBytes rom, StageId stage, std::uint16_t mode_flags)
 {
     std::uint64_t r = stage.round_index(), s = stage.substage_index();
     std::uint8_t p = stage.part;

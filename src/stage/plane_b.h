@@ -53,9 +53,9 @@ inline constexpr std::uint16_t LEA_A0 = 0x41F9, LEA_A1 = 0x43F9, LEA_A2 = 0x45F9
 inline constexpr std::uint16_t MOVE_L_D0 = 0x203C;
 inline bool is_word_move(std::uint16_t word) { return (word & 0xF1FF) == 0x303C; }
 
-Result<PlaneBPlan> classify_plane_b_routine(RomBytes rom, StageId stage, std::uint16_t mode_flags);
-Result<std::uint64_t> read_setup_pointer(RomBytes rom, std::uint64_t position);
-Result<OverlayRecord> read_overlay_record(RomBytes rom, std::uint64_t source, std::vector<std::uint64_t> const& long_moves,
+Result<PlaneBPlan> classify_plane_b_routine(rom::RomBytes rom, StageId stage, std::uint16_t mode_flags);
+Result<std::uint64_t> read_setup_pointer(rom::RomBytes rom, std::uint64_t position);
+Result<OverlayRecord> read_overlay_record(rom::RomBytes rom, std::uint64_t source, std::vector<std::uint64_t> const& long_moves,
                                           std::array<std::uint64_t, 3> const& word_moves);
 
 } // namespace quillon::stage

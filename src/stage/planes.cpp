@@ -45,7 +45,7 @@ char const* to_string(MapSource source)
     return "Compressed";
 }
 
-Result<PlaneMap> decode_plane_map(RomBytes rom, std::uint64_t header, MapSource kind)
+Result<PlaneMap> decode_plane_map(rom::RomBytes rom, std::uint64_t header, MapSource kind)
 {
     PlaneMap map;
     map.address = header;

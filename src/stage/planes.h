@@ -66,7 +66,7 @@ struct PlaneMap {
     bool operator==(PlaneMap const&) const = default;
 };
 
-Result<PlaneMap> decode_plane_map(RomBytes rom, std::uint64_t header, MapSource kind);
+Result<PlaneMap> decode_plane_map(rom::RomBytes rom, std::uint64_t header, MapSource kind);
 Result<void> write_plane_map(PlaneMap const& map, NameTablePlane& plane);
 
 } // namespace quillon::stage

@@ -6,15 +6,15 @@
 
 namespace quillon::stage {
 
-Result<std::uint64_t> read_pointer(RomBytes rom, std::uint64_t position) { return rom_regions::read_pointer(rom, position); }
+Result<std::uint64_t> read_pointer(rom::RomBytes rom, std::uint64_t position) { return rom_regions::read_pointer(rom, position); }
 
-Result<Unpacked> unpack_flag(RomBytes rom, std::uint64_t position)
+Result<Unpacked> unpack_flag(rom::RomBytes rom, std::uint64_t position)
 {
     auto unpacked = TRY(rom::unpack_flag_lz(rom, position, rom::UNPACK_LIMIT));
     return Unpacked { std::move(unpacked.bytes), unpacked.end };
 }
 
-Result<Unpacked> unpack_descriptor(RomBytes rom, std::uint64_t position)
+Result<Unpacked> unpack_descriptor(rom::RomBytes rom, std::uint64_t position)
 {
     auto unpacked = TRY(rom::unpack_descriptor_lz(rom, position, rom::UNPACK_LIMIT));
     return Unpacked { std::move(unpacked.bytes), unpacked.end };

@@ -19,8 +19,8 @@ struct Unpacked {
     std::uint64_t end = 0; // ROM position after the compressed data
 };
 
-Result<std::uint64_t> read_pointer(RomBytes rom, std::uint64_t position);
-Result<Unpacked> unpack_flag(RomBytes rom, std::uint64_t position);
-Result<Unpacked> unpack_descriptor(RomBytes rom, std::uint64_t position);
+Result<std::uint64_t> read_pointer(rom::RomBytes rom, std::uint64_t position);
+Result<Unpacked> unpack_flag(rom::RomBytes rom, std::uint64_t position);
+Result<Unpacked> unpack_descriptor(rom::RomBytes rom, std::uint64_t position);
 
 } // namespace quillon::stage

@@ -6,7 +6,7 @@
 
 namespace quillon::stage {
 
-static Result<void> expect_move(RomBytes rom, std::uint64_t position)
+static Result<void> expect_move(rom::RomBytes rom, std::uint64_t position)
 {
     std::uint16_t word = TRY(rom::read_word(rom, position));
     if (word != 0x337C)
@@ -14,7 +14,7 @@ static Result<void> expect_move(RomBytes rom, std::uint64_t position)
     return {};
 }
 
-Result<std::vector<ScenerySet>> interpret_scenery_updates(RomBytes rom, std::uint32_t address)
+Result<std::vector<ScenerySet>> interpret_scenery_updates(rom::RomBytes rom, std::uint32_t address)
 {
     std::vector<ScenerySet> sets;
     if (TRY(rom::read_word(rom, address)) & 0x8000)

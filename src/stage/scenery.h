@@ -23,6 +23,6 @@ struct ScenerySet {
     std::uint16_t mapping = 0;
 };
 
-Result<std::vector<ScenerySet>> interpret_scenery_updates(RomBytes rom, std::uint32_t address);
+Result<std::vector<ScenerySet>> interpret_scenery_updates(rom::RomBytes rom, std::uint32_t address);
 
 } // namespace quillon::stage

@@ -305,7 +305,7 @@ Result<ScrollRule> classify_scroll_routine(std::uint16_t routine, std::uint8_t p
     return rule;
 }
 
-Result<ScrollRule> part_scroll_rule(RomBytes rom, StageId stage)
+Result<ScrollRule> part_scroll_rule(rom::RomBytes rom, StageId stage)
 {
     std::uint16_t rounds = TRY(rom::read_word(rom, ROUND_COUNT));
     if (stage.round == 0 || stage.round_index() >= rounds)

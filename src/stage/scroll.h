@@ -135,7 +135,7 @@ EventStep tick_scroll_counters(ScrollState& state, ScrollRule const& rule, Stage
                                bool has_event_map);
 
 Result<ScrollRule> classify_scroll_routine(std::uint16_t routine, std::uint8_t part);
-Result<ScrollRule> part_scroll_rule(RomBytes rom, StageId stage);
+Result<ScrollRule> part_scroll_rule(rom::RomBytes rom, StageId stage);
 std::optional<std::int32_t> evaluate_bands(std::span<ScrollBand const> bands, std::uint64_t line, std::int32_t base, std::uint64_t ticks);
 std::array<std::int32_t, SCROLL_COLUMNS> evaluate_column_term(ColumnTerm const& term, ScrollInputs const& inputs);
 std::array<std::int32_t, 2 * SCROLL_COLUMNS> override_columns(std::uint16_t counter, std::span<std::int16_t const> sine);

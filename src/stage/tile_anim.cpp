@@ -9,7 +9,7 @@
 
 namespace quillon::stage {
 
-Result<void> load_animation_frames(RomBytes rom, std::vector<std::uint8_t>& buffer, std::uint64_t table, std::uint32_t offset,
+Result<void> load_animation_frames(rom::RomBytes rom, std::vector<std::uint8_t>& buffer, std::uint64_t table, std::uint32_t offset,
                                    std::uint32_t at)
 {
     std::uint64_t longs = TRY(read_pointer(rom, table));
@@ -21,7 +21,7 @@ Result<void> load_animation_frames(RomBytes rom, std::vector<std::uint8_t>& buff
     return {};
 }
 
-Result<std::vector<AnimPatch>> load_animation_patches(RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t address,
+Result<std::vector<AnimPatch>> load_animation_patches(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t address,
                                                       std::uint64_t count, std::uint64_t tiles_per_patch)
 {
     std::vector<AnimPatch> patches;
@@ -48,7 +48,7 @@ Result<std::vector<AnimPatch>> load_animation_patches(RomBytes rom, std::vector<
     return patches;
 }
 
-static Result<AnimEntry> timed(RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t start, std::uint64_t first_tick,
+static Result<AnimEntry> timed(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t start, std::uint64_t first_tick,
                                std::uint64_t period, std::uint64_t first_frame, std::uint64_t count, std::uint64_t tiles,
                                std::uint64_t address, std::uint64_t mode = ANIM_TIMED)
 {
@@ -63,7 +63,7 @@ static Result<AnimEntry> timed(RomBytes rom, std::vector<std::uint8_t> const& bu
     return entry;
 }
 
-Result<std::optional<TileAnimation>> interpret_tile_animation_routine(RomBytes rom, std::uint32_t routine, std::uint8_t part)
+Result<std::optional<TileAnimation>> interpret_tile_animation_routine(rom::RomBytes rom, std::uint32_t routine, std::uint8_t part)
 {
     TileAnimation animation;
     animation.routine = routine;

@@ -30,7 +30,7 @@ Glyph frame_glyph(std::span<std::uint8_t const> tile)
 
 } // namespace
 
-Result<FontSet> load_fonts_and_hud_art(RomBytes rom)
+Result<FontSet> load_fonts_and_hud_art(rom::RomBytes rom)
 {
     FontSet font;
     if (!rom::has_bytes(rom, FONT_MAP, GLYPH_COUNT))
@@ -66,7 +66,7 @@ Result<FontSet> load_fonts_and_hud_art(RomBytes rom)
     for (std::size_t i = 0; i < SYMBOL_COUNT; ++i)
         font.symbol_words[i] = TRY(rom::read_word(rom, SYMBOL_WORDS + 2 * i));
     for (std::size_t i = 0; i < font.colours.size(); ++i)
-        font.colours[i] = lumora_color(TRY(rom::read_word(rom, TEXT_COLOUR_WORDS[i])));
+        font.colours[i] = render::lumora_color(TRY(rom::read_word(rom, TEXT_COLOUR_WORDS[i])));
     return font;
 }
 

@@ -40,9 +40,9 @@ struct FontSet {
     std::array<std::uint8_t, GLYPH_COUNT> font_map {};
     // Name-table words of codes 97..105: code c uses symbol_words[c - 97].
     std::array<std::uint16_t, SYMBOL_COUNT> symbol_words {};
-    std::array<Color, 2> colours {};
+    std::array<render::Color, 2> colours {};
 };
 
-Result<FontSet> load_fonts_and_hud_art(RomBytes rom);
+Result<FontSet> load_fonts_and_hud_art(rom::RomBytes rom);
 
 } // namespace quillon::text

@@ -8,7 +8,7 @@
 namespace quillon::text {
 namespace {
 
-std::optional<TextBlock> read_or_none(RomBytes rom, std::uint64_t position)
+std::optional<TextBlock> read_or_none(rom::RomBytes rom, std::uint64_t position)
 {
     auto block = read_text_block(rom, position);
     if (!block)
@@ -18,7 +18,7 @@ std::optional<TextBlock> read_or_none(RomBytes rom, std::uint64_t position)
 
 } // namespace
 
-Result<TextBlock> read_text_block(RomBytes rom, std::uint64_t position)
+Result<TextBlock> read_text_block(rom::RomBytes rom, std::uint64_t position)
 {
     // The block begins with the ten-byte map header: a VDP write command, an unused word, width - 1, height - 1.
     std::uint64_t command = TRY(rom_regions::read_pointer(rom, position));
@@ -38,7 +38,7 @@ Result<TextBlock> read_text_block(RomBytes rom, std::uint64_t position)
     return block;
 }
 
-std::pair<std::optional<TextBlock>, std::optional<TextBlock>> read_round_screen_texts(std::optional<RomBytes> rom,
+std::pair<std::optional<TextBlock>, std::optional<TextBlock>> read_round_screen_texts(std::optional<rom::RomBytes> rom,
                                                                                       std::uint64_t first,
                                                                                       std::uint64_t second)
 {

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-namespace quillon::vdp_detail {
+namespace quillon::vdp::detail {
 
 namespace {
 
@@ -41,9 +41,9 @@ constexpr uint64_t nonzero_bytes(uint64_t bytes) { return ((bytes + 0x7F * EVERY
 
 // A level L (bits 1-3 of a nibble) becomes one 8-bit channel.
 template<typename Scale>
-Color word_color(uint16_t word, Scale scale)
+render::Color word_color(uint16_t word, Scale scale)
 {
-    return Color {
+    return render::Color {
         static_cast<uint8_t>(scale((word >> 1) & 7u)),
         static_cast<uint8_t>(scale((word >> 5) & 7u)),
         static_cast<uint8_t>(scale((word >> 9) & 7u)),
@@ -64,17 +64,17 @@ uint16_t fade_cram_word(uint16_t word, FadeDirection direction, unsigned step)
     return faded;
 }
 
-Color shadow_color(uint16_t word)
+render::Color shadow_color(uint16_t word)
 {
     return word_color(word, [](unsigned level) { return level * 255u / 14u; });
 }
 
-Color normal_color(uint16_t word)
+render::Color normal_color(uint16_t word)
 {
     return word_color(word, [](unsigned level) { return level * 255u / 7u; });
 }
 
-Color highlight_color(uint16_t word)
+render::Color highlight_color(uint16_t word)
 {
     // Highlight is half way from the shadow level up to full: (L × 255 + 7 × 255) / 14.
     return word_color(word, [](unsigned level) { return (level * 255u + 1785u) / 14u; });
@@ -309,7 +309,7 @@ void compose_indices(Vdp const& vdp, SpriteWalk const& walk, int line, ResolvedL
 }
 
 void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colors, int line,
-    std::span<Color, Vdp::SCREEN_WIDTH> out)
+    std::span<render::Color, Vdp::SCREEN_WIDTH> out)
 {
     ResolvedLine resolved;
     compose_indices(vdp, walk, line, resolved);
@@ -321,4 +321,4 @@ void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colo
     }
 }
 
-} // namespace quillon::vdp_detail
+} // namespace quillon::vdp::detail

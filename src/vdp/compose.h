@@ -9,22 +9,22 @@
 #include <cstdint>
 #include <span>
 
-namespace quillon::vdp_detail {
+namespace quillon::vdp::detail {
 
 enum Intensity : uint8_t { SHADOW = 0, NORMAL = 1, HIGHLIGHT = 2 };
 
 // Every cram entry at the three intensities, after the fade.
 struct ColorTable {
-    std::array<std::array<Color, Vdp::CRAM_SIZE>, 3> at {};
+    std::array<std::array<render::Color, Vdp::CRAM_SIZE>, 3> at {};
 };
 
 enum class FadeDirection : uint8_t { Out, In };
 
 // Fading out by s: each nibble max(n − s, 0); fading in at s: min(n, s).
 uint16_t fade_cram_word(uint16_t word, FadeDirection direction, unsigned step);
-Color shadow_color(uint16_t word);
-Color normal_color(uint16_t word);
-Color highlight_color(uint16_t word);
+render::Color shadow_color(uint16_t word);
+render::Color normal_color(uint16_t word);
+render::Color highlight_color(uint16_t word);
 ColorTable color_table(std::span<uint16_t const, Vdp::CRAM_SIZE> cram, FadeDirection direction, unsigned step);
 
 // Entries in link order from entry 0; stops after a link of 0 or above 79, or after 80 entries.
@@ -55,6 +55,6 @@ void compose_indices(Vdp const& vdp, SpriteWalk const& walk, int line, ResolvedL
 
 // The finished colours of one display line (display enabled).
 void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colors, int line,
-    std::span<Color, Vdp::SCREEN_WIDTH> out);
+    std::span<render::Color, Vdp::SCREEN_WIDTH> out);
 
-} // namespace quillon::vdp_detail
+} // namespace quillon::vdp::detail

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <span>
 
-namespace quillon {
+namespace quillon::vdp {
 
-void Vdp::render(Frame& frame, Fade fade) const
+void Vdp::render(render::Frame& frame, render::Fade fade) const
 {
-    using namespace vdp_detail;
-    auto direction = fade.kind == Fade::Kind::Out ? FadeDirection::Out : FadeDirection::In;
+    using namespace detail;
+    auto direction = fade.kind == render::Fade::Kind::Out ? FadeDirection::Out : FadeDirection::In;
     ColorTable const colors = color_table(cram, direction, fade.step);
     frame.clear(colors.at[NORMAL][backdrop & 63u]);
     if (!display_enable)
@@ -22,7 +22,7 @@ void Vdp::render(Frame& frame, Fade fade) const
     for (unsigned intensity = 0; intensity < 3; ++intensity) {
         for (unsigned color = 0; color < CRAM_SIZE; ++color) {
             unsigned shown = (color & 15u) ? color : (backdrop & 63u);
-            entries[intensity << 6 | color] = Frame::direct(colors.at[intensity][shown]);
+            entries[intensity << 6 | color] = render::Frame::direct(colors.at[intensity][shown]);
         }
     }
 
@@ -56,4 +56,4 @@ void Vdp::render(Frame& frame, Fade fade) const
     frame.drop_images();
 }
 
-} // namespace quillon
+} // namespace quillon::vdp

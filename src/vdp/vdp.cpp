@@ -2,7 +2,7 @@
 
 #include "vdp/compose.h"
 
-namespace quillon {
+namespace quillon::vdp {
 
 void write_vram_word(Vram& vram, uint16_t address, uint16_t value)
 {
@@ -34,8 +34,8 @@ void write_vram_name_block(Vram& vram, uint16_t address, uint16_t width, uint16_
 std::array<PlanePixel, Vdp::SCREEN_WIDTH> Vdp::plane_line(uint16_t plane_base, Plane plane, int line) const
 {
     std::array<PlanePixel, SCREEN_WIDTH> out;
-    vdp_detail::fetch_plane_line(*this, plane_base, plane, line, out);
+    detail::fetch_plane_line(*this, plane_base, plane, line, out);
     return out;
 }
 
-} // namespace quillon
+} // namespace quillon::vdp

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <span>
 
-namespace quillon {
-
+namespace quillon::render {
 class Frame;
 struct Fade;
+}
+
+namespace quillon::vdp {
 
 // One pixel of a scroll plane: its cell's priority bit and its colour index
 // (palette line × 16 + pixel value; pixel value 0 is transparent).
@@ -81,7 +83,7 @@ struct Vdp {
     std::array<PlanePixel, SCREEN_WIDTH> plane_line(uint16_t plane_base, Plane plane, int line) const;
 
     // Draws the whole state into the frame with the fade applied to the colours.
-    void render(Frame& frame, Fade fade) const;
+    void render(render::Frame& frame, render::Fade fade) const;
 };
 
-} // namespace quillon
+} // namespace quillon::vdp

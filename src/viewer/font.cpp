@@ -29,7 +29,7 @@ static char const* glyph_rows(char32_t ch)
     return nullptr;
 }
 
-void draw_viewer_text(Frame& frame, std::int32_t x, std::int32_t y, std::string_view text, Color color)
+void draw_viewer_text(render::Frame& frame, std::int32_t x, std::int32_t y, std::string_view text, render::Color color)
 {
     std::int64_t k = 0;
     for (std::size_t i = 0; i < text.size(); ++k) {

@@ -14,14 +14,14 @@ using scene::StageScene;
 
 namespace {
 
-constexpr Color BACKGROUND {13, 20, 27};
-constexpr Color BAR {8, 15, 22};
-constexpr Color HEADER {123, 225, 197};
-constexpr Color HELP {176, 190, 201};
-constexpr Color HELP_DIM {105, 131, 147};
-constexpr Color LABEL {139, 162, 177};
-constexpr Color CHECK_LIGHT {31, 40, 50};
-constexpr Color CHECK_DARK {22, 29, 37};
+constexpr render::Color BACKGROUND {13, 20, 27};
+constexpr render::Color BAR {8, 15, 22};
+constexpr render::Color HEADER {123, 225, 197};
+constexpr render::Color HELP {176, 190, 201};
+constexpr render::Color HELP_DIM {105, 131, 147};
+constexpr render::Color LABEL {139, 162, 177};
+constexpr render::Color CHECK_LIGHT {31, 40, 50};
+constexpr render::Color CHECK_DARK {22, 29, 37};
 
 constexpr std::int32_t SCENE_FIRST_LINE = 16;
 constexpr std::int32_t SCENE_LINES = 192;
@@ -50,7 +50,7 @@ assets::TileRange const* tile_range(StageScene const& scene)
 
 std::uint64_t ceil_pages(std::uint64_t n, std::uint64_t per_page) { return std::max<std::uint64_t>((n + per_page - 1) / per_page, 1); }
 
-bool held(std::uint16_t mask, Button button) { return (mask & button_bit(button)) != 0; }
+bool held(std::uint16_t mask, input::Button button) { return (mask & input::button_bit(button)) != 0; }
 
 void limit_camera(StageScene& scene)
 {
@@ -60,15 +60,15 @@ void limit_camera(StageScene& scene)
     scene.set_camera(x, y);
 }
 
-Tile tile_at(StageScene const& scene, std::uint64_t index)
+render::Tile tile_at(StageScene const& scene, std::uint64_t index)
 {
-    Tile tile;
+    render::Tile tile;
     if (index < scene.assets.tiles.size())
         tile.bytes = scene.assets.tiles[index];
     return tile;
 }
 
-void draw_scene_view(StageScene const& scene, Frame& frame)
+void draw_scene_view(StageScene const& scene, render::Frame& frame)
 {
     auto const& data = scene.assets.data;
     std::int64_t minimum = data.camera_bounds.x_min, maximum = data.camera_bounds.x_max;
@@ -77,7 +77,7 @@ void draw_scene_view(StageScene const& scene, Frame& frame)
     else if (scene.camera_limits)
         std::tie(minimum, maximum) = *scene.camera_limits;
     std::int64_t const lo = std::max<std::int64_t>(minimum, 0);
-    std::int64_t const world = std::min<std::int64_t>(scene.assets.width_px(), maximum + WIDTH) - lo;
+    std::int64_t const world = std::min<std::int64_t>(scene.assets.width_px(), maximum + render::WIDTH) - lo;
     frame.align_world(std::int32_t(std::clamp<std::int64_t>(std::int64_t(scene.scroll.camera_x) - lo, INT32_MIN, INT32_MAX)),
         std::int32_t(std::clamp<std::int64_t>(world, INT32_MIN, INT32_MAX)));
     scene::draw_stage_planes(scene, frame, SCENE_FIRST_LINE, SCENE_LINES, false, 0);
@@ -90,29 +90,29 @@ void draw_scene_view(StageScene const& scene, Frame& frame)
     scene::fill_wide_edges(scene, frame);
 }
 
-void draw_tile_view(StageScene const& scene, Frame& frame, assets::TileRange const& range)
+void draw_tile_view(StageScene const& scene, render::Frame& frame, assets::TileRange const& range)
 {
-    Palette const& palette = scene.palettes[scene.tile_palette_line & 3];
+    render::Palette const& palette = scene.palettes[scene.tile_palette_line & 3];
     std::uint64_t const start = range.first + scene.tile_page * TILES_PER_PAGE;
     for (std::uint64_t e = 0; e < TILES_PER_PAGE && start + e < range.end; ++e) {
         std::uint64_t const index = start + e;
         if (index >= scene.assets.tiles.size())
             break;
-        Tile const tile = tile_at(scene, index);
+        render::Tile const tile = tile_at(scene, index);
         std::int32_t const left = std::int32_t(16 + (e % 16) * 18), top = std::int32_t(24 + (e / 16) * 18);
         for (std::uint32_t r = 0; r < 8; ++r)
             for (std::uint32_t c = 0; c < 8; ++c) {
                 std::uint8_t const i = tile.index(c, r);
-                Color const color = i != 0 ? palette[i] : ((c >> 1 & 1) == (r >> 1 & 1) ? CHECK_LIGHT : CHECK_DARK);
+                render::Color const color = i != 0 ? palette[i] : ((c >> 1 & 1) == (r >> 1 & 1) ? CHECK_LIGHT : CHECK_DARK);
                 frame.rect(left + std::int32_t(2 * c), top + std::int32_t(2 * r), 2, 2, color);
             }
     }
 }
 
-void draw_metatile_view(StageScene const& scene, Frame& frame)
+void draw_metatile_view(StageScene const& scene, render::Frame& frame)
 {
     auto const& metatiles = scene.assets.data.metatiles;
-    Frame sheet(WIDTH);
+    render::Frame sheet(render::WIDTH);
     sheet.clear(CHECK_DARK);
     std::uint64_t const start = scene.tile_page * METATILES_PER_PAGE;
     std::uint64_t count = 0;
@@ -121,7 +121,7 @@ void draw_metatile_view(StageScene const& scene, Frame& frame)
         for (std::uint32_t k = 0; k < 4; ++k) {
             std::uint16_t const word = words[k];
             std::int32_t const x = std::int32_t((g % 8) * 16 + (k % 2) * 8), y = std::int32_t((g / 8) * 16 + (k / 2) * 8);
-            sheet.tile(tile_at(scene, word & 0x7FF), PaletteRef::fixed(scene.palettes[(word >> 13) & 3]), x, y,
+            sheet.tile(tile_at(scene, word & 0x7FF), render::PaletteRef::fixed(scene.palettes[(word >> 13) & 3]), x, y,
                 {(word & 0x0800) != 0, (word & 0x1000) != 0});
         }
     }
@@ -131,14 +131,14 @@ void draw_metatile_view(StageScene const& scene, Frame& frame)
         std::int32_t const dx = std::int32_t((g % 8) * 40 + 4), dy = std::int32_t((g / 8) * 38 + 18);
         for (std::int32_t y = 0; y < 16; ++y)
             for (std::int32_t x = 0; x < 16; ++x) {
-                std::size_t const at = 3 * (std::size_t(sy + y) * WIDTH + std::size_t(sx + x));
+                std::size_t const at = 3 * (std::size_t(sy + y) * render::WIDTH + std::size_t(sx + x));
                 frame.rect(dx + 2 * x, dy + 2 * y, 2, 2, {rgb[at], rgb[at + 1], rgb[at + 2]});
             }
         draw_viewer_text(frame, dx, std::int32_t((g / 8) * 38 + 50), fmt::format("{:02X}", start + g), LABEL);
     }
 }
 
-void draw_palettes_view(StageScene const& scene, Frame& frame)
+void draw_palettes_view(StageScene const& scene, render::Frame& frame)
 {
     for (std::int32_t b = 0; b < 4; ++b) {
         draw_viewer_text(frame, 8, 30 + 43 * b, fmt::format("BANK {}", b), HEADER);
@@ -208,47 +208,47 @@ CameraMax camera_max(StageScene const& scene)
     std::int64_t const width = scene.assets.width_px(), height = scene.assets.height_px();
     if (scene.assets.data.orientation == stage::Orientation::Vertical)
         return {192, std::int32_t(std::clamp<std::int64_t>(height - 192, 0, INT32_MAX))};
-    return {std::int32_t(std::clamp<std::int64_t>(width - WIDTH, 0, INT32_MAX)), 320};
+    return {std::int32_t(std::clamp<std::int64_t>(width - render::WIDTH, 0, INT32_MAX)), 320};
 }
 
 void tick_asset_view(StageScene& scene, std::uint16_t held_mask, std::uint16_t pressed)
 {
     scene.tick_effects();
     // The default keyboard binds Space to C and Z to A; the help line promises both as next view.
-    if (held(pressed, Button::C) || held(pressed, Button::A)) {
+    if (held(pressed, input::Button::C) || held(pressed, input::Button::A)) {
         scene.view = std::uint8_t((view_of(scene) == AssetView::Palettes) ? 0 : scene.view + 1);
         scene.tile_page = 0;
         scene.tile_palette_line = scene::default_palette_line(scene.view);
     }
-    if (held(pressed, Button::Start)) {
+    if (held(pressed, input::Button::Start)) {
         scene.set_camera(0, 304);
         scene.tile_page = 0;
         scene.layers = 0;
         scene.tile_palette_line = scene::default_palette_line(scene.view);
     }
-    if (held(pressed, Button::B)) {
+    if (held(pressed, input::Button::B)) {
         if (view_of(scene) == AssetView::Scene)
             scene.layers = (scene.layers + 1) % 3;
         else
             scene.tile_palette_line = std::uint8_t((scene.tile_palette_line + 1) % 4);
     }
     if (view_of(scene) != AssetView::Scene) {
-        if (held(pressed, Button::Right))
+        if (held(pressed, input::Button::Right))
             scene.tile_page = std::min(scene.tile_page + 1, asset_view_pages(scene) - 1);
-        if (held(pressed, Button::Left) && scene.tile_page > 0)
+        if (held(pressed, input::Button::Left) && scene.tile_page > 0)
             scene.tile_page -= 1;
         return;
     }
-    auto axis = [&](Button minus, Button plus) {
+    auto axis = [&](input::Button minus, input::Button plus) {
         return 4 * ((held(held_mask, plus) ? 1 : 0) - (held(held_mask, minus) ? 1 : 0));
     };
-    std::int64_t const x = std::int64_t(scene.scroll.camera_x) + axis(Button::Left, Button::Right);
-    std::int64_t const y = std::int64_t(scene.scroll.camera_y) + axis(Button::Up, Button::Down);
+    std::int64_t const x = std::int64_t(scene.scroll.camera_x) + axis(input::Button::Left, input::Button::Right);
+    std::int64_t const y = std::int64_t(scene.scroll.camera_y) + axis(input::Button::Up, input::Button::Down);
     scene.set_camera(std::int32_t(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX)), std::int32_t(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)));
     limit_camera(scene);
 }
 
-void draw_asset_view(StageScene const& scene, Frame& frame)
+void draw_asset_view(StageScene const& scene, render::Frame& frame)
 {
     frame.center_content();
     frame.clear(BACKGROUND);

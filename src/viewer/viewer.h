@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
@@ -41,9 +41,9 @@ CameraMax camera_max(scene::StageScene const& scene);
 
 // One viewer tick: effects advance, then C, Start, B and the directions act.
 void tick_asset_view(scene::StageScene& scene, std::uint16_t held, std::uint16_t pressed);
-void draw_asset_view(scene::StageScene const& scene, Frame& frame);
+void draw_asset_view(scene::StageScene const& scene, render::Frame& frame);
 // The 3 x 5 stroke font; every character advances 4 pixels, only upper case and a few signs have pixels.
-void draw_viewer_text(Frame& frame, std::int32_t x, std::int32_t y, std::string_view text, Color color);
+void draw_viewer_text(render::Frame& frame, std::int32_t x, std::int32_t y, std::string_view text, render::Color color);
 
 // The stage view report of the viewed part.
 std::string native_rom_view(scene::StageScene const& scene);

@@ -16,7 +16,7 @@ using fixture::default_fixture;
 
 TEST(StageAssets, EveryPartOfTheFixtureLoads)
 {
-    RomBytes rom = default_fixture();
+    rom::RomBytes rom = default_fixture();
     for (auto const& substage : fixture::stage_plan()) {
         for (std::uint8_t p = 0; p < substage.parts.size(); ++p) {
             StageId id { substage.round, substage.substage, p };
@@ -145,7 +145,7 @@ TEST(StageAssets, TileImageAndRanges)
     EXPECT_EQ(assets.cram, assets.data.palettes);
     for (std::size_t k = 0; k < 4; ++k) {
         for (std::size_t c = 0; c < 16; ++c)
-            EXPECT_EQ(assets.palettes[k][c], lumora_color(assets.cram[k][c])) << k << "," << c;
+            EXPECT_EQ(assets.palettes[k][c], render::lumora_color(assets.cram[k][c])) << k << "," << c;
     }
     // The water's first patch stands in the tile image; the triggered entry's tiles do not.
     auto const& water = assets.effects.tile_animation->entries[0].patches[0];
@@ -161,7 +161,7 @@ TEST(StageAssets, TileImageAndRanges)
 
 TEST(StageAssets, EventBackground)
 {
-    RomBytes rom = default_fixture();
+    rom::RomBytes rom = default_fixture();
     auto const& event = *stage_1_1().effects.event_background;
     EXPECT_EQ(event.map.size(), 400u);
     EXPECT_EQ(event.source, 0x3E432u);
@@ -171,7 +171,7 @@ TEST(StageAssets, EventBackground)
     EXPECT_EQ(event.palettes[1][5], static_cast<std::uint16_t>(rom[0x42062 + 32 * rom[0x4307F] + 10] << 8 | rom[0x42062 + 32 * rom[0x4307F] + 11]));
     EXPECT_EQ(stage_1_1().event_palette(), event.palettes[2]);
 
-    RomImage image = default_fixture();
+    rom::RomImage image = default_fixture();
     auto short_map = fixture::encode_flag_lz(std::vector<std::uint8_t>(392, 0)).value();
     std::copy(short_map.begin(), short_map.end(), image.begin() + 0x3E450);
     EXPECT_EQ(load_event_background(image).error(), "short event background");
@@ -179,7 +179,7 @@ TEST(StageAssets, EventBackground)
 
 TEST(StageAssets, RefusesAnUnidentifiedImage)
 {
-    RomImage image = default_fixture();
+    rom::RomImage image = default_fixture();
     image[0x200] ^= 1;
     auto expected = rom_regions::identify_region(image);
     ASSERT_FALSE(expected);

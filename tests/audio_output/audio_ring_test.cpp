@@ -22,7 +22,7 @@ std::vector<float> ramp_block(uint64_t first, uint64_t frames)
 
 TEST(AudioRing, StartsWithHalfARingOfSilence)
 {
-    auto [producer, consumer] = AudioRing::create(48'000);
+    auto [producer, consumer] = audio_output::AudioRing::create(48'000);
     EXPECT_EQ(producer.queued_frames(), 5'600u);
     std::vector<float> out(2 * 5'598, 1.0f);
     consumer.fill(out);
@@ -49,7 +49,7 @@ TEST(AudioRing, PushIsAllOrNothing)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        auto [producer, consumer] = AudioRing::create(48'000);
+        auto [producer, consumer] = audio_output::AudioRing::create(48'000);
         ASSERT_TRUE(producer.push(ramp_block(0, c.queued_before - 5'600)));
         ASSERT_EQ(producer.queued_frames(), c.queued_before);
         EXPECT_EQ(producer.push(ramp_block(0, c.frames)), c.accepted);
@@ -59,7 +59,7 @@ TEST(AudioRing, PushIsAllOrNothing)
 
 TEST(AudioRing, FullRingRefusesTheNextBlockAfterAnAcceptedOne)
 {
-    auto [producer, consumer] = AudioRing::create(48'000);
+    auto [producer, consumer] = audio_output::AudioRing::create(48'000);
     ASSERT_TRUE(producer.push(ramp_block(0, 2'399)));
     ASSERT_TRUE(producer.push(ramp_block(0, 800)));
     EXPECT_EQ(producer.queued_frames(), 8'799u);
@@ -69,7 +69,7 @@ TEST(AudioRing, FullRingRefusesTheNextBlockAfterAnAcceptedOne)
 
 TEST(AudioRing, AtTheTargetFillA48kDeviceGetsTheInputUnchanged)
 {
-    auto [producer, consumer] = AudioRing::create(48'000);
+    auto [producer, consumer] = audio_output::AudioRing::create(48'000);
     // Drain the silence (one frame of it stays), then bring the fill back to 5,600.
     std::vector<float> drain(2 * 5'600);
     consumer.fill(drain);
@@ -86,7 +86,7 @@ TEST(AudioRing, AtTheTargetFillA48kDeviceGetsTheInputUnchanged)
 
 TEST(AudioRing, DrainedRingUnderrunsThenResumesWhereItStopped)
 {
-    auto [producer, consumer] = AudioRing::create(48'000);
+    auto [producer, consumer] = audio_output::AudioRing::create(48'000);
     std::vector<float> out(2 * 6'000, 1.0f);
     consumer.fill(out);
     uint64_t const left = producer.queued_frames();
@@ -113,7 +113,7 @@ TEST(AudioRing, DrainedRingUnderrunsThenResumesWhereItStopped)
 
 TEST(AudioRing, A44kDeviceStepsAboutOnePointZeroEightyEight)
 {
-    auto [producer, consumer] = AudioRing::create(44'100);
+    auto [producer, consumer] = audio_output::AudioRing::create(44'100);
     std::vector<float> silence(2 * 5'140);
     consumer.fill(silence);
     ASSERT_TRUE(producer.push(ramp_block(10'000, 5'600)));
@@ -142,7 +142,7 @@ TEST(AudioRing, TwoThreadsLoseAndDuplicateNothing)
     constexpr double SECONDS = 8.0;
     constexpr double SLACK = 0.02;
 
-    auto [producer, consumer] = AudioRing::create(static_cast<uint32_t>(DEVICE_RATE));
+    auto [producer, consumer] = audio_output::AudioRing::create(static_cast<uint32_t>(DEVICE_RATE));
     std::atomic<double> producer_time { 0.0 };
     std::atomic<double> consumer_time { 0.0 };
     uint64_t refused = 0;

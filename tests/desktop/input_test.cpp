@@ -32,16 +32,16 @@ KeySet keys(std::initializer_list<SDL_Scancode> held)
 TEST(InputMap, NamesResolveWithWarningsAndFallBack)
 {
     Settings s;
-    s.keyboard.set(Button::A, { "A", "Bogus" });
-    s.keyboard.set(Button::C, { "Nope", "Nada" });
-    s.keyboard.set(Button::B, {});
-    s.gamepad.set(Button::Start, { "start", "shoulder" });
+    s.keyboard.set(input::Button::A, { "A", "Bogus" });
+    s.keyboard.set(input::Button::C, { "Nope", "Nada" });
+    s.keyboard.set(input::Button::B, {});
+    s.gamepad.set(input::Button::Start, { "start", "shoulder" });
     std::vector<std::string> warnings;
     InputMap map = InputMap::from(s, &warnings);
-    EXPECT_EQ(map.keys(Button::A), (std::vector<SDL_Scancode> { SDL_SCANCODE_A }));
-    EXPECT_EQ(map.keys(Button::C), (std::vector<SDL_Scancode> { SDL_SCANCODE_D, SDL_SCANCODE_C, SDL_SCANCODE_SPACE }));
-    EXPECT_TRUE(map.keys(Button::B).empty());
-    EXPECT_EQ(map.buttons(Button::Start), (std::vector<SDL_GameControllerButton> { SDL_CONTROLLER_BUTTON_START }));
+    EXPECT_EQ(map.keys(input::Button::A), (std::vector<SDL_Scancode> { SDL_SCANCODE_A }));
+    EXPECT_EQ(map.keys(input::Button::C), (std::vector<SDL_Scancode> { SDL_SCANCODE_D, SDL_SCANCODE_C, SDL_SCANCODE_SPACE }));
+    EXPECT_TRUE(map.keys(input::Button::B).empty());
+    EXPECT_EQ(map.buttons(input::Button::Start), (std::vector<SDL_GameControllerButton> { SDL_CONTROLLER_BUTTON_START }));
     EXPECT_EQ(warnings, (std::vector<std::string> {
                             "settings: unknown keyboard input Nope ignored", // C is bit 4, A bit 7
                             "settings: unknown keyboard input Nada ignored",
@@ -54,9 +54,9 @@ TEST(InputMap, KeyboardMask)
 {
     InputMap map = InputMap::from(Settings {});
     EXPECT_EQ(map.mask(keys({ SDL_SCANCODE_SPACE, SDL_SCANCODE_LEFT }), {}, ""),
-        button_bit(Button::C) | button_bit(Button::Left));
+        input::button_bit(input::Button::C) | input::button_bit(input::Button::Left));
     EXPECT_EQ(map.mask(keys({ SDL_SCANCODE_RETURN, SDL_SCANCODE_TAB, SDL_SCANCODE_F4 }), {}, ""),
-        button_bit(Button::Start) | button_bit(Button::Mode));
+        input::button_bit(input::Button::Start) | input::button_bit(input::Button::Mode));
     EXPECT_EQ(map.mask(KeySet {}, {}, ""), 0);
 }
 
@@ -68,12 +68,12 @@ TEST(InputMap, StickThresholdAndControllerChoice)
         uint16_t mask;
     };
     Case cases[] = {
-        { -16001, 0, button_bit(Button::Left) },
+        { -16001, 0, input::button_bit(input::Button::Left) },
         { -16000, 0, 0 },
         { 16000, 0, 0 },
-        { 16001, 0, button_bit(Button::Right) },
-        { 0, -16001, button_bit(Button::Up) },
-        { 0, 16001, button_bit(Button::Down) },
+        { 16001, 0, input::button_bit(input::Button::Right) },
+        { 0, -16001, input::button_bit(input::Button::Up) },
+        { 0, 16001, input::button_bit(input::Button::Down) },
         { 0, 16000, 0 },
     };
     for (Case const& c : cases) {
@@ -89,9 +89,9 @@ TEST(InputMap, StickThresholdAndControllerChoice)
     one.pressed[SDL_CONTROLLER_BUTTON_A] = true;    // B by default
     two.pressed[SDL_CONTROLLER_BUTTON_START] = true;
     Pad const* pads[] = { &one, &two };
-    EXPECT_EQ(map.mask(KeySet {}, pads, ""), button_bit(Button::B) | button_bit(Button::Start));
-    EXPECT_EQ(map.mask(KeySet {}, pads, "Pad Two"), button_bit(Button::Start));
-    EXPECT_EQ(map.mask(keys({ SDL_SCANCODE_Q }), pads, "Not Connected"), button_bit(Button::X));
+    EXPECT_EQ(map.mask(KeySet {}, pads, ""), input::button_bit(input::Button::B) | input::button_bit(input::Button::Start));
+    EXPECT_EQ(map.mask(KeySet {}, pads, "Pad Two"), input::button_bit(input::Button::Start));
+    EXPECT_EQ(map.mask(keys({ SDL_SCANCODE_Q }), pads, "Not Connected"), input::button_bit(input::Button::X));
 }
 
 TEST(InputMap, ReservedAndBindableKeys)
@@ -107,15 +107,15 @@ TEST(InputMap, ReservedAndBindableKeys)
 TEST(InputLatch, ShortPressesReachTheNextTick)
 {
     InputLatch latch;
-    latch.set_held(button_bit(Button::C));
+    latch.set_held(input::button_bit(input::Button::C));
     latch.set_held(0); // released before the tick
-    EXPECT_EQ(latch.take_tick(), (Input { 0, button_bit(Button::C) }));
-    EXPECT_EQ(latch.take_tick(), (Input { 0, 0 }));
+    EXPECT_EQ(latch.take_tick(), (input::Input { 0, input::button_bit(input::Button::C) }));
+    EXPECT_EQ(latch.take_tick(), (input::Input { 0, 0 }));
 
-    latch.set_held(button_bit(Button::Right));
-    EXPECT_EQ(latch.take_tick(), (Input { button_bit(Button::Right), button_bit(Button::Right) }));
-    latch.set_held(button_bit(Button::Right));
-    EXPECT_EQ(latch.take_tick(), (Input { button_bit(Button::Right), 0 })); // still held: no new press
+    latch.set_held(input::button_bit(input::Button::Right));
+    EXPECT_EQ(latch.take_tick(), (input::Input { input::button_bit(input::Button::Right), input::button_bit(input::Button::Right) }));
+    latch.set_held(input::button_bit(input::Button::Right));
+    EXPECT_EQ(latch.take_tick(), (input::Input { input::button_bit(input::Button::Right), 0 })); // still held: no new press
     latch.clear();
-    EXPECT_EQ(latch.take_tick(), (Input { 0, 0 }));
+    EXPECT_EQ(latch.take_tick(), (input::Input { 0, 0 }));
 }

@@ -62,7 +62,7 @@ protected:
     Outcome run_demo(std::function<void()> script, loop::WindowConfig options = {}, loop::Hooks const& hooks = {})
     {
         entry::Scene scene(entry::EngineDemo {});
-        Frame frame;
+        render::Frame frame;
         std::atomic<bool> finished = false;
         std::thread pusher([&] {
             SDL_Event focus {};
@@ -168,10 +168,10 @@ TEST_F(Loop, RebindingThroughTheWizard)
     auto saved = settings::Settings::load(folder / "settings.ini");
     ASSERT_TRUE(saved.has_value());
     auto const& keys = saved->settings.keyboard;
-    EXPECT_TRUE(keys.names(Button::Up).empty());
-    EXPECT_EQ(keys.names(Button::C), std::vector<std::string> { "Space" });
-    EXPECT_EQ(keys.names(Button::Start), std::vector<std::string> { "F4" });
-    EXPECT_EQ(keys.names(Button::Down), std::vector<std::string> { "Down" });
+    EXPECT_TRUE(keys.names(input::Button::Up).empty());
+    EXPECT_EQ(keys.names(input::Button::C), std::vector<std::string> { "Space" });
+    EXPECT_EQ(keys.names(input::Button::Start), std::vector<std::string> { "F4" });
+    EXPECT_EQ(keys.names(input::Button::Down), std::vector<std::string> { "Down" });
 }
 
 TEST_F(Loop, CancelledRebindingChangesNothing)
@@ -212,7 +212,7 @@ TEST_F(Loop, QuitDuringCalibrationRunsNoTicks)
 {
     ::unsetenv("QUILLON_VSYNC");
     entry::Scene scene(entry::EngineDemo {});
-    Frame frame;
+    render::Frame frame;
     loop::WindowConfig options;
     options.mode = loop::RunMode::EngineDemo;
     std::thread pusher([] {
@@ -234,7 +234,7 @@ struct CapturingPanel : loop::Companion {
     int frames = 0;
     bool asked = false;
     std::atomic<bool> capturing = false;
-    std::optional<std::pair<Button, settings::Device>> seen_capture;
+    std::optional<std::pair<input::Button, settings::Device>> seen_capture;
 
     void wait_for_capture() const
     {
@@ -251,7 +251,7 @@ struct CapturingPanel : loop::Companion {
         loop::PanelActions actions;
         if (!asked) {
             asked = true;
-            actions.capture = std::pair { Button::A, settings::Device::Keyboard };
+            actions.capture = std::pair { input::Button::A, settings::Device::Keyboard };
         }
         return actions;
     }
@@ -292,8 +292,8 @@ TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     auto saved = settings::Settings::load(folder / "settings.ini");
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->settings.keyboard.names(Button::A), std::vector<std::string> { "F4" });
-    EXPECT_EQ(saved->settings.keyboard.names(Button::B), (std::vector<std::string> { "S", "X" }));
+    EXPECT_EQ(saved->settings.keyboard.names(input::Button::A), std::vector<std::string> { "F4" });
+    EXPECT_EQ(saved->settings.keyboard.names(input::Button::B), (std::vector<std::string> { "S", "X" }));
 }
 
 namespace {

@@ -30,8 +30,8 @@ TEST(Transfer, FlatPathGreysAndDarkensLinesWhenTheCrtIsUnavailable)
     SKIP_WITHOUT_GL(gl);
     SDL_Texture* texture = flat_texture(gl.renderer);
     ASSERT_NE(texture, nullptr);
-    Frame frame(320);
-    frame.clear(Color { 200, 200, 200 });
+    render::Frame frame(320);
+    frame.clear(render::Color { 200, 200, 200 });
     auto s = flat_native();
     s.crt = true;
     s.scanlines = 50;
@@ -62,12 +62,12 @@ TEST(Transfer, TheCrtPathLeavesTheFlatTextureAlone)
     Buffers buffers;
     auto s = flat_native();
 
-    Frame frame(320);
-    frame.clear(Color { 0, 0, 255 });
+    render::Frame frame(320);
+    frame.clear(render::Color { 0, 0, 255 });
     ASSERT_TRUE(buffers.upload(gl.renderer, texture, crt, frame, s, true).has_value()); // flat: blue
 
     s.crt = true;
-    frame.clear(Color { 255, 0, 0 });
+    frame.clear(render::Color { 255, 0, 0 });
     auto transfer = buffers.upload(gl.renderer, texture, crt, frame, s, true);
     ASSERT_TRUE(transfer.has_value());
     EXPECT_EQ(transfer->bytes, 215'040u);

@@ -10,11 +10,11 @@
 namespace quillon::entry {
 namespace {
 
-constexpr uint16_t LEFT = button_bit(Button::Left);
-constexpr uint16_t RIGHT = button_bit(Button::Right);
-constexpr uint16_t C = button_bit(Button::C);
-constexpr uint16_t B = button_bit(Button::B);
-constexpr uint16_t START = button_bit(Button::Start);
+constexpr uint16_t LEFT = input::button_bit(input::Button::Left);
+constexpr uint16_t RIGHT = input::button_bit(input::Button::Right);
+constexpr uint16_t C = input::button_bit(input::Button::C);
+constexpr uint16_t B = input::button_bit(input::Button::B);
+constexpr uint16_t START = input::button_bit(input::Button::Start);
 
 struct Jump {
     int32_t highest_feet = 0; // pixels
@@ -150,28 +150,28 @@ TEST(EngineDemo, BothDirectionsHeldStandStillFacingTheSameWay)
     EXPECT_TRUE(demo.facing_left);
 }
 
-Color pixel_at(Frame& frame, int32_t x, int32_t y)
+render::Color pixel_at(render::Frame& frame, int32_t x, int32_t y)
 {
     auto const rgb = frame.rgb();
     size_t const i = (static_cast<size_t>(y) * frame.width() + static_cast<size_t>(x + frame.origin_x())) * 3;
-    return Color { rgb[i], rgb[i + 1], rgb[i + 2] };
+    return render::Color { rgb[i], rgb[i + 1], rgb[i + 2] };
 }
 
 TEST(EngineDemo, DrawsTheFigureStatusAndGroundForAnyWidth)
 {
-    for (uint32_t width : { WIDTH, WIDE_WIDTH }) {
-        Frame frame(width);
+    for (uint32_t width : { render::WIDTH, render::WIDE_WIDTH }) {
+        render::Frame frame(width);
         EngineDemo demo;
         demo.tick(0, B); // attacking, facing right, at 42 px
         demo.draw(frame);
-        EXPECT_EQ(pixel_at(frame, 8, 8), (Color { 85, 151, 120 })) << "grounded light, width " << width;
-        EXPECT_EQ(pixel_at(frame, 18 + 9, 8), (Color { 248, 239, 185 })) << "gauge of 10";
-        EXPECT_EQ(pixel_at(frame, 18 + 10, 8), (Color { 15, 24, 42 })) << "gauge ends";
-        EXPECT_EQ(pixel_at(frame, 40, 192 - 23), (Color { 231, 222, 190 })) << "head";
-        EXPECT_EQ(pixel_at(frame, 40 + 6, 192 - 15), (Color { 248, 239, 185 })) << "blade to the right";
-        EXPECT_EQ(pixel_at(frame, 0, 192), (Color { 85, 151, 120 })) << "ground tile index 1";
-        EXPECT_EQ(pixel_at(frame, 3, 192), (Color { 178, 204, 149 })) << "ground tile index 4";
-        EXPECT_EQ(pixel_at(frame, 0, 223), (Color { 49, 86, 78 })) << "ground tile row 7";
+        EXPECT_EQ(pixel_at(frame, 8, 8), (render::Color { 85, 151, 120 })) << "grounded light, width " << width;
+        EXPECT_EQ(pixel_at(frame, 18 + 9, 8), (render::Color { 248, 239, 185 })) << "gauge of 10";
+        EXPECT_EQ(pixel_at(frame, 18 + 10, 8), (render::Color { 15, 24, 42 })) << "gauge ends";
+        EXPECT_EQ(pixel_at(frame, 40, 192 - 23), (render::Color { 231, 222, 190 })) << "head";
+        EXPECT_EQ(pixel_at(frame, 40 + 6, 192 - 15), (render::Color { 248, 239, 185 })) << "blade to the right";
+        EXPECT_EQ(pixel_at(frame, 0, 192), (render::Color { 85, 151, 120 })) << "ground tile index 1";
+        EXPECT_EQ(pixel_at(frame, 3, 192), (render::Color { 178, 204, 149 })) << "ground tile index 4";
+        EXPECT_EQ(pixel_at(frame, 0, 223), (render::Color { 49, 86, 78 })) << "ground tile row 7";
     }
 }
 

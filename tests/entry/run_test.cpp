@@ -159,7 +159,7 @@ TEST(EngineDemoRun, TheWindowLoopGetsTheSceneAndFrameAndItsTicksReachTheSummary)
     uint32_t width = 0;
     size_t rom_size = 1;
     bool had_sound = true;
-    desktop.run = [&](loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, Frame& frame,
+    desktop.run = [&](loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
                       loop::TickSound* sound) -> Result<uint64_t> {
         EXPECT_TRUE(config.mode == loop::RunMode::EngineDemo && config.widescreen);
         width = frame.width();
@@ -215,16 +215,16 @@ TEST(EngineDemoRun, TheBenchmarkGetsItsDirectorySamplesAndRomPath)
 
 TEST(HeadlessLoop, TicksComeFromFramesThenTheTapeThenTheScene)
 {
-    std::vector<Input> const tape(5);
+    std::vector<input::Input> const tape(5);
     struct Row {
         char const* name;
         HeadlessRun run;
         uint64_t ticks;
     };
     HeadlessRun with_tape;
-    with_tape.tape = std::span<Input const>(tape);
+    with_tape.tape = std::span<input::Input const>(tape);
     HeadlessRun empty_tape;
-    empty_tape.tape = std::span<Input const>();
+    empty_tape.tape = std::span<input::Input const>();
     HeadlessRun tape_and_frames = with_tape;
     tape_and_frames.frames = 9;
     HeadlessRun viewer;
@@ -245,12 +245,12 @@ TEST(HeadlessLoop, TicksComeFromFramesThenTheTapeThenTheScene)
 
 TEST(HeadlessLoop, ATapeShorterThanTheRunLeavesNoButtonsAfterItsEnd)
 {
-    std::vector<Input> const tape = { { button_bit(Button::Right), 0 }, { button_bit(Button::Right), 0 } };
+    std::vector<input::Input> const tape = { { input::button_bit(input::Button::Right), 0 }, { input::button_bit(input::Button::Right), 0 } };
     HeadlessRun run;
-    run.tape = std::span<Input const>(tape);
+    run.tape = std::span<input::Input const>(tape);
     run.frames = 10;
     Scene scene(EngineDemo {});
-    Frame frame;
+    render::Frame frame;
     auto const ticks = run_headless(run, scene, frame, nullptr);
     ASSERT_TRUE(ticks);
     EXPECT_EQ(*ticks, 10u);
@@ -260,16 +260,16 @@ TEST(HeadlessLoop, ATapeShorterThanTheRunLeavesNoButtonsAfterItsEnd)
 TEST(HeadlessLoop, AnEmptyTapeRunsNoTickButStillDraws)
 {
     HeadlessRun run;
-    run.tape = std::span<Input const>();
+    run.tape = std::span<input::Input const>();
     Scene scene(EngineDemo {});
-    Frame frame;
+    render::Frame frame;
     auto const ticks = run_headless(run, scene, frame, nullptr);
     ASSERT_TRUE(ticks);
     EXPECT_EQ(*ticks, 0u);
-    Frame expected;
+    render::Frame expected;
     EngineDemo {}.draw(expected);
     EXPECT_EQ(frame.checksum(), expected.checksum());
-    Frame black;
+    render::Frame black;
     EXPECT_NE(frame.checksum(), black.checksum());
 }
 

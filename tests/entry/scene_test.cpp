@@ -21,19 +21,19 @@ namespace {
 
 using loop::testing::RecordingSound;
 
-constexpr uint16_t LEFT = button_bit(Button::Left);
-constexpr uint16_t RIGHT = button_bit(Button::Right);
-constexpr uint16_t C = button_bit(Button::C);
-constexpr uint16_t B = button_bit(Button::B);
-constexpr uint16_t START = button_bit(Button::Start);
+constexpr uint16_t LEFT = input::button_bit(input::Button::Left);
+constexpr uint16_t RIGHT = input::button_bit(input::Button::Right);
+constexpr uint16_t C = input::button_bit(input::Button::C);
+constexpr uint16_t B = input::button_bit(input::Button::B);
+constexpr uint16_t START = input::button_bit(input::Button::Start);
 
 TEST(ScriptedInput, Patterns)
 {
     struct Row {
         char const* name;
-        Input (*pattern)(uint64_t);
+        input::Input (*pattern)(uint64_t);
         uint64_t tick;
-        Input expected;
+        input::Input expected;
     };
     Row const rows[] = {
         { "demo walks right first", engine_demo_input, 0, { RIGHT, 0 } },
@@ -63,8 +63,8 @@ TEST(Scene, EngineDemoDispatch)
 {
     Scene scene(EngineDemo {});
     EXPECT_EQ(scene.scripted_input(10), engine_demo_input(10));
-    EXPECT_TRUE(scene.tick(Input { RIGHT, C }, 320)); // a jump
-    EXPECT_FALSE(scene.tick(Input { RIGHT, 0 }, 320));
+    EXPECT_TRUE(scene.tick(input::Input { RIGHT, C }, 320)); // a jump
+    EXPECT_FALSE(scene.tick(input::Input { RIGHT, 0 }, 320));
     EXPECT_FALSE(scene.quit_requested());
     EXPECT_FALSE(scene.is_play());
     ASSERT_NE(scene.engine_demo(), nullptr);
@@ -74,7 +74,7 @@ TEST(Scene, EngineDemoDispatch)
 TEST(HeadlessLoop, TheSoundDemoPatternDrivesTheSoundAndEveryTickFillsTheWav)
 {
     Scene scene(EngineDemo {});
-    Frame frame;
+    render::Frame frame;
     RecordingSound sound;
     std::vector<int16_t> wav;
     HeadlessRun run;
@@ -92,7 +92,7 @@ TEST(HeadlessLoop, TheSoundDemoPatternDrivesTheSoundAndEveryTickFillsTheWav)
 TEST(HeadlessLoop, ASoundFailureEndsTheRun)
 {
     Scene scene(EngineDemo {});
-    Frame frame;
+    render::Frame frame;
     RecordingSound sound;
     sound.failure = "invalid SFX channel count";
     HeadlessRun run;

@@ -28,7 +28,7 @@ struct Image {
         word(at + 6, uint16_t(width - 1));
         word(at + 8, uint16_t(height - 1));
     }
-    RomBytes rom() const { return bytes; }
+    rom::RomBytes rom() const { return bytes; }
     std::vector<uint8_t> bytes;
 };
 
@@ -72,7 +72,7 @@ TEST(TileLoaders, BlocksArePaddedOrCutToWholeTilesAndWrap)
             image.word(0x200, c.first_tile);
             image.word(0x202, c.count_minus_one);
             image.put(0x204, descriptor ? fixture::encode_descriptor_lz(c.decoded) : flag_lz(c.decoded));
-            Vdp vdp;
+            vdp::Vdp vdp;
             vdp.vram.fill(0xEE);
             auto loaded = descriptor ? load_descriptor_lz_tile_block(vdp, image.rom(), 0x200)
                                      : load_flag_lz_tile_block(vdp, image.rom(), 0x200);
@@ -88,7 +88,7 @@ TEST(TileLoaders, TruncatedBlocksReportTheReaderOrDecoderMessage)
 {
     Image cut(0x203);
     cut.word(0x200, 5);
-    Vdp vdp;
+    vdp::Vdp vdp;
     EXPECT_EQ(load_flag_lz_tile_block(vdp, cut.rom(), 0x200).error(), "truncated ROM word at $000202");
     EXPECT_EQ(load_flag_lz_tile_block(vdp, cut.rom(), 0x204).error(), "truncated ROM word at $000204");
 
@@ -115,7 +115,7 @@ TEST(OneBitArt, EachBitBecomesAPixelHighNibbleFirst)
     EXPECT_EQ(colored.bytes[28], 0xD2);
     EXPECT_EQ(colored.bytes[29], 0x22);
 
-    Vdp vdp;
+    vdp::Vdp vdp;
     ASSERT_TRUE(load_1bpp_font_art(vdp, image.rom(), 0x300, 0, 1));
     EXPECT_EQ(vdp.vram[9 * 32 + 4], 0x11);
 
@@ -131,7 +131,7 @@ TEST(MapLoaders, NameTableWordsWithTheBaseAttribute)
     // 3 × 2 byte map at $C000 + row 1, base $2000.
     image.header(0x100, 0x40800003, 0x2000, 3, 2);
     image.put(0x10A, { 1, 2, 3, 4, 5, 6 });
-    Vdp vdp;
+    vdp::Vdp vdp;
     ASSERT_TRUE(load_byte_map(vdp, image.rom(), 0x100));
     EXPECT_EQ(vdp.read_word(0xC080), 0x2001);
     EXPECT_EQ(vdp.read_word(0xC084), 0x2003);
@@ -160,16 +160,16 @@ TEST(MapLoaders, NameTableWordsWithTheBaseAttribute)
     EXPECT_EQ(vdp.read_word(0xD006), 0x0008);
 }
 
-std::function<Result<void>(Vdp&, RomBytes)> load_byte_map_at(uint64_t position)
+std::function<Result<void>(vdp::Vdp&, rom::RomBytes)> load_byte_map_at(uint64_t position)
 {
-    return [position](Vdp& vdp, RomBytes rom) { return load_byte_map(vdp, rom, position); };
+    return [position](vdp::Vdp& vdp, rom::RomBytes rom) { return load_byte_map(vdp, rom, position); };
 }
 
 TEST(MapLoaders, BadDataReportsItsMessage)
 {
     struct Case {
         std::string name;
-        std::function<Result<void>(Vdp&, RomBytes)> load;
+        std::function<Result<void>(vdp::Vdp&, rom::RomBytes)> load;
         std::function<void(Image&)> build;
         std::string message;
     };
@@ -178,19 +178,19 @@ TEST(MapLoaders, BadDataReportsItsMessage)
             [](Image& i) { i.header(0xFF0, 0x40000003, 0, 4, 2); }, "byte map $000ff0 truncated" },
         { "header cut short", load_byte_map_at(0xFFF), [](Image&) {}, "truncated ROM word at $000fff" },
         { "flag-LZ byte map with a bad back-reference",
-            [](Vdp& v, RomBytes r) { return load_flag_lz_byte_map(v, r, 0x100); },
+            [](vdp::Vdp& v, rom::RomBytes r) { return load_flag_lz_byte_map(v, r, 0x100); },
             [](Image& i) {
                 i.header(0x100, 0x40000003, 0, 2, 2);
                 i.put(0x10A, { 0x00, 0x00, 0x80, 0x00 });
             },
             "back-reference precedes decoded data" },
-        { "flag-LZ word map past the end", [](Vdp& v, RomBytes r) { return load_flag_lz_word_map(v, r, 0xFF0); },
+        { "flag-LZ word map past the end", [](vdp::Vdp& v, rom::RomBytes r) { return load_flag_lz_word_map(v, r, 0xFF0); },
             [](Image& i) { i.header(0xFF0, 0x40000003, 0, 2, 2); }, "truncated data at $001000" },
     };
     for (auto const& c : cases) {
         Image image;
         c.build(image);
-        Vdp vdp;
+        vdp::Vdp vdp;
         auto result = c.load(vdp, image.rom());
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error(), c.message) << c.name;
@@ -203,7 +203,7 @@ TEST(MapLoaders, AHugeHeaderEndsLikeTheFullWriteWouldAndQuickly)
     Image image;
     image.header(0x100, 0x40000003, 0x0100, 0, 0);
     image.put(0x10A, flag_lz(counting(8)));
-    Vdp vdp;
+    vdp::Vdp vdp;
     vdp.vram.fill(0xEE);
     ASSERT_TRUE(load_flag_lz_byte_map(vdp, image.rom(), 0x100));
     for (unsigned address = 0; address < 0x10000; address += 2)
@@ -213,7 +213,7 @@ TEST(MapLoaders, AHugeHeaderEndsLikeTheFullWriteWouldAndQuickly)
     Image tall;
     tall.header(0x100, 0x40000003, 0, 1, 600);
     tall.put(0x10A, flag_lz(counting(8)));
-    Vdp reference;
+    vdp::Vdp reference;
     ASSERT_TRUE(load_flag_lz_byte_map(reference, tall.rom(), 0x100));
     EXPECT_EQ(reference.read_word(0xC000), 0) << "row 512 lands on row 0 and writes it last";
     EXPECT_EQ(reference.read_word(0xC080), 0);
@@ -276,7 +276,7 @@ TEST(TextRecords, CharactersGoThroughTheScreensTable)
     Image image;
     image.header(0x400, 0x40000003, 0x6000, 2, 2);
     image.put(0x40A, { 0x41, 0xC1, 0xFF, 0x00 });
-    Vdp vdp;
+    vdp::Vdp vdp;
     ASSERT_TRUE(write_text_record(vdp.vram, characters, image.rom(), 0x400));
     EXPECT_EQ(vdp.read_word(0xC000), 0x6021);
     EXPECT_EQ(vdp.read_word(0xC002), 0x6021) << "codes are taken AND $7F";

@@ -18,19 +18,19 @@ namespace {
 
 namespace screens = fixture::front_screens;
 
-void put_long(RomImage& image, uint64_t at, uint32_t value)
+void put_long(rom::RomImage& image, uint64_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-void put_word(RomImage& image, uint64_t at, uint16_t value)
+void put_word(rom::RomImage& image, uint64_t at, uint16_t value)
 {
     image[at] = static_cast<uint8_t>(value >> 8);
     image[at + 1] = static_cast<uint8_t>(value);
 }
 
-uint32_t long_at(RomImage const& image, uint64_t at)
+uint32_t long_at(rom::RomImage const& image, uint64_t at)
 {
     return uint32_t { image[at] } << 24 | uint32_t { image[at + 1] } << 16 | uint32_t { image[at + 2] } << 8
         | image[at + 3];
@@ -41,7 +41,7 @@ TEST(FixtureScreen, TheTitlePictureLoadsFromTheFixture)
     auto const& rom = fixture::default_fixture();
     auto built = build_test_screen(rom);
     ASSERT_TRUE(built) << built.error();
-    Vdp const& vdp = *built;
+    vdp::Vdp const& vdp = *built;
 
     EXPECT_EQ(vdp.cram, read_palette_set(rom, 2).value());
     // "NINJA": the N's top-left cell is gradient band 1 on palette line 2; the middle of its second row is empty.
@@ -78,12 +78,12 @@ TEST(FixtureScreen, BrokenLogoDataReportsItsMessageAndKeepsWhatWasWritten)
 {
     struct Case {
         std::string name;
-        std::function<void(RomImage&)> damage;
+        std::function<void(rom::RomImage&)> damage;
         std::string message;
     };
     std::vector<Case> cases {
         { "byte map 1 runs past the end",
-            [](RomImage& image) {
+            [](rom::RomImage& image) {
                 put_long(image, 0xFFFE0, 0x40000003);
                 put_word(image, 0xFFFE6, 39);
                 put_word(image, 0xFFFE8, 27);
@@ -91,36 +91,36 @@ TEST(FixtureScreen, BrokenLogoDataReportsItsMessageAndKeepsWhatWasWritten)
             },
             "logo map 1 truncated" },
         { "byte map 0's header is cut off",
-            [](RomImage& image) { put_long(image, 0x3E1B0, 0xFFFFA); }, "truncated ROM word at $100000" },
+            [](rom::RomImage& image) { put_long(image, 0x3E1B0, 0xFFFFA); }, "truncated ROM word at $100000" },
         { "colour-13 art runs past the end",
-            [](RomImage& image) {
+            [](rom::RomImage& image) {
                 put_word(image, 0xFFFF0, 0x180);
                 put_word(image, 0xFFFF2, 3);
                 put_long(image, 0x3E1C0, 0xFFFF0);
             },
             "1bpp art $0ffff0 truncated" },
-        { "colour-15 art points past the end", [](RomImage& image) { put_long(image, 0x3E1BC, 0x200000); },
+        { "colour-15 art points past the end", [](rom::RomImage& image) { put_long(image, 0x3E1BC, 0x200000); },
             "truncated ROM word at $200000" },
         { "the logo tile stream refers back before its start",
-            [](RomImage& image) {
+            [](rom::RomImage& image) {
                 uint32_t block = long_at(image, 0x3E1AC);
                 image[block + 6] = 0x80; // first flag bit set: a back-reference first
             },
             "back-reference precedes decoded data" },
     };
     for (auto const& c : cases) {
-        RomImage image = fixture::default_fixture();
+        rom::RomImage image = fixture::default_fixture();
         c.damage(image);
-        Vdp vdp;
+        vdp::Vdp vdp;
         auto placed = place_logo_map(vdp, image);
         ASSERT_FALSE(placed) << c.name;
         EXPECT_EQ(placed.error(), c.message) << c.name;
     }
 
     // The map 1 failure comes after the colour-13 art, the tile block and map 0 went in.
-    RomImage image = fixture::default_fixture();
+    rom::RomImage image = fixture::default_fixture();
     cases[0].damage(image);
-    Vdp vdp;
+    vdp::Vdp vdp;
     ASSERT_FALSE(place_logo_map(vdp, image));
     EXPECT_EQ(vdp.vram[(screens::STAR_ART_TILE + 1) * 32 + 3 * 4 + 1], 0x0D);
     EXPECT_NE(vdp.read_word(0xC000 + 27 * 128), 0) << "map 0's bottom row";
@@ -130,14 +130,14 @@ TEST(FixtureScreen, BrokenLogoDataReportsItsMessageAndKeepsWhatWasWritten)
 TEST(FixtureScreen, ShortImagesFailTheLogoReaders)
 {
     auto const& rom = fixture::default_fixture();
-    Vram vram {};
-    RomBytes cut_stream(rom.data(), 0x49E48);
+    vdp::Vram vram {};
+    rom::RomBytes cut_stream(rom.data(), 0x49E48);
     EXPECT_EQ(read_logo_map(vram, cut_stream, 0).error(), "truncated data at $049e48");
-    RomBytes cut_map(rom.data(), 0x49E3D);
+    rom::RomBytes cut_map(rom.data(), 0x49E3D);
     EXPECT_EQ(read_logo_map(vram, cut_map, 0).error(), "truncated ROM word at $049e3c");
-    RomBytes cut_records(rom.data(), 0x78F0);
+    rom::RomBytes cut_records(rom.data(), 0x78F0);
     EXPECT_EQ(animate_logo(cut_records, 0, 0).error(), "truncated ROM word at $0078f0");
-    RomBytes cut_pointer(rom.data(), 0x3E1AE);
+    rom::RomBytes cut_pointer(rom.data(), 0x3E1AE);
     EXPECT_EQ(decode_logo_map(vram, cut_pointer).error(), "truncated ROM word at $03e1ae");
 }
 
@@ -151,15 +151,15 @@ TEST(FixtureScreen, TheRenderedTitlePictureMatchesItsChecksum)
 {
     auto built = build_test_screen(fixture::default_fixture());
     ASSERT_TRUE(built) << built.error();
-    Frame frame;
-    built->render(frame, Fade::out(0));
+    render::Frame frame;
+    built->render(frame, render::Fade::out(0));
     // The picture is written beside the test for a look (docs/images holds a PNG of it).
     auto written = frame.write_ppm_file("vdp_title_screen.ppm");
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(frame.checksum(), 1132552006873491664u);
 
-    built->render(frame, Fade::out(14));
-    Frame black;
+    built->render(frame, render::Fade::out(14));
+    render::Frame black;
     EXPECT_EQ(frame.checksum(), black.checksum()) << "faded out by 14 steps";
 }
 

@@ -8,9 +8,9 @@
 
 namespace quillon::front_vdp {
 
-Result<Vdp> build_test_screen(RomBytes rom)
+Result<vdp::Vdp> build_test_screen(rom::RomBytes rom)
 {
-    Vdp vdp;
+    vdp::Vdp vdp;
     vdp.cram = TRY(read_palette_set(rom, 2));
     TRY(load_1bpp_font_art(vdp, rom, 0x3A000, 0, 11));
     TRY(load_flag_lz_tiles(vdp, rom, TRY(read_bank_pointer(rom, 0, 0)), 64));

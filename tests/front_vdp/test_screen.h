@@ -10,6 +10,6 @@
 
 namespace quillon::front_vdp {
 
-Result<Vdp> build_test_screen(RomBytes rom);
+Result<vdp::Vdp> build_test_screen(rom::RomBytes rom);
 
 } // namespace quillon::front_vdp

@@ -14,15 +14,15 @@ namespace {
 
 using testing::RecordingSound;
 
-constexpr uint16_t B = button_bit(Button::B);
-constexpr uint16_t START = button_bit(Button::Start);
+constexpr uint16_t B = input::button_bit(input::Button::B);
+constexpr uint16_t START = input::button_bit(input::Button::Start);
 
 // A scene outside play that does nothing: the sound tick asks a scene only whether it is play.
 class QuietScene final : public Scene {
 public:
-    Input scripted_input(uint64_t) const override { return {}; }
-    bool tick(Input, uint32_t) override { return false; }
-    void draw(Frame&) const override {}
+    input::Input scripted_input(uint64_t) const override { return {}; }
+    bool tick(input::Input, uint32_t) override { return false; }
+    void draw(render::Frame&) const override {}
     bool quit_requested() const override { return false; }
     bool is_play() const override { return false; }
 };
@@ -32,7 +32,7 @@ TEST(ScriptedInput, SoundDemoPattern)
     struct Row {
         char const* name;
         uint64_t tick;
-        Input expected;
+        input::Input expected;
     };
     Row const rows[] = {
         { "sound demo presses B at 0", 0, { B, B } },
@@ -51,7 +51,7 @@ TEST(RenderSoundTick, WithoutASoundEngineNothingIsRendered)
     QuietScene scene;
     std::array<int16_t, TICK_SAMPLES> samples {};
     samples[0] = 5;
-    auto const rendered = render_sound_tick(nullptr, scene, Input { START, START }, true, samples);
+    auto const rendered = render_sound_tick(nullptr, scene, input::Input { START, START }, true, samples);
     ASSERT_TRUE(rendered);
     EXPECT_FALSE(*rendered);
     EXPECT_EQ(samples[0], 5);
@@ -61,7 +61,7 @@ TEST(RenderSoundTick, StartRestartsTheMusicAndBSoundsTheDemoEffect)
 {
     struct Row {
         char const* name;
-        Input input;
+        input::Input input;
         bool sound_demo;
         std::vector<std::string> calls;
     };
@@ -93,7 +93,7 @@ TEST(RenderSoundTick, AFailedStartEndsTheTickWithItsMessage)
     RecordingSound sound;
     sound.failure = "invalid music command $93";
     std::array<int16_t, TICK_SAMPLES> samples {};
-    auto const rendered = render_sound_tick(&sound, scene, Input { START, START }, true, samples);
+    auto const rendered = render_sound_tick(&sound, scene, input::Input { START, START }, true, samples);
     ASSERT_FALSE(rendered);
     EXPECT_EQ(rendered.error(), "invalid music command $93");
 }

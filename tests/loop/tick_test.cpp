@@ -17,27 +17,27 @@ namespace {
 
 using testing::RecordingSound;
 
-constexpr uint16_t RIGHT = button_bit(Button::Right);
-constexpr uint16_t B = button_bit(Button::B);
-constexpr uint16_t C = button_bit(Button::C);
-constexpr uint16_t START = button_bit(Button::Start);
+constexpr uint16_t RIGHT = input::button_bit(input::Button::Right);
+constexpr uint16_t B = input::button_bit(input::Button::B);
+constexpr uint16_t C = input::button_bit(input::Button::C);
+constexpr uint16_t START = input::button_bit(input::Button::Start);
 
 using Log = std::vector<std::string>;
 
-std::string describe(Input input) { return fmt::format("{:x}/{:x}", input.held, input.pressed); }
+std::string describe(input::Input input) { return fmt::format("{:x}/{:x}", input.held, input.pressed); }
 
 // A scene whose scripted player holds Right and presses C; it logs each tick with its input and width.
 class LogScene final : public Scene {
 public:
     explicit LogScene(Log& log) : m_log(log) {}
     bool beep = false;
-    Input scripted_input(uint64_t) const override { return { RIGHT, C }; }
-    bool tick(Input input, uint32_t width) override
+    input::Input scripted_input(uint64_t) const override { return { RIGHT, C }; }
+    bool tick(input::Input input, uint32_t width) override
     {
         m_log.push_back(fmt::format("scene {} {}", describe(input), width));
         return beep;
     }
-    void draw(Frame&) const override {}
+    void draw(render::Frame&) const override {}
     bool quit_requested() const override { return false; }
     bool is_play() const override { return false; }
 
@@ -154,14 +154,14 @@ TEST(StepTick, APlayRunCheckpointsAfterEveryThreeHundredthTick)
 
 TEST(StepTick, InputComesFromTheFirstSourceThatApplies)
 {
-    Input const tape[] = { { B, B } };
+    input::Input const tape[] = { { B, B } };
     InputChoice live_only;
-    live_only.live = [] { return Input { START, 0 }; };
+    live_only.live = [] { return input::Input { START, 0 }; };
     struct Row {
         char const* name;
         InputChoice choice;
         uint64_t tick;
-        Input expected;
+        input::Input expected;
     };
     Row const rows[] = {
         { "the tape first", { .tape = tape, .scripted = true, .sound_demo = true, .live = live_only.live }, 0, { B, B } },

@@ -34,11 +34,11 @@ TEST(PlayerTables, FixtureAnimationsParse)
 
 struct Broken {
     char const* name;
-    void (*edit)(RomImage&);
+    void (*edit)(rom::RomImage&);
     char const* message;
 };
 
-void poke_word(RomImage& rom, std::uint64_t at, std::uint16_t value)
+void poke_word(rom::RomImage& rom, std::uint64_t at, std::uint16_t value)
 {
     rom[at] = static_cast<std::uint8_t>(value >> 8);
     rom[at + 1] = static_cast<std::uint8_t>(value);
@@ -47,25 +47,25 @@ void poke_word(RomImage& rom, std::uint64_t at, std::uint16_t value)
 TEST(PlayerTables, BrokenDataFailsWithItsMessage)
 {
     Broken const cases[] = {
-        { "offset 151", [](RomImage& r) { poke_word(r, ANIMATION_TABLE + 6, 151); },
+        { "offset 151", [](rom::RomImage& r) { poke_word(r, ANIMATION_TABLE + 6, 151); },
           "player animation pointer outside sequence area" },
-        { "offset 1256", [](RomImage& r) { poke_word(r, ANIMATION_TABLE, 1256); },
+        { "offset 1256", [](rom::RomImage& r) { poke_word(r, ANIMATION_TABLE, 1256); },
           "player animation pointer outside sequence area" },
-        { "offset 1254", [](RomImage& r) { poke_word(r, ANIMATION_TABLE, 1254); },
+        { "offset 1254", [](rom::RomImage& r) { poke_word(r, ANIMATION_TABLE, 1254); },
           "empty or unterminated player animation" },
-        { "speed then terminator", [](RomImage& r) {
+        { "speed then terminator", [](rom::RomImage& r) {
               r[0x23ADC] = 64, r[0x23ADD] = 255;
               poke_word(r, ANIMATION_TABLE + 2, 0x23ADC - ANIMATION_TABLE);
           },
           "empty or unterminated player animation" },
-        { "frame id 202", [](RomImage& r) {
+        { "frame id 202", [](rom::RomImage& r) {
               std::uint64_t start = ANIMATION_TABLE + (r[ANIMATION_TABLE] << 8 | r[ANIMATION_TABLE + 1]);
               r[start + 1] = 202;
           },
           "invalid player animation frame" },
     };
     for (auto const& c : cases) {
-        RomImage rom = fixture::default_fixture();
+        rom::RomImage rom = fixture::default_fixture();
         c.edit(rom);
         auto tables = parse_player_animations(rom);
         ASSERT_FALSE(tables.has_value()) << c.name;
@@ -75,7 +75,7 @@ TEST(PlayerTables, BrokenDataFailsWithItsMessage)
 
 TEST(PlayerTables, OffsetOf1253HoldsOneFrame)
 {
-    RomImage rom = fixture::default_fixture();
+    rom::RomImage rom = fixture::default_fixture();
     poke_word(rom, ANIMATION_TABLE, 1253);
     rom[0x23ADB] = 32, rom[0x23ADC] = 7, rom[0x23ADD] = 255;
     auto tables = parse_player_animations(rom);

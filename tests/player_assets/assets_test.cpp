@@ -13,7 +13,7 @@ namespace {
 
 using player_animation::FRAME_DESCRIPTORS;
 
-void poke_word(RomImage& rom, std::uint64_t at, std::uint16_t value)
+void poke_word(rom::RomImage& rom, std::uint64_t at, std::uint16_t value)
 {
     rom[at] = static_cast<std::uint8_t>(value >> 8);
     rom[at + 1] = static_cast<std::uint8_t>(value);
@@ -22,23 +22,23 @@ void poke_word(RomImage& rom, std::uint64_t at, std::uint16_t value)
 // A second transfer list after the fixture's one: only tile 1 from the same art.
 constexpr std::uint64_t SHORT_LIST = fixture::PLAYER_DMA_FIRST + 10;
 
-void add_short_list(RomImage& rom)
+void add_short_list(rom::RomImage& rom)
 {
     for (int i = 0; i < 10; ++i)
         rom[SHORT_LIST + i] = rom[fixture::PLAYER_DMA_FIRST + i];
     rom[SHORT_LIST] = 16, rom[SHORT_LIST + 1] = 0;
 }
 
-void use_list(RomImage& rom, unsigned frame, std::uint64_t list)
+void use_list(rom::RomImage& rom, unsigned frame, std::uint64_t list)
 {
     poke_word(rom, FRAME_DESCRIPTORS + 4 * frame + 2, static_cast<std::uint16_t>(list - FRAME_DESCRIPTORS));
 }
 
 // Broken variants go through the load as they are; the CRC no longer matches,
 // so the region check is passed by forging it again.
-Result<PlayerAssets> load_variant(RomImage rom)
+Result<PlayerAssets> load_variant(rom::RomImage rom)
 {
-    rom.resize(ROM_SIZE);
+    rom.resize(rom::ROM_SIZE);
     fixture::forge_crc(rom, 0x5381506f);
     return PlayerAssets::load(rom);
 }
@@ -79,7 +79,7 @@ TEST(PlayerAssets, FixtureFrames)
 TEST(PlayerAssets, RetainedTransfers)
 {
     // Frame 64 shows tiles only frame 63 wrote; frame 65 does not see them.
-    RomImage rom = fixture::default_fixture();
+    rom::RomImage rom = fixture::default_fixture();
     add_short_list(rom);
     use_list(rom, 64, SHORT_LIST);
     use_list(rom, 65, SHORT_LIST);
@@ -89,7 +89,7 @@ TEST(PlayerAssets, RetainedTransfers)
     EXPECT_EQ(assets.error(), "player frame 65 missing tile $10 byte 0");
 
     // Frame 182 shows tiles that only frame 191's list writes.
-    RomImage later = fixture::default_fixture();
+    rom::RomImage later = fixture::default_fixture();
     add_short_list(later);
     use_list(later, 182, SHORT_LIST);
     poke_word(later, FRAME_DESCRIPTORS + 4 * 182, 1);
@@ -106,39 +106,39 @@ TEST(PlayerAssets, BrokenDataFailsWithItsMessage)
 {
     struct Case {
         char const* name;
-        void (*edit)(RomImage&);
+        void (*edit)(rom::RomImage&);
         char const* message;
     };
     constexpr std::uint64_t R = fixture::PLAYER_DMA_FIRST;
     Case const cases[] = {
-        { "mapping 959", [](RomImage& r) { poke_word(r, FRAME_DESCRIPTORS + 8, 959); }, "invalid player mapping index" },
-        { "list below the table", [](RomImage& r) { use_list(r, 3, R - 2); }, "player DMA record outside transfer table" },
-        { "list past the table", [](RomImage& r) { use_list(r, 3, DMA_LAST + 2); }, "player DMA record outside transfer table" },
-        { "register", [](RomImage& r) { r[R + 2] = 0x96; }, "invalid player DMA register" },
-        { "zero length", [](RomImage& r) { r[R] = 0, r[R + 1] = 0; }, "odd destination or oversized player DMA transfer" },
-        { "odd destination", [](RomImage& r) { r[R + 7] |= 1; }, "odd destination or oversized player DMA transfer" },
+        { "mapping 959", [](rom::RomImage& r) { poke_word(r, FRAME_DESCRIPTORS + 8, 959); }, "invalid player mapping index" },
+        { "list below the table", [](rom::RomImage& r) { use_list(r, 3, R - 2); }, "player DMA record outside transfer table" },
+        { "list past the table", [](rom::RomImage& r) { use_list(r, 3, DMA_LAST + 2); }, "player DMA record outside transfer table" },
+        { "register", [](rom::RomImage& r) { r[R + 2] = 0x96; }, "invalid player DMA register" },
+        { "zero length", [](rom::RomImage& r) { r[R] = 0, r[R + 1] = 0; }, "odd destination or oversized player DMA transfer" },
+        { "odd destination", [](rom::RomImage& r) { r[R + 7] |= 1; }, "odd destination or oversized player DMA transfer" },
         { "one word past video memory",
-          [](RomImage& r) { poke_word(r, R + 6, static_cast<std::uint16_t>(65536 - (r[R] | r[R + 1] << 8) * 2 + 2)); },
+          [](rom::RomImage& r) { poke_word(r, R + 6, static_cast<std::uint16_t>(65536 - (r[R] | r[R + 1] << 8) * 2 + 2)); },
           "odd destination or oversized player DMA transfer" },
-        { "source past the image", [](RomImage& r) { r[R + 3] = 0x7F; }, "player DMA outside ROM" },
-        { "missing tile", [](RomImage& r) { r[R] = 16, r[R + 1] = 0; }, "player frame 1 missing tile $10 byte 0" },
+        { "source past the image", [](rom::RomImage& r) { r[R + 3] = 0x7F; }, "player DMA outside ROM" },
+        { "missing tile", [](rom::RomImage& r) { r[R] = 16, r[R + 1] = 0; }, "player frame 1 missing tile $10 byte 0" },
     };
     for (auto const& c : cases) {
-        RomImage rom = fixture::default_fixture();
+        rom::RomImage rom = fixture::default_fixture();
         c.edit(rom);
         auto assets = load_variant(rom);
         ASSERT_FALSE(assets.has_value()) << c.name;
         EXPECT_EQ(assets.error(), c.message) << c.name;
     }
     // The limits themselves are accepted.
-    RomImage edge = fixture::default_fixture();
+    rom::RomImage edge = fixture::default_fixture();
     poke_word(edge, FRAME_DESCRIPTORS + 8, 958);
     EXPECT_TRUE(load_variant(edge).has_value());
 }
 
 TEST(PlayerAssets, ATransferEndingAtTheTopOfVideoMemory)
 {
-    RomImage rom = fixture::default_fixture();
+    rom::RomImage rom = fixture::default_fixture();
     add_short_list(rom); // 32 bytes
     rom[fixture::PLAYER_DMA_FIRST + 9] = 0; // the fixture's list goes on into it
     poke_word(rom, SHORT_LIST + 6, 65536 - 32);

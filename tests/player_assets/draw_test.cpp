@@ -10,25 +10,25 @@
 namespace quillon::player_assets {
 namespace {
 
-Tile solid_tile(std::uint8_t index)
+render::Tile solid_tile(std::uint8_t index)
 {
-    Tile t;
+    render::Tile t;
     t.bytes.fill(static_cast<std::uint8_t>(index << 4 | index));
     return t;
 }
 
-Palette palette_of(std::uint8_t red)
+render::Palette palette_of(std::uint8_t red)
 {
-    Palette p {};
+    render::Palette p {};
     for (auto& c : p)
-        c = Color { red, 0, 0 };
+        c = render::Color { red, 0, 0 };
     return p;
 }
 
-Lines fixed_lines()
+render::Lines fixed_lines()
 {
-    return { PaletteRef::fixed(palette_of(10)), PaletteRef::fixed(palette_of(20)), PaletteRef::fixed(palette_of(30)),
-             PaletteRef::fixed(palette_of(40)) };
+    return { render::PaletteRef::fixed(palette_of(10)), render::PaletteRef::fixed(palette_of(20)), render::PaletteRef::fixed(palette_of(30)),
+             render::PaletteRef::fixed(palette_of(40)) };
 }
 
 // One piece of W x 1 cells, the first cell coloured, on palette line `line`.
@@ -37,7 +37,7 @@ PlayerFrame strip(std::int32_t px, std::int32_t py, std::uint8_t width, std::uin
     PlayerFrame f;
     for (std::uint8_t c = 0; c < width; ++c) {
         PlayerCell cell;
-        cell.tile = c == 0 ? solid_tile(1) : Tile {};
+        cell.tile = c == 0 ? solid_tile(1) : render::Tile {};
         cell.line = line;
         cell.x = px + 8 * c;
         cell.y = py;
@@ -47,9 +47,9 @@ PlayerFrame strip(std::int32_t px, std::int32_t py, std::uint8_t width, std::uin
     return f;
 }
 
-std::uint8_t red_at(Frame& frame, std::int32_t x, std::int32_t y)
+std::uint8_t red_at(render::Frame& frame, std::int32_t x, std::int32_t y)
 {
-    return frame.rgb()[3 * (static_cast<std::size_t>(y) * WIDTH + static_cast<std::size_t>(x))];
+    return frame.rgb()[3 * (static_cast<std::size_t>(y) * render::WIDTH + static_cast<std::size_t>(x))];
 }
 
 TEST(PlayerDrawing, CullingLimits)
@@ -65,8 +65,8 @@ TEST(PlayerDrawing, CullingLimits)
     for (auto const& c : cases) {
         // The cell lands at (100, 100) on the screen whatever the origin.
         PlayerFrame f = strip(100 - c.x, 100 - c.y, 1, 0);
-        Frame frame;
-        frame.clear(Color { 0, 0, 0 });
+        render::Frame frame;
+        frame.clear(render::Color { 0, 0, 0 });
         draw_player_frame(f, frame, fixed_lines(), c.x, c.y, false, 0);
         EXPECT_EQ(red_at(frame, 103, 103) != 0, c.drawn) << c.x << ", " << c.y;
     }
@@ -89,8 +89,8 @@ TEST(PlayerDrawing, MirroringAndPaletteExchange)
     };
     for (auto const& c : cases) {
         PlayerFrame f = strip(0, 0, 2, c.line);
-        Frame frame;
-        frame.clear(Color { 0, 0, 0 });
+        render::Frame frame;
+        frame.clear(render::Color { 0, 0, 0 });
         draw_player_frame(f, frame, fixed_lines(), 100, 50, c.facing, c.exchange);
         EXPECT_EQ(red_at(frame, c.colour_x, 50), c.red) << c.facing << int(c.line) << int(c.exchange);
         EXPECT_EQ(red_at(frame, c.colour_x + 7, 57), c.red);
@@ -101,11 +101,11 @@ TEST(PlayerDrawing, MirroringAndPaletteExchange)
 TEST(PlayerDrawing, MirroredCellsFlipTheirTiles)
 {
     PlayerFrame f = strip(0, 0, 1, 0);
-    f.cells[0].tile = Tile {};
+    f.cells[0].tile = render::Tile {};
     f.cells[0].tile.bytes[0] = 0x10; // only the top-left pixel
     f.cells[0].x = 8;
-    Frame frame;
-    frame.clear(Color { 0, 0, 0 });
+    render::Frame frame;
+    frame.clear(render::Color { 0, 0, 0 });
     draw_player_frame(f, frame, fixed_lines(), 100, 50, true, 0);
     // Cell x 8 lands at x - 16, mirrored: the pixel is its rightmost.
     EXPECT_EQ(red_at(frame, 91, 50), 10);
@@ -114,7 +114,7 @@ TEST(PlayerDrawing, MirroredCellsFlipTheirTiles)
 
 TEST(PlayerDrawing, CheckeredCopyKeepsHalfThePixels)
 {
-    Tile t = checkered(solid_tile(5));
+    render::Tile t = checkered(solid_tile(5));
     int coloured = 0;
     for (unsigned r = 0; r < 8; ++r)
         for (unsigned c = 0; c < 8; ++c)
@@ -126,10 +126,10 @@ TEST(PlayerDrawing, CheckeredCopyKeepsHalfThePixels)
 }
 
 // The stage's blocks around the camera, then the player at his feet point.
-void draw_stage(Frame& frame, assets::StageAssets const& stage, std::int32_t camera_x, std::int32_t camera_y)
+void draw_stage(render::Frame& frame, assets::StageAssets const& stage, std::int32_t camera_x, std::int32_t camera_y)
 {
     auto const& data = stage.data;
-    Lines lines = cram_lines(cram_palettes(std::span<std::uint16_t const, 64>(&stage.cram[0][0], 64)));
+    render::Lines lines = render::cram_lines(render::cram_palettes(std::span<std::uint16_t const, 64>(&stage.cram[0][0], 64)));
     frame.clear_backdrop(lines[0], 0);
     for (std::int32_t by = camera_y / 16; by <= (camera_y + 224) / 16; ++by) {
         for (std::int32_t bx = camera_x / 16; bx <= (camera_x + 320) / 16; ++bx) {
@@ -144,9 +144,9 @@ void draw_stage(Frame& frame, assets::StageAssets const& stage, std::int32_t cam
                 std::size_t number = word & 0x7FF;
                 if (number >= stage.tiles.size())
                     continue;
-                Tile tile { stage.tiles[number] };
+                render::Tile tile { stage.tiles[number] };
                 frame.tile(tile, lines[(word >> 13) & 3], bx * 16 + 8 * (q & 1) - camera_x,
-                           by * 16 + 8 * (q >> 1) - camera_y, Flip { (word & 0x800) != 0, (word & 0x1000) != 0 });
+                           by * 16 + 8 * (q >> 1) - camera_y, render::Flip { (word & 0x800) != 0, (word & 0x1000) != 0 });
             }
         }
     }
@@ -158,7 +158,7 @@ TEST(PlayerDrawing, PlayerOverTheStage)
     ASSERT_TRUE(assets.has_value()) << assets.error();
     auto stage = assets::StageAssets::load(fixture::default_fixture(), { 1, 1, 0 });
     ASSERT_TRUE(stage.has_value()) << stage.error();
-    Lines lines = cram_lines(cram_palettes(std::span<std::uint16_t const, 64>(&stage->cram[0][0], 64)));
+    render::Lines lines = render::cram_lines(render::cram_palettes(std::span<std::uint16_t const, 64>(&stage->cram[0][0], 64)));
     struct Case {
         std::uint64_t frame;
         bool facing;
@@ -173,7 +173,7 @@ TEST(PlayerDrawing, PlayerOverTheStage)
     };
     std::vector<std::uint64_t> sums;
     for (auto const& c : cases) {
-        Frame frame;
+        render::Frame frame;
         draw_stage(frame, *stage, 0, 208);
         draw_player_frame(assets->frames[c.frame], frame, lines, 100, 384 - 208 - 40, c.facing, c.exchange);
         sums.push_back(frame.checksum());
@@ -187,7 +187,7 @@ TEST(PlayerDrawing, PlayerOverTheStage)
             EXPECT_NE(sums[i], sums[j]) << i << " " << j;
     }
     // Drawing is deterministic.
-    Frame again;
+    render::Frame again;
     draw_stage(again, *stage, 0, 208);
     draw_player_frame(assets->frames[1], again, lines, 100, 384 - 208 - 40, false, 0);
     EXPECT_EQ(again.checksum(), sums[0]);
@@ -200,7 +200,7 @@ TEST(PlayerDrawing, RecordedPiecesComeLastFirst)
     ASSERT_TRUE(assets.has_value()) << assets.error();
     auto const& f = assets->frames[1]; // three pieces
     for (bool facing : { false, true }) {
-        Frame frame;
+        render::Frame frame;
         frame.begin_sprite_table();
         draw_player_frame(f, frame, fixed_lines(), 160, 100, facing, 0);
         frame.end_sprite_table();

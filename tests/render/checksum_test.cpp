@@ -23,8 +23,8 @@ TEST(Checksum, KnownFnv1aValues)
         {std::vector<uint8_t>(215'040, 0), 0xed40dc4a6c4fc325ull},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(fnv1a64_bytewise(c.bytes), c.expected) << c.bytes.size();
-        EXPECT_EQ(fnv1a64(c.bytes), c.expected) << c.bytes.size();
+        EXPECT_EQ(render::fnv1a64_bytewise(c.bytes), c.expected) << c.bytes.size();
+        EXPECT_EQ(render::fnv1a64(c.bytes), c.expected) << c.bytes.size();
     }
 }
 
@@ -44,7 +44,7 @@ TEST(Checksum, WideAndBytewiseAgree)
                 default: bytes[i] = (random() % 7 == 0) ? uint8_t(random()) : 0; break;
                 }
             }
-            EXPECT_EQ(fnv1a64(bytes), fnv1a64_bytewise(bytes)) << "size " << size << " pattern " << pattern;
+            EXPECT_EQ(render::fnv1a64(bytes), render::fnv1a64_bytewise(bytes)) << "size " << size << " pattern " << pattern;
         }
     }
 }

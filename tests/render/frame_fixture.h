@@ -7,7 +7,7 @@
 namespace quillon::test {
 
 // The resolved colour of native pixel (x, y), x counted from the frame's left edge.
-inline Color color_at(Frame& frame, uint32_t x, uint32_t y)
+inline render::Color color_at(render::Frame& frame, uint32_t x, uint32_t y)
 {
     auto const image = frame.rgb();
     std::size_t const at = (std::size_t(y) * frame.width() + x) * 3;
@@ -15,26 +15,26 @@ inline Color color_at(Frame& frame, uint32_t x, uint32_t y)
 }
 
 // A palette whose colour i is grey level `base` + i (colour 0 black).
-inline Palette grey_palette(uint8_t base)
+inline render::Palette grey_palette(uint8_t base)
 {
-    Palette palette {};
+    render::Palette palette {};
     for (unsigned i = 1; i < 16; ++i)
         palette[i] = {uint8_t(base + i), uint8_t(base + i), uint8_t(base + i)};
     return palette;
 }
 
 // A tile whose every pixel is colour `index`.
-inline Tile solid_tile(uint8_t index)
+inline render::Tile solid_tile(uint8_t index)
 {
-    Tile tile;
+    render::Tile tile;
     tile.bytes.fill(uint8_t((index << 4) | index));
     return tile;
 }
 
 // A tile whose pixel (c, r) has colour (r + 1) for the left half and 0 (transparent) at column 7.
-inline Tile row_numbered_tile()
+inline render::Tile row_numbered_tile()
 {
-    Tile tile;
+    render::Tile tile;
     for (unsigned r = 0; r < 8; ++r) {
         uint8_t const v = uint8_t(r + 1);
         tile.bytes[r * 4 + 0] = uint8_t((v << 4) | v);

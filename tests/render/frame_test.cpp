@@ -13,15 +13,15 @@ using test::grey_palette;
 using test::row_numbered_tile;
 using test::solid_tile;
 
-constexpr Color RED {255, 0, 0};
-constexpr Color GREEN {0, 255, 0};
-constexpr Color BLUE {0, 0, 255};
+constexpr render::Color RED {255, 0, 0};
+constexpr render::Color GREEN {0, 255, 0};
+constexpr render::Color BLUE {0, 0, 255};
 
 TEST(Palette, CramWordsBecomeColoursLevelTimes255Over7)
 {
     struct Case {
         uint16_t word;
-        Color expected;
+        render::Color expected;
     };
     Case const cases[] = {
         {0x0000, {0, 0, 0}},
@@ -39,31 +39,31 @@ TEST(Palette, CramWordsBecomeColoursLevelTimes255Over7)
         {0x0246, {109, 72, 36}},
     };
     for (auto const& c : cases)
-        EXPECT_EQ(lumora_color(c.word), c.expected) << std::hex << c.word;
+        EXPECT_EQ(render::lumora_color(c.word), c.expected) << std::hex << c.word;
 
     std::array<uint16_t, 64> words {};
     words[16 + 3] = 0x000E;
     words[63] = 0x0E00;
-    auto const palettes = cram_palettes(words);
-    EXPECT_EQ(palettes[1][3], (Color {255, 0, 0}));
-    EXPECT_EQ(palettes[3][15], (Color {0, 0, 255}));
-    EXPECT_EQ(palettes[0][3], BLACK);
+    auto const palettes = render::cram_palettes(words);
+    EXPECT_EQ(palettes[1][3], (render::Color {255, 0, 0}));
+    EXPECT_EQ(palettes[3][15], (render::Color {0, 0, 255}));
+    EXPECT_EQ(palettes[0][3], render::BLACK);
 
-    auto const lines = cram_lines(palettes);
+    auto const lines = render::cram_lines(palettes);
     EXPECT_EQ(lines[2].cram_line(), 2);
     EXPECT_EQ(lines[3].colors(), palettes[3]);
 }
 
 TEST(FrameGeometry, NewFramesAreBlackAndCentred)
 {
-    Frame narrow;
-    EXPECT_EQ(narrow.width(), WIDTH);
+    render::Frame narrow;
+    EXPECT_EQ(narrow.width(), render::WIDTH);
     EXPECT_EQ(narrow.origin_x(), 0);
     for (uint8_t byte : narrow.rgb())
         ASSERT_EQ(byte, 0);
     EXPECT_EQ(narrow.rgb().size(), 215'040u);
 
-    Frame wide(WIDE_WIDTH);
+    render::Frame wide(render::WIDE_WIDTH);
     EXPECT_EQ(wide.origin_x(), 39);
     EXPECT_EQ(wide.view_left(), -39);
     EXPECT_EQ(wide.view_right(), 359);
@@ -89,10 +89,10 @@ TEST(FrameGeometry, PointsAreShiftedByTheOriginAndDroppedOutside)
         {"far right saturates", INT32_MAX, 0, -1},
     };
     for (auto const& c : cases) {
-        Frame frame(WIDE_WIDTH);
+        render::Frame frame(render::WIDE_WIDTH);
         frame.pixel(c.x, c.y, RED);
         std::size_t red_pixels = 0;
-        for (uint32_t y = 0; y < HEIGHT; ++y) {
+        for (uint32_t y = 0; y < render::HEIGHT; ++y) {
             for (uint32_t x = 0; x < frame.width(); ++x) {
                 if (color_at(frame, x, y) == RED) {
                     ++red_pixels;
@@ -111,7 +111,7 @@ TEST(FrameGeometry, WorldViewKeepsTheWideViewInsideTheLayout)
         char const* name;
         uint32_t width;
         int32_t camera_x, world_width;
-        ViewRange expected;
+        render::ViewRange expected;
     };
     Case const cases[] = {
         {"a 320-pixel frame never moves", 320, 1000, 4096, {0, 320}},
@@ -122,9 +122,9 @@ TEST(FrameGeometry, WorldViewKeepsTheWideViewInsideTheLayout)
         {"a layout narrower than the frame", 398, 0, 300, {-49, 349}},
     };
     for (auto const& c : cases)
-        EXPECT_EQ(world_view(c.width, c.camera_x, c.world_width), c.expected) << c.name;
+        EXPECT_EQ(render::world_view(c.width, c.camera_x, c.world_width), c.expected) << c.name;
 
-    Frame frame(WIDE_WIDTH);
+    render::Frame frame(render::WIDE_WIDTH);
     frame.align_world(3776, 4096);
     EXPECT_EQ(frame.origin_x(), 78);
     EXPECT_EQ(frame.view_left(), -78);
@@ -135,54 +135,54 @@ TEST(FrameGeometry, WorldViewKeepsTheWideViewInsideTheLayout)
 
 TEST(FrameSlots, InterningReusesOnlyEqualLineAndColours)
 {
-    Frame frame;
-    Palette const colours = grey_palette(10);
-    Slot const first = frame.slot(PaletteRef::cram(0, colours));
-    EXPECT_EQ(frame.slot(PaletteRef::cram(0, colours)), first);
-    Slot const other_line = frame.slot(PaletteRef::cram(1, colours));
-    Slot const fixed = frame.slot(colours);
+    render::Frame frame;
+    render::Palette const colours = grey_palette(10);
+    render::Slot const first = frame.slot(render::PaletteRef::cram(0, colours));
+    EXPECT_EQ(frame.slot(render::PaletteRef::cram(0, colours)), first);
+    render::Slot const other_line = frame.slot(render::PaletteRef::cram(1, colours));
+    render::Slot const fixed = frame.slot(colours);
     EXPECT_NE(other_line, first);
     EXPECT_NE(fixed, first);
     EXPECT_NE(fixed, other_line);
     EXPECT_EQ(frame.slots().size(), 3u);
-    EXPECT_EQ(frame.slot(PaletteRef::fixed(colours)), fixed);
+    EXPECT_EQ(frame.slot(render::PaletteRef::fixed(colours)), fixed);
 }
 
 TEST(FrameSlots, TheTwoHundredFiftySeventhPaletteBakesTheFrame)
 {
-    Frame frame;
-    Palette const line0 = grey_palette(0);
-    frame.tile(solid_tile(5), PaletteRef::cram(0, line0), 0, 0);
-    for (uint32_t n = 1; n < SLOT_LIMIT; ++n)
+    render::Frame frame;
+    render::Palette const line0 = grey_palette(0);
+    frame.tile(solid_tile(5), render::PaletteRef::cram(0, line0), 0, 0);
+    for (uint32_t n = 1; n < render::SLOT_LIMIT; ++n)
         frame.slot(grey_palette(uint8_t(n)));
-    ASSERT_EQ(frame.slots().size(), SLOT_LIMIT);
+    ASSERT_EQ(frame.slots().size(), render::SLOT_LIMIT);
 
-    Slot const fresh = frame.slot(PaletteRef::cram(2, grey_palette(200)));
+    render::Slot const fresh = frame.slot(render::PaletteRef::cram(2, grey_palette(200)));
     EXPECT_EQ(fresh.index, 0u);
     EXPECT_EQ(frame.slots().size(), 1u);
-    EXPECT_EQ(color_at(frame, 3, 3), (Color {5, 5, 5})) << "what was drawn keeps its colour";
-    EXPECT_EQ(frame.pixels()[0] & Frame::DIRECT, Frame::DIRECT);
+    EXPECT_EQ(color_at(frame, 3, 3), (render::Color {5, 5, 5})) << "what was drawn keeps its colour";
+    EXPECT_EQ(frame.pixels()[0] & render::Frame::DIRECT, render::Frame::DIRECT);
 
     frame.change_cram_line({0, 0, grey_palette(100)});
-    EXPECT_EQ(color_at(frame, 3, 3), (Color {5, 5, 5})) << "CRAM changes no longer reach baked pixels";
+    EXPECT_EQ(color_at(frame, 3, 3), (render::Color {5, 5, 5})) << "CRAM changes no longer reach baked pixels";
 
     frame.pixel(0, 100, {255, 255, 255});
-    frame.fade(Fade::out(14));
-    EXPECT_EQ(color_at(frame, 0, 100), BLACK) << "a later fade still darkens baked pixels";
+    frame.fade(render::Fade::out(14));
+    EXPECT_EQ(color_at(frame, 0, 100), render::BLACK) << "a later fade still darkens baked pixels";
 }
 
 TEST(FrameCram, ChangesRecolourTheirLineFromTheirDisplayLineDown)
 {
-    Palette const before = grey_palette(10);
-    Palette const after = grey_palette(50);
+    render::Palette const before = grey_palette(10);
+    render::Palette const after = grey_palette(50);
     for (bool change_first : {false, true}) {
-        Frame frame;
+        render::Frame frame;
         if (change_first)
             frame.change_cram_line({100, 1, after});
         for (int32_t y = 0; y < 224; y += 8) {
-            frame.tile(solid_tile(4), PaletteRef::cram(1, before), 0, y);
-            frame.tile(solid_tile(4), PaletteRef::fixed(before), 8, y);
-            frame.tile(solid_tile(4), PaletteRef::cram(0, before), 16, y);
+            frame.tile(solid_tile(4), render::PaletteRef::cram(1, before), 0, y);
+            frame.tile(solid_tile(4), render::PaletteRef::fixed(before), 8, y);
+            frame.tile(solid_tile(4), render::PaletteRef::cram(0, before), 16, y);
         }
         if (!change_first)
             frame.change_cram_line({100, 1, after});
@@ -197,39 +197,39 @@ TEST(FrameCram, ChangesRecolourTheirLineFromTheirDisplayLineDown)
 
 TEST(FrameCram, ChangesForOneLineApplyInTheOrderMade)
 {
-    Frame frame;
-    frame.tile(solid_tile(1), PaletteRef::cram(2, grey_palette(0)), 0, 96);
+    render::Frame frame;
+    frame.tile(solid_tile(1), render::PaletteRef::cram(2, grey_palette(0)), 0, 96);
     frame.change_cram_line({100, 2, grey_palette(70)});
     frame.change_cram_line({98, 2, grey_palette(30)});
     frame.change_cram_line({100, 2, grey_palette(90)});
     EXPECT_EQ(frame.changes()[0].line, 98u);
-    EXPECT_EQ(color_at(frame, 0, 97), (Color {1, 1, 1}));
-    EXPECT_EQ(color_at(frame, 0, 98), (Color {31, 31, 31}));
-    EXPECT_EQ(color_at(frame, 0, 100), (Color {91, 91, 91})) << "the later change wins on its line";
+    EXPECT_EQ(color_at(frame, 0, 97), (render::Color {1, 1, 1}));
+    EXPECT_EQ(color_at(frame, 0, 98), (render::Color {31, 31, 31}));
+    EXPECT_EQ(color_at(frame, 0, 100), (render::Color {91, 91, 91})) << "the later change wins on its line";
 }
 
 TEST(FrameCram, BackdropFollowsChanges)
 {
-    Frame frame;
-    frame.clear_backdrop(PaletteRef::cram(0, grey_palette(10)), 3 + 16);
+    render::Frame frame;
+    frame.clear_backdrop(render::PaletteRef::cram(0, grey_palette(10)), 3 + 16);
     frame.change_cram_line({112, 0, grey_palette(40)});
-    EXPECT_EQ(color_at(frame, 100, 111), (Color {13, 13, 13}));
-    EXPECT_EQ(color_at(frame, 100, 112), (Color {43, 43, 43}));
-    EXPECT_EQ(color_at(frame, 319, 223), (Color {43, 43, 43}));
+    EXPECT_EQ(color_at(frame, 100, 111), (render::Color {13, 13, 13}));
+    EXPECT_EQ(color_at(frame, 100, 112), (render::Color {43, 43, 43}));
+    EXPECT_EQ(color_at(frame, 319, 223), (render::Color {43, 43, 43}));
 }
 
 TEST(FrameDraw, ColourZeroIsDrawnByIndexPixelButTransparentInTiles)
 {
-    Frame frame;
-    Palette palette = grey_palette(0);
+    render::Frame frame;
+    render::Palette palette = grey_palette(0);
     palette[0] = GREEN;
     frame.clear(RED);
-    Slot const slot = frame.slot(palette);
+    render::Slot const slot = frame.slot(palette);
     frame.index_pixel(0, 0, slot, 0);
     frame.index_pixel(1, 0, slot, 16 + 2);
     frame.tile_slot(solid_tile(0), slot, 8, 0);
     EXPECT_EQ(color_at(frame, 0, 0), GREEN);
-    EXPECT_EQ(color_at(frame, 1, 0), (Color {2, 2, 2})) << "index taken modulo 16";
+    EXPECT_EQ(color_at(frame, 1, 0), (render::Color {2, 2, 2})) << "index taken modulo 16";
     EXPECT_EQ(color_at(frame, 8, 0), RED);
 }
 
@@ -239,7 +239,7 @@ TEST(FrameDraw, TilesFlipAndClipAgainstTheFrame)
     struct Case {
         char const* name;
         int32_t x, y;
-        Flip flip;
+        render::Flip flip;
         uint8_t rows;
         // (frame x, frame y, expected colour index or 0 for untouched)
         std::vector<std::array<int32_t, 3>> probes;
@@ -256,13 +256,13 @@ TEST(FrameDraw, TilesFlipAndClipAgainstTheFrame)
         {"clipped bottom", 0, 220, {}, 0xFF, {{0, 220, 1}, {0, 223, 4}}},
         {"entirely off", 320, 0, {}, 0xFF, {}},
     };
-    Palette const palette = grey_palette(100);
+    render::Palette const palette = grey_palette(100);
     for (auto const& c : cases) {
-        Frame frame;
-        Slot const slot = frame.slot(palette);
+        render::Frame frame;
+        render::Slot const slot = frame.slot(palette);
         frame.tile_rows(row_numbered_tile(), slot, c.x, c.y, c.flip, c.rows);
         for (auto const& [x, y, index] : c.probes) {
-            Color const expected = index == 0 ? BLACK : palette[index];
+            render::Color const expected = index == 0 ? render::BLACK : palette[index];
             EXPECT_EQ(color_at(frame, uint32_t(x), uint32_t(y)), expected) << c.name << " at " << x << "," << y;
         }
         if (c.probes.empty()) {
@@ -274,20 +274,20 @@ TEST(FrameDraw, TilesFlipAndClipAgainstTheFrame)
 
 TEST(FrameDraw, TheLineClipStopsEverythingButRect)
 {
-    Frame frame;
-    Slot const slot = frame.slot(grey_palette(10));
+    render::Frame frame;
+    render::Slot const slot = frame.slot(grey_palette(10));
     frame.clip_lines(60);
     EXPECT_EQ(frame.clip_end(), 60u * 320u);
     frame.tile_slot(solid_tile(1), slot, 0, 56);
     frame.pixel(20, 60, RED);
     frame.index_pixel(21, 61, slot, 2);
-    frame.filtered_pixel(22, 70, {Sample {slot, 3}}, {1.0f, 0, 0, 0});
+    frame.filtered_pixel(22, 70, {render::Sample {slot, 3}}, {1.0f, 0, 0, 0});
     frame.rect(40, 58, 4, 4, BLUE);
-    EXPECT_EQ(color_at(frame, 0, 59), (Color {11, 11, 11}));
-    EXPECT_EQ(color_at(frame, 0, 60), BLACK);
-    EXPECT_EQ(color_at(frame, 20, 60), BLACK);
-    EXPECT_EQ(color_at(frame, 21, 61), BLACK);
-    EXPECT_EQ(color_at(frame, 22, 70), BLACK);
+    EXPECT_EQ(color_at(frame, 0, 59), (render::Color {11, 11, 11}));
+    EXPECT_EQ(color_at(frame, 0, 60), render::BLACK);
+    EXPECT_EQ(color_at(frame, 20, 60), render::BLACK);
+    EXPECT_EQ(color_at(frame, 21, 61), render::BLACK);
+    EXPECT_EQ(color_at(frame, 22, 70), render::BLACK);
     EXPECT_EQ(color_at(frame, 41, 61), BLUE);
 
     frame.clip_lines(300);
@@ -300,9 +300,9 @@ TEST(FrameDraw, TheLineClipStopsEverythingButRect)
 
 TEST(FrameDraw, HighPrioritySpritesStayInFrontOfPlanesDrawnBehindThem)
 {
-    Frame frame;
-    Slot const sprite = frame.slot(grey_palette(100));
-    Slot const plane = frame.slot(grey_palette(0));
+    render::Frame frame;
+    render::Slot const sprite = frame.slot(grey_palette(100));
+    render::Slot const plane = frame.slot(grey_palette(0));
 
     frame.mark_high_sprites(true);
     frame.tile_slot(solid_tile(1), sprite, 0, 0);  // high sprite
@@ -316,10 +316,10 @@ TEST(FrameDraw, HighPrioritySpritesStayInFrontOfPlanesDrawnBehindThem)
         frame.tile_slot(solid_tile(3), plane, x, 0);
     frame.behind_high_sprites(false);
 
-    EXPECT_EQ(color_at(frame, 0, 0), (Color {101, 101, 101})) << "high sprite stays in front";
+    EXPECT_EQ(color_at(frame, 0, 0), (render::Color {101, 101, 101})) << "high sprite stays in front";
     EXPECT_EQ(color_at(frame, 4, 0), RED) << "rect kept the flag, so the plane skipped it";
-    EXPECT_EQ(color_at(frame, 8, 0), (Color {3, 3, 3})) << "plane covers empty pixels";
-    EXPECT_EQ(color_at(frame, 16, 0), (Color {3, 3, 3})) << "plane covers the low sprite";
+    EXPECT_EQ(color_at(frame, 8, 0), (render::Color {3, 3, 3})) << "plane covers empty pixels";
+    EXPECT_EQ(color_at(frame, 16, 0), (render::Color {3, 3, 3})) << "plane covers the low sprite";
     EXPECT_TRUE(frame.high()[0]);
     EXPECT_FALSE(frame.high()[16]);
 }
@@ -341,26 +341,26 @@ TEST(FrameDraw, RectanglesClampAndDrawNothingWhenEmpty)
         {"huge", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0},
     };
     for (auto const& c : cases) {
-        Frame frame;
+        render::Frame frame;
         frame.rect(c.x, c.y, c.w, c.h, RED);
         std::size_t painted = 0;
         for (uint32_t entry : frame.pixels())
-            painted += entry == Frame::direct(RED);
+            painted += entry == render::Frame::direct(RED);
         EXPECT_EQ(painted, c.painted) << c.name;
     }
 }
 
 TEST(FrameDraw, FilteredPixelsBlendPresentSamplesWithWhatIsUnderneath)
 {
-    Frame frame;
+    render::Frame frame;
     frame.clear(BLUE);
-    Palette palette {};
+    render::Palette palette {};
     palette[1] = {100, 0, 0};
-    Slot const slot = frame.slot(palette);
-    frame.filtered_pixel(0, 0, {Sample {slot, 1}, std::nullopt, std::nullopt, std::nullopt},
+    render::Slot const slot = frame.slot(palette);
+    frame.filtered_pixel(0, 0, {render::Sample {slot, 1}, std::nullopt, std::nullopt, std::nullopt},
         {0.5f, 0.5f, 0.0f, 0.0f});
-    EXPECT_EQ(color_at(frame, 0, 0), (Color {50, 0, 128})) << "absent tap keeps blue underneath";
-    frame.filtered_pixel(1, 0, {std::nullopt, std::nullopt, std::nullopt, Sample {slot, 1}},
+    EXPECT_EQ(color_at(frame, 0, 0), (render::Color {50, 0, 128})) << "absent tap keeps blue underneath";
+    frame.filtered_pixel(1, 0, {std::nullopt, std::nullopt, std::nullopt, render::Sample {slot, 1}},
         {1.0f, 1.0f, 1.0f, 0.0f});
     EXPECT_EQ(color_at(frame, 1, 0), BLUE) << "no present sample with weight";
     EXPECT_EQ(frame.blends().size(), 1u);
@@ -368,43 +368,43 @@ TEST(FrameDraw, FilteredPixelsBlendPresentSamplesWithWhatIsUnderneath)
 
 TEST(FrameDraw, FilteredSpansBlendOnlyAtFractionalOffsets)
 {
-    Frame frame;
+    render::Frame frame;
     frame.clear(BLUE);
-    Palette palette {};
+    render::Palette palette {};
     palette[1] = {100, 0, 0};
     palette[2] = {200, 0, 0};
-    Slot const slot = frame.slot(palette);
-    std::array<std::optional<Sample>, 9> samples;
+    render::Slot const slot = frame.slot(palette);
+    std::array<std::optional<render::Sample>, 9> samples;
     for (std::size_t k = 0; k < 8; ++k)
-        samples[k] = Sample {slot, uint8_t(k % 2 ? 2 : 1)};
+        samples[k] = render::Sample {slot, uint8_t(k % 2 ? 2 : 1)};
     // samples[8] absent
 
     frame.filtered_horizontal_span({0, 0}, 0.0f, 0, samples, 8);
     EXPECT_TRUE(frame.blends().empty());
-    EXPECT_EQ(frame.pixels()[0], Frame::slot_entry(slot, 1));
-    EXPECT_EQ(frame.pixels()[1], Frame::slot_entry(slot, 2));
+    EXPECT_EQ(frame.pixels()[0], render::Frame::slot_entry(slot, 1));
+    EXPECT_EQ(frame.pixels()[1], render::Frame::slot_entry(slot, 2));
 
     frame.filtered_horizontal_span({0, 1}, 0.5f, 0, samples, 8);
     EXPECT_EQ(frame.blends().size(), 8u);
-    EXPECT_EQ(color_at(frame, 0, 1), (Color {150, 0, 0}));
-    EXPECT_EQ(color_at(frame, 7, 1), (Color {100, 0, 128})) << "the last blends with the pixel underneath";
+    EXPECT_EQ(color_at(frame, 0, 1), (render::Color {150, 0, 0}));
+    EXPECT_EQ(color_at(frame, 7, 1), (render::Color {100, 0, 128})) << "the last blends with the pixel underneath";
 
     // Clipped on the left of a wide frame and by the line clip.
-    Frame wide(WIDE_WIDTH);
-    Slot const wide_slot = wide.slot(palette);
+    render::Frame wide(render::WIDE_WIDTH);
+    render::Slot const wide_slot = wide.slot(palette);
     for (auto& sample : samples)
-        sample = Sample {wide_slot, 1};
+        sample = render::Sample {wide_slot, 1};
     wide.filtered_horizontal_span({-45, 0}, 0.0f, -45, samples, 8);
-    EXPECT_EQ(color_at(wide, 0, 0), (Color {100, 0, 0}));
-    EXPECT_EQ(color_at(wide, 2, 0), BLACK);
+    EXPECT_EQ(color_at(wide, 0, 0), (render::Color {100, 0, 0}));
+    EXPECT_EQ(color_at(wide, 2, 0), render::BLACK);
     wide.clip_lines(5);
     wide.filtered_horizontal_span({0, 5}, 0.0f, 0, samples, 8);
-    EXPECT_EQ(color_at(wide, 39, 5), BLACK);
+    EXPECT_EQ(color_at(wide, 39, 5), render::BLACK);
 }
 
 TEST(FrameDraw, ClearEmptiesTheFrameButKeepsModes)
 {
-    Frame frame(WIDE_WIDTH);
+    render::Frame frame(render::WIDE_WIDTH);
     frame.align_world(0, 4096);
     frame.tile(solid_tile(1), grey_palette(1), 0, 0);
     frame.change_cram_line({1, 0, grey_palette(2)});
@@ -414,9 +414,9 @@ TEST(FrameDraw, ClearEmptiesTheFrameButKeepsModes)
     frame.clear(GREEN);
     EXPECT_TRUE(frame.slots().empty());
     EXPECT_TRUE(frame.changes().empty());
-    EXPECT_FALSE(frame.high()[5 * WIDE_WIDTH + 5]);
+    EXPECT_FALSE(frame.high()[5 * render::WIDE_WIDTH + 5]);
     EXPECT_TRUE(frame.marking());
-    EXPECT_EQ(frame.clip_end(), 100u * WIDE_WIDTH);
+    EXPECT_EQ(frame.clip_end(), 100u * render::WIDE_WIDTH);
     EXPECT_EQ(frame.origin_x(), 0);
     EXPECT_EQ(color_at(frame, 397, 223), GREEN);
 }

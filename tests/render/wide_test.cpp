@@ -21,9 +21,9 @@ struct Picture {
 Picture draw_everything(uint32_t width)
 {
     std::mt19937 random(99);
-    Frame frame(width);
+    render::Frame frame(width);
     frame.clear({3, 4, 5});
-    std::vector<Tile> tiles(8);
+    std::vector<render::Tile> tiles(8);
     for (auto& tile : tiles) {
         for (auto& byte : tile.bytes)
             byte = uint8_t(random());
@@ -31,16 +31,16 @@ Picture draw_everything(uint32_t width)
     for (int n = 0; n < 3000; ++n) {
         int32_t const x = int32_t(random() % 440) - 60;
         int32_t const y = int32_t(random() % 250) - 12;
-        Flip const flip {random() % 2 == 0, random() % 2 == 0};
+        render::Flip const flip {random() % 2 == 0, random() % 2 == 0};
         uint8_t const rows = random() % 4 == 0 ? uint8_t(random()) : 0xFF;
         frame.mark_high_sprites(random() % 3 == 0);
         frame.behind_high_sprites(random() % 4 == 0);
         frame.clip_lines(random() % 5 == 0 ? std::optional<uint32_t>(random() % 224) : std::nullopt);
         auto const palette = test::grey_palette(uint8_t(random() % 40));
-        Slot const slot = frame.slot(PaletteRef::cram(uint8_t(random() % 4), palette));
+        render::Slot const slot = frame.slot(render::PaletteRef::cram(uint8_t(random() % 4), palette));
         frame.tile_rows(tiles[random() % tiles.size()], slot, x, y, flip, rows);
         if (n % 50 == 0) {
-            frame.filtered_pixel(x, y, {Sample {slot, 3}, std::nullopt, Sample {slot, 9}, std::nullopt},
+            frame.filtered_pixel(x, y, {render::Sample {slot, 3}, std::nullopt, render::Sample {slot, 9}, std::nullopt},
                 {0.25f, 0.25f, 0.25f, 0.25f});
             frame.pixel(x + 1, y, {200, 100, 50});
         }
@@ -48,7 +48,7 @@ Picture draw_everything(uint32_t width)
     frame.behind_high_sprites(false);
     frame.clip_lines(std::nullopt);
     frame.art_cache().tints.push_back({{90, 80, 70}, {60, 60, 60}, 17});
-    frame.write_entry(7, 7, Frame::TINT | 0);
+    frame.write_entry(7, 7, render::Frame::TINT | 0);
     frame.write_entry(8, 7, 4095); // a slot this frame lacks
     frame.change_cram_line({100, 2, test::grey_palette(120)});
     frame.change_cram_line({150, 0, test::grey_palette(160)});
@@ -60,10 +60,10 @@ Picture draw_everything(uint32_t width)
 
 TEST(WideLoops, DrawAndResolveExactlyAsThePortableLoops)
 {
-    for (uint32_t width : {WIDTH, WIDE_WIDTH}) {
-        wide::set_enabled(false);
+    for (uint32_t width : {render::WIDTH, render::WIDE_WIDTH}) {
+        render::wide::set_enabled(false);
         Picture const portable = draw_everything(width);
-        wide::set_enabled(true);
+        render::wide::set_enabled(true);
         Picture const fast = draw_everything(width);
         EXPECT_EQ(fast.pixels, portable.pixels) << width;
         EXPECT_EQ(fast.high, portable.high) << width;

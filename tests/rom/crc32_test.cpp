@@ -6,7 +6,7 @@
 #include <vector>
 #include <zlib.h>
 
-using quillon::assets::crc32;
+using quillon::rom::crc32;
 
 namespace {
 
@@ -51,5 +51,5 @@ TEST(Crc32, UpdateContinuesAcrossSplits)
 {
     auto whole = bytes_of("The quick brown fox jumps over the lazy dog");
     for (std::size_t split = 0; split <= whole.size(); ++split)
-        EXPECT_EQ(quillon::assets::crc32_update(crc32(whole.first(split)), whole.subspan(split)), crc32(whole));
+        EXPECT_EQ(quillon::rom::crc32_update(crc32(whole.first(split)), whole.subspan(split)), crc32(whole));
 }

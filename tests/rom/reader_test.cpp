@@ -18,7 +18,7 @@ struct Image {
         bytes.at(at) = static_cast<std::uint8_t>(value >> 8);
         bytes.at(at + 1) = static_cast<std::uint8_t>(value);
     }
-    operator RomBytes() const { return bytes; }
+    operator rom::RomBytes() const { return bytes; }
 };
 
 template <typename T>

@@ -21,7 +21,7 @@ std::string error_of(Result<T> const& result)
 
 std::string const NOT_PLAIN = "Choose a plain 1 MiB Ombrel III / The Super Ombrel II retail cartridge image (.bin).";
 
-RomImage fixture_with_crc(std::uint32_t crc) { return *fixture::build_default_fixture(crc); }
+rom::RomImage fixture_with_crc(std::uint32_t crc) { return *fixture::build_default_fixture(crc); }
 
 // The telling rows, declared complete so the tests can rebuild a JP image.
 constexpr JpRange TEST_RANGES[] = {
@@ -33,7 +33,7 @@ constexpr JpLayout TEST_LAYOUT { TEST_RANGES, TEST_FIXUPS, true };
 
 // A 1 MiB JP image: the default fixture with JP words at the fix-up positions,
 // marked stretches, and the JP CRC.
-RomImage jp_image()
+rom::RomImage jp_image()
 {
     auto rom = fixture::default_fixture_builder();
     rom.begin("JP test data");
@@ -55,33 +55,33 @@ RomImage jp_image()
 
 TEST(IdentifyRegion, SupportedAndRefusedImages)
 {
-    RomImage us = fixture::default_fixture();
-    RomImage long_image = us;
-    long_image.resize(ROM_SIZE + 512);
-    RomImage two_mib = us;
-    two_mib.resize(2 * ROM_SIZE);
-    RomImage other_maker = us;
+    rom::RomImage us = fixture::default_fixture();
+    rom::RomImage long_image = us;
+    long_image.resize(rom::ROM_SIZE + 512);
+    rom::RomImage two_mib = us;
+    two_mib.resize(2 * rom::ROM_SIZE);
+    rom::RomImage other_maker = us;
     other_maker[0x103] = 'X';
-    RomImage other_crc = us;
+    rom::RomImage other_crc = us;
     other_crc[0x2000] ^= 1;
 
     struct Case {
         char const* name;
-        RomImage const& image;
+        rom::RomImage const& image;
         std::string expected; // region name or message
     };
     Case const cases[] = {
         { "US", us, "USA (1993 retail)" },
         { "EU", fixture_with_crc(EU_CRC), "Europe (1993 retail)" },
         { "JP", fixture_with_crc(JP_CRC), "Japan / Korea (The Super Ombrel II, 1993 retail)" },
-        { "empty", RomImage {}, NOT_PLAIN },
+        { "empty", rom::RomImage {}, NOT_PLAIN },
         { "a copier header", long_image, NOT_PLAIN },
         { "2 MiB without 'J' at $1F0", two_mib, NOT_PLAIN },
         { "another maker text", other_maker, NOT_PLAIN },
         { "another CRC", other_crc,
           fmt::format("Unsupported ROM (CRC32 {:08x}). Supported retail dumps: US 5381506f, EU 0b6d3eb5, JP 5b412816. "
                       "Use a plain binary dump without a copier header or interleaving.",
-                      assets::crc32(other_crc)) },
+                      rom::crc32(other_crc)) },
     };
     for (auto const& c : cases) {
         auto region = identify_region(c.image);
@@ -92,23 +92,23 @@ TEST(IdentifyRegion, SupportedAndRefusedImages)
 TEST(CanonicalImage, UsAndEuPassUnchangedJpIsRefusedWithThePartialTables)
 {
     for (std::uint32_t crc : { US_CRC, EU_CRC }) {
-        RomImage image = fixture_with_crc(crc);
+        rom::RomImage image = fixture_with_crc(crc);
         auto result = canonical_image(image);
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(*result, image);
     }
     EXPECT_EQ(error_of(canonical_image(jp_image())), std::string(JP_UNSUPPORTED));
-    EXPECT_EQ(error_of(canonical_image(RomImage(16))), NOT_PLAIN);
+    EXPECT_EQ(error_of(canonical_image(rom::RomImage(16))), NOT_PLAIN);
 }
 
 TEST(CanonicalImage, RebuildsAJpImageIntoTheUsLayout)
 {
-    RomImage jp = jp_image();
+    rom::RomImage jp = jp_image();
     auto result = canonical_image(jp, TEST_LAYOUT);
     ASSERT_TRUE(result.has_value()) << result.error();
-    RomImage const& canonical = *result;
-    ASSERT_EQ(canonical.size(), 2 * ROM_SIZE);
-    EXPECT_TRUE(std::equal(jp.begin(), jp.end(), canonical.begin() + ROM_SIZE));
+    rom::RomImage const& canonical = *result;
+    ASSERT_EQ(canonical.size(), 2 * rom::ROM_SIZE);
+    EXPECT_TRUE(std::equal(jp.begin(), jp.end(), canonical.begin() + rom::ROM_SIZE));
     EXPECT_EQ(*identify_region(canonical), Region::Jp);
     EXPECT_EQ(*canonical_image(canonical, TEST_LAYOUT), canonical);
     EXPECT_TRUE(std::equal(jp.begin() + 0x100, jp.begin() + 0x200, canonical.begin() + 0x100));
@@ -137,7 +137,7 @@ TEST(CanonicalImage, RebuildsAJpImageIntoTheUsLayout)
 TEST(JpLayout, TranslationsBothWays)
 {
     auto canonical = *canonical_image(jp_image(), TEST_LAYOUT);
-    RomImage const& us = fixture::default_fixture();
+    rom::RomImage const& us = fixture::default_fixture();
     struct Case {
         char const* name;
         std::uint64_t position;
@@ -181,7 +181,7 @@ TEST(ReadPointer, TranslatesOnCanonicalJpImagesOnly)
         auto pointer = read_pointer(canonical, c.position, TEST_LAYOUT);
         EXPECT_EQ(pointer ? fmt::format("{:x}", *pointer) : pointer.error(), c.expected) << c.name;
     }
-    RomImage const& us = fixture::default_fixture();
+    rom::RomImage const& us = fixture::default_fixture();
     for (std::uint64_t at : { 0x100u, 0x43222u, 0x9748u })
         EXPECT_EQ(*read_pointer(us, at), *rom::read_long_u64(us, at));
 }

@@ -46,7 +46,7 @@ Outcome run(std::string const& command)
     return outcome;
 }
 
-fs::path write_image(std::string const& name, RomImage const& image)
+fs::path write_image(std::string const& name, rom::RomImage const& image)
 {
     fs::path path = temp_file(name);
     std::ofstream(path, std::ios::binary)
@@ -79,25 +79,25 @@ TEST(RomProgram, TheFixtureToolsImageIsReadAsTheUsRelease)
 
 TEST(RomProgram, ImagesThatAreRefused)
 {
-    RomImage other_crc = fixture::default_fixture();
+    rom::RomImage other_crc = fixture::default_fixture();
     other_crc[0x2000] ^= 0x5A;
-    RomImage copier_header = fixture::default_fixture();
-    copier_header.resize(ROM_SIZE + 512);
+    rom::RomImage copier_header = fixture::default_fixture();
+    copier_header.resize(rom::ROM_SIZE + 512);
     struct Case {
         char const* name;
-        std::optional<RomImage> image; // none: no file at all
+        std::optional<rom::RomImage> image; // none: no file at all
         std::string err;
     };
     Case const cases[] = {
         { "a file that is not there", std::nullopt, wrapped(temp_file("missing.bin").string() + ": No such file or directory") },
         { "a wrong size", copier_header,
           wrapped("Choose a plain 1 MiB Ombrel III US/EU or Super Ombrel II JP cartridge image (.bin).") },
-        { "no maker text", RomImage(ROM_SIZE, 0),
+        { "no maker text", rom::RomImage(rom::ROM_SIZE, 0),
           wrapped("Choose a plain 1 MiB Ombrel III / The Super Ombrel II retail cartridge image (.bin).") },
         { "an unknown CRC", other_crc,
           wrapped(fmt::format("Unsupported ROM (CRC32 {:08x}). Supported retail dumps: US 5381506f, EU 0b6d3eb5, JP "
                               "5b412816. Use a plain binary dump without a copier header or interleaving.",
-                              assets::crc32(other_crc))) },
+                              rom::crc32(other_crc))) },
         { "the JP release", *fixture::build_default_fixture(rom_regions::JP_CRC),
           wrapped(std::string(rom_regions::JP_UNSUPPORTED)) },
     };

@@ -45,7 +45,7 @@ std::string read_text(fs::path const& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string_view as_text(RomImage const& image)
+std::string_view as_text(rom::RomImage const& image)
 {
     return { reinterpret_cast<char const*>(image.data()), image.size() };
 }
@@ -122,8 +122,8 @@ TEST(ResolveRomPath, BesideAnApplicationBundle)
 TEST(RomSourceRead, SizeIdentityAndRefusal)
 {
     TempFolder temp;
-    RomImage const& us = fixture::default_fixture();
-    RomImage other_crc = us;
+    rom::RomImage const& us = fixture::default_fixture();
+    rom::RomImage other_crc = us;
     other_crc[0x2000] ^= 0xFF;
     std::string const size_message
         = "Choose a plain 1 MiB Ombrel III US/EU or Super Ombrel II JP cartridge image (.bin).";
@@ -135,10 +135,10 @@ TEST(RomSourceRead, SizeIdentityAndRefusal)
     Case const cases[] = {
         { "a missing file names the path", std::nullopt, (temp.path() / "rom.bin").string() + ": No such file or directory" },
         { "an empty file", "", size_message },
-        { "a copier header", std::string(ROM_SIZE + 512, '\0'), size_message },
-        { "2 MiB", std::string(2 * ROM_SIZE, '\0'), size_message },
+        { "a copier header", std::string(rom::ROM_SIZE + 512, '\0'), size_message },
+        { "2 MiB", std::string(2 * rom::ROM_SIZE, '\0'), size_message },
         { "no maker text",
-          std::string(ROM_SIZE, '\0'),
+          std::string(rom::ROM_SIZE, '\0'),
           "Choose a plain 1 MiB Ombrel III / The Super Ombrel II retail cartridge image (.bin)." },
         { "an unknown CRC", std::string(as_text(other_crc)), "Unsupported ROM (CRC32" },
         { "the JP release", std::string(as_text(*fixture::build_default_fixture(rom_regions::JP_CRC))),
@@ -169,7 +169,7 @@ TEST(RomSourceRead, SupportedImagesComeBackWithTheirLine)
         { rom_regions::EU_CRC, "ROM: Europe (1993 retail) — native 60 Hz timing\n" },
     };
     for (auto const& c : cases) {
-        RomImage image = *fixture::build_default_fixture(c.crc);
+        rom::RomImage image = *fixture::build_default_fixture(c.crc);
         fs::path path = temp.file("rom.bin", as_text(image));
         std::FILE* log = std::tmpfile();
         auto result = read(path, log);

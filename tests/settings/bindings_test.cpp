@@ -9,24 +9,24 @@ using Names = std::vector<std::string>;
 TEST(Bindings, AssignIsExclusiveAndCaseBlind)
 {
     Bindings keys = Bindings::default_keyboard();
-    keys.assign(Button::Start, "space");
-    EXPECT_EQ(keys.names(Button::C), (Names { "D", "C" }));
-    EXPECT_EQ(keys.names(Button::Start), (Names { "space" }));
-    keys.set(Button::Start, {});
-    EXPECT_TRUE(keys.names(Button::Start).empty());
+    keys.assign(input::Button::Start, "space");
+    EXPECT_EQ(keys.names(input::Button::C), (Names { "D", "C" }));
+    EXPECT_EQ(keys.names(input::Button::Start), (Names { "space" }));
+    keys.set(input::Button::Start, {});
+    EXPECT_TRUE(keys.names(input::Button::Start).empty());
 }
 
 TEST(Bindings, LabelsPerScheme)
 {
     struct Case {
-        Button button;
+        input::Button button;
         uint8_t scheme;
         char const* label;
     };
     Case cases[] = {
-        { Button::A, 0, "A (ninjutsu)" }, { Button::C, 1, "C (attack)" }, { Button::A, 2, "A (attack)" },
-        { Button::A, 3, "A (jump)" }, { Button::A, 4, "A (guard)" }, { Button::Y, 4, "Y (shuriken)" },
-        { Button::Y, 5, "Y (guard)" }, { Button::B, 9, "B (attack)" }, { Button::Mode, 3, "Mode (cycle ninjutsu)" },
+        { input::Button::A, 0, "A (ninjutsu)" }, { input::Button::C, 1, "C (attack)" }, { input::Button::A, 2, "A (attack)" },
+        { input::Button::A, 3, "A (jump)" }, { input::Button::A, 4, "A (guard)" }, { input::Button::Y, 4, "Y (shuriken)" },
+        { input::Button::Y, 5, "Y (guard)" }, { input::Button::B, 9, "B (attack)" }, { input::Button::Mode, 3, "Mode (cycle ninjutsu)" },
     };
     for (Case const& c : cases)
         EXPECT_EQ(button_label(c.button, c.scheme), c.label);
@@ -37,7 +37,7 @@ TEST(Bindings, LabelsPerScheme)
 TEST(Rebinder, SkippingEveryStepKeepsTheBindings)
 {
     Settings settings;
-    settings.keyboard.assign(Button::X, "F4");
+    settings.keyboard.assign(input::Button::X, "F4");
     Rebinder rebinder(settings);
     for (size_t i = 0; i < 12; ++i) {
         ASSERT_FALSE(rebinder.is_done());
@@ -64,8 +64,8 @@ TEST(Rebinder, AKeyBoundTwiceMovesToTheLaterButton)
     while (!rebinder.is_done())
         rebinder.skip();
     rebinder.apply(settings);
-    EXPECT_TRUE(settings.keyboard.names(Button::Up).empty());
-    EXPECT_EQ(settings.keyboard.names(Button::C), (Names { "Space" }));
+    EXPECT_TRUE(settings.keyboard.names(input::Button::Up).empty());
+    EXPECT_EQ(settings.keyboard.names(input::Button::C), (Names { "Space" }));
     EXPECT_EQ(settings.gamepad, Bindings::default_gamepad());
 }
 
@@ -77,9 +77,9 @@ TEST(Rebinder, AControllerButtonBindsOnlyTheGamepad)
         rebinder.skip();
     rebinder.assign(Device::Gamepad, "leftshoulder"); // step 5: A
     rebinder.apply(settings);
-    EXPECT_EQ(settings.gamepad.names(Button::A), (Names { "leftshoulder" }));
-    EXPECT_TRUE(settings.gamepad.names(Button::X).empty()); // moved away from X
-    EXPECT_EQ(settings.keyboard.names(Button::A), (Names { "A", "Z" }));
+    EXPECT_EQ(settings.gamepad.names(input::Button::A), (Names { "leftshoulder" }));
+    EXPECT_TRUE(settings.gamepad.names(input::Button::X).empty()); // moved away from X
+    EXPECT_EQ(settings.keyboard.names(input::Button::A), (Names { "A", "Z" }));
     Rebinder done = rebinder;
     while (!done.is_done())
         done.skip();

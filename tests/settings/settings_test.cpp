@@ -103,11 +103,11 @@ TEST(Settings, BindingLists)
 {
     auto loaded = parse_settings("[keyboard]\na = none\nb = , ,\nc = D, , Space\n[gamepad]\nstart = NONE\nup = dpup,leftstick\n");
     Settings const& s = loaded.settings;
-    EXPECT_TRUE(s.keyboard.names(Button::A).empty());
-    EXPECT_TRUE(s.keyboard.names(Button::B).empty());
-    EXPECT_EQ(s.keyboard.names(Button::C), (std::vector<std::string> { "D", "Space" }));
-    EXPECT_TRUE(s.gamepad.names(Button::Start).empty());
-    EXPECT_EQ(s.gamepad.names(Button::Up), (std::vector<std::string> { "dpup", "leftstick" }));
+    EXPECT_TRUE(s.keyboard.names(input::Button::A).empty());
+    EXPECT_TRUE(s.keyboard.names(input::Button::B).empty());
+    EXPECT_EQ(s.keyboard.names(input::Button::C), (std::vector<std::string> { "D", "Space" }));
+    EXPECT_TRUE(s.gamepad.names(input::Button::Start).empty());
+    EXPECT_EQ(s.gamepad.names(input::Button::Up), (std::vector<std::string> { "dpup", "leftstick" }));
     EXPECT_TRUE(loaded.warnings.empty());
 }
 
@@ -179,7 +179,7 @@ TEST(Settings, SaveAndLoad)
     Settings s;
     s.scale = 5;
     s.art_pack = "packs/one";
-    s.keyboard.assign(Button::Start, "Space");
+    s.keyboard.assign(input::Button::Start, "Space");
     s.unknown.push_back({ "custom", "k", "v" });
     ASSERT_TRUE(s.save(path).has_value());
     auto loaded = Settings::load(path);

@@ -76,14 +76,14 @@ public:
     void set_music(uint8_t command, uint64_t header) { patch_long(MUSIC_POINTERS + 4u * (command - FIRST_MUSIC), static_cast<uint32_t>(header)); }
     void set_sfx(uint8_t command, uint64_t header) { patch_long(SFX_POINTERS + 4u * (command - FIRST_SFX), static_cast<uint32_t>(header)); }
 
-    RomImage build() const
+    rom::RomImage build() const
     {
         auto built = m_builder.build(std::nullopt);
         if (!built) {
             ADD_FAILURE() << built.error();
             return {};
         }
-        RomImage image = std::move(built).value();
+        rom::RomImage image = std::move(built).value();
         for (auto [at, value] : m_longs)
             for (int i = 0; i < 4; ++i)
                 image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -99,7 +99,7 @@ private:
     std::vector<std::pair<uint64_t, uint8_t>> m_bytes;
 };
 
-SoundPlayer make_player(RomBytes rom, uint32_t rate = 48'000)
+SoundPlayer make_player(rom::RomBytes rom, uint32_t rate = 48'000)
 {
     auto player = SoundPlayer::create(rom, rate);
     if (!player) {
@@ -173,18 +173,18 @@ TEST(SoundPlayer, BadSoundDataFailsConstruction)
         SCOPED_TRACE(c.name);
         SoundRom rom;
         c.setup(rom);
-        RomImage const image = rom.build();
+        rom::RomImage const image = rom.build();
         auto player = SoundPlayer::create(image, 48'000);
         ASSERT_FALSE(player);
         EXPECT_EQ(player.error(), c.message);
     }
     // A sample ending past the image (only a short image allows it).
-    RomImage const& full = fixture::default_fixture();
-    auto const sample = read_dac_descriptor(RomBytes(full).first(0x79000), 0x9D);
+    rom::RomImage const& full = fixture::default_fixture();
+    auto const sample = read_dac_descriptor(rom::RomBytes(full).first(0x79000), 0x9D);
     ASSERT_FALSE(sample);
     EXPECT_EQ(sample.error(), "DAC sample outside ROM");
     // An image the program does not recognise has no trusted sound data.
-    RomImage unknown = fixture::default_fixture();
+    rom::RomImage unknown = fixture::default_fixture();
     unknown[0x200] ^= 1;
     EXPECT_FALSE(SoundPlayer::create(unknown, 48'000));
 }
@@ -253,7 +253,7 @@ TEST(SoundPlayer, QueuedCommandWinsOverThePendingOne)
     TrackWriter track;
     track.bytes({ 0xEB, 0xFF, 0x80, 0x7F });
     rom.set_music(0x81, rom.music({ track }, {}));
-    RomImage const image = rom.build();
+    rom::RomImage const image = rom.build();
 
     for (bool queue_first : { false, true }) {
         SCOPED_TRACE(queue_first ? "a queued effect first" : "nothing queued");
@@ -352,7 +352,7 @@ TEST(SoundPlayer, ChannelCountsAreChecked)
         rest.rest(0x7F);
         rom.set_music(0x81, rom.music(std::vector<TrackWriter>(c.fm, rest), std::vector<TrackWriter>(c.psg, rest)));
         rom.set_sfx(0x9E, rom.effect(std::vector<std::pair<uint8_t, TrackWriter>>(c.sfx, { 0x80, rest })));
-        RomImage const image = rom.build();
+        rom::RomImage const image = rom.build();
         SoundPlayer player = make_player(image);
         auto const result = c.sfx > 6 ? player.start_sfx(0x9E) : player.start_music(0x81);
         ASSERT_FALSE(result);
@@ -412,7 +412,7 @@ TEST(SoundPlayer, TempoDelaysTicks)
         TrackWriter track;
         track.play(0xA0, 4).play(0xA0, 4).play(0xA0, 4).bytes({ 0xF2 });
         rom.set_music(0x81, rom.music({ TrackWriter().rest(0x7F), track }, {}, c.tempo));
-        RomImage const image = rom.build();
+        rom::RomImage const image = rom.build();
         SoundPlayer player = make_player(image);
         ASSERT_TRUE(player.start_music(0x81));
         int ended_at = 0;
@@ -435,7 +435,7 @@ TEST(SoundPlayer, EffectTakesOverTheMusicChannelOnItsHardware)
     rest.rest(20).bytes({ 0xF2 });
     rom.set_music(0x81, rom.music({}, { TrackWriter().rest(0x7F), TrackWriter().rest(0x7F), tone }));
     rom.set_sfx(0x9E, rom.effect({ { 0xE0, rest } }));
-    RomImage const image = rom.build();
+    rom::RomImage const image = rom.build();
     SoundPlayer player = make_player(image);
     ASSERT_TRUE(player.start_music(0x81));
     EXPECT_FALSE(all_zero(render_ticks(player, 5)));
@@ -460,7 +460,7 @@ TEST(SoundPlayer, DacOneShotSilencesTheMusicDacUntilItsSampleEnds)
         else
             dac.rest(0x7F);
         rom.set_music(0x81, rom.music({ dac }, {}));
-        RomImage const image = rom.build();
+        rom::RomImage const image = rom.build();
         SoundPlayer player = make_player(image);
         ASSERT_TRUE(player.start_music(0x81));
         render_ticks(player, 1);
@@ -535,7 +535,7 @@ TEST(SoundHeaders, DescribeListsEveryHeader)
 
 TEST(SoundCue, LengthsStemsAndErrors)
 {
-    RomImage const& rom = fixture::default_fixture();
+    rom::RomImage const& rom = fixture::default_fixture();
     auto mix = render_sound_cue(rom, sd::TUNE, 180, 48'000, Stem::Mix);
     auto fm = render_sound_cue(rom, sd::TUNE, 180, 48'000, Stem::Fm);
     auto psg = render_sound_cue(rom, sd::TUNE, 180, 48'000, Stem::Psg);

@@ -17,7 +17,7 @@ constexpr uint64_t TRACK = 0x1000;
 constexpr uint64_t ENVELOPE = 0x2000;
 
 struct TrackRom {
-    RomImage image = RomImage(0x100000, 0);
+    rom::RomImage image = rom::RomImage(0x100000, 0);
     DacTable dac;
     DriverState driver;
 

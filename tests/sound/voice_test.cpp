@@ -274,9 +274,9 @@ TEST(FmVoice, LfoOffHoldsAtStepZeroAndRestartsFromThere)
 }
 
 // A ROM holding one PSG divider word for note $81 and one FM F-number.
-RomImage divider_rom(uint16_t divider)
+rom::RomImage divider_rom(uint16_t divider)
 {
-    RomImage rom(0x100000, 0);
+    rom::RomImage rom(0x100000, 0);
     // Note $81 with no transpose reads the word at ((2 * $81 - 2) mod 256).
     rom[PSG_DIVIDERS + 0] = static_cast<uint8_t>(divider >> 8);
     rom[PSG_DIVIDERS + 1] = static_cast<uint8_t>(divider);
@@ -287,7 +287,7 @@ TEST(PsgVoice, ToneAtClockOver32N)
 {
     for (uint16_t n : { 254, 100, 427, 1000 }) {
         SCOPED_TRACE(n);
-        RomImage rom = divider_rom(n);
+        rom::RomImage rom = divider_rom(n);
         SoundChannel channel;
         channel.kind = ChannelKind::Psg;
         channel.last_note = 0x81;
@@ -303,7 +303,7 @@ TEST(PsgVoice, ToneAtClockOver32N)
 
 TEST(PsgVoice, DividerWithBit15KeysTheNoteOff)
 {
-    RomImage rom = divider_rom(0x8000);
+    rom::RomImage rom = divider_rom(0x8000);
     SoundChannel channel;
     channel.kind = ChannelKind::Psg;
     channel.last_note = 0x81;

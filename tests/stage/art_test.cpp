@@ -106,7 +106,7 @@ TEST(ArtGroups, BossArenaLoadsTheRoundsBossArt)
 
 TEST(ArtGroups, NoObjectRecordsStillReadsSpawnRecords)
 {
-    RomImage rom = fixture_copy();
+    rom::RomImage rom = fixture_copy();
     std::uint64_t block = long_at(rom, long_at(rom, long_at(rom, 0x41EFA)));
     put_word(rom, block, 0x8000);
     auto data = StageData::load(rom, { 1, 1, 0 });
@@ -118,7 +118,7 @@ TEST(ArtGroups, NoObjectRecordsStillReadsSpawnRecords)
 
 TEST(ArtGroups, TruncatedObjectArtFails)
 {
-    RomImage rom = fixture_copy();
+    rom::RomImage rom = fixture_copy();
     // The art record of ID 1 points at the image's last byte.
     std::uint64_t records = long_at(rom, 0x80004);
     put_long(rom, records + 6 + 2, 0xFFFFF);
@@ -138,7 +138,7 @@ StageData with_records(StageId id, std::uint16_t mode_flags, std::vector<ObjectR
 
 TEST(StagePalettes, RemapsAndReplacementLines)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     auto line = [&](std::uint64_t at, std::size_t k) { return word_at(rom, at + 2 * k); };
 
     auto plain = with_records({ 1, 1, 0 }, 0, {});

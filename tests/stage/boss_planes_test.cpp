@@ -17,7 +17,7 @@ using fixture::vram_write;
 
 TEST(BossPlanes, OnlySubstage3OfRounds3To5)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     for (std::uint8_t round = 1; round <= 7; ++round) {
         for (std::uint8_t substage = 1; substage <= 3; ++substage) {
             auto planes = load_boss_planes(rom, round, substage);
@@ -30,7 +30,7 @@ TEST(BossPlanes, OnlySubstage3OfRounds3To5)
 
 TEST(BossPlanes, CorridorFloorAndHead)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     auto planes = load_boss_planes(rom, 3, 3).value();
     auto const& corridor = std::get<CorridorPlanes>(*planes);
     // The generated floor of A = $01010101, B = 0, C = $10203040 starts 10 20 30 40, 11 21 31 41, ...
@@ -57,29 +57,29 @@ TEST(BossPlanes, LoadFailures)
     struct Case {
         char const* name;
         std::uint8_t round;
-        std::function<void(RomImage&)> patch;
+        std::function<void(rom::RomImage&)> patch;
         std::string message;
     };
     Case const cases[] = {
-        { "a corridor map too short", 3, [](RomImage& rom) { put_word(rom, 0x31AA, 12); }, "short 3-3 corridor map" },
-        { "a generated floor too short", 3, [](RomImage& rom) { rom[0x31D3] = 0; }, "short generated 3-3 floor" },
-        { "a hull call to another routine", 4, [](RomImage& rom) { put_word(rom, 0x2DC18 + 24, 0x429C); },
+        { "a corridor map too short", 3, [](rom::RomImage& rom) { put_word(rom, 0x31AA, 12); }, "short 3-3 corridor map" },
+        { "a generated floor too short", 3, [](rom::RomImage& rom) { rom[0x31D3] = 0; }, "short generated 3-3 floor" },
+        { "a hull call to another routine", 4, [](rom::RomImage& rom) { put_word(rom, 0x2DC18 + 24, 0x429C); },
           "no Func_00429A call at $02dc18" },
-        { "a hull without its MOVEQ", 4, [](RomImage& rom) { rom[0x2DC18 + 18] = 0x76; }, "no Func_00429A call at $02dc18" },
+        { "a hull without its MOVEQ", 4, [](rom::RomImage& rom) { rom[0x2DC18 + 18] = 0x76; }, "no Func_00429A call at $02dc18" },
         { "hull data too short", 4,
-          [&](RomImage& rom) {
+          [&](rom::RomImage& rom) {
               auto data = packed_words(16);
               std::copy(data.begin(), data.end(), rom.begin() + SCRATCH);
               put_long(rom, 0x2DC1A, SCRATCH);
           },
           fmt::format("short LZ word map at ${:06x}", SCRATCH) },
-        { "a mech map wider than the plane", 5, [](RomImage& rom) { put_word(rom, 0x35A28 + 6, 0x7FFF); },
+        { "a mech map wider than the plane", 5, [](rom::RomImage& rom) { put_word(rom, 0x35A28 + 6, 0x7FFF); },
           "name-table write outside plane: $10000" },
-        { "a head map outside plane B", 3, [](RomImage& rom) { put_long(rom, 0x2D2EE, vram_write(0xC000)); },
+        { "a head map outside plane B", 3, [](rom::RomImage& rom) { put_long(rom, 0x2D2EE, vram_write(0xC000)); },
           "name-table write outside plane: $c000" },
     };
     for (auto const& c : cases) {
-        RomImage rom = fixture_copy();
+        rom::RomImage rom = fixture_copy();
         c.patch(rom);
         auto planes = load_boss_planes(rom, c.round, 3);
         ASSERT_FALSE(planes) << c.name;
@@ -132,7 +132,7 @@ TEST(BackgroundPlanes, PlaneAt)
 
 TEST(BossPlaneSignals, Writes)
 {
-    RomImage rom = fixture_copy();
+    rom::RomImage rom = fixture_copy();
     // Kabuki door pictures: six frames of 11 rows of 10 words.
     std::uint64_t picture = SCRATCH;
     for (unsigned i = 0; i < 110; ++i)

@@ -9,9 +9,9 @@ namespace {
 
 using namespace test;
 
-RomImage image_with(std::vector<std::uint8_t> const& stream)
+rom::RomImage image_with(std::vector<std::uint8_t> const& stream)
 {
-    RomImage rom(stream.size() + 16, 0xEE);
+    rom::RomImage rom(stream.size() + 16, 0xEE);
     std::copy(stream.begin(), stream.end(), rom.begin());
     return rom;
 }
@@ -54,14 +54,14 @@ TEST(LayoutRle, Tokens)
         { "8193 bytes stop at 8192", over, 8192, 2 * 33, true },
     };
     for (auto const& c : cases) {
-        RomImage rom = image_with(c.stream);
+        rom::RomImage rom = image_with(c.stream);
         auto layout = decode_layout_rle(rom, 0);
         ASSERT_TRUE(layout) << c.name << ": " << layout.error();
         EXPECT_EQ(layout->bytes.size(), c.length) << c.name;
         EXPECT_EQ(layout->end, c.end) << c.name;
         EXPECT_EQ(layout->truncated, c.truncated) << c.name;
     }
-    RomImage cut = { 0xFF, 4, 1, 2 };
+    rom::RomImage cut = { 0xFF, 4, 1, 2 };
     EXPECT_EQ(decode_layout_rle(cut, 0).error(), "truncated ROM byte at $000004");
 }
 
@@ -106,7 +106,7 @@ TEST(StageData, SpecialModesAndOrientation)
 
 TEST(StageData, RuntimeFlagsGatherThePartsFlagBits)
 {
-    RomImage rom = fixture_copy();
+    rom::RomImage rom = fixture_copy();
     std::uint64_t record = part_record_at(rom, 1, 1, 1);
     put_word(rom, record + 8, 0xFFFE);  // w4: all but the vertical bit
     put_word(rom, record + 14, 0x0117); // w7: bits 0-2, 4 and 8
@@ -123,7 +123,7 @@ TEST(StageData, PatternLayoutRepeatsItsRowsOnEveryLine)
     ASSERT_EQ(data->layout.size(), 8192u);
     auto const& pattern = std::get<PatternSource>(data->layout_source);
     EXPECT_EQ(pattern.rows, 16u);
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     for (std::size_t line = 0; line < 256; line += 85) {
         for (std::size_t i = 0; i < 32; ++i)
             EXPECT_EQ(data->layout[32 * line + i], i < 16 ? rom[pattern.start + i] : 0) << line << "," << i;
@@ -132,7 +132,7 @@ TEST(StageData, PatternLayoutRepeatsItsRowsOnEveryLine)
 
 TEST(CameraBounds, RecordAndPartOverrides)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     std::array<std::uint16_t, 16> words {};
     words[8] = 300; // w8: y maximum
     auto bounds = read_camera_bounds(rom, part_record_from_words(words));
@@ -151,14 +151,14 @@ TEST(CameraBounds, RecordAndPartOverrides)
 }
 
 // Points part 0 of 1-1 at a layout stream placed in free space.
-void use_layout(RomImage& rom, std::vector<std::uint8_t> const& stream)
+void use_layout(rom::RomImage& rom, std::vector<std::uint8_t> const& stream)
 {
     std::copy(stream.begin(), stream.end(), rom.begin() + SCRATCH);
     put_long(rom, long_at(rom, 0x4AB36), SCRATCH);
 }
 
 // Gives 1-1 a metatile table from start to end.
-void use_metatiles(RomImage& rom, std::uint32_t start, std::uint32_t end)
+void use_metatiles(rom::RomImage& rom, std::uint32_t start, std::uint32_t end)
 {
     std::uint64_t entry = SCRATCH + 0x100;
     put_long(rom, entry, start);
@@ -173,7 +173,7 @@ TEST(StageData, MetatileTableSizes)
         std::size_t metatiles;
     } const cases[] = { { 2048, 256 }, { 5, 1 }, { 8, 1 }, { 9, 2 } };
     for (auto const& c : cases) {
-        RomImage rom = fixture_copy();
+        rom::RomImage rom = fixture_copy();
         use_layout(rom, { 31, 0, 0xFF, 0xFF });
         use_metatiles(rom, 0xE0000, 0xE0000 + c.bytes);
         auto data = StageData::load(rom, { 1, 1, 0 });
@@ -188,37 +188,37 @@ TEST(StageData, LoadFailures)
     struct Case {
         char const* name;
         StageId id;
-        void (*patch)(RomImage&);
+        void (*patch)(rom::RomImage&);
         char const* message;
     } const cases[] = {
-        { "a part past the count", { 1, 1, 5 }, [](RomImage&) {}, "1-1 part 5: substage has 3 parts" },
-        { "a stride other than 32", { 1, 1, 0 }, [](RomImage& rom) { put_word(rom, 0x1A0C + 12, 16); },
+        { "a part past the count", { 1, 1, 5 }, [](rom::RomImage&) {}, "1-1 part 5: substage has 3 parts" },
+        { "a stride other than 32", { 1, 1, 0 }, [](rom::RomImage& rom) { put_word(rom, 0x1A0C + 12, 16); },
           "1-1 part 0: unsupported layout stride 16" },
-        { "a layout of 33 bytes", { 1, 1, 0 }, [](RomImage& rom) { use_layout(rom, { 32, 1, 0xFF, 0xFF }); },
+        { "a layout of 33 bytes", { 1, 1, 0 }, [](rom::RomImage& rom) { use_layout(rom, { 32, 1, 0xFF, 0xFF }); },
           "1-1 part 0: incomplete layout line" },
         { "a layout byte equal to the metatile count", { 1, 1, 0 },
-          [](RomImage& rom) { use_layout(rom, { 31, fixture::METATILE_COUNT, 0xFF, 0xFF }); },
+          [](rom::RomImage& rom) { use_layout(rom, { 31, fixture::METATILE_COUNT, 0xFF, 0xFF }); },
           "1-1 part 0: layout references unknown metatile" },
-        { "a metatile table of 2049 bytes", { 1, 1, 0 }, [](RomImage& rom) { use_metatiles(rom, 0xE0000, 0xE0000 + 2049); },
+        { "a metatile table of 2049 bytes", { 1, 1, 0 }, [](rom::RomImage& rom) { use_metatiles(rom, 0xE0000, 0xE0000 + 2049); },
           "1-1 part 0: invalid metatile table" },
-        { "a metatile table that ends before it starts", { 1, 1, 0 }, [](RomImage& rom) { use_metatiles(rom, 0xE0010, 0xE0000); },
+        { "a metatile table that ends before it starts", { 1, 1, 0 }, [](rom::RomImage& rom) { use_metatiles(rom, 0xE0010, 0xE0000); },
           "1-1 part 0: invalid metatile table" },
         { "a collision table past the image", { 1, 1, 0 },
-          [](RomImage& rom) {
+          [](rom::RomImage& rom) {
               use_layout(rom, { 31, 0, 0xFF, 0xFF });
               use_metatiles(rom, 0xFFF00, 0xFFF08);
           },
           "short collision table" },
-        { "a layout pattern past the image", { 2, 1, 0 }, [](RomImage& rom) { put_long(rom, 0x2D40, 0xFFFF8); }, "short layout pattern" },
-        { "an unknown scroll routine", { 1, 1, 0 }, [](RomImage& rom) { put_word(rom, 0x1D5A, 0x1234); },
+        { "a layout pattern past the image", { 2, 1, 0 }, [](rom::RomImage& rom) { put_long(rom, 0x2D40, 0xFFFF8); }, "short layout pattern" },
+        { "an unknown scroll routine", { 1, 1, 0 }, [](rom::RomImage& rom) { put_word(rom, 0x1D5A, 0x1234); },
           "unknown scroll routine $1234" },
-        { "an unknown plane B routine", { 1, 1, 0 }, [](RomImage& rom) { put_word(rom, 0x2FC8, 0x4321); },
+        { "an unknown plane B routine", { 1, 1, 0 }, [](rom::RomImage& rom) { put_word(rom, 0x2FC8, 0x4321); },
           "unknown plane B routine $4321" },
-        { "an unterminated layout", { 1, 1, 0 }, [](RomImage& rom) { put_long(rom, long_at(rom, 0x4AB36), 0xFFFFF); },
+        { "an unterminated layout", { 1, 1, 0 }, [](rom::RomImage& rom) { put_long(rom, long_at(rom, 0x4AB36), 0xFFFFF); },
           "truncated ROM byte at $100000" },
     };
     for (auto const& c : cases) {
-        RomImage rom = fixture_copy();
+        rom::RomImage rom = fixture_copy();
         c.patch(rom);
         auto data = StageData::load(rom, c.id);
         ASSERT_FALSE(data) << c.name;

@@ -64,7 +64,7 @@ TEST(Describe, BareStageAndAutoscrollVelocity)
 
 TEST(Describe, NotesMapsAndBossPlanes)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     auto indirect = StageData::load(rom, { 2, 2, 0 }).value();
     auto const& map = indirect.plane_b_maps.at(0);
     EXPECT_NE(indirect.describe().find(fmt::format("Plane B map ${:06x} Indirect: 16x4 stream ${:06x}..", map.address,

@@ -13,7 +13,7 @@ using namespace test;
 
 TEST(PaletteRoutines, KnownRoutinesCopyTheTables)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     struct Case {
         std::uint16_t routine;
         std::size_t cycles;
@@ -32,7 +32,7 @@ TEST(PaletteRoutines, KnownRoutinesCopyTheTables)
     EXPECT_EQ(cycles[0].reverse, 1);
     EXPECT_EQ(cycles[1].mask, 3);
 
-    RomImage lightning = fixture_copy();
+    rom::RomImage lightning = fixture_copy();
     lightning[0x0E75] = 3;
     EXPECT_EQ(interpret_palette_routine(lightning, 0x0D38)->sound, lightning[0x5B56 + 48]);
 }
@@ -40,17 +40,17 @@ TEST(PaletteRoutines, KnownRoutinesCopyTheTables)
 TEST(PaletteRoutines, Failures)
 {
     EXPECT_EQ(interpret_palette_routine(fixture::default_fixture(), 0x0A02).error(), "palette routine $0a02 is not interpreted");
-    EXPECT_EQ(interpret_palette_routine(RomImage(0x0E75, 0), 0x0A00).error(), "truncated ROM byte at $000e75");
-    EXPECT_EQ(interpret_palette_routine(RomImage(0x0E76, 0), 0x0A00).error(), "short palette tables");
-    EXPECT_EQ(interpret_palette_routine(RomImage(0x12FF, 0), 0x0A00).error(), "short palette tables");
-    RomImage tables_only(0x1300, 0);
+    EXPECT_EQ(interpret_palette_routine(rom::RomImage(0x0E75, 0), 0x0A00).error(), "truncated ROM byte at $000e75");
+    EXPECT_EQ(interpret_palette_routine(rom::RomImage(0x0E76, 0), 0x0A00).error(), "short palette tables");
+    EXPECT_EQ(interpret_palette_routine(rom::RomImage(0x12FF, 0), 0x0A00).error(), "short palette tables");
+    rom::RomImage tables_only(0x1300, 0);
     tables_only[0x0E75] = 0x80; // the sound row lies past the image
     EXPECT_EQ(interpret_palette_routine(tables_only, 0x0A00).error(), "truncated ROM byte at $006356");
 }
 
 TEST(TileAnimation, Stage11Water)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     EXPECT_FALSE(interpret_tile_animation_routine(rom, 0x390E0, 0).value());
     auto animation = interpret_tile_animation_routine(rom, 0x390F4, 0).value();
     ASSERT_TRUE(animation);
@@ -74,7 +74,7 @@ TEST(TileAnimation, Stage11Water)
 }
 
 // Patch records at `at`: sources from the buffer start, all to tile $40.
-void records(RomImage& rom, std::uint64_t at, unsigned count)
+void records(rom::RomImage& rom, std::uint64_t at, unsigned count)
 {
     for (unsigned i = 0; i < count; ++i) {
         put_long(rom, at + 6 * i, 0xFF5F10 + 32 * i);
@@ -82,9 +82,9 @@ void records(RomImage& rom, std::uint64_t at, unsigned count)
     }
 }
 
-RomImage with_other_animations()
+rom::RomImage with_other_animations()
 {
-    RomImage rom = fixture_copy();
+    rom::RomImage rom = fixture_copy();
     // Unused slots of the art tables lead to the fixture's water frames (1,024 bytes).
     std::uint64_t foreground = long_at(rom, 0x80010), background = long_at(rom, 0x80014);
     std::uint32_t frames = long_at(rom, foreground + 12);
@@ -102,7 +102,7 @@ RomImage with_other_animations()
 
 TEST(TileAnimation, OtherRoutines)
 {
-    RomImage rom = with_other_animations();
+    rom::RomImage rom = with_other_animations();
     auto plants = interpret_tile_animation_routine(rom, 0x3929E, 0).value();
     ASSERT_TRUE(plants);
     ASSERT_EQ(plants->entries.size(), 5u);
@@ -123,7 +123,7 @@ TEST(TileAnimation, OtherRoutines)
 
 TEST(TileAnimation, PatchChecks)
 {
-    RomImage rom = fixture_copy();
+    rom::RomImage rom = fixture_copy();
     std::vector<std::uint8_t> buffer(32 * 4, 1);
     auto patch = [&](std::uint32_t source, std::uint16_t dest, std::uint64_t tiles) {
         put_long(rom, SCRATCH, source);
@@ -145,7 +145,7 @@ TEST(TileAnimation, PatchChecks)
 }
 
 // A scenery list at SCRATCH: the first word, a second word, then 8-byte entries.
-std::uint64_t scenery_list(RomImage& rom, std::vector<std::array<std::uint16_t, 4>> const& entries, bool terminated = true)
+std::uint64_t scenery_list(rom::RomImage& rom, std::vector<std::array<std::uint16_t, 4>> const& entries, bool terminated = true)
 {
     put_word(rom, SCRATCH, 0);
     put_word(rom, SCRATCH + 2, 0);
@@ -160,9 +160,9 @@ std::uint64_t scenery_list(RomImage& rom, std::vector<std::array<std::uint16_t, 
     return SCRATCH;
 }
 
-RomImage with_scenery_code()
+rom::RomImage with_scenery_code()
 {
-    RomImage rom = fixture_copy();
+    rom::RomImage rom = fixture_copy();
     put_word(rom, 0x39D50, 0x337C);
     put_word(rom, 0x39D52, 1); // mapping of code 0
     put_word(rom, 0x39D56, 0x45F9);
@@ -182,7 +182,7 @@ RomImage with_scenery_code()
 
 TEST(Scenery, Sets)
 {
-    RomImage rom = with_scenery_code();
+    rom::RomImage rom = with_scenery_code();
     std::uint64_t list = scenery_list(rom, { { 0, 5, 0, 0 }, { 4, 0xFFF0, 0, 0 }, { 12, 7, 0, 2 } });
     auto sets = interpret_scenery_updates(rom, static_cast<std::uint32_t>(list));
     ASSERT_TRUE(sets) << sets.error();
@@ -226,7 +226,7 @@ TEST(Scenery, Failures)
         { "code 4 does not look at code 0's move", 4, 0x39D50, 0x0000, nullptr },
     };
     for (auto const& c : cases) {
-        RomImage rom = with_scenery_code();
+        rom::RomImage rom = with_scenery_code();
         std::uint64_t list = scenery_list(rom, { { c.update, 0, 0, 0 } });
         if (c.patch_at)
             put_word(rom, c.patch_at, c.word);

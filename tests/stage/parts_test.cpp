@@ -26,7 +26,7 @@ TEST(StageTables, AllStagesListsEveryRoundAndSubstageOfTheFixture)
 
 TEST(StageTables, PartRecordsOfStage11)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     auto parts = read_stage_parts(rom, 0, 0);
     ASSERT_TRUE(parts) << parts.error();
     ASSERT_EQ(parts->size(), 3u);
@@ -54,7 +54,7 @@ TEST(StageTables, NegativeWordsAreSignExtended)
 
 struct RangeCase {
     char const* name;
-    void (*patch)(RomImage&);
+    void (*patch)(rom::RomImage&);
     std::uint64_t round_index;
     std::uint64_t substage_index;
     char const* message;
@@ -63,19 +63,19 @@ struct RangeCase {
 TEST(StageTables, ReadStagePartsChecksItsRanges)
 {
     RangeCase const cases[] = {
-        { "a round count of 9 fails even for round index 0", [](RomImage& rom) { put_word(rom, 0x688A, 9); }, 0, 0,
+        { "a round count of 9 fails even for round index 0", [](rom::RomImage& rom) { put_word(rom, 0x688A, 9); }, 0, 0,
           "round index 0 outside 9 rounds" },
-        { "the round after the last", [](RomImage&) {}, 7, 0, "round index 7 outside 7 rounds" },
-        { "the substage after the last", [](RomImage&) {}, 0, 3, "substage index 3 outside 3 substages" },
-        { "more than four substages", [](RomImage& rom) { put_word(rom, long_at(rom, 0x688C), 5); }, 0, 0,
+        { "the round after the last", [](rom::RomImage&) {}, 7, 0, "round index 7 outside 7 rounds" },
+        { "the substage after the last", [](rom::RomImage&) {}, 0, 3, "substage index 3 outside 3 substages" },
+        { "more than four substages", [](rom::RomImage& rom) { put_word(rom, long_at(rom, 0x688C), 5); }, 0, 0,
           "substage index 0 outside 5 substages" },
-        { "a part count of 0", [](RomImage& rom) { put_word(rom, part_list_at(rom, 1, 1), 0); }, 0, 0, "invalid section count" },
-        { "a part count of 9", [](RomImage& rom) { put_word(rom, part_list_at(rom, 1, 1), 9); }, 0, 0, "invalid section count" },
-        { "a layout table past the image", [](RomImage& rom) { put_long(rom, 0x4AB36, 0xFFFFF); }, 0, 0,
+        { "a part count of 0", [](rom::RomImage& rom) { put_word(rom, part_list_at(rom, 1, 1), 0); }, 0, 0, "invalid section count" },
+        { "a part count of 9", [](rom::RomImage& rom) { put_word(rom, part_list_at(rom, 1, 1), 9); }, 0, 0, "invalid section count" },
+        { "a layout table past the image", [](rom::RomImage& rom) { put_long(rom, 0x4AB36, 0xFFFFF); }, 0, 0,
           "truncated ROM word at $0fffff" },
     };
     for (auto const& c : cases) {
-        RomImage rom = fixture_copy();
+        rom::RomImage rom = fixture_copy();
         c.patch(rom);
         auto parts = read_stage_parts(rom, c.round_index, c.substage_index);
         ASSERT_FALSE(parts) << c.name;
@@ -85,14 +85,14 @@ TEST(StageTables, ReadStagePartsChecksItsRanges)
 
 TEST(StageTables, ATruncatedImageNamesTheRoundCountWord)
 {
-    RomImage rom(0x688B, 0);
+    rom::RomImage rom(0x688B, 0);
     EXPECT_EQ(read_stage_parts(rom, 0, 0).error(), "truncated ROM word at $00688a");
     EXPECT_EQ(all_stages(rom).error(), "truncated ROM word at $00688a");
 }
 
 TEST(StageTables, SubstageCount)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     EXPECT_EQ(substage_count(rom, 0).error(), "round 0 does not exist");
     EXPECT_EQ(substage_count(rom, 7).value(), 3);
     EXPECT_EQ(substage_count(rom, 8).error(), "round 8 does not exist");
@@ -100,7 +100,7 @@ TEST(StageTables, SubstageCount)
 
 TEST(StageTables, RoutinesOfStage11)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     auto routines = stage_routines(rom, 0, 0);
     ASSERT_TRUE(routines) << routines.error();
     EXPECT_EQ(routines->scroll_routine, 0x1E18);
@@ -109,14 +109,14 @@ TEST(StageTables, RoutinesOfStage11)
     EXPECT_EQ(routines->tile_animation_routine, 0x390F4u);
     EXPECT_EQ(routines->scenery_routine, long_at(rom, 0x39CD0));
     // Substage 3 reads the first tile animation long of the next round's pair.
-    RomImage patched = fixture_copy();
+    rom::RomImage patched = fixture_copy();
     put_long(patched, 0x39602 + 8, 0x3929E);
     EXPECT_EQ(stage_routines(patched, 0, 2)->tile_animation_routine, 0x3929Eu);
 }
 
 TEST(StageMusic, RowsByHalfOfTheRoundAndBossArenas)
 {
-    RomImage rom = fixture_copy();
+    rom::RomImage rom = fixture_copy();
     // Distinct rows in the first and second halves of round 1's row.
     rom[0x60CE + 16 - 8 + 1] = 3;
     rom[0x60CE + 16 + 1] = 6;

@@ -9,18 +9,18 @@ namespace {
 using namespace test;
 
 // Gives substage 1-1 another plane B routine.
-RomImage with_routine(std::uint16_t routine)
+rom::RomImage with_routine(std::uint16_t routine)
 {
-    RomImage rom = fixture_copy();
+    rom::RomImage rom = fixture_copy();
     put_word(rom, 0x2FC8, routine);
     return rom;
 }
 
-std::uint64_t lea_operand(RomBytes rom, std::uint64_t at) { return long_at(rom, at + 2); }
+std::uint64_t lea_operand(rom::RomBytes rom, std::uint64_t at) { return long_at(rom, at + 2); }
 
 TEST(PlaneBRoutines, EveryClass)
 {
-    RomBytes fixture = fixture::default_fixture();
+    rom::RomBytes fixture = fixture::default_fixture();
     struct Case {
         std::uint16_t routine;
         std::uint8_t part;
@@ -45,7 +45,7 @@ TEST(PlaneBRoutines, EveryClass)
         { 0x32E6, 0, { { lea_operand(fixture, 0x32E6), Compressed } }, nullptr },
     };
     for (auto const& c : cases) {
-        RomImage rom = with_routine(c.routine);
+        rom::RomImage rom = with_routine(c.routine);
         auto plan = classify_plane_b_routine(rom, { 1, 1, c.part }, 0);
         ASSERT_TRUE(plan) << std::hex << c.routine << ": " << plan.error();
         EXPECT_EQ(plan->maps, c.maps) << std::hex << c.routine << " part " << int(c.part);
@@ -59,7 +59,7 @@ TEST(PlaneBRoutines, EveryClass)
 
 TEST(PlaneBRoutines, PatternsAndOverlaysOfRoundsTwoAndFour)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     struct Case {
         StageId id;
         std::uint16_t mode_flags;
@@ -118,7 +118,7 @@ TEST(PlaneBRoutines, SetupInstructionChecks)
         { "a word move to D7 is accepted", { 4, 1, 0 }, 0x10, 0x2F56, 0x3E3C, nullptr },
     };
     for (auto const& c : cases) {
-        RomImage rom = fixture_copy();
+        rom::RomImage rom = fixture_copy();
         put_word(rom, c.at, c.word);
         auto plan = classify_plane_b_routine(rom, c.id, c.mode_flags);
         if (c.message) {

@@ -19,7 +19,7 @@ struct MapBytes {
 };
 
 // A map header at 0 with byte cells and the given placements, then the stream.
-RomImage map_image(unsigned width, unsigned height, std::vector<std::pair<std::uint32_t, std::uint16_t>> placements,
+rom::RomImage map_image(unsigned width, unsigned height, std::vector<std::pair<std::uint32_t, std::uint16_t>> placements,
                    std::vector<std::uint8_t> const& stream, std::uint16_t attribute = 0)
 {
     MapBytes b;
@@ -50,7 +50,7 @@ TEST(PlaneMaps, RawMapPlacedWithFlags)
         { "reversed wins over mirrored", 0x1800, { 0x1804, 0x1803, 0x1802, 0x1801 } },
     };
     for (auto const& c : cases) {
-        RomImage rom = map_image(2, 2, { { 0x40000003, c.flags } }, { 1, 2, 3, 4 }, 0x1000);
+        rom::RomImage rom = map_image(2, 2, { { 0x40000003, c.flags } }, { 1, 2, 3, 4 }, 0x1000);
         auto map = decode_plane_map(rom, 0, MapSource::Raw);
         ASSERT_TRUE(map) << map.error();
         EXPECT_EQ(map->stream_start, 12u);
@@ -77,7 +77,7 @@ TEST(PlaneMaps, WritesOutsideThePlaneFail)
         { "past the end", 0x5FFE0003, 1, "name-table write outside plane: $e000" },
     };
     for (auto const& c : cases) {
-        RomImage rom = map_image(2, 2, { { c.command, 0 } }, { 1, 2, 3, 4 });
+        rom::RomImage rom = map_image(2, 2, { { c.command, 0 } }, { 1, 2, 3, 4 });
         auto map = decode_plane_map(rom, 0, MapSource::Raw);
         ASSERT_TRUE(map);
         auto plane = NameTablePlane::make(PLANE_A_BASE);
@@ -95,7 +95,7 @@ TEST(PlaneMaps, StreamKinds)
         cells[i] = static_cast<std::uint8_t>(i * 3);
     auto packed = fixture::encode_flag_lz(cells).value();
 
-    RomImage compressed = map_image(4, 4, { { 0x40000003, 0 } }, packed);
+    rom::RomImage compressed = map_image(4, 4, { { 0x40000003, 0 } }, packed);
     auto map = decode_plane_map(compressed, 0, MapSource::Compressed);
     ASSERT_TRUE(map) << map.error();
     EXPECT_EQ(map->cells[15], 45);
@@ -105,7 +105,7 @@ TEST(PlaneMaps, StreamKinds)
     // Indirect: the stream is a pointer to the data, which the map reports as its stream.
     MapBytes pointer;
     pointer.lng(0x40);
-    RomImage indirect = map_image(4, 4, { { 0x40000003, 0 } }, pointer.v);
+    rom::RomImage indirect = map_image(4, 4, { { 0x40000003, 0 } }, pointer.v);
     indirect.resize(0x40 + packed.size() + 4, 0);
     std::copy(packed.begin(), packed.end(), indirect.begin() + 0x40);
     auto through = decode_plane_map(indirect, 0, MapSource::Indirect);
@@ -114,10 +114,10 @@ TEST(PlaneMaps, StreamKinds)
     EXPECT_EQ(through->cells, map->cells);
 
     // One byte too few: the map needs 17 cells.
-    RomImage short_map = map_image(17, 1, { { 0x40000003, 0 } }, packed);
+    rom::RomImage short_map = map_image(17, 1, { { 0x40000003, 0 } }, packed);
     EXPECT_EQ(decode_plane_map(short_map, 0, MapSource::Compressed).error(), "short plane map at $000000");
 
-    RomImage raw(12 + 3, 0);
+    rom::RomImage raw(12 + 3, 0);
     raw = map_image(2, 2, { { 0x40000003, 0 } }, {});
     raw.resize(12 + 3);
     EXPECT_EQ(decode_plane_map(raw, 0, MapSource::Raw).error(), "truncated raw plane map");
@@ -125,7 +125,7 @@ TEST(PlaneMaps, StreamKinds)
 
 TEST(PlaneMaps, WordCellsAreBigEndian)
 {
-    RomImage rom = map_image(2, 1, { { 0x40000003, 0 } }, { 0x12, 0x34, 0xAB, 0xCD });
+    rom::RomImage rom = map_image(2, 1, { { 0x40000003, 0 } }, { 0x12, 0x34, 0xAB, 0xCD });
     rom[4] = 0; // word cells
     auto map = decode_plane_map(rom, 0, MapSource::Raw);
     ASSERT_TRUE(map);
@@ -134,7 +134,7 @@ TEST(PlaneMaps, WordCellsAreBigEndian)
 
 TEST(PlaneAOverlay, RoundTwoAndFourOverlays)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     auto horse = StageData::load(rom, { 2, 1, 0 });
     ASSERT_TRUE(horse) << horse.error();
     ASSERT_TRUE(horse->plane_a_overlay);
@@ -151,7 +151,7 @@ TEST(PlaneAOverlay, RoundTwoAndFourOverlays)
 
 TEST(PlaneAOverlay, BuiltOnlyWithTheRuntimeFlag)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     auto data = StageData::load(rom, { 2, 1, 0 }).value();
     auto records = classify_plane_b_routine(rom, { 2, 1, 0 }, 0x10).value().overlays;
     data.plane_a_overlay.reset();
@@ -173,7 +173,7 @@ TEST(PlaneAOverlay, BuiltOnlyWithTheRuntimeFlag)
 
 TEST(FinalBossArena, ReplacesThePlanesAndLine2)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     auto data = StageData::load(rom, { 7, 3, 0 }).value();
     ASSERT_TRUE(write_final_boss_arena(data, rom));
     ASSERT_TRUE(data.plane_a_overlay);
@@ -184,7 +184,7 @@ TEST(FinalBossArena, ReplacesThePlanesAndLine2)
     EXPECT_EQ(data.plane_b.written_cells(), 16u * 8);
     EXPECT_EQ(data.palettes[2][3], word_at(rom, 0x34F6 + 6));
 
-    RomImage small = fixture_copy();
+    rom::RomImage small = fixture_copy();
     small[0x406FA + 3] = 12; // 13 rows: smaller than the reflection reads
     auto failed = write_final_boss_arena(data, small);
     ASSERT_FALSE(failed);

@@ -137,12 +137,12 @@ TEST(ScrollRules, ColumnTerms)
 
 TEST(ScrollRules, PartScrollRuleLooksUpTheSubstage)
 {
-    RomBytes rom = fixture::default_fixture();
+    rom::RomBytes rom = fixture::default_fixture();
     EXPECT_EQ(part_scroll_rule(rom, { 1, 1, 0 })->routine, 0x1E18);
     EXPECT_EQ(part_scroll_rule(rom, { 3, 1, 1 })->routine, 0x1F52);
     EXPECT_EQ(part_scroll_rule(rom, { 8, 1, 0 }).error(), "8-1 part 0: no such substage");
     EXPECT_EQ(part_scroll_rule(rom, { 1, 4, 0 }).error(), "1-4 part 0: no such substage");
-    RomImage cut(0x688B, 0);
+    rom::RomImage cut(0x688B, 0);
     EXPECT_EQ(part_scroll_rule(cut, { 1, 1, 0 }).error(), "truncated ROM word at $00688a");
 }
 

@@ -43,8 +43,8 @@ TEST(Font, LoadsTheFixtureFont)
     EXPECT_EQ(font->glyphs[88], (Glyph { true, data::FRAME_EDGE_ROWS }));
     EXPECT_EQ(font->glyphs[89], (Glyph { true, data::FRAME_SIDE_ROWS }));
     EXPECT_EQ(font->symbol_words, data::SYMBOL_WORDS);
-    EXPECT_EQ(font->colours[0], (Color { 36, 36, 72 }));
-    EXPECT_EQ(font->colours[1], (Color { 255, 255, 255 }));
+    EXPECT_EQ(font->colours[0], (render::Color { 36, 36, 72 }));
+    EXPECT_EQ(font->colours[1], (render::Color { 255, 255, 255 }));
 }
 
 TEST(Font, GlyphRangesOfTheFontArt)
@@ -150,7 +150,7 @@ TEST(Font, ColourWordsConvertLevelByLevel)
 {
     struct Case {
         std::uint16_t word;
-        Color colour;
+        render::Color colour;
     };
     Case const cases[] = {
         { 0x0EEE, { 255, 255, 255 } },
@@ -165,7 +165,7 @@ TEST(Font, ColourWordsConvertLevelByLevel)
         auto font = load_fonts_and_hud_art(rom);
         ASSERT_TRUE(font.has_value()) << font.error();
         EXPECT_EQ(font->colours[0], c.colour) << std::hex << c.word;
-        EXPECT_EQ(font->colours[1], (Color { 255, 255, 255 }));
+        EXPECT_EQ(font->colours[1], (render::Color { 255, 255, 255 }));
     }
 }
 
@@ -173,7 +173,7 @@ TEST(Font, CanonicalJpImageTakesTheHudStreamFromTheJpHalf)
 {
     // The JP half holds the stream where the JP release has it; $3BFFA lies in no relocated stretch.
     Variant rom;
-    RomImage jp_half = rom.bytes;
+    rom::RomImage jp_half = rom.bytes;
     rom.bytes.insert(rom.bytes.end(), jp_half.begin(), jp_half.end());
     rom.byte(0x1F0, 'J');
     rom.word(0x100000 + 0x3BFFA, 88); // the JP half's words are not read

@@ -26,7 +26,7 @@ void header(Variant& rom, std::uint64_t at, std::uint32_t command, std::uint16_t
 TEST(TextBlock, RoundClearTextsOfTheFixture)
 {
     auto [title, tally]
-        = read_round_screen_texts(RomBytes(fixture::default_fixture()), ROUND_CLEAR_TITLE, ROUND_CLEAR_TALLY);
+        = read_round_screen_texts(rom::RomBytes(fixture::default_fixture()), ROUND_CLEAR_TITLE, ROUND_CLEAR_TALLY);
     ASSERT_TRUE(title && tally);
     EXPECT_EQ(*title, (TextBlock { bytes_of(data::CLEAR_TITLE), 11, 1, data::CLEAR_TITLE_ADDRESS }));
     std::string rows;
@@ -93,12 +93,12 @@ TEST(TextBlock, RoundScreenTextsFailOneByOne)
     // A first block too large for the image leaves the second intact.
     Variant rom;
     rom.word(ROUND_CLEAR_TITLE + 8, 0xFFFF).cut(0x10000);
-    auto [damaged, tally] = read_round_screen_texts(RomBytes(rom), ROUND_CLEAR_TITLE, ROUND_CLEAR_TALLY);
+    auto [damaged, tally] = read_round_screen_texts(rom::RomBytes(rom), ROUND_CLEAR_TITLE, ROUND_CLEAR_TALLY);
     EXPECT_FALSE(damaged);
     ASSERT_TRUE(tally);
     EXPECT_EQ(tally->height, 14u);
 
-    auto [first, missing] = read_round_screen_texts(RomBytes(rom), ROUND_CLEAR_TALLY, 0x10000);
+    auto [first, missing] = read_round_screen_texts(rom::RomBytes(rom), ROUND_CLEAR_TALLY, 0x10000);
     EXPECT_TRUE(first);
     EXPECT_FALSE(missing);
 

@@ -13,7 +13,7 @@
 namespace quillon::text::testing {
 
 struct Variant {
-    RomImage bytes = fixture::default_fixture();
+    rom::RomImage bytes = fixture::default_fixture();
 
     Variant& word(std::uint64_t at, std::uint16_t value)
     {
@@ -31,7 +31,7 @@ struct Variant {
         bytes.resize(size);
         return *this;
     }
-    operator RomBytes() const { return bytes; }
+    operator rom::RomBytes() const { return bytes; }
 };
 
 using Change = std::function<void(Variant&)>;

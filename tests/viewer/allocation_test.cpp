@@ -26,7 +26,7 @@ void* operator new(std::size_t size)
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 namespace {
 
 TEST(SceneEffects, TicksAllocateNothing)
@@ -46,4 +46,4 @@ TEST(SceneEffects, TicksAllocateNothing)
 }
 
 } // namespace
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene

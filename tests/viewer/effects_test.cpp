@@ -6,7 +6,7 @@
 
 #include <numeric>
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 namespace {
 
 TEST(TileAnimation, CameraFrameChangesEvery4PixelsAndRepeatsEvery32)
@@ -250,4 +250,4 @@ TEST(SceneEffects, FixturePaletteTablesShow)
 }
 
 } // namespace
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 namespace {
 
 constexpr std::uint16_t HIGH = 0x8000;
@@ -46,20 +46,20 @@ void put_block(StageScene& scene, std::size_t bx, std::size_t by, std::uint8_t m
 }
 
 // The colour index at canvas (x, y), or -1 where nothing was drawn.
-int index_at(Frame const& frame, std::int32_t x, std::int32_t y)
+int index_at(render::Frame const& frame, std::int32_t x, std::int32_t y)
 {
     std::uint32_t const entry = frame.pixels()[std::size_t(y) * frame.width() + std::size_t(x + frame.origin_x())];
-    if (entry & Frame::DIRECT)
+    if (entry & render::Frame::DIRECT)
         return -1;
-    if (entry & Frame::BLEND)
+    if (entry & render::Frame::BLEND)
         return -2;
     return int(entry & 15);
 }
 
-bool has_blends(Frame const& frame)
+bool has_blends(render::Frame const& frame)
 {
     for (auto entry : frame.pixels())
-        if ((entry & Frame::DIRECT) == 0 && (entry & Frame::BLEND))
+        if ((entry & render::Frame::DIRECT) == 0 && (entry & render::Frame::BLEND))
             return true;
     return false;
 }
@@ -78,9 +78,9 @@ TEST(PlanePasses, PriorityFilterSelectsCells)
         for (bool line_by_line : {false, true}) {
             auto& columns = *scene.column_override;
             columns[19] = line_by_line ? 1 : 0;
-            Frame frame;
-            frame.clear(BLACK);
-            draw_plane_front(scene, frame, 0, HEIGHT, c.filter);
+            render::Frame frame;
+            frame.clear(render::BLACK);
+            draw_plane_front(scene, frame, 0, render::HEIGHT, c.filter);
             EXPECT_EQ(index_at(frame, 4, 4), c.low) << int(c.filter);
             EXPECT_EQ(index_at(frame, 20, 4), c.high) << int(c.filter);
         }
@@ -98,9 +98,9 @@ TEST(PlanePasses, LayoutCellsOutsideTheLayoutDrawNothing)
         scene.column_override->fill(-16);
         (*scene.column_override)[19] = line_by_line ? -15 : -16;
         scene.set_camera(-16, -16);
-        Frame frame;
-        frame.clear(BLACK);
-        draw_plane_front(scene, frame, 0, HEIGHT, FILTER_ALL);
+        render::Frame frame;
+        frame.clear(render::BLACK);
+        draw_plane_front(scene, frame, 0, render::HEIGHT, FILTER_ALL);
         EXPECT_EQ(index_at(frame, 15, 20), -1);
         EXPECT_EQ(index_at(frame, 20, 15), -1);
         EXPECT_EQ(index_at(frame, 16, 16), 2);
@@ -108,8 +108,8 @@ TEST(PlanePasses, LayoutCellsOutsideTheLayoutDrawNothing)
         scene.column_override->fill(0);
         (*scene.column_override)[19] = line_by_line ? 1 : 0;
         scene.set_camera(1024 - 160, 0);
-        frame.clear(BLACK);
-        draw_plane_front(scene, frame, 0, HEIGHT, FILTER_ALL);
+        frame.clear(render::BLACK);
+        draw_plane_front(scene, frame, 0, render::HEIGHT, FILTER_ALL);
         EXPECT_EQ(index_at(frame, 159, 20), 2);
         EXPECT_EQ(index_at(frame, 160, 20), -1);
     }
@@ -122,12 +122,12 @@ TEST(PlanePasses, LayoutShortcutPlacesTheBandByTheCamera)
     put_block(scene, 0, 0, 1);
     put_block(scene, 0, 1, 4);
     scene.set_camera(0, 0);
-    Frame frame;
-    frame.clear(BLACK);
+    render::Frame frame;
+    frame.clear(render::BLACK);
     draw_plane_front(scene, frame, 16, 192, FILTER_ALL);
     EXPECT_EQ(index_at(frame, 2, 16), 1);
     (*scene.column_override)[19] = 1;
-    frame.clear(BLACK);
+    frame.clear(render::BLACK);
     draw_plane_front(scene, frame, 16, 192, FILTER_ALL);
     EXPECT_EQ(index_at(frame, 2, 16), 4);
 }
@@ -142,10 +142,10 @@ stage::BackgroundPlane pattern_plane()
     return plane;
 }
 
-std::uint64_t draw_back(StageScene const& scene, Frame& frame)
+std::uint64_t draw_back(StageScene const& scene, render::Frame& frame)
 {
-    frame.clear(BLACK);
-    draw_plane_back(scene, frame, 0, HEIGHT, FILTER_ALL);
+    frame.clear(render::BLACK);
+    draw_plane_back(scene, frame, 0, render::HEIGHT, FILTER_ALL);
     return frame.checksum();
 }
 
@@ -154,7 +154,7 @@ TEST(PlanePasses, NameTablesWrapEvery512Pixels)
     auto scene = synthetic_scene();
     scene.background = stage::BackgroundPlanes {};
     scene.background->plane_b = pattern_plane();
-    Frame frame;
+    render::Frame frame;
     std::uint64_t const base = draw_back(scene, frame);
     for (std::int32_t shift : {512, -512, 1024}) {
         scene.background->plane_b->x = shift;
@@ -177,7 +177,7 @@ TEST(PlanePasses, EventMapRepeatsAndEndsAtRow24)
         event.map.push_back(std::uint16_t(1 + i % 13));
     scene.assets.effects.event_background = event;
     scene.scroll.event_ticks = 2;
-    Frame frame;
+    render::Frame frame;
     draw_back(scene, frame);
     for (std::int32_t x = 0; x < 192; ++x)
         EXPECT_EQ(index_at(frame, x, 10), index_at(frame, x + 128, 10)) << x;
@@ -197,7 +197,7 @@ TEST(PlanePasses, WholeOffsetsDrawExactlyFractionalOnesBlend)
         scene.assets.data.plane_b.cells[i] = std::uint16_t(1 + i % 7);
     // The per-line sine override gives fractional offsets only with smooth wave effects.
     scene.scroll.scroll_override = {1, 3, 2000, 0};
-    Frame frame;
+    render::Frame frame;
     draw_back(scene, frame);
     EXPECT_FALSE(has_blends(frame));
     frame.smooth_wave_effects = true;
@@ -215,7 +215,7 @@ TEST(PlanePasses, ColumnModePlanesSampleBilinearlyWhenSmooth)
         plane.column_scroll[c] = std::int16_t(3 * c);
     scene.background->plane_b = plane;
     // Column mode ignores the camera.
-    Frame frame;
+    render::Frame frame;
     std::uint64_t const still = draw_back(scene, frame);
     scene.set_camera(37, 91);
     EXPECT_EQ(draw_back(scene, frame), still);
@@ -236,18 +236,18 @@ TEST(PlanePasses, WideCanvasEdgesUseTheOuterColumns)
     columns[0] = 16;
     columns[19] = 32;
     scene.set_camera(64, 0);
-    Frame frame(WIDE_WIDTH);
-    frame.clear(BLACK);
-    draw_plane_front(scene, frame, 0, HEIGHT, FILTER_ALL);
+    render::Frame frame(render::WIDE_WIDTH);
+    frame.clear(render::BLACK);
+    draw_plane_front(scene, frame, 0, render::HEIGHT, FILTER_ALL);
     EXPECT_EQ(index_at(frame, -10, 0), 2);  // block row 1
     EXPECT_EQ(index_at(frame, 330, 0), 3);  // block row 2
     EXPECT_EQ(index_at(frame, 100, 0), 1);
 }
 
 } // namespace
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 namespace {
 
 // One 1x1 scenery piece of tile 6 (palette line 0).
@@ -273,17 +273,17 @@ TEST(SceneComposition, LayersEventAndScenerySets)
     scene.assets.effects.scenery.push_back(tracked);
 
     auto draw = [&] {
-        Frame frame;
-        frame.clear(BLACK);
+        render::Frame frame;
+        frame.clear(render::BLACK);
         frame.clip_lines(100);
-        draw_stage_planes(scene, frame, 0, HEIGHT, false, 0);
+        draw_stage_planes(scene, frame, 0, render::HEIGHT, false, 0);
         return frame;
     };
-    Frame frame = draw();
+    render::Frame frame = draw();
     EXPECT_EQ(index_at(frame, 40, 50), 6);
     EXPECT_EQ(index_at(frame, 0, 90), -1);
     EXPECT_EQ(index_at(frame, 2, 2), 3);
-    EXPECT_EQ(frame.clip_end(), frame.width() * HEIGHT);
+    EXPECT_EQ(frame.clip_end(), frame.width() * render::HEIGHT);
 
     // Front pass only: no scenery, and the clip is left as it was.
     scene.layers = 1;
@@ -324,4 +324,4 @@ TEST(SceneComposition, LayersEventAndScenerySets)
 }
 
 } // namespace
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene

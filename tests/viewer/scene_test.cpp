@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 namespace {
 
 StageScene fixture_scene(stage::StageId id, std::uint8_t view = 0)
@@ -19,12 +19,12 @@ StageScene fixture_scene(stage::StageId id, std::uint8_t view = 0)
 }
 
 // The game's layering: backdrop, low planes, (sprites), high planes.
-std::uint64_t draw_game_frame(StageScene const& scene, Frame& frame)
+std::uint64_t draw_game_frame(StageScene const& scene, render::Frame& frame)
 {
-    frame.clear_backdrop(PaletteRef::cram(0, scene.palettes[0]), 0);
-    draw_stage_planes(scene, frame, 0, HEIGHT, false, 0);
-    draw_plane_back(scene, frame, 0, HEIGHT, FILTER_HIGH);
-    draw_plane_front(scene, frame, 0, HEIGHT, FILTER_HIGH);
+    frame.clear_backdrop(render::PaletteRef::cram(0, scene.palettes[0]), 0);
+    draw_stage_planes(scene, frame, 0, render::HEIGHT, false, 0);
+    draw_plane_back(scene, frame, 0, render::HEIGHT, FILTER_HIGH);
+    draw_plane_front(scene, frame, 0, render::HEIGHT, FILTER_HIGH);
     fill_wide_edges(scene, frame);
     return frame.checksum();
 }
@@ -51,7 +51,7 @@ TEST(StageScene, FrameChecksumsAreStableAcrossRuns)
     for (stage::StageId id : {stage::StageId {1, 1, 0}, stage::StageId {2, 3, 0}, stage::StageId {4, 1, 0}, stage::StageId {5, 3, 0}}) {
         auto first = fixture_scene(id);
         auto second = fixture_scene(id);
-        Frame a, b;
+        render::Frame a, b;
         std::uint64_t const sum = draw_game_frame(first, a);
         EXPECT_EQ(sum, draw_game_frame(second, b)) << stage::to_string(id);
         EXPECT_EQ(sum, draw_game_frame(first, a)) << stage::to_string(id);
@@ -73,11 +73,11 @@ TEST(StageScene, WritesCapturesOfFixtureStages)
         scene.set_camera(c.camera_x, c.camera_y);
         for (int tick = 0; tick < 20; ++tick)
             scene.tick_effects();
-        Frame frame;
+        render::Frame frame;
         draw_game_frame(scene, frame);
         auto written = frame.write_ppm_file(std::filesystem::path(c.name));
         ASSERT_TRUE(written.has_value()) << written.error();
-        EXPECT_GT(std::filesystem::file_size(c.name), 3u * WIDTH * HEIGHT);
+        EXPECT_GT(std::filesystem::file_size(c.name), 3u * render::WIDTH * render::HEIGHT);
     }
 }
 
@@ -87,17 +87,17 @@ TEST(StageScene, WideEdgesTakeTheBackdropBeyondTheStage)
     scene.camera_limits = std::pair {0, 0};
     scene.set_camera(0, 304);
     scene.backdrop = 0x21; // line 2, colour 1
-    Frame narrow;
-    narrow.clear(BLACK);
+    render::Frame narrow;
+    narrow.clear(render::BLACK);
     std::uint64_t const untouched = narrow.checksum();
     fill_wide_edges(scene, narrow);
     EXPECT_EQ(narrow.checksum(), untouched);
 
-    Frame wide(426);
-    wide.clear(BLACK);
+    render::Frame wide(426);
+    wide.clear(render::BLACK);
     ASSERT_EQ(wide.origin_x(), 53);
     fill_wide_edges(scene, wide);
-    std::uint32_t const backdrop = Frame::slot_entry(wide.slot(PaletteRef::cram(2, scene.palettes[2])), 1);
+    std::uint32_t const backdrop = render::Frame::slot_entry(wide.slot(render::PaletteRef::cram(2, scene.palettes[2])), 1);
     for (std::uint32_t y : {0u, 100u, 223u})
         for (std::uint32_t x = 0; x < 426; ++x) {
             bool const edge = x < 53 || x >= 373;
@@ -106,8 +106,8 @@ TEST(StageScene, WideEdgesTakeTheBackdropBeyondTheStage)
 
     // A range as wide as the frame leaves it alone.
     scene.camera_limits = std::pair {0, 200};
-    Frame full(426);
-    full.clear(BLACK);
+    render::Frame full(426);
+    full.clear(render::BLACK);
     std::uint64_t const before = full.checksum();
     fill_wide_edges(scene, full);
     EXPECT_EQ(full.checksum(), before);
@@ -142,13 +142,13 @@ TEST(StageScene, FixtureScenerySetsAreDrawn)
     EXPECT_EQ(scene.assets.effects.scenery[1].kind, 1);
     EXPECT_EQ(scene.assets.effects.scenery[2].y, fixture::SCENERY_Y_CODE_12);
     scene.set_camera(0, 0);
-    Frame with;
-    with.clear(BLACK);
-    draw_stage_planes(scene, with, 0, HEIGHT, false, 0);
+    render::Frame with;
+    with.clear(render::BLACK);
+    draw_stage_planes(scene, with, 0, render::HEIGHT, false, 0);
     scene.assets.effects.scenery.clear();
-    Frame without;
-    without.clear(BLACK);
-    draw_stage_planes(scene, without, 0, HEIGHT, false, 0);
+    render::Frame without;
+    without.clear(render::BLACK);
+    draw_stage_planes(scene, without, 0, render::HEIGHT, false, 0);
     EXPECT_NE(with.checksum(), without.checksum());
     // The placed set's first piece stands at its part-0 position.
     std::size_t differing = 0;
@@ -158,4 +158,4 @@ TEST(StageScene, FixtureScenerySetsAreDrawn)
 }
 
 } // namespace
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene

@@ -15,7 +15,7 @@
 namespace quillon::viewer {
 namespace {
 
-using scene::StageScene;
+using viewer::scene::StageScene;
 
 StageScene viewer_scene(stage::StageId id, AssetView view = AssetView::Scene)
 {
@@ -24,7 +24,7 @@ StageScene viewer_scene(stage::StageId id, AssetView view = AssetView::Scene)
     return StageScene::make(std::move(assets).value(), std::uint8_t(view));
 }
 
-void press(StageScene& scene, Button button) { tick_asset_view(scene, button_bit(button), button_bit(button)); }
+void press(StageScene& scene, input::Button button) { tick_asset_view(scene, input::button_bit(button), input::button_bit(button)); }
 
 TEST(AssetViewer, ViewNamesParseOnlyInLowerCase)
 {
@@ -42,30 +42,30 @@ TEST(AssetViewer, ButtonsCycleViewsLayersPalettesAndPages)
     auto scene = viewer_scene({1, 1, 0});
     std::vector<std::uint8_t> views;
     for (int k = 0; k < 6; ++k) {
-        press(scene, Button::C);
+        press(scene, input::Button::C);
         views.push_back(scene.view);
     }
     EXPECT_EQ(views, (std::vector<std::uint8_t> {1, 2, 3, 4, 5, 0}));
     // Z (the A button) is next view too; with C in the same tick the view moves once.
-    press(scene, Button::A);
+    press(scene, input::Button::A);
     EXPECT_EQ(scene.view, 1);
-    tick_asset_view(scene, 0, button_bit(Button::A) | button_bit(Button::C));
+    tick_asset_view(scene, 0, input::button_bit(input::Button::A) | input::button_bit(input::Button::C));
     EXPECT_EQ(scene.view, 2);
     for (int k = 0; k < 4; ++k)
-        press(scene, Button::C);
+        press(scene, input::Button::C);
     ASSERT_EQ(scene.view, 0);
     EXPECT_EQ(scene.tile_palette_line, 1);
     std::vector<std::uint64_t> layers;
     for (int k = 0; k < 3; ++k) {
-        press(scene, Button::B);
+        press(scene, input::Button::B);
         layers.push_back(scene.layers);
     }
     EXPECT_EQ(layers, (std::vector<std::uint64_t> {1, 2, 0}));
 
-    press(scene, Button::C); // Foreground
+    press(scene, input::Button::C); // Foreground
     std::vector<std::uint8_t> lines {scene.tile_palette_line};
     for (int k = 0; k < 4; ++k) {
-        press(scene, Button::B);
+        press(scene, input::Button::B);
         lines.push_back(scene.tile_palette_line);
     }
     EXPECT_EQ(lines, (std::vector<std::uint8_t> {3, 0, 1, 2, 3}));
@@ -73,13 +73,13 @@ TEST(AssetViewer, ButtonsCycleViewsLayersPalettesAndPages)
     // Pages stop at both ends.
     scene.assets.foreground = {0, 161};
     EXPECT_EQ(asset_view_pages(scene), 2u);
-    press(scene, Button::Right);
-    press(scene, Button::Right);
+    press(scene, input::Button::Right);
+    press(scene, input::Button::Right);
     EXPECT_EQ(scene.tile_page, 1u);
-    Frame frame;
+    render::Frame frame;
     draw_asset_view(scene, frame);
-    press(scene, Button::Left);
-    press(scene, Button::Left);
+    press(scene, input::Button::Left);
+    press(scene, input::Button::Left);
     EXPECT_EQ(scene.tile_page, 0u);
     scene.assets.foreground = {5, 3};
     EXPECT_EQ(asset_view_pages(scene), 1u);
@@ -89,23 +89,23 @@ TEST(AssetViewer, PanningStopsAtTheStageLimits)
 {
     auto scene = viewer_scene({1, 1, 0});
     scene.set_camera(2, 300);
-    tick_asset_view(scene, button_bit(Button::Left) | button_bit(Button::Down) , 0);
+    tick_asset_view(scene, input::button_bit(input::Button::Left) | input::button_bit(input::Button::Down) , 0);
     EXPECT_EQ(scene.scroll.camera_x, 0);
     EXPECT_EQ(scene.scroll.camera_y, 304);
     scene.set_camera(700, 318);
-    tick_asset_view(scene, button_bit(Button::Right) | button_bit(Button::Down), 0);
+    tick_asset_view(scene, input::button_bit(input::Button::Right) | input::button_bit(input::Button::Down), 0);
     EXPECT_EQ(scene.scroll.camera_x, 704); // 1024-pixel stage
     EXPECT_EQ(scene.scroll.camera_y, 320);
     EXPECT_EQ(scene.scroll.plane_b_y, std::int64_t {320} * 65536);
     // Start resets the camera, page, layer and palette line, but not the view.
     scene.layers = 2;
-    press(scene, Button::Start);
+    press(scene, input::Button::Start);
     EXPECT_EQ(scene.scroll.camera_x, 0);
     EXPECT_EQ(scene.scroll.camera_y, 304);
     EXPECT_EQ(scene.layers, 0u);
     // Other views leave the camera alone.
-    press(scene, Button::C);
-    tick_asset_view(scene, button_bit(Button::Right), 0);
+    press(scene, input::Button::C);
+    tick_asset_view(scene, input::button_bit(input::Button::Right), 0);
     EXPECT_EQ(scene.scroll.camera_x, 0);
 }
 
@@ -113,7 +113,7 @@ TEST(AssetViewer, PanningStopsAtTheStageLimits)
 TEST(AssetViewer, HeadersAndBarsInAWideFrame)
 {
     auto scene = viewer_scene({3, 2, 0});
-    Frame frame(WIDE_WIDTH);
+    render::Frame frame(render::WIDE_WIDTH);
     draw_asset_view(scene, frame);
     std::uint64_t const drawn = frame.checksum();
     std::string const header = "ROUND 3-2 PART 0 / NORMAL   X:" + std::to_string(scene.scroll.camera_x)
@@ -122,11 +122,11 @@ TEST(AssetViewer, HeadersAndBarsInAWideFrame)
     EXPECT_EQ(frame.checksum(), drawn);
     auto const rgb = frame.rgb();
     EXPECT_EQ(rgb[0], 8);
-    EXPECT_EQ(rgb[3 * (WIDE_WIDTH - 1) + 2], 22);
+    EXPECT_EQ(rgb[3 * (render::WIDE_WIDTH - 1) + 2], 22);
     EXPECT_EQ(frame.origin_x(), 39);
 
     auto metatiles = viewer_scene({1, 1, 0}, AssetView::Metatiles);
-    Frame narrow;
+    render::Frame narrow;
     draw_asset_view(metatiles, narrow);
     std::uint64_t const sheet = narrow.checksum();
     draw_viewer_text(narrow, 5, 5, "METATILES / PAGE 1 OF 1 / NATIVE ATTRIBUTES", {123, 225, 197});
@@ -135,8 +135,8 @@ TEST(AssetViewer, HeadersAndBarsInAWideFrame)
 
 TEST(AssetViewer, LowerCaseAndBlanksDrawNothing)
 {
-    Frame frame;
-    frame.clear(BLACK);
+    render::Frame frame;
+    frame.clear(render::BLACK);
     std::uint64_t const blank = frame.checksum();
     draw_viewer_text(frame, 0, 0, "abc xyz \xc3\xa9", {255, 255, 255});
     EXPECT_EQ(frame.checksum(), blank);

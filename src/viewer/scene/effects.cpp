@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 
 std::uint64_t camera_frame(std::int32_t x)
 {
@@ -200,7 +200,7 @@ std::optional<std::uint8_t> step_palette_effect(stage::PaletteEffect& effect, st
             if ((effect.counter & 7) == 0) {
                 std::uint32_t const r = (effect.counter >> 8) & 7;
                 for (std::size_t k = 0; k < 8; ++k)
-                    cram[34 + k] = fade_step(cram[34 + k], tables.word(0x1230 + 16 * r + std::uint32_t(2 * k)));
+                    cram[34 + k] = render::fade_step(cram[34 + k], tables.word(0x1230 + 16 * r + std::uint32_t(2 * k)));
             }
         }
         return std::nullopt;
@@ -236,7 +236,7 @@ void StageScene::step_effects(bool reload, bool paused)
         sound_queue.push_back(*sound);
     for (std::size_t line = 0; line < 4; ++line)
         std::copy(words.begin() + 16 * line, words.begin() + 16 * (line + 1), assets.cram[line].begin());
-    palettes = cram_palettes(std::span<std::uint16_t const, 64>(words));
+    palettes = render::cram_palettes(std::span<std::uint16_t const, 64>(words));
 }
 
 void StageScene::tick_effects()
@@ -252,4 +252,4 @@ void StageScene::tick_effects()
     step_effects(step.reload, false);
 }
 
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene

@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 
 // Applies the due patch of every entry to the tile image (never fails; misfit patches are skipped).
 void step_tile_animation(stage::TileAnimation& animation, bool camera_trigger, std::int32_t x,
@@ -30,4 +30,4 @@ struct PaletteStepInputs {
 std::optional<std::uint8_t> step_palette_effect(stage::PaletteEffect& effect, std::array<std::uint16_t, 64>& cram,
     PaletteStepInputs const& inputs);
 
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene

@@ -7,7 +7,7 @@
 #include <limits>
 #include <variant>
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 
 namespace {
 
@@ -93,14 +93,14 @@ struct LayoutCells {
 
 struct Pass {
     StageScene const& scene;
-    Frame& frame;
-    std::array<Slot, 4> slots;
+    render::Frame& frame;
+    std::array<render::Slot, 4> slots;
     std::uint8_t filter;
 
-    Pass(StageScene const& s, Frame& f, std::uint8_t filter_) : scene(s), frame(f), filter(filter_)
+    Pass(StageScene const& s, render::Frame& f, std::uint8_t filter_) : scene(s), frame(f), filter(filter_)
     {
         for (std::uint8_t n = 0; n < 4; ++n)
-            slots[n] = frame.slot(PaletteRef::cram(n, scene.palettes[n]));
+            slots[n] = frame.slot(render::PaletteRef::cram(n, scene.palettes[n]));
     }
 
     stage::TileBytes const& tile_of(std::uint16_t word) const
@@ -109,10 +109,10 @@ struct Pass {
         std::size_t const number = word & 0x7FF;
         return number < scene.assets.tiles.size() ? scene.assets.tiles[number] : blank;
     }
-    Slot slot_of(std::uint16_t word) const { return slots[(word >> 13) & 3]; }
+    render::Slot slot_of(std::uint16_t word) const { return slots[(word >> 13) & 3]; }
 
     // Eight samples of row r of a cell in screen order.
-    void decode_cell_row(std::uint16_t word, std::int64_t r, std::optional<Sample>* out) const
+    void decode_cell_row(std::uint16_t word, std::int64_t r, std::optional<render::Sample>* out) const
     {
         for (int i = 0; i < 8; ++i)
             out[i].reset();
@@ -124,7 +124,7 @@ struct Pass {
             std::uint32_t const column = (word & 0x0800) ? 7 - i : i;
             std::uint8_t const index = tile_pixel(tile, column, row);
             if (index != 0)
-                out[i] = Sample {slot_of(word), index};
+                out[i] = render::Sample {slot_of(word), index};
         }
     }
 
@@ -143,7 +143,7 @@ struct Pass {
                 std::int64_t const first = floor_mod(sx, 8);
                 std::int64_t const row = floor_mod(sy, 8);
                 std::uint32_t const source_row = (word & 0x1000) ? std::uint32_t(7 - row) : std::uint32_t(row);
-                Slot const slot = slot_of(word);
+                render::Slot const slot = slot_of(word);
                 for (std::int64_t i = 0; i < n; ++i) {
                     std::uint32_t const column = (word & 0x0800) ? std::uint32_t(7 - first - i) : std::uint32_t(first + i);
                     std::uint8_t const index = tile_pixel(tile, column, source_row);
@@ -159,8 +159,8 @@ struct Pass {
     void strip(Cells const& cells, std::int32_t line, float h, Columns const& columns) const
     {
         std::int64_t const right = frame.view_right();
-        std::array<std::optional<Sample>, 16> decoded;
-        std::array<std::optional<Sample>, 9> samples;
+        std::array<std::optional<render::Sample>, 16> decoded;
+        std::array<std::optional<render::Sample>, 9> samples;
         for (std::int64_t x = frame.view_left(); x < right;) {
             std::int64_t const c = std::clamp<std::int64_t>(floor_div(x, 16), 0, 19);
             std::int64_t const sy = line + std::int64_t(columns[std::size_t(c)]);
@@ -206,7 +206,7 @@ struct Pass {
             std::int64_t const tx0 = floor_mod(ox, 8), ty0 = floor_mod(oy, 8);
             std::array<std::pair<std::int64_t, std::int64_t>, 4> const taps {
                 std::pair {tx0, ty0}, {(tx0 + 1) % 8, ty0}, {tx0, (ty0 + 1) % 8}, {(tx0 + 1) % 8, (ty0 + 1) % 8}};
-            std::array<std::optional<Sample>, 4> samples;
+            std::array<std::optional<render::Sample>, 4> samples;
             for (std::size_t k = 0; k < 4; ++k) {
                 std::uint16_t const word = words[k];
                 if (weights[k] == 0 || !admits(word, filter))
@@ -216,7 +216,7 @@ struct Pass {
                 std::uint32_t const row = (word & 0x1000) ? std::uint32_t(7 - ty) : std::uint32_t(ty);
                 std::uint8_t const index = tile_pixel(tile_of(word), column, row);
                 if (index != 0)
-                    samples[k] = Sample {slot_of(word), index};
+                    samples[k] = render::Sample {slot_of(word), index};
             }
             frame.filtered_pixel(std::int32_t(x), line, samples, weights);
         }
@@ -315,7 +315,7 @@ void draw_layout_shortcut(Pass const& pass, std::uint32_t first, std::uint32_t c
                 std::uint16_t const word = (*block)[k];
                 if (!admits(word, pass.filter))
                     continue;
-                Tile tile;
+                render::Tile tile;
                 tile.bytes = pass.tile_of(word);
                 pass.frame.tile_slot(tile, pass.slot_of(word), std::int32_t(x + 8 * (k & 1)), std::int32_t(y + 8 * (k >> 1)),
                     {(word & 0x0800) != 0, (word & 0x1000) != 0});
@@ -326,7 +326,7 @@ void draw_layout_shortcut(Pass const& pass, std::uint32_t first, std::uint32_t c
 
 } // namespace
 
-void draw_name_table_plane(StageScene const& scene, Frame& frame, std::uint32_t first, std::uint32_t count,
+void draw_name_table_plane(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
     stage::BackgroundPlane const& plane, std::uint8_t filter)
 {
     Pass const pass(scene, frame, filter);
@@ -344,7 +344,7 @@ void draw_name_table_plane(StageScene const& scene, Frame& frame, std::uint32_t 
     if (wave && override_kind_7(scene))
         columns = sine_columns(scene);
     NameTableCells const cells {plane.plane};
-    for (std::uint32_t line = first; line < first + count && line < HEIGHT; ++line) {
+    for (std::uint32_t line = first; line < first + count && line < render::HEIGHT; ++line) {
         float h;
         if (wave) {
             float const g = float(line) / 8.0f;
@@ -362,7 +362,7 @@ void draw_name_table_plane(StageScene const& scene, Frame& frame, std::uint32_t 
     }
 }
 
-void draw_plane_front(StageScene const& scene, Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter)
+void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter)
 {
     if (scene.background && scene.background->plane_a) {
         draw_name_table_plane(scene, frame, first, count, *scene.background->plane_a, filter);
@@ -374,7 +374,7 @@ void draw_plane_front(StageScene const& scene, Frame& frame, std::uint32_t first
     bool const smooth = frame.smooth_wave_effects;
     std::int32_t const camera_x = scene.scroll.camera_x;
     auto const integer_columns = plane_a_columns(scene);
-    std::uint32_t const last = std::min<std::uint32_t>(first + count, HEIGHT);
+    std::uint32_t const last = std::min<std::uint32_t>(first + count, render::HEIGHT);
     if (data.plane_a_overlay) {
         bool const wave = override_kind_7(scene) && smooth;
         Columns const columns = wave ? sine_columns(scene) : to_float(integer_columns);
@@ -403,7 +403,7 @@ void draw_plane_front(StageScene const& scene, Frame& frame, std::uint32_t first
         pass.draw_line(cells, std::int32_t(line), stage::plane_a_line_offset_smooth(view, line, camera_x, smooth), columns, false);
 }
 
-void draw_plane_back(StageScene const& scene, Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter)
+void draw_plane_back(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter)
 {
     if (scene.background && scene.background->plane_b) {
         draw_name_table_plane(scene, frame, first, count, *scene.background->plane_b, filter);
@@ -415,7 +415,7 @@ void draw_plane_back(StageScene const& scene, Frame& frame, std::uint32_t first,
     std::int32_t const d = frame.world_camera_delta();
     std::int32_t const base = std::int32_t(std::uint32_t(scene.scroll.camera_x) + std::uint32_t(d));
     Columns const columns = to_float(plane_b_columns(scene));
-    std::uint32_t const last = std::min<std::uint32_t>(first + count, HEIGHT);
+    std::uint32_t const last = std::min<std::uint32_t>(first + count, render::HEIGHT);
     auto offset = [&](std::uint32_t line) {
         auto [governs, value] = stage::override_line_offset(view, line, false, smooth);
         float const h = governs ? value : float(stage::plane_b_line_offset(view, line, base));
@@ -433,4 +433,4 @@ void draw_plane_back(StageScene const& scene, Frame& frame, std::uint32_t first,
         pass.draw_line(cells, std::int32_t(line), offset(line), columns, false);
 }
 
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <variant>
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 
 std::uint8_t default_palette_line(std::uint8_t view)
 {
@@ -18,7 +18,7 @@ void StageScene::refresh_palettes()
     std::array<std::uint16_t, 64> words {};
     for (std::size_t line = 0; line < 4; ++line)
         std::copy(assets.cram[line].begin(), assets.cram[line].end(), words.begin() + 16 * line);
-    palettes = cram_palettes(std::span<std::uint16_t const, 64>(words));
+    palettes = render::cram_palettes(std::span<std::uint16_t const, 64>(words));
 }
 
 StageScene StageScene::make(assets::StageAssets assets, std::uint8_t view)
@@ -75,9 +75,9 @@ void reset_scene_effects(StageScene& scene)
     }
 }
 
-void fill_wide_edges(StageScene const& scene, Frame& frame)
+void fill_wide_edges(StageScene const& scene, render::Frame& frame)
 {
-    if (frame.width() == WIDTH)
+    if (frame.width() == render::WIDTH)
         return;
     auto const& data = scene.assets.data;
     std::int64_t const world = data.orientation == stage::Orientation::Vertical
@@ -89,16 +89,16 @@ void fill_wide_edges(StageScene const& scene, Frame& frame)
     else if (scene.camera_limits)
         std::tie(left, right) = *scene.camera_limits;
     std::int64_t const l = std::max<std::int64_t>(left, 0);
-    std::int64_t const r = std::min<std::int64_t>(right + WIDTH, world);
+    std::int64_t const r = std::min<std::int64_t>(right + render::WIDTH, world);
     if (r - l >= std::int64_t(frame.width()))
         return;
     std::uint8_t const line = (scene.backdrop >> 4) & 3;
-    Slot const slot = frame.slot(PaletteRef::cram(line, scene.palettes[line]));
+    render::Slot const slot = frame.slot(render::PaletteRef::cram(line, scene.palettes[line]));
     std::uint8_t const index = scene.backdrop & 15;
     std::int64_t const view_left = frame.view_left(), view_right = frame.view_right();
     std::int64_t const a = std::clamp<std::int64_t>(l - scene.scroll.camera_x, view_left, view_right);
     std::int64_t const b = std::clamp<std::int64_t>(r - scene.scroll.camera_x, view_left, view_right);
-    for (std::int32_t y = 0; y < std::int32_t(HEIGHT); ++y) {
+    for (std::int32_t y = 0; y < std::int32_t(render::HEIGHT); ++y) {
         for (std::int64_t x = view_left; x < a; ++x)
             frame.index_pixel(std::int32_t(x), y, slot, index);
         for (std::int64_t x = b; x < view_right; ++x)
@@ -106,4 +106,4 @@ void fill_wide_edges(StageScene const& scene, Frame& frame)
     }
 }
 
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-namespace quillon {
+namespace quillon::render {
 class Frame;
 }
 
-namespace quillon::scene {
+namespace quillon::viewer::scene {
 
 // Effect switches, in the order of `StageScene::effects`.
 enum Effect : std::uint8_t { EFFECT_PALETTE = 0, EFFECT_PARALLAX = 1, EFFECT_PRIORITY = 2, EFFECT_VEGETATION = 3 };
@@ -34,7 +34,7 @@ struct SceneCramChange {
 struct StageScene {
     assets::StageAssets assets;
     // The RGB palettes of `assets.cram`, kept in step with it.
-    std::array<Palette, 4> palettes {};
+    std::array<render::Palette, 4> palettes {};
     std::vector<std::uint8_t> sound_queue;
     std::optional<stage::BackgroundPlanes> background;
     // Camera, counters, override, wobble, scroll x offset, ticks and the 1-1 event.
@@ -77,7 +77,7 @@ std::uint8_t default_palette_line(std::uint8_t view);
 // Background planes rebuilt, override, wobble, CRAM change and backdrop cleared.
 void reset_scene_effects(StageScene& scene);
 // Paints the columns of a wide frame beyond the stage's left and right edges with the backdrop colour.
-void fill_wide_edges(StageScene const& scene, Frame& frame);
+void fill_wide_edges(StageScene const& scene, render::Frame& frame);
 
 // Priority filters of the plane passes.
 inline constexpr std::uint8_t FILTER_LOW = 0;
@@ -85,13 +85,13 @@ inline constexpr std::uint8_t FILTER_HIGH = 1;
 inline constexpr std::uint8_t FILTER_ALL = 2;
 
 // Display lines first .. first + count - 1 of plane A (front) or plane B (back).
-void draw_plane_front(StageScene const& scene, Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter);
-void draw_plane_back(StageScene const& scene, Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter);
-void draw_name_table_plane(StageScene const& scene, Frame& frame, std::uint32_t first, std::uint32_t count,
+void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter);
+void draw_plane_back(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter);
+void draw_name_table_plane(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
     stage::BackgroundPlane const& plane, std::uint8_t filter);
 
 // Both plane passes as the layers and effects ask, then the scenery sprites (clipped at `clip_line` when clip is set).
-void draw_stage_planes(StageScene const& scene, Frame& frame, std::uint32_t first, std::uint32_t count, bool clip,
+void draw_stage_planes(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, bool clip,
     std::uint32_t clip_line);
 
-} // namespace quillon::scene
+} // namespace quillon::viewer::scene
