@@ -3,8 +3,7 @@
 // Broken variants of the default fixture: a copy with words poked or the
 // image cut short, for the loaders' error paths.
 
-#include "fixture/default_fixture.h"
-#include "rom/image.h"
+#include "fixture/variant.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,27 +11,7 @@
 
 namespace quillon::text::testing {
 
-struct Variant {
-    rom::RomImage bytes = fixture::default_fixture();
-
-    Variant& word(std::uint64_t at, std::uint16_t value)
-    {
-        bytes.at(at) = static_cast<std::uint8_t>(value >> 8);
-        bytes.at(at + 1) = static_cast<std::uint8_t>(value);
-        return *this;
-    }
-    Variant& byte(std::uint64_t at, std::uint8_t value)
-    {
-        bytes.at(at) = value;
-        return *this;
-    }
-    Variant& cut(std::size_t size)
-    {
-        bytes.resize(size);
-        return *this;
-    }
-    operator rom::RomBytes() const { return bytes; }
-};
+using Variant = fixture::Variant;
 
 using Change = std::function<void(Variant&)>;
 
