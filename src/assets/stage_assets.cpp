@@ -2,7 +2,8 @@
 
 #include "rom/reader.h"
 #include "rom_regions/regions.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +12,7 @@ namespace quillon::assets {
 
 Result<EventBackground> load_event_background(rom::RomBytes rom)
 {
-    auto unpacked = TRY(stage::unpack_flag(rom, EVENT_MAP_DATA));
+    auto unpacked = TRY(rom::unpack_flag_lz(rom, EVENT_MAP_DATA, rom::UNPACK_LIMIT));
     if (unpacked.bytes.size() < EVENT_MAP_WORDS)
         return fail("short event background");
     EventBackground event;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/fixed.h"
 #include "desktop/presentation.h"
 
 namespace quillon::desktop {
@@ -87,13 +88,9 @@ std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_
     double bent_v = ((curvature * t * t + 1) * r + 1) / 2;
     if (!(bent_u >= 0 && bent_u < 1 && bent_v >= 0 && bent_v < 1))
         return std::nullopt;
-    auto saturate = [](double value) {
-        return static_cast<int32_t>(std::clamp(value, static_cast<double>(std::numeric_limits<int32_t>::min()),
-            static_cast<double>(std::numeric_limits<int32_t>::max())));
-    };
     double game_x = std::floor(bent_u * frame_width) - static_cast<double>(frame_width / 2) + 160.0;
     double game_y = std::floor(bent_v * GAME_HEIGHT);
-    return Point { saturate(game_x), saturate(game_y) };
+    return Point { saturate<int32_t>(game_x), saturate<int32_t>(game_y) };
 }
 
 void gray_out(std::span<uint8_t const> rgb, std::vector<uint8_t>& out)

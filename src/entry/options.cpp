@@ -1,6 +1,9 @@
 #include "entry/options.h"
 
+#include "viewer/scene/effect_switches.h"
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <array>
 #include <charconv>
@@ -44,11 +47,6 @@ std::string_view const USAGE
       "Headless defaults: demo/play = 600 scripted ticks; --input-script = the tape's length; viewer = 1 tick.\n";
 
 namespace {
-
-constexpr std::array<std::string_view, 6> ASSET_VIEW_WORDS
-    = { "scene", "foreground", "background", "objects", "metatiles", "palettes" };
-constexpr std::array<std::string_view, 6> ASSET_VIEW_NAMES
-    = { "Scene", "Foreground", "Background", "Objects", "Metatiles", "Palettes" };
 
 // An optional single "+", then one or more digits in `base` and nothing else, fitting `max`.
 std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max, int base = 10)
@@ -158,21 +156,6 @@ private:
 
 } // namespace
 
-Result<AssetView> parse_asset_view(std::string_view text)
-{
-    for (size_t i = 0; i < ASSET_VIEW_WORDS.size(); ++i) {
-        if (text == ASSET_VIEW_WORDS[i])
-            return static_cast<AssetView>(i);
-    }
-    return fail(fmt::format("unknown asset view: {}", text));
-}
-
-std::string_view asset_view_name(AssetView view)
-{
-    auto const index = static_cast<size_t>(view);
-    return index < ASSET_VIEW_NAMES.size() ? ASSET_VIEW_NAMES[index] : "Scene";
-}
-
 Result<CommandLine> parse_command_line(std::span<std::string const> arguments)
 {
     CommandLine command;
@@ -259,7 +242,7 @@ Result<CommandLine> parse_command_line(std::span<std::string const> arguments)
                 return fail("invalid camera Y");
             options.camera = Camera { *x, *y };
         } else if (word == "--view") {
-            options.view = TRY(parse_asset_view(TRY(value("--view needs a name"))));
+            options.view = TRY(viewer::parse_asset_view(TRY(value("--view needs a name"))));
         } else if (word == "--sound-cue") {
             auto cue = parse_sound_cue(TRY(value("--sound-cue needs a hex command")));
             if (!cue)
@@ -292,8 +275,8 @@ Result<CommandLine> parse_command_line(std::span<std::string const> arguments)
         } else if (word == "--render-benchmark") {
             TRY(path(options.render_benchmark, "--render-benchmark needs an output directory"));
         } else if (word == "--disable-effect") {
-            options.disabled_effects.push_back(
-                TRY(value("--disable-effect needs palette|parallax|priority|vegetation")));
+            auto const needs = fmt::format("--disable-effect needs {}", fmt::join(viewer::scene::EFFECT_NAMES, "|"));
+            options.disabled_effects.push_back(TRY(value(needs)));
         } else {
             return fail(fmt::format("unknown argument: {}", word));
         }

@@ -3,6 +3,7 @@
 // The parsed command line and its parser.
 
 #include "core/result.h"
+#include "viewer/asset_view.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace quillon::entry {
-
-// The asset viewer's views, in cycling order; the number is the view's index.
-enum class AssetView : uint8_t { Scene, Foreground, Background, Objects, Metatiles, Palettes };
-
-Result<AssetView> parse_asset_view(std::string_view text);
-std::string_view asset_view_name(AssetView view);
 
 // Which sound an isolated cue renders.
 enum class Stem : uint8_t { Mix = 0, Fm = 1, Psg = 2 };
@@ -53,7 +48,7 @@ struct Options {
     std::optional<uint8_t> round;
     std::optional<uint8_t> substage;
     uint64_t part = 0; // 0 counts as not given
-    std::optional<AssetView> view;
+    std::optional<viewer::AssetView> view;
     std::optional<uint64_t> page; // 1-based
     std::optional<uint64_t> palette;
     std::optional<Camera> camera;

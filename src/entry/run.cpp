@@ -10,6 +10,7 @@
 #include "rom/image.h"
 #include "rom_source/rom_source.h"
 #include "sound/cue.h"
+#include "viewer/scene/effect_switches.h"
 #include "viewer/viewer.h"
 
 #include <fmt/format.h>
@@ -29,32 +30,6 @@ namespace {
 constexpr uint64_t DEFAULT_BENCHMARK_SAMPLES = 30;
 constexpr uint64_t PART_LIMIT = 256;
 constexpr uint8_t SOUND_DEMO_MUSIC = 0x93;
-
-// Palette, parallax, priority, vegetation: each on unless disabled.
-struct EffectSwitches {
-    bool palette = true;
-    bool parallax = true;
-    bool priority = true;
-    bool vegetation = true;
-};
-
-Result<EffectSwitches> effect_switches(std::vector<std::string> const& disabled)
-{
-    EffectSwitches switches;
-    for (auto const& name : disabled) {
-        if (name == "palette")
-            switches.palette = false;
-        else if (name == "parallax")
-            switches.parallax = false;
-        else if (name == "priority")
-            switches.priority = false;
-        else if (name == "vegetation")
-            switches.vegetation = false;
-        else
-            return fail("unknown effect");
-    }
-    return switches;
-}
 
 // The mode rules that settle which one mode runs; boot also sets play from here on.
 Result<void> settle_mode(Options& options)
@@ -94,15 +69,13 @@ Result<rom::RomImage> cartridge_image(Options const& options)
 
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
 // The asset viewer's scene for the chosen stage part, with the view, page, palette and camera asked for.
-Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, EffectSwitches effects)
+Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
 {
     stage::StageId const id {options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part)};
     auto assets = TRY(assets::StageAssets::load(rom, id));
-    auto viewer = viewer::scene::StageScene::make(std::move(assets), uint8_t(options.view.value_or(AssetView::Scene)));
-    viewer.set_effect(viewer::scene::EFFECT_PALETTE, effects.palette);
-    viewer.set_effect(viewer::scene::EFFECT_PARALLAX, effects.parallax);
-    viewer.set_effect(viewer::scene::EFFECT_PRIORITY, effects.priority);
-    viewer.set_effect(viewer::scene::EFFECT_VEGETATION, effects.vegetation);
+    auto viewer = viewer::scene::StageScene::make(std::move(assets), uint8_t(options.view.value_or(viewer::AssetView::Scene)));
+    for (std::size_t i = 0; i < effects.size(); ++i)
+        viewer.set_effect(viewer::scene::Effect(i), effects[i]);
     if (options.page) {
         uint64_t const pages = viewer::asset_view_pages(viewer);
         if (*options.page == 0 || *options.page > pages)
@@ -135,7 +108,7 @@ Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, EffectSwit
 }
 
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
-Result<Scene> build_scene(Options const& options, rom::RomBytes rom, EffectSwitches effects)
+Result<Scene> build_scene(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
 {
     if (options.assets)
         return build_viewer(options, rom, effects);
@@ -149,7 +122,7 @@ Result<Scene> build_scene(Options const& options, rom::RomBytes rom, EffectSwitc
 }
 
 // What the window loop takes from the options: the settled mode and a few switches.
-loop::WindowConfig window_config(Options const& options, EffectSwitches effects)
+loop::WindowConfig window_config(Options const& options, viewer::scene::EffectSwitches effects)
 {
     loop::WindowConfig config;
     if (options.assets)
@@ -163,7 +136,7 @@ loop::WindowConfig window_config(Options const& options, EffectSwitches effects)
     config.mute = options.mute;
     config.widescreen = options.widescreen;
     config.devtools = options.devtools;
-    config.effects = { effects.palette, effects.parallax, effects.priority, effects.vegetation };
+    config.effects = effects;
     return config;
 }
 
@@ -209,7 +182,7 @@ Result<void> run_sound_cue(Options const& options, rom::RomBytes rom)
 }
 
 // The options only some modes take, checked before the scene is built; answers the effect switches.
-Result<EffectSwitches> check_scene_options(Options const& options)
+Result<viewer::scene::EffectSwitches> check_scene_options(Options const& options)
 {
     if (!options.assets && (options.view || options.page || options.palette || options.camera))
         return fail("asset options require --assets");
@@ -217,7 +190,7 @@ Result<EffectSwitches> check_scene_options(Options const& options)
         return fail("--asset-report requires --assets, --play or --sound");
     if (options.scripted && options.assets)
         return fail("--scripted applies only to the engine demo or gameplay");
-    auto const effects = TRY(effect_switches(options.disabled_effects));
+    auto const effects = TRY(viewer::scene::effect_switches(options.disabled_effects));
     if (options.stage_given() && !(options.assets || options.play))
         return fail("--part, --round and --substage require --assets or --play");
     if (options.part >= PART_LIMIT)
@@ -260,8 +233,8 @@ struct RunOutputs {
 };
 
 // The headless loop, or the window loop that the desktop build provides; answers the ticks run.
-Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, EffectSwitches effects, Scene& scene, render::Frame& frame,
-    loop::TickSound* soundtrack, RunOutputs& outputs, Desktop const& desktop)
+Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects, Scene& scene,
+    render::Frame& frame, loop::TickSound* soundtrack, RunOutputs& outputs, Desktop const& desktop)
 {
     if (options.headless) {
         HeadlessRun run;

@@ -22,10 +22,15 @@ Result<MapHeader> read_map_header(rom::RomBytes rom, uint64_t position)
 
 Result<void> load_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position)
 {
+    return load_byte_map(vdp, rom, position, fmt::format("byte map ${:06x} truncated", position));
+}
+
+Result<void> load_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, std::string_view truncated)
+{
     auto header = TRY(read_map_header(rom, position));
     uint64_t count = uint64_t { header.width } * header.height;
     if (!rom::has_bytes(rom, position + 10, count))
-        return fail(fmt::format("byte map ${:06x} truncated", position));
+        return fail(std::string(truncated));
     auto bytes = rom.subspan(position + 10, count);
     write_map_cells(vdp.vram, header, [&](uint64_t i) { return uint16_t { bytes[i] }; });
     return {};
@@ -52,10 +57,8 @@ Result<void> write_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t s
 {
     auto decoded = TRY(rom::unpack_flag_lz(rom, stream, rom::UNPACK_LIMIT));
     auto const& bytes = decoded.bytes;
-    // Bytes past the decoded data read as 0, as from the cleared buffer the cartridge decodes into.
-    auto byte = [&](uint64_t i) { return i < bytes.size() ? bytes[i] : uint8_t { 0 }; };
     write_map_cells(vdp.vram, MapHeader { address, base_attribute, width, height },
-        [&](uint64_t i) { return static_cast<uint16_t>(byte(2 * i) << 8 | byte(2 * i + 1)); });
+        [&](uint64_t i) { return rom::word_or_zero(bytes, 2 * i); });
     return {};
 }
 

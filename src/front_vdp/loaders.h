@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace quillon::front_vdp {
@@ -34,6 +35,8 @@ constexpr uint16_t command_address(uint32_t command)
 Result<MapHeader> read_map_header(rom::RomBytes rom, uint64_t position);
 
 Result<void> load_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
+// The same with the caller's message for cells that run past the image.
+Result<void> load_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, std::string_view truncated);
 Result<void> load_flag_lz_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
 Result<void> load_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
 Result<void> write_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t stream, uint16_t address,

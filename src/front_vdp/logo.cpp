@@ -20,7 +20,7 @@ Result<void> read_logo_map(vdp::Vram& vram, rom::RomBytes rom, uint16_t base_att
     // Whole byte pairs only, and no more words than the map has cells.
     uint64_t count = std::min<uint64_t>(decoded.bytes.size() / 2, uint64_t { width } * height);
     for (uint64_t i = 0; i < count; ++i) {
-        auto word = static_cast<uint16_t>(decoded.bytes[2 * i] << 8 | decoded.bytes[2 * i + 1]);
+        auto word = rom::word_at(decoded.bytes, 2 * i);
         auto address = static_cast<uint16_t>(LOGO_MAP_ADDRESS + (i / width) * 128 + (i % width) * 2);
         vdp::write_vram_word(vram, address, static_cast<uint16_t>(word + base));
     }
@@ -43,12 +43,7 @@ Result<void> place_logo_map(vdp::Vdp& vdp, rom::RomBytes rom)
     TRY(decode_logo_map(vdp.vram, rom));
     for (unsigned k = 0; k < 2; ++k) {
         uint64_t map = TRY(rom_regions::read_pointer(rom, LOGO_BYTE_MAP_POINTERS + 4 * k));
-        auto header = TRY(read_map_header(rom, map));
-        uint64_t count = uint64_t { header.width } * header.height;
-        if (!rom::has_bytes(rom, map + 10, count))
-            return fail(fmt::format("logo map {} truncated", k));
-        auto bytes = rom.subspan(map + 10, count);
-        write_map_cells(vdp.vram, header, [&](uint64_t i) { return uint16_t { bytes[i] }; });
+        TRY(load_byte_map(vdp, rom, map, fmt::format("logo map {} truncated", k)));
     }
     TRY(load_1bpp_font_art(vdp, rom, TRY(rom_regions::read_pointer(rom, LOGO_ART_15_POINTER)), 0, 15));
     return {};

@@ -21,7 +21,8 @@ struct WindowConfig {
     bool widescreen = false;
     // The companion panel is shown at start.
     bool devtools = false;
-    // Palette, parallax, priority, vegetation: each on unless disabled on the command line.
+    // The scene's effect switches (palette, parallax, priority, vegetation), each on unless disabled on the
+    // command line; the dev tools keep them with their saves.
     std::array<bool, 4> effects { true, true, true, true };
 
     bool play() const { return mode == RunMode::Play; }

@@ -1,5 +1,7 @@
 #include "render/frame.h"
 
+#include "core/fixed.h"
+
 #include "render/wide.h"
 
 #include <fmt/core.h>
@@ -16,11 +18,6 @@ namespace quillon::render {
 namespace {
 
 constexpr int64_t INT32_LIMIT = std::numeric_limits<int32_t>::max();
-
-int32_t saturate(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), INT32_LIMIT));
-}
 
 // Swaps the nibble order of a word: nibble 7 becomes nibble 0.
 constexpr uint32_t reverse_nibbles(uint32_t word)
@@ -106,7 +103,7 @@ ViewRange world_view(uint32_t width, int32_t camera_x, int32_t world_width)
     } else {
         left = std::clamp<int64_t>(camera_x - (frame_width - WIDTH) / 2, 0, world_width - frame_width) - camera_x;
     }
-    return {saturate(left), saturate(left + frame_width)};
+    return {saturate<int32_t>(left), saturate<int32_t>(left + frame_width)};
 }
 
 Frame::Frame(uint32_t width)
@@ -130,10 +127,10 @@ void Frame::center_content() { m_origin_x = centred_origin(m_width); }
 
 void Frame::align_world(int32_t camera_x, int32_t world_width)
 {
-    m_origin_x = saturate(-int64_t(world_view(m_width, camera_x, world_width).left));
+    m_origin_x = saturate<int32_t>(-int64_t(world_view(m_width, camera_x, world_width).left));
 }
 
-int32_t Frame::world_camera_delta() const { return saturate(int64_t(view_left()) + (m_width - WIDTH) / 2); }
+int32_t Frame::world_camera_delta() const { return saturate<int32_t>(int64_t(view_left()) + (m_width - WIDTH) / 2); }
 
 void Frame::clip_lines(std::optional<uint32_t> line)
 {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ inline Result<std::uint8_t> read_byte(RomBytes rom, std::uint64_t position)
     if (position >= rom.size())
         return fail(truncated_byte(position));
     return rom[position];
+}
+
+// The big-endian word at `at` of bytes already decoded or copied, whose length the caller has checked.
+inline std::uint16_t word_at(std::span<std::uint8_t const> bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+// A byte and a big-endian word of such bytes where bytes past the end read as 0, as from the cleared buffer
+// the cartridge decodes into.
+inline std::uint8_t byte_or_zero(std::span<std::uint8_t const> bytes, std::uint64_t at)
+{
+    return at < bytes.size() ? bytes[at] : std::uint8_t { 0 };
+}
+inline std::uint16_t word_or_zero(std::span<std::uint8_t const> bytes, std::uint64_t at)
+{
+    return static_cast<std::uint16_t>(byte_or_zero(bytes, at) << 8 | byte_or_zero(bytes, at + 1));
 }
 
 inline Result<std::int32_t> read_signed_byte(RomBytes rom, std::uint64_t position)

@@ -1,4 +1,6 @@
 #include "rom_regions/jp_layout.h"
+
+#include "rom/reader.h"
 #include "rom_regions/regions.h"
 
 #include <cstring>
@@ -77,7 +79,7 @@ rom::RomImage relocate_jp_image(rom::RomBytes image, JpLayout const& layout)
     for (std::uint64_t at : layout.word_fixups) {
         if (!in_bounds(at, 2, rom::ROM_SIZE))
             continue;
-        std::uint16_t word = static_cast<std::uint16_t>(canonical[at] << 8 | canonical[at + 1]);
+        std::uint16_t word = rom::word_at(canonical, at);
         if (auto moved = jp_to_canonical(word, layout)) {
             canonical[at] = static_cast<std::uint8_t>(*moved >> 8);
             canonical[at + 1] = static_cast<std::uint8_t>(*moved);

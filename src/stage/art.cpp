@@ -2,7 +2,8 @@
 
 #include "rom/reader.h"
 #include "stage/data.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -73,11 +74,11 @@ static Result<void> load_art_header_group(StageData& data, rom::RomBytes rom, st
                                           char const* name)
 {
     std::uint64_t r = data.stage.round_index(), s = data.stage.substage_index();
-    std::uint64_t table = TRY(read_pointer(rom, table_pointer));
-    std::uint64_t header = TRY(read_pointer(rom, table + 16 * r + 4 * s));
+    std::uint64_t table = TRY(rom_regions::read_pointer(rom, table_pointer));
+    std::uint64_t header = TRY(rom_regions::read_pointer(rom, table + 16 * r + 4 * s));
     std::uint16_t first = TRY(rom::read_word(rom, header));
     std::uint16_t count = TRY(rom::read_word(rom, header + 2));
-    auto unpacked = TRY(unpack_descriptor(rom, header + 4));
+    auto unpacked = TRY(rom::unpack_descriptor_lz(rom, header + 4, rom::UNPACK_LIMIT));
     ArtGroup group { name, header, unpacked.end, first, count + 1u, 0, false, kind };
     return install_art_group(data, std::move(group), unpacked.bytes);
 }
@@ -101,14 +102,14 @@ Result<void> load_stage_art(StageData& data, rom::RomBytes rom)
         data.spawn_records.push_back(record);
     }
 
-    std::uint64_t t = TRY(read_pointer(rom, OBJECT_ART_LISTS));
-    std::uint64_t u = TRY(read_pointer(rom, t));
-    std::uint64_t v = TRY(read_pointer(rom, t + 4));
-    std::uint64_t b = TRY(read_pointer(rom, OBJECT_ART_RECORDS));
+    std::uint64_t t = TRY(rom_regions::read_pointer(rom, OBJECT_ART_LISTS));
+    std::uint64_t u = TRY(rom_regions::read_pointer(rom, t));
+    std::uint64_t v = TRY(rom_regions::read_pointer(rom, t + 4));
+    std::uint64_t b = TRY(rom_regions::read_pointer(rom, OBJECT_ART_RECORDS));
     std::uint16_t offset = 0;
     for (auto const& record : data.object_records) {
         std::uint64_t list_offset = TRY(rom::read_long(rom, u + record[3]));
-        std::uint64_t list = TRY(read_pointer(rom, list_offset + v));
+        std::uint64_t list = TRY(rom_regions::read_pointer(rom, list_offset + v));
         for (std::uint64_t entry = list;; entry += 4) {
             std::uint16_t h = TRY(rom::read_word(rom, entry));
             std::uint16_t f = TRY(rom::read_word(rom, entry + 2));
@@ -118,8 +119,8 @@ Result<void> load_stage_art(StageData& data, rom::RomBytes rom)
                 break;
             }
             std::uint16_t k = TRY(rom::read_word(rom, b + 6u * f));
-            std::uint64_t source = TRY(read_pointer(rom, b + 6u * f + 2));
-            auto unpacked = TRY(unpack_flag(rom, source));
+            std::uint64_t source = TRY(rom_regions::read_pointer(rom, b + 6u * f + 2));
+            auto unpacked = TRY(rom::unpack_flag_lz(rom, source, rom::UNPACK_LIMIT));
             bool remap = record[0] != 0;
             if (remap)
                 remap_art_rows(unpacked.bytes, std::min<std::size_t>(unpacked.bytes.size(), (k + 1u) * 32u));
@@ -135,18 +136,18 @@ Result<void> load_stage_art(StageData& data, rom::RomBytes rom)
 
 Result<void> load_boss_art(StageData& data, rom::RomBytes rom, std::uint64_t index)
 {
-    std::uint64_t table = TRY(read_pointer(rom, BOSS_ART_TABLE));
-    std::uint64_t entry = TRY(read_pointer(rom, table + 4 * index));
-    std::uint64_t b = TRY(read_pointer(rom, entry));
-    std::uint64_t list = TRY(read_pointer(rom, entry + 4));
+    std::uint64_t table = TRY(rom_regions::read_pointer(rom, BOSS_ART_TABLE));
+    std::uint64_t entry = TRY(rom_regions::read_pointer(rom, table + 4 * index));
+    std::uint64_t b = TRY(rom_regions::read_pointer(rom, entry));
+    std::uint64_t list = TRY(rom_regions::read_pointer(rom, entry + 4));
     for (std::uint64_t at = list;; at += 6) {
         std::uint16_t h = TRY(rom::read_word(rom, at));
         if (h & 0x8000)
             break;
         std::uint16_t f = TRY(rom::read_word(rom, at + 2));
         std::uint16_t k = TRY(rom::read_word(rom, b + 6u * f));
-        std::uint64_t source = TRY(read_pointer(rom, b + 6u * f + 2));
-        auto unpacked = TRY(unpack_flag(rom, source));
+        std::uint64_t source = TRY(rom_regions::read_pointer(rom, b + 6u * f + 2));
+        auto unpacked = TRY(rom::unpack_flag_lz(rom, source, rom::UNPACK_LIMIT));
         ArtGroup group { fmt::format("boss ${:02x}", f), source, unpacked.end, h, k + 1u, 0, false, ArtGroupKind::Boss };
         TRY(install_art_group(data, std::move(group), unpacked.bytes));
     }

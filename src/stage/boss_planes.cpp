@@ -1,7 +1,8 @@
 #include "stage/boss_planes.h"
 
 #include "rom/reader.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -25,7 +26,7 @@ Result<void> write_byte_map(NameTablePlane& plane, std::uint32_t command, std::u
 
 Result<void> write_word_map(NameTablePlane& plane, rom::RomBytes rom, std::uint64_t address)
 {
-    auto command = static_cast<std::uint32_t>(TRY(read_pointer(rom, address)));
+    auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, address)));
     std::uint16_t base = TRY(rom::read_word(rom, address + 4));
     std::uint64_t width = TRY(rom::read_word(rom, address + 6)) + 1u;
     std::uint64_t height = TRY(rom::read_word(rom, address + 8)) + 1u;
@@ -49,8 +50,8 @@ Result<WordMapCode> read_word_map_code(rom::RomBytes rom, std::uint64_t b)
         || TRY(rom::read_long(rom, b + 22)) != 0x0000429A)
         return mismatch();
     WordMapCode code;
-    code.data = TRY(read_pointer(rom, b + 2));
-    code.command = static_cast<std::uint32_t>(TRY(read_pointer(rom, b + 8)));
+    code.data = TRY(rom_regions::read_pointer(rom, b + 2));
+    code.command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, b + 8)));
     code.base = TRY(rom::read_word(rom, b + 14));
     code.width = TRY(rom::read_byte(rom, b + 17)) + 1u;
     code.height = TRY(rom::read_byte(rom, b + 19)) + 1u;
@@ -59,7 +60,7 @@ Result<WordMapCode> read_word_map_code(rom::RomBytes rom, std::uint64_t b)
 
 static Result<void> write_lz_word_map(NameTablePlane& plane, rom::RomBytes rom, WordMapCode const& code)
 {
-    auto unpacked = TRY(unpack_flag(rom, code.data));
+    auto unpacked = TRY(rom::unpack_flag_lz(rom, code.data, rom::UNPACK_LIMIT));
     if (unpacked.bytes.size() < 2 * code.width * code.height)
         return fail(fmt::format("short LZ word map at ${:06x}", code.data));
     std::uint32_t start = video_address(code.command);
@@ -67,7 +68,7 @@ static Result<void> write_lz_word_map(NameTablePlane& plane, rom::RomBytes rom, 
     for (std::uint64_t r = 0; r < code.height; ++r) {
         for (std::uint64_t q = 0; q < code.width; ++q) {
             std::uint64_t i = 2 * (r * code.width + q);
-            auto word = static_cast<std::uint16_t>(unpacked.bytes[i] << 8 | unpacked.bytes[i + 1]);
+            auto word = rom::word_at(unpacked.bytes, i);
             TRY(plane.write(static_cast<std::uint32_t>(start + PLANE_ROW_BYTES * r + 2 * q), static_cast<std::uint16_t>(code.base + word), valid));
         }
     }
@@ -83,11 +84,11 @@ Result<void> write_lz_word_map(NameTablePlane& plane, rom::RomBytes rom, std::ui
 static Result<CorridorPlanes> load_corridor(rom::RomBytes rom)
 {
     CorridorPlanes planes;
-    auto command = static_cast<std::uint32_t>(TRY(read_pointer(rom, 0x319C)));
+    auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, 0x319C)));
     std::uint16_t base = TRY(rom::read_word(rom, 0x31A2));
     std::uint64_t width = TRY(rom::read_word(rom, 0x31A6)) + 1u;
     std::uint64_t height = TRY(rom::read_word(rom, 0x31AA)) + 1u;
-    auto corridor = TRY(unpack_flag(rom, TRY(read_pointer(rom, 0x31AE))));
+    auto corridor = TRY(rom::unpack_flag_lz(rom, TRY(rom_regions::read_pointer(rom, 0x31AE)), rom::UNPACK_LIMIT));
     if (corridor.bytes.size() < width * height)
         return fail("short 3-3 corridor map");
     TRY(write_byte_map(planes.corridor, command, base, width, height, corridor.bytes));
@@ -97,17 +98,17 @@ static Result<CorridorPlanes> load_corridor(rom::RomBytes rom)
     // The eight floor rows are cut from the corridor bytes.
     if (corridor.bytes.size() < 8 * row_width)
         return fail("short 3-3 corridor floor rows");
-    std::uint64_t rows = TRY(read_pointer(rom, 0x31C0));
+    std::uint64_t rows = TRY(rom_regions::read_pointer(rom, 0x31C0));
     for (std::uint64_t i = 0; i < 8; ++i) {
-        auto row_command = static_cast<std::uint32_t>(TRY(read_pointer(rom, rows + 4 * i)));
+        auto row_command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, rows + 4 * i)));
         std::span<std::uint8_t const> row(corridor.bytes.data() + row_width * i, row_width);
         TRY(write_byte_map(planes.corridor, row_command, floor_base, row_width, 1, row));
     }
 
     std::uint64_t n = TRY(rom::read_byte(rom, 0x31D3));
-    auto a = static_cast<std::uint32_t>(TRY(read_pointer(rom, 0x31D6)));
-    auto b = static_cast<std::uint32_t>(TRY(read_pointer(rom, 0x31DC)));
-    auto c = static_cast<std::uint32_t>(TRY(read_pointer(rom, 0x31E2)));
+    auto a = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, 0x31D6)));
+    auto b = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, 0x31DC)));
+    auto c = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, 0x31E2)));
     std::vector<std::uint8_t> floor;
     auto put = [&](std::uint32_t value) {
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -125,13 +126,13 @@ static Result<CorridorPlanes> load_corridor(rom::RomBytes rom)
     std::uint64_t floor_height = TRY(rom::read_word(rom, 0x3208)) + 1u;
     if (floor.size() < floor_width * floor_height)
         return fail("short generated 3-3 floor");
-    auto floor_command = static_cast<std::uint32_t>(TRY(read_pointer(rom, 0x31FA)));
+    auto floor_command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, 0x31FA)));
     std::uint16_t generated_base = TRY(rom::read_word(rom, 0x3200));
     TRY(write_byte_map(planes.corridor, floor_command, generated_base, floor_width, floor_height, floor));
 
     TRY(write_word_map(planes.head, rom, 0x2D2EE));
-    planes.head_x = static_cast<std::int16_t>(TRY(read_pointer(rom, 0x2C1FA)) >> 16);
-    planes.head_y = static_cast<std::int16_t>(TRY(read_pointer(rom, 0x2C302)) >> 16);
+    planes.head_x = static_cast<std::int16_t>(TRY(rom_regions::read_pointer(rom, 0x2C1FA)) >> 16);
+    planes.head_y = static_cast<std::int16_t>(TRY(rom_regions::read_pointer(rom, 0x2C302)) >> 16);
     return planes;
 }
 
@@ -189,7 +190,7 @@ Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, BossP
             return fail("invalid kabuki door");
         std::uint16_t start = DOORS[signal.door];
         BackgroundPlane* plane = TRY(plane_at(planes, start));
-        std::uint64_t picture = TRY(read_pointer(rom, 0x329C0 + 4u * (signal.frame % 6)));
+        std::uint64_t picture = TRY(rom_regions::read_pointer(rom, 0x329C0 + 4u * (signal.frame % 6)));
         // The upper doors skip the picture's first row.
         std::uint64_t rows = signal.door <= 2 ? 10 : 11;
         std::uint64_t first = signal.door <= 2 ? picture + 20 : picture;
@@ -220,12 +221,12 @@ Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, BossP
         return {};
     }
     case 2: {
-        auto command = static_cast<std::uint32_t>(TRY(read_pointer(rom, signal.address)));
+        auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, signal.address)));
         BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(command))));
         return write_word_map(plane->plane, rom, signal.address);
     }
     case 3: {
-        auto command = static_cast<std::uint32_t>(TRY(read_pointer(rom, signal.address)));
+        auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, signal.address)));
         BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(command))));
         std::uint16_t base = TRY(rom::read_word(rom, signal.address + 4u));
         std::uint64_t width = TRY(rom::read_word(rom, signal.address + 6u)) + 1u;

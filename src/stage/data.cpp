@@ -2,7 +2,8 @@
 
 #include "rom/reader.h"
 #include "stage/plane_b.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -136,9 +137,9 @@ Result<StageData> StageData::load(rom::RomBytes rom, StageId stage)
     if (data.layout.size() % LAYOUT_STRIDE != 0)
         return fail(fmt::format("{}: incomplete layout line", id));
 
-    std::uint64_t entry = TRY(read_pointer(rom, METATILE_TABLE + 16 * r + 4 * s));
-    std::uint64_t start = TRY(read_pointer(rom, entry));
-    std::uint64_t end = TRY(read_pointer(rom, entry + 4));
+    std::uint64_t entry = TRY(rom_regions::read_pointer(rom, METATILE_TABLE + 16 * r + 4 * s));
+    std::uint64_t start = TRY(rom_regions::read_pointer(rom, entry));
+    std::uint64_t end = TRY(rom_regions::read_pointer(rom, entry + 4));
     if (!(start <= end && end - start <= 2048))
         return fail(fmt::format("{}: invalid metatile table", id));
     std::uint64_t count = (end - start + 7) / 8;
@@ -232,7 +233,7 @@ Result<void> write_plane_a_overlay(StageData& data, rom::RomBytes rom, std::vect
         return {};
     NameTablePlane plane = NameTablePlane::make(PLANE_A_BASE);
     for (auto const& overlay : overlays) {
-        auto unpacked = TRY(unpack_flag(rom, overlay.source));
+        auto unpacked = TRY(rom::unpack_flag_lz(rom, overlay.source, rom::UNPACK_LIMIT));
         if (unpacked.bytes.size() < overlay.width * overlay.height)
             return fail("short plane A overlay");
         for (std::uint32_t h : overlay.addresses) {

@@ -1,14 +1,12 @@
 #include "stage/parts.h"
 
 #include "rom/reader.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <fmt/format.h>
 
 namespace quillon::stage {
-
-using rom::read_byte;
-using rom::read_word;
 
 std::string to_string(StageId id) { return fmt::format("{}-{} part {}", id.round, id.substage, id.part); }
 
@@ -30,20 +28,20 @@ PartRecord part_record_from_words(std::array<std::uint16_t, 16> const& w)
 
 Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::uint64_t r, std::uint64_t s)
 {
-    std::uint16_t rounds = TRY(read_word(rom, ROUND_COUNT));
+    std::uint16_t rounds = TRY(rom::read_word(rom, ROUND_COUNT));
     if (!(r < rounds && rounds < 9))
         return fail(fmt::format("round index {} outside {} rounds", r, rounds));
-    std::uint64_t round_record = TRY(read_pointer(rom, ROUND_TABLE + 4 * r));
-    std::uint16_t substages = TRY(read_word(rom, round_record));
+    std::uint64_t round_record = TRY(rom_regions::read_pointer(rom, ROUND_TABLE + 4 * r));
+    std::uint16_t substages = TRY(rom::read_word(rom, round_record));
     if (!(s < substages && substages <= 4))
         return fail(fmt::format("substage index {} outside {} substages", s, substages));
-    std::uint64_t part_list = TRY(read_pointer(rom, round_record + 2 + 4 * s));
-    std::uint16_t count = TRY(read_word(rom, part_list));
+    std::uint64_t part_list = TRY(rom_regions::read_pointer(rom, round_record + 2 + 4 * s));
+    std::uint16_t count = TRY(rom::read_word(rom, part_list));
     if (count < 1 || count > 8)
         return fail("invalid section count");
-    std::uint64_t layout_row = TRY(read_pointer(rom, LAYOUT_TABLE + 4 * r)) + 32 * s;
-    std::uint64_t object_table = TRY(read_pointer(rom, OBJECT_BLOCK_TABLE + 4 * r));
-    std::uint64_t object_row = TRY(read_pointer(rom, object_table + 4 * s));
+    std::uint64_t layout_row = TRY(rom_regions::read_pointer(rom, LAYOUT_TABLE + 4 * r)) + 32 * s;
+    std::uint64_t object_table = TRY(rom_regions::read_pointer(rom, OBJECT_BLOCK_TABLE + 4 * r));
+    std::uint64_t object_row = TRY(rom_regions::read_pointer(rom, object_table + 4 * s));
 
     std::vector<PartRecord> parts;
     for (std::uint64_t p = 0; p < count; ++p) {
@@ -51,8 +49,8 @@ Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::uint64_
         auto words = TRY(rom::read_words<16>(rom, address));
         PartRecord part = part_record_from_words(words);
         part.address = address;
-        part.layout_address = TRY(read_pointer(rom, layout_row + 4 * p));
-        part.objects_address = TRY(read_pointer(rom, object_row + 4 * p));
+        part.layout_address = TRY(rom_regions::read_pointer(rom, layout_row + 4 * p));
+        part.objects_address = TRY(rom_regions::read_pointer(rom, object_row + 4 * p));
         parts.push_back(part);
     }
     return parts;
@@ -60,16 +58,16 @@ Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::uint64_
 
 Result<std::uint16_t> substage_count(rom::RomBytes rom, std::uint64_t round)
 {
-    std::uint16_t rounds = TRY(read_word(rom, ROUND_COUNT));
+    std::uint16_t rounds = TRY(rom::read_word(rom, ROUND_COUNT));
     if (round == 0 || round - 1 >= rounds)
         return fail(fmt::format("round {} does not exist", round));
-    std::uint64_t round_record = TRY(read_pointer(rom, ROUND_TABLE + 4 * (round - 1)));
-    return read_word(rom, round_record);
+    std::uint64_t round_record = TRY(rom_regions::read_pointer(rom, ROUND_TABLE + 4 * (round - 1)));
+    return rom::read_word(rom, round_record);
 }
 
 Result<std::vector<StageId>> all_stages(rom::RomBytes rom)
 {
-    std::uint8_t rounds = TRY(read_word(rom, ROUND_COUNT)) & 0xFF;
+    std::uint8_t rounds = TRY(rom::read_word(rom, ROUND_COUNT)) & 0xFF;
     std::vector<StageId> stages;
     for (unsigned round = 1; round <= rounds; ++round) {
         std::uint8_t substages = TRY(substage_count(rom, round)) & 0xFF;
@@ -82,11 +80,11 @@ Result<std::vector<StageId>> all_stages(rom::RomBytes rom)
 Result<StageRoutines> stage_routines(rom::RomBytes rom, std::uint64_t r, std::uint64_t s)
 {
     StageRoutines routines;
-    routines.scroll_routine = TRY(read_word(rom, SCROLL_ROUTINES + 8 * r + 2 * s));
-    routines.plane_b_routine = TRY(read_word(rom, PLANE_B_ROUTINES + 8 * r + 2 * s));
-    routines.palette_routine = TRY(read_word(rom, PALETTE_ROUTINES + 8 * r + 2 * s));
-    routines.tile_animation_routine = static_cast<std::uint32_t>(TRY(read_pointer(rom, TILE_ANIMATION_ROUTINES + 8 * r + 4 * s)));
-    routines.scenery_routine = static_cast<std::uint32_t>(TRY(read_pointer(rom, SCENERY_ROUTINES + 16 * r + 4 * s)));
+    routines.scroll_routine = TRY(rom::read_word(rom, SCROLL_ROUTINES + 8 * r + 2 * s));
+    routines.plane_b_routine = TRY(rom::read_word(rom, PLANE_B_ROUTINES + 8 * r + 2 * s));
+    routines.palette_routine = TRY(rom::read_word(rom, PALETTE_ROUTINES + 8 * r + 2 * s));
+    routines.tile_animation_routine = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, TILE_ANIMATION_ROUTINES + 8 * r + 4 * s)));
+    routines.scenery_routine = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, SCENERY_ROUTINES + 16 * r + 4 * s)));
     return routines;
 }
 
@@ -97,17 +95,17 @@ Result<std::uint8_t> section_music(rom::RomBytes rom, StageId id)
         return fail(fmt::format("{}: substage has {} parts", to_string(id), parts.size()));
     std::uint8_t row;
     if (parts[id.part].mode_flags & MODE_BOSS_ARENA) {
-        row = TRY(read_byte(rom, BOSS_MUSIC_ROWS + id.round));
+        row = TRY(rom::read_byte(rom, BOSS_MUSIC_ROWS + id.round));
     } else {
         // Odd substages read the first half of the round's row, even ones the second.
         std::uint64_t position = PART_MUSIC_ROWS + 16u * id.round + (id.part & 7u);
         if (id.substage & 1)
             position -= 8;
-        row = TRY(read_byte(rom, position));
+        row = TRY(rom::read_byte(rom, position));
     }
-    return read_byte(rom, SOUND_ROWS + 16u * row);
+    return rom::read_byte(rom, SOUND_ROWS + 16u * row);
 }
 
-Result<std::uint8_t> trigger_music(rom::RomBytes rom) { return read_byte(rom, TRIGGER_MUSIC); }
+Result<std::uint8_t> trigger_music(rom::RomBytes rom) { return rom::read_byte(rom, TRIGGER_MUSIC); }
 
 } // namespace quillon::stage

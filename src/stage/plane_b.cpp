@@ -1,7 +1,8 @@
 #include "stage/plane_b.h"
 
 #include "rom/reader.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +13,7 @@ Result<std::uint64_t> read_setup_pointer(rom::RomBytes rom, std::uint64_t positi
     std::uint16_t word = TRY(rom::read_word(rom, position));
     if (word != LEA_A0 && word != LEA_A1 && word != LEA_A2 && word != LEA_A6)
         return fail(fmt::format("unexpected setup instruction at ${:06x}", position));
-    return read_pointer(rom, position + 2);
+    return rom_regions::read_pointer(rom, position + 2);
 }
 
 Result<OverlayRecord> read_overlay_record(rom::RomBytes rom, std::uint64_t source, std::vector<std::uint64_t> const& long_moves,
@@ -22,7 +23,7 @@ Result<OverlayRecord> read_overlay_record(rom::RomBytes rom, std::uint64_t sourc
     for (std::uint64_t position : long_moves) {
         if (TRY(rom::read_word(rom, position)) != MOVE_L_D0)
             return fail(fmt::format("unexpected overlay instruction at ${:06x}", position));
-        record.addresses.push_back(video_address(static_cast<std::uint32_t>(TRY(read_pointer(rom, position + 2)))));
+        record.addresses.push_back(video_address(static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, position + 2)))));
     }
     record.source = TRY(read_setup_pointer(rom, source));
     std::array<std::uint16_t, 3> operands {};
@@ -63,7 +64,7 @@ Result<PlaneBPlan> classify_plane_b_routine(rom::RomBytes rom, StageId stage, st
         break;
     case 0x303C: {
         std::uint64_t table = TRY(read_setup_pointer(rom, 0x3000));
-        plan.maps.push_back({ TRY(read_pointer(rom, table + 16 * r + 4 * s)), Compressed });
+        plan.maps.push_back({ TRY(rom_regions::read_pointer(rom, table + 16 * r + 4 * s)), Compressed });
         break;
     }
     case 0x310C:
@@ -71,7 +72,7 @@ Result<PlaneBPlan> classify_plane_b_routine(rom::RomBytes rom, StageId stage, st
         break;
     case 0x32B2: {
         std::uint64_t table = TRY(read_setup_pointer(rom, 0x32B2));
-        plan.maps.push_back({ TRY(read_pointer(rom, table + 4u * p)), Indirect });
+        plan.maps.push_back({ TRY(rom_regions::read_pointer(rom, table + 4u * p)), Indirect });
         break;
     }
     case 0x30F4:

@@ -1,7 +1,8 @@
 #include "stage/planes.h"
 
 #include "rom/reader.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <fmt/format.h>
 
@@ -58,7 +59,7 @@ Result<PlaneMap> decode_plane_map(rom::RomBytes rom, std::uint64_t header, MapSo
     for (std::uint64_t i = 0; i < placements; ++i) {
         std::uint64_t at = header + 6 + 6 * i;
         Placement placement;
-        placement.command = static_cast<std::uint32_t>(TRY(read_pointer(rom, at)));
+        placement.command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, at)));
         placement.flags = TRY(rom::read_word(rom, at + 4));
         map.placements.push_back(placement);
     }
@@ -73,8 +74,8 @@ Result<PlaneMap> decode_plane_map(rom::RomBytes rom, std::uint64_t header, MapSo
         map.stream_end = stream + needed;
     } else {
         if (kind == MapSource::Indirect)
-            stream = TRY(read_pointer(rom, stream));
-        auto unpacked = TRY(unpack_flag(rom, stream));
+            stream = TRY(rom_regions::read_pointer(rom, stream));
+        auto unpacked = TRY(rom::unpack_flag_lz(rom, stream, rom::UNPACK_LIMIT));
         if (unpacked.bytes.size() < needed)
             return fail(fmt::format("short plane map at ${:06x}", header));
         unpacked.bytes.resize(needed);
@@ -87,7 +88,7 @@ Result<PlaneMap> decode_plane_map(rom::RomBytes rom, std::uint64_t header, MapSo
         if (byte_cells)
             map.cells.push_back(bytes[i]);
         else
-            map.cells.push_back(static_cast<std::uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]));
+            map.cells.push_back(rom::word_at(bytes, 2 * i));
     }
     return map;
 }

@@ -1,6 +1,7 @@
 #include "stage/scenery.h"
 
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <fmt/format.h>
 
@@ -31,7 +32,7 @@ Result<std::vector<ScenerySet>> interpret_scenery_updates(rom::RomBytes rom, std
         case 0: {
             if (TRY(rom::read_word(rom, 0x39D56)) != 0x45F9)
                 return fail("expected LEA of the $39D40 table");
-            std::uint64_t table = TRY(read_pointer(rom, 0x39D58));
+            std::uint64_t table = TRY(rom_regions::read_pointer(rom, 0x39D58));
             for (std::uint64_t n = 0; n < 4; ++n)
                 set.positions[n] = { TRY(rom::read_signed_word(rom, table + 4 * n)), TRY(rom::read_signed_word(rom, table + 4 * n + 2)) };
             TRY(expect_move(rom, 0x39D50));

@@ -1,9 +1,13 @@
 #include "stage/scroll.h"
 
+#include "core/fixed.h"
+
 #include "rom/reader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <fmt/format.h>
 
 namespace quillon::stage {
@@ -81,227 +85,127 @@ constexpr ColumnBand COLUMN_PARALLAX[] = {
 constexpr ColumnTerm columns(ColumnKind kind, std::int32_t constant = 0, std::uint8_t shift = 0) { return { kind, shift, constant, {} }; }
 constexpr ColumnTerm column_bands(std::span<ColumnBand const> bands) { return { ColumnKind::Columns, 0, 0, bands }; }
 
-constexpr std::string_view TOWER_TEXT = "tower: plane B per-column vscroll 3/4..1/8..3/4 of bY";
+// One scroll routine's rule, for the parts in `parts` (bit p for part p; ANY_PART for every part). Rows of a
+// routine go from the narrowest to ANY_PART; the first that takes the part wins. A rule's routine is the row's
+// unless the rule names another (the routine whose rule it shares).
+struct RuleRow {
+    std::uint16_t routine;
+    std::uint64_t parts;
+    ScrollRule rule;
+};
+
+constexpr std::uint64_t ANY_PART = ~std::uint64_t { 0 };
+
+constexpr std::uint64_t parts(std::initializer_list<unsigned> list)
+{
+    std::uint64_t bits = 0;
+    for (unsigned part : list)
+        bits |= std::uint64_t { 1 } << part;
+    return bits;
+}
+
+using enum ColumnKind;
+
+constexpr ScrollRule PLANE_B_Y_SIXTEENTH {
+    .plane_a_columns = columns(CameraYOffset),
+    .plane_b_columns = columns(ShiftedPlaneY, 0, 4),
+    .plane_a_bands = CAMERA,
+    .plane_b_bands = B_1F68,
+    .routine = 0x1F68,
+};
+
+constexpr ScrollRule TOWER_RULE {
+    .fixed_camera_x = 0,
+    .plane_a_columns = columns(CameraY),
+    .plane_b_columns = column_bands(TOWER),
+    .plane_a_bands = ZERO,
+    .plane_b_bands = ZERO,
+    .description = "tower: plane B per-column vscroll 3/4..1/8..3/4 of bY",
+    .confine_player = true,
+};
+
 constexpr std::string_view BOB_TEXT = "counter +4 px per frame; $33C8 sine bob";
 
-ScrollRule tower(std::uint16_t routine)
-{
-    ScrollRule rule;
-    rule.routine = routine;
-    rule.fixed_camera_x = 0;
-    rule.plane_a_columns = columns(ColumnKind::CameraY);
-    rule.plane_b_columns = column_bands(TOWER);
-    rule.plane_a_bands = ZERO;
-    rule.plane_b_bands = ZERO;
-    rule.confine_player = true;
-    rule.description = TOWER_TEXT;
-    return rule;
-}
-
-// Two's-complement arithmetic for the 64-bit evaluations, so that extreme
-// tick counts wrap instead of overflowing.
-std::int64_t wrap_mul(std::int64_t a, std::int64_t b)
-{
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
-}
-std::int64_t wrap_neg(std::int64_t a) { return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(a)); }
-std::int64_t floor_div(std::int64_t a, std::int64_t b)
-{
-    if (b == 0)
-        return 0;
-    if (b == -1)
-        return wrap_neg(a);
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
+constexpr RuleRow RULES[] = {
+    {0x1E16, ANY_PART, {.plane_a_columns = columns(Unwritten), .plane_b_columns = columns(Unwritten), .description = "rts: no scroll writes"}},
+    {0x1E18, ANY_PART, {.fixed_camera_y = 288, .plane_a_columns = columns(Constant, 288), .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = CAMERA, .plane_b_bands = B_1E18, .description = "all rows 3/4 once $FF0199 bit 0 is set"}},
+    {0x1E88, ANY_PART, {.plane_a_columns = columns(CameraY), .plane_b_columns = columns(Constant, -24), .plane_a_bands = CAMERA,
+        .plane_b_bands = B_1E88}},
+    {0x1ED4, ANY_PART, {.fixed_camera_y = 0, .plane_a_columns = columns(Constant, 0), .plane_b_columns = columns(Constant, 0),
+        .plane_a_bands = A_1ED4, .plane_b_bands = B_1ED4, .description = "horse: counter $FF01B8 += 6 px per frame, no camera X term",
+        .confine_player = true}},
+    {0x1F52, parts({0}), PLANE_B_Y_SIXTEENTH},
+    {0x1F52, ANY_PART, TOWER_RULE},
+    {0x1F68, ANY_PART, PLANE_B_Y_SIXTEENTH},
+    {0x1F7E, ANY_PART, {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(Unwritten), .plane_a_bands = CAMERA,
+        .description = "plane B scroll is not written by this routine"}},
+    {0x1F84, ANY_PART, TOWER_RULE},
+    {0x202C, parts({0}), {.fixed_camera_y = 288, .plane_a_columns = columns(Constant, 288), .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = CAMERA, .plane_b_bands = B_202C}},
+    {0x202C, ANY_PART, {.plane_a_columns = columns(CameraY), .plane_b_columns = columns(Constant, -24), .plane_a_bands = CAMERA,
+        .plane_b_bands = B_202C}},
+    {0x207C, ANY_PART, {.plane_a_columns = columns(CameraY), .plane_b_columns = columns(Constant, -24), .plane_a_bands = CAMERA,
+        .plane_b_bands = B_207C, .description = "plane A rows add a +/-4 px sine wave ($FF3A00 phase, table $9748)"}},
+    {0x2366, ANY_PART, {.fixed_camera_x = 0, .fixed_camera_y = 280, .plane_a_columns = columns(Constant, 280),
+        .plane_b_columns = columns(Unwritten), .description = "boss arena: hscroll and plane B vscroll written elsewhere",
+        .confine_player = true}},
+    {0x2386, ANY_PART, {.h_interrupt_line = 200, .fixed_camera_y = 0, .plane_a_columns = columns(Constant, 0),
+        .plane_b_columns = columns(Constant, 32), .plane_a_bands = A_2386, .plane_b_bands = SURF,
+        .description = "surf: counters +8 px and +0.5 px per frame; 4-1 installs an H-interrupt at line 200", .confine_player = true}},
+    {0x23C0, ANY_PART, {.fixed_camera_y = 256, .plane_a_columns = columns(Constant, 256), .plane_b_columns = columns(Constant, 32),
+        .plane_a_bands = A_23C0, .plane_b_bands = SURF,
+        .description = "surf arena: plane B as 4-1; plane A rows 3..27 and VSRAM are Boss4's hull scroll", .confine_player = true}},
+    {0x24AE, ANY_PART, {.plane_a_columns = columns(CameraY), .plane_b_columns = columns(Constant, 0), .plane_a_bands = CAMERA,
+        .plane_b_bands = B_24AE}},
+    {0x254A, parts({0, 1, 2}), {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 256, 3),
+        .plane_a_bands = CAMERA, .plane_b_bands = B_254A}},
+    {0x254A, ANY_PART, {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 112, 4),
+        .plane_a_bands = CAMERA, .plane_b_bands = B_254A}},
+    {0x261C, parts({0}), {.fixed_camera_x = 0, .plane_a_columns = columns(CameraY), .plane_b_columns = column_bands(COLUMN_PARALLAX),
+        .plane_a_bands = ZERO, .plane_b_bands = ZERO,
+        .description = "column parallax: plane B per-column fractions of a -8 px/frame counter", .confine_player = true}},
+    {0x261C, ANY_PART, {.fixed_camera_x = 0, .fixed_camera_y = 32, .plane_a_columns = columns(CameraY),
+        .plane_b_columns = column_bands(COLUMN_PARALLAX), .plane_a_bands = ZERO, .plane_b_bands = ZERO,
+        .description = "column parallax: plane B per-column fractions of a -8 px/frame counter", .confine_player = true}},
+    {0x2710, parts({0, 1, 4, 5, 6}), {.fixed_camera_y = 288, .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(ShiftedPlaneY, 0, 2), .plane_a_bands = CAMERA,
+        .description = "per-line plane B: even lines +0.375, odd lines -0.5 px per frame (plane_b_line_offset)"}},
+    {0x2710, ANY_PART, {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
+        .plane_a_bands = CAMERA,
+        .description = "per-line plane B: even lines +0.375, odd lines -0.5 px per frame (plane_b_line_offset)"}},
+    {0x2776, ANY_PART, {.fixed_camera_x = 0, .fixed_camera_y = -24, .plane_a_columns = columns(Constant, -24),
+        .plane_b_columns = columns(Constant, 256), .plane_a_bands = ZERO, .plane_b_bands = ZERO, .confine_player = true}},
+    {0x27AA, parts({0}), {.fixed_camera_y = 288, .plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = CAMERA, .plane_b_bands = B_27AA_0, .description = BOB_TEXT}},
+    {0x27AA, parts({1}), {.fixed_camera_x = 0, .plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = ZERO, .plane_b_bands = B_27AA_1, .description = BOB_TEXT, .confine_player = true}},
+    {0x27AA, ANY_PART, {.fixed_camera_y = 288, .plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(Constant, 0),
+        .plane_a_bands = CAMERA, .plane_b_bands = B_27AA_2, .description = BOB_TEXT}},
+    {0x291C, parts({3}), {.fixed_camera_x = 0, .plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
+        .plane_a_bands = CAMERA, .plane_b_bands = B_291C, .description = "plane B Y decreases by one each frame",
+        .plane_b_y_step = -1, .confine_player = true}},
+    {0x291C, ANY_PART, {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
+        .plane_a_bands = CAMERA, .plane_b_bands = B_291C, .description = "plane B Y decreases by one each frame",
+        .plane_b_y_step = -1}},
+    {0x295E, ANY_PART, {.fixed_camera_x = 0, .fixed_camera_y = 272, .plane_a_columns = columns(Constant, 0),
+        .plane_b_columns = columns(Constant, 0), .plane_a_bands = ZERO, .plane_b_bands = ZERO,
+        .description = "final boss: sine wobble only when $FF005F = 7", .confine_player = true}},
+};
 
 } // namespace
 
 Result<ScrollRule> classify_scroll_routine(std::uint16_t routine, std::uint8_t part)
 {
-    using enum ColumnKind;
-    ScrollRule rule;
-    rule.routine = routine;
-    switch (routine) {
-    case 0x1E16:
-        rule.plane_a_columns = columns(Unwritten);
-        rule.plane_b_columns = columns(Unwritten);
-        rule.description = "rts: no scroll writes";
-        break;
-    case 0x1E18:
-        rule.fixed_camera_y = 288;
-        rule.plane_a_columns = columns(Constant, 288);
-        rule.plane_b_columns = columns(Constant, -24);
-        rule.plane_a_bands = CAMERA;
-        rule.plane_b_bands = B_1E18;
-        rule.description = "all rows 3/4 once $FF0199 bit 0 is set";
-        break;
-    case 0x1E88:
-        rule.plane_a_columns = columns(CameraY);
-        rule.plane_b_columns = columns(Constant, -24);
-        rule.plane_a_bands = CAMERA;
-        rule.plane_b_bands = B_1E88;
-        break;
-    case 0x1ED4:
-        rule.fixed_camera_y = 0;
-        rule.plane_a_columns = columns(Constant, 0);
-        rule.plane_b_columns = columns(Constant, 0);
-        rule.plane_a_bands = A_1ED4;
-        rule.plane_b_bands = B_1ED4;
-        rule.confine_player = true;
-        rule.description = "horse: counter $FF01B8 += 6 px per frame, no camera X term";
-        break;
-    case 0x1F52:
-        if (part == 0)
-            return classify_scroll_routine(0x1F68, part);
-        return tower(routine);
-    case 0x1F68:
-        rule.plane_a_columns = columns(CameraYOffset);
-        rule.plane_b_columns = columns(ShiftedPlaneY, 0, 4);
-        rule.plane_a_bands = CAMERA;
-        rule.plane_b_bands = B_1F68;
-        break;
-    case 0x1F7E:
-        rule.plane_a_columns = columns(CameraYOffset);
-        rule.plane_b_columns = columns(Unwritten);
-        rule.plane_a_bands = CAMERA;
-        rule.description = "plane B scroll is not written by this routine";
-        break;
-    case 0x1F84:
-        return tower(routine);
-    case 0x202C:
-        if (part == 0) {
-            rule.fixed_camera_y = 288;
-            rule.plane_a_columns = columns(Constant, 288);
-        } else {
-            rule.plane_a_columns = columns(CameraY);
-        }
-        rule.plane_b_columns = columns(Constant, -24);
-        rule.plane_a_bands = CAMERA;
-        rule.plane_b_bands = B_202C;
-        break;
-    case 0x207C:
-        rule.plane_a_columns = columns(CameraY);
-        rule.plane_b_columns = columns(Constant, -24);
-        rule.plane_a_bands = CAMERA;
-        rule.plane_b_bands = B_207C;
-        rule.description = "plane A rows add a +/-4 px sine wave ($FF3A00 phase, table $9748)";
-        break;
-    case 0x2366:
-        rule.fixed_camera_x = 0;
-        rule.fixed_camera_y = 280;
-        rule.plane_a_columns = columns(Constant, 280);
-        rule.plane_b_columns = columns(Unwritten);
-        rule.confine_player = true;
-        rule.description = "boss arena: hscroll and plane B vscroll written elsewhere";
-        break;
-    case 0x2386:
-        rule.fixed_camera_y = 0;
-        rule.plane_a_columns = columns(Constant, 0);
-        rule.plane_b_columns = columns(Constant, 32);
-        rule.plane_a_bands = A_2386;
-        rule.plane_b_bands = SURF;
-        rule.confine_player = true;
-        rule.h_interrupt_line = 200;
-        rule.description = "surf: counters +8 px and +0.5 px per frame; 4-1 installs an H-interrupt at line 200";
-        break;
-    case 0x23C0:
-        rule.fixed_camera_y = 256;
-        rule.plane_a_columns = columns(Constant, 256);
-        rule.plane_b_columns = columns(Constant, 32);
-        rule.plane_a_bands = A_23C0;
-        rule.plane_b_bands = SURF;
-        rule.confine_player = true;
-        rule.description = "surf arena: plane B as 4-1; plane A rows 3..27 and VSRAM are Boss4's hull scroll";
-        break;
-    case 0x24AE:
-        rule.plane_a_columns = columns(CameraY);
-        rule.plane_b_columns = columns(Constant, 0);
-        rule.plane_a_bands = CAMERA;
-        rule.plane_b_bands = B_24AE;
-        break;
-    case 0x254A:
-        rule.plane_a_columns = columns(CameraYOffset);
-        rule.plane_b_columns = part <= 2 ? columns(ShiftedPlaneY, 256, 3) : columns(ShiftedPlaneY, 112, 4);
-        rule.plane_a_bands = CAMERA;
-        rule.plane_b_bands = B_254A;
-        break;
-    case 0x261C:
-        rule.fixed_camera_x = 0;
-        if (part != 0)
-            rule.fixed_camera_y = 32;
-        rule.plane_a_columns = columns(CameraY);
-        rule.plane_b_columns = column_bands(COLUMN_PARALLAX);
-        rule.plane_a_bands = ZERO;
-        rule.plane_b_bands = ZERO;
-        rule.confine_player = true;
-        rule.description = "column parallax: plane B per-column fractions of a -8 px/frame counter";
-        break;
-    case 0x2710:
-        if (part == 0 || part == 1 || part == 4 || part == 5 || part == 6)
-            rule.fixed_camera_y = 288;
-        rule.plane_a_columns = columns(CameraYOffset);
-        rule.plane_b_columns = columns(ShiftedPlaneY, 0, 2);
-        rule.plane_a_bands = CAMERA;
-        rule.description = "per-line plane B: even lines +0.375, odd lines -0.5 px per frame (plane_b_line_offset)";
-        break;
-    case 0x2776:
-        rule.fixed_camera_x = 0;
-        rule.fixed_camera_y = -24;
-        rule.plane_a_columns = columns(Constant, -24);
-        rule.plane_b_columns = columns(Constant, 256);
-        rule.plane_a_bands = ZERO;
-        rule.plane_b_bands = ZERO;
-        rule.confine_player = true;
-        break;
-    case 0x27AA:
-        rule.plane_a_columns = columns(CameraYOffset);
-        rule.description = BOB_TEXT;
-        if (part == 0) {
-            rule.fixed_camera_y = 288;
-            rule.plane_b_columns = columns(Constant, -24);
-            rule.plane_a_bands = CAMERA;
-            rule.plane_b_bands = B_27AA_0;
-        } else if (part == 1) {
-            rule.fixed_camera_x = 0;
-            rule.plane_b_columns = columns(Constant, -24);
-            rule.plane_a_bands = ZERO;
-            rule.plane_b_bands = B_27AA_1;
-            rule.confine_player = true;
-        } else {
-            rule.fixed_camera_y = 288;
-            rule.plane_b_columns = columns(Constant, 0);
-            rule.plane_a_bands = CAMERA;
-            rule.plane_b_bands = B_27AA_2;
-        }
-        break;
-    case 0x291C:
-        if (part == 3) {
-            rule.fixed_camera_x = 0;
-            rule.confine_player = true;
-        }
-        rule.plane_a_columns = columns(CameraYOffset);
-        rule.plane_b_columns = columns(ShiftedPlaneY, 0, 2);
-        rule.plane_a_bands = CAMERA;
-        rule.plane_b_bands = B_291C;
-        rule.plane_b_y_step = -1;
-        rule.description = "plane B Y decreases by one each frame";
-        break;
-    case 0x295E:
-        rule.fixed_camera_x = 0;
-        rule.fixed_camera_y = 272;
-        rule.plane_a_columns = columns(Constant, 0);
-        rule.plane_b_columns = columns(Constant, 0);
-        rule.plane_a_bands = ZERO;
-        rule.plane_b_bands = ZERO;
-        rule.confine_player = true;
-        rule.description = "final boss: sine wobble only when $FF005F = 7";
-        break;
-    default:
+    auto takes = [&](RuleRow const& row) {
+        return row.routine == routine && (row.parts == ANY_PART || (part < 64 && (row.parts >> part & 1)));
+    };
+    auto const* row = std::find_if(std::begin(RULES), std::end(RULES), takes);
+    if (row == std::end(RULES))
         return fail(fmt::format("unknown scroll routine ${:04x}", routine));
-    }
+    ScrollRule rule = row->rule;
+    if (rule.routine == 0)
+        rule.routine = routine;
     return rule;
 }
 
@@ -361,7 +265,6 @@ std::optional<std::int32_t> evaluate_bands(std::span<ScrollBand const> bands, st
 std::array<std::int32_t, SCROLL_COLUMNS> evaluate_column_term(ColumnTerm const& term, ScrollInputs const& in)
 {
     std::array<std::int32_t, SCROLL_COLUMNS> out {};
-    auto wrap32 = [](std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); };
     std::int32_t value = 0;
     switch (term.kind) {
     case ColumnKind::CameraY:

@@ -2,7 +2,8 @@
 
 #include "rom/reader.h"
 #include "stage/art.h"
-#include "stage/rom_access.h"
+#include "rom/decompress.h"
+#include "rom_regions/regions.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -12,9 +13,9 @@ namespace quillon::stage {
 Result<void> load_animation_frames(rom::RomBytes rom, std::vector<std::uint8_t>& buffer, std::uint64_t table, std::uint32_t offset,
                                    std::uint32_t at)
 {
-    std::uint64_t longs = TRY(read_pointer(rom, table));
-    std::uint64_t data = TRY(read_pointer(rom, longs + offset));
-    auto unpacked = TRY(unpack_flag(rom, data));
+    std::uint64_t longs = TRY(rom_regions::read_pointer(rom, table));
+    std::uint64_t data = TRY(rom_regions::read_pointer(rom, longs + offset));
+    auto unpacked = TRY(rom::unpack_flag_lz(rom, data, rom::UNPACK_LIMIT));
     if (buffer.size() < at + unpacked.bytes.size())
         buffer.resize(at + unpacked.bytes.size());
     std::copy(unpacked.bytes.begin(), unpacked.bytes.end(), buffer.begin() + at);
@@ -27,7 +28,7 @@ Result<std::vector<AnimPatch>> load_animation_patches(rom::RomBytes rom, std::ve
     std::vector<AnimPatch> patches;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint64_t record = address + 6 * i;
-        std::uint64_t source = TRY(read_pointer(rom, record));
+        std::uint64_t source = TRY(rom_regions::read_pointer(rom, record));
         if (source < ANIMATION_BUFFER)
             return fail("animation source outside buffer");
         std::uint16_t dest = TRY(rom::read_word(rom, record + 4));

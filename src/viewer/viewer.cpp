@@ -1,5 +1,6 @@
 #include "viewer/viewer.h"
 
+#include "core/fixed.h"
 #include "input/input.h"
 #include "render/frame.h"
 
@@ -70,16 +71,11 @@ render::Tile tile_at(StageScene const& scene, std::uint64_t index)
 
 void draw_scene_view(StageScene const& scene, render::Frame& frame)
 {
-    auto const& data = scene.assets.data;
-    std::int64_t minimum = data.camera_bounds.x_min, maximum = data.camera_bounds.x_max;
-    if (data.scroll_rule.fixed_camera_x)
-        minimum = maximum = *data.scroll_rule.fixed_camera_x;
-    else if (scene.camera_limits)
-        std::tie(minimum, maximum) = *scene.camera_limits;
+    auto const [minimum, maximum] = scene.camera_x_range();
     std::int64_t const lo = std::max<std::int64_t>(minimum, 0);
     std::int64_t const world = std::min<std::int64_t>(scene.assets.width_px(), maximum + render::WIDTH) - lo;
-    frame.align_world(std::int32_t(std::clamp<std::int64_t>(std::int64_t(scene.scroll.camera_x) - lo, INT32_MIN, INT32_MAX)),
-        std::int32_t(std::clamp<std::int64_t>(world, INT32_MIN, INT32_MAX)));
+    frame.align_world(saturate<std::int32_t>(std::int64_t(scene.scroll.camera_x) - lo),
+        saturate<std::int32_t>(world));
     scene::draw_stage_planes(scene, frame, SCENE_FIRST_LINE, SCENE_LINES, false, 0);
     if (scene.effect(scene::EFFECT_PRIORITY)) {
         if (scene.layers != 1)
@@ -170,30 +166,6 @@ std::string header(StageScene const& scene)
 
 } // namespace
 
-char const* asset_view_name(AssetView view)
-{
-    switch (view) {
-    case AssetView::Scene: return "Scene";
-    case AssetView::Foreground: return "Foreground";
-    case AssetView::Background: return "Background";
-    case AssetView::Objects: return "Objects";
-    case AssetView::Metatiles: return "Metatiles";
-    case AssetView::Palettes: return "Palettes";
-    }
-    return "Scene";
-}
-
-Result<AssetView> parse_asset_view(std::string_view text)
-{
-    for (std::uint8_t v = 0; v < ASSET_VIEW_COUNT; ++v) {
-        std::string name = asset_view_name(AssetView(v));
-        name[0] = char(std::tolower(static_cast<unsigned char>(name[0])));
-        if (text == name)
-            return AssetView(v);
-    }
-    return fail(fmt::format("unknown asset view: {}", text));
-}
-
 std::uint64_t asset_view_pages(StageScene const& scene)
 {
     if (auto const* range = tile_range(scene))
@@ -244,7 +216,7 @@ void tick_asset_view(StageScene& scene, std::uint16_t held_mask, std::uint16_t p
     };
     std::int64_t const x = std::int64_t(scene.scroll.camera_x) + axis(input::Button::Left, input::Button::Right);
     std::int64_t const y = std::int64_t(scene.scroll.camera_y) + axis(input::Button::Up, input::Button::Down);
-    scene.set_camera(std::int32_t(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX)), std::int32_t(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)));
+    scene.set_camera(saturate<std::int32_t>(x), saturate<std::int32_t>(y));
     limit_camera(scene);
 }
 

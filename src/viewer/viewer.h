@@ -5,6 +5,7 @@
 
 #include "core/result.h"
 #include "render/color.h"
+#include "viewer/asset_view.h"
 #include "viewer/scene/scene.h"
 
 #include <cstdint>
@@ -16,14 +17,6 @@ class Frame;
 }
 
 namespace quillon::viewer {
-
-enum class AssetView : std::uint8_t { Scene = 0, Foreground = 1, Background = 2, Objects = 3, Metatiles = 4, Palettes = 5 };
-inline constexpr std::uint8_t ASSET_VIEW_COUNT = 6;
-
-// "Scene", "Foreground", ...: the header's and the summary line's name.
-char const* asset_view_name(AssetView view);
-// Only the six lower-case names: "scene", "foreground", "background", "objects", "metatiles", "palettes".
-Result<AssetView> parse_asset_view(std::string_view text);
 
 // Tiles per tile-view page and metatiles per metatile-view page.
 inline constexpr std::uint64_t TILES_PER_PAGE = 160;

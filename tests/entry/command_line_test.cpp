@@ -259,7 +259,7 @@ TEST(CommandLine, ParsesEveryValueIntoOptions)
     EXPECT_EQ(options.round, 7);
     EXPECT_EQ(options.substage, 3);
     EXPECT_EQ(options.part, 31u);
-    EXPECT_EQ(options.view, AssetView::Metatiles);
+    EXPECT_EQ(options.view, viewer::AssetView::Metatiles);
     EXPECT_EQ(options.page, 2u);
     EXPECT_EQ(options.palette, 3u);
     EXPECT_EQ(options.camera, (Camera { -5, 6 }));
@@ -283,9 +283,9 @@ TEST(CommandLine, ValuesAtTheLimitsOfTheirWidths)
 TEST(CommandLine, AssetViewNamesRoundTrip)
 {
     for (auto word : { "scene", "foreground", "background", "objects", "metatiles", "palettes" }) {
-        auto view = parse_asset_view(word);
+        auto view = viewer::parse_asset_view(word);
         ASSERT_TRUE(view) << word;
-        std::string name(asset_view_name(*view));
+        std::string name(viewer::asset_view_name(*view));
         name[0] = static_cast<char>(std::tolower(name[0]));
         EXPECT_EQ(name, word);
     }

@@ -84,6 +84,17 @@ TEST(RomReader, PrimitiveValuesAndWidening)
     EXPECT_EQ((*read_offsets_record(rom, 2)), (std::array<std::int32_t, 6> { -94, -77, -60, -43, -26, -9 }));
 }
 
+TEST(RomReader, WordsOfDecodedBytesReadZeroPastTheEnd)
+{
+    std::vector<std::uint8_t> const bytes { 0x12, 0x34, 0x56 };
+    EXPECT_EQ(word_at(bytes, 1), 0x3456);
+    EXPECT_EQ(word_or_zero(bytes, 0), 0x1234);
+    EXPECT_EQ(word_or_zero(bytes, 2), 0x5600); // half a word before the end
+    EXPECT_EQ(word_or_zero(bytes, 3), 0);
+    EXPECT_EQ(byte_or_zero(bytes, 3), 0);
+    EXPECT_EQ(word_or_zero(bytes, UINT64_MAX), 0x0012); // a position just below the start wraps onto it
+}
+
 TEST(RomReader, WordSequenceEndsWithinSixtyFourWords)
 {
     struct Case {

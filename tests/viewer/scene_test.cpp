@@ -45,6 +45,25 @@ TEST(StageScene, NewSceneStartsWithEffectsOnAndTheStageCamera)
     EXPECT_EQ(vertical.scroll.camera_y, 256);
 }
 
+// Each word of --disable-effect turns off its own switch and no other.
+TEST(StageScene, EffectWordsTurnOffTheirOwnSwitch)
+{
+    struct Case {
+        char const* word;
+        Effect effect;
+    };
+    Case const cases[] = {
+        {"palette", EFFECT_PALETTE}, {"parallax", EFFECT_PARALLAX}, {"priority", EFFECT_PRIORITY}, {"vegetation", EFFECT_VEGETATION}};
+    for (Case const& c : cases) {
+        auto switches = effect_switches(std::vector<std::string> {c.word});
+        ASSERT_TRUE(switches) << c.word;
+        EffectSwitches expected {true, true, true, true};
+        expected[c.effect] = false;
+        EXPECT_EQ(*switches, expected) << c.word;
+    }
+    EXPECT_EQ(effect_switches(std::vector<std::string> {"palette", "Parallax"}).error(), "unknown effect");
+}
+
 // Frames of fixture stages are deterministic and show both planes.
 TEST(StageScene, FrameChecksumsAreStableAcrossRuns)
 {

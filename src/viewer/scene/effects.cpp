@@ -1,6 +1,7 @@
 #include "viewer/scene/effects.h"
 
 #include "render/fade.h"
+#include "rom/reader.h"
 #include "viewer/scene/scene.h"
 
 #include <algorithm>
@@ -67,12 +68,10 @@ namespace {
 struct Tables {
     std::span<std::uint8_t const> bytes;
 
-    std::uint8_t byte(std::uint32_t address) const
-    {
-        std::uint32_t const i = address - std::uint32_t(stage::PALETTE_TABLES);
-        return address >= stage::PALETTE_TABLES && i < bytes.size() ? bytes[i] : 0;
-    }
-    std::uint16_t word(std::uint32_t address) const { return std::uint16_t(byte(address) << 8 | byte(address + 1)); }
+    // An address below the copy wraps far past its end.
+    static std::uint64_t at(std::uint32_t address) { return std::uint64_t {address} - stage::PALETTE_TABLES; }
+    std::uint8_t byte(std::uint32_t address) const { return rom::byte_or_zero(bytes, at(address)); }
+    std::uint16_t word(std::uint32_t address) const { return rom::word_or_zero(bytes, at(address)); }
     void words(std::array<std::uint16_t, 64>& cram, std::size_t first, std::size_t count, std::uint32_t address) const
     {
         for (std::size_t k = 0; k < count; ++k)

@@ -1,5 +1,6 @@
 #include "viewer/scene/scene.h"
 
+#include "core/fixed.h"
 #include "render/frame.h"
 
 #include <algorithm>
@@ -12,21 +13,6 @@ namespace quillon::viewer::scene {
 namespace {
 
 using Columns = std::array<float, stage::SCROLL_COLUMNS>;
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
-
-std::int64_t saturate(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr double LIMIT = 1e15;
-    return std::int64_t(std::clamp(value, -LIMIT, LIMIT));
-}
 
 bool admits(std::uint16_t word, std::uint8_t filter) { return filter == FILTER_ALL || (word >> 15) == filter; }
 
@@ -164,11 +150,11 @@ struct Pass {
         for (std::int64_t x = frame.view_left(); x < right;) {
             std::int64_t const c = std::clamp<std::int64_t>(floor_div(x, 16), 0, 19);
             std::int64_t const sy = line + std::int64_t(columns[std::size_t(c)]);
-            std::int64_t const o = saturate(std::floor(double(x) + h));
+            std::int64_t const o = saturate<std::int64_t>(std::floor(double(x) + h));
             std::int64_t const b = floor_div(o, 8);
             std::int64_t n = std::min({right - x, 16 - floor_mod(x, 16), 8 - floor_mod(o, 8)});
             // The last pixel's source must stay in cell b.
-            if (n > 1 && floor_div(saturate(std::floor(double(x + n - 1) + h)), 8) != b)
+            if (n > 1 && floor_div(saturate<std::int64_t>(std::floor(double(x + n - 1) + h)), 8) != b)
                 n -= 1;
             std::int64_t const cy = floor_div(sy, 8), row = floor_mod(sy, 8);
             decode_cell_row(cells(b, cy), row, decoded.data());
@@ -191,7 +177,7 @@ struct Pass {
             float const ys = w + float(line), xs = float(x) + h;
             float const oxf = std::floor(xs), oyf = std::floor(ys);
             float const fx = xs - oxf, fy = ys - oyf;
-            std::int64_t const ox = saturate(oxf), oy = saturate(oyf);
+            std::int64_t const ox = saturate<std::int64_t>(oxf), oy = saturate<std::int64_t>(oyf);
             std::array<float, 4> const weights {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
             std::int64_t const cx = floor_div(ox, 8), cy = floor_div(oy, 8);
             bool const across = fx != 0 && floor_mod(ox, 8) == 7;
@@ -230,7 +216,7 @@ struct Pass {
         if (std::isnan(h))
             h = 0;
         if (!wave && std::floor(h) == h)
-            exact(cells, line, saturate(h), columns);
+            exact(cells, line, saturate<std::int64_t>(h), columns);
         else if (wave)
             bilinear(cells, line, h, columns);
         else

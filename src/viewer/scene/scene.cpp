@@ -51,6 +51,16 @@ void StageScene::set_effect(Effect e, bool on)
         scroll.parallax = on;
 }
 
+std::pair<std::int64_t, std::int64_t> StageScene::camera_x_range() const
+{
+    auto const& data = assets.data;
+    if (data.scroll_rule.fixed_camera_x)
+        return {*data.scroll_rule.fixed_camera_x, *data.scroll_rule.fixed_camera_x};
+    if (camera_limits)
+        return *camera_limits;
+    return {data.camera_bounds.x_min, data.camera_bounds.x_max};
+}
+
 void StageScene::set_camera(std::int32_t x, std::int32_t y)
 {
     scroll.camera_x = x;
@@ -83,11 +93,7 @@ void fill_wide_edges(StageScene const& scene, render::Frame& frame)
     std::int64_t const world = data.orientation == stage::Orientation::Vertical
         ? 512
         : std::int64_t((data.layout.size() / 2) & ~std::size_t(15));
-    std::int64_t left = data.camera_bounds.x_min, right = data.camera_bounds.x_max;
-    if (data.scroll_rule.fixed_camera_x)
-        left = right = *data.scroll_rule.fixed_camera_x;
-    else if (scene.camera_limits)
-        std::tie(left, right) = *scene.camera_limits;
+    auto const [left, right] = scene.camera_x_range();
     std::int64_t const l = std::max<std::int64_t>(left, 0);
     std::int64_t const r = std::min<std::int64_t>(right + render::WIDTH, world);
     if (r - l >= std::int64_t(frame.width()))

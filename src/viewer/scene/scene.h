@@ -8,6 +8,7 @@
 #include "render/color.h"
 #include "stage/boss_planes.h"
 #include "stage/scroll.h"
+#include "viewer/scene/effect_switches.h"
 
 #include <array>
 #include <cstdint>
@@ -20,9 +21,6 @@ class Frame;
 }
 
 namespace quillon::viewer::scene {
-
-// Effect switches, in the order of `StageScene::effects`.
-enum Effect : std::uint8_t { EFFECT_PALETTE = 0, EFFECT_PARALLAX = 1, EFFECT_PRIORITY = 2, EFFECT_VEGETATION = 3 };
 
 // A raster CRAM write that the game draw turns into a frame CRAM change.
 struct SceneCramChange {
@@ -45,7 +43,7 @@ struct StageScene {
     std::optional<std::pair<std::int32_t, std::int32_t>> camera_limits;
     std::optional<std::array<std::int32_t, stage::SCROLL_COLUMNS>> column_override;
     // Palette, parallax, priority, vegetation; true means on. Change through set_effect.
-    std::array<bool, 4> effects {true, true, true, true};
+    EffectSwitches effects {true, true, true, true};
     std::optional<SceneCramChange> cram_change;
     std::uint8_t view = 0;
     std::uint8_t backdrop = 0; // palette line in bits 4-5, colour index in bits 0-3
@@ -55,6 +53,8 @@ struct StageScene {
     bool effect(Effect e) const { return effects[e]; }
     // The parallax switch is also what the line queries read.
     void set_effect(Effect e, bool on);
+    // The camera x range (left, right): the rule's fixed x, else the scene's limits, else the stage's bounds.
+    std::pair<std::int64_t, std::int64_t> camera_x_range() const;
     // Sets camera y and the plane B position that follows it.
     void set_camera(std::int32_t x, std::int32_t y);
 
