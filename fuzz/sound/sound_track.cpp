@@ -14,6 +14,7 @@
 #include <cstdint>
 
 using namespace quillon;
+using namespace quillon::sound;
 
 namespace {
 

@@ -177,7 +177,8 @@ Result<void> run_sound_cue(Options const& options, rom::RomBytes rom)
     if (options.frames && *options.frames > UINT32_MAX)
         return fail("--frames too large");
     uint32_t const ticks = options.frames ? static_cast<uint32_t>(*options.frames) : DEFAULT_CUE_TICKS;
-    auto const samples = TRY(render_sound_cue(rom, *options.sound_cue, ticks, loop::SAMPLE_RATE, sound_stem(options.stem)));
+    auto const samples
+        = TRY(sound::render_sound_cue(rom, *options.sound_cue, ticks, loop::SAMPLE_RATE, sound_stem(options.stem)));
     return write_wav_output(*options.wav, samples);
 }
 

@@ -29,19 +29,19 @@ public:
     Result<void> render(std::span<int16_t> samples) override { return m_player.render(samples); }
     uint8_t take_status() override { return m_player.take_status(); }
 
-    SoundPlayer& player() { return m_player; }
+    sound::SoundPlayer& player() { return m_player; }
 
 private:
-    explicit PlayerSound(SoundPlayer player) : m_player(std::move(player)) {}
-    SoundPlayer m_player;
+    explicit PlayerSound(sound::SoundPlayer player) : m_player(std::move(player)) {}
+    sound::SoundPlayer m_player;
 };
 
 // Ticks an isolated cue lasts without --frames: three seconds.
 constexpr uint32_t DEFAULT_CUE_TICKS = 180;
 
-quillon::Stem sound_stem(Stem stem);
+sound::Stem sound_stem(Stem stem);
 
-// Encodes the samples at 48 000 Hz and writes them in one piece; a write failure names the path.
+// Encodes the samples at 48 000 Hz and writes them as it goes; a write failure names the path.
 Result<void> write_wav_output(std::filesystem::path const& path, std::span<int16_t const> samples);
 
 } // namespace quillon::entry

@@ -1,5 +1,6 @@
 #include "rom_source/rom_source.h"
 
+#include "core/utf8.h"
 #include "rom_regions/regions.h"
 #include "settings/settings.h"
 
@@ -14,30 +15,6 @@ namespace {
 
 // rom-path.txt holds one path; anything larger is not ours.
 constexpr std::uintmax_t REMEMBERED_LIMIT = 64 * 1024;
-
-bool valid_utf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || text.size() - i < length)
-            return false;
-        std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next >> 6) != 0x2)
-                return false;
-            code = code << 6 | (next & 0x3F);
-        }
-        // No overlong forms, surrogates or values past U+10FFFF.
-        static constexpr std::uint32_t SMALLEST[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (code < SMALLEST[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 std::optional<std::filesystem::path> remembered_path(std::filesystem::path const& config)
 {

@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include "core/utf8.h"
+
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -54,41 +56,6 @@ std::optional<T> parse_unsigned(std::string_view text)
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
-}
-
-bool valid_utf8(std::string_view text)
-{
-    size_t i = 0;
-    auto const* bytes = reinterpret_cast<unsigned char const*>(text.data());
-    while (i < text.size()) {
-        unsigned char c = bytes[i];
-        size_t extra;
-        uint32_t code;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size())
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        static constexpr uint32_t MIN_FOR_LENGTH[4] = { 0, 0x80, 0x800, 0x10000 };
-        if (code < MIN_FOR_LENGTH[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 enum class Field : uint8_t {

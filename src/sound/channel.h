@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 
 // Which voices reach the output.
 enum class Stem : uint8_t { Mix = 0, Fm = 1, Psg = 2 };
@@ -32,10 +32,9 @@ struct FmOperator {
     uint8_t ssg_eg = 0;
     bool ssg_inverted = false;
 
-    // The phase step and key scaling last computed, and what they were computed from.
+    // The phase step last computed, and what it was computed from.
     uint64_t step_key = 0;
     uint32_t step = 0;
-    uint8_t key_scale = 0;
 };
 
 // Decoded DPCM samples, shared read-only by the table and every channel playing them.
@@ -143,15 +142,12 @@ struct DriverState {
     uint8_t lfo_register = 0; // bit 3 on, bits 0..2 rate
 };
 
-struct FmTables;
-
 // What the chip clocks hand every voice for one chip sample.
 struct ChipTick {
-    FmTables const* tables = nullptr;
-    bool eg_tick = false;
     uint16_t eg_counter = 0;
     uint8_t am = 0; // 0..126
     int8_t pm = 0; // -7..7
+    bool eg_tick = false;
 };
 
 struct StereoValue {
@@ -159,9 +155,17 @@ struct StereoValue {
     double right = 0.0;
 };
 
+// One chip sample of a voice both sides hear alike, from its block renderer.
+template <typename BlockRenderer>
+StereoValue centred_sample(SoundChannel& channel, BlockRenderer render)
+{
+    double value = 0.0;
+    return render(channel, 1, &value) ? StereoValue { value, value } : StereoValue {};
+}
+
 // The sound chip's own sample rate: 7,670,454 Hz / 144.
 inline constexpr double CHIP_RATE = 7'670'454.0 / 144.0;
 // The PSG's input clock.
 inline constexpr double PSG_CLOCK = 3'579'545.0;
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
-namespace quillon {
+#include <array>
+#include <ostream>
+
+namespace quillon::sound {
 
 Result<void> check_wav_size(uint64_t samples)
 {
@@ -35,23 +38,28 @@ Result<std::vector<int16_t>> render_sound_cue(rom::RomBytes rom, uint8_t command
     return samples;
 }
 
-Result<std::vector<uint8_t>> encode_wav(std::span<int16_t const> samples, uint32_t rate)
+namespace {
+
+// The header, then the samples as little-endian 16-bit words, handed to `sink`
+// a piece at a time: no copy of the whole file is made on the way.
+template <typename Sink>
+Result<void> encode_wav_pieces(std::span<int16_t const> samples, uint32_t rate, Sink sink)
 {
     TRY(check_wav_size(samples.size()));
     uint32_t const data_bytes = static_cast<uint32_t>(2 * samples.size());
-    std::vector<uint8_t> bytes(44 + uint64_t { data_bytes });
+    std::array<uint8_t, 4096> piece;
     size_t at = 0;
     auto text = [&](char const (&four)[5]) {
         for (int i = 0; i < 4; ++i)
-            bytes[at++] = static_cast<uint8_t>(four[i]);
+            piece[at++] = static_cast<uint8_t>(four[i]);
     };
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i)
-            bytes[at++] = static_cast<uint8_t>(v >> (8 * i));
+            piece[at++] = static_cast<uint8_t>(v >> (8 * i));
     };
     auto u16 = [&](uint16_t v) {
-        bytes[at++] = static_cast<uint8_t>(v);
-        bytes[at++] = static_cast<uint8_t>(v >> 8);
+        piece[at++] = static_cast<uint8_t>(v);
+        piece[at++] = static_cast<uint8_t>(v >> 8);
     };
     text("RIFF");
     u32(data_bytes + 36);
@@ -66,9 +74,32 @@ Result<std::vector<uint8_t>> encode_wav(std::span<int16_t const> samples, uint32
     u16(16); // bits per sample
     text("data");
     u32(data_bytes);
-    for (int16_t sample : samples)
+    for (int16_t sample : samples) {
+        if (at == piece.size()) {
+            sink(std::span<uint8_t const>(piece.data(), at));
+            at = 0;
+        }
         u16(static_cast<uint16_t>(sample));
+    }
+    sink(std::span<uint8_t const>(piece.data(), at));
+    return {};
+}
+
+} // namespace
+
+Result<std::vector<uint8_t>> encode_wav(std::span<int16_t const> samples, uint32_t rate)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(44 + 2 * samples.size());
+    TRY(encode_wav_pieces(samples, rate, [&](std::span<uint8_t const> piece) { bytes.insert(bytes.end(), piece.begin(), piece.end()); }));
     return bytes;
 }
 
-} // namespace quillon
+Result<void> write_wav(std::ostream& out, std::span<int16_t const> samples, uint32_t rate)
+{
+    return encode_wav_pieces(samples, rate, [&](std::span<uint8_t const> piece) {
+        out.write(reinterpret_cast<char const*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+    });
+}
+
+} // namespace quillon::sound

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-namespace quillon {
+namespace quillon::sound {
 
 double dac_sample_rate(uint8_t rate_byte)
 {
@@ -84,19 +84,40 @@ Result<DacNote> dac_note_sample(rom::RomBytes rom, DacTable const& table, uint8_
     return DacNote { sample.samples, 0.0, dac_sample_rate(rate_byte.value_or(sample.rate_byte)) };
 }
 
-StereoValue render_dac(SoundChannel& channel)
+bool render_dac_block(SoundChannel& channel, size_t count, double* out)
 {
-    if (!channel.dac)
-        return {};
+    if (!channel.dac || count == 0)
+        return false;
     std::vector<int16_t> const& samples = *channel.dac;
-    double const p = channel.dac_position;
-    double const whole = std::floor(p);
-    uint64_t const i = whole <= 0.0 ? 0 : whole < 1.8e19 ? static_cast<uint64_t>(whole) : UINT64_MAX - 1;
-    double const a = i < samples.size() ? samples[i] : 0.0;
-    double const b = i + 1 < samples.size() ? samples[i + 1] : 0.0;
-    channel.dac_position = p + channel.dac_rate / CHIP_RATE;
-    double const value = (a + (b - a) * (p - whole)) / 32'768.0 * 0.45;
-    return { value, value };
+    double const step = channel.dac_rate / CHIP_RATE;
+    double p = channel.dac_position;
+    // Past its last sample the voice outputs exactly 0 while its position moves on.
+    if (p >= static_cast<double>(samples.size())) {
+        for (size_t n = 0; n < count; ++n)
+            p = p + step;
+        channel.dac_position = p;
+        return false;
+    }
+    for (size_t n = 0; n < count; ++n) {
+        double whole = 0.0;
+        uint64_t i = 0;
+        if (p >= 0.0 && p < 0x1p52) {
+            // Truncation is the floor here; std::floor is a call.
+            i = static_cast<uint64_t>(static_cast<int64_t>(p));
+            whole = static_cast<double>(static_cast<int64_t>(i));
+        } else {
+            whole = std::floor(p);
+            i = whole <= 0.0 ? 0 : whole < 1.8e19 ? static_cast<uint64_t>(whole) : UINT64_MAX - 1;
+        }
+        double const a = i < samples.size() ? samples[i] : 0.0;
+        double const b = i + 1 < samples.size() ? samples[i + 1] : 0.0;
+        out[n] = (a + (b - a) * (p - whole)) / 32'768.0 * 0.45;
+        p = p + step;
+    }
+    channel.dac_position = p;
+    return true;
 }
 
-} // namespace quillon
+StereoValue render_dac(SoundChannel& channel) { return centred_sample(channel, render_dac_block); }
+
+} // namespace quillon::sound

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 
 // Samples per second for a rate byte (0 counts as 256).
 double dac_sample_rate(uint8_t rate_byte);
@@ -38,4 +38,7 @@ std::optional<DacSample> const* dac_table_entry(DacTable const& table, uint8_t i
 
 StereoValue render_dac(SoundChannel& channel);
 
-} // namespace quillon
+// `count` chip samples into `out`; false (and `out` untouched) without a sample.
+bool render_dac_block(SoundChannel& channel, size_t count, double* out);
+
+} // namespace quillon::sound

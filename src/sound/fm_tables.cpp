@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace quillon {
+namespace quillon::sound {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::array<double, 16> const& psg_volume_table()
     return table;
 }
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace quillon {
+namespace quillon::sound {
 
 // Lookup tables of the FM model, computed once per process on first use and
 // then shared read-only by every player.
@@ -17,4 +17,4 @@ FmTables const& fm_tables();
 // PSG attenuation steps 0..15 as linear amplitudes: 2 dB a step from 0.1; 15 is silence.
 std::array<double, 16> const& psg_volume_table();
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -5,11 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace quillon {
-
-using sound::read_byte;
-using sound::read_sound_pointer;
-using sound::read_word;
+namespace quillon::sound {
 
 namespace {
 
@@ -93,4 +89,4 @@ std::string describe_sound_headers(SoundHeaders const& headers)
     return text;
 }
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 
 struct SoundHeader {
     uint8_t id = 0; // the command
@@ -30,4 +30,4 @@ struct SoundHeaders {
 Result<SoundHeaders> parse_sound_headers(rom::RomBytes rom);
 std::string describe_sound_headers(SoundHeaders const& headers);
 
-} // namespace quillon
+} // namespace quillon::sound

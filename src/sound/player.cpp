@@ -8,14 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <numbers>
 
-namespace quillon {
-
-using sound::read_byte;
-using sound::read_sound_pointer;
-using sound::read_word;
+namespace quillon::sound {
 
 namespace {
 
@@ -36,20 +33,36 @@ bool stem_passes(Stem stem, ChannelKind kind)
     return true;
 }
 
-int16_t to_sample(double value)
+// Both sides at once, each with exactly the operations it would have alone.
+using SidePair = double __attribute__((vector_size(16)));
+using SideWholes = int32_t __attribute__((vector_size(8)));
+
+SidePair side_pair(StereoValue const& value)
 {
-    if (std::isnan(value))
-        return 0;
-    double const v = std::max(value, -1.0);
-    if (v > 1.0)
-        return static_cast<int16_t>(SoundPlayer::OUTPUT_SCALE);
-    double const scaled = std::round(v * SoundPlayer::OUTPUT_SCALE);
-    return static_cast<int16_t>(std::clamp(scaled, -32'768.0, 32'767.0));
+    SidePair pair;
+    std::memcpy(&pair, &value, sizeof pair);
+    return pair;
 }
 
-double catmull_rom(double h0, double h1, double h2, double h3, double t)
+SidePair catmull_rom(SidePair h0, SidePair h1, SidePair h2, SidePair h3, double t)
 {
-    return h1 + 0.5 * t * ((h2 - h0) + t * ((2 * h0 - 5 * h1 + 4 * h2 - h3) + t * (3 * (h1 - h2) + h3 - h0)));
+    return h1 + 0.5 * t * ((h2 - h0) + t * ((2.0 * h0 - 5.0 * h1 + 4.0 * h2 - h3) + t * (3.0 * (h1 - h2) + h3 - h0)));
+}
+
+// The output samples of both sides: limited to -1..1, scaled, rounded half away
+// from zero (as std::round, without its call); not-a-number is silence.
+void to_samples(SidePair value, int16_t* out)
+{
+    SidePair const limited = value < -1.0 ? -1.0 : value > 1.0 ? 1.0 : value;
+    SidePair const scaled = limited * SoundPlayer::OUTPUT_SCALE;
+    // The truncated value and the fraction beside it are exact: |scaled| <= 28000.
+    SideWholes whole = __builtin_convertvector(scaled, SideWholes);
+    SidePair const fraction = scaled - __builtin_convertvector(whole, SidePair);
+    // Comparisons give -1 where they hold.
+    whole += __builtin_convertvector(fraction <= -0.5, SideWholes) - __builtin_convertvector(fraction >= 0.5, SideWholes);
+    whole &= __builtin_convertvector(value == value, SideWholes);
+    out[0] = static_cast<int16_t>(whole[0]);
+    out[1] = static_cast<int16_t>(whole[1]);
 }
 
 } // namespace
@@ -70,14 +83,6 @@ Biquad Biquad::low_pass(double sample_rate, double corner, double d)
     return q;
 }
 
-double Biquad::step(double x, double& state1, double& state2) const
-{
-    double const y = b0 * x + state1;
-    state1 = state2 + b1 * x - a1 * y;
-    state2 = b2 * x - a2 * y;
-    return y;
-}
-
 Result<SoundPlayer> SoundPlayer::create(rom::RomBytes rom, uint32_t rate)
 {
     TRY(parse_sound_headers(rom));
@@ -93,6 +98,15 @@ Result<SoundPlayer> SoundPlayer::create(rom::RomBytes rom, uint32_t rate)
     player.m_filters[1] = Biquad::low_pass(CHIP_RATE, corner, 2.613126);
     player.m_music.reserve(10);
     player.m_sfx.reserve(16);
+    Block& b = player.m_block;
+    b.ticks.resize(BLOCK);
+    b.music_gain.resize(BLOCK);
+    b.voice.resize(BLOCK);
+    b.fm_voices.resize(MAX_FM_TOGETHER * BLOCK);
+    b.left.resize(BLOCK);
+    b.right.resize(BLOCK);
+    b.frame_end.resize(BLOCK);
+    b.frame_phase.resize(BLOCK);
     return player;
 }
 
@@ -376,80 +390,221 @@ Result<void> SoundPlayer::driver_tick()
     return {};
 }
 
-void SoundPlayer::chip_sample()
+size_t SoundPlayer::taken_over_samples(SoundChannel const& channel, size_t count) const
 {
-    ChipTick const tick = m_clocks.advance(m_driver.lfo_register);
-    m_volume += std::clamp(m_target_volume - m_volume, -VOLUME_RAMP, VOLUME_RAMP);
-
-    // Weights by channel kind (DAC, FM, PSG) under the stem, for music and effects.
-    double const music_volume = m_driver.music_muted ? 0.0 : m_volume;
-    std::array<double, 3> music_weight {};
-    std::array<double, 3> effect_pass {};
-    for (ChannelKind kind : { ChannelKind::Dac, ChannelKind::Fm, ChannelKind::Psg }) {
-        bool const passes = stem_passes(m_stem, kind);
-        music_weight[static_cast<size_t>(kind)] = passes ? music_volume : 0.0;
-        effect_pass[static_cast<size_t>(kind)] = passes ? 1.0 : 0.0;
+    // An effect on the same hardware channel takes it over while it plays.
+    size_t taken = 0;
+    for (SoundChannel const& effect : m_sfx) {
+        if (!same_hw_channel(effect.hw_channel, channel.hw_channel))
+            continue;
+        if (effect.active)
+            return count;
+        if (!effect.dac)
+            continue;
+        double const size = static_cast<double>(effect.dac->size());
+        if (effect.kind != ChannelKind::Dac) {
+            // Only the DAC voice moves its position.
+            if (size > effect.dac_position)
+                return count;
+            continue;
+        }
+        // The positions the effect's voice steps through in this block, before each of its samples.
+        double position = effect.dac_position;
+        double const step = effect.dac_rate / CHIP_RATE;
+        size_t n = 0;
+        while (n < count && size > position) {
+            position = position + step;
+            ++n;
+        }
+        taken = std::max(taken, n);
     }
+    return taken;
+}
 
-    double left = 0.0;
-    double right = 0.0;
-    for (SoundChannel& channel : m_music) {
-        StereoValue const v = render_channel(channel, tick);
-        double g = music_weight[static_cast<size_t>(channel.kind) % 3];
-        // An effect on the same hardware channel takes it over while it plays.
-        for (SoundChannel const& effect : m_sfx) {
-            if (same_hw_channel(effect.hw_channel, channel.hw_channel)
-                && (effect.active || (effect.dac && static_cast<double>(effect.dac->size()) > effect.dac_position))) {
-                g = 0.0;
-                break;
+void SoundPlayer::mix_voice(SoundChannel& channel, double const* voice, double const* gain, double constant_gain, size_t from, size_t count)
+{
+    // FM channels pan; the other voices reach both sides. A side a channel does not
+    // reach gets nothing: adding zero to these sums never changes them.
+    bool const to_left = channel.kind != ChannelKind::Fm || (channel.pan & 0x80);
+    bool const to_right = channel.kind != ChannelKind::Fm || (channel.pan & 0x40);
+    double* left = m_block.left.data();
+    double* right = m_block.right.data();
+    auto add = [&](auto gain_at) {
+        if (to_left && to_right) {
+            for (size_t n = from; n < count; ++n) {
+                double const v = gain_at(n) * voice[n];
+                left[n] += v;
+                right[n] += v;
+            }
+        } else if (to_left || to_right) {
+            double* side = to_left ? left : right;
+            for (size_t n = from; n < count; ++n)
+                side[n] += gain_at(n) * voice[n];
+        }
+    };
+    if (gain != nullptr)
+        add([&](size_t n) { return gain[n]; });
+    else
+        add([&](size_t) { return constant_gain; });
+}
+
+size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
+{
+    Block& b = m_block;
+    bool const muted = m_driver.music_muted;
+    uint8_t const lfo_register = m_driver.lfo_register;
+    double const chip_step = CHIP_RATE / m_rate;
+    double const target = m_target_volume;
+    // Locals, so that the compiler keeps them in registers rather than in the player.
+    ChipClocks clocks = m_clocks;
+    double volume = m_volume;
+    double phase = m_chip_phase;
+    uint64_t accumulator = m_tick_accumulator;
+    size_t count = 0;
+    size_t due = 0;
+    do {
+        phase += chip_step;
+        while (phase >= 1.0) {
+            phase -= 1.0;
+            // Field by field: the compiler would otherwise assemble the tick in memory
+            // from narrow stores and read it back whole, which stalls.
+            ChipTick const tick = clocks.advance(lfo_register);
+            ChipTick& slot = b.ticks[due];
+            slot.eg_counter = tick.eg_counter;
+            slot.am = tick.am;
+            slot.pm = tick.pm;
+            slot.eg_tick = tick.eg_tick;
+            volume += std::clamp(target - volume, -VOLUME_RAMP, VOLUME_RAMP);
+            b.music_gain[due] = muted ? 0.0 : volume;
+            ++due;
+        }
+        b.frame_end[count] = static_cast<uint32_t>(due);
+        b.frame_phase[count] = phase;
+        ++count;
+        // Exactly 60 driver ticks fall in every `rate` output frames.
+        accumulator += 60;
+        if (accumulator >= m_rate)
+            accumulator -= m_rate;
+    } while (count < frames_left && accumulator >= 60 && count < BLOCK && due + 8 <= BLOCK);
+    m_clocks = clocks;
+    m_volume = volume;
+    m_chip_phase = phase;
+    m_tick_accumulator = accumulator;
+    chips = due;
+    return count;
+}
+
+void SoundPlayer::mix_block(size_t chips)
+{
+    Block& b = m_block;
+    std::span<ChipTick const> const ticks(b.ticks.data(), chips);
+    // An effect's DAC voice runs outside its stem too: its position decides when
+    // the music gets its channel back.
+    auto rendered = [&](SoundChannel const& channel, bool effect) {
+        return stem_passes(m_stem, channel.kind) || (effect && channel.kind == ChannelKind::Dac);
+    };
+
+    // The FM channels first, together (faster than one by one), each into its own buffer.
+    std::array<FmVoice, MAX_FM_TOGETHER> fm;
+    std::array<bool, MAX_FM_TOGETHER> fm_audible {};
+    size_t fm_count = 0;
+    for (auto* channels : { &m_music, &m_sfx }) {
+        for (SoundChannel& channel : *channels) {
+            if (channel.kind == ChannelKind::Fm && stem_passes(m_stem, channel.kind) && fm_count < MAX_FM_TOGETHER) {
+                fm[fm_count] = { &channel, b.fm_voices.data() + fm_count * BLOCK, &fm_audible[fm_count] };
+                ++fm_count;
             }
         }
-        left += g * v.left;
-        right += g * v.right;
+    }
+    render_fm_blocks({ fm.data(), fm_count }, ticks);
+
+    // Then every channel adds in order, music first; a silent channel or one its
+    // stem leaves out would add only zeros, which leave the sums as they are.
+    std::fill_n(b.left.begin(), chips, 0.0);
+    std::fill_n(b.right.begin(), chips, 0.0);
+    size_t fm_next = 0;
+    auto voice = [&](SoundChannel& channel) -> double const* {
+        if (fm_next < fm_count && fm[fm_next].channel == &channel) {
+            ++fm_next;
+            return fm_audible[fm_next - 1] ? fm[fm_next - 1].out : nullptr;
+        }
+        return render_voice_block(channel, ticks, b.voice.data()) ? b.voice.data() : nullptr;
+    };
+    for (SoundChannel& channel : m_music) {
+        if (!rendered(channel, false))
+            continue;
+        size_t const taken = taken_over_samples(channel, chips);
+        if (double const* v = voice(channel))
+            mix_voice(channel, v, b.music_gain.data(), 0.0, taken, chips);
     }
     for (SoundChannel& channel : m_sfx) {
-        StereoValue const v = render_channel(channel, tick);
-        double const g = channel.gain * effect_pass[static_cast<size_t>(channel.kind) % 3];
-        left += g * v.left;
-        right += g * v.right;
+        if (!rendered(channel, true))
+            continue;
+        double const* v = voice(channel);
+        if (v != nullptr && stem_passes(m_stem, channel.kind))
+            mix_voice(channel, v, nullptr, channel.gain, 0, chips);
     }
+}
 
-    Biquad& first = m_filters[0];
-    Biquad& second = m_filters[1];
-    double const l1 = first.step(left, first.s1.left, first.s2.left);
-    double const r1 = first.step(right, first.s1.right, first.s2.right);
-    double const l2 = second.step(l1, second.s1.left, second.s2.left);
-    double const r2 = second.step(r1, second.s1.right, second.s2.right);
-    m_history[0] = m_history[1];
-    m_history[1] = m_history[2];
-    m_history[2] = m_history[3];
-    m_history[3] = { l2, r2 };
+void SoundPlayer::output_block(int16_t* out, size_t count)
+{
+    Block const& b = m_block;
+    // Both filter sections on both sides, each side exactly as alone; the
+    // coefficients are paired once for the block.
+    struct Section {
+        SidePair b0, b1, b2, a1, a2;
+    };
+    auto section = [](Biquad const& q) {
+        return Section { { q.b0, q.b0 }, { q.b1, q.b1 }, { q.b2, q.b2 }, { q.a1, q.a1 }, { q.a2, q.a2 } };
+    };
+    Section const first_section = section(m_filters[0]);
+    Section const second_section = section(m_filters[1]);
+    Biquad const& first = m_filters[0];
+    Biquad const& second = m_filters[1];
+    SidePair f1 = side_pair(first.s1), f2 = side_pair(first.s2), g1 = side_pair(second.s1), g2 = side_pair(second.s2);
+    SidePair h0 = side_pair(m_history[0]), h1 = side_pair(m_history[1]), h2 = side_pair(m_history[2]), h3 = side_pair(m_history[3]);
+    // Filtering each frame's chip samples beside its interpolation lets the two overlap.
+    size_t chip = 0;
+    for (size_t i = 0; i < count; ++i) {
+        for (; chip < b.frame_end[i]; ++chip) {
+            SidePair const x = { b.left[chip], b.right[chip] };
+            h0 = h1;
+            h1 = h2;
+            h2 = h3;
+            h3 = biquad_step(second_section, biquad_step(first_section, x, f1, f2), g1, g2);
+        }
+        to_samples(catmull_rom(h0, h1, h2, h3, b.frame_phase[i]), out + 2 * i);
+    }
+    auto store = [](SidePair pair) { return StereoValue { pair[0], pair[1] }; };
+    m_filters[0].s1 = store(f1);
+    m_filters[0].s2 = store(f2);
+    m_filters[1].s1 = store(g1);
+    m_filters[1].s2 = store(g2);
+    m_history = { store(h0), store(h1), store(h2), store(h3) };
 }
 
 Result<void> SoundPlayer::render(std::span<int16_t> output)
 {
     if (output.size() % 2 != 0)
         return fail("PCM buffer must contain complete stereo frames");
-    std::fill(output.begin(), output.end(), int16_t { 0 });
-    double const chip_step = CHIP_RATE / m_rate;
-    for (size_t frame = 0; frame < output.size() / 2; ++frame) {
-        if (m_tick_accumulator < 60)
-            TRY(driver_tick());
-        m_chip_phase += chip_step;
-        while (m_chip_phase >= 1.0) {
-            m_chip_phase -= 1.0;
-            chip_sample();
+    size_t const frames = output.size() / 2;
+    size_t frame = 0;
+    while (frame < frames) {
+        if (m_tick_accumulator < 60) {
+            if (auto ticked = driver_tick(); !ticked) {
+                std::fill(output.begin() + static_cast<ptrdiff_t>(2 * frame), output.end(), int16_t { 0 });
+                return ticked;
+            }
         }
-        double const t = m_chip_phase;
-        auto const& h = m_history;
-        output[2 * frame] = to_sample(catmull_rom(h[0].left, h[1].left, h[2].left, h[3].left, t));
-        output[2 * frame + 1] = to_sample(catmull_rom(h[0].right, h[1].right, h[2].right, h[3].right, t));
-        // Exactly 60 driver ticks fall in every `rate` output frames.
-        m_tick_accumulator += 60;
-        if (m_tick_accumulator >= m_rate)
-            m_tick_accumulator -= m_rate;
+        // The frames up to the next driver tick (as many as the block holds),
+        // rendered channel by channel.
+        size_t chips = 0;
+        size_t const count = plan_block(frames - frame, chips);
+        mix_block(chips);
+        output_block(output.data() + 2 * frame, count);
+        frame += count;
     }
     return {};
 }
 
-} // namespace quillon
+} // namespace quillon::sound

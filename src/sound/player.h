@@ -15,7 +15,18 @@
 #include <span>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
+
+// One step of a biquad section with coefficients `q`: on one side's values, or
+// on both sides' at once with the coefficients paired.
+template <typename Coefficients, typename T>
+T biquad_step(Coefficients const& q, T x, T& s1, T& s2)
+{
+    T const y = q.b0 * x + s1;
+    s1 = s2 + q.b1 * x - q.a1 * y;
+    s2 = q.b2 * x - q.a2 * y;
+    return y;
+}
 
 // One low-pass section of the output filter (the same for both sides).
 struct Biquad {
@@ -23,7 +34,7 @@ struct Biquad {
     StereoValue s1, s2;
 
     static Biquad low_pass(double sample_rate, double corner, double d);
-    double step(double x, double& s1, double& s2) const;
+    double step(double x, double& state1, double& state2) const { return biquad_step(*this, x, state1, state2); }
 };
 
 class SoundPlayer {
@@ -53,6 +64,7 @@ public:
     uint8_t take_status();
 
     Stem stem() const { return m_stem; }
+    // Channels outside the stem are not rendered at all: choose it before rendering.
     void set_stem(Stem stem) { m_stem = stem; }
     uint32_t rate() const { return m_rate; }
     std::vector<SoundChannel> const& music() const { return m_music; }
@@ -73,7 +85,11 @@ private:
     Result<void> play_dac_one_shot(uint8_t command);
     void fade_out();
     void stop_effects();
-    void chip_sample();
+    size_t plan_block(size_t frames_left, size_t& chips);
+    void mix_block(size_t chips);
+    void output_block(int16_t* out, size_t count);
+    void mix_voice(SoundChannel& channel, double const* voice, double const* gain, double constant_gain, size_t from, size_t count);
+    size_t taken_over_samples(SoundChannel const& channel, size_t count) const;
     std::optional<uint8_t> take_command();
 
     rom::RomImage m_rom;
@@ -96,6 +112,23 @@ private:
     ChipClocks m_clocks;
     std::array<StereoValue, 4> m_history {};
     std::array<Biquad, 2> m_filters {};
+
+    // Work space of one block of output frames, sized once at creation: a block
+    // ends at the next driver tick, when a track may change any channel. Its chip
+    // samples are planned (clocks and music volume), rendered channel by channel
+    // and mixed, then filtered and resampled.
+    static constexpr size_t BLOCK = 1024;
+    struct Block {
+        std::vector<ChipTick> ticks;
+        std::vector<double> music_gain;
+        std::vector<double> voice;
+        std::vector<double> fm_voices; // MAX_FM_TOGETHER voices of BLOCK samples
+        std::vector<double> left;
+        std::vector<double> right;
+        std::vector<uint32_t> frame_end;
+        std::vector<double> frame_phase;
+    };
+    Block m_block;
 };
 
-} // namespace quillon
+} // namespace quillon::sound

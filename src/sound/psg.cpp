@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace quillon {
+namespace quillon::sound {
 
 namespace {
 
@@ -46,24 +46,34 @@ void advance_level(SoundChannel& channel)
 
 } // namespace
 
-StereoValue render_psg(SoundChannel& channel)
+bool render_psg_block(SoundChannel& channel, size_t count, double* out)
 {
-    if (!channel.keyed)
-        return {};
+    if (!channel.keyed || count == 0)
+        return false;
     constexpr double T = PSG_TICKS_PER_CHIP_SAMPLE;
     double const h = half_period(channel);
     unsigned const attenuation = std::min<unsigned>(unsigned { channel.volume } + channel.psg_env_level, 15);
     double const amplitude = psg_volume_table()[attenuation];
     auto signed_length = [&](double length) { return level_high(channel) ? length : -length; };
+    // A chip sample that stays within one half period: the level held throughout.
+    double const high = amplitude * T / T;
+    double const low = amplitude * -T / T;
 
-    double const r = channel.half_period_left > 0.0 ? channel.half_period_left : h;
-    double v = 0.0;
-    if (r > T) {
-        v = signed_length(T);
-        channel.half_period_left = r - T;
-    } else {
-        v = signed_length(r);
-        double rest = T - r;
+    double left = channel.half_period_left;
+    size_t n = 0;
+    while (n < count) {
+        if (!(left > 0.0))
+            left = h;
+        // Whole chip samples within the half period hold the level throughout.
+        double const held = level_high(channel) ? high : low;
+        for (; n < count && left > T; ++n) {
+            out[n] = held;
+            left -= T;
+        }
+        if (n == count)
+            break;
+        double v = signed_length(left);
+        double rest = T - left;
         advance_level(channel);
         while (h <= rest) {
             rest -= h;
@@ -71,10 +81,13 @@ StereoValue render_psg(SoundChannel& channel)
             advance_level(channel);
         }
         v += signed_length(rest);
-        channel.half_period_left = h - rest;
+        left = h - rest;
+        out[n++] = amplitude * v / T;
     }
-    double const value = amplitude * v / T;
-    return { value, value };
+    channel.half_period_left = left;
+    return true;
 }
 
-} // namespace quillon
+StereoValue render_psg(SoundChannel& channel) { return centred_sample(channel, render_psg_block); }
+
+} // namespace quillon::sound

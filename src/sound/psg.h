@@ -6,7 +6,9 @@
 
 #include "sound/channel.h"
 
-namespace quillon {
+#include <cstddef>
+
+namespace quillon::sound {
 
 // The PSG counts at its input clock / 16.
 inline constexpr double PSG_TICK_RATE = PSG_CLOCK / 16.0;
@@ -15,4 +17,7 @@ inline constexpr double PSG_TICKS_PER_CHIP_SAMPLE = PSG_TICK_RATE / CHIP_RATE;
 
 StereoValue render_psg(SoundChannel& channel);
 
-} // namespace quillon
+// `count` chip samples into `out`; false (and `out` untouched) while the channel is not keyed.
+bool render_psg_block(SoundChannel& channel, size_t count, double* out);
+
+} // namespace quillon::sound

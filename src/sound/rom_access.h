@@ -17,10 +17,6 @@ using rom::read_word;
 // A 68000 pointer stored in the sound data.
 inline Result<uint64_t> read_sound_pointer(rom::RomBytes rom, uint64_t position) { return rom_regions::read_pointer(rom, position); }
 
-} // namespace quillon::sound
-
-namespace quillon::sound {
-
 // The sound data is only trusted in an image the program recognises.
 inline Result<void> identify_sound_rom(rom::RomBytes rom)
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace quillon {
+namespace quillon::sound {
 
 inline constexpr uint64_t MUSIC_POINTERS = 0x6CE3C; // 28 longs, music $81..$9C
 inline constexpr uint64_t SFX_POINTERS = 0x6CF2C; // 60 longs, effects $9D..$D8
@@ -33,4 +33,4 @@ inline constexpr uint8_t LAST_SFX = 0xD8;
 inline constexpr uint8_t FIRST_DAC_COMMAND = 0xD9;
 inline constexpr uint8_t LAST_DAC_COMMAND = 0xFB;
 
-} // namespace quillon
+} // namespace quillon::sound

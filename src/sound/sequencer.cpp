@@ -7,11 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace quillon {
-
-using sound::read_byte;
-using sound::read_sound_pointer;
-using sound::read_word;
+namespace quillon::sound {
 
 namespace {
 
@@ -504,4 +500,4 @@ Result<void> step_pan_envelope(SoundChannel& channel, rom::RomBytes rom, bool ne
     return {};
 }
 
-} // namespace quillon
+} // namespace quillon::sound

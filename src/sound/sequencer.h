@@ -9,7 +9,7 @@
 #include "rom/image.h"
 #include "sound/channel.h"
 
-namespace quillon {
+namespace quillon::sound {
 
 Result<void> step_track(SoundChannel& channel, rom::RomBytes rom, DacTable const& dac_samples, DriverState& driver);
 
@@ -24,4 +24,4 @@ void step_modulation(Modulation& modulation);
 // Commands a track may read in one call before it counts as stuck.
 inline constexpr int TRACK_COMMAND_LIMIT = 1'024;
 
-} // namespace quillon
+} // namespace quillon::sound

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 namespace {
 
 using fixture::sound_data::TrackWriter;
@@ -569,6 +569,79 @@ TEST(SoundCue, LengthsStemsAndErrors)
     }
 }
 
+// FNV-1a over the samples' bytes: any one sample that changes shows.
+uint64_t checksum(std::span<int16_t const> samples)
+{
+    uint64_t hash = 0xCBF29CE484222325;
+    for (int16_t sample : samples) {
+        for (int shift : { 0, 8 }) {
+            hash ^= static_cast<uint8_t>(static_cast<uint16_t>(sample) >> shift);
+            hash *= 0x100000001B3;
+        }
+    }
+    return hash;
+}
+
+// Output recorded from the engine; faster rendering must not move a single sample.
+TEST(SoundCue, OutputMatchesTheRecording)
+{
+    struct Case {
+        uint8_t command;
+        Stem stem;
+        uint64_t sum;
+    };
+    Case const cases[] = {
+        { sd::TUNE, Stem::Mix, 0x0678C52968C0C79E },
+        { sd::TUNE, Stem::Fm, 0xC465BAA22300700F },
+        { sd::TUNE, Stem::Psg, 0xE0AAFDA6BAA1F1B9 },
+        { sd::EFFECT, Stem::Mix, 0x43105EB61802AE8D },
+        { sd::EFFECT, Stem::Fm, 0x8CC0E05A5629A761 },
+        { sd::EFFECT, Stem::Psg, 0xAAC1BD0BC227A3F9 },
+    };
+    for (auto const& c : cases) {
+        auto const samples = render_sound_cue(fixture::default_fixture(), c.command, 240, 48'000, c.stem);
+        ASSERT_TRUE(samples);
+        EXPECT_EQ(checksum(*samples), c.sum) << fmt::format("${:02x} stem {}: {:#x}", c.command, static_cast<int>(c.stem), checksum(*samples));
+    }
+}
+
+// The same for a session that mixes music with effects taking its channels, a
+// DAC one-shot, a volume ramp and a fade, at two output rates.
+TEST(SoundPlayer, SessionOutputMatchesTheRecording)
+{
+    struct Case {
+        Stem stem;
+        uint32_t rate;
+        uint64_t sum;
+    };
+    Case const cases[] = {
+        { Stem::Mix, 48'000, 0x841A17D1DCBEF654 },
+        { Stem::Fm, 48'000, 0x62736A17BCE5C558 },
+        { Stem::Psg, 48'000, 0x1380348271A233AD },
+        { Stem::Mix, 44'100, 0xC66D578511969CB4 },
+    };
+    for (auto const& c : cases) {
+        SoundPlayer player = make_player(fixture::default_fixture(), c.rate);
+        player.set_stem(c.stem);
+        ASSERT_TRUE(player.start_music(sd::TUNE));
+        std::vector<int16_t> samples(2 * c.rate / 60 * 360);
+        auto part = [&](size_t tick) { return std::span(samples).subspan(2 * c.rate / 60 * tick, 2 * c.rate / 60 * 60); };
+        ASSERT_TRUE(player.render(part(0)));
+        player.queue_command(0xDA);
+        player.queue_command(sd::EFFECT);
+        ASSERT_TRUE(player.render(part(60)));
+        player.queue_command(sd::LOUD_EFFECT);
+        ASSERT_TRUE(player.render(part(120)));
+        player.set_volume(0.3);
+        ASSERT_TRUE(player.render(part(180)));
+        player.set_volume(1.0);
+        player.queue_command(0xFC);
+        ASSERT_TRUE(player.render(part(240)));
+        ASSERT_TRUE(player.render(part(300)));
+        EXPECT_EQ(checksum(samples), c.sum) << fmt::format("stem {} at {}: {:#x}", static_cast<int>(c.stem), c.rate, checksum(samples));
+    }
+}
+
 TEST(WavFile, HeaderAndLimits)
 {
     std::vector<int16_t> const samples = { 1, -2, 0x1234, -32'768 };
@@ -605,4 +678,4 @@ TEST(WavFile, HeaderAndLimits)
 }
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::sound

@@ -30,7 +30,7 @@ void* operator new(std::size_t size)
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace quillon {
+namespace quillon::sound {
 namespace {
 
 TEST(SoundRender, SteadyTicksAllocateNothing)
@@ -47,4 +47,4 @@ TEST(SoundRender, SteadyTicksAllocateNothing)
 }
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::sound

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 namespace {
 
 constexpr uint64_t TRACK = 0x1000;
@@ -305,4 +305,4 @@ TEST(TrackSequencer, EndOfTrackStopsTheChannel)
 }
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::sound

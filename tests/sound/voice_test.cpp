@@ -16,7 +16,7 @@
 #include <numbers>
 #include <vector>
 
-namespace quillon {
+namespace quillon::sound {
 namespace {
 
 // Frequency of a signal from its rising zero crossings, interpolated between samples.
@@ -429,4 +429,4 @@ TEST(OutputFilter, MinusThreeDecibelsAtTheCornerAndButterworthStopBand)
 }
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::sound

@@ -1,0 +1,40 @@
+#pragma once
+
+// Whether bytes from a file are well-formed UTF-8: no overlong forms,
+// surrogates or values past U+10FFFF. Files the program reads as text
+// (settings, the remembered ROM path, the profile) are checked with it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quillon {
+
+inline bool valid_utf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || text.size() - i < length)
+            return false;
+        std::uint32_t code = byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next >> 6) != 0x2)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        static constexpr std::uint32_t SMALLEST[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (code < SMALLEST[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace quillon

@@ -1,0 +1,336 @@
+#include "profile/store.h"
+
+#include "core/utf8.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace quillon::profile {
+
+namespace {
+
+constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > U64_MAX - a ? U64_MAX : a + b; }
+
+// The ten counters of a Stats, in the order of its walk.
+struct Counters {
+    std::array<std::uint64_t*, 10> at {};
+    std::size_t count = 0;
+    void field(std::string_view, std::uint64_t& value, json::Key = json::Key::Optional) { at[count++] = &value; }
+};
+
+Counters counters(Stats& stats)
+{
+    Counters list;
+    walk(list, stats);
+    return list;
+}
+
+enum class Loaded { Missing, Text, Failed };
+
+// The whole file as text, size-checked before it is read.
+Loaded read_text(std::filesystem::path const& path, std::string& text, std::string& error_text)
+{
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return Loaded::Missing;
+    if (error) {
+        error_text = error.message();
+        return Loaded::Failed;
+    }
+    if (std::filesystem::is_directory(status)) {
+        error_text = std::make_error_code(std::errc::is_a_directory).message();
+        return Loaded::Failed;
+    }
+    auto size = std::filesystem::file_size(path, error);
+    if (!error && size > MAX_PROFILE_BYTES) {
+        error_text = "file is larger than 640 MiB; not a profile";
+        return Loaded::Failed;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error_text = std::strerror(errno);
+        return Loaded::Failed;
+    }
+    if (!error)
+        text.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        // The file may grow while it is read.
+        if (text.size() > MAX_PROFILE_BYTES) {
+            error_text = "file is larger than 640 MiB; not a profile";
+            return Loaded::Failed;
+        }
+    }
+    if (in.bad()) {
+        error_text = std::strerror(errno);
+        return Loaded::Failed;
+    }
+    if (!valid_utf8(text)) {
+        error_text = "stream did not contain valid UTF-8";
+        return Loaded::Failed;
+    }
+    return Loaded::Text;
+}
+
+long process_id()
+{
+#ifdef _WIN32
+    return static_cast<long>(::_getpid());
+#else
+    return static_cast<long>(::getpid());
+#endif
+}
+
+// Pushes the bytes to the disk itself, so that the rename that follows never
+// exposes a file whose contents are still only in the cache.
+bool flush_to_disk(std::FILE* file)
+{
+    if (std::fflush(file) != 0)
+        return false;
+#ifdef _WIN32
+    return ::_commit(::_fileno(file)) == 0;
+#else
+    return ::fsync(::fileno(file)) == 0;
+#endif
+}
+
+} // namespace
+
+std::uint64_t unix_seconds_now()
+{
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+ProfileStore ProfileStore::load(std::optional<std::filesystem::path> path)
+{
+    ProfileStore store;
+    store.m_path = std::move(path);
+    if (!store.m_path)
+        return store;
+    std::string text;
+    std::string error;
+    switch (read_text(*store.m_path, text, error)) {
+    case Loaded::Missing:
+        return store;
+    case Loaded::Failed:
+        store.m_notice = "PROFILE READ ERROR: " + error;
+        store.m_read_only = true;
+        return store;
+    case Loaded::Text:
+        break;
+    }
+    auto parsed = read_profile(text);
+    if (!parsed) {
+        store.m_notice = "PROFILE DAMAGED - FILE PRESERVED";
+        store.m_read_only = true;
+        return store;
+    }
+    if (parsed->version >= 2) {
+        store.m_notice = "NEWER PROFILE VERSION - READ ONLY";
+        store.m_read_only = true;
+        return store;
+    }
+    store.m_data = std::move(*parsed);
+    return store;
+}
+
+ProfileStore::ProfileStore(ProfileStore&& other) noexcept
+    : m_data(std::move(other.m_data))
+    , m_notice(std::move(other.m_notice))
+    , m_toasts(std::move(other.m_toasts))
+    , m_path(std::move(other.m_path))
+    , m_save_counter(other.m_save_counter)
+    , m_read_only(other.m_read_only)
+    , m_dirty(other.m_dirty)
+{
+    // The moved-from store no longer owns the file.
+    other.m_path.reset();
+    other.m_dirty = false;
+}
+
+ProfileStore& ProfileStore::operator=(ProfileStore&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    save();
+    m_data = std::move(other.m_data);
+    m_notice = std::move(other.m_notice);
+    m_toasts = std::move(other.m_toasts);
+    m_path = std::move(other.m_path);
+    m_save_counter = other.m_save_counter;
+    m_read_only = other.m_read_only;
+    m_dirty = other.m_dirty;
+    other.m_path.reset();
+    other.m_dirty = false;
+    return *this;
+}
+
+ProfileStore::~ProfileStore() { save(); }
+
+void ProfileStore::save()
+{
+    if (!m_dirty || m_read_only || !m_path)
+        return;
+    auto written = write_file();
+    if (!written) {
+        m_notice = "PROFILE SAVE ERROR: " + written.error();
+        return;
+    }
+    m_dirty = false;
+    m_notice.clear();
+}
+
+void ProfileStore::tick_save_counter()
+{
+    if (++m_save_counter < SAVE_INTERVAL_TICKS)
+        return;
+    m_save_counter = 0;
+    save();
+}
+
+Result<void> ProfileStore::write_file()
+{
+    std::filesystem::path const& path = *m_path;
+    if (!path.has_parent_path())
+        return fail("profile path has no parent");
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error)
+        return fail(error.message());
+
+    m_data.version = VERSION;
+    std::string text = write_profile(m_data);
+
+    // "profile.json" -> "profile.<process>-<n>.json.tmp": a name of its own per
+    // process and save, so two programs saving at once never share one.
+    static std::atomic<std::uint64_t> serial { 0 };
+    std::filesystem::path temporary = path;
+    temporary.replace_extension(fmt::format("{}-{}.json.tmp", process_id(), serial.fetch_add(1)));
+
+    auto discard = [&](std::string message) -> Result<void> {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return fail(std::move(message));
+    };
+    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
+    if (!file)
+        return fail(std::strerror(errno));
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && flush_to_disk(file);
+    int write_errno = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        write_errno = errno;
+    }
+    if (!written)
+        return discard(std::strerror(write_errno));
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+        return discard(error.message());
+    return {};
+}
+
+std::uint64_t ProfileStore::next_run_id()
+{
+    std::uint64_t id = saturating_add(m_data.next_run, 1);
+    if (id != m_data.next_run) {
+        m_data.next_run = id;
+        m_dirty = true;
+    }
+    return id;
+}
+
+void ProfileStore::record_run(Run const& run, std::uint64_t now)
+{
+    if (run.id == 0)
+        return;
+    bool changed = false;
+    if (run.id > m_data.next_run) {
+        m_data.next_run = run.id;
+        changed = true;
+    }
+    if (run.practice)
+        changed |= m_data.tainted.insert(run.id).second;
+    bool tainted = m_data.tainted.contains(run.id);
+
+    auto [entry, created] = m_data.credited.try_emplace(run.id);
+    changed |= created;
+    Stats current = run.stats;
+    auto have = counters(current);
+    auto credited = counters(entry->second);
+    auto totals = counters(tainted ? m_data.practice : m_data.lifetime);
+    for (std::size_t i = 0; i < have.count; ++i) {
+        // Only growth counts, and only once however often the run is recorded.
+        if (*have.at[i] <= *credited.at[i])
+            continue;
+        *totals.at[i] = saturating_add(*totals.at[i], *have.at[i] - *credited.at[i]);
+        *credited.at[i] = *have.at[i];
+        changed = true;
+    }
+
+    if (!tainted) {
+        for (auto const& key : run.completed_stages)
+            changed |= m_data.completed_stages.insert(key).second;
+        for (std::uint64_t i = 0; i < ACHIEVEMENT_COUNT; ++i) {
+            if (!(run.candidates >> i & 1) || m_data.unlocked.contains(i))
+                continue;
+            m_data.unlocked.emplace(i, now);
+            m_toasts.push(i);
+            changed = true;
+        }
+        for (std::size_t k = 0; k < ROUNDS; ++k) {
+            auto const& time = run.best_rounds[k];
+            auto& best = m_data.best_rounds[k];
+            if (time && (!best || *time < *best)) {
+                best = time;
+                changed = true;
+            }
+        }
+    }
+
+    if (!m_data.last_run || !m_data.last_run->same_stored(run)) {
+        m_data.last_run = run;
+        changed = true;
+    } else {
+        // The tracking state rides along without making the file out of date.
+        m_data.last_run->fight = run.fight;
+        m_data.last_run->stage_recorded = run.stage_recorded;
+        m_data.last_run->fight_evaluated = run.fight_evaluated;
+    }
+    m_dirty |= changed;
+}
+
+bool ProfileStore::record_time_trial(std::string const& key, PracticeResult const& result)
+{
+    if (result.kind != PracticeResult::TIME_TRIAL || !result.clean || !valid_record(result.ticks, result.frames))
+        return false;
+    auto stored = m_data.time_trials.find(key);
+    if (stored != m_data.time_trials.end() && stored->second.is_valid() && stored->second.ticks <= result.ticks)
+        return false;
+    m_data.time_trials[key] = Record { result.ticks, result.frames };
+    m_dirty = true;
+    save();
+    return true;
+}
+
+} // namespace quillon::profile
