@@ -2,8 +2,7 @@
 // the part; every following 4 bytes change one byte: a region of the stage
 // data, an offset within it and the new value.
 #include "assets/stage_assets.h"
-#include "fixture/default_fixture.h"
-#include "fixture/stage_plan.h"
+#include "fixture_mutation.h"
 #include "stage/background.h"
 #include "stage/data.h"
 
@@ -13,10 +12,7 @@ namespace {
 
 using namespace quillon;
 
-struct Region {
-    std::uint64_t start;
-    std::uint64_t size;
-};
+using fuzz::Region;
 
 // Where the stage loaders read: fixed tables, setup code, and the fixture's stage data.
 constexpr Region REGIONS[] = {
@@ -30,16 +26,7 @@ constexpr Region REGIONS[] = {
 
 std::vector<stage::StageId> const& parts()
 {
-    static std::vector<stage::StageId> const list = [] {
-        std::vector<stage::StageId> ids;
-        for (auto const& substage : fixture::stage_plan()) {
-            for (std::uint8_t p = 0; p < substage.parts.size(); ++p)
-                ids.push_back({ substage.round, substage.substage, p });
-        }
-        ids.push_back({ 1, 1, 7 });
-        ids.push_back({ 8, 1, 0 });
-        return ids;
-    }();
+    static std::vector<stage::StageId> const list = fuzz::fixture_parts({ { 1, 1, 7 }, { 8, 1, 0 } });
     return list;
 }
 
@@ -47,28 +34,11 @@ std::vector<stage::StageId> const& parts()
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    // One image for all runs: the changed bytes are put back afterwards.
-    static rom::RomImage rom = fixture::default_fixture();
     if (size < 1)
         return 0;
     stage::StageId id = parts()[data[0] % parts().size()];
-    std::vector<std::pair<std::uint64_t, std::uint8_t>> saved;
-    for (std::size_t i = 1; i + 4 <= size; i += 4) {
-        Region const& region = REGIONS[data[i] % std::size(REGIONS)];
-        std::uint64_t at = region.start + (std::uint64_t { data[i + 1] } << 8 | data[i + 2]) % region.size;
-        if (at < rom.size()) {
-            saved.emplace_back(at, rom[at]);
-            rom[at] = data[i + 3];
-        }
-    }
-    struct Restore {
-        std::vector<std::pair<std::uint64_t, std::uint8_t>>& saved;
-        ~Restore()
-        {
-            for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-                rom[it->first] = it->second;
-        }
-    } restore { saved };
+    fuzz::FixtureMutation mutation(REGIONS, data, size);
+    rom::RomImage& rom = mutation.rom();
 
     auto loaded = stage::StageData::load(rom, id);
     if (!loaded)

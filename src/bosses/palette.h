@@ -1,0 +1,66 @@
+#pragma once
+
+// A boss has no health bar: one palette line shows the health left, and a
+// hit flashes that line. Readers of those palettes, and the line changes a
+// boss asks the game for, tick by tick.
+
+#include "core/result.h"
+#include "rom/image.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quillon::bosses {
+
+// 16 colour words as the cartridge stores them.
+using Palette = std::array<std::uint16_t, 16>;
+
+inline constexpr std::uint64_t PALETTE_SETS = 0x362A4;       // pointers; at each: count - 1, then the palettes
+inline constexpr std::uint64_t INDEXED_OFFSETS = 0x2BFCA;    // round-3 boss: word offsets...
+inline constexpr std::uint64_t INDEXED_PALETTES = 0x42062;   // ...into these palettes
+inline constexpr std::uint8_t HEALTH_LINE = 1;
+
+struct HealthPalette {
+    std::vector<Palette> palettes; // never empty; entry i is the look at health index i
+    std::uint8_t line = HEALTH_LINE;
+
+    // An index beyond the end shows the last palette.
+    Palette const& at(std::size_t health_index) const { return palettes[std::min(health_index, palettes.size() - 1)]; }
+};
+
+Result<HealthPalette> read_health_palette(rom::RomBytes rom, std::uint8_t line, std::uint64_t start, std::uint64_t count);
+Result<HealthPalette> read_health_palette_set(rom::RomBytes rom, std::uint64_t set);
+// The first palette of set 0: the colours of a hit flash.
+Result<Palette> read_flash_palette(rom::RomBytes rom);
+// Palettes first..end-1 through the round-3 boss's offset table.
+Result<HealthPalette> collect_health_palette(rom::RomBytes rom, std::uint8_t line, std::uint64_t first, std::uint64_t end);
+
+// The palette operations a boss asks of the game (the game applies them to its working palette).
+enum class LineOperation : std::uint8_t {
+    Whiten = 2, // one fade step of the line toward white
+    FadeTo = 3, // one fade step of the line toward the colours
+    SetLine = 10,
+};
+
+struct LineChange {
+    LineOperation operation = LineOperation::SetLine;
+    Palette colours {}; // unused by Whiten
+    std::uint8_t line = 0;
+
+    bool operator==(LineChange const&) const = default;
+};
+
+void set_health_palette(HealthPalette const& palette, std::vector<LineChange>& out, std::size_t health_index);
+void fade_to_health_palette(HealthPalette const& palette, std::vector<LineChange>& out, std::size_t health_index);
+
+// One tick of a hit flash. The state's low word is the flash length N, its high word the ticks done; 0 is idle.
+// Flash and health colours alternate, flash first, and the N-th tick restores the health palette.
+void flash_health_palette(Palette const& flash, std::vector<LineChange>& out, std::uint32_t& state,
+                          HealthPalette const& palette, std::size_t health_index);
+
+// One whitening step of each line first..last, in increasing order; nothing when first > last.
+void whiten_palette_lines(std::vector<LineChange>& out, std::uint8_t first, std::uint8_t last);
+
+} // namespace quillon::bosses
