@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package Quillon needs to build, test and run. Idempotent; run as root.
+# Installs every Debian package Quillon needs to build, test and run. Idempotent.
+# Asks for sudo only when something is missing and it does not already run as root.
 set -euo pipefail
 
 packages=(
@@ -22,7 +23,13 @@ done
 
 if ((${#missing[@]})); then
   SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "setup: missing packages and no sudo; as root run: apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+    SUDO="sudo"
+  fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

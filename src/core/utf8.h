@@ -10,27 +10,34 @@
 
 namespace quillon {
 
+// The byte length of the well-formed character that starts at text[i], or 0 when none does.
+inline std::size_t utf8_length_at(std::string_view text, std::size_t i)
+{
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80)
+        return 1;
+    std::size_t length = (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || text.size() - i < length)
+        return 0;
+    std::uint32_t code = byte & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next >> 6) != 0x2)
+            return 0;
+        code = code << 6 | (next & 0x3F);
+    }
+    static constexpr std::uint32_t SMALLEST[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (code < SMALLEST[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+    return length;
+}
+
 inline bool valid_utf8(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || text.size() - i < length)
-            return false;
-        std::uint32_t code = byte & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next >> 6) != 0x2)
-                return false;
-            code = code << 6 | (next & 0x3F);
-        }
-        static constexpr std::uint32_t SMALLEST[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (code < SMALLEST[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        std::size_t length = utf8_length_at(text, i);
+        if (length == 0)
             return false;
         i += length;
     }

@@ -20,6 +20,14 @@ unsigned nibble(uint16_t word, unsigned shift) { return (word >> shift) & 0xFu; 
 
 } // namespace
 
+uint16_t step_colour_toward(uint16_t word, uint16_t target)
+{
+    return per_nibble(word, [&](unsigned value, unsigned shift) {
+        unsigned goal = nibble(target, shift);
+        return value < goal ? value + 1 : value > goal ? value - 1 : value;
+    });
+}
+
 FrontScreen::FrontScreen(uint16_t mask, uint16_t counter)
     : fade_mask(mask)
     , frame_counter(counter)
@@ -44,13 +52,8 @@ void FrontScreen::fade_toward(unsigned first, std::span<uint16_t const> targets,
     if (first >= palette.size())
         return;
     size_t n = std::min({ size_t { count }, palette.size() - first, targets.size() });
-    for (size_t i = 0; i < n; ++i) {
-        uint16_t target = targets[i];
-        palette[first + i] = per_nibble(palette[first + i], [&](unsigned value, unsigned shift) {
-            unsigned goal = nibble(target, shift);
-            return value < goal ? value + 1 : value > goal ? value - 1 : value;
-        });
-    }
+    for (size_t i = 0; i < n; ++i)
+        palette[first + i] = step_colour_toward(palette[first + i], targets[i]);
 }
 
 bool FrontScreen::fade_in_step()

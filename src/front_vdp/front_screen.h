@@ -11,6 +11,9 @@
 
 namespace quillon::front_vdp {
 
+// Each of the colour word's three nibbles one unit toward the target's (bits 12-15 end up 0).
+uint16_t step_colour_toward(uint16_t word, uint16_t target);
+
 struct FrontScreen {
     FrontScreen(uint16_t fade_mask, uint16_t frame_counter);
 

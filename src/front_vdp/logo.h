@@ -19,6 +19,7 @@ inline constexpr uint64_t LOGO_BYTE_MAP_POINTERS = 0x3E1B0; // two longs -> byte
 inline constexpr uint64_t LOGO_SPRITES_POINTER = 0x3E1B8;   // -> sixteen sprite entries
 inline constexpr uint64_t LOGO_ART_15_POINTER = 0x3E1BC;    // -> 1-bpp art drawn in colour 15
 inline constexpr uint64_t LOGO_ART_13_POINTER = 0x3E1C0;    // -> 1-bpp art drawn in colour 13
+inline constexpr uint64_t LOGO_PANEL_CELLS_POINTER = 0x3E1C4; // -> (row, column) cell pairs of the options panel
 inline constexpr uint64_t LOGO_RECORDS = 0x78C4;            // six records of four words
 inline constexpr uint16_t LOGO_MAP_ADDRESS = 0xE420;        // plane B, cell row 8, column 16
 

@@ -21,6 +21,7 @@
 #include "core/game_options.h"
 #include "core/result.h"
 #include "input/input.h"
+#include "input/menu_event.h"
 #include "settings/settings.h"
 
 namespace quillon::render {
@@ -29,19 +30,11 @@ class Frame;
 
 namespace quillon::loop {
 
-// Pointer and wheel input for menus, in game coordinates.
-struct MenuHover {
-    int32_t x, y;
-};
-struct MenuClick {
-    int32_t x, y;
-    bool alternate;
-};
-struct MenuScroll {
-    int32_t delta;
-};
-struct MenuBack { };
-using MenuEvent = std::variant<MenuHover, MenuClick, MenuScroll, MenuBack>;
+using input::MenuBack;
+using input::MenuClick;
+using input::MenuEvent;
+using input::MenuHover;
+using input::MenuScroll;
 
 // The mode host of a play run, as the window loop drives it.
 class PlayHost {

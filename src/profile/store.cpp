@@ -1,24 +1,14 @@
 #include "profile/store.h"
 
 #include "core/utf8.h"
+#include "files/replace.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <system_error>
-
-#include <fmt/format.h>
-
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace quillon::profile {
 
@@ -89,28 +79,6 @@ Loaded read_text(std::filesystem::path const& path, std::string& text, std::stri
         return Loaded::Failed;
     }
     return Loaded::Text;
-}
-
-long process_id()
-{
-#ifdef _WIN32
-    return static_cast<long>(::_getpid());
-#else
-    return static_cast<long>(::getpid());
-#endif
-}
-
-// Pushes the bytes to the disk itself, so that the rename that follows never
-// exposes a file whose contents are still only in the cache.
-bool flush_to_disk(std::FILE* file)
-{
-    if (std::fflush(file) != 0)
-        return false;
-#ifdef _WIN32
-    return ::_commit(::_fileno(file)) == 0;
-#else
-    return ::fsync(::fileno(file)) == 0;
-#endif
 }
 
 } // namespace
@@ -214,40 +182,12 @@ Result<void> ProfileStore::write_file()
     std::filesystem::path const& path = *m_path;
     if (!path.has_parent_path())
         return fail("profile path has no parent");
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error)
-        return fail(error.message());
 
     m_data.version = VERSION;
     std::string text = write_profile(m_data);
-
-    // "profile.json" -> "profile.<process>-<n>.json.tmp": a name of its own per
-    // process and save, so two programs saving at once never share one.
-    static std::atomic<std::uint64_t> serial { 0 };
-    std::filesystem::path temporary = path;
-    temporary.replace_extension(fmt::format("{}-{}.json.tmp", process_id(), serial.fetch_add(1)));
-
-    auto discard = [&](std::string message) -> Result<void> {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return fail(std::move(message));
-    };
-    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
-    if (!file)
-        return fail(std::strerror(errno));
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && flush_to_disk(file);
-    int write_errno = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        write_errno = errno;
-    }
-    if (!written)
-        return discard(std::strerror(write_errno));
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        return discard(error.message());
-    return {};
+    // "profile.json" -> "profile.<process>-<n>.json.tmp"
+    return files::write_replacing(path, { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() },
+                                  ".json.tmp", files::Durability::Flushed);
 }
 
 std::uint64_t ProfileStore::next_run_id()

@@ -5,125 +5,27 @@ real key events sent by xdotool from outside the program."""
 import glob
 import os
 import re
-import shutil
-import struct
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import window_test  # noqa: E402
+from window_test import decode_png, grab_window  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/quillon-native")
 SUMMARY = re.compile(r"^Engine demo: ticks=(\d+) frame=([0-9a-f]{16}) position=\((-?\d+), (-?\d+)\)$", re.M)
 
 
-def decode_png(path):
-    """Width, height and RGB rows of an 8-bit RGB PNG."""
-    with open(path, "rb") as file:
-        data = file.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert (depth, colour) == (8, 2)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * 3
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b = previous[i]
-            c = previous[i - 3] if i >= 3 else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, rows
-
-
-def grab_window(window):
-    """The window's picture as the X server holds it, from xwd, as RGB rows."""
-    data = subprocess.run(["xwd", "-silent", "-id", window], check=True, capture_output=True).stdout
-    header = struct.unpack(">25I", data[:100])
-    header_size, width, height, bits, bpl, ncolors = header[0], header[4], header[5], header[11], header[12], header[19]
-    red_mask, green_mask, blue_mask = header[14], header[15], header[16]
-    byte_order = header[7]
-    assert bits == 32, bits
-    pixels = data[header_size + ncolors * 12:]
-    fmt = "<I" if byte_order == 0 else ">I"
-    shift = lambda mask: (mask & -mask).bit_length() - 1
-    rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
-    rows = []
-    for y in range(height):
-        line = bytearray()
-        for x in range(width):
-            (v,) = struct.unpack_from(fmt, pixels, y * bpl + x * 4)
-            line += bytes(((v >> rs) & 255, (v >> gs) & 255, (v >> bs) & 255))
-        rows.append(bytes(line))
-    return width, height, rows
-
-
-class Run:
-    """One run of the program in a window of its own settings folder."""
+class Run(window_test.WindowProgram):
+    """One run of the engine demo in a window of its own settings folder."""
 
     def __init__(self, folder, *arguments, env=None):
-        self.folder = folder
-        environment = dict(os.environ, QUILLON_CONFIG=os.path.join(folder, "settings.ini"), QUILLON_VSYNC="0",
-                           SDL_AUDIODRIVER="dummy")
-        environment.update(env or {})
-        self.process = subprocess.Popen([PROGRAM, "--demo", *arguments], cwd=folder, env=environment,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.window = None
-
-    def find_window(self):
-        deadline = time.time() + 30
-        while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", "Quillon"],
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                self.window = found[-1]
-                # No window manager runs here: give the window the keyboard ourselves.
-                subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
-                return self.window
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.1)
-        raise AssertionError("no window appeared: " + self.finish()[1])
-
-    def key(self, *keys, action="key"):
-        subprocess.run(["xdotool", action, "--window", self.window, *keys], check=True)
-
-    def finish(self, timeout=60):
-        out, err = self.process.communicate(timeout=timeout)
-        return out, err
+        super().__init__(PROGRAM, folder, ["--demo", *arguments], env)
 
 
-@unittest.skipUnless(os.environ.get("DISPLAY"), "no X display")
-@unittest.skipUnless(shutil.which("xdotool") and shutil.which("xwd"), "xdotool and xwd are needed")
-class WindowRun(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="quillon-window-")
-
-    def tearDown(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
-
+@window_test.needs_display("xdotool", "xwd")
+class WindowRun(window_test.FolderTest):
     def test_frames_limit_ends_after_exactly_that_many_ticks(self):
         run = Run(self.folder, "--frames", "300")
         run.find_window()

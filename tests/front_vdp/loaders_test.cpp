@@ -1,6 +1,7 @@
 #include "fixture/lz_encode.h"
 #include "front_vdp/loaders.h"
 #include "front_vdp/logo.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 struct Image {
     explicit Image(size_t size = 0x1000) : bytes(size, 0) {}
     void put(uint64_t at, std::vector<uint8_t> const& data) { std::copy(data.begin(), data.end(), bytes.begin() + at); }
-    void word(uint64_t at, uint16_t value) { put(at, { uint8_t(value >> 8), uint8_t(value) }); }
+    void word(uint64_t at, uint16_t value) { test_support::put_word(bytes, at, value); }
     void longword(uint64_t at, uint32_t value)
     {
         word(at, uint16_t(value >> 16));

@@ -5,6 +5,7 @@
 #include "render/frame.h"
 #include "front_vdp/loaders.h"
 #include "front_vdp/logo.h"
+#include "support/bytes.h"
 #include "test_screen.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +18,9 @@ namespace quillon::front_vdp {
 namespace {
 
 namespace screens = fixture::front_screens;
-
-void put_long(rom::RomImage& image, uint64_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-void put_word(rom::RomImage& image, uint64_t at, uint16_t value)
-{
-    image[at] = static_cast<uint8_t>(value >> 8);
-    image[at + 1] = static_cast<uint8_t>(value);
-}
-
-uint32_t long_at(rom::RomImage const& image, uint64_t at)
-{
-    return uint32_t { image[at] } << 24 | uint32_t { image[at + 1] } << 16 | uint32_t { image[at + 2] } << 8
-        | image[at + 3];
-}
+using test_support::long_at;
+using test_support::put_long;
+using test_support::put_word;
 
 TEST(FixtureScreen, TheTitlePictureLoadsFromTheFixture)
 {

@@ -2,11 +2,14 @@
 
 #include "fixture/default_fixture.h"
 #include "fixture/player_data.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 
 namespace quillon::player_animation {
 namespace {
+
+using test_support::put_word;
 
 TEST(PlayerTables, FixtureAnimationsParse)
 {
@@ -38,24 +41,18 @@ struct Broken {
     char const* message;
 };
 
-void poke_word(rom::RomImage& rom, std::uint64_t at, std::uint16_t value)
-{
-    rom[at] = static_cast<std::uint8_t>(value >> 8);
-    rom[at + 1] = static_cast<std::uint8_t>(value);
-}
-
 TEST(PlayerTables, BrokenDataFailsWithItsMessage)
 {
     Broken const cases[] = {
-        { "offset 151", [](rom::RomImage& r) { poke_word(r, ANIMATION_TABLE + 6, 151); },
+        { "offset 151", [](rom::RomImage& r) { put_word(r, ANIMATION_TABLE + 6, 151); },
           "player animation pointer outside sequence area" },
-        { "offset 1256", [](rom::RomImage& r) { poke_word(r, ANIMATION_TABLE, 1256); },
+        { "offset 1256", [](rom::RomImage& r) { put_word(r, ANIMATION_TABLE, 1256); },
           "player animation pointer outside sequence area" },
-        { "offset 1254", [](rom::RomImage& r) { poke_word(r, ANIMATION_TABLE, 1254); },
+        { "offset 1254", [](rom::RomImage& r) { put_word(r, ANIMATION_TABLE, 1254); },
           "empty or unterminated player animation" },
         { "speed then terminator", [](rom::RomImage& r) {
               r[0x23ADC] = 64, r[0x23ADD] = 255;
-              poke_word(r, ANIMATION_TABLE + 2, 0x23ADC - ANIMATION_TABLE);
+              put_word(r, ANIMATION_TABLE + 2, 0x23ADC - ANIMATION_TABLE);
           },
           "empty or unterminated player animation" },
         { "frame id 202", [](rom::RomImage& r) {
@@ -76,7 +73,7 @@ TEST(PlayerTables, BrokenDataFailsWithItsMessage)
 TEST(PlayerTables, OffsetOf1253HoldsOneFrame)
 {
     rom::RomImage rom = fixture::default_fixture();
-    poke_word(rom, ANIMATION_TABLE, 1253);
+    put_word(rom, ANIMATION_TABLE, 1253);
     rom[0x23ADB] = 32, rom[0x23ADC] = 7, rom[0x23ADD] = 255;
     auto tables = parse_player_animations(rom);
     ASSERT_TRUE(tables.has_value()) << tables.error();

@@ -2,6 +2,7 @@
 
 #include "fixture/default_fixture.h"
 #include "fixture/player_data.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@ namespace quillon::player_assets {
 namespace {
 
 using player_animation::FRAME_DESCRIPTORS;
-
-void poke_word(rom::RomImage& rom, std::uint64_t at, std::uint16_t value)
-{
-    rom[at] = static_cast<std::uint8_t>(value >> 8);
-    rom[at + 1] = static_cast<std::uint8_t>(value);
-}
+using test_support::put_word;
 
 // A second transfer list after the fixture's one: only tile 1 from the same art.
 constexpr std::uint64_t SHORT_LIST = fixture::PLAYER_DMA_FIRST + 10;
@@ -31,7 +27,7 @@ void add_short_list(rom::RomImage& rom)
 
 void use_list(rom::RomImage& rom, unsigned frame, std::uint64_t list)
 {
-    poke_word(rom, FRAME_DESCRIPTORS + 4 * frame + 2, static_cast<std::uint16_t>(list - FRAME_DESCRIPTORS));
+    put_word(rom, FRAME_DESCRIPTORS + 4 * frame + 2, static_cast<std::uint16_t>(list - FRAME_DESCRIPTORS));
 }
 
 // Broken variants go through the load as they are; the CRC no longer matches,
@@ -83,7 +79,7 @@ TEST(PlayerAssets, RetainedTransfers)
     add_short_list(rom);
     use_list(rom, 64, SHORT_LIST);
     use_list(rom, 65, SHORT_LIST);
-    poke_word(rom, FRAME_DESCRIPTORS + 4 * 65, 1);
+    put_word(rom, FRAME_DESCRIPTORS + 4 * 65, 1);
     auto assets = load_variant(rom);
     ASSERT_FALSE(assets.has_value());
     EXPECT_EQ(assets.error(), "player frame 65 missing tile $10 byte 0");
@@ -92,13 +88,13 @@ TEST(PlayerAssets, RetainedTransfers)
     rom::RomImage later = fixture::default_fixture();
     add_short_list(later);
     use_list(later, 182, SHORT_LIST);
-    poke_word(later, FRAME_DESCRIPTORS + 4 * 182, 1);
+    put_word(later, FRAME_DESCRIPTORS + 4 * 182, 1);
     auto loaded = load_variant(later);
     ASSERT_TRUE(loaded.has_value()) << loaded.error();
     EXPECT_EQ(loaded->frames[182].art, (std::vector<Range> { { loaded->frames[0].art[0].first,
                                                               loaded->frames[0].art[0].first + 32 } }));
     use_list(later, 181, SHORT_LIST);
-    poke_word(later, FRAME_DESCRIPTORS + 4 * 181, 1);
+    put_word(later, FRAME_DESCRIPTORS + 4 * 181, 1);
     EXPECT_EQ(load_variant(later).error(), "player frame 181 missing tile $10 byte 0");
 }
 
@@ -111,14 +107,14 @@ TEST(PlayerAssets, BrokenDataFailsWithItsMessage)
     };
     constexpr std::uint64_t R = fixture::PLAYER_DMA_FIRST;
     Case const cases[] = {
-        { "mapping 959", [](rom::RomImage& r) { poke_word(r, FRAME_DESCRIPTORS + 8, 959); }, "invalid player mapping index" },
+        { "mapping 959", [](rom::RomImage& r) { put_word(r, FRAME_DESCRIPTORS + 8, 959); }, "invalid player mapping index" },
         { "list below the table", [](rom::RomImage& r) { use_list(r, 3, R - 2); }, "player DMA record outside transfer table" },
         { "list past the table", [](rom::RomImage& r) { use_list(r, 3, DMA_LAST + 2); }, "player DMA record outside transfer table" },
         { "register", [](rom::RomImage& r) { r[R + 2] = 0x96; }, "invalid player DMA register" },
         { "zero length", [](rom::RomImage& r) { r[R] = 0, r[R + 1] = 0; }, "odd destination or oversized player DMA transfer" },
         { "odd destination", [](rom::RomImage& r) { r[R + 7] |= 1; }, "odd destination or oversized player DMA transfer" },
         { "one word past video memory",
-          [](rom::RomImage& r) { poke_word(r, R + 6, static_cast<std::uint16_t>(65536 - (r[R] | r[R + 1] << 8) * 2 + 2)); },
+          [](rom::RomImage& r) { put_word(r, R + 6, static_cast<std::uint16_t>(65536 - (r[R] | r[R + 1] << 8) * 2 + 2)); },
           "odd destination or oversized player DMA transfer" },
         { "source past the image", [](rom::RomImage& r) { r[R + 3] = 0x7F; }, "player DMA outside ROM" },
         { "missing tile", [](rom::RomImage& r) { r[R] = 16, r[R + 1] = 0; }, "player frame 1 missing tile $10 byte 0" },
@@ -132,7 +128,7 @@ TEST(PlayerAssets, BrokenDataFailsWithItsMessage)
     }
     // The limits themselves are accepted.
     rom::RomImage edge = fixture::default_fixture();
-    poke_word(edge, FRAME_DESCRIPTORS + 8, 958);
+    put_word(edge, FRAME_DESCRIPTORS + 8, 958);
     EXPECT_TRUE(load_variant(edge).has_value());
 }
 
@@ -141,7 +137,7 @@ TEST(PlayerAssets, ATransferEndingAtTheTopOfVideoMemory)
     rom::RomImage rom = fixture::default_fixture();
     add_short_list(rom); // 32 bytes
     rom[fixture::PLAYER_DMA_FIRST + 9] = 0; // the fixture's list goes on into it
-    poke_word(rom, SHORT_LIST + 6, 65536 - 32);
+    put_word(rom, SHORT_LIST + 6, 65536 - 32);
     auto list = read_player_dma_list(rom, 0);
     ASSERT_TRUE(list.has_value()) << list.error();
     EXPECT_EQ(list->transfers.size(), 2u);

@@ -1,4 +1,5 @@
 #include "rom/reader.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,7 @@ struct Image {
     void byte(std::uint64_t at, std::uint8_t value) { bytes.at(at) = value; }
     void word(std::uint64_t at, std::uint16_t value)
     {
-        bytes.at(at) = static_cast<std::uint8_t>(value >> 8);
-        bytes.at(at + 1) = static_cast<std::uint8_t>(value);
+        test_support::put_word(bytes, at, value);
     }
     operator rom::RomBytes() const { return bytes; }
 };

@@ -8,6 +8,7 @@
 #include "sound/headers.h"
 #include "sound/player.h"
 #include "sound/rom_layout.h"
+#include "support/bytes.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -85,8 +86,7 @@ public:
         }
         rom::RomImage image = std::move(built).value();
         for (auto [at, value] : m_longs)
-            for (int i = 0; i < 4; ++i)
-                image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+            test_support::put_long(image, at, value);
         for (auto [at, value] : m_bytes)
             image[at] = value;
         fixture::forge_crc(image, rom_regions::US_CRC);

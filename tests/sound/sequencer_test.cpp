@@ -4,6 +4,7 @@
 #include "sound/channel.h"
 #include "sound/rom_layout.h"
 #include "sound/sequencer.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ struct TrackRom {
             image[FM_FNUMBERS + i] = 0x02;
     }
 
-    void put_long(uint64_t at, uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            image[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-    }
+    void put_long(uint64_t at, uint32_t value) { test_support::put_long(image, at, value); }
 
     // Every pitch, PSG volume and panning envelope points at these bytes.
     void envelopes(std::vector<uint8_t> const& bytes)

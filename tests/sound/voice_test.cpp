@@ -9,6 +9,7 @@
 #include "sound/rom_layout.h"
 #include "sound/sequencer.h"
 #include "sound/ym2612.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -278,8 +279,7 @@ rom::RomImage divider_rom(uint16_t divider)
 {
     rom::RomImage rom(0x100000, 0);
     // Note $81 with no transpose reads the word at ((2 * $81 - 2) mod 256).
-    rom[PSG_DIVIDERS + 0] = static_cast<uint8_t>(divider >> 8);
-    rom[PSG_DIVIDERS + 1] = static_cast<uint8_t>(divider);
+    test_support::put_word(rom, PSG_DIVIDERS, divider);
     return rom;
 }
 

@@ -4,6 +4,7 @@
 
 #include "fixture/default_fixture.h"
 #include "rom/image.h"
+#include "support/bytes.h"
 
 #include <cstdint>
 #include <string>
@@ -12,22 +13,10 @@ namespace quillon::stage::test {
 
 inline rom::RomImage fixture_copy() { return fixture::default_fixture(); }
 
-inline std::uint32_t long_at(rom::RomBytes rom, std::uint64_t at)
-{
-    return std::uint32_t { rom[at] } << 24 | std::uint32_t { rom[at + 1] } << 16 | std::uint32_t { rom[at + 2] } << 8 | rom[at + 3];
-}
-inline std::uint16_t word_at(rom::RomBytes rom, std::uint64_t at) { return static_cast<std::uint16_t>(rom[at] << 8 | rom[at + 1]); }
-
-inline void put_word(rom::RomImage& rom, std::uint64_t at, std::uint16_t value)
-{
-    rom[at] = static_cast<std::uint8_t>(value >> 8);
-    rom[at + 1] = static_cast<std::uint8_t>(value);
-}
-inline void put_long(rom::RomImage& rom, std::uint64_t at, std::uint32_t value)
-{
-    put_word(rom, at, static_cast<std::uint16_t>(value >> 16));
-    put_word(rom, at + 2, static_cast<std::uint16_t>(value));
-}
+using test_support::long_at;
+using test_support::put_long;
+using test_support::put_word;
+using test_support::word_at;
 
 // Where the fixture keeps a substage's part list and a part's 32-byte record.
 inline std::uint64_t part_list_at(rom::RomBytes rom, unsigned round, unsigned substage)

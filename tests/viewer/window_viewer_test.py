@@ -3,12 +3,13 @@
 
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import window_test  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
@@ -16,35 +17,13 @@ SUMMARY = re.compile(r"^Asset viewer: round=(\d)-(\d) part=(\d+) view=(\w+) page
                      r"frame=([0-9a-f]{16}) camera=\((-?\d+), (-?\d+)\)$", re.M)
 
 
-class Viewer:
+class Viewer(window_test.WindowProgram):
+    find_timeout = 60
+    settle = 0.5
+    key_pause = 0.3
+
     def __init__(self, folder, rom, *arguments):
-        environment = dict(os.environ, QUILLON_CONFIG=os.path.join(folder, "settings.ini"), QUILLON_VSYNC="0",
-                           SDL_AUDIODRIVER="dummy")
-        self.process = subprocess.Popen([PROGRAM, "--assets", "--rom", rom, *arguments], cwd=folder, env=environment,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.window = None
-
-    def find_window(self):
-        deadline = time.time() + 60
-        while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", "Quillon"],
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                self.window = found[-1]
-                subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
-                time.sleep(0.5)
-                return
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.1)
-        raise AssertionError("no window appeared: " + self.finish()[1])
-
-    def key(self, *keys, action="key"):
-        subprocess.run(["xdotool", action, "--window", self.window, *keys], check=True)
-        time.sleep(0.3)
-
-    def finish(self, timeout=60):
-        return self.process.communicate(timeout=timeout)
+        super().__init__(PROGRAM, folder, ["--assets", "--rom", rom, *arguments])
 
     def quit(self):
         self.key("Escape")
@@ -55,16 +34,14 @@ class Viewer:
         return summary
 
 
-@unittest.skipUnless(os.environ.get("DISPLAY"), "no X display")
-@unittest.skipUnless(shutil.which("xdotool"), "xdotool is needed")
-class WindowViewer(unittest.TestCase):
+@window_test.needs_display("xdotool")
+class WindowViewer(window_test.FolderTest):
+    folder_prefix = "quillon-viewer-"
+
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="quillon-viewer-")
+        super().setUp()
         self.rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, self.rom], check=True)
-
-    def tearDown(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def test_arrows_pan_the_scene(self):
         viewer = Viewer(self.folder, self.rom)
