@@ -1,5 +1,6 @@
 #include "assets/stage_assets.h"
 #include "fixture/default_fixture.h"
+#include "input/input.h"
 #include "movement/player/player.h"
 #include "player_assets/draw.h"
 
@@ -9,6 +10,8 @@ namespace {
 
 using namespace quillon;
 using namespace quillon::movement::player;
+using input::Button;
+using input::button_bit;
 
 class NoCombat final : public CombatLink {
 public:
@@ -38,10 +41,10 @@ void player_tick(benchmark::State& state)
     NoCombat combat;
     std::uint32_t t = 0;
     for (auto _ : state) {
-        std::uint16_t held = (t / 200) % 2 ? button::LEFT : button::RIGHT;
-        std::uint16_t pressed = t % 40 == 0 ? button::C : 0;
+        std::uint16_t held = (t / 200) % 2 ? button_bit(Button::Left) : button_bit(Button::Right);
+        std::uint16_t pressed = t % 40 == 0 ? button_bit(Button::C) : 0;
         if (t % 40 < 20)
-            held |= button::C;
+            held |= button_bit(Button::C);
         PlayerLinks links;
         links.combat = &combat;
         player.tick_with(*tables, held, pressed, query, contact, links);

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             in.attack_result = data[i] % 3;
             in.forced_transition = (data[i] >> 4) < 3 ? data[i] >> 4 : 255;
             player_animation::tick(*tables, a, in);
-            if (a.anim >= 76 || a.frame > 201)
+            if (player_animation::id(a.anim) >= 76 || a.frame > 201)
                 __builtin_trap();
         }
     }

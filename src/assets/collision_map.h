@@ -29,14 +29,47 @@ public:
     virtual std::optional<std::uint8_t> block_at(std::int32_t x, std::int32_t y) const = 0;
 };
 
-// Sets of collision codes, one bit a code.
-inline constexpr std::uint16_t SOLID_CODES = 0x55BE;
-inline constexpr std::uint16_t SOLID_FLAG_CODES = 0x5ABE;
-inline constexpr std::uint16_t BLOCKING_CODES = 0x5DBE;
-inline constexpr std::uint16_t FLOOR_CODES = 0x013A;
-inline constexpr std::uint16_t WALL_CODES = 0x4C7E;
-inline constexpr std::uint16_t WALL_CODES_RAW = 0x3FBB;
+// A set of collision codes 0..15, bit c standing for code c.
+struct CodeSet {
+    std::uint16_t mask;
 
-inline bool code_in(std::uint16_t mask, std::uint8_t code) { return (mask >> (code & 15)) & 1; }
+    constexpr bool contains(std::uint8_t code) const { return (mask >> (code & 15)) & 1; }
+};
+
+inline constexpr CodeSet FLOOR_CODES { 0x5DBE };
+inline constexpr CodeSet CEILING_CODES { 0x4C7E };
+inline constexpr CodeSet THIN_CODES { 0x4044 };  // a ceiling one passes through, a floor one stands on
+inline constexpr CodeSet SOLID_CODES { 0x013A }; // block movement both ways
+inline constexpr CodeSet WALL_CODES { 0xA33A };
+inline constexpr CodeSet HEAD_CODES { 0xAF3A };
+inline constexpr CodeSet THIN_GROUND_CODES { 0x503B };
+// What is solid on each of the two collision layers.
+inline constexpr CodeSet LAYER0_SOLID_CODES { 0x55BE };
+inline constexpr CodeSet LAYER1_SOLID_CODES { 0x5ABE };
+
+// Codes with a rule of their own.
+inline constexpr std::uint8_t CONVEYOR_RIGHT_CODE = 3; // carries 1 px a tick, the other way under a hanging player
+inline constexpr std::uint8_t CONVEYOR_LEFT_CODE = 4;
+inline constexpr std::uint8_t RIGHT_STOP_CODE = 9; // stops only a move to the right
+inline constexpr std::uint8_t SINK_CODE = 12;      // a weak floor: sinks the player and halves his speed
+inline constexpr std::uint8_t LEFT_STOP_CODE = 13; // stops only a move to the left
+inline constexpr std::uint8_t WATER_CODE = 15;
+
+// Codes 10 and 11 read as empty for the movement tests.
+constexpr std::uint8_t fold_code(std::uint8_t code) { return code == 10 || code == 11 ? 0 : code; }
+
+// A block that is floor and ceiling, not thin, and solid: 1, 3, 4 or 5.
+constexpr bool is_solid_block_code(std::uint8_t code)
+{
+    std::uint8_t c = fold_code(code);
+    return FLOOR_CODES.contains(c) && CEILING_CODES.contains(c) && !THIN_CODES.contains(c) && SOLID_CODES.contains(c);
+}
+
+// Solid codes stop a move either way, the one-way codes only one way.
+constexpr bool blocks_move(std::uint8_t code, std::int32_t direction)
+{
+    return SOLID_CODES.contains(code) || (code == RIGHT_STOP_CODE && direction > 0)
+        || (code == LEFT_STOP_CODE && direction < 0);
+}
 
 } // namespace quillon::assets

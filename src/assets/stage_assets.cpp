@@ -125,29 +125,27 @@ std::uint8_t StageAssets::cell_code(std::int32_t x, std::int32_t y) const
     return c & 15;
 }
 
-// Codes 10 and 11 count as empty for the movement tests.
-static std::uint8_t movement_code(std::uint8_t code) { return code == 10 || code == 11 ? 0 : code; }
-
-bool StageAssets::is_solid(std::int32_t x, std::int32_t y) const { return code_in(SOLID_CODES, cell_code(x, y)); }
+bool StageAssets::is_solid(std::int32_t x, std::int32_t y) const
+{
+    return LAYER0_SOLID_CODES.contains(cell_code(x, y));
+}
 
 bool StageAssets::is_solid_for(std::int32_t x, std::int32_t y, bool flag) const
 {
-    return code_in(flag ? SOLID_FLAG_CODES : SOLID_CODES, cell_code(x, y));
+    return (flag ? LAYER1_SOLID_CODES : LAYER0_SOLID_CODES).contains(cell_code(x, y));
 }
 
-bool StageAssets::is_blocking(std::int32_t x, std::int32_t y) const { return code_in(BLOCKING_CODES, movement_code(cell_code(x, y))); }
+bool StageAssets::is_blocking(std::int32_t x, std::int32_t y) const
+{
+    return FLOOR_CODES.contains(fold_code(cell_code(x, y)));
+}
 
 bool StageAssets::is_floor(std::int32_t x, std::int32_t y, std::int32_t direction) const
 {
-    std::uint8_t code = movement_code(cell_code(x, y));
-    return code_in(FLOOR_CODES, code) || (code == 9 && direction > 0) || (code == 13 && direction < 0);
+    return blocks_move(fold_code(cell_code(x, y)), direction);
 }
 
-bool StageAssets::wall_kind(std::int32_t x, std::int32_t y) const
-{
-    std::uint8_t code = cell_code(x, y);
-    return code_in(WALL_CODES, movement_code(code)) && code_in(WALL_CODES_RAW, code);
-}
+bool StageAssets::wall_kind(std::int32_t x, std::int32_t y) const { return is_solid_block_code(cell_code(x, y)); }
 
 bool StageAssets::floor_kind(std::int32_t x, std::int32_t y, std::int32_t direction) const
 {

@@ -1,20 +1,13 @@
 #include "player_animation/machine.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quillon::player_animation {
 
-bool is_uncontrollable(std::uint64_t anim)
-{
-    switch (anim) {
-    case 30: case 41: case 42: case 43: case 46: case 54: case 62: return true;
-    default: return false;
-    }
-}
-
 namespace {
 
-void set(PlayerAnimation& a, std::uint64_t anim, std::uint16_t pos)
+void set(PlayerAnimation& a, Anim anim, std::uint16_t pos)
 {
     a.anim = anim;
     a.anim_pos = pos;
@@ -25,7 +18,7 @@ void set(PlayerAnimation& a, std::uint64_t anim, std::uint16_t pos)
 std::uint16_t stance_pos(AnimInput const& in) { return in.alt_stance ? 256 : 0; }
 
 // Keeps the counters of a looping state: the position restarts only on a new press.
-void keep(PlayerAnimation& a, std::uint64_t anim, AnimInput const& in)
+void keep(PlayerAnimation& a, Anim anim, AnimInput const& in)
 {
     a.anim = anim;
     if (in.dir_pressed)
@@ -37,9 +30,9 @@ bool airborne(AnimInput const& in) { return !in.on_ground && !in.edge_support; }
 void fall(PlayerAnimation& a, AnimInput const& in)
 {
     if (in.vy < 0) {
-        set(a, 16, 256);
+        set(a, Anim::Airborne, 256);
     } else {
-        set(a, 16, 768);
+        set(a, Anim::Airborne, 768);
         a.fall_mark = 1;
     }
 }
@@ -48,71 +41,274 @@ void ground_case(PlayerAnimation& a, AnimInput const& in)
 {
     std::uint8_t was = a.loop28;
     a.loop28 = 0;
-    if (was == 1 && a.anim == 28)
-        set(a, 28, 0);
+    if (was == 1 && a.anim == Anim::Run)
+        set(a, Anim::Run, 0);
     else if (in.crouch_wanted)
-        set(a, 8, 0);
+        set(a, Anim::Crouch, 0);
     else
-        set(a, 1, stance_pos(in));
+        set(a, Anim::Stand, stance_pos(in));
 }
 
 void settle(PlayerAnimation& a, AnimInput const& in)
 {
     a.fall_mark = 0;
     if (in.hanging)
-        set(a, 32, 0);
+        set(a, Anim::Hang, 0);
     else if (in.on_ground || in.edge_support)
         ground_case(a, in);
     else
         fall(a, in);
 }
 
+// The free states: standing, walking, crouching, running and the ids without rules of their own.
 void generic(PlayerAnimation& a, AnimInput const& in)
 {
     if (airborne(in)) {
         fall(a, in);
         return;
     }
-    if (a.anim == 8 || a.anim == 9) {
+    if (a.anim == Anim::Crouch || a.anim == Anim::CrouchWalk) {
         if (in.crouch_wanted) {
             if (in.dir != 0)
-                keep(a, 9, in);
+                keep(a, Anim::CrouchWalk, in);
             else
-                set(a, 8, 0);
+                set(a, Anim::Crouch, 0);
         } else {
             a.fall_mark = 0;
             if (in.hanging)
-                set(a, 32, 0);
+                set(a, Anim::Hang, 0);
             else
-                set(a, 1, stance_pos(in));
+                set(a, Anim::Stand, stance_pos(in));
         }
         return;
     }
-    if (a.anim == 28) {
+    if (a.anim == Anim::Run) {
         if (in.run_active) {
             a.loop28 = 1;
             return;
         }
         a.fall_mark = 0;
         if (in.hanging)
-            set(a, 32, 0);
+            set(a, Anim::Hang, 0);
         else if (a.loop28 == 1)
-            set(a, 28, 0);
+            set(a, Anim::Run, 0);
         else if (in.crouch_wanted)
-            set(a, 8, 0);
+            set(a, Anim::Crouch, 0);
         else
-            set(a, 1, stance_pos(in));
+            set(a, Anim::Stand, stance_pos(in));
         return;
     }
     if (in.crouch_wanted) {
-        set(a, 8, 0);
+        set(a, Anim::Crouch, 0);
     } else if (in.run_active) {
-        set(a, 28, 0);
+        set(a, Anim::Run, 0);
         a.loop28 = 1;
     } else if (in.dir != 0) {
-        keep(a, in.alt_stance ? 26 : 2, in);
+        keep(a, in.alt_stance ? Anim::WalkAlt : Anim::Walk, in);
     } else {
         settle(a, in);
+    }
+}
+
+void choose_standing_guard(PlayerAnimation& a, AnimInput const& in)
+{
+    if (airborne(in)) {
+        fall(a, in);
+    } else if (!in.guard_held) {
+        settle(a, in);
+    } else if (!in.alt_stance) {
+        if (in.pushed_back) set(a, Anim::GuardWalk, 0);
+        else if (in.down_held) set(a, Anim::CrouchGuard, 0);
+        else if (in.dir != 0) keep(a, Anim::GuardWalk, in);
+        else set(a, Anim::Guard, 0);
+    } else {
+        if (in.pushed_back) set(a, Anim::GuardWalkAlt, 0);
+        else if (in.down_held) set(a, Anim::CrouchGuard, 256);
+        else if (in.dir != 0) keep(a, Anim::GuardWalkAlt, in);
+        else set(a, Anim::Guard, 256);
+    }
+}
+
+void choose_crouching_guard(PlayerAnimation& a, AnimInput const& in)
+{
+    if (airborne(in)) {
+        fall(a, in);
+    } else if (in.guard_held) {
+        if (in.pushed_back) {
+            a.anim = Anim::CrouchGuard;
+        } else if (in.down_held || in.head_contact) {
+            if (in.dir != 0) keep(a, offset(Anim::CrouchGuardMove, 4 * in.alt_stance), in);
+            else set(a, Anim::CrouchGuard, stance_pos(in));
+        } else {
+            set(a, Anim::Guard, stance_pos(in));
+        }
+    } else {
+        set(a, Anim::Crouch, 0);
+    }
+}
+
+// An air attack that reaches the ground goes on as the standing attack of the same kind.
+void choose_air_attack(PlayerAnimation& a, AnimInput const& in)
+{
+    if (a.finished) {
+        settle(a, in);
+    } else if (in.on_ground) {
+        if (a.anim == Anim::AirAttack) a.anim = Anim::Attack;
+        else if (a.anim == Anim::AirAttackAlt) a.anim = Anim::AttackAlt;
+        else if (a.anim == Anim::SecondAirAttack) a.anim = Anim::SecondAttack;
+    }
+}
+
+void choose_airborne(PlayerAnimation& a, AnimInput const& in)
+{
+    if (!a.finished) {
+        if (a.anim_pos > 256) {
+            if (in.vy < 0) a.anim_pos = 256;
+            else if (airborne(in)) a.anim_pos = 768;
+            else if (a.anim_pos < 1024) a.anim_pos = 1024;
+        }
+    } else {
+        settle(a, in); // the airborne or wall-kick animation finished
+    }
+}
+
+void choose_dive_kick(PlayerAnimation& a, AnimInput const& in)
+{
+    std::uint16_t index = a.anim_pos >> 8;
+    bool go_on = (!in.wall_blocked && !a.finished)
+        || (in.wall_blocked && in.ceiling_contact && !a.finished && a.anim_pos < 256);
+    if (!go_on || in.on_ground)
+        settle(a, in);
+    else if (in.vy >= 0 && index == 2)
+        a.anim_pos = 512; // hold frame 2 while falling
+}
+
+void choose_wall_kick(PlayerAnimation& a, AnimInput const& in)
+{
+    if (a.finished) {
+        settle(a, in); // the airborne or wall-kick animation finished
+    } else if (in.on_ground) {
+        a.anim_pos = std::max<std::uint16_t>(a.anim_pos, 768);
+    } else if (a.anim_pos >= 257) {
+        if (in.wall_blocked) {
+            a.anim = Anim::Airborne;
+            a.anim_pos = in.vy < 0 ? 256 : 768;
+        } else {
+            a.anim_pos = in.vy < 0 ? 256 : 512;
+        }
+    }
+}
+
+void choose_hang(PlayerTables const& tables, PlayerAnimation& a, AnimInput const& in)
+{
+    std::uint16_t index = a.anim_pos >> 8;
+    if (in.ceiling_contact) {
+        if ((a.anim_pos & 0xFF) == 0) {
+            if (in.hang_blocked) a.anim_pos = static_cast<std::uint16_t>(tables.hang_stop_frames[index & 7] << 8);
+            else if (a.anim_pos == 1792) a.anim_pos = 256;
+        }
+    } else if (in.edge_support) {
+        a.fall_mark = 0;
+        if (in.hanging) set(a, Anim::Hang, 0);
+        else ground_case(a, in);
+    } else {
+        fall(a, in);
+    }
+}
+
+void choose_by_state(PlayerTables const& tables, PlayerAnimation& a, AnimInput const& in)
+{
+    switch (a.anim) {
+    case Anim::Guard: case Anim::GuardWalk: case Anim::GuardWalkAlt:
+        choose_standing_guard(a, in);
+        break;
+    case Anim::Attack: case Anim::AttackFollowUp:
+        if (a.finished) settle(a, in);
+        else if (a.anim == Anim::Attack && in.attack_pressed) a.anim = Anim::AttackFollowUp;
+        break;
+    case Anim::AttackAlt: case Anim::SecondAttack: case Anim::AirAttack: case Anim::AirAttackAlt:
+    case Anim::SecondAirAttack:
+        choose_air_attack(a, in);
+        break;
+    case Anim::CrouchGuard: case Anim::CrouchGuardMove: case Anim::CrouchGuardMoveAlt:
+        choose_crouching_guard(a, in);
+        break;
+    case Anim::CrouchAttack: case Anim::CrouchAttackAlt: case Anim::SecondCrouchAttack:
+        if (a.finished) set(a, Anim::Crouch, 0);
+        break;
+    case Anim::Airborne: choose_airborne(a, in); break;
+    case Anim::Somersault: case Anim::RunAttack: case Anim::LightHurt: case Anim::KnockBack: case Anim::LightHurtAlt:
+        if (a.finished) {
+            if (in.on_ground) set(a, Anim::Crouch, 0);
+            else settle(a, in);
+        }
+        break;
+    case Anim::DiveKick: choose_dive_kick(a, in); break;
+    case Anim::WallKick: choose_wall_kick(a, in); break;
+    case Anim::Hang: choose_hang(tables, a, in); break;
+    case Anim::HangAttack: case Anim::HangAttackAlt: case Anim::SecondHangAttack:
+        if (a.finished) set(a, Anim::Hang, 0);
+        break;
+    case Anim::WallKickAttack: case Anim::WallKickAttackAlt: case Anim::SecondWallKickAttack: case Anim::KnockDown:
+        if (a.finished) settle(a, in);
+        break;
+    default:
+        if (is_cast(a.anim)) {
+            if (a.finished) settle(a, in);
+        } else {
+            generic(a, in);
+        }
+        break;
+    }
+}
+
+// The animation an attack of the tick starts from the current one; none where an attack changes nothing.
+std::optional<Anim> attack_animation(Anim anim, AnimInput const& in)
+{
+    bool first = in.attack_result == 0;
+    bool air = !in.on_ground;
+    switch (anim) {
+    case Anim::Id0: case Anim::Stand: case Anim::Walk: case Anim::Guard: case Anim::GuardWalk: case Anim::WalkAlt:
+    case Anim::GuardWalkAlt:
+        return first ? offset(Anim::Attack, in.alt_stance) : Anim::SecondAttack;
+    case Anim::Crouch: case Anim::CrouchWalk: case Anim::CrouchGuard: case Anim::CrouchGuardMove:
+    case Anim::CrouchGuardMoveAlt:
+        return first ? offset(Anim::CrouchAttack, in.alt_stance) : Anim::SecondCrouchAttack;
+    case Anim::Airborne:
+        return air && in.down_held ? Anim::DiveKick
+            : first                ? offset(Anim::AirAttack, in.alt_stance)
+                                   : Anim::SecondAirAttack;
+    case Anim::WallKick:
+        return air && in.down_held ? Anim::DiveKick
+            : first                ? offset(Anim::WallKickAttack, in.alt_stance)
+                                   : Anim::SecondWallKickAttack;
+    case Anim::SecondAirAttack:
+        if (!air)
+            return std::nullopt;
+        return first ? offset(Anim::AirAttack, in.alt_stance) : Anim::SecondAirAttack;
+    case Anim::Run: return Anim::RunAttack;
+    case Anim::Hang: return first ? offset(Anim::HangAttack, in.alt_stance) : Anim::SecondHangAttack;
+    default: return std::nullopt;
+    }
+}
+
+// Without an attack: a hang action, a drop, the squat, or the guard starting.
+void apply_move_action(PlayerAnimation& a, AnimInput const& in)
+{
+    if (in.hang_action == 0) set(a, Anim::Airborne, 768);
+    else if (in.hang_action == 1) set(a, Anim::Airborne, 256);
+    else if (in.dropping_through) set(a, Anim::Airborne, 768);
+    else if (in.squat_started && a.anim != Anim::LightHurt && a.anim != Anim::FallenOut && a.anim != Anim::LightHurtAlt)
+        set(a, Anim::Airborne, 0);
+    else if (in.guard_held && !in.any_pressed) {
+        switch (a.anim) {
+        case Anim::Stand: set(a, Anim::Guard, stance_pos(in)); break;
+        case Anim::Walk: set(a, in.alt_stance ? Anim::GuardWalkAlt : Anim::GuardWalk, 0); break;
+        case Anim::Crouch: set(a, Anim::CrouchGuard, stance_pos(in)); break;
+        case Anim::CrouchWalk: set(a, offset(Anim::CrouchGuardMove, 4 * in.alt_stance), 0); break;
+        case Anim::WalkAlt: set(a, Anim::GuardWalkAlt, 0); break;
+        default: break;
+        }
     }
 }
 
@@ -124,129 +320,11 @@ void choose_next_animation(PlayerTables const& tables, PlayerAnimation& a, AnimI
         return;
     if (in.new_hit)
         set(a, in.hit_anim, 0);
-    std::uint16_t index = a.anim_pos >> 8;
-    switch (a.anim) {
-    case 3: case 4: case 27:
-        if (airborne(in)) {
-            fall(a, in);
-        } else if (!in.guard_held) {
-            settle(a, in);
-        } else if (!in.alt_stance) {
-            if (in.pushed_back) set(a, 4, 0);
-            else if (in.down_held) set(a, 10, 0);
-            else if (in.dir != 0) keep(a, 4, in);
-            else set(a, 3, 0);
-        } else {
-            if (in.pushed_back) set(a, 27, 0);
-            else if (in.down_held) set(a, 10, 256);
-            else if (in.dir != 0) keep(a, 27, in);
-            else set(a, 3, 256);
-        }
-        break;
-    case 5: case 24:
-        if (a.finished) settle(a, in);
-        else if (a.anim == 5 && in.attack_pressed) a.anim = 24;
-        break;
-    case 6: case 7: case 18: case 19: case 22:
-        if (a.finished) {
-            settle(a, in);
-        } else if (in.on_ground) {
-            if (a.anim == 18) a.anim = 5;
-            else if (a.anim == 19) a.anim = 6;
-            else if (a.anim == 22) a.anim = 7;
-        }
-        break;
-    case 10: case 11: case 15:
-        if (airborne(in)) {
-            fall(a, in);
-        } else if (in.guard_held) {
-            if (in.pushed_back) {
-                a.anim = 10;
-            } else if (in.down_held || in.head_contact) {
-                if (in.dir != 0) keep(a, 11 + 4 * in.alt_stance, in);
-                else set(a, 10, stance_pos(in));
-            } else {
-                set(a, 3, stance_pos(in));
-            }
-        } else {
-            set(a, 8, 0);
-        }
-        break;
-    case 12: case 13: case 14:
-        if (a.finished) set(a, 8, 0);
-        break;
-    case 16:
-        if (!a.finished) {
-            if (a.anim_pos > 256) {
-                if (in.vy < 0) a.anim_pos = 256;
-                else if (airborne(in)) a.anim_pos = 768;
-                else if (a.anim_pos < 1024) a.anim_pos = 1024;
-            }
-        } else {
-            settle(a, in); // the airborne or wall-kick animation finished
-        }
-        break;
-    case 17: case 29: case 40: case 44: case 47:
-        if (a.finished) {
-            if (in.on_ground) set(a, 8, 0);
-            else settle(a, in);
-        }
-        break;
-    case 20: {
-        bool go_on = (!in.wall_blocked && !a.finished)
-            || (in.wall_blocked && in.ceiling_contact && !a.finished && a.anim_pos < 256);
-        if (!go_on || in.on_ground)
-            settle(a, in);
-        else if (in.vy >= 0 && index == 2)
-            a.anim_pos = 512;
-        break;
-    }
-    case 25:
-        if (a.finished) {
-            settle(a, in); // the airborne or wall-kick animation finished
-        } else if (in.on_ground) {
-            a.anim_pos = std::max<std::uint16_t>(a.anim_pos, 768);
-        } else if (a.anim_pos >= 257) {
-            if (in.wall_blocked) {
-                a.anim = 16;
-                a.anim_pos = in.vy < 0 ? 256 : 768;
-            } else {
-                a.anim_pos = in.vy < 0 ? 256 : 512;
-            }
-        }
-        break;
-    case 32:
-        if (in.ceiling_contact) {
-            if ((a.anim_pos & 0xFF) == 0) {
-                if (in.hang_blocked) a.anim_pos = static_cast<std::uint16_t>(tables.hang_stop_frames[index & 7] << 8);
-                else if (a.anim_pos == 1792) a.anim_pos = 256;
-            }
-        } else if (in.edge_support) {
-            a.fall_mark = 0;
-            if (in.hanging) set(a, 32, 0);
-            else ground_case(a, in);
-        } else {
-            fall(a, in);
-        }
-        break;
-    case 34: case 35: case 36:
-        if (a.finished) set(a, 32, 0);
-        break;
-    case 37: case 38: case 39: case 45:
-        if (a.finished) settle(a, in);
-        break;
-    default:
-        if (a.anim >= 64) {
-            if (a.finished) settle(a, in);
-        } else {
-            generic(a, in);
-        }
-        break;
-    }
+    choose_by_state(tables, a, in);
     switch (in.forced_transition) {
-    case 0: set(a, 17, 0); break;
-    case 1: set(a, 25, 0); break;
-    case 2: set(a, 32, 0); break;
+    case 0: set(a, Anim::Somersault, 0); break;
+    case 1: set(a, Anim::WallKick, 0); break;
+    case 2: set(a, Anim::Hang, 0); break;
     default: break;
     }
 }
@@ -256,42 +334,15 @@ void apply_action_animation(PlayerAnimation& a, AnimInput const& in)
     if (is_uncontrollable(a.anim))
         return;
     if (in.cast) {
-        set(a, 64 + (in.cast_kind & 3), 0);
+        set(a, offset(Anim::Cast, in.cast_kind & 3), 0);
         return;
     }
     if (in.attack_result == 2) {
-        if (in.hang_action == 0) set(a, 16, 768);
-        else if (in.hang_action == 1) set(a, 16, 256);
-        else if (in.dropping_through) set(a, 16, 768);
-        else if (in.squat_started && a.anim != 40 && a.anim != 43 && a.anim != 47) set(a, 16, 0);
-        else if (in.guard_held && !in.any_pressed) {
-            switch (a.anim) {
-            case 1: set(a, 3, stance_pos(in)); break;
-            case 2: set(a, in.alt_stance ? 27 : 4, 0); break;
-            case 8: set(a, 10, stance_pos(in)); break;
-            case 9: set(a, 11 + 4 * in.alt_stance, 0); break;
-            case 26: set(a, 27, 0); break;
-            default: break;
-            }
-        }
+        apply_move_action(a, in);
         return;
     }
-    bool first = in.attack_result == 0;
-    bool air = !in.on_ground;
-    std::uint64_t next = a.anim;
-    switch (a.anim) {
-    case 0: case 1: case 2: case 3: case 4: case 26: case 27: next = first ? 5 + in.alt_stance : 7; break;
-    case 8: case 9: case 10: case 11: case 15: next = first ? 12 + in.alt_stance : 14; break;
-    case 16: next = air && in.down_held ? 20 : first ? 18 + in.alt_stance : 22; break;
-    case 25: next = air && in.down_held ? 20 : first ? 37 + in.alt_stance : 39; break;
-    case 22: if (air) next = first ? 18 + in.alt_stance : 22; break;
-    case 28: next = 29; break;
-    case 32: next = first ? 34 + in.alt_stance : 36; break;
-    default: return;
-    }
-    if (a.anim == 22 && !air)
-        return;
-    set(a, next, 0);
+    if (auto next = attack_animation(a.anim, in))
+        set(a, *next, 0);
 }
 
 std::uint64_t tick(PlayerTables const& tables, PlayerAnimation& a, AnimInput const& in)
@@ -299,23 +350,23 @@ std::uint64_t tick(PlayerTables const& tables, PlayerAnimation& a, AnimInput con
     a.fall_mark = 2;
     choose_next_animation(tables, a, in);
     apply_action_animation(a, in);
-    if (a.anim == 16 && in.soft_landing && a.anim_pos >= 256) {
+    if (a.anim == Anim::Airborne && in.soft_landing && a.anim_pos >= 256) {
         a.fall_mark = 0;
         if (in.run_active) {
-            a.anim = 28, a.anim_pos = 0, a.loop28 = 1;
+            a.anim = Anim::Run, a.anim_pos = 0, a.loop28 = 1;
         } else {
-            a.anim = in.down_held ? 8 : 1;
+            a.anim = in.down_held ? Anim::Crouch : Anim::Stand;
             a.anim_pos = in.down_held ? 0 : stance_pos(in);
             a.loop28 = 0;
         }
         a.finished = 0;
     }
     if (in.blocked_standing && a.loop28 == 1)
-        set(a, 2, 0);
+        set(a, Anim::Walk, 0);
     // Ids outside the table cannot come from the rules; an empty table shows frame 0.
-    if (a.anim >= tables.animations.size() || !tables.animations[a.anim].frames)
+    if (id(a.anim) >= tables.animations.size() || !tables.animations[id(a.anim)].frames)
         return a.frame;
-    auto const& def = tables.animations[a.anim];
+    auto const& def = tables.animations[id(a.anim)];
     std::size_t n = def.frames->size();
     if (n == 0)
         return a.frame;

@@ -3,6 +3,7 @@
 // The player's animation id is his state: the choice of the next animation
 // from the flags of a tick, the action of the tick and the frame step.
 
+#include "player_animation/anim.h"
 #include "player_animation/tables.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 namespace quillon::player_animation {
 
 struct PlayerAnimation {
-    std::uint64_t anim = 1;
+    Anim anim = Anim::Stand;
     std::uint64_t frame = 1;
     std::uint16_t anim_pos = 0; // 8.8, high byte = frame index
     std::uint8_t fall_mark = 2;
@@ -24,7 +25,7 @@ struct AnimInput {
     std::uint64_t cast = 0;
     std::uint64_t cast_kind = 0;
     std::uint64_t new_hit = 0;
-    std::uint64_t hit_anim = 0;
+    Anim hit_anim = Anim::Id0;
     std::int32_t vy = 0;
     std::int32_t dir = 0;
     std::uint8_t on_ground = 0, squat_started = 0, dir_pressed = 0, run_active = 0, crouch_wanted = 0,
@@ -35,8 +36,6 @@ struct AnimInput {
     std::uint8_t hang_action = 2;
     std::uint8_t forced_transition = 255;
 };
-
-bool is_uncontrollable(std::uint64_t anim);
 
 void choose_next_animation(PlayerTables const& tables, PlayerAnimation& a, AnimInput const& in);
 void apply_action_animation(PlayerAnimation& a, AnimInput const& in);

@@ -117,9 +117,11 @@ Result<BuiltFrame> build_player_frame(rom::RomBytes rom, std::uint64_t frame, st
     return out;
 }
 
-Result<PlayerAssets> PlayerAssets::load(rom::RomBytes rom)
+namespace {
+
+// The tiles that stay in video memory; every frame's transfers go on top of them.
+Result<PlayerVram> resident_tiles(rom::RomBytes rom)
 {
-    TRY(rom_regions::identify_region(rom));
     std::uint64_t a = TRY(rom_regions::read_pointer(rom, RESIDENT_POINTER));
     std::uint64_t r = TRY(rom_regions::read_pointer(rom, a));
     std::uint64_t first = TRY(rom::read_word(rom, r));
@@ -132,12 +134,30 @@ Result<PlayerAssets> PlayerAssets::load(rom::RomBytes rom)
         base.bytes[32 * first + i] = unpacked.bytes[i];
         base.known[32 * first + i] = 1;
     }
+    return base;
+}
 
-    PlayerAssets assets;
-    PlayerVram work = base;
-    std::vector<Range> touched;
+// Builds the frame's cells from video memory as its transfer list left it.
+Result<void> fill_frame(rom::RomBytes rom, PlayerFrame& frame, std::uint64_t art_frame, std::uint16_t mapping,
+                        std::uint16_t mapping_offset, DmaList const& list, PlayerVram const& vram)
+{
+    auto built = TRY(build_player_frame(rom, art_frame, mapping, vram));
+    frame.art = sources(list);
+    frame.cells = std::move(built.cells);
+    frame.pieces = std::move(built.pieces);
+    frame.mapping_index = mapping;
+    frame.mapping = { rom::SPRITE_MAPPING_TABLE + mapping_offset, built.mapping_end };
+    frame.dma = { list.start, list.end };
+    return {};
+}
+
+Result<std::vector<PlayerFrame>> load_frames(rom::RomBytes rom, PlayerVram const& base)
+{
     using player_animation::FRAME_COUNT;
     using player_animation::FRAME_DESCRIPTORS;
+    std::vector<PlayerFrame> frames;
+    PlayerVram work = base;
+    std::vector<Range> touched;
     for (std::uint64_t n = 0; n < FRAME_COUNT; ++n) {
         std::uint16_t m = TRY(rom::read_word(rom, FRAME_DESCRIPTORS + 4 * n));
         if (m > LAST_MAPPING)
@@ -159,23 +179,19 @@ Result<PlayerAssets> PlayerAssets::load(rom::RomBytes rom)
         }
         auto list = TRY(read_player_dma_list(rom, n));
         TRY(apply_player_dma(rom, list.transfers, work, touched));
-        auto built = TRY(build_player_frame(rom, n, m, work));
-        frame.art = sources(list);
-        frame.cells = std::move(built.cells);
-        frame.pieces = std::move(built.pieces);
-        frame.mapping_index = m;
-        frame.mapping = { rom::SPRITE_MAPPING_TABLE + o, built.mapping_end };
-        frame.dma = { list.start, list.end };
-        assets.frames.push_back(std::move(frame));
+        TRY(fill_frame(rom, frame, n, m, o, list, work));
+        frames.push_back(std::move(frame));
     }
+    return frames;
+}
 
+// Two mappings that no frame descriptor names, shown with the art of a frame that has one.
+Result<std::vector<std::pair<std::uint16_t, PlayerFrame>>> load_extra_frames(rom::RomBytes rom, PlayerVram const& base)
+{
+    std::vector<std::pair<std::uint16_t, PlayerFrame>> extra;
     for (auto [key, art_frame] : { std::pair<std::uint16_t, std::uint64_t> { 29, 132 }, { 31, 182 } }) {
         PlayerVram vram = base;
         std::vector<Range> ignored;
-        if (art_frame == 64) {
-            auto earlier = TRY(read_player_dma_list(rom, 63));
-            TRY(apply_player_dma(rom, earlier.transfers, vram, ignored));
-        }
         if (art_frame == 182) {
             auto earlier = TRY(read_player_dma_list(rom, 191));
             TRY(apply_player_dma(rom, earlier.transfers, vram, ignored));
@@ -183,19 +199,24 @@ Result<PlayerAssets> PlayerAssets::load(rom::RomBytes rom)
         auto list = TRY(read_player_dma_list(rom, art_frame));
         TRY(apply_player_dma(rom, list.transfers, vram, ignored));
         std::uint16_t o = TRY(rom::read_word(rom, rom::SPRITE_MAPPING_TABLE + 2 * std::uint64_t { key }));
-        auto built = TRY(build_player_frame(rom, art_frame, key, vram));
         PlayerFrame frame;
         frame.retains_dma = true;
         frame.retained_from = art_frame;
-        frame.art = sources(list);
-        frame.cells = std::move(built.cells);
-        frame.pieces = std::move(built.pieces);
-        frame.mapping_index = key;
-        frame.mapping = { rom::SPRITE_MAPPING_TABLE + o, built.mapping_end };
-        frame.dma = { list.start, list.end };
-        assets.extra_frames.push_back({ key, std::move(frame) });
+        TRY(fill_frame(rom, frame, art_frame, key, o, list, vram));
+        extra.push_back({ key, std::move(frame) });
     }
+    return extra;
+}
 
+} // namespace
+
+Result<PlayerAssets> PlayerAssets::load(rom::RomBytes rom)
+{
+    TRY(rom_regions::identify_region(rom));
+    PlayerVram const base = TRY(resident_tiles(rom));
+    PlayerAssets assets;
+    assets.frames = TRY(load_frames(rom, base));
+    assets.extra_frames = TRY(load_extra_frames(rom, base));
     assets.tables = TRY(player_animation::player_tables(rom));
     return assets;
 }

@@ -23,7 +23,7 @@ TEST(PlayerAnimationMachine, FrameStepAtSpeed128)
 {
     auto tables = small_tables(128);
     PlayerAnimation a;
-    a.anim = 12; // a crouching attack: only its end changes it
+    a.anim = Anim::CrouchAttack; // a crouching attack: only its end changes it
     a.anim_pos = 0;
     AnimInput in;
     in.on_ground = 1;
@@ -37,7 +37,7 @@ TEST(PlayerAnimationMachine, FrameStepAtSpeed128)
     EXPECT_EQ(finished, (std::vector<std::uint8_t> { 0, 0, 0, 0, 0, 1 }));
     // Finished: the crouching attack gives way to the crouch.
     tick(tables, a, in);
-    EXPECT_EQ(a.anim, 8u);
+    EXPECT_EQ(a.anim, Anim::Crouch);
     EXPECT_EQ(a.frame, 8u);
 }
 
@@ -49,7 +49,7 @@ TEST(PlayerAnimationMachine, Transitions)
         PlayerAnimation start;
         AnimInput in;
         bool apply;
-        std::uint64_t anim;
+        Anim anim;
         std::uint16_t pos;
     };
     auto input = [](auto edit) {
@@ -58,23 +58,23 @@ TEST(PlayerAnimationMachine, Transitions)
         return in;
     };
     Case const cases[] = {
-        { "hit forces 44", { 2, 0, 700 }, input([](AnimInput& i) { i.new_hit = 1, i.hit_anim = 44, i.on_ground = 1; }), false, 44, 0 },
-        { "forced transition beats the hit", { 2, 0, 700 },
-          input([](AnimInput& i) { i.new_hit = 1, i.hit_anim = 44, i.forced_transition = 1; }), false, 25, 0 },
-        { "uncontrollable stays", { 41, 0, 300 }, input([](AnimInput& i) { i.new_hit = 1, i.hit_anim = 44, i.forced_transition = 0; }), true, 41, 300 },
-        { "rising holds frame 1", { 16, 0, 700 }, input([](AnimInput& i) { i.vy = -100; }), false, 16, 256 },
-        { "falling holds frame 3", { 16, 0, 700 }, input([](AnimInput& i) { i.vy = 100; }), false, 16, 768 },
-        { "ground jumps to 1024", { 16, 0, 700 }, input([](AnimInput& i) { i.vy = 100, i.on_ground = 1; }), false, 16, 1024 },
-        { "hang blocked at frame 5", { 32, 0, 5 * 256 }, input([](AnimInput& i) { i.ceiling_contact = 1, i.hang_blocked = 1; }), false, 32, 256 },
-        { "crouching attack alt stance", { 8, 0, 0 },
-          input([](AnimInput& i) { i.on_ground = 1, i.crouch_wanted = 1, i.attack_result = 0, i.alt_stance = 1; }), true, 13, 0 },
-        { "dive kick", { 16, 0, 768 }, input([](AnimInput& i) { i.vy = 100, i.down_held = 1, i.attack_result = 1; }), true, 20, 0 },
-        { "walk", { 1, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.dir = 1, i.dir_pressed = 1; }), false, 2, 0 },
-        { "run", { 1, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.dir = 1, i.run_active = 1; }), false, 28, 0 },
-        { "walk off a ledge falls", { 2, 0, 256 }, input([](AnimInput& i) { i.dir = 1, i.vy = 0; }), false, 16, 768 },
-        { "squat shows frame 0 of 16", { 1, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.squat_started = 1; }), true, 16, 0 },
-        { "cast", { 1, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.cast = 1, i.cast_kind = 2; }), true, 66, 0 },
-        { "guard", { 1, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.guard_held = 1; }), true, 3, 0 },
+        { "hit forces 44", { Anim::Walk, 0, 700 }, input([](AnimInput& i) { i.new_hit = 1, i.hit_anim = Anim::KnockBack, i.on_ground = 1; }), false, Anim::KnockBack, 0 },
+        { "forced transition beats the hit", { Anim::Walk, 0, 700 },
+          input([](AnimInput& i) { i.new_hit = 1, i.hit_anim = Anim::KnockBack, i.forced_transition = 1; }), false, Anim::WallKick, 0 },
+        { "uncontrollable stays", { Anim::Crushed, 0, 300 }, input([](AnimInput& i) { i.new_hit = 1, i.hit_anim = Anim::KnockBack, i.forced_transition = 0; }), true, Anim::Crushed, 300 },
+        { "rising holds frame 1", { Anim::Airborne, 0, 700 }, input([](AnimInput& i) { i.vy = -100; }), false, Anim::Airborne, 256 },
+        { "falling holds frame 3", { Anim::Airborne, 0, 700 }, input([](AnimInput& i) { i.vy = 100; }), false, Anim::Airborne, 768 },
+        { "ground jumps to 1024", { Anim::Airborne, 0, 700 }, input([](AnimInput& i) { i.vy = 100, i.on_ground = 1; }), false, Anim::Airborne, 1024 },
+        { "hang blocked at frame 5", { Anim::Hang, 0, 5 * 256 }, input([](AnimInput& i) { i.ceiling_contact = 1, i.hang_blocked = 1; }), false, Anim::Hang, 256 },
+        { "crouching attack alt stance", { Anim::Crouch, 0, 0 },
+          input([](AnimInput& i) { i.on_ground = 1, i.crouch_wanted = 1, i.attack_result = 0, i.alt_stance = 1; }), true, Anim::CrouchAttackAlt, 0 },
+        { "dive kick", { Anim::Airborne, 0, 768 }, input([](AnimInput& i) { i.vy = 100, i.down_held = 1, i.attack_result = 1; }), true, Anim::DiveKick, 0 },
+        { "walk", { Anim::Stand, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.dir = 1, i.dir_pressed = 1; }), false, Anim::Walk, 0 },
+        { "run", { Anim::Stand, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.dir = 1, i.run_active = 1; }), false, Anim::Run, 0 },
+        { "walk off a ledge falls", { Anim::Walk, 0, 256 }, input([](AnimInput& i) { i.dir = 1, i.vy = 0; }), false, Anim::Airborne, 768 },
+        { "squat shows frame 0 of 16", { Anim::Stand, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.squat_started = 1; }), true, Anim::Airborne, 0 },
+        { "cast", { Anim::Stand, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.cast = 1, i.cast_kind = 2; }), true, offset(Anim::Cast, 2), 0 },
+        { "guard", { Anim::Stand, 0, 0 }, input([](AnimInput& i) { i.on_ground = 1, i.guard_held = 1; }), true, Anim::Guard, 0 },
     };
     for (auto const& c : cases) {
         PlayerAnimation a = c.start;
@@ -89,12 +89,12 @@ TEST(PlayerAnimationMachine, Transitions)
 TEST(PlayerAnimationMachine, SoftLandingSettles)
 {
     auto tables = small_tables(64);
-    PlayerAnimation a { 16, 0, 768 };
+    PlayerAnimation a { Anim::Airborne, 0, 768 };
     AnimInput in;
     in.soft_landing = 1;
     in.vy = 300;
     tick(tables, a, in);
-    EXPECT_EQ(a.anim, 1u);
+    EXPECT_EQ(a.anim, Anim::Stand);
     EXPECT_EQ(a.fall_mark, 0u);
 }
 

@@ -1,12 +1,11 @@
 #include "movement/player/player.h"
+#include "movement/player/tick.h"
 
 #include <algorithm>
 
 namespace quillon::movement::player {
 
 namespace {
-
-std::uint8_t sat_inc(std::uint8_t v) { return v == 255 ? 255 : static_cast<std::uint8_t>(v + 1); }
 
 // The count restarts when the direction gains a bit it did not have, so
 // turning from left (all bits) to right keeps it.
@@ -17,7 +16,7 @@ void count_direction(std::int32_t now, std::int32_t& stored, std::uint8_t& ticks
         ticks = 0;
     stored = now;
     if (now != 0)
-        ticks = sat_inc(ticks);
+        ticks = saturate<std::uint8_t>(ticks + 1);
 }
 
 std::int32_t toward_band(std::int32_t s, std::int32_t low, std::int32_t high, std::int32_t limit)
@@ -33,20 +32,22 @@ std::int32_t toward_band(std::int32_t s, std::int32_t low, std::int32_t high, st
 
 void Player::follow_camera(std::uint16_t held, std::int32_t settle_value)
 {
-    using namespace button;
-    bool left = held & LEFT, right = held & RIGHT, up = held & UP, down = held & DOWN;
+    Input const buttons { held, 0 };
+    bool left = buttons.is_held(Button::Left), right = buttons.is_held(Button::Right);
+    bool up = buttons.is_held(Button::Up), down = buttons.is_held(Button::Down);
     count_direction(std::int32_t { right } - std::int32_t { left }, camera_dir, camera_dir_ticks);
     bool one_vertical = up != down;
     count_direction(one_vertical ? std::int32_t { down } - std::int32_t { up } : 0, camera_vdir, camera_vdir_ticks);
     // Looking up or down needs that button alone.
-    constexpr std::uint16_t OTHERS = LEFT | RIGHT | 0xF0;
+    constexpr std::uint16_t OTHERS = button_bit(Button::Left) | button_bit(Button::Right) | button_bit(Button::C)
+        | button_bit(Button::B) | button_bit(Button::Start) | button_bit(Button::A);
     if (held & OTHERS)
         camera_vdir_ticks = 0;
-    if (animation.anim > 63)
+    if (player_animation::is_cast(animation.anim))
         return;
 
     std::int32_t sx = (x >> 8) - camera_x;
-    std::int32_t s = on_ground && ground_code == 12 ? 0 : settle_value;
+    std::int32_t s = on_ground && ground_code == assets::SINK_CODE ? 0 : settle_value;
     std::int32_t sy = ((y - s) >> 8) - camera_y;
 
     if (sx < 108) {
@@ -58,7 +59,7 @@ void Player::follow_camera(std::uint16_t held, std::int32_t settle_value)
         auto lead = [&] { low = high = look_right ? 112 : 176; };
         if (section_camera & 0x8000) {
             low = high = 144;
-        } else if (animation.anim == 20 || animation.anim == 29) {
+        } else if (animation.anim == Anim::DiveKick || animation.anim == Anim::RunAttack) {
             look_right = !facing_left;
             lead();
         } else if (dir == 0) {

@@ -14,9 +14,7 @@
 
 namespace quillon::movement::player {
 
-namespace button {
-inline constexpr std::uint16_t LEFT = 1, RIGHT = 2, UP = 4, DOWN = 8, C = 16, B = 32, A = 128;
-}
+struct Tick;
 
 struct TerrainEvent {
     std::int32_t x = 0, y = 0;
@@ -90,6 +88,53 @@ struct Player {
     PositionReport position_report() const;
     std::array<std::int32_t, 2> pixel_position() const { return { x >> 8, y >> 8 }; }
     void follow_camera(std::uint16_t held, std::int32_t settle_value);
+
+private:
+    // The steps of one tick and their parts, in the order tick_with runs them.
+    void take_forced_control(Tick& t);
+    void resolve_hits(Tick& t);
+    void run_hurt_scripts(Tick& t);
+    void land_pending_damage(Tick& t);
+    void start_knock_down(Tick& t);
+    void take_hit(Tick& t);
+    void read_buttons(Tick& t);
+    void bounce_from_hit(Tick& t);
+    void slide_on_guard(Tick& t);
+    void find_start_ground(Tick& t);
+    void track_run(Tick& t);
+    void walk_or_arm_run(Tick& t);
+    void try_air_moves(Tick& t);
+    void somersault_or_wall_kick(Tick& t);
+    void try_ceiling_grab(Tick& t);
+    void hang_from_ceiling(Tick& t);
+    std::int32_t hand_over_hand_speed(Tick& t);
+    void probe_head(Tick& t);
+    void predict_and_face(Tick& t);
+    void cast_or_attack(Tick& t);
+    void cast_ninjutsu(Tick& t);
+    void start_attack(Tick& t);
+    void press_jump(Tick& t);
+    void count_squat_and_jump_hold(Tick& t);
+    void choose_horizontal_speed(Tick& t);
+    std::int32_t speed_by_state(Tick const& t) const;
+    std::int32_t wall_kick_speed() const;
+    void move_horizontally(Tick& t);
+    void probe_wall_ahead(Tick& t, std::int32_t col);
+    void walk_pixels(Tick& t);
+    void scan_code5_ahead(Tick& t);
+    void land_or_take_off(Tick& t);
+    void act_vertically(Tick& t);
+    void probe_ceiling(Tick& t);
+    void bump_ceiling(Tick& t);
+    void apply_gravity(Tick& t);
+    void move_vertically(Tick& t);
+    void snap_to_floor(Tick& t);
+    void read_ground_code(Tick& t);
+    void report_water_and_code5(Tick& t);
+    void step_animation(Tick& t);
+    void follow_camera_in_stage(Tick& t);
+    player_animation::AnimInput anim_input(Tick const& t) const;
+    std::int32_t facing_sign() const { return facing_left ? -1 : 1; }
 };
 
 // Raises the player by up to n pixels while his head has room.

@@ -4,15 +4,19 @@
 
 namespace quillon::movement::player {
 
-bool is_solid_block_code(std::uint8_t code)
-{
-    std::uint8_t c = fold(code);
-    return in_set(FLOOR, c) && in_set(CEILING, c) && !in_set(THIN, c) && in_set(SOLID, c);
-}
+using assets::CEILING_CODES;
+using assets::FLOOR_CODES;
+using assets::fold_code;
+using assets::is_solid_block_code;
+using assets::SINK_CODE;
+using assets::THIN_CODES;
 
 namespace {
 
-bool solid_for_layer(std::uint8_t layer, std::uint8_t code) { return in_set(layer != 0 ? LAYER1_SOLID : LAYER0_SOLID, code); }
+bool solid_for_layer(std::uint8_t layer, std::uint8_t code)
+{
+    return (layer != 0 ? assets::LAYER1_SOLID_CODES : assets::LAYER0_SOLID_CODES).contains(code);
+}
 
 bool contains(TerrainDevice const& d, std::int32_t x, std::int32_t y)
 {
@@ -59,16 +63,16 @@ bool TerrainQuery::platform_at(std::int32_t x, std::int32_t y) const
 GroundProbe probe_ground(TerrainQuery& q, std::int32_t x, std::int32_t y)
 {
     bool weak_centre = false, weak_left = false;
-    std::uint8_t c = fold(q.code_at(x, y));
-    if (in_set(FLOOR, c)) {
-        if (c != 12)
+    std::uint8_t c = fold_code(q.code_at(x, y));
+    if (FLOOR_CODES.contains(c)) {
+        if (c != SINK_CODE)
             return { true, x, c };
         weak_centre = true;
     }
     for (int side = 0; side < 2; ++side) {
         std::int32_t cx = side == 0 ? x - 14 : x + 14;
-        c = fold(q.code_at(cx, y));
-        if (in_set(THIN, c))
+        c = fold_code(q.code_at(cx, y));
+        if (THIN_CODES.contains(c))
             return { true, cx, c };
         if (is_solid_block_code(c)) {
             if (q.platform_at(cx, y))
@@ -76,16 +80,16 @@ GroundProbe probe_ground(TerrainQuery& q, std::int32_t x, std::int32_t y)
             // A solid block under another is a wall face, not a floor.
             if (!is_solid_block_code(q.cell(cx, y - 1)))
                 return { true, cx, c };
-        } else if (in_set(FLOOR, c) && !in_set(CEILING, c)) {
-            if (c != 12 || side == 1)
+        } else if (FLOOR_CODES.contains(c) && !CEILING_CODES.contains(c)) {
+            if (c != SINK_CODE || side == 1)
                 return { true, cx, c };
             weak_left = true;
         }
     }
     if (weak_left)
-        return { true, x - 14, 12 };
+        return { true, x - 14, SINK_CODE };
     if (weak_centre)
-        return { true, x, 12 };
+        return { true, x, SINK_CODE };
     return {};
 }
 

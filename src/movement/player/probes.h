@@ -10,23 +10,6 @@
 
 namespace quillon::movement::player {
 
-// Sets of collision codes, bit c for code c.
-inline constexpr std::uint16_t FLOOR = 0x5DBE;
-inline constexpr std::uint16_t CEILING = 0x4C7E;
-inline constexpr std::uint16_t THIN = 0x4044;
-inline constexpr std::uint16_t SOLID = 0x013A;
-inline constexpr std::uint16_t WALL = 0xA33A;
-inline constexpr std::uint16_t HEAD = 0xAF3A;
-inline constexpr std::uint16_t THIN_GROUND = 0x503B;
-inline constexpr std::uint16_t LAYER0_SOLID = 0x55BE;
-inline constexpr std::uint16_t LAYER1_SOLID = 0x5ABE;
-
-inline bool in_set(std::uint16_t set, std::uint8_t code) { return (set >> (code & 15)) & 1; }
-// Codes 10 and 11 read as empty for most tests.
-inline std::uint8_t fold(std::uint8_t code) { return code == 10 || code == 11 ? 0 : code; }
-// A block that is floor and ceiling, not thin, and solid: 1, 3, 4 or 5.
-bool is_solid_block_code(std::uint8_t code);
-
 // What the probes read of a live stage device; the stage objects fill these.
 struct TerrainDevice {
     std::int32_t x = 0, y = 0;

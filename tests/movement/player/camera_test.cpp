@@ -1,11 +1,17 @@
 #include "movement/player/player.h"
 
+#include "input/input.h"
+
 #include <gtest/gtest.h>
 
 namespace quillon::movement::player {
 namespace {
 
-using namespace button;
+using input::Button;
+using input::button_bit;
+
+constexpr std::uint16_t RIGHT = button_bit(Button::Right), UP = button_bit(Button::Up), DOWN = button_bit(Button::Down),
+                        B = button_bit(Button::B);
 
 Player at_screen(std::int32_t sx, std::int32_t sy)
 {
@@ -97,7 +103,7 @@ TEST(PlayerCamera, LookUpAndDownAfterFortySevenTicks)
 TEST(PlayerCamera, CastsFreezeTheCameraButNotTheCounters)
 {
     Player p = at_screen(300, 300);
-    p.animation.anim = 64;
+    p.animation.anim = player_animation::Anim::Cast;
     p.follow_camera(RIGHT, 52);
     EXPECT_EQ(p.camera_x, 1000);
     EXPECT_EQ(p.camera_y, 1000);

@@ -3,6 +3,7 @@
 #include "assets/stage_assets.h"
 #include "doubles.h"
 #include "fixture/default_fixture.h"
+#include "input/input.h"
 #include "player_animation/tables.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,13 @@
 namespace quillon::movement::player {
 namespace {
 
-using namespace button;
+using input::Button;
+using input::button_bit;
+using player_animation::Anim;
 using player_animation::PlayerTables;
+
+constexpr std::uint16_t LEFT = button_bit(Button::Left), RIGHT = button_bit(Button::Right),
+                        DOWN = button_bit(Button::Down), C = button_bit(Button::C), B = button_bit(Button::B);
 
 PlayerTables const& tables()
 {
@@ -70,7 +76,7 @@ TEST(Player, StandsStill)
     EXPECT_EQ(h.player.x, 100 * 256);
     EXPECT_EQ(h.player.y, FLOOR_Y * 256);
     EXPECT_EQ(h.player.on_ground, 1);
-    EXPECT_EQ(h.player.animation.anim, 1u);
+    EXPECT_EQ(h.player.animation.anim, Anim::Stand);
     EXPECT_EQ(h.player.settle, 52);
     EXPECT_EQ(h.player.position_report(), (PositionReport { 100, FLOOR_Y, 100, FLOOR_Y - 1 }));
 }
@@ -81,18 +87,18 @@ TEST(Player, WalkingSpeeds)
         char const* name;
         std::uint16_t held;
         std::int32_t per_tick;
-        std::uint64_t anim;
+        Anim anim;
     };
     Case const cases[] = {
-        { "right", RIGHT, 448, 2 },
-        { "left", LEFT, -448, 2 },
-        { "crouching right", RIGHT | DOWN, 192, 9 },
-        { "guarding right", RIGHT | B, 192, 4 },
-        { "guarding right, alternative stance", RIGHT | B, 192, 27 },
+        { "right", RIGHT, 448, Anim::Walk },
+        { "left", LEFT, -448, Anim::Walk },
+        { "crouching right", RIGHT | DOWN, 192, Anim::CrouchWalk },
+        { "guarding right", RIGHT | B, 192, Anim::GuardWalk },
+        { "guarding right, alternative stance", RIGHT | B, 192, Anim::GuardWalkAlt },
     };
     for (auto const& c : cases) {
         Harness h(stage_1_1(), 100, FLOOR_Y);
-        h.player.alt_stance = c.anim == 27;
+        h.player.alt_stance = c.anim == Anim::GuardWalkAlt;
         h.hold(c.held, 2);
         std::int32_t before = h.player.x;
         h.hold(c.held, 10);
@@ -114,7 +120,7 @@ TEST(Player, DoubleTapRuns)
     EXPECT_EQ(h.player.run_armed, 1);
     h.hold(RIGHT, 5);
     EXPECT_EQ(h.player.x - before, 5 * 768);
-    EXPECT_EQ(h.player.animation.anim, 28u);
+    EXPECT_EQ(h.player.animation.anim, Anim::Run);
     // Releasing stops the run; the next press walks.
     h.hold(0, 10);
     before = h.player.x;
@@ -134,8 +140,8 @@ TEST(Player, JumpTakeOffAndHoldWindow)
 {
     Harness h(stage_1_1(), 300, FLOOR_Y);
     h.tick(C, C);
-    EXPECT_EQ(h.player.animation.anim, 16u);
-    EXPECT_EQ(h.player.animation.frame, tables().animations[16].frames->at(0));
+    EXPECT_EQ(h.player.animation.anim, Anim::Airborne);
+    EXPECT_EQ(h.player.animation.frame, tables().animations[id(Anim::Airborne)].frames->at(0));
     std::vector<std::int32_t> vys, ys;
     for (int i = 0; i < 16; ++i) {
         h.tick(C);
@@ -174,7 +180,7 @@ TEST(Player, OneSomersaultPerFlightAndLanding)
     Harness h(stage_1_1(), 300, FLOOR_Y);
     jump_to_apex(h);
     h.tick(C, C);
-    EXPECT_EQ(h.player.animation.anim, 17u);
+    EXPECT_EQ(h.player.animation.anim, Anim::Somersault);
     EXPECT_EQ(h.player.vy, -1280 + 52);
     EXPECT_EQ(h.player.air_move_used, 1);
     while (h.player.vy < -300)
@@ -189,11 +195,11 @@ TEST(Player, OneSomersaultPerFlightAndLanding)
     EXPECT_EQ(h.player.vy, 0);
     h.hold(0, 40);
     EXPECT_EQ(h.player.air_move_used, 0);
-    EXPECT_EQ(h.player.animation.anim, 1u);
+    EXPECT_EQ(h.player.animation.anim, Anim::Stand);
     // A new flight has its somersault again.
     jump_to_apex(h);
     h.tick(C, C);
-    EXPECT_EQ(h.player.animation.anim, 17u);
+    EXPECT_EQ(h.player.animation.anim, Anim::Somersault);
 }
 
 TEST(Player, WallBlocksTheWalk)
@@ -222,7 +228,7 @@ TEST(Player, WallKick)
     ASSERT_EQ(h.player.on_ground, 0);
     ASSERT_EQ(h.player.wall_blocked, 1);
     h.tick(RIGHT | C, C);
-    EXPECT_EQ(h.player.animation.anim, 25u);
+    EXPECT_EQ(h.player.animation.anim, Anim::WallKick);
     EXPECT_EQ(h.player.facing_left, 1);
     // The kick hovers, then takes off away from the wall.
     std::int32_t x = h.player.x;
@@ -252,7 +258,7 @@ TEST(Player, FallSpeedIsCapped)
     for (int i = 50; i < 60; ++i)
         EXPECT_EQ(vys[i], 1792) << i;
     EXPECT_EQ(h.player.on_ground, 0);
-    EXPECT_EQ(h.player.animation.anim, 16u);
+    EXPECT_EQ(h.player.animation.anim, Anim::Airborne);
 }
 
 TEST(Player, SinksInCode12)
@@ -284,7 +290,7 @@ TEST(Player, SameInputsSameRun)
             h.tick(held, pressed);
             trace.push_back(h.player.x);
             trace.push_back(h.player.y);
-            trace.push_back(static_cast<std::int64_t>(h.player.animation.anim << 16 | h.player.animation.frame));
+            trace.push_back(static_cast<std::int64_t>(id(h.player.animation.anim) << 16 | h.player.animation.frame));
             trace.push_back(h.player.camera_x << 16 | h.player.camera_y);
         }
         return trace;
@@ -298,11 +304,11 @@ TEST(Player, HitsAndKnockDown)
     h.contact.side = 0;
     h.contact.strength = 2;
     h.tick(0);
-    EXPECT_EQ(h.player.animation.anim, 44u);
+    EXPECT_EQ(h.player.animation.anim, Anim::KnockBack);
     EXPECT_EQ(h.player.hurt_flag, 1);
     h.contact = {};
     h.hold(0, 60);
-    EXPECT_NE(h.player.animation.anim, 44u);
+    EXPECT_NE(h.player.animation.anim, Anim::KnockBack);
 
     Harness k(stage_1_1(), 300, FLOOR_Y);
     k.combat.hp = 4;
@@ -310,11 +316,11 @@ TEST(Player, HitsAndKnockDown)
     k.contact.forced_control = 1;
     k.contact.strength = 4;
     k.tick(0);
-    EXPECT_EQ(k.player.animation.anim, 45u);
+    EXPECT_EQ(k.player.animation.anim, Anim::KnockDown);
     k.contact = {};
-    for (int i = 0; i < 40 && k.player.animation.anim == 45; ++i)
+    for (int i = 0; i < 40 && k.player.animation.anim == Anim::KnockDown; ++i)
         k.tick(0);
-    EXPECT_EQ(k.player.animation.anim, 46u);
+    EXPECT_EQ(k.player.animation.anim, Anim::Dead);
     EXPECT_EQ(k.combat.hp, 0);
     EXPECT_TRUE(k.combat.is_dead);
     EXPECT_EQ(k.player.vx, 0);
@@ -327,7 +333,7 @@ TEST(Player, ForcedControlAndLiftSqueeze)
     Harness h(stage_1_1(), 1010, FLOOR_Y);
     h.contact.forced_control = 3;
     h.hold(0, 4);
-    EXPECT_EQ(h.player.animation.anim, 2u);
+    EXPECT_EQ(h.player.animation.anim, Anim::Walk);
     h.hold(0, 20);
     EXPECT_GT(h.px(), 1024 - 8);
 
