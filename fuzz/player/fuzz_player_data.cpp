@@ -16,13 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     using namespace quillon;
     constexpr std::uint64_t FROM = player_animation::ANIMATION_TABLE;
     constexpr std::uint64_t TO = player_assets::DMA_LAST + 10;
-    rom::RomImage rom(0x44000, 0);
+    // One image for every run: only the input's stretch changes.
+    static rom::RomImage rom = [] {
+        rom::RomImage image(0x44000, 0);
+        // Mapping offsets past the table: every mapping one 1 x 1 piece of tile 1.
+        std::uint8_t const mapping[] = { 0, 0, 0, 0, 0, 0, 0, 1, 0, 1 };
+        std::copy_n(mapping, sizeof mapping, image.begin() + 0x43222 + 0x800);
+        for (std::uint64_t m = 0; m < 960; ++m)
+            image[0x43222 + 2 * m] = 0x08, image[0x43222 + 2 * m + 1] = 0;
+        return image;
+    }();
+    static rom::RomImage const pristine = rom;
+    std::copy(pristine.begin() + FROM, pristine.begin() + TO, rom.begin() + FROM);
     std::copy_n(data, std::min<std::size_t>(size, TO - FROM), rom.begin() + FROM);
-    // Mapping offsets past the table: every mapping one 1 x 1 piece of tile 1.
-    std::uint8_t const mapping[] = { 0, 0, 0, 0, 0, 0, 0, 1, 0, 1 };
-    std::copy_n(mapping, sizeof mapping, rom.begin() + 0x43222 + 0x800);
-    for (std::uint64_t m = 0; m < 960; ++m)
-        rom[0x43222 + 2 * m] = 0x08, rom[0x43222 + 2 * m + 1] = 0;
 
     auto tables = player_animation::parse_player_animations(rom);
     if (!tables && tables.error().empty())
@@ -41,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
                 __builtin_trap();
         }
     }
-    player_assets::PlayerVram vram;
+    // Allocating and freeing video memory each run would take most of the time.
+    static player_assets::PlayerVram vram;
+    std::fill(vram.bytes.begin(), vram.bytes.end(), 0);
+    std::fill(vram.known.begin(), vram.known.end(), 0);
     for (std::uint64_t n = 0; n < 202; ++n) {
         std::vector<player_assets::Range> touched;
         auto list = player_assets::read_player_dma_list(rom, n);

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         {quillon::render::Frame(quillon::render::WIDE_WIDTH), quillon::render::Frame(quillon::render::WIDE_WIDTH), quillon::render::Frame(quillon::render::WIDE_WIDTH)},
     };
     std::uint8_t const shape = in.next<std::uint8_t>();
-    quillon::render::Frame& frame = frames[shape & 1][(shape >> 1) % 3];
-    uint32_t const scale = (shape >> 1) % 3;
+    // Enlarged planes multiply the cost of every whole-frame step: one shape byte in sixteen asks for them.
+    uint32_t const scale = (shape >> 4) == 0xF ? (shape >> 1) % 3 : 0;
+    quillon::render::Frame& frame = frames[shape & 1][scale];
     if (scale && frame.output_scale() != scale)
         frame.set_hd_plane(scale);
     frame.art_cache().reset();
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     frame.behind_high_sprites(false);
     frame.clear(quillon::render::BLACK);
     quillon::render::Tile tile;
+    bool read_back = false;
     for (int steps = 0; !in.done() && steps < 256; ++steps) {
         switch (in.next<std::uint8_t>() % 16) {
         case 0: frame.clear(in.color()); break;
@@ -142,10 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
                 entry);
             break;
         }
-        default: (void)frame.checksum(); break;
+        default: read_back = true; break;
         }
     }
-    (void)frame.checksum();
+    // Reading the whole frame back costs more than most programs: asked for by an operation, once a run.
+    if (read_back)
+        (void)frame.checksum();
     if (scale)
         (void)frame.presentation_rgb();
     return 0;

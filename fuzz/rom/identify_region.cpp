@@ -1,6 +1,7 @@
-// The input becomes a 1 MiB image (maker text kept, so the CRC is computed)
-// and a JP layout read from its own bytes, including nonsense rows; a 2 MiB
-// canonical-looking image then goes through the pointer reads.
+// The CRC and the region checks on the small input itself, and a JP layout
+// read from its bytes, including nonsense rows, through the address
+// translations. Whole images are fuzz_rom_identity's.
+#include "rom/crc32.h"
 #include "rom/reader.h"
 #include "rom_regions/regions.h"
 
@@ -25,25 +26,29 @@ std::uint64_t take(std::uint8_t const*& data, std::size_t& size)
     return (value & 0x80000000u) ? value * 0x9E3779B97F4A7C15ull : value & 0xFFFFF;
 }
 
+std::uint32_t bitwise_crc32(std::uint8_t const* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1) ? 0xEDB88320u : 0u);
+    }
+    return ~crc;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    // Built once; each run overwrites only the bytes the last run wrote.
-    static rom::RomImage image(rom::ROM_SIZE, 0);
-    static rom::RomImage canonical_looking(CANONICAL_JP_SIZE, 0);
-    static std::size_t last_size = 0;
-    std::memset(image.data(), 0, std::min(last_size, image.size()));
-    std::memset(canonical_looking.data(), 0, std::min(last_size, image.size()));
-    last_size = std::max<std::size_t>(size, MAKER_TEXT_AT + 4);
-    std::memcpy(image.data(), data, std::min(size, image.size()));
-    std::memcpy(canonical_looking.data(), data, std::min(size, image.size()));
-    if (size > 0 && (data[0] & 1))
-        std::memcpy(image.data() + MAKER_TEXT_AT, "ORVO", 4);
-    (void)identify_region(rom::RomBytes(data, size));
-    // Checksums the megabyte; a fuzzed image never has a supported CRC.
-    if (size > 0 && data[0] == 0x4F)
-        (void)canonical_image(image);
+    std::uint32_t crc = bitwise_crc32(data, size);
+    std::size_t split = size ? data[0] % (size + 1) : 0;
+    if (rom::crc32({ data, size }) != crc
+        || rom::crc32_update(rom::crc32({ data, split }), { data + split, size - split }) != crc)
+        __builtin_trap();
+    // Smaller inputs are refused before any checksum.
+    if (size < rom::ROM_SIZE && identify_region(rom::RomBytes(data, size)))
+        __builtin_trap();
 
     std::vector<JpRange> ranges;
     std::vector<std::uint64_t> fixups;
@@ -59,13 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             fixups.push_back(take(cursor, left));
     }
     JpLayout layout { ranges, fixups, true };
-    // Rebuilding copies megabytes, slow under the sanitizers: one run in eight.
-    if (size > 1 && (data[1] & 7) == 0) {
-        rom::RomImage rebuilt = relocate_jp_image(image, layout);
-        if (rebuilt.size() != CANONICAL_JP_SIZE)
-            __builtin_trap();
-    }
-    rom::RomImage& canonical = canonical_looking;
+
+    // A canonical-looking JP image: pointer reads are translated into its JP half.
+    static rom::RomImage canonical(CANONICAL_JP_SIZE, 0);
+    static std::size_t canonical_last = 0;
+    std::memset(canonical.data(), 0, canonical_last);
+    std::memset(canonical.data() + rom::ROM_SIZE, 0, canonical_last);
+    canonical_last = std::min(size, rom::ROM_SIZE);
+    std::memcpy(canonical.data(), data, canonical_last);
+    std::memcpy(canonical.data() + rom::ROM_SIZE, data, canonical_last);
+    canonical_last = std::max<std::size_t>(canonical_last, REGION_BYTE_AT + 1);
     canonical[REGION_BYTE_AT] = 'J';
     for (std::size_t i = 0; i + 4 <= std::min<std::size_t>(size, 256); i += 4) {
         std::uint64_t position = std::uint64_t { data[i] } << 16 | data[i + 1] << 8 | data[i + 2];
@@ -73,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         (void)read_pointer(canonical, position, layout);
         (void)jp_to_canonical(position, layout);
     }
+
     return 0;
 }

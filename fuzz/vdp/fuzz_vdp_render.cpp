@@ -1,8 +1,11 @@
 // Renders a Vdp whose every field comes from the input: video memory, colours,
 // sprite table, scroll, plane bases and sizes, modes, fade and frame width.
+// Composing a few input-chosen lines runs the same steps as a whole frame at a
+// fraction of the cost; only inputs whose first byte asks render all lines.
 
 #include "render/fade.h"
 #include "render/frame.h"
+#include "vdp/compose.h"
 #include "vdp/vdp.h"
 
 #include <cstddef>
@@ -17,8 +20,9 @@ struct Input {
     size_t at = 0;
 
     // Input bytes while they last, then bytes of a generator seeded by the input, so that short inputs
-    // still fill video memory and the sprite table with varied content.
-    void fill(void* out, size_t n)
+    // still fill video memory and the sprite table with varied content. Not traced: its compares are
+    // no coverage and, byte by byte over video memory, would take most of the time.
+    __attribute__((no_sanitize("coverage"))) void fill(void* out, size_t n)
     {
         size_t take = n < size - at ? n : size - at;
         std::memcpy(out, data + at, take);
@@ -47,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     Input input { data, size };
     for (size_t i = 0; i < size; ++i)
         input.seed = input.seed * 31u + data[i];
+    bool whole_frame = input.take<uint8_t>() == 0xF7;
+    uint8_t lines[4];
+    input.fill(lines, sizeof lines);
     static vdp::Vdp vdp;
     vdp = vdp::Vdp {};
     vdp.plane_a_base = input.take<uint16_t>();
@@ -65,7 +72,24 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     input.fill(vdp.line_scroll.data(), sizeof vdp.line_scroll);
     input.fill(vdp.vram.data(), vdp.vram.size());
 
-    render::Frame frame(width);
-    vdp.render(frame, fade);
+    if (whole_frame) {
+        render::Frame frame(width);
+        vdp.render(frame, fade);
+        return 0;
+    }
+    using namespace vdp::detail;
+    auto direction = fade.kind == render::Fade::Kind::Out ? FadeDirection::Out : FadeDirection::In;
+    ColorTable const colors = color_table(vdp.cram, direction, fade.step);
+    SpriteWalk const walk = walk_sprites(vdp);
+    ResolvedLine resolved;
+    std::array<render::Color, vdp::Vdp::SCREEN_WIDTH> shown;
+    for (uint8_t pick : lines) {
+        int line = pick % vdp::Vdp::SCREEN_HEIGHT;
+        compose_indices(vdp, walk, line, resolved);
+        compose_line(vdp, walk, colors, line, shown);
+        for (uint8_t index : resolved)
+            if ((index >> 6) > HIGHLIGHT)
+                __builtin_trap();
+    }
     return 0;
 }

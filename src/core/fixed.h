@@ -32,7 +32,11 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b)
     return q;
 }
 // a - floor_div(a, b) * b: for b > 0 the remainder in [0, b).
-constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
+// The product wraps: INT64_MIN / -1 wrapped, so its product with -1 must too.
+constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(wrap_mul(floor_div(a, b), b)));
+}
 
 // `value` clamped into the range of the integer type T; a NaN gives 0.
 template <std::integral T, class V>

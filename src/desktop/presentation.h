@@ -36,6 +36,8 @@ Result<SDL_Rect> game_rect(SDL_Renderer* renderer, settings::Settings const& set
 bool fit_frame_to_output(render::Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings);
 Result<bool> fit_frame_to_window(render::Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings);
 
+// SDL's video and events; an error when no real display can be had.
+Result<void> init_video();
 Result<void> apply_window_settings(SDL_Renderer* renderer, settings::Settings const& settings);
 Result<void> set_icon(SDL_Window* window);
 Result<void> set_title(SDL_Window* window, std::string const& title);

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -6,6 +8,21 @@
 #include "desktop/presentation.h"
 
 namespace quillon::desktop {
+
+Result<void> init_video()
+{
+    constexpr char const* HINT = "use --headless to run without a window";
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(fmt::format("{}; {}", SDL_GetError(), HINT));
+    // Without a display SDL falls back to drivers that show nothing and never
+    // give the window focus, so not one tick would run. Asked for by name, they
+    // are meant (the tests use them).
+    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    char const* requested = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(requested && *requested))
+        return fail(fmt::format("no display to open a window on (SDL chose its \"{}\" video driver); {}", driver, HINT));
+    return {};
+}
 
 Result<void> apply_window_settings(SDL_Renderer* renderer, settings::Settings const& settings)
 {

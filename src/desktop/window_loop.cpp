@@ -53,7 +53,7 @@ Result<void> WindowLoop::iteration(bool& running)
         TRY(present(reading, ticked));
         m_repaint = false;
     }
-    if (frames_done()) {
+    if (limit_reached()) {
         running = false;
         return {};
     }
@@ -120,6 +120,8 @@ uint64_t WindowLoop::advance_clock(Clock::time_point reading)
 uint64_t WindowLoop::ticks_to_run(uint64_t real_ticks)
 {
     uint64_t ticks = !m_focused ? 0 : m_tools ? m_tools->scale_ticks(real_ticks) : real_ticks;
+    if (!m_focused)
+        m_unfocused_ticks += real_ticks;
     m_performance.ticks = ticks;
     m_performance.raster_ms = m_performance.resolve_ms = m_performance.upload_ms = 0;
     m_performance.upload_bytes = 0;
@@ -165,6 +167,14 @@ void WindowLoop::latch_input()
     if (m_panel_shown && m_gui->wants_keyboard())
         m_keys.reset();
     m_latch.set_held(current_mask());
+}
+
+// The --frames limit: the ticks run, or, for a window that never gets focus and so runs no tick, the time of
+// that many ticks passed without focus.
+bool WindowLoop::limit_reached() const
+{
+    auto const& limit = m_config.frames;
+    return limit && (m_tick.ticks >= *limit || (!m_focused && m_unfocused_ticks >= *limit));
 }
 
 // The host's game options reach the settings file, never as invincible.

@@ -128,6 +128,7 @@ private:
     void latch_input();
     void keep_game_options();
     bool frames_done() const { return m_config.frames && m_tick.ticks >= *m_config.frames; }
+    bool limit_reached() const;
     void take_display_settings();
     Result<void> reset_renderer();
     Result<void> fit_to_window();
@@ -217,6 +218,7 @@ private:
     // The tick count, the Start press Escape leaves for the next tick, one tick of sound.
     loop::TickState m_tick;
     bool m_focused = false;
+    uint64_t m_unfocused_ticks = 0; // ticks that fell due without focus
     std::optional<settings::Rebinder> m_rebinder;
     std::optional<std::pair<input::Button, settings::Device>> m_capture;
     bool m_panel_shown = false;

@@ -102,8 +102,7 @@ void WindowLoop::load_art()
 Result<void> WindowLoop::open_window()
 {
     m_sdl = std::make_unique<SdlSession>();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return fail(SDL_GetError());
+    TRY(init_video());
     m_plain_title = m_config.mode == loop::RunMode::Viewer ? "Quillon — Assets" : m_config.play() ? "Quillon" : "Quillon — Demo";
     uint32_t scale = std::clamp(m_settings.scale, settings::MIN_SCALE, settings::MAX_SCALE);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (m_settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

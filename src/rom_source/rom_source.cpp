@@ -95,7 +95,11 @@ std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> cons
 Result<rom::RomImage> read(std::filesystem::path const& path, std::FILE* log)
 {
     std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
+    auto status = std::filesystem::status(path, error);
+    if (error)
+        return fail(path_error(path, error.message()));
+    // Devices, pipes and folders have no image size; a pipe would block the read.
+    auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, error) : 0;
     if (error)
         return fail(path_error(path, error.message()));
     if (size != rom::ROM_SIZE)

@@ -2,15 +2,19 @@
 
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -18,8 +22,16 @@ namespace quillon::settings {
 
 namespace {
 
-// A settings file is a few kilobytes; anything far larger is not one.
-constexpr uintmax_t MAX_FILE_BYTES = 1 << 20;
+// A settings file is a few kilobytes; anything far larger is not one. Saving
+// refuses to write past the same limit, so every file written reads back
+// (writing can double a file of bare "=" lines).
+constexpr uintmax_t MAX_FILE_BYTES = 4 << 20;
+constexpr char const* TOO_LARGE = "file is larger than 4 MiB; not a settings file";
+
+// Invalid values are echoed in warnings; a long one is cut to this many bytes.
+constexpr size_t MAX_ECHOED_VALUE = 64;
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string_view trim(std::string_view text)
 {
@@ -56,6 +68,17 @@ std::optional<T> parse_unsigned(std::string_view text)
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+// The value as a warning shows it: cut at a character boundary when long.
+std::string echoed(std::string_view value)
+{
+    if (value.size() <= MAX_ECHOED_VALUE)
+        return std::string(value);
+    size_t end = MAX_ECHOED_VALUE;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        --end;
+    return fmt::format("{}... ({} bytes)", value.substr(0, end), value.size());
 }
 
 enum class Field : uint8_t {
@@ -170,6 +193,9 @@ void write_bindings(std::string& out, Bindings const& bindings)
                 joined += ", ";
             joined += names[i];
         }
+        // A lone name that reads as "none" keeps a trailing comma, or it would read back unbound.
+        if (names.size() == 1 && ascii_lower(joined) == "none")
+            joined += ',';
         key_line(out, row.key, names.empty() ? "none" : joined);
     }
 }
@@ -219,6 +245,8 @@ Settings::Loaded parse_settings(std::string_view text)
     Settings& s = result.settings;
     std::string section;
     size_t number = 0;
+    if (text.starts_with(BYTE_ORDER_MARK))
+        text.remove_prefix(BYTE_ORDER_MARK.size());
     while (!text.empty() || number == 0) {
         ++number;
         size_t end = text.find('\n');
@@ -240,7 +268,7 @@ Settings::Loaded parse_settings(std::string_view text)
                         known = true;
                         if (!apply_field(s, field.field, value))
                             result.warnings.push_back(
-                                fmt::format("settings line {}: invalid {}.{} value {}; using default", number, section, key, value));
+                                fmt::format("settings line {}: invalid {}.{} value {}; using default", number, section, key, echoed(value)));
                         break;
                     }
                 }
@@ -271,14 +299,50 @@ void write_unknown_entries(std::vector<UnknownEntry> const& entries, std::string
             key_line(out, entry.key, entry.value);
 }
 
+namespace {
+
+// The unknown entries of each section, found in one pass so that a file of
+// many sections saves in time linear in its size.
+class UnknownBySection {
+public:
+    explicit UnknownBySection(std::vector<UnknownEntry> const& entries)
+    {
+        for (UnknownEntry const& entry : entries) {
+            auto [at, added] = m_sections.try_emplace(entry.section);
+            if (added)
+                m_order.push_back(entry.section);
+            at->second.push_back(&entry);
+        }
+    }
+
+    void write(std::string_view section, std::string& out) const
+    {
+        auto at = m_sections.find(section);
+        if (at == m_sections.end())
+            return;
+        for (UnknownEntry const* entry : at->second)
+            key_line(out, entry->key, entry->value);
+    }
+
+    // Sections in the order of their first entry.
+    std::vector<std::string_view> const& order() const { return m_order; }
+
+private:
+    std::unordered_map<std::string_view, std::vector<UnknownEntry const*>> m_sections;
+    std::vector<std::string_view> m_order;
+};
+
+} // namespace
+
 std::string serialize_settings(Settings const& s)
 {
+    UnknownBySection unknown(s.unknown);
     std::string out;
     out += "# Quillon native settings. Unknown entries are preserved.\n";
     out += "# Bindings are comma-separated SDL key names ([keyboard]) or SDL\n";
     out += "# controller button names ([gamepad]); \"none\" leaves a button unbound.\n";
     out += "# Pad A = ninjutsu, B = attack, C = jump.\n";
-    write_unknown_entries(s.unknown, "", out);
+    unknown.write("", out);
 
     out += "\n[display]\n";
     key_line(out, "scale", fmt::format("{}", s.scale));
@@ -290,85 +354,218 @@ std::string serialize_settings(Settings const& s)
     key_line(out, "scanlines", fmt::format("{}", s.scanlines));
     key_line(out, "crt", word(s.crt));
     key_line(out, "crt_curvature", fmt::format("{}", s.crt_curvature));
-    write_unknown_entries(s.unknown, "display", out);
+    unknown.write("display", out);
 
     out += "\n[art]\n";
     key_line(out, "pack", s.art_pack);
-    write_unknown_entries(s.unknown, "art", out);
+    unknown.write("art", out);
 
     out += "\n[audio]\n";
     key_line(out, "volume", fmt::format("{}", s.volume));
     key_line(out, "muted", word(s.muted));
-    write_unknown_entries(s.unknown, "audio", out);
+    unknown.write("audio", out);
 
     out += "\n[input]\n";
     key_line(out, "controller", s.controller);
-    write_unknown_entries(s.unknown, "input", out);
+    unknown.write("input", out);
 
     out += "\n[game]\n";
     key_line(out, "level", fmt::format("{}", s.game.level));
     key_line(out, "shurikens", fmt::format("{}", s.game.shurikens));
     key_line(out, "control", fmt::format("{}", s.game.control));
     key_line(out, "infinite", word(s.game.infinite));
-    write_unknown_entries(s.unknown, "game", out);
+    unknown.write("game", out);
 
     out += "\n[keyboard]\n";
     write_bindings(out, s.keyboard);
-    write_unknown_entries(s.unknown, "keyboard", out);
+    unknown.write("keyboard", out);
 
     out += "\n[gamepad]\n";
     write_bindings(out, s.gamepad);
-    write_unknown_entries(s.unknown, "gamepad", out);
+    unknown.write("gamepad", out);
 
     static constexpr std::string_view WRITTEN[] = { "", "display", "art", "audio", "input", "game", "keyboard", "gamepad" };
-    std::vector<std::string_view> others;
-    for (UnknownEntry const& entry : s.unknown) {
-        if (std::find(std::begin(WRITTEN), std::end(WRITTEN), entry.section) != std::end(WRITTEN))
+    for (std::string_view section : unknown.order()) {
+        if (std::find(std::begin(WRITTEN), std::end(WRITTEN), section) != std::end(WRITTEN))
             continue;
-        if (std::find(others.begin(), others.end(), entry.section) != others.end())
-            continue;
-        others.push_back(entry.section);
         out += "\n[";
-        out += entry.section;
+        out += section;
         out += "]\n";
-        write_unknown_entries(s.unknown, entry.section, out);
+        unknown.write(section, out);
     }
     return out;
 }
 
-Result<Settings::Loaded> Settings::load(std::filesystem::path const& path)
+namespace {
+
+std::string errno_text(int code) { return std::make_error_code(static_cast<std::errc>(code)).message(); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+    ~Descriptor() { close(); }
+    int get() const { return m_fd; }
+    // Closing reports what the writes left pending.
+    int close()
+    {
+        int result = m_fd >= 0 ? ::close(m_fd) : 0;
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+// "settings.ini.<pid>-<n>.tmp": the temporary files of saves.
+std::optional<pid_t> temporary_owner(std::string_view name, std::string_view file_name)
+{
+    if (!name.starts_with(file_name) || !name.ends_with(".tmp") || name.size() <= file_name.size() + 1
+        || name[file_name.size()] != '.')
+        return std::nullopt;
+    std::string_view middle = name.substr(file_name.size() + 1, name.size() - file_name.size() - 5);
+    size_t dash = middle.find('-');
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    auto pid = parse_unsigned<uint32_t>(middle.substr(0, dash));
+    auto serial = parse_unsigned<uint64_t>(middle.substr(dash + 1));
+    if (!pid || !serial || middle.front() == '+' || middle[dash + 1] == '+' || *pid == 0
+        || *pid > static_cast<uint32_t>(std::numeric_limits<pid_t>::max()))
+        return std::nullopt;
+    return static_cast<pid_t>(*pid);
+}
+
+// Saves that were killed leave their temporary file behind; those of
+// processes that no longer run are removed.
+void remove_stale_temporaries(std::filesystem::path const& path)
+{
+    std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string file_name = path.filename().string();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return;
+    for (auto const& entry : entries) {
+        auto owner = temporary_owner(entry.path().filename().string(), file_name);
+        if (!owner || *owner == ::getpid())
+            continue;
+        if (::kill(*owner, 0) == 0 || errno != ESRCH)
+            continue;
+        std::filesystem::remove(entry.path(), error);
+    }
+}
+
+// Moves a file whose content cannot be used to a free name beside it, so that
+// the next save does not replace it; returns the sentence the error ends with.
+std::string set_aside(std::filesystem::path const& path)
 {
     std::error_code error;
-    auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return Loaded {};
-    if (error)
-        return fail(system_text(error));
-    if (std::filesystem::is_directory(status))
-        return fail(std::make_error_code(std::errc::is_a_directory).message());
-    auto size = std::filesystem::file_size(path, error);
-    if (!error && size > MAX_FILE_BYTES)
-        return fail("file is larger than 1 MiB; not a settings file");
-
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail(std::strerror(errno));
-    std::string text;
-    char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > MAX_FILE_BYTES)
-            return fail("file is larger than 1 MiB; not a settings file");
+    for (int n = 1; n <= 100; ++n) {
+        std::filesystem::path aside = path;
+        aside += n == 1 ? std::string(".unreadable") : fmt::format(".unreadable-{}", n);
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, error)))
+            continue;
+        std::filesystem::rename(path, aside, error);
+        if (error)
+            return fmt::format("could not move it aside: {}", system_text(error));
+        return fmt::format("moved to {}", aside.string());
     }
-    if (in.bad())
-        return fail(std::strerror(errno));
-    if (!valid_utf8(text))
-        return fail("stream did not contain valid UTF-8");
-    return parse_settings(text);
+    return "could not move it aside: too many earlier files";
+}
+
+// The file's text, or what went wrong and whether the file is one whose
+// content would be lost by the next save.
+struct ReadFailure {
+    std::string message;
+    bool keep = false;
+    bool missing = false;
+};
+
+Expected<std::string, ReadFailure> read_regular_file(std::filesystem::path const& path)
+{
+    // Non-blocking, so that opening a FIFO cannot hang the start.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return Unexpected(ReadFailure { errno_text(code), false, true });
+        std::error_code ignored;
+        bool regular = std::filesystem::is_regular_file(path, ignored);
+        return Unexpected(ReadFailure { errno_text(code), regular });
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return Unexpected(ReadFailure { errno_text(errno), false });
+    if (!S_ISREG(info.st_mode))
+        return Unexpected(ReadFailure { "not a regular file", false });
+    if (static_cast<uintmax_t>(info.st_size) > MAX_FILE_BYTES)
+        return Unexpected(ReadFailure { TOO_LARGE, true });
+
+    std::string text;
+    text.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    while (true) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Unexpected(ReadFailure { errno_text(errno), true });
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > MAX_FILE_BYTES)
+            return Unexpected(ReadFailure { TOO_LARGE, true });
+    }
+    return text;
+}
+
+// Writes the whole text and flushes it to the disk.
+Result<void> write_durably(std::filesystem::path const& path, std::string_view text)
+{
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        return fail(errno_text(errno));
+    while (!text.empty()) {
+        ssize_t wrote = ::write(fd.get(), text.data(), text.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return fail(errno_text(errno));
+        text.remove_prefix(static_cast<size_t>(wrote));
+    }
+    if (::fsync(fd.get()) != 0)
+        return fail(errno_text(errno));
+    if (fd.close() != 0)
+        return fail(errno_text(errno));
+    return {};
+}
+
+} // namespace
+
+Result<Settings::Loaded> Settings::load(std::filesystem::path const& path)
+{
+    remove_stale_temporaries(path);
+    auto text = read_regular_file(path);
+    if (!text) {
+        if (text.error().missing)
+            return Loaded {};
+        if (!text.error().keep)
+            return fail(text.error().message);
+        return fail(fmt::format("{}; {}", text.error().message, set_aside(path)));
+    }
+    if (!valid_utf8(*text))
+        return fail(fmt::format("stream did not contain valid UTF-8; {}", set_aside(path)));
+    return parse_settings(*text);
 }
 
 Result<void> Settings::save(std::filesystem::path const& path) const
 {
+    std::string text = serialize_settings(*this);
+    if (text.size() > MAX_FILE_BYTES)
+        return fail("the settings would be larger than 4 MiB; not saved");
+
     std::error_code error;
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), error);
@@ -381,19 +578,14 @@ Result<void> Settings::save(std::filesystem::path const& path) const
     std::filesystem::path temporary = path;
     temporary += fmt::format(".{}-{}.tmp", static_cast<long>(::getpid()), serial.fetch_add(1));
 
-    std::string text = serialize_settings(*this);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail(std::strerror(errno));
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out)
-            return fail(std::strerror(errno));
+    Result<void> written = write_durably(temporary, text);
+    if (written)
+        std::filesystem::rename(temporary, path, error);
+    if (!written || error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return written ? fail(system_text(error)) : written;
     }
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        return fail(system_text(error));
     return {};
 }
 

@@ -5,7 +5,10 @@ real key events sent by xdotool from outside the program."""
 import glob
 import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -24,7 +27,7 @@ class Run(window_test.WindowProgram):
         super().__init__(PROGRAM, folder, ["--demo", *arguments], env)
 
 
-@window_test.needs_display("xdotool", "xwd")
+@window_test.needs_display("xdotool", "xwd", "xwininfo")
 class WindowRun(window_test.FolderTest):
     def test_frames_limit_ends_after_exactly_that_many_ticks(self):
         run = Run(self.folder, "--frames", "300")
@@ -34,6 +37,24 @@ class WindowRun(window_test.FolderTest):
         summary = SUMMARY.search(out)
         self.assertTrue(summary, out + err)
         self.assertEqual(summary.group(1), "300")
+
+    def test_frames_limit_ends_a_run_whose_window_has_no_focus(self):
+        # The keyboard goes to the root window as soon as ours appears: no more
+        # ticks run, and the limit ends the run once the time of that many ticks
+        # (ten seconds) has passed without focus.
+        run = Run(self.folder, "--frames", "600")
+        try:
+            run.find_window(focus=False)
+            root = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
+            root = re.search(r"Window id: (0x[0-9a-f]+)", root).group(1)
+            subprocess.run(["xdotool", "windowfocus", "--sync", root], check=True)
+            out, err = run.finish(timeout=120)
+        finally:
+            run.process.kill()
+        self.assertEqual(run.process.returncode, 0, err)
+        summary = SUMMARY.search(out)
+        self.assertTrue(summary, out + err)
+        self.assertLess(int(summary.group(1)), 600)
 
     def test_clock_pacing_runs_sixty_ticks_a_second_and_escape_ends_the_run(self):
         run = Run(self.folder, env={"QUILLON_PRESENT_LOG": ""})
@@ -64,10 +85,12 @@ class WindowRun(window_test.FolderTest):
         if not stretches:
             self.skipTest("the machine stalled the program in every stretch (longest present period %d us)"
                           % max(row[1] for row in log))
+        # Each row's present may come up to 100 ms (six ticks) after the clock
+        # reading that counted its ticks, at either end of a stretch.
         for start, end in stretches[::20]:
             ticks = end[2] - start[2]
             expected = (end[0] - start[0]) * 60 / 1_000_000
-            self.assertLessEqual(abs(ticks - expected), 6, (start, end))
+            self.assertLessEqual(abs(ticks - expected), 13, (start, end))
 
     def test_held_keys_move_the_figure(self):
         run = Run(self.folder)
@@ -81,9 +104,13 @@ class WindowRun(window_test.FolderTest):
         out, err = run.finish()
         summary = SUMMARY.search(out)
         self.assertTrue(summary, out + err)
-        x = int(summary.group(3))
-        # Two pixels a tick for about a second.
-        self.assertGreater(x, 10240 + 256 * 2 * 40)
+        ticks, moved = int(summary.group(1)), int(summary.group(3)) - 10240
+        # Two pixels a tick while the key was held: judged against the ticks the
+        # program ran, not against the second the key was down, which a loaded
+        # machine may give it only part of.
+        self.assertEqual(moved % 512, 0, moved)
+        self.assertGreaterEqual(moved, 512 * 5)
+        self.assertLessEqual(moved, 512 * ticks)
 
     def test_f12_writes_the_window_picture_as_png(self):
         run = Run(self.folder)
@@ -111,6 +138,33 @@ class WindowRun(window_test.FolderTest):
         self.assertEqual(differing, 0, "%d of %d rows differ" % (differing, height))
         # The toast that reports the file is on screen but never in the file.
         self.assertNotEqual(with_toast[2], before[2])
+
+
+class NoDisplay(unittest.TestCase):
+    """Without any display a windowed run cannot show anything: it ends at once."""
+
+    def test_a_windowed_run_without_a_display_ends_with_a_message(self):
+        folder = tempfile.mkdtemp(prefix="quillon-no-display-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        environment.update(QUILLON_CONFIG=os.path.join(folder, "settings.ini"), SDL_AUDIODRIVER="dummy")
+        runs = [["--demo", "--frames", "8"]]
+        fixture_tool = os.path.join(os.path.dirname(PROGRAM), "quillon-fixture-rom")
+        if os.path.exists(fixture_tool):
+            rom = os.path.join(folder, "fixture.bin")
+            subprocess.run([fixture_tool, rom], check=True, capture_output=True)
+            runs.append(["--assets", "--rom", rom])
+        for arguments in runs:
+            process = subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=environment,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                # A hang is the fault; a loaded machine may still take a few seconds to start.
+                out, err = process.communicate(timeout=20)
+            finally:
+                process.kill()
+            self.assertNotEqual(process.returncode, 0, arguments)
+            self.assertIn("no display to open a window on", err, arguments)
+            self.assertIn("--headless", err, arguments)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@
 #include "rom_regions/regions.h"
 
 #include <fstream>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <random>
 
@@ -154,6 +156,15 @@ TEST(RomSourceRead, SizeIdentityAndRefusal)
         EXPECT_EQ(result.error().substr(0, c.error.size()), c.error) << c.name;
         EXPECT_EQ(std::ftell(log), 0) << c.name << ": failures print nothing";
         std::fclose(log);
+    }
+
+    // Only a plain file can be an image: devices, pipes and folders get the size message, and a pipe is never opened.
+    fs::path fifo = temp.path() / "pipe.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (fs::path const& path : { fs::path("/dev/null"), fs::path("/dev/zero"), fifo, temp.path() }) {
+        auto result = read(path, nullptr);
+        ASSERT_FALSE(result.has_value()) << path;
+        EXPECT_EQ(result.error(), size_message) << path;
     }
 }
 

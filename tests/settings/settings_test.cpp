@@ -1,7 +1,12 @@
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -50,7 +55,7 @@ TEST(Settings, ValuesAndWarnings)
 {
     struct Case {
         char const* name;
-        char const* text;
+        std::string text;
         std::function<bool(Settings const&)> check;
         std::vector<std::string> warnings;
     };
@@ -91,6 +96,14 @@ TEST(Settings, ValuesAndWarnings)
             [](Settings const& s) { return s.game.level == 3 && s.game.shurikens == 0 && s.game.control == 5 && s.game.infinite; },
             { "settings line 3: invalid game.shurikens value 9; using default" } },
         { "carriage returns are trimmed", "[audio]\r\nmuted = true\r\n", [](Settings const& s) { return s.muted; }, {} },
+        { "a leading byte-order mark is skipped", "\xEF\xBB\xBF[display]\nscale = 4\n",
+            [](Settings const& s) { return s.scale == 4 && s.unknown.empty(); }, {} },
+        { "a long invalid value is cut in the warning", "[display]\nscale = " + std::string(900000, '7') + "\n",
+            [](Settings const& s) { return s.scale == 3; },
+            { "settings line 2: invalid display.scale value " + std::string(64, '7') + "... (900000 bytes); using default" } },
+        { "the cut keeps whole characters", "[audio]\nmuted = " + std::string(63, 'x') + "\xC3\xA9" + std::string(10, 'x') + "\n",
+            [](Settings const& s) { return !s.muted; },
+            { "settings line 2: invalid audio.muted value " + std::string(63, 'x') + "... (75 bytes); using default" } },
     };
     for (Case const& c : cases) {
         auto loaded = parse_settings(c.text);
@@ -190,20 +203,165 @@ TEST(Settings, SaveAndLoad)
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator {}), 1);
 }
 
-TEST(Settings, UnreadableFiles)
+std::string read_file(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t files_in(fs::path const& folder)
+{
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator {}));
+}
+
+TEST(Settings, UnreadableFilesAreKeptAsideBeforeASave)
+{
+    struct Case {
+        char const* name;
+        std::string text;
+        std::string error;
+    };
+    Case cases[] = {
+        { "invalid UTF-8 in a comment", "[display]\nscale = 4\n# caf\xE9\n", "stream did not contain valid UTF-8" },
+        { "a file over 4 MiB", "[display]\nscale = 4\n" + std::string(4 << 20, '#'),
+            "file is larger than 4 MiB; not a settings file" },
+    };
+    for (Case const& c : cases) {
+        TempDir dir;
+        fs::path path = dir.path / "settings.ini";
+        write_file(path, c.text);
+        auto loaded = Settings::load(path);
+        ASSERT_FALSE(loaded.has_value()) << c.name;
+        fs::path aside = dir.path / "settings.ini.unreadable";
+        EXPECT_EQ(loaded.error(), c.error + "; moved to " + aside.string()) << c.name;
+        // The save that follows leaves the user's text where the message said.
+        ASSERT_TRUE(Settings {}.save(path).has_value()) << c.name;
+        EXPECT_EQ(read_file(aside), c.text) << c.name;
+        EXPECT_EQ(Settings::load(path)->settings, Settings {}) << c.name;
+
+        // A second bad file does not replace the first one kept.
+        write_file(path, c.text);
+        loaded = Settings::load(path);
+        ASSERT_FALSE(loaded.has_value()) << c.name;
+        EXPECT_EQ(loaded.error(), c.error + "; moved to " + aside.string() + "-2") << c.name;
+        EXPECT_EQ(read_file(aside), c.text) << c.name;
+        EXPECT_EQ(read_file(aside.string() + "-2"), c.text) << c.name;
+    }
+}
+
+TEST(Settings, OnlyRegularFilesAreRead)
 {
     TempDir dir;
-    auto directory = Settings::load(dir.path);
-    EXPECT_FALSE(directory.has_value());
+    fs::path fifo = dir.path / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::path device = dir.path / "device.ini";
+    fs::create_symlink("/dev/null", device);
+    for (fs::path const& path : { fifo, device, dir.path }) {
+        // Opening the FIFO must not wait for a writer.
+        auto loaded = Settings::load(path);
+        ASSERT_FALSE(loaded.has_value()) << path;
+        EXPECT_EQ(loaded.error(), "not a regular file") << path;
+    }
+    // Nothing was moved.
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(device));
+    EXPECT_EQ(files_in(dir.path), 2u);
+}
 
-    fs::path bad = dir.path / "settings.ini";
-    write_file(bad, "[display]\nscale = 4\n\xff\xfe\n");
-    auto invalid = Settings::load(bad);
-    ASSERT_FALSE(invalid.has_value());
-    EXPECT_EQ(invalid.error(), "stream did not contain valid UTF-8");
+TEST(Settings, WhatASaveWritesReadsBack)
+{
+    TempDir dir;
+    fs::path path = dir.path / "settings.ini";
+    // Exactly 1 MiB of bare "=" lines: each one is written back twice as long.
+    std::string text;
+    while (text.size() < (1u << 20))
+        text += "=\n";
+    write_file(path, text);
+    auto loaded = Settings::load(path);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    ASSERT_TRUE(loaded->settings.save(path).has_value());
+    EXPECT_GT(fs::file_size(path), 2u << 20);
+    auto again = Settings::load(path);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(again->settings, loaded->settings);
 
-    write_file(bad, std::string(2 << 20, '#'));
-    EXPECT_FALSE(Settings::load(bad).has_value());
+    // A button bound to a key named like the unbound word.
+    Settings named;
+    named.keyboard.set(input::Button::A, { "None" });
+    named.gamepad.set(input::Button::B, { "none", "a" });
+    EXPECT_EQ(parse_settings(serialize_settings(named)).settings, named);
+
+    // A record whose text would be too large to read back is not written.
+    Settings huge;
+    huge.unknown.assign(1u << 20, UnknownEntry { "", "", "" });
+    auto saved = huge.save(path);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error(), "the settings would be larger than 4 MiB; not saved");
+    EXPECT_EQ(Settings::load(path)->settings, loaded->settings);
+}
+
+TEST(Settings, ManySectionsSaveInLinearTime)
+{
+    TempDir dir;
+    Settings s;
+    for (int i = 0; i < 40000; ++i)
+        s.unknown.push_back({ "section" + std::to_string(i), "k", "v" });
+    // Quadratic writing took seconds here; linear takes milliseconds, so the
+    // bound holds on a loaded machine and under the sanitizers.
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(s.save(dir.path / "settings.ini").has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(Settings::load(dir.path / "settings.ini")->settings, s);
+}
+
+TEST(Settings, FailedAndKilledSavesLeaveNoTemporaryFile)
+{
+    TempDir dir;
+    fs::path path = dir.path / "settings.ini";
+
+    // A rename over a folder that is not empty fails; its temporary file goes.
+    fs::create_directories(path / "inside");
+    EXPECT_FALSE(Settings {}.save(path).has_value());
+    EXPECT_EQ(files_in(dir.path), 1u);
+    fs::remove_all(path);
+
+    // Saves killed part way, then a start.
+    Settings big;
+    for (int n = 0; n < 20000; ++n)
+        big.unknown.push_back({ "padding", "k" + std::to_string(n), std::string(40, 'x') });
+    for (int round = 0; round < 30; ++round) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            while (true)
+                (void)big.save(path);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + round % 7));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    // One left for certain: a process that has ended, and one of a process that runs.
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    write_file(dir.path / ("settings.ini." + std::to_string(ended) + "-3.tmp"), "half");
+    fs::path running = dir.path / ("settings.ini." + std::to_string(::getppid()) + "-0.tmp");
+    write_file(running, "being written");
+    fs::path other = dir.path / "settings.ini.notes.tmp";
+    write_file(other, "mine");
+
+    ASSERT_TRUE(Settings::load(path).has_value());
+    std::vector<std::string> left;
+    for (auto const& entry : fs::directory_iterator(dir.path))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected { "settings.ini", running.filename().string(), other.filename().string() };
+    if (!fs::exists(path))
+        expected.erase(expected.begin());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST(Settings, SaveFailsWhenTheFolderCannotBeMade)

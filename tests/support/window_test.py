@@ -45,7 +45,7 @@ class WindowProgram:
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.window = None
 
-    def find_window(self):
+    def find_window(self, focus=True):
         deadline = time.time() + self.find_timeout
         while time.time() < deadline:
             found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", "Quillon"],
@@ -53,7 +53,8 @@ class WindowProgram:
             if found:
                 self.window = found[-1]
                 # No window manager runs here: give the window the keyboard ourselves.
-                subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
+                if focus:
+                    subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
                 if self.settle:
                     time.sleep(self.settle)
                 return self.window
