@@ -47,19 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     (void)stage_data.describe();
     auto effects = assets::load_stage_effects(rom, id, stage_data.mode_flags & stage::MODE_BOSS_ARENA);
     if (auto background = stage::build_background_planes(stage_data)) {
-        stage::BossPlaneSignal signal;
-        for (std::uint8_t kind = 0; kind <= 8; ++kind) {
-            signal.kind = kind;
-            signal.door = static_cast<std::uint8_t>(size % 7);
-            signal.frame = data[size - 1];
-            signal.address = 0x35A28;
-            signal.columns = data[size / 2];
-            signal.rows = 3;
-            signal.video_address = static_cast<std::uint16_t>(0xC000 + 2 * data[size - 1]);
-            signal.first_line = data[size - 1];
-            signal.line_count = 255;
+        using game_types::GameSignal;
+        auto video_address = static_cast<std::uint16_t>(0xC000 + 2 * data[size - 1]);
+        GameSignal const signals[] = {
+            GameSignal::kabuki_door(static_cast<std::uint8_t>(size % 7), data[size - 1]),
+            GameSignal::head_copy(data[size / 2], data[size - 1], -static_cast<std::int32_t>(size)),
+            GameSignal::word_map(0x35A28),
+            GameSignal::byte_map(0x35A28),
+            GameSignal::packed_word_map(0x35A28),
+            GameSignal::plane_fill(data[size / 2], 3, video_address, 0),
+            GameSignal::plane_restore(data[size / 2], 3, video_address),
+            GameSignal::column_scroll(data[size / 2], {}, {}),
+            GameSignal::line_scroll_fill(data[size - 1], 255, data[size / 2], 0),
+        };
+        for (GameSignal const& signal : signals)
             (void)stage::draw_boss_planes(*background, rom, signal);
-        }
     }
     (void)stage::write_final_boss_arena(stage_data, rom);
     for (std::int32_t y = -16; y < 600; y += 37)

@@ -180,7 +180,7 @@ void WindowLoop::follow_text_input()
 void WindowLoop::apply_settings_change(settings::Settings const& before)
 {
     if (loop::PlayHost* play = host(); play && before.game != m_settings.game) {
-        GameOptions options = play->options().value_or(m_settings.game);
+        game_types::GameOptions options = play->options().value_or(m_settings.game);
         options.control = m_settings.game.control;
         play->set_options(options);
     }

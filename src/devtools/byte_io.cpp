@@ -47,9 +47,9 @@ Result<stage::StageId> read_stage(ByteReader& reader)
     return stage;
 }
 
-Result<GameOptions> read_options(ByteReader& reader)
+Result<game_types::GameOptions> read_options(ByteReader& reader)
 {
-    GameOptions options;
+    game_types::GameOptions options;
     TRY(walk_options(reader, options));
     return options;
 }

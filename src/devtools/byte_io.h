@@ -5,8 +5,8 @@
 // file), called with a ByteWriter to encode and with a ByteReader to decode,
 // so that the field order is stated once. All integers are little-endian.
 
-#include "core/game_options.h"
 #include "core/result.h"
+#include "game_types/game_options.h"
 #include "stage/parts.h"
 
 #include <algorithm>
@@ -149,7 +149,7 @@ typename Io::Status walk_stage(Io& io, stage::StageId& stage)
 
 // The wire order differs from the record's member order.
 template <typename Io>
-typename Io::Status walk_options(Io& io, GameOptions& options)
+typename Io::Status walk_options(Io& io, game_types::GameOptions& options)
 {
     TRY(io.field(options.level));
     TRY(io.field(options.shurikens));
@@ -160,6 +160,6 @@ typename Io::Status walk_options(Io& io, GameOptions& options)
 }
 
 Result<stage::StageId> read_stage(ByteReader& reader);
-Result<GameOptions> read_options(ByteReader& reader);
+Result<game_types::GameOptions> read_options(ByteReader& reader);
 
 } // namespace quillon::devtools

@@ -4,8 +4,8 @@
 // game's own rules, action by action, so that replaying it from the same
 // beginning rebuilds the same game. Saves carry a copy of it.
 
-#include "core/game_options.h"
 #include "core/result.h"
+#include "game_types/game_options.h"
 #include "devtools/byte_io.h"
 #include "input/menu_event.h"
 #include "stage/parts.h"
@@ -83,11 +83,11 @@ struct Menu {
     bool operator==(Menu const&) const = default;
 };
 struct Options {
-    GameOptions options;
+    game_types::GameOptions options;
     bool operator==(Options const&) const = default;
 };
 struct GameStart {
-    GameOptions options;
+    game_types::GameOptions options;
     std::uint16_t demo_counter = 0;
     std::uint32_t top_score = 0;
     bool operator==(GameStart const&) const = default;

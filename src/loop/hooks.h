@@ -18,8 +18,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/game_options.h"
 #include "core/result.h"
+#include "game_types/game_options.h"
 #include "input/input.h"
 #include "input/menu_event.h"
 #include "settings/settings.h"
@@ -40,9 +40,9 @@ using input::MenuScroll;
 class PlayHost {
 public:
     virtual ~PlayHost() = default;
-    virtual void set_options(GameOptions const& options) = 0;
+    virtual void set_options(game_types::GameOptions const& options) = 0;
     // The current mode's game options, when it has any.
-    virtual std::optional<GameOptions> options() const = 0;
+    virtual std::optional<game_types::GameOptions> options() const = 0;
     virtual void display_context(settings::DisplaySettings const& display, std::optional<std::string> const& crt_error) = 0;
     // Display changes made by the Options screen since the last call.
     virtual std::optional<settings::DisplaySettings> take_display_settings() = 0;

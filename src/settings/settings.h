@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/game_options.h"
 #include "core/result.h"
+#include "game_types/game_options.h"
 #include "settings/bindings.h"
 
 namespace quillon::settings {
@@ -64,7 +64,7 @@ struct Settings {
     uint8_t volume = 100;
     bool muted = false;
     std::string controller;
-    GameOptions game;
+    game_types::GameOptions game;
     Bindings keyboard = Bindings::default_keyboard();
     Bindings gamepad = Bindings::default_gamepad();
     std::vector<UnknownEntry> unknown;

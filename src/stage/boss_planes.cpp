@@ -181,19 +181,20 @@ static std::uint16_t pristine_cell(BackgroundPlane const& plane, std::uint32_t a
     return plane.pristine.cells[index].value_or(0);
 }
 
-Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, BossPlaneSignal const& signal)
+Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, game_types::GameSignal const& signal)
 {
-    switch (signal.kind) {
-    case 0: {
+    using game_types::SignalKind;
+    switch (signal.kind()) {
+    case SignalKind::KabukiDoor: {
         static constexpr std::uint16_t DOORS[] = { 0xC086, 0xC09E, 0xC0B6, 0xC606, 0xC61E, 0xC636 };
-        if (signal.door > 5)
+        if (signal.door() > 5)
             return fail("invalid kabuki door");
-        std::uint16_t start = DOORS[signal.door];
+        std::uint16_t start = DOORS[signal.door()];
         BackgroundPlane* plane = TRY(plane_at(planes, start));
-        std::uint64_t picture = TRY(rom_regions::read_pointer(rom, 0x329C0 + 4u * (signal.frame % 6)));
+        std::uint64_t picture = TRY(rom_regions::read_pointer(rom, 0x329C0 + 4u * (signal.frame() % 6)));
         // The upper doors skip the picture's first row.
-        std::uint64_t rows = signal.door <= 2 ? 10 : 11;
-        std::uint64_t first = signal.door <= 2 ? picture + 20 : picture;
+        std::uint64_t rows = signal.door() <= 2 ? 10 : 11;
+        std::uint64_t first = signal.door() <= 2 ? picture + 20 : picture;
         for (std::uint64_t r = 0; r < rows; ++r) {
             for (std::uint64_t q = 0; q < 10; ++q) {
                 std::uint16_t word = TRY(rom::read_word(rom, first + 20 * r + 2 * q));
@@ -202,72 +203,72 @@ Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, BossP
         }
         return {};
     }
-    case 1: {
+    case SignalKind::HeadCopy: {
         if (!planes.plane_b)
             return fail(fmt::format("no boss-drawn plane at ${:04x}", 0xE000));
         auto& plane = *planes.plane_b;
-        plane.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(signal.x) - 84u);
-        plane.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(signal.y) + 304u);
+        plane.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(signal.x()) - 84u);
+        plane.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(signal.y()) + 304u);
         plane.column_mode = 0;
         for (std::size_t row = 45; row <= 62; ++row) {
             for (std::size_t column = 0; column <= 20; ++column) {
-                std::size_t from = signal.mirror ? 20 - column : column;
+                std::size_t from = signal.mirrored() ? 20 - column : column;
                 std::uint16_t cell = plane.pristine.cells[row * 64 + from].value_or(0);
-                if (signal.mirror)
+                if (signal.mirrored())
                     cell ^= 0x0800;
                 plane.plane.cells[row * 64 + column] = cell;
             }
         }
         return {};
     }
-    case 2: {
-        auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, signal.address)));
+    case SignalKind::WordMap: {
+        auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, signal.address())));
         BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(command))));
-        return write_word_map(plane->plane, rom, signal.address);
+        return write_word_map(plane->plane, rom, signal.address());
     }
-    case 3: {
-        auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, signal.address)));
+    case SignalKind::ByteMap: {
+        auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, signal.address())));
         BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(command))));
-        std::uint16_t base = TRY(rom::read_word(rom, signal.address + 4u));
-        std::uint64_t width = TRY(rom::read_word(rom, signal.address + 6u)) + 1u;
-        std::uint64_t height = TRY(rom::read_word(rom, signal.address + 8u)) + 1u;
-        std::uint64_t start = signal.address + 10u;
+        std::uint16_t base = TRY(rom::read_word(rom, signal.address() + 4u));
+        std::uint64_t width = TRY(rom::read_word(rom, signal.address() + 6u)) + 1u;
+        std::uint64_t height = TRY(rom::read_word(rom, signal.address() + 8u)) + 1u;
+        std::uint64_t start = signal.address() + 10u;
         if (!rom::has_bytes(rom, start, width * height))
             return fail("truncated byte map");
         return write_byte_map(plane->plane, command, base, width, height, rom.subspan(start, width * height));
     }
-    case 4: {
-        auto code = TRY(read_word_map_code(rom, signal.address));
+    case SignalKind::PackedWordMap: {
+        auto code = TRY(read_word_map_code(rom, signal.address()));
         BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(code.command))));
         return write_lz_word_map(plane->plane, rom, code);
     }
-    case 5:
-    case 6: {
-        BackgroundPlane* plane = TRY(plane_at(planes, signal.video_address));
-        for (std::uint32_t r = 0; r < signal.rows; ++r) {
-            for (std::uint32_t q = 0; q < signal.columns; ++q) {
-                std::uint32_t address = signal.video_address + PLANE_ROW_BYTES * r + 2 * q;
-                std::uint16_t value = signal.kind == 5 ? signal.name : pristine_cell(*plane, address);
+    case SignalKind::PlaneFill:
+    case SignalKind::PlaneRestore: {
+        BackgroundPlane* plane = TRY(plane_at(planes, signal.video_address()));
+        for (std::uint32_t r = 0; r < signal.rows(); ++r) {
+            for (std::uint32_t q = 0; q < signal.columns(); ++q) {
+                std::uint32_t address = signal.video_address() + PLANE_ROW_BYTES * r + 2 * q;
+                std::uint16_t value = signal.kind() == SignalKind::PlaneFill ? signal.name() : pristine_cell(*plane, address);
                 TRY(plane->plane.write(address, value));
             }
         }
         return {};
     }
-    case 7: {
-        auto& selected = signal.plane == 0 ? planes.plane_a : planes.plane_b;
+    case SignalKind::ColumnScroll: {
+        auto& selected = signal.plane() == 0 ? planes.plane_a : planes.plane_b;
         if (selected) {
             selected->column_mode = 1;
-            selected->row_scroll = signal.row_scroll;
-            selected->column_scroll = signal.column_scroll;
+            selected->row_scroll = signal.row_scroll();
+            selected->column_scroll = signal.column_scroll();
         }
         return {};
     }
-    case 8: {
-        auto& selected = signal.plane == 0 ? planes.plane_a : planes.plane_b;
+    case SignalKind::LineScrollFill: {
+        auto& selected = signal.plane() == 0 ? planes.plane_a : planes.plane_b;
         if (selected) {
-            std::size_t end = std::min<std::size_t>(std::size_t { signal.first_line } + signal.line_count, 224);
-            for (std::size_t line = signal.first_line; line < end; ++line)
-                selected->line_scroll[line] = static_cast<std::int16_t>(signal.value);
+            std::size_t end = std::min<std::size_t>(std::size_t { signal.first_line() } + signal.line_count(), 224);
+            for (std::size_t line = signal.first_line(); line < end; ++line)
+                selected->line_scroll[line] = static_cast<std::int16_t>(signal.line_value());
         }
         return {};
     }

@@ -4,6 +4,7 @@
 // hull, the 5-3 mech body, and the runtime writes that boss signals request.
 
 #include "core/result.h"
+#include "game_types/game_signal.h"
 #include "rom/image.h"
 #include "stage/planes.h"
 
@@ -73,22 +74,7 @@ struct BackgroundPlanes {
 BackgroundPlane plane_from_cells(NameTablePlane const& plane);
 Result<BackgroundPlane*> plane_at(BackgroundPlanes& planes, std::uint16_t address);
 
-// The fields of a boss-plane game signal (kinds 0..8).
-struct BossPlaneSignal {
-    std::uint8_t kind = 0;
-    std::uint8_t door = 0, frame = 0;            // 0 kabuki door
-    std::uint8_t mirror = 0;                     // 1 head copy
-    std::int32_t x = 0, y = 0;                   // 1 head copy
-    std::uint32_t address = 0;                   // 2, 3, 4: ROM address
-    std::uint8_t columns = 0, rows = 0;          // 5 fill, 6 restore
-    std::uint16_t video_address = 0, name = 0;   // 5 fill, 6 restore
-    std::uint8_t plane = 0;                      // 7, 8: 0 plane A, else plane B
-    std::array<std::int16_t, 28> row_scroll {};  // 7
-    std::array<std::int16_t, 20> column_scroll {}; // 7
-    std::uint8_t first_line = 0, line_count = 0; // 8
-    std::uint16_t value = 0;                     // 8
-};
-
-Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, BossPlaneSignal const& signal);
+// Draws what a game signal of kinds 0..8 asks of the boss planes; other kinds do nothing.
+Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, game_types::GameSignal const& signal);
 
 } // namespace quillon::stage

@@ -303,11 +303,11 @@ struct RecordingHost : loop::PlayHost {
     std::string mode = "Game";
     int checkpoints = 0;
     int backs = 0;
-    std::optional<GameOptions> current;
-    std::optional<GameOptions> given;
+    std::optional<game_types::GameOptions> current;
+    std::optional<game_types::GameOptions> given;
     std::optional<std::filesystem::path> progress;
-    void set_options(GameOptions const& options) override { given = options; }
-    std::optional<GameOptions> options() const override { return current; }
+    void set_options(game_types::GameOptions const& options) override { given = options; }
+    std::optional<game_types::GameOptions> options() const override { return current; }
     void display_context(settings::DisplaySettings const&, std::optional<std::string> const&) override { }
     std::optional<settings::DisplaySettings> take_display_settings() override { return std::nullopt; }
     std::string_view mode_name() const override { return mode; }
@@ -321,7 +321,7 @@ struct RecordingHost : loop::PlayHost {
 TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
 {
     RecordingHost host;
-    GameOptions chosen;
+    game_types::GameOptions chosen;
     chosen.level = 2;
     chosen.invincible = true;
     host.current = chosen;

@@ -64,7 +64,7 @@ private:
         return { static_cast<std::uint8_t>(1 + below(7)), static_cast<std::uint8_t>(1 + below(3)),
                  static_cast<std::uint8_t>(below(32)) };
     }
-    GameOptions options()
+    game_types::GameOptions options()
     {
         return { flag(), flag(), static_cast<std::uint8_t>(below(4)), static_cast<std::uint8_t>(below(9)),
                  static_cast<std::uint8_t>(below(6)) };
@@ -152,7 +152,7 @@ TEST(HistoryCodec, wire_layout)
         SaveAction action;
         Bytes payload; // tag first
     };
-    GameOptions options { .infinite = true, .invincible = false, .level = 3, .shurikens = 8, .control = 5 };
+    game_types::GameOptions options { .infinite = true, .invincible = false, .level = 3, .shurikens = 8, .control = 5 };
     Case const cases[] = {
         { "input", action::Input { 0x0FFF, 0x0040 }, { 0, 0xFF, 0x0F, 0x40, 0x00 } },
         { "run id", action::RunId { 0x0102030405060708 }, { 14, 8, 7, 6, 5, 4, 3, 2, 1 } },

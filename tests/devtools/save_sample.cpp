@@ -21,8 +21,8 @@ int main(int argc, char** argv)
     state.tick = 0x0123456789ABCDEF;
     state.frame_checksum = 0xDEADBEEF;
     state.stage = { 4, 2, 17 };
-    GameOptions options { .infinite = true, .invincible = true, .level = 2, .shurikens = 7, .control = 4 };
-    GameOptions start { .infinite = false, .invincible = false, .level = 1, .shurikens = 3, .control = 0 };
+    game_types::GameOptions options { .infinite = true, .invincible = true, .level = 2, .shurikens = 7, .control = 4 };
+    game_types::GameOptions start { .infinite = false, .invincible = false, .level = 1, .shurikens = 3, .control = 0 };
     state.history = SaveHistory {
         { false, { 2, 3, 5 }, { true, false, true, true } },
         {

@@ -48,8 +48,8 @@ private:
 class LogHost final : public PlayHost {
 public:
     explicit LogHost(Log& log) : m_log(log) {}
-    void set_options(GameOptions const&) override {}
-    std::optional<GameOptions> options() const override { return std::nullopt; }
+    void set_options(game_types::GameOptions const&) override {}
+    std::optional<game_types::GameOptions> options() const override { return std::nullopt; }
     void display_context(settings::DisplaySettings const&, std::optional<std::string> const&) override {}
     std::optional<settings::DisplaySettings> take_display_settings() override { return std::nullopt; }
     std::string_view mode_name() const override { return "Game"; }

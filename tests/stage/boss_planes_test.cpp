@@ -14,6 +14,7 @@ namespace {
 
 using namespace test;
 using fixture::vram_write;
+using game_types::GameSignal;
 
 TEST(BossPlanes, OnlySubstage3OfRounds3To5)
 {
@@ -146,86 +147,52 @@ TEST(BossPlaneSignals, Writes)
     head.cells[45 * 64 + 20] = 0x1234;
     planes.plane_b = plane_from_cells(head);
 
-    BossPlaneSignal door;
-    door.kind = 0;
-    door.door = 2;
-    ASSERT_TRUE(draw_boss_planes(planes, rom, door));
+    ASSERT_TRUE(draw_boss_planes(planes, rom, GameSignal::kabuki_door(2, 0)));
     std::size_t at = (0xC0B6 - 0xC000) / 2;
     EXPECT_EQ(*planes.plane_a->plane.cells[at], 10 + 0x6080); // from the second row
     EXPECT_EQ(planes.plane_a->plane.written_cells(), 100u);
-    door.door = 3;
-    ASSERT_TRUE(draw_boss_planes(planes, rom, door));
+    ASSERT_TRUE(draw_boss_planes(planes, rom, GameSignal::kabuki_door(3, 0)));
     EXPECT_EQ(*planes.plane_a->plane.cells[(0xC606 - 0xC000) / 2], 0x6080);
     EXPECT_TRUE(planes.plane_a->plane.cells[(0xC606 - 0xC000) / 2 + 10 * 64]);
-    door.door = 6;
-    EXPECT_EQ(draw_boss_planes(planes, rom, door).error(), "invalid kabuki door");
+    EXPECT_EQ(draw_boss_planes(planes, rom, GameSignal::kabuki_door(6, 0)).error(), "invalid kabuki door");
 
-    BossPlaneSignal copy;
-    copy.kind = 1;
-    copy.mirror = 1;
-    copy.x = 184;
-    copy.y = -4;
+    GameSignal copy = GameSignal::head_copy(1, 184, -4);
     ASSERT_TRUE(draw_boss_planes(planes, rom, copy));
     EXPECT_EQ(*planes.plane_b->plane.cells[45 * 64], 0x1234 ^ 0x0800);
     EXPECT_EQ(planes.plane_b->x, 100);
     EXPECT_EQ(planes.plane_b->y, 300);
 
-    BossPlaneSignal fill;
-    fill.kind = 5;
-    fill.columns = 2;
-    fill.rows = 3;
-    fill.video_address = 0xDF00; // row 62: rows 62 and 63 fit, row 64 does not
-    fill.name = 0x55;
+    // From row 62: rows 62 and 63 fit, row 64 does not.
+    GameSignal fill = GameSignal::plane_fill(2, 3, 0xDF00, 0x55);
     auto failed = draw_boss_planes(planes, rom, fill);
     EXPECT_EQ(failed.error(), "name-table write outside plane: $e000");
     EXPECT_EQ(*planes.plane_a->plane.cells[63 * 64 + 1], 0x55);
 
-    BossPlaneSignal restore;
-    restore.kind = 6;
-    restore.columns = 1;
-    restore.rows = 1;
-    restore.video_address = 0xE000 + 45 * 128 + 40;
+    GameSignal restore = GameSignal::plane_restore(1, 1, 0xE000 + 45 * 128 + 40);
     ASSERT_TRUE(draw_boss_planes(planes, rom, restore));
     EXPECT_EQ(*planes.plane_b->plane.cells[45 * 64 + 20], 0x1234);
 
-    BossPlaneSignal lines;
-    lines.kind = 8;
-    lines.first_line = 200;
-    lines.line_count = 50;
-    lines.plane = 1;
-    lines.value = 0xFFF0;
+    GameSignal lines = GameSignal::line_scroll_fill(200, 50, 1, 0xFFF0);
     ASSERT_TRUE(draw_boss_planes(planes, rom, lines));
     EXPECT_EQ(planes.plane_b->line_scroll[223], -16);
     EXPECT_EQ(planes.plane_b->line_scroll[199], 0);
 
-    BossPlaneSignal columns;
-    columns.kind = 7;
-    columns.plane = 0;
-    columns.column_scroll[3] = 9;
+    GameSignal::ColumnScroll column_scroll {};
+    column_scroll[3] = 9;
+    GameSignal columns = GameSignal::column_scroll(0, {}, column_scroll);
     ASSERT_TRUE(draw_boss_planes(planes, rom, columns));
     EXPECT_EQ(planes.plane_a->column_mode, 1);
     EXPECT_EQ(planes.plane_a->column_scroll[3], 9);
 
     // Word and byte maps, and the described compressed map of the fixture's hull.
-    BossPlaneSignal word_map;
-    word_map.kind = 2;
-    word_map.address = 0x35A28;
-    ASSERT_TRUE(draw_boss_planes(planes, rom, word_map));
-    BossPlaneSignal lz;
-    lz.kind = 4;
-    lz.address = 0x2DC18;
-    ASSERT_TRUE(draw_boss_planes(planes, rom, lz));
-    BossPlaneSignal bytes;
-    bytes.kind = 3;
-    bytes.address = 0xFFFF0;
+    ASSERT_TRUE(draw_boss_planes(planes, rom, GameSignal::word_map(0x35A28)));
+    ASSERT_TRUE(draw_boss_planes(planes, rom, GameSignal::packed_word_map(0x2DC18)));
+    GameSignal bytes = GameSignal::byte_map(0xFFFF0);
     put_long(rom, 0xFFFF0, vram_write(0xC000));
     put_word(rom, 0xFFFF6, 7);
     put_word(rom, 0xFFFF8, 0);
     EXPECT_EQ(draw_boss_planes(planes, rom, bytes).error(), "truncated byte map");
-    BossPlaneSignal cut;
-    cut.kind = 2;
-    cut.address = 0xFFFFC;
-    EXPECT_EQ(draw_boss_planes(planes, rom, cut).error(), "truncated ROM word at $100000");
+    EXPECT_EQ(draw_boss_planes(planes, rom, GameSignal::word_map(0xFFFFC)).error(), "truncated ROM word at $100000");
 
     BackgroundPlanes no_b;
     EXPECT_EQ(draw_boss_planes(no_b, rom, copy).error(), "no boss-drawn plane at $e000");

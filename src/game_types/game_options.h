@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace quillon {
+namespace quillon::game_types {
 
 // The five options a run starts with; shared by the menus, the game, the
 // settings file (which never stores `invincible`) and the save files.
@@ -16,4 +16,4 @@ struct GameOptions {
     friend constexpr bool operator==(GameOptions const&, GameOptions const&) = default;
 };
 
-} // namespace quillon
+} // namespace quillon::game_types
