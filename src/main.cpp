@@ -1,5 +1,8 @@
+// The program: the entry on top of the window loop, with the hooks that plug into it.
+
 #include "desktop/run.h"
 #include "entry/run.h"
+#include "loop/hooks.h"
 
 #include <iostream>
 #include <string>
@@ -10,9 +13,12 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
+    // The mode host, dev tools, art packs and companion panel join here as they are built; until then the
+    // window loop runs without them.
+    quillon::loop::Hooks const hooks;
     quillon::entry::Desktop desktop;
-    desktop.run = [](auto const& options, auto rom, auto& scene, auto& frame, auto* soundtrack) {
-        return quillon::desktop::run(options, rom, scene, frame, soundtrack);
+    desktop.run = [&hooks](auto const& config, auto rom, auto& scene, auto& frame, auto* soundtrack) {
+        return quillon::desktop::run(config, rom, scene, frame, soundtrack, hooks);
     };
     return quillon::entry::main(arguments, std::cout, std::cerr, desktop);
 }

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     (void)combat::read_boss_record(rom, data[0] % 9);
     auto flash = bosses::read_flash_palette(rom);
     if (auto health = bosses::read_health_palette_set(rom, data[0] % 4); health && flash) {
-        std::vector<bosses::LineChange> out;
+        std::vector<game_types::GameSignal> out;
         std::uint32_t state = static_cast<std::uint32_t>(size);
         for (int tick = 0; tick < 8; ++tick)
             bosses::flash_health_palette(*flash, out, state, *health, data[size - 1]);

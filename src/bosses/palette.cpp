@@ -6,6 +6,9 @@
 namespace quillon::bosses {
 namespace {
 
+using game_types::GameSignal;
+using game_types::PaletteOp;
+
 Result<Palette> read_palette(rom::RomBytes rom, std::uint64_t at)
 {
     Palette palette {};
@@ -55,17 +58,17 @@ Result<HealthPalette> collect_health_palette(rom::RomBytes rom, std::uint8_t lin
     return health;
 }
 
-void set_health_palette(HealthPalette const& palette, std::vector<LineChange>& out, std::size_t health_index)
+void set_health_palette(HealthPalette const& palette, std::vector<GameSignal>& out, std::size_t health_index)
 {
-    out.push_back({ LineOperation::SetLine, palette.at(health_index), palette.line });
+    out.push_back(GameSignal::palette(PaletteOp::set_line(palette.at(health_index), palette.line)));
 }
 
-void fade_to_health_palette(HealthPalette const& palette, std::vector<LineChange>& out, std::size_t health_index)
+void fade_to_health_palette(HealthPalette const& palette, std::vector<GameSignal>& out, std::size_t health_index)
 {
-    out.push_back({ LineOperation::FadeTo, palette.at(health_index), palette.line });
+    out.push_back(GameSignal::palette(PaletteOp::fade_to(palette.at(health_index), palette.line)));
 }
 
-void flash_health_palette(Palette const& flash, std::vector<LineChange>& out, std::uint32_t& state,
+void flash_health_palette(Palette const& flash, std::vector<GameSignal>& out, std::uint32_t& state,
                           HealthPalette const& palette, std::size_t health_index)
 {
     if (state == 0)
@@ -78,16 +81,16 @@ void flash_health_palette(Palette const& flash, std::vector<LineChange>& out, st
         return;
     }
     if (done % 2 == 0)
-        out.push_back({ LineOperation::SetLine, flash, palette.line });
+        out.push_back(GameSignal::palette(PaletteOp::set_line(flash, palette.line)));
     else
         set_health_palette(palette, out, health_index);
     state += 0x10000;
 }
 
-void whiten_palette_lines(std::vector<LineChange>& out, std::uint8_t first, std::uint8_t last)
+void whiten_palette_lines(std::vector<GameSignal>& out, std::uint8_t first, std::uint8_t last)
 {
     for (unsigned line = first; line <= last; ++line)
-        out.push_back({ LineOperation::Whiten, {}, static_cast<std::uint8_t>(line) });
+        out.push_back(GameSignal::palette(PaletteOp::whiten(static_cast<std::uint8_t>(line))));
 }
 
 } // namespace quillon::bosses

@@ -1,10 +1,11 @@
 #pragma once
 
 // A boss has no health bar: one palette line shows the health left, and a
-// hit flashes that line. Readers of those palettes, and the line changes a
-// boss asks the game for, tick by tick.
+// hit flashes that line. Readers of those palettes, and the palette signals
+// a boss leaves for the game, tick by tick.
 
 #include "core/result.h"
+#include "game_types/game_signal.h"
 #include "rom/image.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 namespace quillon::bosses {
 
 // 16 colour words as the cartridge stores them.
-using Palette = std::array<std::uint16_t, 16>;
+using Palette = game_types::PaletteOp::Colours;
 
 inline constexpr std::uint64_t PALETTE_SETS = 0x362A4;       // pointers; at each: count - 1, then the palettes
 inline constexpr std::uint64_t INDEXED_OFFSETS = 0x2BFCA;    // round-3 boss: word offsets...
@@ -37,30 +38,16 @@ Result<Palette> read_flash_palette(rom::RomBytes rom);
 // Palettes first..end-1 through the round-3 boss's offset table.
 Result<HealthPalette> collect_health_palette(rom::RomBytes rom, std::uint8_t line, std::uint64_t first, std::uint64_t end);
 
-// The palette operations a boss asks of the game (the game applies them to its working palette).
-enum class LineOperation : std::uint8_t {
-    Whiten = 2, // one fade step of the line toward white
-    FadeTo = 3, // one fade step of the line toward the colours
-    SetLine = 10,
-};
-
-struct LineChange {
-    LineOperation operation = LineOperation::SetLine;
-    Palette colours {}; // unused by Whiten
-    std::uint8_t line = 0;
-
-    bool operator==(LineChange const&) const = default;
-};
-
-void set_health_palette(HealthPalette const& palette, std::vector<LineChange>& out, std::size_t health_index);
-void fade_to_health_palette(HealthPalette const& palette, std::vector<LineChange>& out, std::size_t health_index);
+// Each writer appends palette signals (kind Palette) to `out`.
+void set_health_palette(HealthPalette const& palette, std::vector<game_types::GameSignal>& out, std::size_t health_index);
+void fade_to_health_palette(HealthPalette const& palette, std::vector<game_types::GameSignal>& out, std::size_t health_index);
 
 // One tick of a hit flash. The state's low word is the flash length N, its high word the ticks done; 0 is idle.
 // Flash and health colours alternate, flash first, and the N-th tick restores the health palette.
-void flash_health_palette(Palette const& flash, std::vector<LineChange>& out, std::uint32_t& state,
+void flash_health_palette(Palette const& flash, std::vector<game_types::GameSignal>& out, std::uint32_t& state,
                           HealthPalette const& palette, std::size_t health_index);
 
 // One whitening step of each line first..last, in increasing order; nothing when first > last.
-void whiten_palette_lines(std::vector<LineChange>& out, std::uint8_t first, std::uint8_t last);
+void whiten_palette_lines(std::vector<game_types::GameSignal>& out, std::uint8_t first, std::uint8_t last);
 
 } // namespace quillon::bosses

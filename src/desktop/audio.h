@@ -11,12 +11,14 @@
 
 #include "audio_output/audio_ring.h"
 #include "core/result.h"
+#include "loop/sound_tick.h"
 
 namespace quillon::desktop {
 
-constexpr size_t TICK_FRAMES = 800;
+// A tick of stereo sound, at the rate the ticks render at.
+constexpr size_t TICK_FRAMES = loop::TICK_SAMPLES / 2;
 constexpr uint32_t BEEP_FRAMES = 2400;
-constexpr int DEVICE_RATE = 48000;
+constexpr int DEVICE_RATE = static_cast<int>(loop::SAMPLE_RATE);
 constexpr int DEVICE_BUFFER_FRAMES = 512;
 
 // One tick of sound as the ring takes it: the beep mixed in and the gain applied.

@@ -9,16 +9,14 @@
 #include <SDL.h>
 
 #include "core/result.h"
+#include "render/frame.h"
 #include "settings/settings.h"
-
-namespace quillon::render {
-class Frame;
-}
 
 namespace quillon::desktop {
 
-constexpr uint32_t GAME_HEIGHT = 224;
-constexpr uint32_t MIN_FRAME_WIDTH = 320;
+// The picture's height and its narrowest width are the frame's.
+constexpr uint32_t GAME_HEIGHT = render::HEIGHT;
+constexpr uint32_t MIN_FRAME_WIDTH = render::WIDTH;
 constexpr uint32_t MAX_FRAME_WIDTH = 4096;
 constexpr int MAX_RECT_SIDE = 0x3FFFFFFF;
 

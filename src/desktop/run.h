@@ -6,15 +6,15 @@
 #include <span>
 
 #include "core/result.h"
-#include "desktop/hooks.h"
+#include "loop/config.h"
+#include "loop/hooks.h"
 #include "settings/settings.h"
 
 namespace quillon::render {
 class Frame;
 }
 
-namespace quillon::entry {
-struct Options;
+namespace quillon::loop {
 class Scene;
 class TickSound;
 }
@@ -24,8 +24,8 @@ namespace quillon::desktop {
 // The window loop: runs the scene at 60 ticks per second until the window
 // closes, the scene quits, Escape ends a non-play run or --frames is reached.
 // Answers the ticks run.
-Result<uint64_t> run(entry::Options const& options, std::span<uint8_t const> rom, entry::Scene& scene, render::Frame& frame,
-    entry::TickSound* soundtrack, Hooks const& hooks = {});
+Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
+    loop::TickSound* soundtrack, loop::Hooks const& hooks = {});
 
 // Saves at once; a failure is only reported.
 void save_settings(std::optional<std::filesystem::path> const& path, settings::Settings const& settings);

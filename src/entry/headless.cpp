@@ -1,13 +1,12 @@
 #include "entry/headless.h"
 
 #include "entry/scene.h"
-#include "entry/sound_tick.h"
 #include "entry/trace.h"
+#include "loop/tick.h"
 #include "render/frame.h"
 
 #include <fmt/format.h>
 
-#include <array>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
@@ -21,20 +20,40 @@ constexpr uint64_t VIEWER_TICKS = 1;
 // A RIFF file's size field is 32 bits and counts the 36 header bytes after it besides the samples.
 constexpr uint64_t WAV_SAMPLE_LIMIT = (UINT32_MAX - 36) / sizeof(int16_t);
 
-input::Input input_for_tick(HeadlessRun const& run, Scene const& scene, uint64_t tick)
-{
-    if (run.tape)
-        return tick < run.tape->size() ? (*run.tape)[tick] : input::Input {};
-    if (run.sound_demo && run.scripted)
-        return sound_demo_input(tick);
-    return scene.scripted_input(tick);
-}
-
 // A play scene traces its game (or its menu screen); the other scenes never run with a trace.
 Result<void> trace_tick(TraceWriter& trace, Scene const&, uint64_t tick)
 {
     return trace.write_menu_row(tick, false);
 }
+
+// The trace row after the scene's tick, the sound into the WAV samples after the tick's sound.
+class HeadlessOutputs final : public loop::TickOutputs {
+public:
+    HeadlessOutputs(HeadlessRun const& run, Scene const& scene) : m_run(run), m_scene(scene) {}
+
+    Result<void> scene_ticked(uint64_t tick, bool) override
+    {
+        if (m_run.trace)
+            TRY(trace_tick(*m_run.trace, m_scene, tick));
+        return {};
+    }
+
+    Result<void> sound_rendered(std::span<int16_t const, loop::TICK_SAMPLES> samples, bool rendered) override
+    {
+        auto* wav = m_run.wav_samples;
+        if (!rendered || !wav)
+            return {};
+        // Stop before memory runs out on a file that could never be written.
+        if (wav->size() + samples.size() > WAV_SAMPLE_LIMIT)
+            return fail("WAV exceeds RIFF size limit");
+        wav->insert(wav->end(), samples.begin(), samples.end());
+        return {};
+    }
+
+private:
+    HeadlessRun const& m_run;
+    Scene const& m_scene;
+};
 
 } // namespace
 
@@ -65,25 +84,20 @@ uint64_t headless_ticks(HeadlessRun const& run)
     return run.assets ? VIEWER_TICKS : DEFAULT_TICKS;
 }
 
-Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, render::Frame& frame, TickSound* soundtrack)
+Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, render::Frame& frame, loop::TickSound* soundtrack)
 {
     uint64_t const ticks = headless_ticks(run);
-    std::array<int16_t, TICK_SAMPLES> samples {};
-    for (uint64_t tick = 0; tick < ticks; ++tick) {
-        input::Input const input = input_for_tick(run, scene, tick);
-        scene.tick(input, frame.width());
-        if (run.trace)
-            TRY(trace_tick(*run.trace, scene, tick));
-        bool const rendered = TRY(render_sound_tick(soundtrack, scene, input, run.sound_demo, samples));
-        if (rendered && run.wav_samples) {
-            // Stop before memory runs out on a file that could never be written.
-            if (run.wav_samples->size() + samples.size() > WAV_SAMPLE_LIMIT)
-                return fail("WAV exceeds RIFF size limit");
-            run.wav_samples->insert(run.wav_samples->end(), samples.begin(), samples.end());
-        }
+    HeadlessOutputs outputs(run, scene);
+    // No live input: without a tape every tick is scripted. No host: a headless run makes no checkpoints.
+    loop::TickParts const parts { .scene = scene, .soundtrack = soundtrack, .outputs = &outputs };
+    loop::InputChoice const choice { .tape = run.tape, .scripted = run.scripted, .sound_demo = run.sound_demo };
+    loop::TickState state;
+    // The quit request does not end a headless run: it always runs its ticks.
+    while (state.ticks < ticks) {
+        TRY(loop::step_tick(parts, choice, frame.width(), state));
         if (run.dump_frames) {
             scene.draw(frame);
-            TRY(write_frame_file(frame, *run.dump_frames / fmt::format("frame{:06}.ppm", tick + 1)));
+            TRY(write_frame_file(frame, *run.dump_frames / fmt::format("frame{:06}.ppm", state.ticks)));
         }
     }
     scene.draw(frame);

@@ -16,10 +16,13 @@ namespace quillon::render {
 class Frame;
 }
 
+namespace quillon::loop {
+class TickSound;
+}
+
 namespace quillon::entry {
 
 class Scene;
-class TickSound;
 class TraceWriter;
 
 struct HeadlessRun {
@@ -40,7 +43,7 @@ struct HeadlessRun {
 uint64_t headless_ticks(HeadlessRun const& run);
 
 // Runs every tick (the scene's quit request does not stop it), then draws the final frame; returns the ticks run.
-Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, render::Frame& frame, TickSound* soundtrack);
+Result<uint64_t> run_headless(HeadlessRun const& run, Scene& scene, render::Frame& frame, loop::TickSound* soundtrack);
 
 // "{path}: {system error}".
 std::string path_error(std::filesystem::path const& path, std::error_code error);

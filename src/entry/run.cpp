@@ -4,12 +4,13 @@
 #include "entry/headless.h"
 #include "entry/scene.h"
 #include "entry/sound_output.h"
-#include "entry/sound_tick.h"
 #include "entry/trace.h"
+#include "loop/sound_tick.h"
 #include "render/frame.h"
 #include "rom/image.h"
 #include "rom_source/rom_source.h"
 #include "sound/cue.h"
+#include "viewer/scene/effect_switches.h"
 #include "viewer/viewer.h"
 
 #include <fmt/format.h>
@@ -120,6 +121,25 @@ Result<Scene> build_scene(Options const& options, rom::RomBytes rom, viewer::sce
     return Scene(EngineDemo {});
 }
 
+// What the window loop takes from the options: the settled mode and a few switches.
+loop::WindowConfig window_config(Options const& options, viewer::scene::EffectSwitches effects)
+{
+    loop::WindowConfig config;
+    if (options.assets)
+        config.mode = loop::RunMode::Viewer;
+    else if (options.play)
+        config.mode = loop::RunMode::Play;
+    else if (options.sound)
+        config.mode = loop::RunMode::SoundDemo;
+    config.frames = options.frames;
+    config.scripted = options.scripted;
+    config.mute = options.mute;
+    config.widescreen = options.widescreen;
+    config.devtools = options.devtools;
+    config.effects = effects;
+    return config;
+}
+
 Result<void> write_capture(render::Frame& frame, std::filesystem::path const& path)
 {
     return write_frame_file(frame, path);
@@ -139,40 +159,32 @@ void print_summary(std::ostream& out, Scene const& scene, uint64_t ticks, render
     }
 }
 
-} // namespace
-
-Result<void> main_run(std::span<std::string const> arguments, std::ostream& out, Desktop const& desktop)
+// The rendering benchmark, which only the desktop build provides.
+Result<void> run_benchmark(Options const& options, Desktop const& desktop)
 {
-    auto command = TRY(parse_command_line(arguments));
-    if (command.show_usage) {
-        out << USAGE;
-        return {};
-    }
-    Options& options = command.options;
+    if (options.headless)
+        return fail("Rendering benchmarks require a desktop display; omit --headless");
+    if (!desktop.benchmark)
+        return fail("the rendering benchmark is not available in this build: the desktop is not built");
+    return desktop.benchmark(*options.render_benchmark, options.frames.value_or(DEFAULT_BENCHMARK_SAMPLES), options.rom);
+}
 
-    if (options.render_benchmark) {
-        if (options.headless)
-            return fail("Rendering benchmarks require a desktop display; omit --headless");
-        if (!desktop.benchmark)
-            return fail("the rendering benchmark is not available in this build: the desktop is not built");
-        return desktop.benchmark(
-            *options.render_benchmark, options.frames.value_or(DEFAULT_BENCHMARK_SAMPLES), options.rom);
-    }
+// One sound command rendered on its own into a WAV file, without a scene.
+Result<void> run_sound_cue(Options const& options, rom::RomBytes rom)
+{
+    if (!(options.wav && options.sound_cue && options.headless && options.sound))
+        return fail("--sound-cue/--stem require --headless --sound --sound-cue HEX --wav FILE");
+    if (options.frames && *options.frames > UINT32_MAX)
+        return fail("--frames too large");
+    uint32_t const ticks = options.frames ? static_cast<uint32_t>(*options.frames) : DEFAULT_CUE_TICKS;
+    auto const samples
+        = TRY(sound::render_sound_cue(rom, *options.sound_cue, ticks, loop::SAMPLE_RATE, sound_stem(options.stem)));
+    return write_wav_output(*options.wav, samples);
+}
 
-    TRY(settle_mode(options));
-    auto const rom = TRY(cartridge_image(options));
-
-    if (options.sound_cue || options.stem != Stem::Mix) {
-        if (!(options.wav && options.sound_cue && options.headless && options.sound))
-            return fail("--sound-cue/--stem require --headless --sound --sound-cue HEX --wav FILE");
-        if (options.frames && *options.frames > UINT32_MAX)
-            return fail("--frames too large");
-        uint32_t const ticks = options.frames ? static_cast<uint32_t>(*options.frames) : DEFAULT_CUE_TICKS;
-        auto const samples
-            = TRY(sound::render_sound_cue(rom, *options.sound_cue, ticks, SAMPLE_RATE, sound_stem(options.stem)));
-        return write_wav_output(*options.wav, samples);
-    }
-
+// The options only some modes take, checked before the scene is built; answers the effect switches.
+Result<viewer::scene::EffectSwitches> check_scene_options(Options const& options)
+{
     if (!options.assets && (options.view || options.page || options.palette || options.camera))
         return fail("asset options require --assets");
     if (options.asset_report && !(options.assets || options.play || options.sound))
@@ -184,9 +196,12 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         return fail("--part, --round and --substage require --assets or --play");
     if (options.part >= PART_LIMIT)
         return fail("invalid part");
+    return effects;
+}
 
-    Scene scene = TRY(build_scene(options, rom, effects));
-
+// The frame dump directory exists before the first tick; a WAV file needs a headless run with sound.
+Result<void> prepare_outputs(Options const& options)
+{
     if (options.dump_frames) {
         if (!options.headless)
             return fail("--dump-frames requires --headless");
@@ -197,26 +212,31 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
     }
     if (options.wav && !(options.headless && (options.sound || options.play)))
         return fail("--wav requires --headless with --sound or --play");
+    return {};
+}
 
-    // Play and the sound demo have a sound player; the sound demo starts its music at once.
+// Play and the sound demo have a sound player; the sound demo starts its music at once.
+Result<std::unique_ptr<PlayerSound>> make_sound(Options const& options, rom::RomBytes rom)
+{
     std::unique_ptr<PlayerSound> sound;
     if (options.sound || options.play) {
         sound = TRY(PlayerSound::create(rom));
         if (options.sound && !options.play)
             TRY(sound->start_music(SOUND_DEMO_MUSIC));
     }
-    TickSound* soundtrack = sound.get();
+    return sound;
+}
 
-    if ((options.input_script || options.trace) && !(options.headless && options.play))
-        return fail("--input-script and --trace require --headless --play");
+// What the loop writes besides the frame.
+struct RunOutputs {
     std::optional<TraceWriter> trace;
-    if (options.trace)
-        trace = TRY(TraceWriter::create(*options.trace));
-
-    render::Frame frame(options.widescreen ? render::WIDE_WIDTH : render::WIDTH);
-
     std::vector<int16_t> wav_samples;
-    uint64_t ticks = 0;
+};
+
+// The headless loop, or the window loop that the desktop build provides; answers the ticks run.
+Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects, Scene& scene,
+    render::Frame& frame, loop::TickSound* soundtrack, RunOutputs& outputs, Desktop const& desktop)
+{
     if (options.headless) {
         HeadlessRun run;
         run.frames = options.frames;
@@ -224,19 +244,51 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         run.sound_demo = options.sound && !options.play;
         run.scripted = options.scripted;
         run.dump_frames = options.dump_frames;
-        run.trace = trace ? &*trace : nullptr;
-        run.wav_samples = options.wav ? &wav_samples : nullptr;
-        ticks = TRY(run_headless(run, scene, frame, soundtrack));
-    } else {
-        if (!desktop.run)
-            return fail("the desktop window is not available in this build; run with --headless");
-        ticks = TRY(desktop.run(options, rom, scene, frame, soundtrack));
+        run.trace = outputs.trace ? &*outputs.trace : nullptr;
+        run.wav_samples = options.wav ? &outputs.wav_samples : nullptr;
+        return run_headless(run, scene, frame, soundtrack);
     }
+    if (!desktop.run)
+        return fail("the desktop window is not available in this build; run with --headless");
+    return desktop.run(window_config(options, effects), rom, scene, frame, soundtrack);
+}
 
-    if (trace)
-        TRY(trace->flush());
+} // namespace
+
+Result<void> main_run(std::span<std::string const> arguments, std::ostream& out, Desktop const& desktop)
+{
+    auto command = TRY(parse_command_line(arguments));
+    if (command.show_usage) {
+        out << USAGE;
+        return {};
+    }
+    Options& options = command.options;
+    if (options.render_benchmark)
+        return run_benchmark(options, desktop);
+
+    TRY(settle_mode(options));
+    auto const rom = TRY(cartridge_image(options));
+    if (options.sound_cue || options.stem != Stem::Mix)
+        return run_sound_cue(options, rom);
+
+    auto const effects = TRY(check_scene_options(options));
+    Scene scene = TRY(build_scene(options, rom, effects));
+    TRY(prepare_outputs(options));
+    auto const sound = TRY(make_sound(options, rom));
+
+    if ((options.input_script || options.trace) && !(options.headless && options.play))
+        return fail("--input-script and --trace require --headless --play");
+    RunOutputs outputs;
+    if (options.trace)
+        outputs.trace = TRY(TraceWriter::create(*options.trace));
+
+    render::Frame frame(options.widescreen ? render::WIDE_WIDTH : render::WIDTH);
+    uint64_t const ticks = TRY(run_scene(options, rom, effects, scene, frame, sound.get(), outputs, desktop));
+
+    if (outputs.trace)
+        TRY(outputs.trace->flush());
     if (options.wav)
-        TRY(write_wav_output(*options.wav, wav_samples));
+        TRY(write_wav_output(*options.wav, outputs.wav_samples));
     if (options.capture)
         TRY(write_capture(frame, *options.capture));
     print_summary(out, scene, ticks, frame);

@@ -4,6 +4,7 @@
 
 #include "core/result.h"
 #include "entry/options.h"
+#include "loop/config.h"
 #include "rom/image.h"
 
 #include <cstdint>
@@ -18,16 +19,18 @@ namespace quillon::render {
 class Frame;
 }
 
-namespace quillon::entry {
-
+namespace quillon::loop {
 class Scene;
 class TickSound;
+}
+
+namespace quillon::entry {
 
 // What the desktop build adds: the window loop and the rendering benchmark. The program hands them in; a build
 // without them refuses windowed runs and the benchmark with a message.
 struct Desktop {
     // Runs the scene in a window; returns the ticks run.
-    std::function<Result<uint64_t>(Options const&, rom::RomBytes rom, Scene&, render::Frame&, TickSound*)> run;
+    std::function<Result<uint64_t>(loop::WindowConfig const&, rom::RomBytes rom, loop::Scene&, render::Frame&, loop::TickSound*)> run;
     // Writes the rendering benchmark's outputs into `directory` with `samples` samples a case.
     std::function<Result<void>(
         std::filesystem::path const& directory, uint64_t samples, std::optional<std::filesystem::path> const& rom)>

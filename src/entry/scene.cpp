@@ -30,12 +30,6 @@ input::Input engine_demo_input(uint64_t tick)
     return input;
 }
 
-input::Input sound_demo_input(uint64_t tick)
-{
-    uint16_t const buttons = tick % 120 == 0 ? B : 0;
-    return input::Input { buttons, buttons };
-}
-
 input::Input scripted_menu_input(uint64_t tick)
 {
     uint64_t const phase = tick % 90;

@@ -1,10 +1,10 @@
 #pragma once
 
-// The one thing that runs, driven by the headless and window loops through scripted input, tick, draw and the
-// quit request; and the scripted players that stand in for a person.
+// The scene the entry builds for the loops, and the scripted players that stand in for a person.
 
 #include "entry/engine_demo.h"
 #include "input/input.h"
+#include "loop/scene.h"
 #include "viewer/scene/scene.h"
 
 #include <cstdint>
@@ -17,19 +17,19 @@ class Frame;
 namespace quillon::entry {
 
 // The asset viewer and play under the mode host join this variant with their subsystems.
-class Scene {
+class Scene final : public loop::Scene {
 public:
     explicit Scene(EngineDemo demo) : m_scene(demo) {}
     // The asset viewer over a stage scene.
     explicit Scene(viewer::scene::StageScene viewer) : m_scene(std::move(viewer)) {}
 
-    input::Input scripted_input(uint64_t tick) const;
+    input::Input scripted_input(uint64_t tick) const override;
     // One tick; true only from the engine demo when it starts an attack or a jump.
-    bool tick(input::Input input, uint32_t width);
-    void draw(render::Frame& frame) const;
-    bool quit_requested() const;
+    bool tick(input::Input input, uint32_t width) override;
+    void draw(render::Frame& frame) const override;
+    bool quit_requested() const override;
+    bool is_play() const override { return false; }
 
-    bool is_play() const { return false; }
     EngineDemo const* engine_demo() const { return std::get_if<EngineDemo>(&m_scene); }
     viewer::scene::StageScene const* viewer() const { return std::get_if<viewer::scene::StageScene>(&m_scene); }
 
@@ -39,8 +39,6 @@ private:
 
 // The engine demo's pattern: walk right for four seconds and left for four, jumping and attacking every 1.5 s.
 input::Input engine_demo_input(uint64_t tick);
-// The sound demo's: B every two seconds.
-input::Input sound_demo_input(uint64_t tick);
 // Scripted input while a menu or front-end screen is current.
 input::Input scripted_menu_input(uint64_t tick);
 

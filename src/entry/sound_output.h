@@ -5,7 +5,7 @@
 
 #include "core/result.h"
 #include "entry/options.h"
-#include "entry/sound_tick.h"
+#include "loop/sound_tick.h"
 #include "rom/image.h"
 #include "sound/player.h"
 
@@ -17,7 +17,7 @@
 namespace quillon::entry {
 
 // The player behind the tick loops.
-class PlayerSound final : public TickSound {
+class PlayerSound final : public loop::TickSound {
 public:
     static Result<std::unique_ptr<PlayerSound>> create(rom::RomBytes rom);
 

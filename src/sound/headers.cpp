@@ -1,6 +1,7 @@
 #include "sound/headers.h"
 
-#include "sound/rom_access.h"
+#include "rom/reader.h"
+#include "rom_regions/regions.h"
 #include "sound/rom_layout.h"
 
 #include <fmt/format.h>
@@ -23,12 +24,12 @@ Result<SoundHeader> parse_header(rom::RomBytes rom, uint64_t h, uint8_t id, Layo
     SoundHeader header;
     header.id = id;
     header.start = h;
-    uint64_t const voice_offset = TRY(read_word(rom, h));
+    uint64_t const voice_offset = TRY(rom::read_word(rom, h));
     uint64_t end = h;
     auto add_entries = [&](uint64_t first, uint64_t count, uint64_t stride, uint64_t offset_at) -> Result<void> {
         for (uint64_t i = 0; i < count; ++i) {
             uint64_t const entry = first + stride * i;
-            header.tracks.push_back(h + TRY(read_word(rom, entry + offset_at)));
+            header.tracks.push_back(h + TRY(rom::read_word(rom, entry + offset_at)));
         }
         end = first + stride * count;
         return {};
@@ -56,16 +57,16 @@ Result<SoundHeader> parse_header(rom::RomBytes rom, uint64_t h, uint8_t id, Layo
 
 Result<SoundHeaders> parse_sound_headers(rom::RomBytes rom)
 {
-    TRY(sound::identify_sound_rom(rom));
+    TRY(rom_regions::identify_region(rom)); // the sound data is only trusted in a recognised image
     SoundHeaders headers;
     headers.music.reserve(LAST_MUSIC - FIRST_MUSIC + 1);
     for (uint8_t n = 0; n <= LAST_MUSIC - FIRST_MUSIC; ++n) {
-        uint64_t const h = TRY(read_sound_pointer(rom, MUSIC_POINTERS + 4u * n));
+        uint64_t const h = TRY(rom_regions::read_pointer(rom, MUSIC_POINTERS + 4u * n));
         headers.music.push_back(TRY(parse_header(rom, h, static_cast<uint8_t>(FIRST_MUSIC + n), Layout::Music)));
     }
     headers.sfx.reserve(LAST_SFX - FIRST_SFX + 1);
     for (uint8_t n = 0; n <= LAST_SFX - FIRST_SFX; ++n) {
-        uint64_t const h = TRY(read_sound_pointer(rom, SFX_POINTERS + 4u * n));
+        uint64_t const h = TRY(rom_regions::read_pointer(rom, SFX_POINTERS + 4u * n));
         headers.sfx.push_back(TRY(parse_header(rom, h, static_cast<uint8_t>(FIRST_SFX + n), Layout::Sfx)));
     }
     headers.z80_start = Z80_IMAGE_START;

@@ -2,7 +2,8 @@
 
 #include "sound/dac.h"
 #include "sound/headers.h"
-#include "sound/rom_access.h"
+#include "rom/reader.h"
+#include "rom_regions/regions.h"
 #include "sound/rom_layout.h"
 #include "sound/sequencer.h"
 
@@ -135,39 +136,39 @@ Result<void> SoundPlayer::start_music(uint8_t command)
     if (command < FIRST_MUSIC || command > LAST_MUSIC)
         return fail(fmt::format("invalid music command ${:02x}", command));
     rom::RomBytes const rom = m_rom;
-    uint64_t const h = TRY(read_sound_pointer(rom, MUSIC_POINTERS + 4u * (command - FIRST_MUSIC)));
-    uint16_t const voice_offset = TRY(read_word(rom, h));
-    uint8_t const fm_count = TRY(read_byte(rom, h + 2));
-    uint8_t const psg_count = TRY(read_byte(rom, h + 3));
+    uint64_t const h = TRY(rom_regions::read_pointer(rom, MUSIC_POINTERS + 4u * (command - FIRST_MUSIC)));
+    uint16_t const voice_offset = TRY(rom::read_word(rom, h));
+    uint8_t const fm_count = TRY(rom::read_byte(rom, h + 2));
+    uint8_t const psg_count = TRY(rom::read_byte(rom, h + 3));
     if (fm_count > 7 || psg_count > 3)
         return fail("invalid music channel count");
-    uint8_t const multiplier = TRY(read_byte(rom, h + 4));
+    uint8_t const multiplier = TRY(rom::read_byte(rom, h + 4));
 
     std::vector<SoundChannel> channels;
     channels.reserve(10);
     auto make_channel = [&](uint64_t entry, uint8_t hw, ChannelKind kind) -> Result<SoundChannel> {
         SoundChannel channel;
-        channel.position = h + TRY(read_word(rom, entry));
+        channel.position = h + TRY(rom::read_word(rom, entry));
         channel.voice_table = h + voice_offset;
         channel.kind = kind;
         channel.hw_channel = hw;
-        channel.transpose = TRY(read_byte(rom, entry + 2));
-        channel.volume = TRY(read_byte(rom, entry + 3));
+        channel.transpose = TRY(rom::read_byte(rom, entry + 2));
+        channel.volume = TRY(rom::read_byte(rom, entry + 3));
         channel.multiplier = multiplier;
         channel.active = true;
         return channel;
     };
     for (uint8_t i = 0; i < fm_count; ++i) {
-        uint8_t const hw = TRY(read_byte(rom, HW_CHANNELS + i));
+        uint8_t const hw = TRY(rom::read_byte(rom, HW_CHANNELS + i));
         // FM channel 0 is the DAC channel.
         channels.push_back(TRY(make_channel(h + 6 + 4u * i, hw, i == 0 ? ChannelKind::Dac : ChannelKind::Fm)));
     }
     for (uint8_t j = 0; j < psg_count; ++j) {
         uint64_t const entry = h + 6 + 4u * fm_count + 6u * j;
-        uint8_t const hw = TRY(read_byte(rom, HW_CHANNELS + 8 + j));
+        uint8_t const hw = TRY(rom::read_byte(rom, HW_CHANNELS + 8 + j));
         SoundChannel channel = TRY(make_channel(entry, hw, ChannelKind::Psg));
-        channel.pitch_env = TRY(read_byte(rom, entry + 4));
-        channel.psg_env = TRY(read_byte(rom, entry + 5));
+        channel.pitch_env = TRY(rom::read_byte(rom, entry + 4));
+        channel.psg_env = TRY(rom::read_byte(rom, entry + 5));
         channels.push_back(std::move(channel));
     }
 
@@ -176,7 +177,7 @@ Result<void> SoundPlayer::start_music(uint8_t command)
     m_sfx.clear();
     m_sfx_priority = 0;
     m_driver = {};
-    uint8_t const tempo = TRY(read_byte(rom, h + 5));
+    uint8_t const tempo = TRY(rom::read_byte(rom, h + 5));
     m_driver.tempo = m_driver.tempo_counter = tempo;
     // The driver clock restarts with the new piece.
     m_tick_accumulator = 0;
@@ -188,10 +189,10 @@ Result<void> SoundPlayer::start_sfx(uint8_t command)
     if (command < FIRST_SFX || command > LAST_SFX)
         return fail(fmt::format("invalid SFX command ${:02x}", command));
     rom::RomBytes const rom = m_rom;
-    uint64_t const h = TRY(read_sound_pointer(rom, SFX_POINTERS + 4u * (command - FIRST_SFX)));
-    uint16_t const voice_offset = TRY(read_word(rom, h));
-    uint8_t const multiplier = TRY(read_byte(rom, h + 2));
-    uint8_t const count = TRY(read_byte(rom, h + 3));
+    uint64_t const h = TRY(rom_regions::read_pointer(rom, SFX_POINTERS + 4u * (command - FIRST_SFX)));
+    uint16_t const voice_offset = TRY(rom::read_word(rom, h));
+    uint8_t const multiplier = TRY(rom::read_byte(rom, h + 2));
+    uint8_t const count = TRY(rom::read_byte(rom, h + 3));
     if (count > 6)
         return fail("invalid SFX channel count");
 
@@ -199,11 +200,11 @@ Result<void> SoundPlayer::start_sfx(uint8_t command)
     for (uint8_t k = 0; k < count; ++k) {
         uint64_t const entry = h + 4 + 6u * k;
         SoundChannel& channel = channels[k];
-        uint8_t const id = TRY(read_byte(rom, entry + 1));
-        channel.position = h + TRY(read_word(rom, entry + 2));
-        channel.transpose = TRY(read_byte(rom, entry + 4));
-        channel.volume = TRY(read_byte(rom, entry + 5));
-        uint8_t const control = TRY(read_byte(rom, entry));
+        uint8_t const id = TRY(rom::read_byte(rom, entry + 1));
+        channel.position = h + TRY(rom::read_word(rom, entry + 2));
+        channel.transpose = TRY(rom::read_byte(rom, entry + 4));
+        channel.volume = TRY(rom::read_byte(rom, entry + 5));
+        uint8_t const control = TRY(rom::read_byte(rom, entry));
         channel.voice_table = h + voice_offset;
         channel.kind = (id & 0x80) ? ChannelKind::Psg : ChannelKind::Fm;
         channel.hw_channel = id;
@@ -227,7 +228,7 @@ Result<void> SoundPlayer::start_sfx(uint8_t command)
 
 Result<bool> SoundPlayer::claim_sfx_priority(uint8_t command)
 {
-    uint8_t const priority = TRY(read_byte(m_rom, SOUND_PRIORITIES + ((command - 1u) & 0x7F)));
+    uint8_t const priority = TRY(rom::read_byte(m_rom, SOUND_PRIORITIES + ((command - 1u) & 0x7F)));
     if (priority < m_sfx_priority)
         return false;
     // $80 and above always play and leave the standing priority alone.
@@ -263,7 +264,7 @@ uint8_t SoundPlayer::take_status() { return std::exchange(m_driver.status, 0); }
 
 Result<void> SoundPlayer::play_dac_one_shot(uint8_t command)
 {
-    uint8_t const priority = TRY(read_byte(m_rom, SOUND_PRIORITIES + (command - 0x81u)));
+    uint8_t const priority = TRY(rom::read_byte(m_rom, SOUND_PRIORITIES + (command - 0x81u)));
     if (priority < m_sfx_priority)
         return {};
     if (priority < 0x80)

@@ -1,7 +1,8 @@
 #include "sound/sequencer.h"
 
 #include "sound/dac.h"
-#include "sound/rom_access.h"
+#include "rom/reader.h"
+#include "rom_regions/regions.h"
 #include "sound/rom_layout.h"
 #include "sound/ym2612.h"
 
@@ -25,7 +26,7 @@ void restart_modulation(Modulation& m)
 
 Result<uint16_t> read_track_word(SoundChannel& channel, rom::RomBytes rom)
 {
-    uint16_t const word = TRY(read_word(rom, channel.position));
+    uint16_t const word = TRY(rom::read_word(rom, channel.position));
     channel.position += 2;
     return word;
 }
@@ -70,17 +71,17 @@ void write_fm_register(SoundChannel& channel, uint8_t r, uint8_t v)
 Result<void> load_voice(SoundChannel& channel, rom::RomBytes rom, uint8_t n)
 {
     uint64_t const voice = channel.voice_table + 25u * n;
-    uint8_t const head = TRY(read_byte(rom, voice));
+    uint8_t const head = TRY(rom::read_byte(rom, voice));
     channel.algorithm = head & 7;
     channel.feedback = (head >> 3) & 7;
     for (size_t i = 0; i < 4; ++i) {
         FmOperator& op = channel.operators[i];
-        op.dt_mul = TRY(read_byte(rom, voice + 1 + i));
-        op.ks_ar = TRY(read_byte(rom, voice + 5 + i));
-        op.am_d1r = TRY(read_byte(rom, voice + 9 + i));
-        op.d2r = TRY(read_byte(rom, voice + 13 + i));
-        op.d1l_rr = TRY(read_byte(rom, voice + 17 + i));
-        op.tl = TRY(read_byte(rom, voice + 21 + i));
+        op.dt_mul = TRY(rom::read_byte(rom, voice + 1 + i));
+        op.ks_ar = TRY(rom::read_byte(rom, voice + 5 + i));
+        op.am_d1r = TRY(rom::read_byte(rom, voice + 9 + i));
+        op.d2r = TRY(rom::read_byte(rom, voice + 13 + i));
+        op.d1l_rr = TRY(rom::read_byte(rom, voice + 17 + i));
+        op.tl = TRY(rom::read_byte(rom, voice + 21 + i));
     }
     return {};
 }
@@ -158,7 +159,7 @@ Result<Flow> perform_command(SoundChannel& channel, rom::RomBytes rom, DriverSta
             if (!((e >> (7 - i)) & 1))
                 continue;
             FmOperator& op = channel.operators[i];
-            auto byte = read_byte(rom, address + i);
+            auto byte = rom::read_byte(rom, address + i);
             op.am_d1r = static_cast<uint8_t>((byte ? *byte : op.am_d1r) | 0x80);
         }
         channel.ams_pms = v & 0x37;
@@ -240,7 +241,7 @@ Result<Flow> perform_command(SoundChannel& channel, rom::RomBytes rom, DriverSta
             uint8_t const index = TRY(read_track_byte(channel, rom));
             if (index > 3)
                 return fail("invalid FM3 pitch index");
-            offset = TRY(read_word(rom, FM3_OFFSETS + 2u * index));
+            offset = TRY(rom::read_word(rom, FM3_OFFSETS + 2u * index));
         }
         break;
     case 0xFF: TRY(extended_command(channel, rom, driver, at)); break;
@@ -258,9 +259,9 @@ Result<void> step_pitch_envelope(SoundChannel& channel, rom::RomBytes rom)
     }
     if (k >= 9)
         return fail(fmt::format("unverified pitch envelope {}", k));
-    uint64_t const envelope = TRY(read_sound_pointer(rom, PITCH_ENVELOPES + 4u * (k - 1)));
+    uint64_t const envelope = TRY(rom_regions::read_pointer(rom, PITCH_ENVELOPES + 4u * (k - 1)));
     auto next_byte = [&]() -> Result<uint8_t> {
-        uint8_t const byte = TRY(read_byte(rom, envelope + channel.pitch_env_pos));
+        uint8_t const byte = TRY(rom::read_byte(rom, envelope + channel.pitch_env_pos));
         ++channel.pitch_env_pos;
         return byte;
     };
@@ -318,7 +319,7 @@ Result<bool> read_track(SoundChannel& channel, rom::RomBytes rom, DriverState& d
         }
         channel.last_note = b;
         channel.note_seen = true;
-        uint8_t const next = TRY(read_byte(rom, channel.position));
+        uint8_t const next = TRY(rom::read_byte(rom, channel.position));
         // A duration may follow the note; a note or command after it waits for the next call.
         if (!(next & 0x80)) {
             ++channel.position;
@@ -368,7 +369,7 @@ Result<void> start_note(SoundChannel& channel, rom::RomBytes rom, DacTable const
 
 Result<uint8_t> read_track_byte(SoundChannel& channel, rom::RomBytes rom)
 {
-    uint8_t const byte = TRY(read_byte(rom, channel.position));
+    uint8_t const byte = TRY(rom::read_byte(rom, channel.position));
     ++channel.position;
     return byte;
 }
@@ -422,12 +423,12 @@ Result<void> update_channel_frequency(SoundChannel& channel, rom::RomBytes rom)
     uint8_t const n = static_cast<uint8_t>(channel.transpose + channel.last_note);
     if (channel.kind == ChannelKind::Fm) {
         uint8_t const k = n & 0x7F;
-        uint16_t const f = TRY(read_word(rom, FM_FNUMBERS + 2u * (k % 12)));
+        uint16_t const f = TRY(rom::read_word(rom, FM_FNUMBERS + 2u * (k % 12)));
         // Offsets go onto the whole word and may carry into the block.
         channel.freq_word = static_cast<uint16_t>(offset + (f | ((k / 12) & 7) << 11));
         return {};
     }
-    uint16_t const w = TRY(read_word(rom, PSG_DIVIDERS + static_cast<uint8_t>(2 * n - 2)));
+    uint16_t const w = TRY(rom::read_word(rom, PSG_DIVIDERS + static_cast<uint8_t>(2 * n - 2)));
     if (w & 0x8000) {
         ym2612_key_off(channel);
         return {};
@@ -449,10 +450,10 @@ Result<void> step_psg_envelope(SoundChannel& channel, rom::RomBytes rom)
     }
     if (k > 10)
         return fail("unverified PSG envelope index");
-    uint64_t const envelope = TRY(read_sound_pointer(rom, PSG_ENVELOPES + 4u * (k - 1)));
+    uint64_t const envelope = TRY(rom_regions::read_pointer(rom, PSG_ENVELOPES + 4u * (k - 1)));
     for (int read = 0; read < TRACK_COMMAND_LIMIT;) {
         uint8_t const at = channel.psg_env_pos;
-        uint8_t const byte = TRY(read_byte(rom, envelope + at));
+        uint8_t const byte = TRY(rom::read_byte(rom, envelope + at));
         channel.psg_env_pos = static_cast<uint8_t>(at + 1);
         ++read;
         switch (byte) {
@@ -462,7 +463,7 @@ Result<void> step_psg_envelope(SoundChannel& channel, rom::RomBytes rom)
             channel.psg_env_pos = static_cast<uint8_t>(at - 1);
             return {};
         case 0x82:
-            channel.psg_env_pos = TRY(read_byte(rom, envelope + channel.psg_env_pos));
+            channel.psg_env_pos = TRY(rom::read_byte(rom, envelope + channel.psg_env_pos));
             ++read;
             continue;
         case 0x83: ym2612_key_off(channel); return {};
@@ -494,8 +495,8 @@ Result<void> step_pan_envelope(SoundChannel& channel, rom::RomBytes rom, bool ne
     }
     if (channel.pan_env_index < 1 || channel.pan_env_index > 3 || channel.pan_env_count == 0)
         return fail("invalid panning envelope");
-    uint64_t const envelope = TRY(read_sound_pointer(rom, PAN_ENVELOPES + 4u * (channel.pan_env_index - 1)));
-    channel.pan = TRY(read_byte(rom, envelope + channel.pan_env_count - 1)) & 0xC0;
+    uint64_t const envelope = TRY(rom_regions::read_pointer(rom, PAN_ENVELOPES + 4u * (channel.pan_env_index - 1)));
+    channel.pan = TRY(rom::read_byte(rom, envelope + channel.pan_env_count - 1)) & 0xC0;
     channel.aux[1] = channel.pan_env_count;
     return {};
 }

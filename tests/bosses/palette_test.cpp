@@ -10,6 +10,10 @@
 namespace quillon::bosses {
 namespace {
 
+using game_types::GameSignal;
+using game_types::PaletteOpKind;
+using game_types::SignalKind;
+
 rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
 
 Palette fixture_palette(unsigned set, unsigned index)
@@ -85,14 +89,16 @@ TEST(HealthPalettes, FlashSequences)
     };
     for (auto const& c : cases) {
         std::uint32_t state = c.state;
-        std::vector<LineChange> out;
+        std::vector<GameSignal> out;
         for (std::size_t tick = 0; tick < c.writes.size() + 2; ++tick)
             flash_health_palette(flash, out, state, health, 4);
         ASSERT_EQ(out.size(), c.writes.size()) << c.name;
         for (std::size_t i = 0; i < out.size(); ++i) {
-            EXPECT_EQ(out[i].colours, c.writes[i]) << c.name << ", tick " << i;
-            EXPECT_EQ(out[i].operation, LineOperation::SetLine) << c.name;
-            EXPECT_EQ(out[i].line, 1) << c.name;
+            ASSERT_EQ(out[i].kind(), SignalKind::Palette) << c.name;
+            auto const op = out[i].palette_op();
+            EXPECT_EQ(op.colours(), c.writes[i]) << c.name << ", tick " << i;
+            EXPECT_EQ(op.kind(), PaletteOpKind::SetLine) << c.name;
+            EXPECT_EQ(op.line(), 1) << c.name;
         }
         EXPECT_EQ(state, 0u) << c.name;
     }
@@ -111,12 +117,13 @@ TEST(HealthPalettes, WhiteningRanges)
         { "up to 255 ends", 254, 255, { 254, 255 } },
     };
     for (auto const& c : cases) {
-        std::vector<LineChange> out;
+        std::vector<GameSignal> out;
         whiten_palette_lines(out, c.first, c.last);
         std::vector<std::uint8_t> lines;
-        for (auto const& change : out) {
-            EXPECT_EQ(change.operation, LineOperation::Whiten) << c.name;
-            lines.push_back(change.line);
+        for (auto const& signal : out) {
+            ASSERT_EQ(signal.kind(), SignalKind::Palette) << c.name;
+            EXPECT_EQ(signal.palette_op().kind(), PaletteOpKind::Whiten) << c.name;
+            lines.push_back(signal.palette_op().line());
         }
         EXPECT_EQ(lines, c.lines) << c.name;
     }
@@ -125,10 +132,14 @@ TEST(HealthPalettes, WhiteningRanges)
 TEST(HealthPalettes, FadeWritesOneStepTowardTheHealthPalette)
 {
     auto health = read_health_palette_set(fixture_rom(), 0).value();
-    std::vector<LineChange> out;
+    std::vector<GameSignal> out;
     fade_to_health_palette(health, out, 1);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0], (LineChange { LineOperation::FadeTo, fixture_palette(0, 1), 1 }));
+    ASSERT_EQ(out[0].kind(), SignalKind::Palette);
+    auto const op = out[0].palette_op();
+    EXPECT_EQ(op.kind(), PaletteOpKind::FadeTo);
+    EXPECT_EQ(op.colours(), fixture_palette(0, 1));
+    EXPECT_EQ(op.line(), 1);
 }
 
 } // namespace

@@ -12,8 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "desktop/run.h"
-#include "entry/options.h"
 #include "entry/scene.h"
+#include "loop/config.h"
+#include "loop/hooks.h"
 #include "render/frame.h"
 #include "settings/settings.h"
 
@@ -58,9 +59,8 @@ protected:
 
     // Runs the engine demo while `script` pushes events; the dummy window never
     // gets the focus by itself, so the script starts by giving it.
-    Outcome run_demo(std::function<void()> script, entry::Options options = {}, desktop::Hooks const& hooks = {})
+    Outcome run_demo(std::function<void()> script, loop::WindowConfig options = {}, loop::Hooks const& hooks = {})
     {
-        options.demo = true;
         entry::Scene scene(entry::EngineDemo {});
         render::Frame frame;
         std::atomic<bool> finished = false;
@@ -111,7 +111,7 @@ void tap(SDL_Scancode code)
 
 TEST_F(Loop, FramesLimitEndsAfterExactlyThatManyTicks)
 {
-    entry::Options options;
+    loop::WindowConfig options;
     options.frames = 45;
     auto outcome = run_demo([] {}, options);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
@@ -213,8 +213,8 @@ TEST_F(Loop, QuitDuringCalibrationRunsNoTicks)
     ::unsetenv("QUILLON_VSYNC");
     entry::Scene scene(entry::EngineDemo {});
     render::Frame frame;
-    entry::Options options;
-    options.demo = true;
+    loop::WindowConfig options;
+    options.mode = loop::RunMode::EngineDemo;
     std::thread pusher([] {
         SDL_Event quit {};
         quit.type = SDL_QUIT;
@@ -230,7 +230,7 @@ TEST_F(Loop, QuitDuringCalibrationRunsNoTicks)
 namespace {
 
 // A panel that asks once to capture the keyboard binding of A.
-struct CapturingPanel : desktop::Companion {
+struct CapturingPanel : loop::Companion {
     int frames = 0;
     bool asked = false;
     std::atomic<bool> capturing = false;
@@ -241,14 +241,14 @@ struct CapturingPanel : desktop::Companion {
         for (int i = 0; i < 3000 && !capturing; ++i)
             pause_ms(10);
     }
-    desktop::PanelActions show(settings::Settings&, desktop::PanelInfo const& info) override
+    loop::PanelActions show(settings::Settings&, loop::PanelInfo const& info) override
     {
         ++frames;
         if (info.capture) {
             seen_capture = info.capture;
             capturing = true;
         }
-        desktop::PanelActions actions;
+        loop::PanelActions actions;
         if (!asked) {
             asked = true;
             actions.capture = std::pair { input::Button::A, settings::Device::Keyboard };
@@ -263,9 +263,9 @@ struct CapturingPanel : desktop::Companion {
 TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
 {
     CapturingPanel panel;
-    desktop::Hooks hooks;
+    loop::Hooks hooks;
     hooks.companion = &panel;
-    entry::Options options;
+    loop::WindowConfig options;
     options.devtools = true; // the panel is shown at start
     auto outcome = run_demo([&] {
         panel.wait_for_capture();
@@ -299,7 +299,7 @@ TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
 namespace {
 
 // A mode host that records what the loop asks of it.
-struct RecordingHost : desktop::PlayHost {
+struct RecordingHost : loop::PlayHost {
     std::string mode = "Game";
     int checkpoints = 0;
     int backs = 0;
@@ -311,7 +311,7 @@ struct RecordingHost : desktop::PlayHost {
     void display_context(settings::DisplaySettings const&, std::optional<std::string> const&) override { }
     std::optional<settings::DisplaySettings> take_display_settings() override { return std::nullopt; }
     std::string_view mode_name() const override { return mode; }
-    void menu_event(desktop::MenuEvent const& event) override { backs += std::holds_alternative<desktop::MenuBack>(event); }
+    void menu_event(loop::MenuEvent const& event) override { backs += std::holds_alternative<loop::MenuBack>(event); }
     void checkpoint() override { ++checkpoints; }
     void enable_progress(std::optional<std::filesystem::path> const& file, std::span<uint8_t const>) override { progress = file; }
 };
@@ -325,10 +325,10 @@ TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
     chosen.level = 2;
     chosen.invincible = true;
     host.current = chosen;
-    desktop::Hooks hooks;
+    loop::Hooks hooks;
     hooks.play = &host;
-    entry::Options options;
-    options.play = true;
+    loop::WindowConfig options;
+    options.mode = loop::RunMode::Play;
     options.frames = 600;
     auto outcome = run_demo([] {}, options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
@@ -346,10 +346,10 @@ TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
 TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)
 {
     RecordingHost host;
-    desktop::Hooks hooks;
+    loop::Hooks hooks;
     hooks.play = &host;
-    entry::Options options;
-    options.play = true;
+    loop::WindowConfig options;
+    options.mode = loop::RunMode::Play;
     // In the game Escape becomes one Start press: the demo figure, walked away
     // from its start, goes back to it.
     auto outcome = run_demo([&] {

@@ -159,9 +159,9 @@ TEST(EngineDemoRun, TheWindowLoopGetsTheSceneAndFrameAndItsTicksReachTheSummary)
     uint32_t width = 0;
     size_t rom_size = 1;
     bool had_sound = true;
-    desktop.run = [&](Options const& options, std::span<uint8_t const> rom, Scene& scene, render::Frame& frame,
-                      TickSound* sound) -> Result<uint64_t> {
-        EXPECT_TRUE(options.demo && options.widescreen);
+    desktop.run = [&](loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
+                      loop::TickSound* sound) -> Result<uint64_t> {
+        EXPECT_TRUE(config.mode == loop::RunMode::EngineDemo && config.widescreen);
         width = frame.width();
         rom_size = rom.size();
         had_sound = sound != nullptr;

@@ -1,7 +1,7 @@
 #include "entry/headless.h"
 #include "entry/scene.h"
-#include "entry/sound_tick.h"
 #include "entry/trace.h"
+#include "loop/recording_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 
 namespace quillon::entry {
 namespace {
+
+using loop::testing::RecordingSound;
 
 constexpr uint16_t LEFT = input::button_bit(input::Button::Left);
 constexpr uint16_t RIGHT = input::button_bit(input::Button::Right);
@@ -40,9 +42,6 @@ TEST(ScriptedInput, Patterns)
         { "demo walks left from 240", engine_demo_input, 240, { LEFT, 0 } },
         { "demo jumps at 460 walking left", engine_demo_input, 460, { LEFT, C } },
         { "demo walks right again from 480", engine_demo_input, 480, { RIGHT, 0 } },
-        { "sound demo presses B at 0", sound_demo_input, 0, { B, B } },
-        { "sound demo is quiet at 1", sound_demo_input, 1, { 0, 0 } },
-        { "sound demo presses B at 240", sound_demo_input, 240, { B, B } },
         { "menu holds Right at 0", scripted_menu_input, 0, { RIGHT, 0 } },
         { "menu holds no Right on tick 1 only", scripted_menu_input, 1, { 0, 0 } },
         { "menu holds Right on tick 91", scripted_menu_input, 91, { RIGHT, 0 } },
@@ -72,88 +71,6 @@ TEST(Scene, EngineDemoDispatch)
     EXPECT_EQ(scene.engine_demo()->x, 10240 + 2 * 512);
 }
 
-// Records what the loops ask of the sound engine.
-class RecordingSound final : public TickSound {
-public:
-    std::vector<std::string> calls;
-    uint8_t status = 0;
-    std::optional<std::string> failure;
-
-    void stop_all() override { calls.push_back("stop_all"); }
-    Result<void> start_music(uint8_t command) override { return record(fmt::format("music {:02x}", command)); }
-    Result<void> start_sfx(uint8_t command) override { return record(fmt::format("sfx {:02x}", command)); }
-    void set_volume(double factor) override { calls.push_back(fmt::format("volume {}", factor)); }
-    void queue_command(uint8_t command) override { calls.push_back(fmt::format("queue {:02x}", command)); }
-    Result<void> render(std::span<int16_t> samples) override
-    {
-        calls.push_back(fmt::format("render {}", samples.size()));
-        std::fill(samples.begin(), samples.end(), int16_t { 7 });
-        return {};
-    }
-    uint8_t take_status() override { return std::exchange(status, 0); }
-
-private:
-    Result<void> record(std::string call)
-    {
-        calls.push_back(call);
-        if (failure)
-            return fail(*failure);
-        return {};
-    }
-};
-
-TEST(RenderSoundTick, WithoutASoundEngineNothingIsRendered)
-{
-    Scene scene(EngineDemo {});
-    std::array<int16_t, TICK_SAMPLES> samples {};
-    samples[0] = 5;
-    auto const rendered = render_sound_tick(nullptr, scene, input::Input { START, START }, true, samples);
-    ASSERT_TRUE(rendered);
-    EXPECT_FALSE(*rendered);
-    EXPECT_EQ(samples[0], 5);
-}
-
-TEST(RenderSoundTick, StartRestartsTheMusicAndBSoundsTheDemoEffect)
-{
-    struct Row {
-        char const* name;
-        input::Input input;
-        bool sound_demo;
-        std::vector<std::string> calls;
-    };
-    Row const rows[] = {
-        { "a quiet tick renders", {}, true, { "render 1600" } },
-        { "Start restarts music $93 after stopping everything", { START, START }, true,
-            { "stop_all", "music 93", "render 1600" } },
-        { "B in the sound demo starts effect $9d", { B, B }, true, { "sfx 9d", "render 1600" } },
-        { "B outside the sound demo is not an effect", { B, B }, false, { "render 1600" } },
-        { "held B without a press is not an effect", { B, 0 }, true, { "render 1600" } },
-    };
-    for (auto const& row : rows) {
-        Scene scene(EngineDemo {});
-        RecordingSound sound;
-        sound.status = 3;
-        std::array<int16_t, TICK_SAMPLES> samples {};
-        auto const rendered = render_sound_tick(&sound, scene, row.input, row.sound_demo, samples);
-        ASSERT_TRUE(rendered) << row.name;
-        EXPECT_TRUE(*rendered) << row.name;
-        EXPECT_EQ(sound.calls, row.calls) << row.name;
-        EXPECT_EQ(samples[TICK_SAMPLES - 1], 7) << row.name;
-        EXPECT_EQ(sound.status, 0) << "the status byte is taken: " << row.name;
-    }
-}
-
-TEST(RenderSoundTick, AFailedStartEndsTheTickWithItsMessage)
-{
-    Scene scene(EngineDemo {});
-    RecordingSound sound;
-    sound.failure = "invalid music command $93";
-    std::array<int16_t, TICK_SAMPLES> samples {};
-    auto const rendered = render_sound_tick(&sound, scene, input::Input { START, START }, true, samples);
-    ASSERT_FALSE(rendered);
-    EXPECT_EQ(rendered.error(), "invalid music command $93");
-}
-
 TEST(HeadlessLoop, TheSoundDemoPatternDrivesTheSoundAndEveryTickFillsTheWav)
 {
     Scene scene(EngineDemo {});
@@ -167,7 +84,7 @@ TEST(HeadlessLoop, TheSoundDemoPatternDrivesTheSoundAndEveryTickFillsTheWav)
     run.wav_samples = &wav;
     auto const ticks = run_headless(run, scene, frame, &sound);
     ASSERT_TRUE(ticks) << ticks.error();
-    EXPECT_EQ(wav.size(), 121 * TICK_SAMPLES);
+    EXPECT_EQ(wav.size(), 121 * loop::TICK_SAMPLES);
     EXPECT_EQ(std::count(sound.calls.begin(), sound.calls.end(), "sfx 9d"), 2); // ticks 0 and 120
     EXPECT_EQ(std::count(sound.calls.begin(), sound.calls.end(), "render 1600"), 121);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// What later parts of the program plug into the window loop: the mode host of
-// a play run, the dev tools, art packs and the companion panel. Each is a small
-// interface that its own module implements; the loop uses whichever is given.
+// What later parts of the program plug into the loops: the mode host of a play
+// run, the dev tools, art packs and the companion panel. Each is a small
+// interface that its own module implements; src/main.cpp hands the real ones
+// in, and a loop uses whichever is given.
 
 #include <array>
 #include <cstdint>
@@ -27,7 +28,7 @@ namespace quillon::render {
 class Frame;
 }
 
-namespace quillon::desktop {
+namespace quillon::loop {
 
 using input::MenuBack;
 using input::MenuClick;
@@ -119,4 +120,4 @@ struct Hooks {
     Companion* companion = nullptr;
 };
 
-} // namespace quillon::desktop
+} // namespace quillon::loop

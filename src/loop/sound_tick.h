@@ -1,6 +1,6 @@
 #pragma once
 
-// The per-tick bridge between the running scene and the sound engine, shared by the headless and window loops.
+// The per-tick bridge between the running scene and the sound engine.
 
 #include "core/result.h"
 #include "input/input.h"
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-namespace quillon::entry {
+namespace quillon::loop {
 
 class Scene;
 
@@ -36,4 +36,4 @@ public:
 Result<bool> render_sound_tick(TickSound* soundtrack, Scene& scene, input::Input input, bool sound_demo,
     std::span<int16_t, TICK_SAMPLES> samples);
 
-} // namespace quillon::entry
+} // namespace quillon::loop

@@ -1,8 +1,8 @@
-#include "entry/sound_tick.h"
+#include "loop/sound_tick.h"
 
-#include "entry/scene.h"
+#include "loop/scene.h"
 
-namespace quillon::entry {
+namespace quillon::loop {
 
 namespace {
 
@@ -28,4 +28,4 @@ Result<bool> render_sound_tick(TickSound* soundtrack, Scene& scene, input::Input
     return true;
 }
 
-} // namespace quillon::entry
+} // namespace quillon::loop

@@ -1,0 +1,243 @@
+#pragma once
+
+// The window loop's state and steps, shared by the files that implement it (set-up, events, ticks,
+// presentation). Only desktop::run uses it.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <SDL.h>
+
+#include "core/result.h"
+#include "desktop/audio.h"
+#include "desktop/capture.h"
+#include "desktop/crt.h"
+#include "desktop/gui.h"
+#include "desktop/input.h"
+#include "desktop/run.h"
+#include "desktop/transfer.h"
+#include "loop/config.h"
+#include "loop/hooks.h"
+#include "loop/tick.h"
+#include "settings/rebinder.h"
+#include "settings/settings.h"
+#include "timing/clock.h"
+
+namespace quillon::render {
+class Frame;
+}
+
+namespace quillon::desktop {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto PRESENT_LEAD = std::chrono::milliseconds(5);
+constexpr auto TOAST_TIME = std::chrono::seconds(5);
+
+enum class Pacing { Display, Clock };
+
+struct SdlPad final : Pad {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+
+    SdlPad(SDL_GameController* c, SDL_JoystickID i) : controller(c), id(i) { }
+    SdlPad(SdlPad const&) = delete;
+    ~SdlPad() override { SDL_GameControllerClose(controller); }
+    std::string_view name() const override
+    {
+        char const* text = SDL_GameControllerName(controller);
+        return text ? text : "";
+    }
+    bool button(SDL_GameControllerButton b) const override { return SDL_GameControllerGetButton(controller, b) != 0; }
+    int16_t axis(SDL_GameControllerAxis a) const override { return SDL_GameControllerGetAxis(controller, a); }
+};
+
+struct SdlSession {
+    ~SdlSession() { SDL_Quit(); }
+};
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+enum class Vsync : bool { Off, On };
+
+Result<RendererPtr> make_renderer(SDL_Window* window, Vsync vsync);
+Result<TexturePtr> make_texture(SDL_Renderer* renderer, uint32_t w, uint32_t h);
+
+inline float ms_between(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<float, std::milli>(b - a).count();
+}
+
+// Everything the window loop owns for one run. Members are destroyed in
+// reverse order: GPU objects before the renderer, the renderer before the window.
+class WindowLoop final : loop::TickOutputs {
+public:
+    WindowLoop(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
+        loop::TickSound* soundtrack, loop::Hooks const& hooks)
+        : m_config(config), m_rom(rom), m_scene(scene), m_frame(frame), m_soundtrack(soundtrack), m_hooks(hooks)
+    {
+    }
+
+    Result<uint64_t> run();
+
+private:
+    // Set-up (window_setup.cpp).
+    Result<bool> set_up(); // false: the run ended during calibration
+    void load_settings();
+    void apply_config();
+    void load_art();
+    Result<void> open_window();
+    Result<bool> choose_pacing();
+    Result<bool> calibrate();
+    void start_present_log();
+    Result<void> start_gui();
+    void enable_play();
+    Result<void> open_pads();
+    void open_audio();
+    void start_clock();
+
+    // One iteration (window_loop.cpp).
+    Result<void> iteration(bool& running);
+    void begin_iteration();
+    void collect_screenshot();
+    void expire_toast();
+    void tell_display_context();
+    void handle_events(bool& running);
+    uint64_t advance_clock(Clock::time_point reading);
+    uint64_t ticks_to_run(uint64_t real_ticks);
+    Result<bool> run_ticks(uint64_t ticks);
+    void latch_input();
+    void keep_game_options();
+    bool frames_done() const { return m_config.frames && m_tick.ticks >= *m_config.frames; }
+    bool limit_reached() const;
+    void take_display_settings();
+    Result<void> reset_renderer();
+    Result<void> fit_to_window();
+    void redraw_after_ticks();
+    Result<void> upload();
+    void repaint_overlays(uint64_t real_ticks);
+    void sleep_until_tick(Clock::time_point reading);
+
+    // The tick's outputs.
+    Result<void> scene_ticked(uint64_t tick, bool beep) override;
+    Result<void> sound_rendered(std::span<int16_t const, loop::TICK_SAMPLES> samples, bool rendered) override;
+
+    // Events (window_events.cpp).
+    void handle_event(SDL_Event const& event, bool& running);
+    bool handle_desktop_keys(SDL_Event const& event);
+    void track_physical_keys(SDL_Event const& event);
+    bool panel_takes(SDL_Event const& event);
+    void handle_menu_pointer(SDL_Event const& event, loop::PlayHost& play);
+    void handle_main(SDL_Event const& event, bool& running);
+    void handle_key_down(SDL_Event const& event, bool& running);
+    void handle_window_event(SDL_Event const& event);
+    void handle_key(SDL_Event const& event, bool& running);
+    bool handle_capture(SDL_Event const& event);
+    void finish_rebinding();
+
+    // Presentation (window_present.cpp).
+    Result<void> present(Clock::time_point reading, bool ticked);
+    void take_screenshot(SDL_Rect rect);
+    Result<void> draw_overlays(SDL_Rect rect);
+    void pace_present(Clock::time_point reading, bool ticked);
+    void observe_present(Clock::time_point present_end);
+    Result<void> panel_frame(SDL_Rect rect, char const* renderer_name);
+    loop::PanelInfo panel_info() const;
+    void follow_text_input();
+    void apply_settings_change(settings::Settings const& before);
+    Result<void> update_title();
+
+    uint16_t physical_mask() const { return m_map.mask(m_physical_keys, pad_list(), m_settings.controller); }
+    void set_toast(std::string text);
+    void say(std::string const& text) { std::cerr << text << '\n'; }
+    uint16_t current_mask() const { return m_map.mask(m_keys, pad_list(), m_settings.controller); }
+    std::vector<Pad const*> const& pad_list() const;
+    loop::PlayHost* host() const { return m_config.play() ? m_hooks.play : nullptr; }
+    void draw_scene();
+    Result<void> recreate_texture();
+    void open_pad(int device_index);
+    void mark_window_settings(settings::Settings const& before);
+    std::optional<std::string> crt_error() const;
+
+    loop::WindowConfig const& m_config;
+    std::span<uint8_t const> m_rom;
+    loop::Scene& m_scene;
+    render::Frame& m_frame;
+    loop::TickSound* m_soundtrack;
+    loop::Hooks const& m_hooks;
+
+    std::optional<std::filesystem::path> m_config_path;
+    settings::Settings m_settings;
+    InputMap m_map;
+    std::string m_plain_title;
+    std::string m_shown_title;
+    std::string m_art_status;
+    std::string m_art_name = "Original";
+    Pacing m_pacing = Pacing::Clock;
+    std::optional<Clock::time_point> m_log_start;
+    std::filesystem::path m_screenshot_folder;
+
+    std::unique_ptr<SdlSession> m_sdl;
+    WindowPtr m_window;
+    RendererPtr m_renderer;
+    TexturePtr m_texture;
+    CrtSlot m_crt = std::string("CRT not started");
+    std::unique_ptr<Gui> m_gui;
+    std::unique_ptr<DesktopAudio> m_audio;
+    std::vector<std::unique_ptr<SdlPad>> m_pads;
+    mutable std::vector<Pad const*> m_pad_view;
+    std::unique_ptr<loop::Tools> m_tools;
+
+    Performance m_performance;
+    Capture m_screenshots;
+    Buffers m_buffers;
+    KeySet m_keys;
+    KeySet m_physical_keys;
+    InputLatch m_latch;
+    timing::FixedClock m_clock;
+    Clock::time_point m_previous;
+    // The tick count, the Start press Escape leaves for the next tick, one tick of sound.
+    loop::TickState m_tick;
+    bool m_focused = false;
+    uint64_t m_unfocused_ticks = 0; // ticks that fell due without focus
+    std::optional<settings::Rebinder> m_rebinder;
+    std::optional<std::pair<input::Button, settings::Device>> m_capture;
+    bool m_panel_shown = false;
+    bool m_text_input_active = false;
+    bool m_release_inputs = false;
+    std::vector<float> m_floats;
+    float m_gain = 1.0f;
+    bool m_reset_renderer = false;
+    std::optional<std::pair<std::string, Clock::time_point>> m_toast;
+    bool m_screenshot_requested = false;
+    bool m_upload = false;
+    bool m_repaint = false;
+    std::optional<Clock::time_point> m_last_present;
+
+    // Per iteration.
+    std::optional<std::string> m_status;
+    bool m_settings_changed = false;
+    bool m_window_settings_changed = false;
+    bool m_had_event = false;
+};
+
+} // namespace quillon::desktop

@@ -1,0 +1,230 @@
+// The window loop's presentation: the picture, screenshots, the panel and overlays, pacing, the title.
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "desktop/presentation.h"
+#include "desktop/window_loop.h"
+#include "render/frame.h"
+
+namespace quillon::desktop {
+
+Result<void> WindowLoop::present(Clock::time_point reading, bool ticked)
+{
+    SDL_Renderer* renderer = m_renderer.get();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (SDL_RenderClear(renderer) != 0)
+        return fail(SDL_GetError());
+    SDL_Rect rect = TRY(game_rect(renderer, m_settings));
+
+    auto submit_start = Clock::now();
+    auto fallback = TRY(draw(renderer, m_texture.get(), m_crt, m_frame, m_settings, m_focused, m_buffers));
+    if (fallback) {
+        m_performance.resolve_ms += fallback->resolve_ms;
+        m_performance.upload_ms += fallback->upload_ms;
+        m_performance.upload_bytes += fallback->bytes;
+    }
+    m_performance.submit_ms = ms_between(submit_start, Clock::now());
+
+    take_screenshot(rect);
+    TRY(draw_overlays(rect));
+    pace_present(reading, ticked);
+
+    auto present_start = Clock::now();
+    SDL_RenderPresent(renderer);
+    auto present_end = Clock::now();
+    m_performance.present_ms = ms_between(present_start, present_end);
+    observe_present(present_end);
+
+    if (m_window_settings_changed) {
+        TRY(apply_window_settings(renderer, m_settings));
+        m_upload = m_repaint = true;
+    }
+    return {};
+}
+
+// The screenshot holds the picture alone, before any overlay.
+void WindowLoop::take_screenshot(SDL_Rect rect)
+{
+    if (!m_screenshot_requested)
+        return;
+    m_screenshot_requested = false;
+    auto requested = m_screenshots.request(m_renderer.get(), rect, m_screenshot_folder);
+    if (!requested) {
+        std::string message = fmt::format("Screenshot failed: {}", requested.error());
+        say(message);
+        set_toast(message);
+    }
+}
+
+// The panel with the overlay and toast, or the overlay and toast alone; text input only while the panel wants it.
+Result<void> WindowLoop::draw_overlays(SDL_Rect rect)
+{
+    SDL_RendererInfo info {};
+    SDL_GetRendererInfo(m_renderer.get(), &info);
+    if (m_panel_shown)
+        return panel_frame(rect, info.name);
+    if (m_performance.visible || m_toast) {
+        std::optional<std::string> toast;
+        if (m_toast)
+            toast = m_toast->first;
+        TRY(m_gui->draw([&] {
+            m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, info.name);
+            feedback(toast);
+        }));
+    }
+    if (m_text_input_active || SDL_IsTextInputActive()) {
+        SDL_StopTextInput();
+        m_text_input_active = false;
+    }
+    return {};
+}
+
+// Under clock pacing a tick's picture is presented a fixed lead after the tick fell due.
+void WindowLoop::pace_present(Clock::time_point reading, bool ticked)
+{
+    if (m_pacing != Pacing::Clock || !ticked)
+        return;
+    auto deadline = reading + PRESENT_LEAD - m_clock.since_tick();
+    auto now = Clock::now();
+    if (deadline > now)
+        std::this_thread::sleep_for(deadline - now);
+}
+
+// The period since the previous present, for the overlay, the panel and the presentation log.
+void WindowLoop::observe_present(Clock::time_point present_end)
+{
+    if (m_last_present) {
+        auto period = present_end - *m_last_present;
+        double period_ms = std::chrono::duration<double, std::milli>(period).count();
+        m_performance.observe(period_ms);
+        if (m_hooks.companion)
+            m_hooks.companion->observe_present(period_ms);
+        if (m_log_start) {
+            using std::chrono::duration_cast;
+            using std::chrono::microseconds;
+            say(fmt::format("{},{},{},{},{}", duration_cast<microseconds>(present_end - *m_log_start).count(),
+                duration_cast<microseconds>(period).count(), m_tick.ticks, m_pacing == Pacing::Display ? "display" : "clock",
+                m_audio ? m_audio->producer().underrun_frames() : 0));
+        }
+    }
+    m_last_present = present_end;
+}
+
+Result<void> WindowLoop::panel_frame(SDL_Rect rect, char const* renderer_name)
+{
+    settings::Settings before = m_settings;
+    loop::PanelInfo info = panel_info();
+    std::optional<std::string> toast;
+    if (m_toast)
+        toast = m_toast->first;
+    loop::PanelActions actions;
+    TRY(m_gui->draw([&] {
+        m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, renderer_name);
+        actions = m_hooks.companion->show(m_settings, info);
+        feedback(toast);
+    }));
+    if (actions.capture) {
+        m_capture = actions.capture;
+        m_keys.reset();
+        m_latch.clear();
+    }
+    follow_text_input();
+    if (!(m_settings == before))
+        apply_settings_change(before);
+    if (actions.scene_changed) {
+        draw_scene();
+        m_upload = true;
+    }
+    return {};
+}
+
+// What the panel is shown about the run.
+loop::PanelInfo WindowLoop::panel_info() const
+{
+    loop::PanelInfo info;
+    info.art_name = m_art_name;
+    info.art_status = m_art_status;
+    info.ticks = m_tick.ticks;
+    for (auto const& pad : m_pads)
+        info.controllers.emplace_back(pad->name());
+    info.capture = m_capture;
+    info.held = physical_mask();
+    for (auto const& pad : m_pads) {
+        if (m_settings.controller.empty() || pad->name() == m_settings.controller) {
+            info.axes = { pad->axis(SDL_CONTROLLER_AXIS_LEFTX), pad->axis(SDL_CONTROLLER_AXIS_LEFTY) };
+            break;
+        }
+    }
+    info.track = "None";
+    info.audio_available = m_audio != nullptr;
+    info.queued_audio = m_audio ? m_audio->producer().queued_frames() : 0;
+    info.underruns = m_audio ? m_audio->producer().underrun_frames() : 0;
+    return info;
+}
+
+// SDL's text input follows Dear ImGui's wish for text.
+void WindowLoop::follow_text_input()
+{
+    bool wants_text = m_gui->wants_text();
+    if (wants_text == m_text_input_active)
+        return;
+    if (wants_text)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+    m_text_input_active = wants_text;
+}
+
+void WindowLoop::apply_settings_change(settings::Settings const& before)
+{
+    if (loop::PlayHost* play = host(); play && before.game != m_settings.game) {
+        game_types::GameOptions options = play->options().value_or(m_settings.game);
+        options.control = m_settings.game.control;
+        play->set_options(options);
+    }
+    mark_window_settings(before);
+    m_map = InputMap::from(m_settings);
+    if (before.smooth_wave_effects != m_settings.smooth_wave_effects) {
+        m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
+        draw_scene();
+    }
+    if (before.keyboard != m_settings.keyboard || before.gamepad != m_settings.gamepad || before.controller != m_settings.controller) {
+        m_keys.reset();
+        m_latch.clear();
+        m_release_inputs = true;
+    }
+    save_settings(m_config_path, m_settings);
+    m_upload = true;
+}
+
+// The window follows fullscreen, and its size follows scale and widescreen while not fullscreen.
+void WindowLoop::mark_window_settings(settings::Settings const& before)
+{
+    if (before.fullscreen != m_settings.fullscreen
+        || (!m_settings.fullscreen && (before.scale != m_settings.scale || before.widescreen != m_settings.widescreen)))
+        m_window_settings_changed = true;
+}
+
+Result<void> WindowLoop::update_title()
+{
+    std::string title;
+    if (m_rebinder) {
+        if (auto prompt = m_rebinder->prompt())
+            title = fmt::format("Quillon — Bind {} ({}/{}): press key/button | Backspace: keep | Esc: cancel", prompt->label,
+                prompt->step, prompt->total);
+    }
+    if (title.empty()) {
+        if (!m_status)
+            return {};
+        title = m_status->empty() ? m_plain_title : fmt::format("{} | {}", m_plain_title, *m_status);
+    }
+    if (title == m_shown_title)
+        return {};
+    TRY(set_title(m_window.get(), title));
+    m_shown_title = std::move(title);
+    return {};
+}
+
+} // namespace quillon::desktop

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the window loop takes from the command line: the mode and a few switches, not the whole option set.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace quillon::loop {
+
+// Which scene runs, as the window sees it: the whole game runs as play.
+enum class RunMode : uint8_t { EngineDemo, Viewer, Play, SoundDemo };
+
+struct WindowConfig {
+    RunMode mode = RunMode::EngineDemo;
+    // Stops after this many ticks; never 0.
+    std::optional<uint64_t> frames;
+    // Scripted input instead of the keys and pads.
+    bool scripted = false;
+    bool mute = false;
+    bool widescreen = false;
+    // The companion panel is shown at start.
+    bool devtools = false;
+    // The scene's effect switches (palette, parallax, priority, vegetation), each on unless disabled on the
+    // command line; the dev tools keep them with their saves.
+    std::array<bool, 4> effects { true, true, true, true };
+
+    bool play() const { return mode == RunMode::Play; }
+    bool sound_demo() const { return mode == RunMode::SoundDemo; }
+};
+
+} // namespace quillon::loop
