@@ -1,5 +1,6 @@
 #include "entry/options.h"
 
+#include "core/utf8.h"
 #include "viewer/scene/effect_switches.h"
 
 #include <fmt/format.h>
@@ -93,46 +94,6 @@ std::optional<uint8_t> parse_sound_cue(std::string_view text)
     return static_cast<uint8_t>(*value);
 }
 
-bool is_utf8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        auto const lead = static_cast<uint8_t>(text[i]);
-        size_t length = 0;
-        uint32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            auto const next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not text.
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))
-            || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 // Hands out the arguments one by one, refusing any that is not text, and reads options' values.
 class ArgumentReader {
 public:
@@ -145,7 +106,7 @@ public:
         if (done())
             return nullptr;
         auto const& argument = m_arguments[m_next++];
-        if (!is_utf8(argument))
+        if (!valid_utf8(argument))
             return fail(fmt::format("argument {} is not valid UTF-8 text", m_next));
         return &argument;
     }
