@@ -11,7 +11,7 @@ std::pair<AudioProducer, AudioConsumer> AudioRing::create(uint32_t output_rate)
     assert(output_rate > 0);
     auto ring = std::make_shared<AudioRing>();
     // A zero rate would divide by zero in the consumer; treat it as the input rate.
-    double rate = output_rate > 0 ? static_cast<double>(output_rate) : INPUT_RATE;
+    double rate = static_cast<double>(output_rate > 0 ? output_rate : SAMPLE_RATE);
     return { AudioProducer(ring), AudioConsumer(ring, rate) };
 }
 
@@ -64,7 +64,7 @@ void AudioConsumer::fill(std::span<float> interleaved)
     if (frames > 0) {
         double const correction = std::clamp(error * AudioRing::PROPORTIONAL_GAIN + m_integral,
             -AudioRing::CORRECTION_LIMIT, AudioRing::CORRECTION_LIMIT);
-        double const step = (1.0 + correction) * AudioRing::INPUT_RATE / m_output_rate;
+        double const step = (1.0 + correction) * SAMPLE_RATE / m_output_rate;
         for (uint64_t i = 0; i < frames; ++i) {
             double const g = step + m_fraction;
             uint64_t const advance = g > 0.0 ? static_cast<uint64_t>(std::floor(g)) : 0;

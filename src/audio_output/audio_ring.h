@@ -2,8 +2,8 @@
 
 // The lock-free ring that carries rendered stereo frames from the main thread
 // (one producer) to the audio device's callback thread (one consumer). The
-// consumer resamples to the device rate and steers its speed slightly so the
-// ring stays about half full.
+// consumer resamples from SAMPLE_RATE to the device rate and steers its speed
+// slightly so the ring stays about half full.
 
 #include <array>
 #include <atomic>
@@ -11,6 +11,8 @@
 #include <memory>
 #include <span>
 #include <utility>
+
+#include "core/sample_rate.h"
 
 namespace quillon::audio_output {
 
@@ -23,7 +25,6 @@ public:
     static constexpr uint64_t TARGET_FILL = 5'600;
     // Blocks are refused while this many frames wait.
     static constexpr uint64_t REFUSE_FILL = 8'000;
-    static constexpr double INPUT_RATE = 48'000.0;
     static constexpr double INTEGRAL_GAIN = 0.0005;
     static constexpr double PROPORTIONAL_GAIN = 0.01;
     static constexpr double CORRECTION_LIMIT = 0.005;

@@ -11,6 +11,7 @@
 
 #include "audio_output/audio_ring.h"
 #include "core/result.h"
+#include "core/sample_rate.h"
 #include "loop/sound_tick.h"
 
 namespace quillon::desktop {
@@ -18,7 +19,7 @@ namespace quillon::desktop {
 // A tick of stereo sound, at the rate the ticks render at.
 constexpr size_t TICK_FRAMES = loop::TICK_SAMPLES / 2;
 constexpr uint32_t BEEP_FRAMES = 2400;
-constexpr int DEVICE_RATE = static_cast<int>(loop::SAMPLE_RATE);
+constexpr int DEVICE_RATE = static_cast<int>(SAMPLE_RATE);
 constexpr int DEVICE_BUFFER_FRAMES = 512;
 
 // One tick of sound as the ring takes it: the beep mixed in and the gain applied.

@@ -1,10 +1,12 @@
 #include "entry/options.h"
 
+#include "core/utf8.h"
 #include "viewer/scene/effect_switches.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -92,47 +94,7 @@ std::optional<uint8_t> parse_sound_cue(std::string_view text)
     return static_cast<uint8_t>(*value);
 }
 
-bool is_utf8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        auto const lead = static_cast<uint8_t>(text[i]);
-        size_t length = 0;
-        uint32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            auto const next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not text.
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))
-            || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-// Hands out the arguments one by one, refusing any that is not text.
+// Hands out the arguments one by one, refusing any that is not text, and reads options' values.
 class ArgumentReader {
 public:
     explicit ArgumentReader(std::span<std::string const> arguments) : m_arguments(arguments) {}
@@ -144,9 +106,44 @@ public:
         if (done())
             return nullptr;
         auto const& argument = m_arguments[m_next++];
-        if (!is_utf8(argument))
+        if (!valid_utf8(argument))
             return fail(fmt::format("argument {} is not valid UTF-8 text", m_next));
         return &argument;
+    }
+
+    // An option's value is the next argument whatever it looks like; missing values report `missing`.
+    Result<std::string> value(std::string_view missing)
+    {
+        auto const* text = TRY(next());
+        if (!text)
+            return fail(std::string(missing));
+        return *text;
+    }
+
+    // A path stored as given; whether it exists is for the run that uses it.
+    Result<void> path(std::optional<std::filesystem::path>& field, std::string_view missing)
+    {
+        field = std::filesystem::path(TRY(value(missing)));
+        return {};
+    }
+
+    // A decimal number that fits a byte; which stages exist is for the stage loader.
+    Result<void> byte(std::optional<uint8_t>& field, std::string_view missing, std::string_view bad)
+    {
+        auto number = parse_unsigned(TRY(value(missing)), 0xFF);
+        if (!number)
+            return fail(std::string(bad));
+        field = static_cast<uint8_t>(*number);
+        return {};
+    }
+
+    // Any decimal number that fits 64 bits.
+    Result<uint64_t> count(std::string_view missing, std::string_view bad)
+    {
+        auto number = parse_unsigned(TRY(value(missing)), std::numeric_limits<uint64_t>::max());
+        if (!number)
+            return fail(std::string(bad));
+        return *number;
     }
 
 private:
@@ -154,132 +151,176 @@ private:
     size_t m_next = 0;
 };
 
+// The switches that take no value, each setting its flag.
+struct Flag {
+    std::string_view word;
+    bool Options::* field;
+};
+constexpr std::array<Flag, 10> FLAGS { {
+    { "--headless", &Options::headless },
+    { "--scripted", &Options::scripted },
+    { "--mute", &Options::mute },
+    { "--widescreen", &Options::widescreen },
+    { "--devtools", &Options::devtools },
+    { "--assets", &Options::assets },
+    { "--play", &Options::play },
+    { "--boot", &Options::boot },
+    { "--sound", &Options::sound },
+    { "--demo", &Options::demo },
+} };
+
+// The options whose value is a path, with the message for a missing one.
+struct PathOption {
+    std::string_view word;
+    std::optional<std::filesystem::path> Options::* field;
+    std::string_view missing;
+};
+constexpr std::array<PathOption, 8> PATHS { {
+    { "--rom", &Options::rom, "--rom needs a path" },
+    { "--capture", &Options::capture, "--capture needs a PPM path" },
+    { "--dump-frames", &Options::dump_frames, "--dump-frames needs a directory" },
+    { "--wav", &Options::wav, "--wav needs a file" },
+    { "--trace", &Options::trace, "--trace needs a file" },
+    { "--input-script", &Options::input_script, "--input-script needs a file" },
+    { "--asset-report", &Options::asset_report, "--asset-report needs a path" },
+    { "--render-benchmark", &Options::render_benchmark, "--render-benchmark needs an output directory" },
+} };
+
+// A tick count; zero would run nothing, so it has its own message.
+Result<void> read_frames(ArgumentReader& reader, Options& options)
+{
+    auto frames = TRY(reader.count("--frames needs a positive tick count", "--frames needs a positive tick count"));
+    if (frames == 0)
+        return fail("--frames must be greater than zero");
+    options.frames = frames;
+    return {};
+}
+
+// X,Y as two signed 32-bit numbers; each half reports its own error.
+Result<void> read_camera(ArgumentReader& reader, Options& options)
+{
+    auto const text = TRY(reader.value("--camera needs X,Y"));
+    auto const comma = text.find(',');
+    if (comma == std::string::npos)
+        return fail("--camera needs X,Y");
+    auto x = parse_signed32(std::string_view(text).substr(0, comma));
+    if (!x)
+        return fail("invalid camera X");
+    auto y = parse_signed32(std::string_view(text).substr(comma + 1));
+    if (!y)
+        return fail("invalid camera Y");
+    options.camera = Camera { *x, *y };
+    return {};
+}
+
+// One command byte in hex, `$` and `0x` prefixes allowed, as the sound test lists them.
+Result<void> read_sound_cue(ArgumentReader& reader, Options& options)
+{
+    auto cue = parse_sound_cue(TRY(reader.value("--sound-cue needs a hex command")));
+    if (!cue)
+        return fail("--sound-cue needs a hex command such as b0");
+    options.sound_cue = cue;
+    return {};
+}
+
+// Which part of the mix an isolated cue renders.
+Result<void> read_stem(ArgumentReader& reader, Options& options)
+{
+    auto const name = TRY(reader.value("--stem needs mix|fm|psg"));
+    if (name == "mix")
+        options.stem = Stem::Mix;
+    else if (name == "fm")
+        options.stem = Stem::Fm;
+    else if (name == "psg")
+        options.stem = Stem::Psg;
+    else
+        return fail("--stem needs mix|fm|psg");
+    return {};
+}
+
+// Kept as written: the words are checked against the switches once the mode is settled.
+Result<void> read_disabled_effect(ArgumentReader& reader, Options& options)
+{
+    auto const needs = fmt::format("--disable-effect needs {}", fmt::join(viewer::scene::EFFECT_NAMES, "|"));
+    options.disabled_effects.push_back(TRY(reader.value(needs)));
+    return {};
+}
+
+// The other options that take a value, each reading and checking it in its own way.
+struct ValueOption {
+    std::string_view word;
+    Result<void> (*read)(ArgumentReader&, Options&);
+};
+constexpr std::array<ValueOption, 11> VALUED { {
+    { "--frames", read_frames },
+    { "--round",
+        [](ArgumentReader& r, Options& o) { return r.byte(o.round, "--round needs 1..7", "invalid round"); } },
+    { "--substage",
+        [](ArgumentReader& r, Options& o) {
+            return r.byte(o.substage, "--substage needs 1..3", "invalid substage");
+        } },
+    { "--part",
+        [](ArgumentReader& r, Options& o) -> Result<void> {
+            o.part = TRY(r.count("--part needs a part index (0-based)", "invalid part"));
+            return {};
+        } },
+    { "--page",
+        [](ArgumentReader& r, Options& o) -> Result<void> {
+            o.page = TRY(r.count("--page needs a number (1-based)", "invalid page"));
+            return {};
+        } },
+    { "--palette",
+        [](ArgumentReader& r, Options& o) -> Result<void> {
+            o.palette = TRY(r.count("--palette needs 0..3", "invalid palette"));
+            return {};
+        } },
+    { "--camera", read_camera },
+    { "--view",
+        [](ArgumentReader& r, Options& o) -> Result<void> {
+            o.view = TRY(viewer::parse_asset_view(TRY(r.value("--view needs a name"))));
+            return {};
+        } },
+    { "--sound-cue", read_sound_cue },
+    { "--stem", read_stem },
+    { "--disable-effect", read_disabled_effect },
+} };
+
+// The entry of `table` whose word is `word`, or null.
+template <typename Table>
+auto const* entry_named(Table const& table, std::string_view word)
+{
+    auto const found = std::ranges::find(table, word, &std::ranges::range_value_t<Table>::word);
+    return found == table.end() ? nullptr : &*found;
+}
+
+// Sets the flag or reads the value that `word` names; a word that names no option is an error.
+Result<void> apply_option(std::string const& word, ArgumentReader& reader, Options& options)
+{
+    if (auto const* flag = entry_named(FLAGS, word)) {
+        options.*(flag->field) = true;
+        return {};
+    }
+    if (auto const* option = entry_named(PATHS, word))
+        return reader.path(options.*(option->field), option->missing);
+    if (auto const* option = entry_named(VALUED, word))
+        return option->read(reader, options);
+    return fail(fmt::format("unknown argument: {}", word));
+}
+
 } // namespace
 
 Result<CommandLine> parse_command_line(std::span<std::string const> arguments)
 {
     CommandLine command;
-    Options& options = command.options;
     ArgumentReader reader(arguments);
-
     while (!reader.done()) {
         std::string const& word = *TRY(reader.next());
-
-        // An option's value is the next argument whatever it looks like; missing values report `missing`.
-        auto value = [&](std::string_view missing) -> Result<std::string> {
-            auto const* text = TRY(reader.next());
-            if (!text)
-                return fail(std::string(missing));
-            return *text;
-        };
-        auto path = [&](std::optional<std::filesystem::path>& field, std::string_view missing) -> Result<void> {
-            field = std::filesystem::path(TRY(value(missing)));
-            return {};
-        };
-        auto byte = [&](std::optional<uint8_t>& field, std::string_view missing, std::string_view bad) -> Result<void> {
-            auto number = parse_unsigned(TRY(value(missing)), 0xFF);
-            if (!number)
-                return fail(std::string(bad));
-            field = static_cast<uint8_t>(*number);
-            return {};
-        };
-        auto count = [&](std::string_view missing, std::string_view bad) -> Result<uint64_t> {
-            auto number = parse_unsigned(TRY(value(missing)), std::numeric_limits<uint64_t>::max());
-            if (!number)
-                return fail(std::string(bad));
-            return *number;
-        };
-
+        // Help stops reading at once: whatever follows it is neither checked nor applied.
         if (word == "-h" || word == "--help") {
             command.show_usage = true;
             return command;
         }
-        if (word == "--headless") {
-            options.headless = true;
-        } else if (word == "--scripted") {
-            options.scripted = true;
-        } else if (word == "--mute") {
-            options.mute = true;
-        } else if (word == "--widescreen") {
-            options.widescreen = true;
-        } else if (word == "--devtools") {
-            options.devtools = true;
-        } else if (word == "--assets") {
-            options.assets = true;
-        } else if (word == "--play") {
-            options.play = true;
-        } else if (word == "--boot") {
-            options.boot = true;
-        } else if (word == "--sound") {
-            options.sound = true;
-        } else if (word == "--demo") {
-            options.demo = true;
-        } else if (word == "--frames") {
-            auto frames = TRY(count("--frames needs a positive tick count", "--frames needs a positive tick count"));
-            if (frames == 0)
-                return fail("--frames must be greater than zero");
-            options.frames = frames;
-        } else if (word == "--round") {
-            TRY(byte(options.round, "--round needs 1..7", "invalid round"));
-        } else if (word == "--substage") {
-            TRY(byte(options.substage, "--substage needs 1..3", "invalid substage"));
-        } else if (word == "--part") {
-            options.part = TRY(count("--part needs a part index (0-based)", "invalid part"));
-        } else if (word == "--page") {
-            options.page = TRY(count("--page needs a number (1-based)", "invalid page"));
-        } else if (word == "--palette") {
-            options.palette = TRY(count("--palette needs 0..3", "invalid palette"));
-        } else if (word == "--camera") {
-            auto const text = TRY(value("--camera needs X,Y"));
-            auto const comma = text.find(',');
-            if (comma == std::string::npos)
-                return fail("--camera needs X,Y");
-            auto x = parse_signed32(std::string_view(text).substr(0, comma));
-            if (!x)
-                return fail("invalid camera X");
-            auto y = parse_signed32(std::string_view(text).substr(comma + 1));
-            if (!y)
-                return fail("invalid camera Y");
-            options.camera = Camera { *x, *y };
-        } else if (word == "--view") {
-            options.view = TRY(viewer::parse_asset_view(TRY(value("--view needs a name"))));
-        } else if (word == "--sound-cue") {
-            auto cue = parse_sound_cue(TRY(value("--sound-cue needs a hex command")));
-            if (!cue)
-                return fail("--sound-cue needs a hex command such as b0");
-            options.sound_cue = cue;
-        } else if (word == "--stem") {
-            auto const name = TRY(value("--stem needs mix|fm|psg"));
-            if (name == "mix")
-                options.stem = Stem::Mix;
-            else if (name == "fm")
-                options.stem = Stem::Fm;
-            else if (name == "psg")
-                options.stem = Stem::Psg;
-            else
-                return fail("--stem needs mix|fm|psg");
-        } else if (word == "--rom") {
-            TRY(path(options.rom, "--rom needs a path"));
-        } else if (word == "--capture") {
-            TRY(path(options.capture, "--capture needs a PPM path"));
-        } else if (word == "--dump-frames") {
-            TRY(path(options.dump_frames, "--dump-frames needs a directory"));
-        } else if (word == "--wav") {
-            TRY(path(options.wav, "--wav needs a file"));
-        } else if (word == "--trace") {
-            TRY(path(options.trace, "--trace needs a file"));
-        } else if (word == "--input-script") {
-            TRY(path(options.input_script, "--input-script needs a file"));
-        } else if (word == "--asset-report") {
-            TRY(path(options.asset_report, "--asset-report needs a path"));
-        } else if (word == "--render-benchmark") {
-            TRY(path(options.render_benchmark, "--render-benchmark needs an output directory"));
-        } else if (word == "--disable-effect") {
-            auto const needs = fmt::format("--disable-effect needs {}", fmt::join(viewer::scene::EFFECT_NAMES, "|"));
-            options.disabled_effects.push_back(TRY(value(needs)));
-        } else {
-            return fail(fmt::format("unknown argument: {}", word));
-        }
+        TRY(apply_option(word, reader, command.options));
     }
     return command;
 }

@@ -1,5 +1,6 @@
 #include "entry/run.h"
 
+#include "core/sample_rate.h"
 #include "entry/engine_demo.h"
 #include "entry/headless.h"
 #include "entry/scene.h"
@@ -178,7 +179,7 @@ Result<void> run_sound_cue(Options const& options, rom::RomBytes rom)
         return fail("--frames too large");
     uint32_t const ticks = options.frames ? static_cast<uint32_t>(*options.frames) : DEFAULT_CUE_TICKS;
     auto const samples
-        = TRY(sound::render_sound_cue(rom, *options.sound_cue, ticks, loop::SAMPLE_RATE, sound_stem(options.stem)));
+        = TRY(sound::render_sound_cue(rom, *options.sound_cue, ticks, SAMPLE_RATE, sound_stem(options.stem)));
     return write_wav_output(*options.wav, samples);
 }
 

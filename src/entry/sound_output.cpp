@@ -1,5 +1,6 @@
 #include "entry/sound_output.h"
 
+#include "core/sample_rate.h"
 #include "entry/headless.h"
 #include "sound/cue.h"
 
@@ -11,7 +12,7 @@ namespace quillon::entry {
 
 Result<std::unique_ptr<PlayerSound>> PlayerSound::create(rom::RomBytes rom)
 {
-    sound::SoundPlayer player = TRY(sound::SoundPlayer::create(rom, loop::SAMPLE_RATE));
+    sound::SoundPlayer player = TRY(sound::SoundPlayer::create(rom, SAMPLE_RATE));
     return std::unique_ptr<PlayerSound>(new PlayerSound(std::move(player)));
 }
 
@@ -32,7 +33,7 @@ Result<void> write_wav_output(std::filesystem::path const& path, std::span<int16
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return fail(path_error(path, std::error_code(errno ? errno : EIO, std::generic_category())));
-    TRY(sound::write_wav(file, samples, loop::SAMPLE_RATE));
+    TRY(sound::write_wav(file, samples, SAMPLE_RATE));
     file.flush();
     if (!file)
         return fail(path_error(path, std::error_code(errno ? errno : EIO, std::generic_category())));

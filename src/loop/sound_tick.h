@@ -3,6 +3,7 @@
 // The per-tick bridge between the running scene and the sound engine.
 
 #include "core/result.h"
+#include "core/sample_rate.h"
 #include "input/input.h"
 
 #include <cstddef>
@@ -15,7 +16,6 @@ class Scene;
 
 // 800 interleaved stereo frames at 48 000 Hz: one sixtieth of a second.
 constexpr size_t TICK_SAMPLES = 1600;
-constexpr uint32_t SAMPLE_RATE = 48000;
 
 // The sound engine as the tick loops drive it.
 class TickSound {

@@ -25,7 +25,7 @@ namespace quillon::render {
 inline constexpr uint32_t WIDTH = 320;
 // Display lines of every frame.
 inline constexpr uint32_t HEIGHT = 224;
-// Width of headless widescreen frames.
+// Width of widescreen frames.
 inline constexpr uint32_t WIDE_WIDTH = 398;
 // Palette slots a frame holds before it is baked into direct colours.
 inline constexpr uint32_t SLOT_LIMIT = 256;

@@ -10,6 +10,7 @@
 
 #include "core/result.h"
 #include "game_types/game_options.h"
+#include "render/frame.h"
 #include "settings/bindings.h"
 
 namespace quillon::settings {
@@ -18,10 +19,6 @@ constexpr uint32_t MIN_SCALE = 1;
 constexpr uint32_t MAX_SCALE = 8;
 constexpr uint8_t MAX_VOLUME = 100;
 constexpr char const* CONFIG_ENV = "QUILLON_CONFIG";
-
-// Frame widths the desktop builds: the console's 320 and the widescreen 398.
-constexpr uint32_t NARROW_WIDTH = 320;
-constexpr uint32_t WIDE_WIDTH = 398;
 
 // A line of the file that names no known key; written back where it was found.
 struct UnknownEntry {
@@ -76,7 +73,7 @@ struct Settings {
     Result<void> save(std::filesystem::path const& path) const;
 
     float gain() const;
-    uint32_t frame_width() const { return widescreen ? WIDE_WIDTH : NARROW_WIDTH; }
+    uint32_t frame_width() const { return widescreen ? render::WIDE_WIDTH : render::WIDTH; }
     DisplaySettings display() const { return DisplaySettings::from(*this); }
     Bindings& bindings(Device device) { return device == Device::Keyboard ? keyboard : gamepad; }
     Bindings const& bindings(Device device) const { return device == Device::Keyboard ? keyboard : gamepad; }

@@ -5,6 +5,7 @@
 // $D9..$FB DAC one-shots, $FC fade out, $FD/$FE stop the effects, $FF stop all.
 
 #include "core/result.h"
+#include "core/sample_rate.h"
 #include "rom/image.h"
 #include "sound/channel.h"
 #include "sound/ym2612.h"
@@ -93,7 +94,7 @@ private:
     std::optional<uint8_t> take_command();
 
     rom::RomImage m_rom;
-    uint32_t m_rate = 48'000;
+    uint32_t m_rate = SAMPLE_RATE;
     DacTable m_dac_samples;
     std::vector<SoundChannel> m_music;
     std::vector<SoundChannel> m_sfx;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The scene's effect switches and their command-line words (--disable-effect): header-only, so that the
-// command line and the window loop name them without the scene itself.
+// command line names them without the scene itself; the entry copies them into the window loop's WindowConfig.
 
 #include "core/result.h"
 
