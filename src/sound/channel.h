@@ -168,4 +168,11 @@ inline constexpr double CHIP_RATE = 7'670'454.0 / 144.0;
 // The PSG's input clock.
 inline constexpr double PSG_CLOCK = 3'579'545.0;
 
+// Two hardware channel ids name the same channel after $E0 is folded onto $C0.
+inline bool same_hw_channel(uint8_t a, uint8_t b)
+{
+    auto fold = [](uint8_t id) { return id == 0xE0 ? uint8_t { 0xC0 } : id; };
+    return fold(a) == fold(b);
+}
+
 } // namespace quillon::sound
