@@ -1,0 +1,45 @@
+#pragma once
+
+// The combat's half of one game tick: waking and stepping the instances,
+// adding what they spawn, applying the recorded attacks, running the
+// projectiles and weapons, finding the player's contact and stepping the
+// effects.
+
+#include "assets/collision_map.h"
+#include "enemies/ctx.h"
+#include "section_combat/context.h"
+#include "section_combat/outcome.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quillon::section_combat {
+
+CombatOutcome enemy_update_tick(CombatContext& context, std::int32_t player_x, std::int32_t player_y,
+                                bool facing_left, std::int32_t camera_x, std::int32_t camera_y,
+                                assets::CollisionMap const& terrain, bool defer_hits);
+
+// The one place an attack changes an instance; the result is the attack's weapon.
+std::uint32_t apply_hit_to_slot(enemies::HandlerRegistry const& registry, std::uint16_t type, std::uint16_t score_bcd,
+                                enemies::EnemySlot& slot, enemies::Attack const& attack, CombatOutcome& outcome);
+
+// Turns queued extra instances into records and slots (reusing free ones); the new slot indices.
+std::vector<std::size_t> add_spawned_enemies(combat::CombatRomTables const& tables,
+                                             std::vector<enemies::EnemySlot>& slots,
+                                             std::vector<combat::SpawnRecord>& records,
+                                             std::vector<enemies::SpawnedEnemy> const& queued);
+
+// Drops inactive objects, keeping the order; with keep_touching, those that touch the player stay.
+void retain_live_combat_objects(std::vector<combat::CombatObject>& objects, std::vector<std::uint16_t>& free_ids,
+                                bool keep_touching);
+
+// The EnemyCtx of a tick over the context; the caller supplies the tick's sound list.
+enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_t>& sounds, std::int32_t player_x,
+                                 std::int32_t player_y, bool facing_left, std::int32_t camera_x,
+                                 std::int32_t camera_y);
+
+// The BCD score word as a number: $1234 is 1,234.
+std::uint32_t bcd_score(std::uint16_t score_bcd);
+
+} // namespace quillon::section_combat
