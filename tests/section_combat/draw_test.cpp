@@ -1,5 +1,7 @@
 #include "section_combat/draw.h"
 
+#include "combat/loading.h"
+#include "fixture/default_fixture.h"
 #include "render/frame.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +410,131 @@ TEST(CombatDraw, ExtraPiecesOfDrawnInstancesThenTheCallers)
     for (auto const& piece : pieces) xs.push_back(piece.x);
     EXPECT_EQ(xs, (std::vector<std::int32_t> { 10, 30, 99 }));
     EXPECT_EQ(pieces[0].y, 777);
+}
+
+} // namespace
+} // namespace quillon::section_combat
+
+namespace quillon::section_combat {
+namespace {
+
+// ---- picture
+
+// Tile n of the loaded sprite tiles: a frame of colour 1 around a fill of colour 2 + n % 14.
+std::vector<std::array<std::uint8_t, 32>> patterned_tiles()
+{
+    std::vector<std::array<std::uint8_t, 32>> tiles(0x800);
+    for (std::size_t n = 0; n < tiles.size(); ++n) {
+        render::Tile tile;
+        for (unsigned row = 0; row < 8; ++row)
+            for (unsigned column = 0; column < 8; ++column) {
+                bool const edge = row == 0 || row == 7 || column == 0 || column == 7;
+                std::uint8_t const colour = edge ? 1 : std::uint8_t(2 + n % 14);
+                auto& byte = tile.bytes[row * 4 + column / 2];
+                byte = std::uint8_t(column & 1 ? (byte & 0xF0) | colour : (byte & 0x0F) | colour << 4);
+            }
+        tiles[n] = tile.bytes;
+    }
+    return tiles;
+}
+
+render::Lines picture_lines()
+{
+    render::Lines lines;
+    std::array<render::Color, 4> const hues { { { 80, 200, 255 }, { 255, 180, 60 }, { 120, 255, 120 }, { 230, 120, 255 } } };
+    for (std::size_t n = 0; n < 4; ++n) {
+        render::Palette colours;
+        colours[1] = { 20, 20, 30 };
+        for (std::size_t c = 2; c < 16; ++c)
+            colours[c] = { std::uint8_t(hues[n].r * (c + 2) / 17), std::uint8_t(hues[n].g * (c + 2) / 17),
+                           std::uint8_t(hues[n].b * (c + 2) / 17) };
+        lines[n] = render::PaletteRef::fixed(colours);
+    }
+    return lines;
+}
+
+TEST(CombatDrawPicture, SceneOverTheFixtureMappings)
+{
+    auto data = combat::load_section_combat_data(fixture::default_fixture(), { 1, 1, 0 });
+    ASSERT_TRUE(data) << data.error();
+    Scene scene;
+    auto& c = scene.context;
+    c.mappings = data->mappings.mappings;
+    // The tiles are the patterned loaded ones alone, so that every piece shows its place.
+    c.resident_tiles.clear();
+    c.tables = data->tables;
+    c.tables.data_01bf26 = 0x0EEE; // a white flash
+    auto const loaded = patterned_tiles();
+    scene.tiles = SpriteTiles { loaded };
+    scene.lines = picture_lines();
+
+    // Instances: two of a type that draws itself (the right one hurt and flashing), one without a handler.
+    auto& first = scene.instance(NO_MARKER_TYPE, 1060, 1);
+    first.box_id = 1;
+    first.attr_override = 0x0000;
+    auto& flashing = scene.instance(NO_MARKER_TYPE, 1120, 2);
+    flashing.box_id = 1;
+    flashing.attr_override = 0x2000;
+    flashing.facing_left = 1;
+    flashing.timer = 4;
+    auto& bare = scene.instance(BARE_TYPE, 1240, 3);
+    bare.box_id = 2;
+    bare.attr_override = 0x0000;
+    // A hostile star flying left, the player's stars, sparks and a priority particle.
+    auto star = combat_object(1190, 1);
+    star.mapping = 0xCA;
+    star.attr = 0x6000;
+    star.vx = -0x20000;
+    c.combat_objects.push_back(star);
+    ThrownStar thrown;
+    thrown.mapping = 0xCA;
+    thrown.x = 1020 << 16;
+    thrown.y = 90 << 16;
+    thrown.vx = 0x40000;
+    thrown.serial = 4;
+    c.thrown_stars.push_back(thrown);
+    thrown.x = 1035 << 16;
+    thrown.y = 80 << 16;
+    thrown.serial = 5;
+    c.thrown_stars.push_back(thrown);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        auto spark = ambient(1140 + 12 * i, 5);
+        spark.mapping = 0xD7;
+        spark.attr = 0x4000;
+        spark.y = 60 + 10 * i;
+        c.ambient_objects.push_back(spark);
+    }
+    auto particle = ambient(1290, 21);
+    particle.mapping = 0xD2;
+    particle.attr = 0xE000;
+    particle.y = 150;
+    c.ambient_objects.push_back(particle);
+
+    auto& frame = scene.frame;
+    frame.clear({ 16, 16, 24 });
+    frame.begin_sprite_table();
+    for (std::uint8_t pass = 9; pass >= 1; --pass) {
+        draw_combat_objects(c, frame, pass, scene.lines, scene.tiles, 1000, 0);
+        if (pass == 3) draw_weapons(c, frame, scene.lines, scene.tiles, 1000, 0, 0);
+    }
+    draw_priority_ambient(c, frame, scene.lines, scene.tiles, 1000, 0);
+    frame.end_sprite_table();
+    frame.draw_sprite_table(0, frame.sprite_count());
+
+    auto const rgb = frame.rgb();
+    auto colour_at = [&](std::int32_t x, std::int32_t y) {
+        std::size_t const at = 3 * (std::size_t(y) * frame.width() + std::size_t(x));
+        return render::Color { rgb[at], rgb[at + 1], rgb[at + 2] };
+    };
+    // The unhandled type's box (mapping 2: centre 16 left, 4 up, 16 by 4) outlined in magenta.
+    EXPECT_EQ(colour_at(1240 - 16 - 16 - 1000, 100 - 4 - 4), MARKER_COLOR);
+    EXPECT_EQ(colour_at(1240 - 16 + 15 - 1000, 100 - 4 + 3), MARKER_COLOR);
+    // The flashing instance's first piece (mirrored to 120..136) has its colour 1 edge flashed white.
+    EXPECT_EQ(colour_at(120, 84), (render::Color { 255, 255, 255 }));
+
+    // Written beside the test for a look (docs/images holds a PNG of it).
+    auto written = frame.write_ppm_file("combat_draw.ppm");
+    ASSERT_TRUE(written) << written.error();
 }
 
 } // namespace
