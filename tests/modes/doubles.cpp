@@ -2,6 +2,10 @@
 
 #include "render/frame.h"
 
+#include <fmt/format.h>
+
+#include <unistd.h>
+
 namespace quillon::modes::test {
 
 FakeGame::FakeGame()
@@ -61,6 +65,16 @@ std::unique_ptr<ScriptedMode> game_mode(std::string name)
 {
     return std::make_unique<ScriptedMode>(std::move(name), std::make_unique<FakeGame>());
 }
+
+void TempFolder::SetUp()
+{
+    folder = std::filesystem::temp_directory_path()
+        / fmt::format("quillon-modes-{}-{}", ::getpid(), testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+}
+
+void TempFolder::TearDown() { std::filesystem::remove_all(folder); }
 
 FakeGame* current_game(Modes& host) { return dynamic_cast<FakeGame*>(const_cast<RunningGame*>(host.game())); }
 

@@ -6,7 +6,10 @@
 #include "modes/mode.h"
 #include "modes/running_game.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,6 +103,15 @@ public:
 
 std::unique_ptr<ScriptedMode> screen(std::string name);
 std::unique_ptr<ScriptedMode> game_mode(std::string name = "Game");
+
+// An empty folder of the test's own, removed afterwards.
+class TempFolder : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path folder;
+};
 
 // The host's game as the double it is, or null.
 FakeGame* current_game(Modes& host);

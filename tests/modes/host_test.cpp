@@ -51,20 +51,9 @@ SceneContext context()
 }
 
 // A temporary settings folder: continue.qls and profile.json live in it.
-class ProgressFolder : public testing::Test {
+class ProgressFolder : public test::TempFolder {
 protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path()
-            / fmt::format("quillon-modes-{}-{}", ::getpid(),
-                          testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     std::filesystem::path continue_file() const { return folder / "continue.qls"; }
-
-    std::filesystem::path folder;
 };
 
 TEST(ModeButton, IsBackOnlyOnTheMenuScreens)

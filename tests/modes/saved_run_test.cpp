@@ -1,5 +1,7 @@
 #include "modes/saved_run.h"
 
+#include "doubles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,19 +10,8 @@
 namespace quillon::modes {
 namespace {
 
-class SavedRunFolder : public testing::Test {
+class SavedRunFolder : public test::TempFolder {
 protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path()
-            / fmt::format("quillon-saved-run-{}-{}", ::getpid(),
-                          testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::filesystem::path folder;
     rom::RomImage const rom = rom::RomImage(64, 7);
 };
 
