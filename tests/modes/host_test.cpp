@@ -191,8 +191,9 @@ TEST(Transitions, CheckpointFollowsMapAlwaysReplaceIntoAGameAndStayOnlyOnRequest
         h.host.tick(0, 0);
         EXPECT_EQ(h.host.name(), c.next_mode) << c.name;
         EXPECT_EQ(h.host.saved_run().save.has_value(), c.saved) << c.name;
-        if (c.saved)
+        if (c.saved) {
             EXPECT_EQ(h.host.saved_run().save->name, "Continue") << c.name;
+        }
     }
 }
 
@@ -354,8 +355,9 @@ TEST(ViewWidth, ClampedToTheConsoleWidthAndJournaledWhenSomethingChanged)
         FakeGame* game = h.mode->held_game.get();
         EXPECT_EQ(game->widths_given, std::vector<std::uint16_t> { c.given }) << c.width;
         EXPECT_EQ(journaled(h.host).size(), c.journaled ? 1u : 0u) << c.width;
-        if (c.journaled)
+        if (c.journaled) {
             EXPECT_EQ(journaled(h.host)[0], devtools::SaveAction { action::ViewWidth { c.given } });
+        }
         // Never a taint: the picture's width is not a cheat.
         EXPECT_FALSE(game->run_record.practice);
     }
