@@ -1,4 +1,5 @@
 #include "section_combat/ambient.h"
+#include "support/terrain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,24 +9,6 @@
 using namespace quillon;
 
 namespace {
-
-// Open air: nothing is solid.
-class OpenTerrain final : public assets::CollisionMap {
-public:
-    std::uint32_t width_px() const override { return 4096; }
-    std::uint32_t height_px() const override { return 512; }
-    bool is_solid(std::int32_t, std::int32_t) const override { return false; }
-    bool is_solid_for(std::int32_t, std::int32_t, bool) const override { return false; }
-    std::uint8_t cell_code(std::int32_t, std::int32_t) const override { return 0; }
-    std::uint8_t collision_code(std::int32_t, std::int32_t) const override { return 0; }
-    bool reserved_query(std::int32_t, std::int32_t) const override { return false; }
-    bool is_blocking(std::int32_t, std::int32_t) const override { return false; }
-    bool is_floor(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool wall_kind(std::int32_t, std::int32_t) const override { return false; }
-    bool floor_kind(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool is_code5(std::int32_t, std::int32_t) const override { return false; }
-    std::optional<std::uint8_t> block_at(std::int32_t, std::int32_t) const override { return std::nullopt; }
-};
 
 // Thirty effects that live through every update: drifting pieces, orbits and falling debris.
 section_combat::CombatContext thirty_effects()
@@ -55,7 +38,7 @@ section_combat::CombatContext thirty_effects()
 static void run_ambient_update_30(benchmark::State& state)
 {
     auto context = thirty_effects();
-    OpenTerrain const terrain;
+    test::OpenTerrain const terrain; // open air: the debris never lands
     section_combat::CombatOutcome outcome;
     for (auto _ : state) {
         section_combat::run_ambient_update(context, 160, 100, false, 0, 0, terrain, outcome);

@@ -1,4 +1,5 @@
 #include "section_combat/ambient.h"
+#include "support/terrain.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,11 @@ namespace {
 using combat::AmbientObject;
 
 // A terrain of rows: every cell at or below `floor_y` and every cell above `ceiling_y` has code 1.
-class RowTerrain final : public assets::CollisionMap {
+class RowTerrain final : public test::OpenTerrain {
 public:
     std::int32_t ceiling_y = -1000;
     std::int32_t floor_y = 96;
 
-    std::uint32_t width_px() const override { return 4096; }
-    std::uint32_t height_px() const override { return 512; }
     std::uint8_t cell_code(std::int32_t, std::int32_t y) const override
     {
         return (y < ceiling_y || y >= floor_y) ? 1 : 0;
@@ -27,15 +26,6 @@ public:
     {
         return assets::LAYER0_SOLID_CODES.contains(cell_code(x, y));
     }
-    bool is_solid_for(std::int32_t x, std::int32_t y, bool) const override { return is_solid(x, y); }
-    std::uint8_t collision_code(std::int32_t x, std::int32_t y) const override { return cell_code(x, y); }
-    bool reserved_query(std::int32_t, std::int32_t) const override { return false; }
-    bool is_blocking(std::int32_t, std::int32_t) const override { return false; }
-    bool is_floor(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool wall_kind(std::int32_t, std::int32_t) const override { return false; }
-    bool floor_kind(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool is_code5(std::int32_t, std::int32_t) const override { return false; }
-    std::optional<std::uint8_t> block_at(std::int32_t, std::int32_t) const override { return std::nullopt; }
 };
 
 rom::SpriteMapping boxed_mapping(std::int8_t dx, std::int8_t dy, std::uint8_t half_w, std::uint8_t half_h)
@@ -447,17 +437,27 @@ TEST(AmbientGenerator, Countdowns)
     EXPECT_EQ(context.ambient_generator.seconds, 1);
 }
 
+// The particle one run of the generator makes from r = 0 with the given camera.
+AmbientObject first_particle(std::uint8_t generator, std::int32_t camera_x, std::int32_t camera_y,
+                             std::function<void(combat::DripTable&)> const& set = {})
+{
+    auto context = make_context();
+    if (set) set(context.tables.drip);
+    context.ambient_generator.kind = generator;
+    run_ambient_generator(context, camera_x, camera_y);
+    EXPECT_EQ(context.ambient_objects.size(), 1u);
+    return context.ambient_objects.empty() ? AmbientObject {} : context.ambient_objects[0];
+}
+
 TEST(AmbientGenerator, ParticlesOfEachKind)
 {
-    // Blown, from r = 0: the debris step gives 31, p = 1 on the first particle.
-    auto context = make_context();
-    context.tables.drip.op_9194 = 330;
-    context.tables.drip.op_91a0 = 20;
-    context.tables.drip.op_91aa = 0x3F;
-    context.tables.drip.op_91be = 0x30000;
-    context.ambient_generator.kind = 1;
-    run_ambient_generator(context, 1000, 200);
-    auto blown = context.ambient_objects.at(0);
+    // Blown: the debris step gives 31, p = 1 on the first particle.
+    auto const blown = first_particle(1, 1000, 200, [](auto& drip) {
+        drip.op_9194 = 330;
+        drip.op_91a0 = 20;
+        drip.op_91aa = 0x3F;
+        drip.op_91be = 0x30000;
+    });
     EXPECT_EQ(blown.kind, 18);
     EXPECT_EQ(blown.x, 1330);
     EXPECT_EQ(blown.y, 221);
@@ -467,21 +467,15 @@ TEST(AmbientGenerator, ParticlesOfEachKind)
     EXPECT_EQ(blown.mapping, 0x99);
     EXPECT_EQ(blown.attr, 0x4000);
 
-    // Drip, from r = 0: slow steps give 1, then 6.
-    context = make_context();
-    context.ambient_generator.kind = 2;
-    run_ambient_generator(context, 1000, 205);
-    auto drip = context.ambient_objects.at(0);
+    // Drip: slow steps give 1, then 6.
+    auto const drip = first_particle(2, 1000, 205);
     EXPECT_EQ(drip.kind, 20);
     EXPECT_EQ(drip.x, 1000 + 40 + 6);
     EXPECT_EQ(drip.y, 192 - 8);
     EXPECT_EQ(drip.attr, 0x2010);
 
-    // Bubble, from r = 0: the slow step gives r1 = 1, the debris step r2 = 156 (i = 0); r1 * 25 + 6 = 31, k = 3.
-    context = make_context();
-    context.ambient_generator.kind = 3;
-    run_ambient_generator(context, 1000, 0);
-    auto bubble = context.ambient_objects.at(0);
+    // Bubble: the slow step gives r1 = 1, the debris step r2 = 156 (i = 0); r1 * 25 + 6 = 31, k = 3.
+    auto const bubble = first_particle(3, 1000, 0);
     EXPECT_EQ(bubble.kind, 21);
     EXPECT_EQ(bubble.counted, 1);
     EXPECT_EQ(bubble.x, 1000 + 16 + (6 & 0x3F));
