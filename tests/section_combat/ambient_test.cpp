@@ -168,9 +168,15 @@ TEST(AmbientObjects, KindRules)
             }
             ASSERT_EQ(context.ambient_objects.size(), 1u) << "ended early, on update " << u;
             auto const& object = context.ambient_objects[0];
-            if (u <= c.mappings.size()) EXPECT_EQ(object.mapping, c.mappings[u - 1]) << "update " << u;
-            if (u <= c.xs.size()) EXPECT_EQ(object.x, c.xs[u - 1]) << "update " << u;
-            if (u <= c.ys.size()) EXPECT_EQ(object.y, c.ys[u - 1]) << "update " << u;
+            if (u <= c.mappings.size()) {
+                EXPECT_EQ(object.mapping, c.mappings[u - 1]) << "update " << u;
+            }
+            if (u <= c.xs.size()) {
+                EXPECT_EQ(object.x, c.xs[u - 1]) << "update " << u;
+            }
+            if (u <= c.ys.size()) {
+                EXPECT_EQ(object.y, c.ys[u - 1]) << "update " << u;
+            }
         }
     }
 }
