@@ -13,12 +13,6 @@
 
 namespace quillon::enemies::forest {
 
-// States of the forest's types beyond the common ones.
-inline constexpr std::uint8_t STATE_HIDDEN = 1;
-inline constexpr std::uint8_t STATE_THROWING = 3;
-inline constexpr std::uint8_t STATE_CROUCHING = 4; // the samurai rests in it, the hopper leaves
-inline constexpr std::uint8_t STATE_AIRBORNE = 5;
-
 inline constexpr std::size_t HOSTILE_OBJECT_LIMIT = 8;
 
 // Decreases the value unless it is 0; true when it has run out (it was 0 or 1).

@@ -24,6 +24,12 @@ inline constexpr std::uint16_t HOPPER = 0x44;
 inline constexpr std::uint16_t SAMURAI = 0xB4;
 inline constexpr std::uint16_t LEADER = 0xB8;
 
+// States of the forest's types beyond the common ones.
+inline constexpr std::uint8_t STATE_HIDDEN = 1;
+inline constexpr std::uint8_t STATE_THROWING = 3;
+inline constexpr std::uint8_t STATE_CROUCHING = 4; // the samurai rests in it, the hopper leaves
+inline constexpr std::uint8_t STATE_AIRBORNE = 5;
+
 // What every instance of the five types reads; immutable once built.
 struct ForestData {
     ForestParams params;
