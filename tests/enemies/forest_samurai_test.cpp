@@ -32,7 +32,6 @@ struct SamuraiScene : ForestScene {
         for (std::size_t i = 0; i < h.tables.event_sounds.size(); ++i)
             h.tables.event_sounds[i] = static_cast<std::uint8_t>(100 + i);
     }
-    bool queued(std::uint8_t sound) const { return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end(); }
     std::vector<PaletteOp> palettes() const
     {
         std::vector<PaletteOp> ops;

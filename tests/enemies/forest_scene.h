@@ -128,6 +128,7 @@ struct ForestScene {
         slots[i].pending_hit = HIT_DEFEATED;
     }
 
+    bool queued(std::uint8_t sound) const { return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end(); }
     std::size_t ambient_of_kind(std::uint8_t kind) const
     {
         return static_cast<std::size_t>(std::count_if(h.ambient.begin(), h.ambient.end(),

@@ -32,7 +32,6 @@ struct WalkerScene : ForestScene {
         h.ctx.sound_event_16 = STAR_SOUND;
         h.ctx.projectile_damage = STAR_DAMAGE;
     }
-    bool queued(std::uint8_t sound) const { return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end(); }
 };
 
 // --- Ninja ---

@@ -10,10 +10,24 @@
 #include "enemies/forest/forest.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace quillon::enemies::forest {
 
 inline constexpr std::size_t HOSTILE_OBJECT_LIMIT = 8;
+
+// Takes the hit the last tick left: a hurt sparks, a deflection sparks and sounds. The value taken.
+std::uint8_t take_hit(EnemyCtx& ctx, EnemySlot& slot);
+
+// The player is less than `distance` pixels away horizontally.
+inline bool player_near(EnemyCtx const& ctx, EnemySlot const& slot, std::uint32_t distance)
+{
+    return std::llabs(std::int64_t { ctx.player_x } - slot.x) < std::int64_t { distance };
+}
+
+// Hidden until the player comes within `wake_distance`, then a puff on each tick whose age has no bit of `mask`;
+// true at the last of `count` + 1 puffs.
+bool emerge(EnemyCtx& ctx, EnemySlot& slot, std::uint32_t wake_distance, std::uint16_t count, std::uint64_t mask);
 
 // Decreases the value unless it is 0; true when it has run out (it was 0 or 1).
 inline bool count_down(std::uint16_t& value)

@@ -29,10 +29,20 @@ std::int32_t sine(combat::CombatRomTables const& tables, std::uint32_t angle)
     return index < tables.sine_table.size() ? tables.sine_table[index] : 0;
 }
 
+// Type $44 takes its knockback from the combat tables.
 Knockback hopper_knockback(combat::CombatRomTables const& tables)
 {
     auto const& t = tables.data_012e1a;
     return { static_cast<std::int32_t>(t[0]), static_cast<std::int32_t>(t[1]), t[2] };
+}
+
+void knock_back_by_type(ForestParams const& p, EnemyCtx const& ctx, EnemySlot& slot, std::uint16_t type)
+{
+    switch (type) {
+    case NINJA: knock_back(ctx, slot, p.ninja.knockback, p.ninja.hurt_pose); break;
+    case KOMUSO: knock_back(ctx, slot, p.komuso.knockback, p.komuso.hurt_pose); break;
+    default: knock_back(ctx, slot, hopper_knockback(ctx.tables), p.hopper.poses[4]); break;
+    }
 }
 
 } // namespace
@@ -106,21 +116,10 @@ void ForestHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord c
         samurai_update(p.samurai, ctx, slot, record.type);
         return;
     }
-    switch (std::exchange(slot.pending_hit, HIT_NONE)) {
-    case HIT_HURT:
-        spawn_hit_effect(ctx, slot, false);
-        switch (record.type) {
-        case NINJA: knock_back(ctx, slot, p.ninja.knockback, p.ninja.hurt_pose); break;
-        case KOMUSO: knock_back(ctx, slot, p.komuso.knockback, p.komuso.hurt_pose); break;
-        default: knock_back(ctx, slot, hopper_knockback(ctx.tables), p.hopper.poses[4]); break;
-        }
+    if (take_hit(ctx, slot) == HIT_HURT) {
+        knock_back_by_type(p, ctx, slot, record.type);
         slot.state = STATE_HURT;
         return;
-    case HIT_DEFLECTED:
-        ctx.sounds.push_back(ctx.tables.sound_0368ed);
-        spawn_hit_effect(ctx, slot, false);
-        break;
-    default: break;
     }
     switch (record.type) {
     case NINJA: ninja_update(*m_data, ctx, slot, record, terrain); break;
@@ -140,11 +139,7 @@ void ForestHandler::update_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::Spaw
     if (std::exchange(slot.pending_hit, HIT_NONE) == HIT_DEFEATED) {
         slot.handler_flag_c = 0;
         slot.stun = slot.aux_word = 0;
-        switch (record.type) {
-        case NINJA: knock_back(ctx, slot, p.ninja.knockback, p.ninja.hurt_pose); break;
-        case KOMUSO: knock_back(ctx, slot, p.komuso.knockback, p.komuso.hurt_pose); break;
-        default: knock_back(ctx, slot, hopper_knockback(ctx.tables), p.hopper.poses[4]); break;
-        }
+        knock_back_by_type(p, ctx, slot, record.type);
         if (slot.defeat_effect != 0) spawn_hit_effect(ctx, slot, true);
         return;
     }
@@ -165,6 +160,28 @@ void ForestHandler::update_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::Spaw
         slot.defeat_running = 0;
         stop(slot);
     }
+}
+
+std::uint8_t take_hit(EnemyCtx& ctx, EnemySlot& slot)
+{
+    auto const hit = std::exchange(slot.pending_hit, HIT_NONE);
+    if (hit == HIT_DEFLECTED) ctx.sounds.push_back(ctx.tables.sound_0368ed);
+    if (hit == HIT_HURT || hit == HIT_DEFLECTED) spawn_hit_effect(ctx, slot, false);
+    return hit;
+}
+
+bool emerge(EnemyCtx& ctx, EnemySlot& slot, std::uint32_t wake_distance, std::uint16_t count, std::uint64_t mask)
+{
+    if (slot.handler_flag_c == 0) {
+        if (player_near(ctx, slot, wake_distance)) {
+            slot.handler_flag_c = 1;
+            slot.aux_word = static_cast<std::uint16_t>(count + 1);
+        }
+        return false;
+    }
+    if ((slot.age & mask) != 0) return false;
+    spawn_appear_puff(ctx, slot.x, slot.y);
+    return count_down(slot.aux_word);
 }
 
 void advance(std::int32_t& position, std::uint16_t& fraction, std::int32_t velocity)

@@ -14,16 +14,7 @@ constexpr std::uint8_t STATE_LEAVING = STATE_CROUCHING;
 
 void hidden(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot)
 {
-    if (slot.handler_flag_c == 0) {
-        if (std::llabs(std::int64_t { ctx.player_x } - slot.x) < std::int64_t { p.wake_distance }) {
-            slot.handler_flag_c = 1;
-            slot.aux_word = static_cast<std::uint16_t>(p.appear_count + 1);
-        }
-        return;
-    }
-    if ((slot.age & p.appear_mask) != 0) return;
-    spawn_appear_puff(ctx, slot.x, slot.y);
-    if (!count_down(slot.aux_word)) return;
+    if (!emerge(ctx, slot, p.wake_distance, p.appear_count, p.appear_mask)) return;
     slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
     slot.box_id = p.poses[0];
     slot.vx = 0;

@@ -4,8 +4,6 @@
 #include "core/fixed.h"
 #include "enemies/forest/common.h"
 
-#include <cstdlib>
-
 namespace quillon::enemies::forest {
 
 namespace {
@@ -21,11 +19,6 @@ std::uint16_t throw_delay(ForestData const& data, combat::SpawnRecord const& rec
 {
     auto const round6 = data.round6_ninja_entries.contains(record.entry_address);
     return data.params.ninja.throw_delay[round6 ? 1 : 0];
-}
-
-bool player_near(EnemyCtx const& ctx, EnemySlot const& slot, std::uint32_t distance)
-{
-    return std::llabs(std::int64_t { ctx.player_x } - slot.x) < std::int64_t { distance };
 }
 
 void ninja_throw(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, Aim aim)
@@ -84,16 +77,7 @@ void jump(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRec
 
 void hidden(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot)
 {
-    if (slot.handler_flag_c == 0) {
-        if (player_near(ctx, slot, p.wake_distance)) {
-            slot.handler_flag_c = 1;
-            slot.aux_word = static_cast<std::uint16_t>(p.appear_count + 1);
-        }
-        return;
-    }
-    if ((slot.age & p.appear_mask) != 0) return;
-    spawn_appear_puff(ctx, slot.x, slot.y);
-    if (!count_down(slot.aux_word)) return;
+    if (!emerge(ctx, slot, p.wake_distance, p.appear_count, p.appear_mask)) return;
     slot.state = STATE_AIRBORNE;
     slot.box_id = p.poses[1];
     slot.vx = p.appear_vx;

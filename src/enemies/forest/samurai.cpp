@@ -276,20 +276,13 @@ void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, st
 void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std::uint16_t type)
 {
     push_body_box_signal(ctx, slot);
-    switch (std::exchange(slot.pending_hit, HIT_NONE)) {
-    case HIT_HURT:
-        spawn_hit_effect(ctx, slot, false);
+    if (take_hit(ctx, slot) == HIT_HURT) {
         slot.box_id = p.hurt_pose;
         slot.stun = p.stun_time;
         slot.timer = p.flash_time;
         push_flash_signal(ctx);
         slot.state = STATE_HURT;
         return;
-    case HIT_DEFLECTED:
-        ctx.sounds.push_back(ctx.tables.sound_0368ed);
-        spawn_hit_effect(ctx, slot, false);
-        break;
-    default: break;
     }
     slot.facing_left = slot.x <= ctx.player_x ? 1 : 0;
     if (slot.timer == 1) push_health_palette_signal(ctx, slot.health); // the flash ends
