@@ -17,8 +17,6 @@ using game_types::GameSignal;
 using game_types::PaletteOp;
 using game_types::SignalKind;
 
-constexpr std::int32_t FLOOR = 400;
-constexpr std::int32_t PX = 65536;
 constexpr std::uint8_t KIND_DEFEAT_PUFF = 6;
 constexpr std::uint8_t KIND_FIRE = 11;
 constexpr std::uint8_t KIND_LAUNCHER = 30;
@@ -28,7 +26,6 @@ constexpr std::uint8_t CAMERA_LOCK = 3;
 struct SamuraiScene : ForestScene {
     SamuraiScene()
     {
-        map.floor_y = FLOOR;
         for (std::size_t i = 0; i < h.tables.event_sounds.size(); ++i)
             h.tables.event_sounds[i] = static_cast<std::uint8_t>(100 + i);
     }

@@ -18,10 +18,13 @@
 
 namespace quillon::enemies::test {
 
+inline constexpr std::int32_t FLOOR = 400;
+inline constexpr std::int32_t PX = 65536; // one pixel per tick
+
 // Solid from `floor_y` down between `left` and `right`, and solid walls from `wall_left` and `wall_right` outward.
 class FloorMap final : public assets::CollisionMap {
 public:
-    std::int32_t floor_y = 400;
+    std::int32_t floor_y = FLOOR;
     std::int32_t left = -100000;
     std::int32_t right = 100000;
     std::int32_t wall_left = -100000;
@@ -64,7 +67,7 @@ struct ForestScene {
         auto registered = forest::register_round1_handlers(fixture::default_fixture(), registry);
         EXPECT_TRUE(registered.has_value());
         h.ctx.camera_x = 0;
-        h.ctx.camera_y = 400 - 112 - 32;
+        h.ctx.camera_y = FLOOR - 112 - 32;
     }
 
     forest::ForestHandler const& handler() const

@@ -14,8 +14,6 @@ using forest::HOPPER;
 using forest::KOMUSO;
 using forest::NINJA;
 
-constexpr std::int32_t FLOOR = 400;
-constexpr std::int32_t PX = 65536; // one pixel per tick
 constexpr std::uint8_t STAR_SOUND = 77;
 constexpr std::uint8_t STAR_DAMAGE = 5;
 
@@ -28,7 +26,6 @@ constexpr std::uint8_t KIND_EXPLOSION = 1;
 struct WalkerScene : ForestScene {
     WalkerScene()
     {
-        map.floor_y = FLOOR;
         h.ctx.sound_event_16 = STAR_SOUND;
         h.ctx.projectile_damage = STAR_DAMAGE;
     }
