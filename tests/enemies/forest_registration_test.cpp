@@ -15,10 +15,13 @@ namespace {
 
 using fixture::Variant;
 
+// Every part registers the same handlers; the forest's registration does not look at it.
+constexpr stage::StageId PART_1_1 {};
+
 TEST(ForestRegistration, RegistersOneParameterSetForTheFiveTypesOfTheDefaultFixture)
 {
     HandlerRegistry registry;
-    ASSERT_TRUE(register_round1_handlers(fixture::default_fixture(), registry).has_value());
+    ASSERT_TRUE(register_round1_handlers(fixture::default_fixture(), PART_1_1, registry).has_value());
 
     struct Case {
         std::uint16_t type;
@@ -90,7 +93,7 @@ TEST(ForestRegistration, FailsWithTheFirstBrokenReadsMessageAndRegistersNothing)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         HandlerRegistry registry;
-        auto const result = register_round1_handlers(c.rom, registry);
+        auto const result = register_round1_handlers(c.rom, PART_1_1, registry);
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), c.message);
         EXPECT_EQ(registry.find(NINJA), nullptr);
@@ -116,7 +119,7 @@ TEST(ForestRegistration, LabelsByTheRotatedTypeDistance)
 TEST(ForestRegistration, HitClassesByTypeStateAndSwing)
 {
     HandlerRegistry registry;
-    ASSERT_TRUE(register_round1_handlers(fixture::default_fixture(), registry).has_value());
+    ASSERT_TRUE(register_round1_handlers(fixture::default_fixture(), PART_1_1, registry).has_value());
     auto const& handler = *registry.find(NINJA);
     struct Case {
         char const* name;

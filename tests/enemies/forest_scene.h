@@ -64,7 +64,7 @@ struct ForestScene {
         auto tables = combat::load_combat_rom_tables(fixture::default_fixture());
         EXPECT_TRUE(tables.has_value());
         if (tables) h.tables = *tables;
-        auto registered = forest::register_round1_handlers(fixture::default_fixture(), registry);
+        auto registered = forest::register_round1_handlers(fixture::default_fixture(), stage::StageId {}, registry);
         EXPECT_TRUE(registered.has_value());
         h.ctx.camera_x = 0;
         h.ctx.camera_y = FLOOR - 112 - 32;

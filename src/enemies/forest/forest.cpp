@@ -66,7 +66,7 @@ std::uint16_t object_art_base(EnemyCtx const& ctx, std::uint16_t type)
     return found != ctx.object_art_bases.end() ? found->second : DEFAULT_ART_BASE;
 }
 
-Result<void> register_round1_handlers(rom::RomBytes rom, HandlerRegistry& registry)
+Result<void> register_round1_handlers(rom::RomBytes rom, stage::StageId, HandlerRegistry& registry)
 {
     auto data = std::make_shared<ForestData>();
     data->params = TRY(load_forest_params(rom));

@@ -10,6 +10,7 @@
 #include "enemies/handler.h"
 #include "enemies/registry.h"
 #include "rom/image.h"
+#include "stage/parts.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,8 +64,9 @@ private:
     std::uint16_t m_type;
 };
 
-// Registers the forest handler for its five type codes (codes past the registry's end get none).
-Result<void> register_round1_handlers(rom::RomBytes rom, HandlerRegistry& registry);
+// Registers the forest handler for its five type codes (codes past the registry's end get none). Every
+// round's registration runs for every part; the forest's does not depend on which.
+Result<void> register_round1_handlers(rom::RomBytes rom, stage::StageId part, HandlerRegistry& registry);
 
 // The sprite attribute base of a type's art, $2300 when the part has none for it.
 std::uint16_t object_art_base(EnemyCtx const& ctx, std::uint16_t type);
