@@ -91,6 +91,33 @@ TEST(ForestNinja, ThrowsFromTheGroundCrouchesJumpsAndThrowsAtTheTopOfTheJump)
     EXPECT_EQ(s.step_until([&] { return s.h.objects.size() == 3; }), 31);
 }
 
+TEST(ForestNinja, JumpsHigherForAPlayerAboveAndByTheRandomWordWhenItsSpawnSaysSo)
+{
+    struct Case {
+        char const* name;
+        std::uint16_t flags;
+        std::int32_t player_dy;
+        std::int32_t whole;
+        bool random_fraction;
+    };
+    std::vector<Case> const cases = {
+        { "player level", 0x0010, 0, -4, false },
+        { "player below", 0x0010, 40, -4, false },
+        { "player above", 0x0010, -1, -8, false },
+        { "random jump", 0x0011, -40, -6, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkerScene s;
+        auto const n = s.add(NINJA, 200, FLOOR, c.flags);
+        s.player_at(260, FLOOR + c.player_dy);
+        ASSERT_GT(s.step_until([&] { return s.slots[n].state == forest::STATE_AIRBORNE; }), 0);
+        auto const start = s.slots[n].vy - 0x4000; // gravity is added at the jump
+        EXPECT_EQ(start >> 16, c.whole);
+        EXPECT_EQ(static_cast<std::uint16_t>(start), c.random_fraction ? s.h.random.word() : 0);
+    }
+}
+
 TEST(ForestNinja, AimsAtThePlayerWithThreePixelsAlongTheLongerAxis)
 {
     struct Case {
