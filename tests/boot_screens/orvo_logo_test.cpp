@@ -325,3 +325,28 @@ TEST(PixelsToCells, EachPixelNamesTheSolidTileOfItsColourWithPriority)
 
 } // namespace
 } // namespace quillon::boot_screens
+
+namespace quillon::boot_screens {
+namespace {
+
+// Pictures for a look (docs/images): a letter at eight times its size, the letters in place, the glint.
+TEST(LogoStep, WritesItsPictures)
+{
+    struct Shot {
+        std::uint8_t variant;
+        std::uint32_t tick;
+        char const* file;
+    };
+    constexpr Shot SHOTS[] = { { 0, 21, "logo_zoom.ppm" }, { 0, 110, "logo_letters.ppm" },
+        { 0, 130, "logo_glint.ppm" }, { 1, 60, "logo_scroll.ppm" } };
+    for (auto const& shot : SHOTS) {
+        LogoRun run { fixture_logo(shot.variant) };
+        run.until(shot.tick);
+        render::Frame frame;
+        run.screen.front.vdp.render(frame, render::Fade::in(render::FADE_STEPS));
+        ASSERT_TRUE(frame.write_ppm_file(shot.file)) << shot.file;
+    }
+}
+
+} // namespace
+} // namespace quillon::boot_screens

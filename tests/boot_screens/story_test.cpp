@@ -213,3 +213,19 @@ TEST(StoryRow, JapaneseRowsHoldAtMostTwentyGlyphsBelow160)
 
 } // namespace
 } // namespace quillon::boot_screens
+
+namespace quillon::boot_screens {
+namespace {
+
+// Pictures for a look (docs/images): the story half-way through its text.
+TEST(Story, WritesItsPicture)
+{
+    StoryRun run;
+    run.until_left(700);
+    render::Frame frame;
+    run.story->draw(frame);
+    ASSERT_TRUE(frame.write_ppm_file("story.ppm"));
+}
+
+} // namespace
+} // namespace quillon::boot_screens
