@@ -173,17 +173,9 @@ private:
         auto const s = sine_at(ctx.tables, angle);
         auto const c = sine_at(ctx.tables, angle + 256u);
         auto const shift = static_cast<std::uint32_t>(m_p.shot_shift) & 31u;
-        combat::CombatObject shot;
-        shot.x = add32(slot.x, ox);
-        shot.y = add32(slot.y, m_p.shot_dy);
+        auto shot = hostile_object(add32(slot.x, ox), add32(slot.y, m_p.shot_dy), m_p.shot_mapping, m_p.shot_power, true);
         shot.vx = static_cast<std::int32_t>(static_cast<std::uint32_t>(4 * c + (c >> 2)) << shift);
         shot.vy = static_cast<std::int32_t>(static_cast<std::uint32_t>(4 * s) << shift);
-        shot.mapping = m_p.shot_mapping;
-        shot.power = m_p.shot_power;
-        shot.hostile = 1;
-        shot.active = 1;
-        shot.deflected = 1;
-        shot.lifetime = combat::UNLIMITED_LIFETIME;
         if (!spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT)) return;
 
         auto const& pairs = ctx.tables.pairs_0303de;

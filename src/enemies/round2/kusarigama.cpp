@@ -215,24 +215,18 @@ private:
         bool const f = slot.facing_left != 0;
         std::int64_t const d = f ? 1 : -1;
         auto const& frames = m_p.chain_frames[f ? 0 : 1];
-        combat::CombatObject sickle;
+        auto sickle = hostile_object(wrap32(slot.x + d * m_p.throw_dx),
+                                     add32(slot.y, m_p.throw_dy[(flags & FLAG_HIGH) != 0 ? 1 : 0]),
+                                     static_cast<std::uint16_t>(frames[0].mapping), m_p.sickle_power, true);
         sickle.parent = ctx.current_index;
-        sickle.x = wrap32(slot.x + d * m_p.throw_dx);
-        sickle.y = add32(slot.y, m_p.throw_dy[(flags & FLAG_HIGH) != 0 ? 1 : 0]);
         sickle.vx = wrap32(d * m_p.throw_speed);
         sickle.ax = wrap32(d * m_p.throw_decel);
         std::array<combat::CycleFrame, 4> cycle {};
         for (std::size_t i = 0; i < cycle.size(); ++i)
             cycle[i] = { static_cast<std::uint16_t>(frames[i].mapping), static_cast<std::uint8_t>(frames[i].flip ? 1 : 0) };
         sickle.frame_cycle = cycle;
-        sickle.mapping = static_cast<std::uint16_t>(frames[0].mapping);
         sickle.attr = type_art(ctx, TYPE_E0);
-        sickle.return_x = sickle.x;
-        sickle.power = m_p.sickle_power;
-        sickle.hostile = 1;
-        sickle.active = 1;
-        sickle.deflected = 1;
-        sickle.lifetime = combat::UNLIMITED_LIFETIME;
+        sickle.return_x = sickle.x; // it ends back here
         if (!spawn_combat_object(ctx, std::move(sickle), OBJECT_LIMIT)) return;
         SickleOut::set(slot, 1);
         queue_sound_near(ctx, slot.x, slot.y, m_p.throw_sound);
@@ -240,16 +234,8 @@ private:
 
     void slash(EnemyCtx& ctx, EnemySlot const& slot) const
     {
-        combat::CombatObject cut;
-        cut.x = slot.x;
-        cut.y = add32(slot.y, -32);
+        auto cut = hostile_object(slot.x, add32(slot.y, -32), m_p.slash_mapping, m_p.slash_power, true, 11);
         cut.x_step = slot.facing_left != 0 ? 8 : -8;
-        cut.mapping = m_p.slash_mapping;
-        cut.power = m_p.slash_power;
-        cut.hostile = 1;
-        cut.active = 1;
-        cut.deflected = 1;
-        cut.lifetime = 11;
         spawn_combat_object(ctx, std::move(cut), OBJECT_LIMIT);
     }
 

@@ -303,25 +303,13 @@ private:
     // A refused kite leaves kite_attached clear; the ride asks again.
     void spawn_kite(EnemyCtx& ctx, EnemySlot& slot) const
     {
-        auto const& k = m_p.kite;
-        auto const x = offscreen_spawn_x(ctx, as_i32(k.entry_screen_x),
-                                         { k.frame_base, static_cast<std::uint16_t>(k.frame_base + 1u) }, false);
         auto* spawned = spawn_extra_enemy(ctx, TYPE_1C, slot.x, slot.y);
         if (spawned == nullptr) return;
         auto& kite = spawned->slot;
         IsKite::set(kite, 1);
         KiteRider::set(kite, static_cast<std::int32_t>(ctx.current_index));
         kite.attr_override = 0;
-        CarrierPhase::set(kite, CARRIER_ENTERING);
-        CarrierCount::set(kite, m_p.kite_circle_time);
-        kite.y = add32(ctx.camera_y, k.entry_dy);
-        kite.vx = k.fly_vx;
-        kite.vy = k.fly_vy;
-        kite.ay = k.fly_gravity;
-        kite.aux_word = 0;
-        kite.box_id = k.frame_base;
-        kite.handler_flag_b = 1;
-        kite.x = x;
+        start_carrier(m_p.kite, ctx, kite, m_p.kite_circle_time);
         KiteAttached::set(slot, 1);
     }
 
@@ -373,20 +361,13 @@ private:
         slot.ay = m_p.strike_a[1];
         slot.box_id = m_p.strike_pose;
         slot.phase = 52;
-        combat::CombatObject weapon;
+        auto weapon = hostile_object(add32(slot.x, m_p.weapon_offset[0]), add32(slot.y, m_p.weapon_offset[1]),
+                                     m_p.weapon_mapping, m_p.weapon_power, true);
         weapon.parent = ctx.current_index;
-        weapon.x = add32(slot.x, m_p.weapon_offset[0]);
-        weapon.y = add32(slot.y, m_p.weapon_offset[1]);
         weapon.vx = slot.vx;
         weapon.vy = slot.vy;
         weapon.ax = slot.ax;
         weapon.ay = slot.ay;
-        weapon.mapping = m_p.weapon_mapping;
-        weapon.power = m_p.weapon_power;
-        weapon.hostile = 1;
-        weapon.active = 1;
-        weapon.deflected = 1;
-        weapon.lifetime = combat::UNLIMITED_LIFETIME;
         spawn_combat_object(ctx, std::move(weapon), OBJECT_LIMIT);
         queue_table_sound(ctx, m_p.strike_sound);
     }

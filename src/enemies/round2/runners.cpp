@@ -62,20 +62,9 @@ public:
             send_runner(ctx);
             break;
         case 12: {
-            auto const& c = m_p.carrier;
             ToDrop::set(slot, ToSend::get(slot) & 15);
             auto const r = ctx.random.step_slow();
-            CarrierPhase::set(slot, CARRIER_ENTERING);
-            CarrierCount::set(slot, (r & 127) + 64);
-            slot.x = offscreen_spawn_x(ctx, as_i32(c.entry_screen_x),
-                                       { c.frame_base, static_cast<std::uint16_t>(c.frame_base + 1u) }, false);
-            slot.y = add32(ctx.camera_y, c.entry_dy);
-            slot.vx = c.fly_vx;
-            slot.vy = c.fly_vy;
-            slot.ay = c.fly_gravity;
-            slot.aux_word = 0;
-            slot.box_id = c.frame_base;
-            slot.handler_flag_b = 1;
+            start_carrier(m_p.carrier, ctx, slot, (r & 127) + 64);
             Held::set(slot, 1);
             ToSend::set(slot, 1);
             slot.phase = 16;
@@ -289,16 +278,11 @@ private:
     {
         bool const f = slot.facing_left != 0;
         auto const aim = direction_ratio(slot.x, slot.y, ctx.player_x, ctx.player_y);
-        combat::CombatObject star;
-        star.x = add32(slot.x, m_p.star_offsets.dx(f));
-        star.y = add32(slot.y, std::int64_t { m_p.star_offsets.dy(f) } + m_p.star_offsets.b[0]);
+        auto star = hostile_object(add32(slot.x, m_p.star_offsets.dx(f)),
+                                   add32(slot.y, std::int64_t { m_p.star_offsets.dy(f) } + m_p.star_offsets.b[0]),
+                                   ENEMY_STAR_MAPPING, ctx.projectile_damage, false);
         star.vx = wrap32(3 * std::int64_t { aim.ux });
         star.vy = wrap32(3 * std::int64_t { aim.uy });
-        star.mapping = ENEMY_STAR_MAPPING;
-        star.power = ctx.projectile_damage;
-        star.hostile = 1;
-        star.active = 1;
-        star.lifetime = combat::UNLIMITED_LIFETIME;
         if (!spawn_combat_object(ctx, std::move(star), OBJECT_LIMIT)) return;
         Thrown::set(slot, 1);
         queue_sound_near(ctx, slot.x, slot.y, m_p.star_sound);

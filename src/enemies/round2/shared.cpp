@@ -36,20 +36,30 @@ std::uint16_t type_art(EnemyCtx const& ctx, std::uint16_t type)
     return found != ctx.object_art_bases.end() ? found->second : std::uint16_t { 0x2300 };
 }
 
+CombatObject hostile_object(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power, bool deflected,
+                            std::uint16_t lifetime)
+{
+    CombatObject object;
+    object.x = x;
+    object.y = y;
+    object.mapping = mapping;
+    object.power = power;
+    object.hostile = 1;
+    object.active = 1;
+    object.deflected = deflected ? 1 : 0;
+    object.lifetime = lifetime;
+    return object;
+}
+
 bool throw_object(ThrowSpec const& spec, EnemyCtx& ctx, EnemySlot& slot, int variant)
 {
     bool const f = slot.facing_left != 0;
     auto const v = variant != 0 ? 1 : 0;
     auto const s = spec.speed >> 16;
-    CombatObject object;
-    object.x = add32(slot.x, spec.throw_offsets.dx(f));
-    object.y = add32(slot.y, std::int64_t { spec.throw_offsets.dy(f) } + spec.throw_offsets.b[v]);
+    auto object = hostile_object(add32(slot.x, spec.throw_offsets.dx(f)),
+                                 add32(slot.y, std::int64_t { spec.throw_offsets.dy(f) } + spec.throw_offsets.b[v]),
+                                 spec.mapping, spec.power, false);
     object.x_step = f ? -s : s;
-    object.mapping = spec.mapping;
-    object.power = spec.power;
-    object.hostile = 1;
-    object.active = 1;
-    object.lifetime = combat::UNLIMITED_LIFETIME;
     if (!spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)) return false;
 
     auto const& puff = spec.puff_kind == 0 ? ctx.tables.puff_a : ctx.tables.puff_b;
@@ -116,6 +126,21 @@ void advance_angle(EnemySlot& slot)
 }
 
 } // namespace
+
+void start_carrier(CarrierParams const& p, EnemyCtx const& ctx, EnemySlot& slot, std::int32_t count)
+{
+    CarrierPhase::set(slot, CARRIER_ENTERING);
+    CarrierCount::set(slot, count);
+    slot.x = offscreen_spawn_x(ctx, as_i32(p.entry_screen_x), { p.frame_base, static_cast<std::uint16_t>(p.frame_base + 1u) },
+                               false);
+    slot.y = add32(ctx.camera_y, p.entry_dy);
+    slot.vx = p.fly_vx;
+    slot.vy = p.fly_vy;
+    slot.ay = p.fly_gravity;
+    slot.aux_word = 0;
+    slot.box_id = p.frame_base;
+    slot.handler_flag_b = 1;
+}
 
 int carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slot, bool held)
 {

@@ -87,6 +87,10 @@ inline constexpr std::uint8_t KIND_MUZZLE_FLASH = 17;
 inline constexpr std::uint8_t KIND_FLASHING = 29;
 inline constexpr std::size_t OBJECT_LIMIT = 8;
 
+// An enemy's object: hostile and active, at (x, y); deflected ones ignore the terrain.
+combat::CombatObject hostile_object(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power,
+                                    bool deflected, std::uint16_t lifetime = combat::UNLIMITED_LIFETIME);
+
 bool throw_object(ThrowSpec const& spec, EnemyCtx& ctx, EnemySlot& slot, int variant);
 std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x, std::initializer_list<std::uint16_t> mappings,
                                bool mirrored);
@@ -104,6 +108,8 @@ inline constexpr std::int32_t CARRIER_RELEASED = 32;
 inline constexpr int CARRIER_CIRCLE_ENDED = 1;
 inline constexpr int CARRIER_LEFT = 2;
 
+// Sends a carrier in from beside the screen: entering for `count` ticks, drawn in front.
+void start_carrier(CarrierParams const& params, EnemyCtx const& ctx, EnemySlot& slot, std::int32_t count);
 int carrier_step(CarrierParams const& params, EnemyCtx& ctx, EnemySlot& slot, bool held);
 void burst_pieces(BreakPieces const& pieces, EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t type);
 

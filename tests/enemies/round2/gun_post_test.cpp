@@ -22,14 +22,6 @@ struct PostScene : Scene {
         ctx.player_y = 180; // inside the band
     }
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
-    int until_phase(EnemyHandler const& h, std::uint16_t phase, int limit = 500)
-    {
-        for (int n = 1; n <= limit; ++n) {
-            update(h);
-            if (slot.phase == phase) return n;
-        }
-        return -1;
-    }
 };
 
 TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
@@ -40,9 +32,9 @@ TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
         EXPECT_EQ(s.slot.phase, 4);
         EXPECT_EQ(s.slot.facing_left, flags != 0 ? 0 : 1);
         EXPECT_EQ(s.slot.box_id, s.p.poses[1]);
-        EXPECT_EQ(s.until_phase(*h, 28), static_cast<int>(s.p.aim_time));
+        EXPECT_EQ(s.until_phase(*h, s.slot, 28), static_cast<int>(s.p.aim_time));
         EXPECT_EQ(s.slot.box_id, s.p.poses[3]);
-        EXPECT_EQ(s.until_phase(*h, 16), static_cast<int>(s.p.fire_delay));
+        EXPECT_EQ(s.until_phase(*h, s.slot, 16), static_cast<int>(s.p.fire_delay));
         ASSERT_EQ(s.objects.size(), 1u);
         auto const& shot = s.objects[0];
         bool const plus_x = flags != 0;
@@ -60,7 +52,7 @@ TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
         EXPECT_EQ(s.ambient[1].x, 200 + s.p.muzzle_offsets.dx(!plus_x));
         EXPECT_EQ(s.ambient[1].vx, plus_x ? -0x8000 : 0x8000);
         EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.fire_sound) }));
-        EXPECT_GT(s.until_phase(*h, 4), 0) << "the firing pose ends";
+        EXPECT_GT(s.until_phase(*h, s.slot, 4), 0) << "the firing pose ends";
     }
 }
 
@@ -78,7 +70,7 @@ TEST(GunPost, OffTheScreenItGoesThroughTheMotionsWithoutFiring) {
     PostScene s(0);
     s.ctx.camera_x = 1000;
     auto const h = make_gun_post(s.p);
-    ASSERT_GT(s.until_phase(*h, 16), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 16), 0);
     EXPECT_TRUE(s.objects.empty());
     EXPECT_TRUE(s.sounds.empty());
 }
@@ -88,7 +80,7 @@ TEST(GunPost, ZeroCountdownsCountAsOne) {
     s.p.aim_time = 0;
     s.p.fire_delay = 0;
     auto const h = make_gun_post(s.p);
-    EXPECT_EQ(s.until_phase(*h, 16, 10), 3);
+    EXPECT_EQ(s.until_phase(*h, s.slot, 16, 10), 3);
     EXPECT_EQ(s.objects.size(), 1u);
 }
 
@@ -97,19 +89,19 @@ TEST(GunPost, SlidingPostSlidesOutFiresAndSlidesBack) {
     auto const h = make_gun_post(s.p);
     s.update(*h);
     EXPECT_EQ(s.slot.x, 200 - static_cast<std::int32_t>(s.p.slide_dx));
-    ASSERT_GT(s.until_phase(*h, 8), 0);
-    auto const slides = s.until_phase(*h, 28);
+    ASSERT_GT(s.until_phase(*h, s.slot, 8), 0);
+    auto const slides = s.until_phase(*h, s.slot, 28);
     EXPECT_EQ(slides, static_cast<int>(s.p.slide_ticks) + 1);
     auto const out = 200 - static_cast<std::int32_t>(s.p.slide_dx)
             + static_cast<std::int32_t>((std::uint64_t { s.p.slide_speed } * s.p.slide_ticks) >> 16);
     EXPECT_EQ(s.slot.x, out);
     EXPECT_EQ(test::word<0>(s.slot), static_cast<std::int32_t>(s.p.slide_ticks));
-    ASSERT_GT(s.until_phase(*h, 16), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 16), 0);
     EXPECT_EQ(s.objects.size(), 1u);
-    ASSERT_GT(s.until_phase(*h, 4), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 4), 0);
     s.ctx.player_y = -1000;
-    ASSERT_GT(s.until_phase(*h, 12), 0);
-    ASSERT_GT(s.until_phase(*h, 4), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 12), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 4), 0);
     EXPECT_EQ(s.slot.x, 200 - static_cast<std::int32_t>(s.p.slide_dx)) << "back where it started";
     EXPECT_EQ(test::word<0>(s.slot), 0);
 
@@ -121,14 +113,14 @@ TEST(GunPost, SlidingPostSlidesOutFiresAndSlidesBack) {
 TEST(GunPost, HurtHoldsItsPlaceForThirtyTicks) {
     PostScene s(SLIDING);
     auto const h = make_gun_post(s.p);
-    ASSERT_GT(s.until_phase(*h, 8), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 8), 0);
     s.update(*h);
     auto const x = s.slot.x;
     auto const steps = test::word<0>(s.slot);
     s.slot.pending_hit = HIT_HURT;
     s.update(*h);
     EXPECT_EQ(s.slot.phase, 20);
-    EXPECT_EQ(s.until_phase(*h, 8), 30);
+    EXPECT_EQ(s.until_phase(*h, s.slot, 8), 30);
     EXPECT_EQ(s.slot.x, x);
     s.update(*h);
     EXPECT_EQ(test::word<0>(s.slot), steps + 1) << "the slide resumes where it stopped";

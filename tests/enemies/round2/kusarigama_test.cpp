@@ -22,14 +22,6 @@ struct FighterScene : Scene {
         ground.floor_y = 201;
     }
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
-    int until_phase(EnemyHandler const& h, std::uint16_t phase, int limit = 500)
-    {
-        for (int n = 1; n <= limit; ++n) {
-            update(h);
-            if (slot.phase == phase) return n;
-        }
-        return -1;
-    }
 };
 
 TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
@@ -44,7 +36,7 @@ TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
     s.ctx.player_x = 100;
     s.update(*h);
     EXPECT_EQ(s.slot.phase, 8);
-    EXPECT_EQ(s.until_phase(*h, 12), static_cast<int>(s.p.wind_time));
+    EXPECT_EQ(s.until_phase(*h, s.slot, 12), static_cast<int>(s.p.wind_time));
     EXPECT_EQ(test::word<3>(s.slot), 0) << "script 0";
 
     auto const& script = s.p.scripts[0];
@@ -108,7 +100,7 @@ TEST(Kusarigama, WithoutASickleItWaitsUntilFarFromTheCentre) {
     FighterScene s;
     s.fill_hostile_objects(8);
     auto const h = make_kusarigama(s.p);
-    ASSERT_GT(s.until_phase(*h, 20), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 20), 0);
     EXPECT_EQ(test::word<4>(s.slot), 0) << "the throw was refused";
     for (int i = 0; i < 50; ++i)
         s.update(*h);
@@ -145,16 +137,18 @@ TEST(Kusarigama, ParriesThrownObjectsInFront) {
         EXPECT_EQ(s.objects[0].active, c.parried ? 0 : 1) << c.name;
         EXPECT_EQ(s.ambient_of_kind(KIND_SPARK), c.parried ? 1u : 0u) << c.name;
         EXPECT_EQ(s.sounds.size(), c.parried ? 1u : 0u) << c.name;
-        if (c.parried) EXPECT_EQ(s.sounds[0], 108);
+        if (c.parried) {
+            EXPECT_EQ(s.sounds[0], 108);
+        }
     }
 }
 
 TEST(Kusarigama, TheCloseFlagChoosesTheCloseScriptAtAnyDistance) {
     FighterScene s(0x0100);
     auto const h = make_kusarigama(s.p);
-    ASSERT_GT(s.until_phase(*h, 32), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 32), 0);
     EXPECT_EQ(test::word<3>(s.slot), 2);
-    ASSERT_GT(s.until_phase(*h, 8, 100), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 8, 100), 0);
     ASSERT_EQ(s.objects.size(), 1u) << "the slash";
     auto const& cut = s.objects[0];
     EXPECT_EQ(cut.x, 200);
@@ -184,7 +178,7 @@ TEST(Kusarigama, DefeatDropsItsWeaponBlowsUpItsSickleAndEndsOnLanding) {
     FighterScene s;
     s.tables.explosion_count = 0;
     auto const h = make_kusarigama(s.p);
-    ASSERT_GT(s.until_phase(*h, 20), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 20), 0);
     s.slot.pending_hit = HIT_DEFEATED;
     s.update(*h);
     s.update(*h);

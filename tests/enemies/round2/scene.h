@@ -83,6 +83,17 @@ struct Scene : enemies::test::Harness {
             step(handler, slot);
     }
 
+    // Updates without motion (the instance stays where the test put it) until
+    // the phase is reached: the number of updates, or -1.
+    int until_phase(EnemyHandler const& handler, EnemySlot& slot, std::uint16_t phase, int limit = 500)
+    {
+        for (int n = 1; n <= limit; ++n) {
+            handler.update(ctx, slot, record, ground);
+            if (slot.phase == phase) return n;
+        }
+        return -1;
+    }
+
     std::size_t hostile_objects() const
     {
         return static_cast<std::size_t>(std::count_if(objects.begin(), objects.end(),

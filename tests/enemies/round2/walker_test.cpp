@@ -15,16 +15,6 @@ struct WalkerScene : Scene {
     EnemySlot slot = test::live_slot(200, 204);
 
     std::shared_ptr<EnemyHandler const> handler() const { return make_walking_thrower(p); }
-
-    // Updates (without motion, so it stays where the test put it) until the phase is reached.
-    int until_phase(EnemyHandler const& h, std::uint16_t phase, int limit = 500)
-    {
-        for (int n = 1; n <= limit; ++n) {
-            h.update(ctx, slot, record, ground);
-            if (slot.phase == phase) return n;
-        }
-        return -1;
-    }
 };
 
 TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
@@ -40,10 +30,10 @@ TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
     EXPECT_EQ(s.slot.hurt_phase, s.p.hurt_phase);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
 
-    EXPECT_EQ(s.until_phase(*h, 12), static_cast<int>(s.p.walk_time) + 1);
+    EXPECT_EQ(s.until_phase(*h, s.slot, 12), static_cast<int>(s.p.walk_time) + 1);
     EXPECT_EQ(s.slot.box_id, s.p.throw_pose);
     EXPECT_EQ(s.slot.vx, 0);
-    EXPECT_EQ(s.until_phase(*h, 16), static_cast<int>(s.p.throw_windup_time) + 1);
+    EXPECT_EQ(s.until_phase(*h, s.slot, 16), static_cast<int>(s.p.throw_windup_time) + 1);
     ASSERT_EQ(s.objects.size(), 1u);
     EXPECT_EQ(s.objects[0].x, 200 + s.p.throw_spec.throw_offsets.dx(true));
     EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_spec.throw_offsets.dy(true) + s.p.throw_spec.throw_offsets.b[0]);
@@ -51,10 +41,10 @@ TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
     EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), 1u) << "the puff";
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.throw_spec.sound) }));
     EXPECT_EQ(s.slot.box_id, s.p.throw_pose + 1) << "the release pose";
-    EXPECT_EQ(s.until_phase(*h, 20), static_cast<int>(s.p.throw_hold_time));
+    EXPECT_EQ(s.until_phase(*h, s.slot, 20), static_cast<int>(s.p.throw_hold_time));
     EXPECT_EQ(s.slot.box_id, s.p.throw_pose);
     s.ctx.player_x = 300;
-    EXPECT_EQ(s.until_phase(*h, 8), static_cast<int>(s.p.throw_recover_time));
+    EXPECT_EQ(s.until_phase(*h, s.slot, 8), static_cast<int>(s.p.throw_recover_time));
     EXPECT_EQ(s.slot.facing_left, 0) << "the player has passed it";
     EXPECT_EQ(s.slot.vx, s.p.walk_speed);
 }
@@ -105,7 +95,7 @@ TEST(WalkingThrower, HighThrowAtAnAttackAboveOnThePlayersSide) {
         EXPECT_EQ(s.slot.phase, c.seen ? 24 : 8) << c.name;
         if (!c.seen) continue;
         EXPECT_EQ(s.slot.box_id, s.p.high_throw_pose);
-        EXPECT_EQ(s.until_phase(*h, 28), static_cast<int>(s.p.high_throw_windup_time) + 1) << c.name;
+        EXPECT_EQ(s.until_phase(*h, s.slot, 28), static_cast<int>(s.p.high_throw_windup_time) + 1) << c.name;
         ASSERT_EQ(s.objects.size(), 1u);
         EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_spec.throw_offsets.dy(true) + s.p.throw_spec.throw_offsets.b[1])
             << "the high throw's extra offset";
@@ -116,7 +106,7 @@ TEST(WalkingThrower, RefusedThrowPlaysTheFailedSound) {
     WalkerScene s;
     s.fill_hostile_objects(8);
     auto const h = s.handler();
-    ASSERT_GT(s.until_phase(*h, 16), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 16), 0);
     EXPECT_EQ(s.objects.size(), 8u);
     EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), 0u);
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.failed_throw_sound) }));
@@ -125,9 +115,9 @@ TEST(WalkingThrower, RefusedThrowPlaysTheFailedSound) {
 TEST(WalkingThrower, TheWindUpIgnoresTheGroundAndTheHoldFalls) {
     WalkerScene s;
     auto const h = s.handler();
-    ASSERT_GT(s.until_phase(*h, 12), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 12), 0);
     s.ground.floor_y = 10000;
-    ASSERT_GT(s.until_phase(*h, 44), 0);
+    ASSERT_GT(s.until_phase(*h, s.slot, 44), 0);
     EXPECT_EQ(s.objects.size(), 1u) << "it still threw";
     EXPECT_EQ(s.slot.box_id, s.p.fall_pose);
     EXPECT_EQ(s.slot.ay, static_cast<std::int32_t>(s.p.fall_gravity));
