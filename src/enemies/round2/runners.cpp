@@ -222,7 +222,7 @@ private:
     void re_enter(EnemyCtx& ctx, EnemySlot& slot) const
     {
         slot.layer = 0;
-        Passes::set(slot, Passes::get(slot) - 1);
+        Passes::set(slot, add32(Passes::get(slot), -1));
         slot.vx = std::int32_t { ctx.random.step_slow() } - 2 * ONE;
         RunTime::set(slot, (ctx.random.step_slow() & 63) + 32);
         TurnDx::set(slot, ctx.random.step_slow() & 255);

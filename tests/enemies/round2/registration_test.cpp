@@ -76,6 +76,23 @@ TEST(Round2Registration, HitClassesThroughTheRegistry) {
             << fmt::format("type ${:02X} phase {}", c.type, c.phase);
 }
 
+TEST(Round2Registration, DefeatsScoreExceptTheGuards) {
+    HandlerRegistry registry;
+    ASSERT_TRUE(register_round2_handlers(default_fixture(), {}, registry).has_value());
+    for (std::uint16_t type : { TYPE_04, TYPE_94 }) {
+        test::Scene s;
+        s.record.type = type;
+        auto slot = test::live_slot(100, 100);
+        slot.state = STATE_DEFEATED;
+        slot.defeat_running = 1;
+        slot.pending_hit = HIT_DEFEATED;
+        slot.pending_score = 500;
+        slot.phase = 8;
+        registry.dispatch(s.ctx, slot, s.record, 0, s.ground);
+        EXPECT_EQ(s.score, type == TYPE_94 ? 0u : 500u) << fmt::format("type ${:02X}", type);
+    }
+}
+
 TEST(Round2Registration, OperandsAndListsOfTheFixture) {
     auto const rom = default_fixture();
     auto const carrier = loaded(load_carrier_params(rom));
