@@ -225,7 +225,7 @@ private:
         for (std::size_t i = 0; i < cycle.size(); ++i)
             cycle[i] = { static_cast<std::uint16_t>(frames[i].mapping), static_cast<std::uint8_t>(frames[i].flip ? 1 : 0) };
         sickle.frame_cycle = cycle;
-        sickle.attr = type_art(ctx, TYPE_E0);
+        sickle.attr = object_art_base(ctx, TYPE_E0);
         sickle.return_x = sickle.x; // it ends back here
         if (!spawn_combat_object(ctx, std::move(sickle), OBJECT_LIMIT)) return;
         SickleOut::set(slot, 1);
@@ -262,7 +262,7 @@ private:
         weapon.vy = m_p.drop_vy;
         weapon.ay = as_i32(m_p.drop_gravity);
         weapon.timer = 600;
-        weapon.attr = type_art(ctx, TYPE_E0);
+        weapon.attr = object_art_base(ctx, TYPE_E0);
         weapon.flip = slot.facing_left;
         push_ambient_object(ctx, weapon);
     }

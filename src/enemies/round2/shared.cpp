@@ -30,12 +30,6 @@ std::int32_t sine_at(combat::CombatRomTables const& tables, std::uint32_t angle)
     return index < tables.sine_table.size() ? tables.sine_table[index] : 0;
 }
 
-std::uint16_t type_art(EnemyCtx const& ctx, std::uint16_t type)
-{
-    auto const found = ctx.object_art_bases.find(type);
-    return found != ctx.object_art_bases.end() ? found->second : std::uint16_t { 0x2300 };
-}
-
 CombatObject hostile_object(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power, bool deflected,
                             std::uint16_t lifetime)
 {
@@ -200,7 +194,7 @@ int carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slot, bool he
 void burst_pieces(BreakPieces const& pieces, EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t type)
 {
     if (pieces.pieces.empty()) return;
-    auto const attr = type_art(ctx, type);
+    auto const attr = object_art_base(ctx, type);
     for (auto const& piece : pieces.pieces) {
         auto object = ambient(KIND_PIECE, add32(slot.x, piece.dx), add32(slot.y, piece.dy),
                               static_cast<std::uint16_t>(piece.mapping));

@@ -6,6 +6,7 @@
 
 #include "combat/objects.h"
 #include "enemies/ctx.h"
+#include "enemies/forest/forest.h"
 #include "enemies/instance.h"
 #include "enemies/round2/params.h"
 
@@ -68,8 +69,8 @@ combat::AmbientObject ambient(std::uint8_t kind, std::int32_t x, std::int32_t y,
 std::uint16_t hit_spark_mapping(combat::CombatRomTables const& tables);
 // The entry of the sine table at angle & 1023 (0 past a short table).
 std::int32_t sine_at(combat::CombatRomTables const& tables, std::uint32_t angle);
-// The art entry of a type unchanged, or $2300 without one.
-std::uint16_t type_art(EnemyCtx const& ctx, std::uint16_t type);
+// The art entry of a type unchanged (bit 15 kept), or $2300 without one.
+using forest::object_art_base;
 
 inline constexpr std::uint16_t TYPE_04 = 0x04;
 inline constexpr std::uint16_t TYPE_08 = 0x08;
