@@ -53,8 +53,7 @@ Result<std::uint64_t> picture_pointer(rom::RomBytes rom, std::uint64_t index)
 } // namespace
 
 Intro::Intro(modes::SceneContext context, IntroPart part, Scenes scenes)
-    : m_context(std::move(context))
-    , m_scenes(std::move(scenes))
+    : BootScreen(std::move(context), std::move(scenes))
     , m_screen(m_context.blink_mask, m_context.screen_ticks)
 {
     unsigned const p = part == IntroPart::Second ? 1 : 0;
@@ -63,14 +62,6 @@ Intro::Intro(modes::SceneContext context, IntroPart part, Scenes scenes)
     m_c = static_cast<std::uint16_t>(32 * p);
     m_e = static_cast<std::uint16_t>(p);
     m_second = p == 1;
-}
-
-rom::RomBytes Intro::rom() const { return m_context.rom ? rom::RomBytes(*m_context.rom) : rom::RomBytes {}; }
-
-void Intro::take_sound_commands(std::vector<std::uint8_t>& out)
-{
-    out.insert(out.end(), m_sounds.begin(), m_sounds.end());
-    m_sounds.clear();
 }
 
 void Intro::sound_signal(std::uint8_t signal)
@@ -171,7 +162,7 @@ std::optional<modes::Transition> Intro::leave(std::uint8_t request)
     m_context.blink_mask = m_screen.fade_mask;
     m_context.screen_ticks = m_screen.frame_counter;
     m_context.palette = m_screen.palette;
-    return leave_to(m_scenes, m_context, request);
+    return leave_to(request);
 }
 
 void Intro::fade_out_branch()

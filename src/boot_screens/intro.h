@@ -7,7 +7,7 @@
 // come from the sound player's cue numbers, with a table of ticks standing in
 // for cues that do not arrive. Start fades to black and goes to the title.
 
-#include "boot_screens/factories.h"
+#include "boot_screens/boot_screen.h"
 #include "core/result.h"
 #include "front_vdp/front_screen.h"
 #include "modes/mode.h"
@@ -38,20 +38,16 @@ struct CueTick {
 inline constexpr std::array<CueTick, 4> FIRST_PART_CUES { { { 133, 1 }, { 151, 2 }, { 169, 3 }, { 193, 4 } } };
 inline constexpr std::array<CueTick, 1> SECOND_PART_CUES { { { 215, 6 } } };
 
-class Intro final : public modes::Mode {
+class Intro final : public BootScreen {
 public:
     Intro(modes::SceneContext context, IntroPart part, Scenes scenes);
 
     std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed) override;
     void draw(render::Frame& frame) override;
     std::string_view name() const override { return "Intro"; }
-    std::optional<game_types::GameOptions> options() const override { return m_context.options; }
-    void set_options(game_types::GameOptions const& options) override { m_context.options = options; }
-    void take_sound_commands(std::vector<std::uint8_t>& out) override;
     void sound_signal(std::uint8_t signal) override;
 
     front_vdp::FrontScreen const& screen() const { return m_screen; }
-    modes::SceneContext const& context() const { return m_context; }
     std::uint16_t phase() const { return m_phase; }
     std::uint32_t timer() const { return m_timer; }
     std::uint8_t cue() const { return m_cue; }
@@ -79,12 +75,8 @@ private:
     void start_timer(std::uint32_t ticks, std::uint8_t action, std::optional<std::uint32_t> hold_tick = std::nullopt);
     void move_sprites(unsigned first, unsigned last, int dy, int dx);
     void draw_snapshot(render::Frame& frame) const;
-    rom::RomBytes rom() const;
 
-    modes::SceneContext m_context;
-    Scenes m_scenes;
     front_vdp::FrontScreen m_screen;
-    std::vector<std::uint8_t> m_sounds;
     std::uint32_t m_hold = 0;
     std::uint32_t m_hold_tick = 0;
     std::optional<Snapshot> m_snapshot;

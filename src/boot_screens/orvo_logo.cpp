@@ -435,16 +435,14 @@ LogoStep logo_step(LogoScreen& screen, bool start)
 }
 
 OrvoLogo::OrvoLogo(modes::SceneContext context, std::uint8_t variant, Scenes scenes)
-    : m_context(std::move(context))
-    , m_scenes(std::move(scenes))
+    : BootScreen(std::move(context), std::move(scenes))
 {
-    rom::RomBytes const rom = m_context.rom ? rom::RomBytes(*m_context.rom) : rom::RomBytes {};
     // A logo that cannot be read is skipped: the first update hands over to the intro.
-    if (auto screen = load_logo(rom, variant, m_context.screen_ticks))
+    if (auto screen = load_logo(rom(), variant, m_context.screen_ticks))
         m_screen = std::move(*screen);
     m_sounds.push_back(0xFF);
     m_context.music.reset();
-    queue_rom_sound(rom, LOGO_SOUND, m_sounds);
+    queue_rom_sound(rom(), LOGO_SOUND, m_sounds);
 }
 
 std::unique_ptr<OrvoLogo> OrvoLogo::pick_variant(modes::SceneContext context, Scenes scenes)
@@ -456,7 +454,7 @@ std::unique_ptr<OrvoLogo> OrvoLogo::pick_variant(modes::SceneContext context, Sc
 std::optional<modes::Transition> OrvoLogo::update(std::uint16_t, std::uint16_t pressed)
 {
     if (!m_screen)
-        return leave_to(m_scenes, m_context, std::uint8_t(modes::SceneRequest::IntroFirst));
+        return leave_to(modes::SceneRequest::IntroFirst);
     LogoStep const result = logo_step(*m_screen, (pressed & START) != 0);
     if (result == LogoStep::Running)
         return std::nullopt;
@@ -467,21 +465,9 @@ std::optional<modes::Transition> OrvoLogo::update(std::uint16_t, std::uint16_t p
     m_context.blink_mask = m_screen->front.fade_mask;
     m_context.screen_ticks = m_screen->front.frame_counter;
     auto const next = result == LogoStep::Skipped ? modes::SceneRequest::Title : modes::SceneRequest::IntroFirst;
-    return leave_to(m_scenes, m_context, std::uint8_t(next));
+    return leave_to(next);
 }
 
-void OrvoLogo::draw(render::Frame& frame)
-{
-    if (m_screen)
-        m_screen->front.vdp.render(frame, render::Fade::in(render::FADE_STEPS));
-    else
-        frame.clear(render::Color { 0, 0, 0 });
-}
-
-void OrvoLogo::take_sound_commands(std::vector<std::uint8_t>& out)
-{
-    out.insert(out.end(), m_sounds.begin(), m_sounds.end());
-    m_sounds.clear();
-}
+void OrvoLogo::draw(render::Frame& frame) { draw_front_screen(m_screen ? &m_screen->front : nullptr, frame); }
 
 } // namespace quillon::boot_screens

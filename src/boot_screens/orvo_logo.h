@@ -5,7 +5,7 @@
 // (variant 1), then a white glint runs through the palette and the picture
 // fades out. Start fades out at once and skips to the title.
 
-#include "boot_screens/factories.h"
+#include "boot_screens/boot_screen.h"
 #include "core/result.h"
 #include "front_vdp/front_screen.h"
 #include "front_vdp/loaders.h"
@@ -60,7 +60,7 @@ void write_letter_cells(LogoScreen& screen, std::size_t offset, std::uint16_t ad
 // The eight-cell bar down the screen, 32 rows of `word`.
 void fill_logo_bar(vdp::Vram& vram, std::uint16_t word);
 
-class OrvoLogo final : public modes::Mode {
+class OrvoLogo final : public BootScreen {
 public:
     OrvoLogo(modes::SceneContext context, std::uint8_t variant, Scenes scenes);
     // Steps the context's random word and takes bit 2 of the old word as the variant.
@@ -69,17 +69,10 @@ public:
     std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed) override;
     void draw(render::Frame& frame) override;
     std::string_view name() const override { return "OrvoLogo"; }
-    std::optional<game_types::GameOptions> options() const override { return m_context.options; }
-    void set_options(game_types::GameOptions const& options) override { m_context.options = options; }
-    void take_sound_commands(std::vector<std::uint8_t>& out) override;
 
     std::optional<LogoScreen> const& screen() const { return m_screen; }
-    modes::SceneContext const& context() const { return m_context; }
 
 private:
-    modes::SceneContext m_context;
-    Scenes m_scenes;
-    std::vector<std::uint8_t> m_sounds;
     std::optional<LogoScreen> m_screen;
 };
 

@@ -1,5 +1,6 @@
 #include "boot_screens/story.h"
 
+#include "boot_screens/front_rom.h"
 #include "boot_screens/orvo_logo.h"
 #include "front_vdp/loaders.h"
 #include "render/fade.h"
@@ -218,8 +219,7 @@ std::unique_ptr<Story> Story::build(modes::SceneContext context, Scenes scenes)
 }
 
 Story::Story(modes::SceneContext context, std::optional<StoryScreen> screen, Scenes scenes)
-    : m_context(std::move(context))
-    , m_scenes(std::move(scenes))
+    : BootScreen(std::move(context), std::move(scenes))
     , m_screen(std::move(screen))
 {
 }
@@ -228,14 +228,13 @@ std::optional<modes::Transition> Story::leave(std::uint8_t request)
 {
     m_context.screen_ticks = m_screen->front.frame_counter;
     m_context.blink_mask = 0;
-    return leave_to(m_scenes, m_context, request);
+    return leave_to(request);
 }
 
 std::optional<modes::Transition> Story::update(std::uint16_t, std::uint16_t pressed)
 {
-    auto const title = std::uint8_t(modes::SceneRequest::Title);
     if (!m_screen)
-        return leave_to(m_scenes, m_context, title);
+        return leave_to(modes::SceneRequest::Title);
     auto& front = m_screen->front;
     if (m_timer != 0) {
         ++front.frame_counter;
@@ -246,11 +245,10 @@ std::optional<modes::Transition> Story::update(std::uint16_t, std::uint16_t pres
     front.commit();
     if ((pressed & START) && m_screen->phase != StoryPhase::Skip)
         m_screen->phase = StoryPhase::Skip;
-    auto const rom = m_context.rom ? rom::RomBytes(*m_context.rom) : rom::RomBytes {};
-    auto const next = run_phase(rom);
+    auto const next = run_phase(rom());
     // Bad cartridge data ends the story for the title; nothing is shown.
     if (!next)
-        return leave_to(m_scenes, m_context, title);
+        return leave_to(modes::SceneRequest::Title);
     if (*next)
         return leave(**next);
     return std::nullopt;
@@ -292,12 +290,6 @@ Result<std::optional<std::uint8_t>> Story::run_phase(rom::RomBytes rom)
     return std::optional<std::uint8_t> {};
 }
 
-void Story::draw(render::Frame& frame)
-{
-    if (m_screen)
-        m_screen->front.vdp.render(frame, render::Fade::in(render::FADE_STEPS));
-    else
-        frame.clear(render::Color { 0, 0, 0 });
-}
+void Story::draw(render::Frame& frame) { draw_front_screen(m_screen ? &m_screen->front : nullptr, frame); }
 
 } // namespace quillon::boot_screens

@@ -6,7 +6,7 @@
 // text and a 16 × 16 glyph font, with other timing and row spacing. Start
 // fades out and goes to the title.
 
-#include "boot_screens/factories.h"
+#include "boot_screens/boot_screen.h"
 #include "core/result.h"
 #include "front_vdp/front_screen.h"
 #include "modes/mode.h"
@@ -38,7 +38,7 @@ struct StoryScreen {
 
 Result<StoryScreen> build_story_screen(rom::RomBytes rom, std::uint16_t frame_counter);
 
-class Story final : public modes::Mode {
+class Story final : public BootScreen {
 public:
     // The story with its screen, or without one when the screen cannot be built.
     static std::unique_ptr<Story> build(modes::SceneContext context, Scenes scenes);
@@ -46,22 +46,16 @@ public:
 
     std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed) override;
     void draw(render::Frame& frame) override;
+    // The story queues no sound of its own.
     std::string_view name() const override { return "Story"; }
-    std::optional<game_types::GameOptions> options() const override { return m_context.options; }
-    void set_options(game_types::GameOptions const& options) override { m_context.options = options; }
-    // The story plays no sound of its own.
-    void take_sound_commands(std::vector<std::uint8_t>&) override { }
 
     std::optional<StoryScreen> const& screen() const { return m_screen; }
-    modes::SceneContext const& context() const { return m_context; }
     std::uint32_t timer() const { return m_timer; }
 
 private:
     Result<std::optional<std::uint8_t>> run_phase(rom::RomBytes rom);
     std::optional<modes::Transition> leave(std::uint8_t request);
 
-    modes::SceneContext m_context;
-    Scenes m_scenes;
     std::optional<StoryScreen> m_screen;
     std::uint32_t m_timer = 0;
     std::uint8_t m_pending_scene = 255;

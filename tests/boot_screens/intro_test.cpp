@@ -11,11 +11,7 @@ namespace quillon::boot_screens {
 namespace {
 
 using fixture::Variant;
-using test::boot_factory;
-using test::fixture_context;
-using test::WithTitle;
-
-constexpr std::uint16_t START = 0x40;
+using namespace test;
 
 // Updates counted from 1; a signal is given before the update it is listed with.
 struct IntroRun {

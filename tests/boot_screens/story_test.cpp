@@ -14,11 +14,7 @@ namespace quillon::boot_screens {
 namespace {
 
 using fixture::Variant;
-using test::boot_factory;
-using test::fixture_context;
-using test::WithTitle;
-
-constexpr std::uint16_t START = 0x40;
+using namespace test;
 
 struct StoryRun {
     std::unique_ptr<Story> story;

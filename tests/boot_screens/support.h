@@ -13,6 +13,8 @@
 
 namespace quillon::boot_screens::test {
 
+inline constexpr std::uint16_t START = 0x40;
+
 // A screen that does nothing but keep the context it was built with.
 class Placeholder final : public modes::Mode {
 public:
