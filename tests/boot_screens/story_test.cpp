@@ -1,5 +1,7 @@
 #include "boot_screens/story.h"
 
+#include "boot_screens/orvo_logo.h"
+
 #include "fixture/boot_screens.h"
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -221,6 +223,52 @@ TEST(Story, WritesItsPicture)
     render::Frame frame;
     run.story->draw(frame);
     ASSERT_TRUE(frame.write_ppm_file("story.ppm"));
+}
+
+} // namespace
+} // namespace quillon::boot_screens
+
+namespace quillon::boot_screens {
+namespace {
+
+// Broken boot data never stops the chain: each screen falls back as it should and the next one runs.
+TEST(BootChain, RunsThroughBrokenDataToItsEnd)
+{
+    using Chain = std::vector<std::string>;
+    Chain const whole { "OrvoLogo", "Intro", "Story", "Intro", "Title" };
+    struct Case {
+        char const* name;
+        Variant rom;
+        Chain chain;
+    };
+    Case const cases[] = {
+        { "the default fixture", Variant {}, whole },
+        { "huge story map", Variant {}.word(STORY_MAP, 0xFFFF).word(STORY_MAP + 2, 0xFFFF), whole },
+        // The first row has 256 characters; then the records run past the text into other data.
+        { "story rows of 256 characters", Variant {}.write(STORY_TEXT, std::vector<std::uint8_t>(64, 0xFF)), whole },
+        { "a snapshot map wider than the plane", Variant {}.word(0x4A218 + 6, 0xFFFF).word(0x4A218 + 8, 0xFFFF),
+            whole },
+        { "the intro's sprites everywhere", Variant {}.write(0xFFBC, std::vector<std::uint8_t>(64, 0xFF)), whole },
+        { "no letters: the logo is skipped", Variant {}.write(0x7452, std::vector<std::uint8_t>(16, 0xFF)),
+            { "OrvoLogo", "Intro", "Story", "Intro", "Title" } },
+        { "no story picture", Variant {}.word(0x80024, 0x00FF).word(0x80026, 0xFFF0), { "OrvoLogo", "Intro", "Story", "Title" } },
+    };
+    for (auto const& c : cases) {
+        auto const scenes = boot_factory(WithTitle::Yes);
+        modes::ModePtr mode = OrvoLogo::pick_variant(fixture_context(c.rom), scenes);
+        std::vector<std::string> seen { std::string(mode->name()) };
+        render::Frame frame;
+        for (int tick = 0; tick < 5000 && seen.back() != "Title"; ++tick) {
+            auto transition = mode->update(0, 0);
+            if (test::replaced(transition)) {
+                mode = std::move(std::get<modes::transition::Replace>(transition->kind).mode);
+                seen.emplace_back(mode->name());
+            }
+            if (tick % 97 == 0)
+                mode->draw(frame);
+        }
+        EXPECT_EQ(seen, c.chain) << c.name;
+    }
 }
 
 } // namespace
