@@ -151,7 +151,7 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
         if (i < 2) continue;
         EXPECT_EQ(context.slots[i].parent, parents[i - 2]) << i;
         EXPECT_EQ(context.slots[i].activation_serial, i - 1) << "serials in queue order";
-        EXPECT_EQ(context.slots[i].scratch.get<0, std::uint8_t>(), i < 4 ? 1 : 2);
+        EXPECT_EQ((context.slots[i].scratch.get<0, std::uint8_t>()), i < 4 ? 1 : 2);
         auto const& record = context.spawn_records[i];
         EXPECT_EQ(record.entry_address, 0u);
         EXPECT_EQ(record.flags, 0x8000);
@@ -249,10 +249,12 @@ TEST(EnemyUpdateTick, TakesSignals15And30ItselfAndPassesTheRest)
         ctx.signals.push_back(GameSignal::fight_start());
     }));
     place(context, { .x = 600 });
-    auto outcome = tick(context);
-    ASSERT_EQ(outcome.signals.size(), 2u);
-    EXPECT_EQ(outcome.signals[0].kind(), SignalKind::StageClear);
-    EXPECT_EQ(outcome.signals[1].kind(), SignalKind::FightStart);
+    // Deferred, so that the push-back does not take its first step in this tick.
+    auto outcome = tick(context, {}, true);
+    std::vector<SignalKind> kinds;
+    for (auto const& signal : outcome.signals)
+        kinds.push_back(signal.kind());
+    EXPECT_EQ(kinds, (std::vector { SignalKind::StageClear, SignalKind::FightStart }));
     EXPECT_EQ(context.part_flag, 1);
     EXPECT_EQ(context.player_block.player_layer, 1);
     EXPECT_EQ(context.timed_effect, (TimedEffect { 110, 48, 2 }));
