@@ -266,6 +266,8 @@ private:
 
 // The door sequence a part starts with (w7 bit 11), read from the cartridge.
 Result<DoorSequence> stage_start_words(rom::RomBytes rom, StageId stage, std::uint16_t mode_flags);
+// The door data a later tick reads, for every part with a door sequence.
+Result<void> check_door_data(rom::RomBytes rom, std::vector<stage::PartRecord> const& parts);
 // The blinking marker of a part; none for a boss part (skip set) or an entry of $FFFF.
 Result<std::optional<PartMarker>> read_part_marker(rom::RomBytes rom, StageId stage, bool skip);
 

@@ -59,14 +59,14 @@ Autoscroll make_autoscroll(std::uint16_t flags, std::int32_t camera_x, std::int3
 
 // The door data a tick may read: anchors, blocks, pieces, the sine table and
 // the explosion sound, for every part that has a door sequence.
-static Result<void> check_door_data(rom::RomBytes rom, std::vector<stage::PartRecord> const& parts)
+Result<void> check_door_data(rom::RomBytes rom, std::vector<stage::PartRecord> const& parts)
 {
     auto check_door = [&](std::uint64_t anchor, std::uint64_t blocks, std::uint64_t pieces) -> Result<void> {
-        TRY(rom::read_signed_word(rom, anchor));
-        TRY(rom::read_signed_word(rom, anchor + 2));
         TRY(rom::read_entry_list(rom, blocks));
         for (std::uint64_t at = pieces; at < pieces + 4 + 8 * DOOR_PIECE_COUNT; at += 2)
             TRY(rom::read_word(rom, at));
+        TRY(rom::read_signed_word(rom, anchor));
+        TRY(rom::read_signed_word(rom, anchor + 2));
         TRY(rom::read_sine_table(rom));
         TRY(sound_ids::event_sound_id(rom, EVENT_DOOR_EXPLOSION));
         return {};
