@@ -148,6 +148,25 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
     EXPECT_EQ(context.tick_count, 1u);
 }
 
+// What the round-5 boss's routine creates must see its state of this tick; other instances see the tick's start.
+TEST(EnemyUpdateTick, RefreshesTheSnapshotAfterTheRound5BossRoutine)
+{
+    for (std::uint64_t routine : { 0x30654u, 0x30656u }) {
+        auto context = empty_context();
+        context.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx&, EnemySlot& slot) {
+            slot.x += 10;
+        }));
+        context.registry.register_handler(0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
+            slot.spare_word = static_cast<std::uint32_t>(ctx.parents[0].x);
+        }));
+        place(context, { .x = 200 });
+        place(context, { .type = 0x18, .x = 220 });
+        context.spawn_records[0].routine = routine;
+        tick(context);
+        EXPECT_EQ(context.slots[1].spare_word, routine == 0x30654 ? 210u : 200u) << routine;
+    }
+}
+
 TEST(EnemyUpdateTick, ActivatesRecordsInTheViewWindow)
 {
     struct Case {
