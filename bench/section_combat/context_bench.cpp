@@ -1,4 +1,5 @@
 #include "enemies/ctx.h"
+#include "enemies/harness.h"
 #include "fixture/default_fixture.h"
 #include "section_combat/context.h"
 #include "section_combat/step.h"
@@ -11,22 +12,6 @@ using namespace quillon;
 
 namespace {
 
-class OpenAir final : public assets::CollisionMap {
-public:
-    std::uint32_t width_px() const override { return 4096; }
-    std::uint32_t height_px() const override { return 1024; }
-    bool is_solid(std::int32_t, std::int32_t) const override { return false; }
-    bool is_solid_for(std::int32_t, std::int32_t, bool) const override { return false; }
-    std::uint8_t cell_code(std::int32_t, std::int32_t) const override { return 0; }
-    std::uint8_t collision_code(std::int32_t, std::int32_t) const override { return 0; }
-    bool reserved_query(std::int32_t, std::int32_t) const override { return false; }
-    bool is_blocking(std::int32_t, std::int32_t) const override { return false; }
-    bool is_floor(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool wall_kind(std::int32_t, std::int32_t) const override { return false; }
-    bool floor_kind(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool is_code5(std::int32_t, std::int32_t) const override { return false; }
-    std::optional<std::uint8_t> block_at(std::int32_t, std::int32_t) const override { return std::nullopt; }
-};
 
 // Paces to and fro around its home and takes its recorded hits, as the simplest handlers do.
 class Pacer final : public enemies::EnemyHandler {
@@ -77,7 +62,8 @@ section_combat::CombatContext busy_context()
     return context;
 }
 
-OpenAir const OPEN_AIR;
+// Code 0 everywhere: nothing solid.
+enemies::test::UniformMap const OPEN_AIR { 0 };
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "section_combat/step.h"
 
 #include "enemies/ctx.h"
+#include "enemies/harness.h"
 #include "fixture/default_fixture.h"
 #include "section_combat/context.h"
 
@@ -15,23 +16,8 @@ using enemies::EnemySlot;
 using game_types::GameSignal;
 using game_types::SignalKind;
 
-class OpenAir final : public assets::CollisionMap {
-public:
-    std::uint32_t width_px() const override { return 4096; }
-    std::uint32_t height_px() const override { return 1024; }
-    bool is_solid(std::int32_t, std::int32_t) const override { return false; }
-    bool is_solid_for(std::int32_t, std::int32_t, bool) const override { return false; }
-    std::uint8_t cell_code(std::int32_t, std::int32_t) const override { return 0; }
-    std::uint8_t collision_code(std::int32_t, std::int32_t) const override { return 0; }
-    bool reserved_query(std::int32_t, std::int32_t) const override { return false; }
-    bool is_blocking(std::int32_t, std::int32_t) const override { return false; }
-    bool is_floor(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool wall_kind(std::int32_t, std::int32_t) const override { return false; }
-    bool floor_kind(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool is_code5(std::int32_t, std::int32_t) const override { return false; }
-    std::optional<std::uint8_t> block_at(std::int32_t, std::int32_t) const override { return std::nullopt; }
-};
-OpenAir const OPEN_AIR;
+// Code 0 everywhere: nothing solid.
+enemies::test::UniformMap const OPEN_AIR { 0 };
 
 // A handler whose behaviour a test sets with a function; it counts its steps in aux_word.
 class ScriptedHandler final : public enemies::EnemyHandler {
@@ -160,6 +146,25 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
     }
     EXPECT_EQ(context.tick_aux, 4u);
     EXPECT_EQ(context.tick_count, 1u);
+}
+
+// What the round-5 boss's routine creates must see its state of this tick; other instances see the tick's start.
+TEST(EnemyUpdateTick, RefreshesTheSnapshotAfterTheRound5BossRoutine)
+{
+    for (std::uint64_t routine : { 0x30654u, 0x30656u }) {
+        auto context = empty_context();
+        context.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx&, EnemySlot& slot) {
+            slot.x += 10;
+        }));
+        context.registry.register_handler(0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
+            slot.spare_word = static_cast<std::uint32_t>(ctx.parents[0].x);
+        }));
+        place(context, { .x = 200 });
+        place(context, { .type = 0x18, .x = 220 });
+        context.spawn_records[0].routine = routine;
+        tick(context);
+        EXPECT_EQ(context.slots[1].spare_word, routine == 0x30654 ? 210u : 200u) << routine;
+    }
 }
 
 TEST(EnemyUpdateTick, ActivatesRecordsInTheViewWindow)
