@@ -143,6 +143,16 @@ struct PaletteFlash {
 
 using PartBounds = stage::CameraBounds;
 
+// What one step of the death sequence does at its timer.
+struct DeathEvents {
+    std::optional<std::uint8_t> event; // a sound event kind
+    bool slow_down = false;
+    bool over = false;
+
+    bool operator==(DeathEvents const&) const = default;
+};
+DeathEvents death_events(std::uint16_t timer, std::uint8_t lives, bool attack_pressed, std::uint8_t kind);
+
 class Game {
 public:
     // Every part of the substage is read and checked; the requested part is live.
@@ -190,6 +200,8 @@ public:
     bool check_exit();
     bool walk_to_next_part();
     void start_door_sequence();
+    void door_sequence_step();
+    void sound_cues(std::uint16_t pressed);
 
     // Signals.
     void signals(std::span<game_types::GameSignal const> list);
