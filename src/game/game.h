@@ -11,6 +11,7 @@
 #include "game_types/game_options.h"
 #include "game_types/game_signal.h"
 #include "hud/data.h"
+#include "modes/mode.h"
 #include "modes/running_game.h"
 #include "movement/player/player.h"
 #include "player_assets/assets.h"
@@ -23,7 +24,9 @@
 #include "viewer/scene/scene.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <span>
 #include <vector>
@@ -153,6 +156,14 @@ struct DeathEvents {
 };
 DeathEvents death_events(std::uint16_t timer, std::uint8_t lives, bool attack_pressed, std::uint8_t kind);
 
+// The screens the game hands over to; an empty entry is a screen this build
+// lacks, and the game then does what it does without it.
+struct GameScreens {
+    std::function<modes::ModePtr(modes::ModePtr)> pause;
+    std::function<modes::ModePtr(modes::ModePtr)> stage_clear;
+    std::function<modes::ModePtr(modes::ModePtr)> game_over;
+};
+
 class Game {
 public:
     // Every part of the substage is read and checked; the requested part is live.
@@ -163,6 +174,13 @@ public:
     Result<Game> advance_stage(StageId next) const;
     // Part 0 of this substage again, after a game over.
     Result<Game> continue_game() const;
+
+    // One update of the game as a mode: fades, game over, pause and the tick.
+    std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed);
+    // One fixed step with buttons already in the game's layout.
+    void tick(std::uint16_t held, std::uint16_t pressed);
+    // The stage after this one; a count that cannot be read is an error.
+    Result<std::optional<StageId>> find_next_stage() const;
 
     // Run start and options.
     void start_run(game_types::GameOptions const& options);
@@ -268,12 +286,20 @@ public:
     std::uint8_t hold_ticks = 0;
     InputMirror mirror;
     PaletteFlash palette_flash;
+    std::shared_ptr<GameScreens const> screens;
+    // A stage advance inside a tick that failed: the run cannot go on.
+    std::optional<std::string> failure;
 
 private:
     Game() = default;
     void place_player(movement::player::Player fresh);
     void reset_part_state();
     void replace_combat(section_combat::CombatContext fresh, bool keep_protection);
+    void choose_weapon(std::uint16_t pressed);
+    void play_tick(std::uint16_t held, std::uint16_t pressed);
+    bool serve_requests();
+    void close_tick(bool held_tick);
+    std::optional<modes::Transition> hand_over(std::function<modes::ModePtr(modes::ModePtr)> GameScreens::*screen);
 };
 
 // The door sequence a part starts with (w7 bit 11), read from the cartridge.

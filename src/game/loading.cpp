@@ -167,19 +167,21 @@ void Game::refresh_part()
         markers.push_back(**marker);
 }
 
+Result<std::optional<StageId>> Game::find_next_stage() const
+{
+    std::uint16_t const substages = TRY(stage::substage_count(rom_bytes(), stage.round));
+    if (stage.substage < substages)
+        return std::optional { StageId { stage.round, static_cast<std::uint8_t>(stage.substage + 1), 0 } };
+    std::uint16_t const rounds = TRY(rom::read_word(rom_bytes(), stage::ROUND_COUNT));
+    if (stage.round < rounds)
+        return std::optional { StageId { static_cast<std::uint8_t>(stage.round + 1), 1, 0 } };
+    return std::optional<StageId> {};
+}
+
 std::optional<StageId> Game::next_stage() const
 {
-    auto substages = stage::substage_count(rom_bytes(), stage.round);
-    if (!substages)
-        return std::nullopt;
-    if (stage.substage < *substages)
-        return StageId { stage.round, static_cast<std::uint8_t>(stage.substage + 1), 0 };
-    auto rounds = rom::read_word(rom_bytes(), stage::ROUND_COUNT);
-    if (!rounds)
-        return std::nullopt;
-    if (stage.round < *rounds)
-        return StageId { static_cast<std::uint8_t>(stage.round + 1), 1, 0 };
-    return std::nullopt;
+    auto next = find_next_stage();
+    return next ? *next : std::nullopt;
 }
 
 void Game::start_run(game_types::GameOptions const& chosen)
@@ -259,6 +261,7 @@ Result<Game> Game::advance_stage(StageId next) const
     game.game_over = game_over;
     carry_scene_switches(scene, game.scene);
     game.options = options;
+    game.screens = screens;
     game.continues_left = continues_left;
     game.extra_life = extra_life;
     game.demo_counter = demo_counter;
@@ -283,6 +286,7 @@ Result<Game> Game::continue_game() const
     game.run.fight_evaluated = false;
     carry_scene_switches(scene, game.scene);
     game.options = options;
+    game.screens = screens;
     game.continues_left = continues_left;
     game.demo_counter = demo_counter;
     game.round_threw = round_threw;

@@ -143,11 +143,12 @@ void Game::test_candidates()
     }
 }
 
-// A round counts as cleared unless the next stage is in the same round.
+// A round is cleared when the next stage lies in another round or there is
+// none; a count that cannot be read clears nothing.
 static bool round_cleared(Game const& game)
 {
-    auto substages = stage::substage_count(game.rom_bytes(), game.stage.round);
-    return !substages || game.stage.substage >= *substages;
+    auto next = game.find_next_stage();
+    return next && (!*next || (*next)->round != game.stage.round);
 }
 
 void Game::record_stage_result()
