@@ -31,6 +31,10 @@
 #include <span>
 #include <vector>
 
+namespace quillon::render {
+class Frame;
+}
+
 namespace quillon::game {
 
 using SharedRom = modes::SharedRom;
@@ -181,6 +185,9 @@ public:
     void tick(std::uint16_t held, std::uint16_t pressed);
     // The stage after this one; a count that cannot be read is an error.
     Result<std::optional<StageId>> find_next_stage() const;
+
+    // One picture of the game; the frame may be wider than the console's.
+    void draw(render::Frame& frame) const;
 
     // Run start and options.
     void start_run(game_types::GameOptions const& options);
