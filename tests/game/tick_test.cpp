@@ -3,6 +3,7 @@
 #include "fixture/variant.h"
 #include "input/input.h"
 #include "modes/mode.h"
+#include "render/frame.h"
 #include "stage/parts.h"
 #include "support.h"
 
@@ -264,6 +265,41 @@ TEST(GameTick, ARecordedStageIsRecordedOnce)
     game.tick(0, 0);
     EXPECT_EQ(game.run.completed_stages, (std::set<std::string> { "1-3" }));
     EXPECT_EQ(game.run.cleared, 1);
+}
+
+} // namespace
+} // namespace quillon::game
+
+namespace quillon::game {
+namespace {
+
+std::uint64_t checksum_of(Game const& game)
+{
+    render::Frame frame(320);
+    game.draw(frame);
+    return frame.checksum();
+}
+
+TEST(GameTick, ACopyRunsOnLikeItsOriginal)
+{
+    Game game = test::loaded({ 1, 1, 0 });
+    game.start_run({});
+    game.door_sequence = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
+    game.combat.score = 2000;
+    game.fade_in = Fade::fade_in();
+    for (int tick = 0; tick < 30; ++tick)
+        game.update(0, 0);
+    Game copy = game;
+    for (int tick = 0; tick < 60; ++tick) {
+        game.update(0, 0);
+        copy.update(0, 0);
+    }
+    EXPECT_EQ(checksum_of(copy), checksum_of(game));
+    EXPECT_EQ(copy.run, game.run);
+    EXPECT_EQ(copy.combat, game.combat);
+    EXPECT_EQ(copy.scene.assets.data.layout, game.scene.assets.data.layout);
+    EXPECT_EQ(copy.door_sequence, game.door_sequence);
+    EXPECT_EQ(test::take_sounds(copy), test::take_sounds(game));
 }
 
 } // namespace
