@@ -301,6 +301,9 @@ private:
     Game() = default;
     void place_player(movement::player::Player fresh);
     void reset_part_state();
+    void renew_part_records();
+    void settle_camera();
+    void carry_session_into(Game& next) const;
     void replace_combat(section_combat::CombatContext fresh, bool keep_protection);
     void choose_weapon(std::uint16_t pressed);
     void play_tick(std::uint16_t held, std::uint16_t pressed);

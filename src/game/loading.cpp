@@ -235,12 +235,18 @@ void Game::check_extra_life()
         request_sound(*sound);
 }
 
-static void carry_scene_switches(viewer::scene::StageScene const& from, viewer::scene::StageScene& into)
+// What an advance and a continue both keep of the session.
+void Game::carry_session_into(Game& next) const
 {
     for (std::size_t i = 0; i < viewer::scene::EFFECT_COUNT; ++i) {
         auto const effect = static_cast<viewer::scene::Effect>(i);
-        into.set_effect(effect, from.effect(effect));
+        next.scene.set_effect(effect, scene.effect(effect));
     }
+    next.options = options;
+    next.screens = screens;
+    next.continues_left = continues_left;
+    next.demo_counter = demo_counter;
+    next.top_score = std::max(top_score, combat.score);
 }
 
 Result<Game> Game::advance_stage(StageId next) const
@@ -259,13 +265,8 @@ Result<Game> Game::advance_stage(StageId next) const
     carry_combat_values(combat, game.combat);
     game.combat.invulnerable_timer = combat.invulnerable_timer;
     game.game_over = game_over;
-    carry_scene_switches(scene, game.scene);
-    game.options = options;
-    game.screens = screens;
-    game.continues_left = continues_left;
+    carry_session_into(game);
     game.extra_life = extra_life;
-    game.demo_counter = demo_counter;
-    game.top_score = std::max(top_score, combat.score);
     if (same_round) {
         game.round_threw = round_threw;
         game.round_used_ninjutsu = round_used_ninjutsu;
@@ -284,16 +285,11 @@ Result<Game> Game::continue_game() const
     ++game.run.stats.continues;
     game.run.fight = profile::FightTracker {};
     game.run.fight_evaluated = false;
-    carry_scene_switches(scene, game.scene);
-    game.options = options;
-    game.screens = screens;
-    game.continues_left = continues_left;
-    game.demo_counter = demo_counter;
+    carry_session_into(game);
     game.round_threw = round_threw;
     game.round_used_ninjutsu = round_used_ninjutsu;
     game.round_damaged = round_damaged;
     game.combat.ninjutsu_byte = combat.ninjutsu_byte;
-    game.top_score = std::max(top_score, combat.score);
     game.apply_options();
     return game;
 }

@@ -98,6 +98,32 @@ void Game::reset_part_state()
     death_fade = Fade {};
 }
 
+// The part's own records: its door sequence, riding state and marker.
+void Game::renew_part_records()
+{
+    stage::PartRecord const& part = live_part();
+    auto door = stage_start_words(rom_bytes(), stage, part.mode_flags);
+    if (!door)
+        stop("validated door script");
+    door_sequence = *door;
+    auto riding = special::load_special_mode(rom_bytes(), stage, part, player);
+    if (!riding)
+        stop("previously validated section");
+    special = std::move(*riding);
+    markers.clear();
+    refresh_part();
+}
+
+// The vertical scroll starts afresh at the camera, which the scene takes, and
+// the picture fades in.
+void Game::settle_camera()
+{
+    camera_scroll_y = std::int64_t { player.camera_y } * 65536;
+    last_camera_y = player.camera_y;
+    publish_camera();
+    fade_in = Fade::fade_in();
+}
+
 void Game::enter_door()
 {
     requests &= ~REQUEST_DOOR;
@@ -120,23 +146,9 @@ void Game::enter_door()
     place_player(std::move(fresh));
     reset_part_state();
     door_fade = Fade {};
-
-    auto door = stage_start_words(rom_bytes(), stage, part.mode_flags);
-    if (!door)
-        stop("validated door script");
-    door_sequence = *door;
-    auto riding = special::load_special_mode(rom_bytes(), stage, part, player);
-    if (!riding)
-        stop("previously validated section");
-    special = std::move(*riding);
-
-    markers.clear();
-    refresh_part();
+    renew_part_records();
     camera_follow();
-    camera_scroll_y = std::int64_t { player.camera_y } * 65536;
-    last_camera_y = player.camera_y;
-    publish_camera();
-    fade_in = Fade::fade_in();
+    settle_camera();
     if (auto music = stage::section_music(rom_bytes(), stage); music && *music != current_music)
         play_music(*music);
 }
@@ -170,22 +182,11 @@ bool Game::restart_section()
 
     stage::PartRecord const& part = live_part();
     place_player(movement::player::Player::make(part.player_start.x, part.player_start.y));
-    auto door = stage_start_words(rom_bytes(), stage, part.mode_flags);
-    if (!door)
-        stop("validated door script");
-    door_sequence = *door;
     reset_part_state();
-    auto riding = special::load_special_mode(rom_bytes(), stage, part, player);
-    if (!riding)
-        stop("previously validated section");
-    special = std::move(*riding);
-
-    markers.clear();
-    refresh_part();
-    camera_scroll_y = std::int64_t { player.camera_y } * 65536;
-    last_camera_y = player.camera_y;
-    publish_camera();
-    fade_in = Fade::fade_in();
+    renew_part_records();
+    // The camera starts where the part says, without following the player.
+    settle_camera();
+    // The part's music starts again, even when it already plays.
     if (auto music = stage::section_music(rom_bytes(), stage))
         play_music(*music);
     return false;
