@@ -77,5 +77,30 @@ TEST(GameDraw, AProtectedPlayerBlinks)
     EXPECT_EQ(picture(game), shown);
 }
 
+TEST(GameDraw, WhichPlayerStatesAreDrawn)
+{
+    struct Case {
+        std::uint64_t state;
+        bool protected_player;
+        bool drawn;
+    };
+    for (Case const& c : {
+             Case { 30, true, true }, Case { 41, true, true }, Case { 62, true, true }, // always
+             Case { 42, false, false }, Case { 54, false, false },                     // never here
+             Case { 1, false, true }, Case { 1, true, false },                         // blinking while protected
+             Case { 29, true, true }, Case { 50, true, true }, Case { 44, true, true }, Case { 64, true, true },
+         }) {
+        Game game = loaded({ 1, 1, 0 });
+        game.player.animation.anim = static_cast<player_animation::Anim>(c.state);
+        game.player.animation.frame = 1;
+        game.player.tick_count = 2;
+        game.combat.invulnerable_timer = c.protected_player ? 40 : 0;
+        std::uint64_t const with_player = picture(game);
+        // More than 255 pixels from the screen's middle nothing of the player is drawn.
+        game.player.x += 2000 * 256;
+        EXPECT_EQ(with_player != picture(game), c.drawn) << "state " << c.state;
+    }
+}
+
 } // namespace
 } // namespace quillon::game
