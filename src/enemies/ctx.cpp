@@ -189,11 +189,16 @@ void queue_table_sound(EnemyCtx& ctx, std::size_t n)
     if (n < ctx.tables.sound_list.size()) ctx.sounds.push_back(ctx.tables.sound_list[n]);
 }
 
+bool near_camera(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int32_t camera_y)
+{
+    auto const dx = static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(camera_x);
+    auto const dy = static_cast<std::uint32_t>(y) - static_cast<std::uint32_t>(camera_y);
+    return dx < 352 && dy < 352;
+}
+
 void queue_sound_near(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::size_t n)
 {
-    auto const dx = static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(ctx.camera_x);
-    auto const dy = static_cast<std::uint32_t>(y) - static_cast<std::uint32_t>(ctx.camera_y);
-    if (dx < 352 && dy < 352) queue_table_sound(ctx, n);
+    if (near_camera(x, y, ctx.camera_x, ctx.camera_y)) queue_table_sound(ctx, n);
 }
 
 Direction direction_ratio(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)

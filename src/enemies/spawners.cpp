@@ -39,13 +39,6 @@ std::int32_t debris_speed(std::int32_t c) { return 8 * c + 2 * (c >> 2); }
 
 std::int32_t offset(std::int32_t base, std::int64_t by) { return wrap32(base + by); }
 
-bool near_camera(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int32_t camera_y)
-{
-    auto const dx = static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(camera_x);
-    auto const dy = static_cast<std::uint32_t>(y) - static_cast<std::uint32_t>(camera_y);
-    return dx < 352 && dy < 352;
-}
-
 } // namespace
 
 void spawn_explosion(CombatRomTables const& tables, Random& random, std::vector<AmbientObject>& ambient,

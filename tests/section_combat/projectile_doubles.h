@@ -4,9 +4,9 @@
 // boxes, recognisable sound ids, a terrain of whole blocks and a handler whose
 // hit class the test chooses.
 
-#include "assets/collision_map.h"
 #include "enemies/handler.h"
 #include "section_combat/context.h"
+#include "support/terrain.h"
 
 #include <map>
 #include <memory>
@@ -108,28 +108,16 @@ inline void add_instance(CombatContext& context, std::uint16_t type, std::int32_
 }
 
 // 16 x 16 blocks, each one collision code; everything else is code 0.
-class BlockTerrain final : public assets::CollisionMap {
+class BlockTerrain final : public quillon::test::OpenTerrain {
 public:
     void set(std::int32_t column, std::int32_t row, std::uint8_t code) { m_codes[{ column, row }] = code; }
 
-    std::uint32_t width_px() const override { return 4096; }
-    std::uint32_t height_px() const override { return 512; }
     std::uint8_t cell_code(std::int32_t x, std::int32_t y) const override
     {
         if (x < 0 || y < 0) return 0;
         auto const found = m_codes.find({ x >> 4, y >> 4 });
         return found == m_codes.end() ? 0 : found->second;
     }
-    bool is_solid(std::int32_t, std::int32_t) const override { return false; }
-    bool is_solid_for(std::int32_t, std::int32_t, bool) const override { return false; }
-    std::uint8_t collision_code(std::int32_t x, std::int32_t y) const override { return cell_code(x, y); }
-    bool reserved_query(std::int32_t, std::int32_t) const override { return false; }
-    bool is_blocking(std::int32_t, std::int32_t) const override { return false; }
-    bool is_floor(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool wall_kind(std::int32_t, std::int32_t) const override { return false; }
-    bool floor_kind(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool is_code5(std::int32_t, std::int32_t) const override { return false; }
-    std::optional<std::uint8_t> block_at(std::int32_t, std::int32_t) const override { return std::nullopt; }
 
 private:
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> m_codes;
