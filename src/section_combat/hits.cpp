@@ -103,15 +103,6 @@ std::int32_t hostile_centre_y(CombatContext const& context, CombatObject const& 
     return box ? box->y : object.y;
 }
 
-combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left)
-{
-    auto const mapping = context.player_frame < context.player_mappings.size()
-        ? context.player_mappings[context.player_frame]
-        : std::uint16_t { 0 };
-    return combat::mapping_box_at(context.mappings, mapping, x, y,
-                                  facing_left ? combat::Facing::Left : combat::Facing::Right);
-}
-
 // What a touching hostile object does to the player this tick.
 struct ObjectTouch {
     std::size_t index = 0;

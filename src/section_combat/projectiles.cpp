@@ -365,13 +365,6 @@ std::optional<combat::HitBox> placed_mapping_box(combat::MappingTable const& map
                             wrap32(std::int64_t { y } + (vflip ? -box.dy : box.dy)), box.half_w, box.half_h };
 }
 
-combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::EnemySlot const& slot)
-{
-    return combat::object_hit_box(mappings, { slot.x, slot.y,
-                                              slot.facing_left != 0 ? combat::Facing::Left : combat::Facing::Right,
-                                              slot.box_id, slot.explicit_box, slot.attr_override });
-}
-
 void probe_object_terrain(assets::CollisionMap const& terrain, CombatObject& object,
                           std::vector<FallenStarRequest>& fallen_stars, std::vector<SplashRequest>& splashes)
 {

@@ -52,8 +52,6 @@ ViewWindow view_window(CombatContext const& context, std::int32_t camera_x);
 // when the mapping is missing, so that such an object touches nothing.
 std::optional<combat::HitBox> placed_mapping_box(combat::MappingTable const& mappings, std::uint16_t mapping,
                                                  std::int32_t x, std::int32_t y, bool mirrored, bool vflip);
-// An instance's own hit box.
-combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::EnemySlot const& slot);
 
 // Steps the objects whose `hostile` equals the side; only marks ended ones.
 void update_combat_objects(CombatContext& context, std::uint8_t side, combat::HitBox const& player_box,
