@@ -2,16 +2,7 @@
 
 #include "stage_objects/pass.h"
 
-#if __has_include("enemies/spawners.h")
 #include "enemies/spawners.h"
-#else
-// Until the enemies' spawners header lands.
-namespace quillon::enemies {
-void spawn_debris_burst(combat::CombatRomTables const& tables, combat::Random& random,
-                        std::vector<combat::AmbientObject>& ambient, std::vector<std::uint8_t>& sounds,
-                        std::int32_t camera_x, std::int32_t camera_y, std::int32_t x, std::int32_t y);
-}
-#endif
 
 #include <algorithm>
 

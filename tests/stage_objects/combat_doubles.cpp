@@ -1,4 +1,4 @@
-// The combat's attack boxes, target ending and debris burst as their owners describe them, for as long as the
+// The combat's attack boxes and target ending as their owners describe them, for as long as the
 // combat's own definitions have not landed; weak, so that the real ones win once they link.
 
 #include "combat/hit_boxes.h"
@@ -42,19 +42,3 @@ deactivate_combat_target(CombatContext& context, AttackSource kind, std::uint64_
 }
 
 } // namespace quillon::section_combat
-
-namespace quillon::enemies {
-
-__attribute__((weak)) void spawn_debris_burst(combat::CombatRomTables const&, combat::Random& random,
-                                              std::vector<combat::AmbientObject>& ambient, std::vector<std::uint8_t>&,
-                                              std::int32_t, std::int32_t, std::int32_t x, std::int32_t y)
-{
-    random.step_slow();
-    combat::AmbientObject piece;
-    piece.x = x;
-    piece.y = y;
-    piece.kind = 2;
-    ambient.push_back(piece);
-}
-
-} // namespace quillon::enemies
