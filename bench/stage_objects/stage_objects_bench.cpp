@@ -10,7 +10,7 @@ using namespace quillon::stage_objects;
 
 void BM_ObjectTick(benchmark::State& state)
 {
-    test::World w;
+    stage_objects::test::World w;
     w.objects.tables.pickup_hold_time = 1 << 30;
     std::uint16_t const kinds[] = { SHUTTLE, PISTON, FLOAT_PLATFORM, COLLAPSING_PLATFORM, CRUMBLING_PLATFORM, DOOR_TRIGGER };
     for (int i = 0; i < 24; ++i) {

@@ -6,7 +6,6 @@
 #include "render/sat.h"
 #include "section_combat/context.h"
 
-#include <ranges>
 
 namespace quillon::stage_objects {
 
@@ -59,8 +58,8 @@ private:
 template <typename List, typename Fn>
 void backwards(List const& list, Fn fn)
 {
-    for (auto const& item : std::views::reverse(list))
-        fn(item);
+    for (auto item = list.rbegin(); item != list.rend(); ++item)
+        fn(*item);
 }
 
 // The laser's sprites in front of the beams: head, markers, beams and particles.

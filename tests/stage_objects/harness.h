@@ -9,6 +9,7 @@
 #include "fixture/default_fixture.h"
 #include "movement/player/player.h"
 #include "section_combat/context.h"
+#include "support/terrain.h"
 
 #include <map>
 #include <set>
@@ -16,31 +17,21 @@
 
 namespace quillon::stage_objects::test {
 
-class Terrain : public assets::CollisionMap {
+// Blocks and collision codes where a test puts them; open air elsewhere.
+class Terrain : public quillon::test::OpenTerrain {
 public:
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> blocks; // by 16-pixel block
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> codes;  // by 8-pixel cell
-    std::int32_t width = 4096, height = 1024;
 
-    std::uint32_t width_px() const override { return std::uint32_t(width); }
-    std::uint32_t height_px() const override { return std::uint32_t(height); }
     bool is_solid(std::int32_t x, std::int32_t y) const override { return cell_code(x, y) != 0; }
-    bool is_solid_for(std::int32_t x, std::int32_t y, bool) const override { return cell_code(x, y) != 0; }
     std::uint8_t cell_code(std::int32_t x, std::int32_t y) const override
     {
         auto found = codes.find({ x >> 3, y >> 3 });
         return found == codes.end() ? 0 : found->second;
     }
-    std::uint8_t collision_code(std::int32_t x, std::int32_t y) const override { return cell_code(x, y); }
-    bool reserved_query(std::int32_t, std::int32_t) const override { return false; }
-    bool is_blocking(std::int32_t, std::int32_t) const override { return false; }
-    bool is_floor(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool wall_kind(std::int32_t, std::int32_t) const override { return false; }
-    bool floor_kind(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool is_code5(std::int32_t, std::int32_t) const override { return false; }
     std::optional<std::uint8_t> block_at(std::int32_t x, std::int32_t y) const override
     {
-        if (x < 0 || y < 0 || x >= width || y >= height)
+        if (x < 0 || y < 0 || std::uint32_t(x) >= width_px() || std::uint32_t(y) >= height_px())
             return std::nullopt;
         auto found = blocks.find({ x >> 4, y >> 4 });
         return found == blocks.end() ? std::uint8_t(0) : found->second;
