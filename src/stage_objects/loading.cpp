@@ -26,23 +26,6 @@ Result<std::array<std::int32_t, 4>> read_signed_bytes_4(rom::RomBytes rom, std::
     return out;
 }
 
-Result<std::array<std::uint16_t, 5>> read_words_5(rom::RomBytes rom, std::uint64_t at)
-{
-    std::array<std::uint16_t, 5> out {};
-    for (std::size_t i = 0; i < 5; ++i)
-        out[i] = TRY(rom::read_word(rom, at + 2 * i));
-    return out;
-}
-
-template <std::size_t N>
-Result<std::array<std::uint16_t, N>> read_n_words(rom::RomBytes rom, std::uint64_t at)
-{
-    std::array<std::uint16_t, N> out {};
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = TRY(rom::read_word(rom, at + 2 * i));
-    return out;
-}
-
 Box box_of(std::array<std::int32_t, 4> const& b) { return { b[0], b[1], b[2], b[3] }; }
 
 Result<std::vector<StepPair>> read_step_list(rom::RomBytes rom, std::uint64_t n)
@@ -117,7 +100,7 @@ Result<ObjectTables> read_object_tables(rom::RomBytes rom)
     ObjectTables t;
     t.sound_bytes = TRY(sound_ids::collect_sound_row_bytes(rom, 0, sound_ids::EFFECT_ROWS));
     for (std::size_t j = 0; j < t.burst_table.size(); ++j) {
-        auto w = TRY(read_words_5(rom, 0x299EC + 10 * j));
+        auto w = TRY(rom::read_words<5>(rom, 0x299EC + 10 * j));
         t.burst_table[j] = { std::int16_t(w[0]), std::int16_t(w[1]), std::int16_t(w[2]), std::int16_t(w[3]),
                              std::int16_t(w[4]) };
     }
@@ -135,8 +118,8 @@ Result<ObjectTables> read_object_tables(rom::RomBytes rom)
     t.item_box_state_group = TRY(rom::read_word(rom, 0x2976E));
     t.item_box_top = TRY(signed_word(rom, 0x29778));
     t.item_box_hit_sound = TRY(sound_ids::event_sound_id(rom, 44));
-    t.item_frames = TRY(read_n_words<8>(rom, 0x35D6C));
-    t.item_scores = TRY(read_n_words<8>(rom, 0x35D7C));
+    t.item_frames = TRY(rom::read_words<8>(rom, 0x35D6C));
+    t.item_scores = TRY(rom::read_words<8>(rom, 0x35D7C));
     t.pickup_hold_time = TRY(signed_word(rom, 0x35EA4));
     t.pickup_blink_time = TRY(signed_word(rom, 0x35EC8));
     t.pickup_blink_stages = TRY(signed_word(rom, 0x36156));
@@ -150,8 +133,8 @@ Result<ObjectTables> read_object_tables(rom::RomBytes rom)
     t.health_amount = TRY(rom::read_byte(rom, 0x35FC3));
     t.ninjutsu_cap = TRY(rom::read_byte(rom, 0x360A7));
     t.bonus_shift_cap = TRY(rom::read_byte(rom, 0x3603F));
-    t.box_debris_piece_frames = TRY(read_n_words<4>(rom, 0x36C1C));
-    t.box_debris_angles = TRY(read_n_words<4>(rom, 0x36C66));
+    t.box_debris_piece_frames = TRY(rom::read_words<4>(rom, 0x36C1C));
+    t.box_debris_angles = TRY(rom::read_words<4>(rom, 0x36C66));
     t.box_debris_flight_time = TRY(signed_word(rom, 0x36CC2));
     t.box_debris_gravity = TRY(signed_word(rom, 0x36CBC));
     t.box_debris_frames = TRY(rom::read_word_sequence(rom, 0x36C24));
@@ -159,12 +142,12 @@ Result<ObjectTables> read_object_tables(rom::RomBytes rom)
     t.bomb_frame = TRY(rom::read_word(rom, 0x1D582));
     t.bomb_delay = TRY(signed_word(rom, 0x1D588));
     t.fuse_period = TRY(signed_word(rom, 0x1D598));
-    t.fuse_frames = TRY(read_n_words<6>(rom, 0x1D4C6));
+    t.fuse_frames = TRY(rom::read_words<6>(rom, 0x1D4C6));
     t.fuse_period_touched = TRY(signed_word(rom, 0x1D5C8));
     t.bomb_blink_time = TRY(signed_word(rom, 0x1D610));
     t.bomb_blink_frame = TRY(rom::read_word(rom, 0x1D61E));
     t.block_debris_sound = TRY(sound_ids::event_sound_id(rom, 45));
-    t.block_debris_angles = TRY(read_n_words<3>(rom, 0x1D0E2));
+    t.block_debris_angles = TRY(rom::read_words<3>(rom, 0x1D0E2));
     t.block_debris_gravity = TRY(signed_word(rom, 0x1D170));
     t.block_debris_frames = TRY(rom::read_word_sequence(rom, 0x1D0D4));
     t.debris_damage = TRY(rom::read_byte(rom, 0x1FBF9));
@@ -206,7 +189,7 @@ Result<ObjectOperands> read_object_operands(rom::RomBytes rom)
     o.laser_marker_attr = TRY(rom::read_word(rom, 0x266D4));
     o.laser_marker_margin = TRY(signed_word(rom, 0x266FA));
     o.laser_head_attr = TRY(rom::read_word(rom, 0x26774));
-    o.laser_intro_frames = TRY(read_n_words<4>(rom, 0x267B4));
+    o.laser_intro_frames = TRY(rom::read_words<4>(rom, 0x267B4));
     o.laser_aim_flip = TRY(rom::read_word(rom, 0x2687E));
     o.laser_head_x_min = TRY(signed_word(rom, 0x267EE));
     o.laser_head_x_span = TRY(signed_word(rom, 0x267F6));
@@ -217,7 +200,7 @@ Result<ObjectOperands> read_object_operands(rom::RomBytes rom)
     o.laser_core_frame = TRY(rom::read_word(rom, 0x268BA));
     o.laser_core_attr = TRY(rom::read_word(rom, 0x268C0));
     o.laser_core_base_frame = TRY(rom::read_word(rom, 0x268EE));
-    o.laser_fire_frames = TRY(read_n_words<4>(rom, 0x26A28));
+    o.laser_fire_frames = TRY(rom::read_words<4>(rom, 0x26A28));
     o.laser_core_x = TRY(signed_word(rom, 0x26976));
     o.laser_core_y = TRY(signed_word(rom, 0x26986));
     o.laser_charge_time = TRY(signed_word(rom, 0x26996));

@@ -317,12 +317,7 @@ TEST(Devices, ItemBoxes)
         w.objects.pickups.resize(c.pickups_before);
         w.objects.records.push_back({ 0, 160, 240, 340, 380, 200, 370, ITEM_BOX, c.param });
         if (c.star) {
-            test::add_mapping(w.combat.mappings, 90, { 0, 0, 4, 4 });
-            section_combat::ThrownStar star;
-            star.x = 200 << 16;
-            star.y = 362 << 16;
-            star.mapping = 90;
-            w.combat.thrown_stars.push_back(star);
+            w.add_star(200, 362, 90, { 0, 0, 4, 4 });
         } else {
             w.combat.swing_box_valid = 1;
             w.combat.swing_box = { 200, 362, 16, 16 };

@@ -90,6 +90,17 @@ struct World {
     std::int32_t px() const { return player.x >> 8; }
     std::int32_t py() const { return player.y >> 8; }
 
+    // A thrown star at a whole-pixel point, with a mapping that gives its box.
+    void add_star(std::int32_t x, std::int32_t y, std::uint16_t mapping, Box box)
+    {
+        add_mapping(combat.mappings, mapping, box);
+        section_combat::ThrownStar star;
+        star.x = x << 16;
+        star.y = y << 16;
+        star.mapping = mapping;
+        combat.thrown_stars.push_back(star);
+    }
+
     StageObjectRecord& add_record(std::uint16_t kind, std::int32_t x, std::int32_t y, std::uint16_t param = 0,
                                   std::int32_t reach = 40)
     {

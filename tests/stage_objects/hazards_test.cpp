@@ -73,12 +73,7 @@ TEST(Bombs, StrikesAndTouches)
     // A star is used up by the first bomb it strikes.
     World star;
     star.objects.bombs = { fused(100), fused(110) };
-    test::add_mapping(star.combat.mappings, 90, { 0, 0, 20, 20 });
-    section_combat::ThrownStar s;
-    s.x = 105 << 16;
-    s.y = 300 << 16;
-    s.mapping = 90;
-    star.combat.thrown_stars.push_back(s);
+    star.add_star(105, 300, 90, { 0, 0, 20, 20 });
     auto outcome = star.tick();
     EXPECT_EQ(star.objects.bombs[0].state, 4);
     EXPECT_EQ(star.objects.bombs[1].state, 3);
