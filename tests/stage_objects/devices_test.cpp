@@ -112,6 +112,17 @@ DeviceCase const CASES[] = {
           EXPECT_EQ(w.player.animation.anim, Anim(8)); // standing becomes its squeezed form
           EXPECT_EQ(w.player.ceiling_squeeze, 1);
       } },
+    { "lift stays while the player cannot be steered",
+      [](World& w) {
+          w.objects.records.push_back({ 0, 180, 220, 300, 400, 200, 360, LIFT, 0 });
+          w.place_player(200, 360);
+          w.player.animation.anim = Anim(46);
+      },
+      4, ride,
+      [](World& w, Ticks const& r) {
+          EXPECT_EQ(r.outcomes[0].lift_started, 0);
+          EXPECT_EQ(first(w).y, 360);
+      } },
     { "falling platform shakes, falls and goes",
       [](World& w) {
           w.objects.records.push_back({ 0, 240, 280, 300, 360, 260, 330, FALLING_PLATFORM, 0x0004 });
@@ -247,6 +258,26 @@ DeviceCase const CASES[] = {
           EXPECT_EQ(r.outcomes[7].sounds, (std::vector<std::uint8_t> { sound(w, 37) }));
           EXPECT_EQ(first(w).y, 340);
           EXPECT_EQ(first(w).timer, 64);
+      } },
+    { "piston spares a player on the other layer",
+      [](World& w) {
+          test::add_mapping(w.combat.mappings, 261, { 0, 0, 16, 16 });
+          w.objects.records.push_back({ 0, 180, 220, 300, 340, 200, 300, PISTON, 0 });
+          w.place_player(200, 320);
+          w.combat.player_block.player_layer = 1;
+      },
+      1, idle, [](World& w, Ticks const&) { EXPECT_EQ(w.combat.hazard_damage, 0); } },
+    { "piston's slow stroke does not hurt",
+      [](World& w) {
+          test::add_mapping(w.combat.mappings, 261, { 0, 0, 16, 16 });
+          w.objects.records.push_back({ 0, 180, 220, 300, 340, 200, 340, PISTON, 0 });
+          w.place_player(200, 340);
+      },
+      70, idle,
+      [](World& w, Ticks const& r) {
+          EXPECT_EQ(r.outcomes[0].sounds, (std::vector<std::uint8_t> { sound(w, 37) })); // already at its end
+          EXPECT_EQ(w.combat.hazard_damage, 0);
+          EXPECT_LT(first(w).y, 340);
       } },
     { "float platform sinks while stood on and rises when left",
       [](World& w) {

@@ -40,6 +40,26 @@ TEST(Bombs, ABlastSendsWalkersAlongARowOfBreakableBlocks)
     EXPECT_TRUE(w.objects.walkers.empty());
 }
 
+TEST(Walkers, ABlockBrokenThisTickReadsAsGone)
+{
+    World w;
+    w.objects.blast_cells = { 5 };
+    w.terrain.blocks[{ 10, 23 }] = 5;
+    auto ready = Walker { .x = 168, .y = 370, .step = 16, .timer = std::int32_t(w.objects.tables.walker_frames.size()), .state = 1 };
+    w.objects.walkers = { ready, ready };
+    auto outcome = w.tick();
+    EXPECT_EQ(outcome.block_writes, (std::vector<BlockWrite> { { 168, 370, 0 } }));
+    ASSERT_EQ(w.objects.walkers.size(), 1u); // the second found nothing to break
+    EXPECT_EQ(w.objects.walkers[0].state, 2);
+    EXPECT_EQ(w.objects.walkers[0].x, 184);
+    // It hands over to the next walker, which waits in the same pass, then bursts and goes.
+    w.tick();
+    ASSERT_EQ(w.objects.walkers.size(), 2u);
+    EXPECT_EQ(w.objects.walkers[1].timer, w.objects.tables.walker_delay - 1);
+    w.tick();
+    EXPECT_EQ(w.objects.walkers.size(), 1u);
+}
+
 TEST(Bombs, WithoutBreakableBlocksOnlyPiecesAndASound)
 {
     World w;
