@@ -1,5 +1,5 @@
-// The combat's attack boxes and target ending as their owners describe them, for as long as the
-// combat's own definitions have not landed; weak, so that the real ones win once they link.
+// The combat's attack boxes and target ending as their owners describe them, built only while the combat's
+// own definitions are not in the tree (see CMakeLists.txt); weak, so that the real ones would win.
 
 #include "combat/hit_boxes.h"
 #include "section_combat/hits.h"
