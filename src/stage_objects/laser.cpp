@@ -115,8 +115,12 @@ bool update_laser(Pass& pass, StageDevice& device)
     std::int32_t cx = c.camera_x, cy = c.camera_y;
     std::uint64_t t = pass.objects.tick - 1;
     std::int32_t px = player_px(c), py = player_py(c);
-    std::vector<std::uint8_t> sounds;
-    std::vector<StageCommand> commands;
+    // Nothing else writes the outcome while the laser runs, so its sounds and commands go there directly.
+    auto& commands = pass.outcome.commands;
+    auto sound = [&](std::uint8_t i) {
+        if (i != 0 && i < tables.sound_bytes.size())
+            pass.outcome.sounds.push_back(tables.sound_bytes[i]);
+    };
     bool raise = false;
     bool finished = false;
 
@@ -132,7 +136,7 @@ bool update_laser(Pass& pass, StageDevice& device)
             commands.push_back({ SET_COLOURS, { 0, 0, o.flash_black_count } });
             for (std::uint16_t line = 1; line < 4; ++line)
                 commands.push_back({ FILL_LINE, { line, o.flash_colour, 0 } });
-            sounds.push_back(o.laser_start_sound);
+            sound(o.laser_start_sound);
             L.flash_mode = 1;
             L.flash_count = 0;
             raise = true;
@@ -272,7 +276,7 @@ bool update_laser(Pass& pass, StageDevice& device)
         }
         if (L.core_state != 12 && L.leaving) {
             set_core(12);
-            sounds.push_back(o.laser_leave_sound);
+            sound(o.laser_leave_sound);
         }
         bool skip_aim = false;
         switch (L.core_state) {
@@ -290,7 +294,7 @@ bool update_laser(Pass& pass, StageDevice& device)
         case 4:
             if (L.hits > 0) {
                 set_core(8);
-                sounds.push_back(o.laser_fire_sound);
+                sound(o.laser_fire_sound);
             } else {
                 L.core_dx = tables.sine[L.core_angle & 1023] >> 9;
                 L.core_dy = tables.sine[(2u * L.core_angle) & 1022] >> 12;
@@ -348,10 +352,6 @@ bool update_laser(Pass& pass, StageDevice& device)
     }
 
     // Hand-over.
-    for (std::uint8_t i : sounds)
-        if (i != 0 && i < tables.sound_bytes.size())
-            pass.outcome.sounds.push_back(tables.sound_bytes[i]);
-    pass.outcome.commands.insert(pass.outcome.commands.end(), commands.begin(), commands.end());
     if (raise)
         c.combat.hazard_damage = std::max(c.combat.hazard_damage, o.laser_hit_level);
     if (finished) {
