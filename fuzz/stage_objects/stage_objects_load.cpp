@@ -24,20 +24,15 @@ constexpr Region REGIONS[] = {
     { 0x5B56, 0x420 },  { 0x9748, 0x800 },  { fixture::STAGE_POOL_START, 0x3000 }, { 0xC0000, 0x8000 },
 };
 
-std::vector<stage::StageId> const& parts()
-{
-    static std::vector<stage::StageId> const list = fuzz::fixture_parts({ { 1, 1, 7 } });
-    return list;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    stage::StageId id = parts()[data[0] % parts().size()];
-    stage::StageId next = parts()[(data[0] >> 4) % parts().size()];
+    static std::vector<stage::StageId> const parts = fuzz::fixture_parts({ { 1, 1, 7 } });
+    stage::StageId id = parts[data[0] % parts.size()];
+    stage::StageId next = parts[(data[0] >> 4) % parts.size()];
     fuzz::FixtureMutation mutation(REGIONS, data, size);
     rom::RomBytes rom = mutation.rom();
 
