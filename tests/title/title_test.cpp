@@ -214,8 +214,9 @@ TEST(Title, EveryRowGivesItsRequestAfterTheFadeOut)
         auto t = d.step();
         EXPECT_EQ(what(t), c.result);
         EXPECT_EQ(d.title->context().menu_open, c.remembers);
-        if (c.remembers)
+        if (c.remembers) {
             EXPECT_EQ(d.title->context().menu_row, c.row);
+        }
     }
 }
 
