@@ -3,6 +3,7 @@
 #include "render/frame.h"
 #include "rom/reader.h"
 #include "text/front_text.h"
+#include "text/menu_colours.h"
 
 #include <fmt/format.h>
 
@@ -12,11 +13,12 @@
 namespace quillon::options {
 namespace {
 
-constexpr render::Color PANEL { 8, 12, 24 };
-constexpr render::Color FILL { 40, 50, 76 };
-constexpr render::Color GOLD { 255, 210, 100 };
-constexpr render::Color TEXT { 220, 224, 232 };
-constexpr render::Color DIM { 164, 176, 196 };
+constexpr render::Color PANEL = text::MENU_PANEL;
+constexpr render::Color FILL = text::MENU_FILL;
+constexpr render::Color GOLD = text::MENU_GOLD;
+constexpr render::Color TEXT = text::MENU_TEXT;
+constexpr render::Color DIM = text::MENU_DIM;
+// The controls box of the GAME tab.
 constexpr render::Color BOX { 16, 22, 38 };
 
 constexpr std::uint64_t LEVEL_NAMES = 0x8B42;

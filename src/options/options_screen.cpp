@@ -26,7 +26,7 @@ constexpr std::uint16_t START = button_bit(Button::Start);
 constexpr std::uint16_t X = button_bit(Button::X);
 constexpr std::uint16_t Y = button_bit(Button::Y);
 
-constexpr std::uint8_t TO_TITLE = 5;
+constexpr auto TO_TITLE = static_cast<std::uint8_t>(modes::SceneRequest::Title);
 constexpr std::uint8_t STOP_ALL = 0xFF;
 constexpr std::uint8_t FADE_MUSIC = 0xFC;
 constexpr std::uint8_t STOP_EFFECTS = 0xFD;

@@ -16,16 +16,7 @@ namespace {
 using input::Button;
 using input::button_bit;
 
-enum class Request : std::uint8_t {
-    Options = 6,
-    Achievements = 7,
-    Statistics = 8,
-    Practice = 9,
-    NewGame = 10,
-    Continue = 11,
-    Demo = 12,
-    Quit = 13,
-};
+using Request = modes::SceneRequest;
 
 constexpr std::uint16_t CHOOSE = button_bit(Button::C) | button_bit(Button::B) | button_bit(Button::Start);
 constexpr std::uint16_t FORWARD = button_bit(Button::Right) | button_bit(Button::Down);
@@ -163,8 +154,8 @@ void Title::menu_step(std::int32_t delta, std::uint16_t pressed)
     }
     if (g == 1 && row == 1)
         return choose(std::uint8_t(Request::Continue));
-    constexpr std::array<Request, 5> BELOW { Request::Practice, Request::Options, Request::Achievements,
-                                             Request::Statistics, Request::Quit };
+    constexpr std::array<Request, 5> BELOW { Request::PracticeMenu, Request::Options, Request::ProfileAchievements,
+                                             Request::ProfileStatistics, Request::Quit };
     std::uint32_t const below = row - g - 1;
     if (below >= BELOW.size())
         return;
@@ -224,7 +215,7 @@ std::optional<modes::Transition> Title::update(std::uint16_t, std::uint16_t pres
     std::uint32_t const old = m_idle;
     m_idle = old > 0 ? old - 1 : 0;
     if (old <= 1)
-        choose(std::uint8_t(Request::Demo));
+        choose(std::uint8_t(Request::AttractDemo));
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "modes/host.h"
 #include "render/frame.h"
 #include "text/front_text.h"
+#include "text/menu_colours.h"
 #include "title/title.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ constexpr std::uint16_t START = button_bit(Button::Start);
 constexpr std::uint16_t X = button_bit(Button::X);
 constexpr std::uint16_t Y = button_bit(Button::Y);
 
-constexpr render::Color DIM { 164, 176, 196 };
-constexpr render::Color GOLD { 255, 210, 100 };
+constexpr render::Color DIM = text::MENU_DIM;
+constexpr render::Color GOLD = text::MENU_GOLD;
 
 std::shared_ptr<modes::SceneBuilders> builders()
 {
@@ -580,7 +581,7 @@ TEST(Options, ShowsItsTexts)
         std::string_view text;
         render::Color colour;
     };
-    constexpr render::Color TEXT { 220, 224, 232 };
+    constexpr render::Color TEXT = text::MENU_TEXT;
     for (auto const& c : {
              Case { 24, 16, "OPTIONS", GOLD },
              Case { 144, 36, "HARD", TEXT },
