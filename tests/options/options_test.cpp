@@ -10,7 +10,7 @@
 #include "render/frame.h"
 #include "text/front_text.h"
 #include "text/menu_colours.h"
-#include "title/title.h"
+#include "title/front_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -39,20 +39,8 @@ constexpr std::uint16_t Y = button_bit(Button::Y);
 constexpr render::Color DIM = text::MENU_DIM;
 constexpr render::Color GOLD = text::MENU_GOLD;
 
-std::shared_ptr<modes::SceneBuilders> builders()
-{
-    auto b = std::make_shared<modes::SceneBuilders>();
-    title::add_title(b);
-    add_options_screen(b);
-    return b;
-}
-
-modes::SceneContext context(rom::RomBytes rom = fixture::default_fixture())
-{
-    auto made = modes::SceneContext::create(rom);
-    EXPECT_TRUE(made) << made.error();
-    return made ? std::move(*made) : modes::SceneContext {};
-}
+using front_menus_test::builders;
+using front_menus_test::context;
 
 struct Driven {
     std::shared_ptr<modes::SceneBuilders> scenes = builders();

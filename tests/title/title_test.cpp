@@ -1,5 +1,7 @@
 #include "title/title.h"
 
+#include "title/front_menus.h"
+
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
 #include "input/input.h"
@@ -39,19 +41,15 @@ private:
 
 std::shared_ptr<modes::SceneBuilders> builders()
 {
-    auto b = std::make_shared<modes::SceneBuilders>();
-    b->options_screen = [](modes::SceneContext) -> modes::ModePtr { return std::make_unique<Built>("Options"); };
-    b->attract_demo = [](modes::SceneContext) -> Result<modes::ModePtr> { return modes::ModePtr(std::make_unique<Built>("Demo")); };
-    add_title(b);
-    return b;
+    return front_menus_test::builders([](modes::SceneBuilders& b) {
+        b.options_screen = [](modes::SceneContext) -> modes::ModePtr { return std::make_unique<Built>("Options"); };
+        b.attract_demo = [](modes::SceneContext) -> Result<modes::ModePtr> {
+            return modes::ModePtr(std::make_unique<Built>("Demo"));
+        };
+    });
 }
 
-modes::SceneContext context(rom::RomBytes rom = fixture::default_fixture())
-{
-    auto made = modes::SceneContext::create(rom);
-    EXPECT_TRUE(made) << made.error();
-    return made ? std::move(*made) : modes::SceneContext {};
-}
+using front_menus_test::context;
 
 // The title with the host's part of each update: the status first, then the update.
 struct Driven {
