@@ -148,8 +148,10 @@ TEST(Crawler, DefeatDropsItBlinking) {
             boxes.push_back(s.slot.box_id);
         }
         EXPECT_EQ(n, c.further) << c.blink_ticks;
-        if (c.further >= 2) EXPECT_EQ(boxes[0], p.crawl_box);
-        if (c.further >= 2) EXPECT_EQ(boxes[1], 0);
+        if (c.further >= 2) {
+            EXPECT_EQ(boxes[0], p.crawl_box);
+            EXPECT_EQ(boxes[1], 0);
+        }
     }
 }
 

@@ -44,7 +44,9 @@ TEST(Flier, WaitsThenChasesCallingCountPlusOneTimes) {
         EXPECT_NE(s.slot.facing_left, facing) << "the mirroring flips every tick";
         facing = s.slot.facing_left;
         EXPECT_EQ(s.slot.box_id, s.p.fly_box + ((s.slot.stun >> 1) & 3));
-        if (n < static_cast<int>(s.p.retarget_ticks) + 1) EXPECT_EQ(s.slot.ax, 0) << "hangs still until the first retarget";
+        if (n < static_cast<int>(s.p.retarget_ticks) + 1) {
+            EXPECT_EQ(s.slot.ax, 0) << "hangs still until the first retarget";
+        }
         if (n == static_cast<int>(s.p.retarget_ticks) + 1) {
             EXPECT_EQ(s.slot.ax, 0x1000) << "the longer axis: toward (300 - 24, 190 - 32)";
             EXPECT_EQ(s.slot.ay, direction_ratio(200, 100, 276, 158).uy >> 4);

@@ -45,7 +45,7 @@ TEST(Rock, FallsRollsDownASlopeAndFallsAgain) {
     s.falling();
     // A slope cell (code 3) from x 190 to 205 at y 208..223, flat ground (code 1) from y 240.
     s.land.solid = [](std::int32_t x, std::int32_t y) { return (y >= 208 && y < 224 && x >= 190 && x < 206) || y >= 240; };
-    s.land.code = [](std::int32_t, std::int32_t y) { return std::uint8_t { y < 224 ? 3 : 1 }; };
+    s.land.code = [](std::int32_t, std::int32_t y) { return static_cast<std::uint8_t>(y < 224 ? 3 : 1); };
     int ticks = 0;
     while (s.slot.phase == ROCK_FALLING && ticks++ < 100)
         s.run(*s.h, s.slot);
@@ -158,7 +158,9 @@ TEST(Rock, OutsideTheViewItEndsSilently) {
         EXPECT_TRUE(s.ambient.empty());
         EXPECT_TRUE(s.sounds.empty());
         EXPECT_EQ(s.critters(), 0u);
-        if (c.kept) EXPECT_EQ(s.slot.box_id, s.p.rock_box + (s.slot.stun & 1));
+        if (c.kept) {
+            EXPECT_EQ(s.slot.box_id, s.p.rock_box + (s.slot.stun & 1));
+        }
     }
 }
 
