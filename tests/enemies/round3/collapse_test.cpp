@@ -1,8 +1,8 @@
+#include "../world.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
 
-#include <utility>
 
 namespace quillon::enemies::round3 {
 namespace {
@@ -223,61 +223,11 @@ TEST(Collapse, ClearsTheStageOnceThePlayerHasFallenThrough) {
 }
 
 // The director, its rocks and their critters stepped together as the combat step does.
-struct World : test::Scene {
-    HandlerRegistry registry;
-    std::vector<EnemySlot> slots;
-    std::vector<std::uint16_t> types;
-
+struct World : enemies::test::World<test::Scene, register_round3_handlers> {
     World()
     {
-        auto const done = register_round3_handlers(default_fixture(), {}, registry);
-        EXPECT_TRUE(done.has_value());
         ctx.player_x = 20; // far left: the critters hop toward it and stay in view
         ctx.player_y = 100;
-    }
-    void snapshots()
-    {
-        ctx.parents.clear();
-        for (auto const& slot : slots)
-            ctx.parents.push_back({ slot.scratch, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()),
-                                    slot.facing_left, slot.layer });
-    }
-    void dispatch(std::size_t index)
-    {
-        if (!slots[index].live()) return;
-        ctx.current_index = index;
-        auto const* handler = registry.find(types[index]);
-        handler->update(ctx, slots[index], record, land);
-        if (handler->engine_motion() && slots[index].live())
-            motion_step(slots[index], ctx.camera_x, ctx.camera_y, ctx.view_left, ctx.view_right);
-    }
-    void tick()
-    {
-        snapshots();
-        ctx.live_count = 0;
-        for (auto const& slot : slots)
-            ctx.live_count += slot.live() ? 1 : 0;
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            dispatch(i);
-        while (!ctx.extra_spawns.empty()) {
-            auto const queued = std::exchange(ctx.extra_spawns, {});
-            auto const first = slots.size();
-            for (auto const& spawned : queued) {
-                slots.push_back(spawned.slot);
-                types.push_back(spawned.type);
-            }
-            ctx.live_count += queued.size();
-            snapshots();
-            for (auto i = first; i < slots.size(); ++i)
-                dispatch(i);
-        }
-    }
-    std::size_t live(std::uint16_t type) const
-    {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            n += types[i] == type && slots[i].live() ? 1 : 0;
-        return n;
     }
     // The player's attacks defeat every critter on the ground.
     void defeat_critters()
@@ -294,16 +244,15 @@ struct World : test::Scene {
 
 TEST(Collapse, CountsItsCrittersThroughTheSharedCounters) {
     World w;
-    w.slots.push_back(test::live_slot(0, 0));
-    w.types.push_back(TYPE_C0);
+    w.add(TYPE_C0, test::live_slot(0, 0));
     int ticks = 0;
     std::size_t most_critters = 0;
     // Until the budget is spent the critters hatch; then they are defeated one by one.
     while (w.slots[0].phase < 16 && ticks++ < 3000) {
         auto const counted = static_cast<std::int8_t>(w.fc_count);
         w.tick();
-        most_critters = std::max(most_critters, w.live(TYPE_FC));
-        EXPECT_EQ(static_cast<std::int8_t>(w.fc_count), static_cast<std::int32_t>(w.live(TYPE_FC)))
+        most_critters = std::max(most_critters, w.count_live(TYPE_FC));
+        EXPECT_EQ(static_cast<std::int8_t>(w.fc_count), static_cast<std::int32_t>(w.count_live(TYPE_FC)))
             << "tick " << ticks << ": the count follows the critters";
         EXPECT_EQ(word<2>(w.slots[0]), counted) << "the director steps first and copies the count";
         if (ticks % 50 == 0) w.defeat_critters();

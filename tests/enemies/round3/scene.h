@@ -33,6 +33,8 @@ struct Scene : round2::test::Scene {
 
     Scene() { ctx.rock_budget = &budget; }
 
+    assets::CollisionMap const& terrain() const { return land; }
+
     // One update, then the engine's motion as the dispatch runs it.
     void run(EnemyHandler const& handler, EnemySlot& slot, int ticks = 1)
     {
