@@ -1,0 +1,171 @@
+#include "section_combat/weapons.h"
+
+#include "core/fixed.h"
+#include "section_combat/slot_targets.h"
+#include "section_combat/step.h"
+
+#include <algorithm>
+
+namespace quillon::section_combat {
+
+namespace {
+
+inline constexpr std::uint16_t STAR_MAPPING = 202;
+inline constexpr std::uint16_t TURN_FLIP_BITS = 0x1800;
+inline constexpr std::uint16_t TURN_H_FLIP = 0x0800;
+inline constexpr std::uint16_t TURN_V_FLIP = 0x1000;
+inline constexpr std::uint8_t WATER_CELL = 15;
+inline constexpr std::uint16_t STAR_MAX_AGE = 254;
+
+// Cells 1, 3, 4 and 14 stop a star.
+bool wall_cell(std::uint8_t code) { return code < 16 && ((0x401Au >> code) & 1) != 0; }
+
+// The view's left edge: the camera at the usual width, else the wider view placed inside the allowed range.
+std::int64_t view_left(CombatContext const& context, std::int32_t camera_x)
+{
+    std::int64_t const width = context.view_width;
+    std::int64_t const low = context.view_min_x;
+    std::int64_t const span = std::int64_t { context.view_max_x } - low;
+    if (width == 320) return camera_x;
+    if (span < width) return low - (width - span) / 2;
+    return low + std::clamp<std::int64_t>(camera_x - low - (width - 320) / 2, 0, span - width);
+}
+
+bool ended(ThrownStar const& star) { return star.age == STAR_GONE; }
+
+// Every other tick a turning star takes the next direction of the table.
+void turn_star(CombatContext const& context, ThrownStar& star)
+{
+    auto& turn = star.turn;
+    if (turn.turn_active == 0 || turn.turn_remaining == 0 || (star.age & 1) != 0) return;
+    auto index = int { turn.turn_index } + turn.turn_step;
+    if (index >= static_cast<int>(context.turn_table.size())) index = 0;
+    if (index < 0) index = static_cast<int>(context.turn_table.size()) - 1;
+    turn.turn_index = static_cast<std::uint8_t>(index);
+    turn.turn_remaining -= 1;
+    auto const w = context.turn_table[static_cast<std::size_t>(index)];
+    auto const code = w & 7u;
+    star.mapping = static_cast<std::uint16_t>(STAR_MAPPING + code);
+    star.has_flip_bits = 1;
+    star.flip_bits = w & TURN_FLIP_BITS;
+    auto [vx, vy] = context.turn_vectors[7 - code];
+    star.vx = (w & TURN_H_FLIP) != 0 ? wrap32(-std::int64_t { vx }) : vx;
+    star.vy = (w & TURN_V_FLIP) != 0 ? wrap32(-std::int64_t { vy }) : vy;
+}
+
+combat::HitBox star_box(combat::MappingTable const& mappings, ThrownStar const& star, std::int32_t px, std::int32_t py)
+{
+    bool const mirrored = star.has_flip_bits != 0 ? (star.flip_bits & TURN_H_FLIP) != 0 : star.facing_left != 0;
+    bool const flipped = star.has_flip_bits != 0 && (star.flip_bits & TURN_V_FLIP) != 0;
+    return combat::object_hit_box(
+        mappings, { .x = px,
+                    .y = py,
+                    .facing = mirrored ? combat::Facing::Left : combat::Facing::Right,
+                    .box_id = star.mapping,
+                    .attr_override = flipped ? std::optional<std::uint16_t> { combat::ATTR_VERTICAL_FLIP } : std::nullopt });
+}
+
+// A parrying instance sends the star turning from its own direction; type $18 spreads them by the tick.
+void parry(CombatContext const& context, ThrownStar& star, std::uint16_t type, std::int32_t py, std::int32_t slot_y)
+{
+    auto& turn = star.turn;
+    if (turn.turn_active != 0) return;
+    turn.turn_index = star.direction;
+    turn.turn_remaining = 4;
+    if (type == TYPE_PARRY_SPREAD)
+        turn.turn_step = static_cast<std::int8_t>(static_cast<std::uint8_t>(-(context.tick_count & 3) | 1));
+    else
+        turn.turn_step = std::int64_t { py } + 24 < slot_y ? -1 : 1;
+    turn.turn_active = 1;
+}
+
+// The first instance the star meets takes its hit; a parry lets it fly on to the next.
+void strike_instances(CombatContext& context, ThrownStar& star, std::int32_t px, std::int32_t py,
+                      CombatOutcome& outcome)
+{
+    auto const box = star_box(context.mappings, star, px, py);
+    for (std::size_t i = 0; i < context.slots.size(); ++i) {
+        auto const type = slot_type(context, i);
+        auto& slot = context.slots[i];
+        if (!type || slot.pending_attack || !slot.fighting() || slot.layer != star.layer) continue;
+        if (*type == 0x8C || *type == 0x90) continue;
+        auto const hit_class = context.registry.hit_class(*type, slot, star.power);
+        if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.mappings, slot), box)) continue;
+        if (hit_class == CLASS_PARRY) {
+            parry(context, star, *type, py, slot.y);
+            continue;
+        }
+        enemies::Attack attack { .from_x = px,
+                                 .from_y = py,
+                                 .source_id = 0,
+                                 .thrown = 1,
+                                 .special = 0,
+                                 .weapon = 0,
+                                 .power = star.power,
+                                 .sound = event_sound(context, EVENT_STAR_HIT) };
+        if (context.defer_hits != 0) {
+            context.attack_id_counter += 1;
+            attack.kind = enemies::AttackKind::Serial;
+            attack.hit_serial = context.attack_id_counter;
+            slot.pending_attack = attack;
+            star.hit_pending = 1;
+            star.hit_serial = context.attack_id_counter;
+        } else {
+            apply_hit_to_slot(context.registry, *type, context.spawn_records[i].score_bcd, slot, attack, outcome);
+            star.hit_pending = 0;
+            star.age = STAR_GONE;
+        }
+        return;
+    }
+}
+
+} // namespace
+
+void probe_star_terrain(assets::CollisionMap const& terrain, ThrownStar& star, std::vector<FallenStarRequest>& fallen,
+                        std::vector<SplashRequest>& splashes)
+{
+    // The pixel of a 16.16 position always fits a signed 16-bit value; negative ones read as cell 0.
+    auto const px = star.x >> 16;
+    auto const py = star.y >> 16;
+    auto const code = px < 0 || py < 0 ? std::uint8_t { 0 } : terrain.cell_code(px, py);
+    bool const was_in_water = star.in_water != 0;
+    star.in_water = code == WATER_CELL ? 1 : 0;
+    if (wall_cell(code)) {
+        fallen.push_back({ px, py, star.vx, star.vy, star.serial, star.mapping, star.layer });
+        star.age = STAR_GONE;
+    } else if (code == WATER_CELL && !was_in_water) {
+        splashes.push_back({ px, py, star.vx < 0 });
+    }
+}
+
+void step_thrown_stars(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y,
+                       assets::CollisionMap const& terrain, CombatOutcome& outcome,
+                       std::vector<FallenStarRequest>& fallen, std::vector<SplashRequest>& splashes)
+{
+    auto const left = view_left(context, camera_x);
+    auto const right = left + context.view_width;
+    for (auto& star : context.thrown_stars) {
+        if (ended(star)) continue;
+        star.age += 1;
+        turn_star(context, star);
+        if (star.probe_terrain != 0) {
+            star.probe_terrain = 0;
+            probe_star_terrain(terrain, star, fallen, splashes);
+            if (ended(star)) continue;
+        }
+        star.x = wrap32(std::int64_t { star.x } + star.vx);
+        star.y = wrap32(std::int64_t { star.y } + star.vy);
+        auto const px = star.x >> 16;
+        auto const py = star.y >> 16;
+        strike_instances(context, star, px, py, outcome);
+        if (ended(star) || star.hit_pending != 0) continue;
+        probe_star_terrain(terrain, star, fallen, splashes);
+        if (ended(star)) continue;
+        bool const out = px < left - 64 || px > right + 64 || py < std::int64_t { camera_y } - 64
+            || py > std::int64_t { camera_y } + 288;
+        if (star.age > STAR_MAX_AGE || out) star.age = STAR_GONE;
+    }
+    std::erase_if(context.thrown_stars, ended);
+}
+
+} // namespace quillon::section_combat
