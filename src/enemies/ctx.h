@@ -120,6 +120,8 @@ void push_palette_value_signal(EnemyCtx& ctx, std::uint8_t value8, std::uint16_t
 void push_palette_line_signal(EnemyCtx& ctx, std::uint8_t line);
 
 void queue_table_sound(EnemyCtx& ctx, std::size_t n);
+// Within 352 pixels right of and below the camera's corner; the differences are read as unsigned.
+bool near_camera(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int32_t camera_y);
 void queue_sound_near(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::size_t n);
 
 struct Direction {

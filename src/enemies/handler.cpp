@@ -36,15 +36,10 @@ bool EnemyHandler::player_contact() const { return true; }
 
 namespace {
 
-// The code sets the enemies' terrain reads with: solid on each layer, blocking, floor.
-constexpr assets::CodeSet SOLID_ON_LAYER1 { 0x5ABE }; // 1 2 3 4 5 7 9 11 12 14
-constexpr assets::CodeSet SOLID_ON_LAYER0 { 0x55BE }; // 1 2 3 4 5 7 8 10 12 14
-constexpr assets::CodeSet BLOCKING { 0x51BE };        // 1 2 3 4 5 7 8 12 14
-constexpr assets::CodeSet FLOOR { 0x013A };           // 1 3 4 5 8
-constexpr assets::CodeSet WALL { 0x003A };            // 1 3 4 5
-
-// Codes 10 and 11 count as empty for blocking and floors.
-std::uint8_t without_layer_codes(std::uint8_t code) { return code == 10 || code == 11 ? 0 : code; }
+// The code sets the enemies' terrain reads with beside the layers' solid sets: blocking, floor and wall.
+constexpr assets::CodeSet BLOCKING { 0x51BE }; // 1 2 3 4 5 7 8 12 14
+constexpr assets::CodeSet FLOOR { 0x013A };    // 1 3 4 5 8
+constexpr assets::CodeSet WALL { 0x003A };     // 1 3 4 5
 
 } // namespace
 
@@ -56,7 +51,7 @@ bool TerrainView::is_solid(std::int32_t x, std::int32_t y) const { return m_inne
 bool TerrainView::is_solid_for(std::int32_t x, std::int32_t y, bool flag) const
 {
     auto const code = cell_code(x, y);
-    return flag ? SOLID_ON_LAYER1.contains(code) : SOLID_ON_LAYER0.contains(code);
+    return (flag ? assets::LAYER1_SOLID_CODES : assets::LAYER0_SOLID_CODES).contains(code);
 }
 
 std::uint8_t TerrainView::cell_code(std::int32_t x, std::int32_t y) const { return m_inner.cell_code(x, y) & 15; }
@@ -67,13 +62,13 @@ bool TerrainView::reserved_query(std::int32_t, std::int32_t) const { return fals
 
 bool TerrainView::is_blocking(std::int32_t x, std::int32_t y) const
 {
-    return BLOCKING.contains(without_layer_codes(cell_code(x, y)));
+    return BLOCKING.contains(assets::fold_code(cell_code(x, y)));
 }
 
 std::uint16_t TerrainView::floor_kind_value(std::int32_t x, std::int32_t y, std::int32_t direction) const
 {
     auto const code = cell_code(x, y);
-    auto const m = without_layer_codes(code);
+    auto const m = assets::fold_code(code);
     if (FLOOR.contains(m) || (m == 9 && direction > 0)) return code != 8 ? 0x101 : 0x100;
     if (m == 13 && direction < 0) return 1;
     return 0;

@@ -6,6 +6,7 @@
 #include "entry/scene.h"
 #include "entry/sound_output.h"
 #include "entry/trace.h"
+#include "input_script/script.h"
 #include "loop/sound_tick.h"
 #include "render/frame.h"
 #include "rom/image.h"
@@ -228,8 +229,10 @@ Result<std::unique_ptr<PlayerSound>> make_sound(Options const& options, rom::Rom
     return sound;
 }
 
-// What the loop writes besides the frame.
+// What the loop reads and writes besides the frame.
 struct RunOutputs {
+    // The input script, read before the run; its ticks drive a headless play run.
+    std::optional<std::vector<input::Input>> tape;
     std::optional<TraceWriter> trace;
     std::vector<int16_t> wav_samples;
 };
@@ -241,6 +244,8 @@ Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, viewer::sc
     if (options.headless) {
         HeadlessRun run;
         run.frames = options.frames;
+        if (outputs.tape)
+            run.tape = std::span<input::Input const>(*outputs.tape);
         run.assets = options.assets;
         run.sound_demo = options.sound && !options.play;
         run.scripted = options.scripted;
@@ -280,6 +285,8 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
     if ((options.input_script || options.trace) && !(options.headless && options.play))
         return fail("--input-script and --trace require --headless --play");
     RunOutputs outputs;
+    if (options.input_script)
+        outputs.tape = TRY(input_script::read_input_script(*options.input_script));
     if (options.trace)
         outputs.trace = TRY(TraceWriter::create(*options.trace));
 

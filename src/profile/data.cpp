@@ -11,6 +11,13 @@ namespace quillon::profile {
 
 std::string stage_key(unsigned round, unsigned substage) { return fmt::format("{}-{}", round, substage); }
 
+bool practice_allowed(Data const& data, unsigned round, unsigned substage)
+{
+    // Achievement round - 1 is the round's clear.
+    return data.completed_stages.contains(stage_key(round, substage))
+        || (round >= 1 && data.unlocked.contains(round - 1u));
+}
+
 bool Run::same_stored(Run const& other) const
 {
     // The fields of the walk above; the tracking state is the game's scratch.

@@ -211,6 +211,10 @@ void walk(Io& io, Data& d)
     io.field("time_trials", d.time_trials);
 }
 
+// Whether the practice menu offers the substage: it was completed in a
+// normal game, or the round's clear is unlocked.
+bool practice_allowed(Data const& data, unsigned round, unsigned substage);
+
 // profile.json text -> Data, or the reader's message (the file is damaged).
 Result<Data> read_profile(std::string_view text);
 // Data -> profile.json text, exactly as the program writes it.

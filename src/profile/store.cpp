@@ -200,6 +200,12 @@ std::uint64_t ProfileStore::next_run_id()
     return id;
 }
 
+void ProfileStore::credit(std::uint64_t id, Stats const& stats)
+{
+    m_data.credited[id] = stats;
+    m_dirty = true;
+}
+
 void ProfileStore::record_run(Run const& run, std::uint64_t now)
 {
     if (run.id == 0)

@@ -65,8 +65,11 @@ public:
     // Offers a finished time trial of the stage `key`; true when it became the
     // stage's best (and was saved).
     bool record_time_trial(std::string const& key, PracticeResult const& result);
-    // Hands out the next run id.
+    // Hands out the next run id; once at the largest id, every run gets that one.
     std::uint64_t next_run_id();
+    // Counts `stats` as already added for run `id`: what a run brought along
+    // from before it was registered never reaches the totals.
+    void credit(std::uint64_t id, Stats const& stats);
 
     Data const& data() const { return m_data; }
     // A copy for a screen, which never sees later changes.

@@ -1,0 +1,224 @@
+#include "enemies/ctx.h"
+
+#include "core/fixed.h"
+#include "enemies/registry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace quillon::enemies {
+
+namespace {
+
+using combat::AmbientObject;
+using combat::CombatObject;
+using game_types::GameSignal;
+using game_types::PaletteOp;
+
+constexpr std::uint8_t KIND_HIT_SPARK = 5;
+constexpr std::uint8_t KIND_DEFEAT_EFFECT = 6;
+
+// The enemy star mappings take the free id as their spin.
+constexpr std::uint16_t FIRST_STAR_MAPPING = 859;
+constexpr std::uint16_t LAST_STAR_MAPPING = 862;
+
+constexpr std::uint16_t FC_TYPE = 0xFC;
+constexpr std::int32_t ONE = 65536; // 1.0 in 16.16
+
+std::uint8_t layer_of_attr(std::uint16_t attr) { return static_cast<std::uint8_t>(attr >> 15); }
+
+bool spawn_combat_object_with_layer(EnemyCtx& ctx, CombatObject object, std::uint8_t layer, std::size_t limit)
+{
+    auto const hostile = std::count_if(ctx.combat_objects.begin(), ctx.combat_objects.end(),
+                                       [](CombatObject const& live) { return live.hostile != 0; });
+    if (static_cast<std::size_t>(hostile) >= limit) return false;
+    std::uint16_t id = 0;
+    if (!ctx.free_ids.empty()) {
+        id = ctx.free_ids.back();
+        ctx.free_ids.pop_back();
+    }
+    if (object.mapping >= FIRST_STAR_MAPPING && object.mapping <= LAST_STAR_MAPPING) object.spin = id;
+    object.layer = layer;
+    object.holds_free_id = 1;
+    ctx.combat_objects.push_back(std::move(object));
+    return true;
+}
+
+} // namespace
+
+std::uint8_t EnemyCtx::current_layer() const
+{
+    return current_index < parents.size() ? parents[current_index].layer : 0;
+}
+
+std::uint8_t take_pending_hit(EnemyCtx& ctx, EnemySlot& slot)
+{
+    auto const taken = std::exchange(slot.pending_hit, HIT_NONE);
+    switch (taken) {
+    case HIT_HURT:
+        spawn_hit_effect(ctx, slot, false);
+        slot.prev_phase = slot.phase;
+        slot.phase = slot.hurt_phase;
+        slot.state = STATE_ACTIVE;
+        break;
+    case HIT_DEFEATED:
+        if (slot.defeat_effect != 0) spawn_hit_effect(ctx, slot, true);
+        slot.prev_phase = slot.phase;
+        slot.phase = slot.defeat_phase;
+        break;
+    case HIT_DEFLECTED:
+        ctx.sounds.push_back(ctx.tables.sound_0368ed);
+        spawn_hit_effect(ctx, slot, false);
+        break;
+    default: break;
+    }
+    return taken;
+}
+
+void spawn_hit_effect(EnemyCtx& ctx, EnemySlot const& slot, bool defeat)
+{
+    // A hit that recorded where it came from leaves its own effect.
+    if (slot.hit_from_set != 0) return;
+    auto const& frames = defeat ? ctx.tables.data_0368ac : ctx.tables.data_036856;
+    if (frames.empty()) return;
+    AmbientObject effect;
+    if (slot.explicit_box || ctx.mappings.contains(slot.box_id)) {
+        auto const box = combat::object_hit_box(ctx.mappings,
+                                                { .x = slot.x,
+                                                  .y = slot.y,
+                                                  .facing = slot.facing_left != 0 ? combat::Facing::Left
+                                                                                  : combat::Facing::Right,
+                                                  .box_id = slot.box_id,
+                                                  .explicit_box = slot.explicit_box,
+                                                  .attr_override = slot.attr_override });
+        effect.x = box.x;
+        effect.y = box.y;
+    } else {
+        effect.x = slot.x;
+        effect.y = wrap32(static_cast<std::int64_t>(slot.y) - 16);
+    }
+    effect.mapping = frames.front();
+    effect.kind = defeat ? KIND_DEFEAT_EFFECT : KIND_HIT_SPARK;
+    ctx.ambient.push_back(effect);
+}
+
+SpawnedEnemy* spawn_extra_enemy(EnemyCtx& ctx, std::uint16_t type, std::int32_t x, std::int32_t y)
+{
+    if (type % 4 != 0 || ctx.extra_spawns.size() + ctx.live_count >= MAX_LIVE_INSTANCES
+        || type / 4u >= ctx.tables.type_params.size())
+        return nullptr;
+    if (type == FC_TYPE) ++ctx.type_fc_count;
+    SpawnedEnemy spawned;
+    auto& slot = spawned.slot;
+    slot.parent = ctx.current_index;
+    slot.x = slot.home_x = x;
+    slot.y = slot.home_y = y;
+    slot.health = static_cast<std::uint16_t>(ctx.tables.type_params[type / 4u].health_minus_1 + 1u);
+    slot.layer = ctx.current_layer();
+    slot.state = STATE_ACTIVE;
+    spawned.type = type;
+    ctx.extra_spawns.push_back(spawned);
+    return &ctx.extra_spawns.back();
+}
+
+bool spawn_combat_object(EnemyCtx& ctx, CombatObject object, std::size_t limit)
+{
+    auto const layer = ctx.current_layer();
+    return spawn_combat_object_with_layer(ctx, std::move(object), layer, limit);
+}
+
+bool spawn_combat_object_on_layer(EnemyCtx& ctx, CombatObject object, std::uint16_t attr, std::size_t limit)
+{
+    return spawn_combat_object_with_layer(ctx, std::move(object), layer_of_attr(attr), limit);
+}
+
+void push_combat_object(EnemyCtx& ctx, CombatObject object)
+{
+    object.layer = ctx.current_layer();
+    ctx.combat_objects.push_back(std::move(object));
+}
+
+void spawn_child_object(EnemyCtx& ctx, std::uint8_t power, bool side, std::int32_t x_from)
+{
+    // A one-tick hostile object on the player: from the side of x_from, or a body contact.
+    CombatObject object;
+    auto dx = 0;
+    if (side) dx = x_from >= ctx.player_x ? 1 : -1;
+    object.x = wrap32(static_cast<std::int64_t>(ctx.player_x) + dx);
+    object.y = wrap32(static_cast<std::int64_t>(ctx.player_y) + (side ? -10 : 40));
+    object.power = power;
+    object.mapping = 1;
+    object.lifetime = 1;
+    object.vx = 1;
+    object.hostile = 1;
+    object.active = 1;
+    object.deflected = 1;
+    object.body_contact = side ? 0 : 1;
+    object.layer = ctx.current_layer();
+    ctx.combat_objects.push_back(std::move(object));
+}
+
+void push_ambient_object(EnemyCtx& ctx, AmbientObject const& object) { ctx.ambient.push_back(object); }
+
+void push_stage_clear_signal(EnemyCtx& ctx) { ctx.signals.push_back(GameSignal::stage_clear()); }
+
+void push_palette_signal(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals.push_back(GameSignal::palette(op)); }
+
+void push_palette_load_signal(EnemyCtx& ctx, std::uint8_t line, std::array<std::uint8_t, 32> const& colours)
+{
+    // The colour bytes land in the record as they are given.
+    PaletteOp::Colours words {};
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<std::uint16_t>(colours[2 * i] | colours[2 * i + 1] << 8);
+    push_palette_signal(ctx, PaletteOp::fade_to(words, line));
+}
+
+void push_palette_value_signal(EnemyCtx& ctx, std::uint8_t value8, std::uint16_t value16)
+{
+    push_palette_signal(ctx, PaletteOp::fill_line(value16, value8));
+}
+
+void push_palette_line_signal(EnemyCtx& ctx, std::uint8_t line)
+{
+    push_palette_signal(ctx, PaletteOp::fade_to_base(line));
+}
+
+void queue_table_sound(EnemyCtx& ctx, std::size_t n)
+{
+    if (n < ctx.tables.sound_list.size()) ctx.sounds.push_back(ctx.tables.sound_list[n]);
+}
+
+bool near_camera(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int32_t camera_y)
+{
+    auto const dx = static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(camera_x);
+    auto const dy = static_cast<std::uint32_t>(y) - static_cast<std::uint32_t>(camera_y);
+    return dx < 352 && dy < 352;
+}
+
+void queue_sound_near(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::size_t n)
+{
+    if (near_camera(x, y, ctx.camera_x, ctx.camera_y)) queue_table_sound(ctx, n);
+}
+
+Direction direction_ratio(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+{
+    auto const dx = wrap32(static_cast<std::int64_t>(x1) - x0);
+    auto const dy = wrap32(static_cast<std::int64_t>(y1) - y0);
+    auto const signed_one = [](std::int32_t d) { return d < 0 ? -ONE : ONE; };
+    if (dx == 0) return { 0, signed_one(dy) };
+    if (dy == 0) return { signed_one(dx), 0 };
+    auto const ax = std::llabs(dx);
+    auto const ay = std::llabs(dy);
+    // The shorter axis over the longer, below 1.0; the cartridge's product was 32 bits wide.
+    auto const ratio = [](std::int64_t shorter, std::int64_t longer, std::int32_t sign) {
+        auto const product = static_cast<std::int64_t>(wrap32(shorter * ONE));
+        auto const value = static_cast<std::int32_t>(std::min<std::int64_t>(product / longer, ONE - 1));
+        return sign < 0 ? -value : value;
+    };
+    if (ax == ay) return { signed_one(dx), signed_one(dy) };
+    if (ax > ay) return { signed_one(dx), ratio(ay, ax, dy) };
+    return { ratio(ax, ay, dx), signed_one(dy) };
+}
+
+} // namespace quillon::enemies

@@ -1,0 +1,711 @@
+#include "modes/host.h"
+
+#include "doubles.h"
+#include "fixture/default_fixture.h"
+#include "render/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+namespace quillon::modes {
+namespace {
+
+using test::FakeGame;
+using test::ScriptedMode;
+using test::game_mode;
+using test::screen;
+
+constexpr std::uint64_t NOW = 1'800'000'000;
+
+namespace action = devtools::action;
+
+// A host whose first mode the test keeps a pointer to.
+struct Hosted {
+    explicit Hosted(std::unique_ptr<ScriptedMode> first, SceneBuilders builders = {})
+        : mode(first.get())
+        , host(std::move(first), std::move(builders), [] { return NOW; })
+    {
+    }
+    ScriptedMode* mode;
+    Modes host;
+};
+
+render::Color pixel_at(render::Frame& frame, int x, int y)
+{
+    auto const rgb = frame.rgb();
+    std::size_t const at = (std::size_t(y) * frame.width() + std::size_t(x)) * 3;
+    return { rgb[at], rgb[at + 1], rgb[at + 2] };
+}
+
+std::vector<devtools::SaveAction> const& journaled(Modes const& host) { return host.history()->actions; }
+
+void start_journal(Modes& host) { host.set_history(devtools::SaveHistory {}); }
+
+SceneContext context()
+{
+    SceneContext c;
+    c.rom = std::make_shared<rom::RomImage const>(fixture::default_fixture());
+    return c;
+}
+
+// A temporary settings folder: continue.qls and profile.json live in it.
+class ProgressFolder : public test::TempFolder {
+protected:
+    std::filesystem::path continue_file() const { return folder / "continue.qls"; }
+};
+
+TEST(ModeButton, IsBackOnlyOnTheMenuScreens)
+{
+    struct Case {
+        char const* name;
+        bool back;
+    };
+    for (auto const& c : { Case { "Title", true }, Case { "Pause", true }, Case { "GameOver", true },
+                           Case { "Practice", true }, Case { "Options", true }, Case { "Profile", true },
+                           Case { "Game", false }, Case { "RoundCard", false }, Case { "Intro", false },
+                           Case { "Demo", false } }) {
+        Hosted h(screen(c.name));
+        start_journal(h.host);
+        h.host.tick(0x0801, 0x0801);
+        ASSERT_EQ(h.mode->updates.size(), 1u) << c.name;
+        EXPECT_EQ(h.mode->updates[0].second, c.back ? 0x0001 : 0x0801) << c.name;
+        EXPECT_EQ(h.mode->updates[0].first, c.back ? 0x0001 : 0x0801) << c.name;
+        EXPECT_EQ(h.mode->events.size(), c.back ? 1u : 0u) << c.name;
+        // The journal keeps the tick's input as it came, and the Back event is not journaled.
+        EXPECT_EQ(journaled(h.host), (std::vector<devtools::SaveAction> { action::Input { 0x0801, 0x0801 } }))
+            << c.name;
+    }
+}
+
+TEST(Status, ProfileScreenSeesTheProfileNoticeOthersTheSavedRuns)
+{
+    for (auto const* name : { "Profile", "Title" }) {
+        Hosted h(screen(name));
+        h.host.saved_run().notice = "Continue unavailable: damaged";
+        h.host.saved_run().save = devtools::SaveState {};
+        h.host.tick(0, 0);
+        ASSERT_EQ(h.mode->statuses.size(), 1u);
+        EXPECT_TRUE(h.mode->statuses[0].first);
+        EXPECT_EQ(h.mode->statuses[0].second, std::string(name) == "Profile" ? "" : "Continue unavailable: damaged");
+    }
+}
+
+TEST(Toast, EachUnlockShowsForItsTicksAndWaitsOnFullScreens)
+{
+    struct Case {
+        char const* mode;
+        std::uint64_t ticks;
+        std::size_t waiting;
+        std::uint16_t timer;
+    };
+    for (auto const& c : {
+             Case { "Game", 1, 2, 240 },
+             Case { "Game", 240, 2, 1 },
+             Case { "Game", 241, 1, 240 },
+             Case { "Game", 481, 0, 0 },
+             Case { "Practice", 600, 2, 0 },
+             Case { "Profile", 600, 2, 0 },
+             Case { "Options", 600, 2, 0 },
+         }) {
+        Hosted h(screen(c.mode));
+        h.host.profile().toasts().push(0);
+        h.host.profile().toasts().push(1);
+        for (std::uint64_t t = 0; t < c.ticks; ++t)
+            h.host.tick(0, 0);
+        EXPECT_EQ(h.host.profile().toasts().waiting().size(), c.waiting) << c.mode << " after " << c.ticks;
+        EXPECT_EQ(h.host.profile().toasts().timer(), c.timer) << c.mode << " after " << c.ticks;
+    }
+}
+
+TEST(Toast, DrawnOverTheModeWithTheGamesFontOrTheHosts)
+{
+    struct Case {
+        char const* name;
+        bool with_game;
+        char const* mode;
+        bool shown;
+    };
+    for (auto const& c : { Case { "a game's font", true, "Game", true },
+                           Case { "no font without a game or text art", false, "Title", false },
+                           Case { "not on the profile screen", true, "Profile", false } }) {
+        Hosted h(c.with_game ? game_mode(c.mode) : screen(c.mode));
+        h.host.profile().toasts().push(2);
+        render::Frame frame(320);
+        h.host.draw(frame);
+        EXPECT_EQ(h.mode->draws, 1) << c.name;
+        auto const panel = pixel_at(frame, 17, 185);
+        EXPECT_EQ(panel == (render::Color { 8, 12, 24 }), c.shown) << c.name;
+        // Glyph pixels of the title line and of the name, in their colours.
+        EXPECT_EQ(pixel_at(frame, 24, 188) == (render::Color { 255, 210, 100 }), c.shown) << c.name;
+        EXPECT_EQ(pixel_at(frame, 24, 202) == (render::Color { 220, 224, 232 }), c.shown) << c.name;
+    }
+}
+
+TEST_F(ProgressFolder, ProfileIsSavedEvery300TicksWhateverTheMode)
+{
+    Hosted h(screen("Profile"));
+    h.host.enable_progress(continue_file(), {});
+    h.host.profile().next_run_id();
+    ASSERT_TRUE(h.host.profile().dirty());
+    for (int t = 0; t < 299; ++t)
+        h.host.tick(0, 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "profile.json"));
+    h.host.tick(0, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "profile.json"));
+}
+
+TEST(Transitions, CheckpointFollowsMapAlwaysReplaceIntoAGameAndStayOnlyOnRequest)
+{
+    struct Case {
+        char const* name;
+        std::function<std::optional<Transition>()> answer;
+        bool wants_checkpoint;
+        char const* next_mode;
+        bool saved;
+    };
+    auto replace_with = [](bool game) {
+        return [game]() -> std::optional<Transition> {
+            return Transition { transition::Replace { game ? game_mode("Game") : screen("Title") } };
+        };
+    };
+    auto map_to_pause = []() -> std::optional<Transition> {
+        return Transition { transition::Map { [](ModePtr held) -> ModePtr {
+            auto pause = game_mode("Pause");
+            (void)held;
+            return pause;
+        } } };
+    };
+    auto stay = []() -> std::optional<Transition> { return std::nullopt; };
+    for (auto const& c : {
+             Case { "map", map_to_pause, false, "Pause", true },
+             Case { "replace into a game", replace_with(true), false, "Game", true },
+             Case { "replace into a screen", replace_with(false), false, "Title", false },
+             Case { "stay", stay, false, "Game", false },
+             Case { "stay, asking for a checkpoint", stay, true, "Game", true },
+         }) {
+        Hosted h(game_mode("Game"));
+        h.mode->script.push_back(c.answer);
+        h.mode->checkpoint_wanted = c.wants_checkpoint;
+        h.host.tick(0, 0);
+        EXPECT_EQ(h.host.name(), c.next_mode) << c.name;
+        EXPECT_EQ(h.host.saved_run().save.has_value(), c.saved) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(h.host.saved_run().save->name, "Continue") << c.name;
+        }
+    }
+}
+
+TEST(Transitions, MapHandsTheModeOverWhileIdleStandsIn)
+{
+    Hosted h(game_mode("Game"));
+    std::string seen;
+    Modes* host = &h.host;
+    h.mode->script.push_back([&]() -> std::optional<Transition> {
+        return Transition { transition::Map { [&, host](ModePtr held) -> ModePtr {
+            seen = std::string(host->name()) + " holding " + std::string(held->name());
+            return held;
+        } } };
+    });
+    h.host.tick(0, 0);
+    EXPECT_EQ(seen, "Idle holding Game");
+    EXPECT_EQ(h.host.name(), "Game");
+}
+
+TEST(Transitions, ReplacedModesSoundsPlayFirstAndSetModeDropsThem)
+{
+    Hosted h(screen("Intro"));
+    h.mode->sounds = { 0x81 };
+    h.mode->script.push_back([]() -> std::optional<Transition> {
+        auto next = screen("Story");
+        next->sounds = { 0x90 };
+        return Transition { transition::Replace { std::move(next) } };
+    });
+    h.host.tick(0, 0);
+    std::vector<std::uint8_t> out;
+    h.host.take_sound_commands(out);
+    EXPECT_EQ(out, (std::vector<std::uint8_t> { 0x81, 0x90 }));
+
+    auto title = screen("Title");
+    title->sounds = { 0x82 };
+    h.host.set_mode(std::move(title));
+    auto options = screen("Options");
+    h.host.set_mode(std::move(options));
+    out.clear();
+    h.host.take_sound_commands(out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(Transitions, QuitStopsTheHost)
+{
+    Hosted h(screen("Title"));
+    h.mode->script.push_back([]() -> std::optional<Transition> { return Transition { transition::Quit {} }; });
+    h.host.tick(0, 0);
+    EXPECT_TRUE(h.host.quit());
+    h.host.tick(1, 1);
+    EXPECT_EQ(h.mode->updates.size(), 1u);
+}
+
+TEST_F(ProgressFolder, TheEndingAndAFinalGameOverRemoveTheSavedRun)
+{
+    for (bool ending : { true, false }) {
+        Hosted h(game_mode("Game"));
+        h.host.enable_progress(continue_file(), {});
+        h.host.checkpoint();
+        ASSERT_TRUE(h.host.saved_run().save);
+        ASSERT_TRUE(std::filesystem::exists(continue_file()));
+        if (ending) {
+            h.mode->script.push_back(
+                []() -> std::optional<Transition> { return Transition { transition::Replace { screen("Ending") } }; });
+            h.host.tick(0, 0);
+        } else {
+            test::current_game(h.host)->game_over = true;
+            h.host.checkpoint();
+        }
+        EXPECT_FALSE(h.host.saved_run().save) << ending;
+        EXPECT_FALSE(std::filesystem::exists(continue_file())) << ending;
+    }
+}
+
+TEST(Checkpoint, NoSavedRunFromTheDemoAPracticeAttemptOrWithoutAGame)
+{
+    struct Case {
+        char const* name;
+        std::unique_ptr<ScriptedMode> (*make)();
+        bool saved;
+    };
+    for (auto const& c : {
+             Case { "a game", [] { return game_mode("Game"); }, true },
+             Case { "a wrapped game", [] { return game_mode("Pause"); }, true },
+             Case { "the attract demo", [] { return game_mode("Demo"); }, false },
+             Case { "a practice attempt",
+                    [] {
+                        auto m = game_mode("Game");
+                        m->held_game->practice_attempt = true;
+                        return m;
+                    },
+                    false },
+             Case { "no game", [] { return screen("Title"); }, false },
+         }) {
+        Hosted h(c.make());
+        h.host.checkpoint();
+        EXPECT_EQ(h.host.saved_run().save.has_value(), c.saved) << c.name;
+    }
+}
+
+TEST(Taint, OptionsThatChangeDifficultyTaintOnceControlAloneNever)
+{
+    Hosted h(game_mode("Game"));
+    FakeGame* game = h.mode->held_game.get();
+    game->run_record.id = 7;
+    start_journal(h.host);
+
+    game_types::GameOptions control_only = game->game_options;
+    control_only.control = 3;
+    h.host.set_options(control_only);
+    EXPECT_FALSE(game->run_record.practice);
+    EXPECT_EQ(journaled(h.host), (std::vector<devtools::SaveAction> { action::Options { control_only } }));
+
+    game_types::GameOptions harder = control_only;
+    harder.level = 2;
+    h.host.set_options(harder);
+    EXPECT_TRUE(game->run_record.practice);
+    EXPECT_TRUE(h.host.profile().data().tainted.contains(7));
+    // The double's own options are the mode's: the host passes them on.
+    EXPECT_EQ(h.mode->mode_options, harder);
+
+    game->game_options = harder;
+    game_types::GameOptions easier = harder;
+    easier.level = 0;
+    h.host.set_options(easier);
+    EXPECT_EQ(journaled(h.host),
+              (std::vector<devtools::SaveAction> { action::Options { control_only }, action::Options { harder },
+                                                   action::Taint {}, action::Options { easier } }));
+}
+
+TEST(Taint, ToolsChangingAPracticeAttemptVoidItsTime)
+{
+    Hosted h(game_mode("Game"));
+    FakeGame* game = h.mode->held_game.get();
+    game->practice_attempt = true;
+    game->run_record.practice = true;
+    start_journal(h.host);
+    EXPECT_EQ(h.host.game_mut(), game);
+    EXPECT_FALSE(game->practice_valid);
+    // Already tainted: nothing more is journaled.
+    EXPECT_TRUE(journaled(h.host).empty());
+
+    Hosted none(screen("Title"));
+    EXPECT_EQ(none.host.game_mut(), nullptr);
+}
+
+TEST(ViewWidth, ClampedToTheConsoleWidthAndJournaledWhenSomethingChanged)
+{
+    struct Case {
+        std::uint64_t width;
+        std::uint16_t given;
+        bool journaled;
+    };
+    for (auto const& c : { Case { 0, 320, false }, Case { 320, 320, false }, Case { 321, 321, true },
+                           Case { 398, 398, true }, Case { 1'000'000, 65535, true } }) {
+        Hosted h(game_mode("Game"));
+        start_journal(h.host);
+        h.host.set_view_width(c.width);
+        FakeGame* game = h.mode->held_game.get();
+        EXPECT_EQ(game->widths_given, std::vector<std::uint16_t> { c.given }) << c.width;
+        EXPECT_EQ(journaled(h.host).size(), c.journaled ? 1u : 0u) << c.width;
+        if (c.journaled) {
+            EXPECT_EQ(journaled(h.host)[0], devtools::SaveAction { action::ViewWidth { c.given } });
+        }
+        // Never a taint: the picture's width is not a cheat.
+        EXPECT_FALSE(game->run_record.practice);
+    }
+}
+
+TEST(Journal, MenuEventsAndSoundSignalsAreJournaledThenPassedOn)
+{
+    Hosted h(screen("Title"));
+    h.host.menu_event(input::MenuClick { 3, 4, true });
+    start_journal(h.host);
+    h.host.menu_event(input::MenuScroll { -1 });
+    h.host.sound_signal(5);
+    EXPECT_EQ(h.mode->events.size(), 2u);
+    EXPECT_EQ(journaled(h.host), (std::vector<devtools::SaveAction> {
+                                     action::Menu { input::MenuScroll { -1 } }, action::SoundSignal { 5 } }));
+}
+
+// Builders for the host's own requests.
+struct Built {
+    std::vector<std::string> log;
+    std::function<Result<ModePtr>(SceneContext const&)> new_game = [](SceneContext const&) -> Result<ModePtr> {
+        auto m = game_mode("Game");
+        m->held_game->stage_id = { 1, 1, 0 };
+        return ModePtr(std::move(m));
+    };
+
+    SceneBuilders builders()
+    {
+        SceneBuilders b;
+        b.title_with_menu = [this](SceneContext) -> ModePtr {
+            log.push_back("title with menu");
+            return screen("Title");
+        };
+        b.round_card = [this](ModePtr game) -> ModePtr {
+            log.push_back(fmt::format("round card around {}", game->name()));
+            auto card = std::make_unique<ScriptedMode>("RoundCard");
+            card->held_game.reset(dynamic_cast<FakeGame*>(game->game_mut()));
+            // The double holds the game's record; keep the mode that owned it alive too.
+            static_cast<ScriptedMode&>(*game).held_game.release();
+            return card;
+        };
+        b.new_game = new_game;
+        b.profile_screen = [this](SceneContext, profile::Data, std::string notice, std::uint8_t tab) -> ModePtr {
+            log.push_back(fmt::format("profile tab {} notice '{}'", tab, notice));
+            return screen("Profile");
+        };
+        b.practice_menu = [this](SceneContext, profile::Data, PracticeKind kind, std::optional<stage::StageId> stage,
+                                 std::string message) -> ModePtr {
+            log.push_back(fmt::format("practice kind {} stage {} '{}'", int(kind),
+                                      stage ? stage::to_string(*stage) : "none", message));
+            return screen("Practice");
+        };
+        return b;
+    }
+};
+
+std::function<std::optional<Transition>()> answer(std::function<Transition()> make)
+{
+    return [make] { return std::optional<Transition>(make()); };
+}
+
+TEST(StartGame, RegistersTheRunJournalsItsStartAndWrapsItInTheRoundCard)
+{
+    Built built;
+    Hosted h(screen("Title"), built.builders());
+    h.host.profile().next_run_id();
+    SceneContext ctx = context();
+    ctx.options.level = 2;
+    ctx.demo_counter = 3;
+    ctx.top_score = 50000;
+    ctx.effects = { true, false, true, true };
+    h.mode->script.push_back(answer([ctx] { return Transition { transition::StartGame { ctx } }; }));
+    h.host.tick(0, 0);
+
+    EXPECT_EQ(h.host.name(), "RoundCard");
+    EXPECT_EQ(built.log, std::vector<std::string> { "round card around Game" });
+    ASSERT_NE(h.host.game(), nullptr);
+    EXPECT_EQ(h.host.game()->run().id, 2u);
+    ASSERT_TRUE(h.host.history());
+    EXPECT_FALSE(h.host.history()->header.started_without_game);
+    EXPECT_EQ(h.host.history()->header.effects, ctx.effects);
+    EXPECT_EQ(journaled(h.host),
+              (std::vector<devtools::SaveAction> {
+                  action::GameStart { .options = ctx.options, .demo_counter = 3, .top_score = 50000 },
+                  action::RunId { 2 } }));
+    // The checkpoint after the start captured the new game.
+    EXPECT_TRUE(h.host.saved_run().save);
+}
+
+TEST(StartGame, RefusedStartsShowTheTitleMenuWithTheReason)
+{
+    struct Case {
+        char const* name;
+        bool with_builder;
+        char const* notice;
+    };
+    for (auto const& c : { Case { "the game cannot load", true, "truncated ROM word at $012345" },
+                           Case { "this build has no game", false, "the game is not available in this build" } }) {
+        Built built;
+        built.new_game = [](SceneContext const&) -> Result<ModePtr> { return fail("truncated ROM word at $012345"); };
+        SceneBuilders builders = built.builders();
+        if (!c.with_builder)
+            builders.new_game = nullptr;
+        Hosted h(screen("Title"), builders);
+        h.mode->script.push_back(answer([] { return Transition { transition::StartGame { context() } }; }));
+        h.host.tick(0, 0);
+        EXPECT_EQ(h.host.saved_run().notice, c.notice) << c.name;
+        EXPECT_EQ(built.log, std::vector<std::string> { "title with menu" }) << c.name;
+        EXPECT_EQ(h.host.game(), nullptr) << c.name;
+        EXPECT_FALSE(h.host.history()) << c.name;
+    }
+}
+
+TEST(StartGame, RunIdsStayAtTheLargestOnceThere)
+{
+    Built built;
+    Hosted h(screen("Title"), built.builders());
+    while (h.host.profile().data().next_run != std::numeric_limits<std::uint64_t>::max()) {
+        // Jump most of the way through the profile's own record path.
+        profile::Run run;
+        run.id = std::numeric_limits<std::uint64_t>::max();
+        h.host.profile().record_run(run, NOW);
+    }
+    h.mode->script.push_back(answer([] { return Transition { transition::StartGame { context() } }; }));
+    h.host.tick(0, 0);
+    EXPECT_EQ(h.host.game()->run().id, std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(Continue, ARunWithoutIdIsRegisteredTaintedAndRestartsItsMusic)
+{
+    Built built;
+    SceneBuilders builders = built.builders();
+    builders.resume = [](devtools::SaveState const&, rom::RomBytes)
+        -> Result<std::pair<ModePtr, devtools::SaveHistory>> {
+        auto m = game_mode("Game");
+        m->held_game->music = 0x85;
+        m->held_game->run_record.stats.ticks = 900;
+        devtools::SaveHistory history;
+        history.actions.push_back(action::Input { 1, 1 });
+        return std::pair<ModePtr, devtools::SaveHistory> { std::move(m), std::move(history) };
+    };
+    Hosted h(screen("Title"), builders);
+    devtools::SaveState saved;
+    saved.history = devtools::SaveHistory {};
+    h.host.saved_run().save = saved;
+    h.mode->script.push_back(answer([] { return Transition { transition::Continue { context() } }; }));
+    h.host.tick(0, 0);
+
+    EXPECT_EQ(h.host.name(), "Game");
+    auto const* game = dynamic_cast<FakeGame const*>(h.host.game());
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->run_record.id, 1u);
+    EXPECT_TRUE(game->run_record.practice);
+    EXPECT_EQ(game->pending_music, 0x85);
+    EXPECT_EQ(h.host.profile().data().credited.at(1).ticks, 900u);
+    EXPECT_EQ(journaled(h.host), (std::vector<devtools::SaveAction> { action::Input { 1, 1 }, action::RunId { 1 },
+                                                                      action::Taint {}, action::Loaded {} }));
+}
+
+TEST(Continue, FailuresForgetTheSaveAndShowTheTitleMenu)
+{
+    struct Case {
+        char const* name;
+        bool saved;
+        bool history;
+        char const* notice;
+    };
+    for (auto const& c : { Case { "nothing saved", false, false, "Continue unavailable: No saved run" },
+                           Case { "a save without history", true, false, "Continue unavailable: no replay history" },
+                           Case { "no game to replay into", true, true,
+                                  "Continue unavailable: the game is not available in this build" } }) {
+        Built built;
+        Hosted h(screen("Title"), built.builders());
+        if (c.saved) {
+            h.host.saved_run().save = devtools::SaveState {};
+            if (c.history)
+                h.host.saved_run().save->history = devtools::SaveHistory {};
+        }
+        h.mode->script.push_back(answer([] { return Transition { transition::Continue { context() } }; }));
+        h.host.tick(0, 0);
+        EXPECT_EQ(h.host.saved_run().notice, c.notice) << c.name;
+        EXPECT_FALSE(h.host.saved_run().save) << c.name;
+        EXPECT_EQ(built.log, std::vector<std::string> { "title with menu" }) << c.name;
+    }
+}
+
+TEST(OpenProfile, BuildsTheScreenOnTheTabWithTheNotice)
+{
+    Built built;
+    Hosted h(screen("Title"), built.builders());
+    h.mode->script.push_back(answer([] { return Transition { transition::OpenProfile { context(), 1 } }; }));
+    h.host.tick(0, 0);
+    EXPECT_EQ(h.host.name(), "Profile");
+    EXPECT_EQ(built.log, std::vector<std::string> { "profile tab 1 notice ''" });
+}
+
+TEST(FinishPractice, TheMessageSaysHowTheAttemptEnded)
+{
+    auto outcome = [](bool completed, bool valid, std::uint64_t ticks) {
+        PracticeOutcome o;
+        o.completed = completed;
+        o.valid = valid;
+        o.ticks = ticks;
+        o.ghost.resize(ticks + 1); // a frame for every tick and the start
+        return std::optional<PracticeOutcome>(o);
+    };
+    std::optional<stage::StageId> const stage { stage::StageId { 2, 1, 0 } };
+    struct Case {
+        char const* name;
+        std::optional<PracticeOutcome> outcome;
+        std::optional<stage::StageId> stage;
+        PracticeKind kind;
+        bool stored_best;
+        char const* message;
+    };
+    for (auto const& c : {
+             Case { "from the title", std::nullopt, std::nullopt, PracticeKind::Unchosen, false, "" },
+             Case { "died", outcome(false, true, 100), stage, PracticeKind::TimeTrial, false,
+                    "ATTEMPT ENDED. SELECT A STAGE" },
+             Case { "explored", outcome(true, true, 100), stage, PracticeKind::Explore, false, "STAGE COMPLETE" },
+             Case { "tainted", outcome(true, false, 100), stage, PracticeKind::TimeTrial, false,
+                    "MODIFIED RUN - TIME NOT SAVED" },
+             Case { "first time", outcome(true, true, 5000), stage, PracticeKind::TimeTrial, false,
+                    "NEW BEST! 01:23.33" },
+             Case { "slower than the best", outcome(true, true, 5000), stage, PracticeKind::TimeTrial, true,
+                    "FINISHED IN 01:23.33" },
+             Case { "without a stage", outcome(true, true, 59), std::nullopt, PracticeKind::TimeTrial, false,
+                    "FINISHED IN 00:00.98" },
+         }) {
+        Built built;
+        Hosted h(game_mode("Game"), built.builders());
+        start_journal(h.host);
+        if (c.stored_best) {
+            profile::PracticeResult best { .frames = std::vector<profile::GhostFrame>(61), .ticks = 60, .kind = 1,
+                                           .clean = true };
+            ASSERT_TRUE(h.host.profile().record_time_trial("2-1", best));
+        }
+        h.mode->script.push_back(answer([&c] {
+            return Transition { transition::FinishPractice { context(), c.outcome, c.stage, c.kind } };
+        }));
+        h.host.tick(0, 0);
+        EXPECT_FALSE(h.host.history()) << c.name;
+        ASSERT_EQ(built.log.size(), 1u) << c.name;
+        EXPECT_EQ(built.log[0], fmt::format("practice kind {} stage {} '{}'", int(c.kind),
+                                            c.stage ? stage::to_string(*c.stage) : "none", c.message))
+            << c.name;
+    }
+}
+
+TEST(StartPractice, OnlyCompletedFirstPartsOfTheCartridgesStagesArePlayed)
+{
+    struct Case {
+        char const* name;
+        stage::StageId stage;
+        bool completed;
+        bool loads;
+        char const* log;
+    };
+    for (auto const& c : {
+             Case { "a completed stage", { 1, 1, 0 }, true, true, "practice game 1-1 part 0" },
+             Case { "part 1 of a completed stage", { 1, 1, 1 }, true, true,
+                    "practice kind 1 stage 1-1 part 1 'COMPLETE THIS STAGE IN NORMAL GAME'" },
+             Case { "a stage not completed", { 1, 1, 0 }, false, true,
+                    "practice kind 1 stage 1-1 part 0 'COMPLETE THIS STAGE IN NORMAL GAME'" },
+             Case { "not among the cartridge's stages", { 9, 1, 0 }, true, true,
+                    "practice kind 1 stage 9-1 part 0 'COMPLETE THIS STAGE IN NORMAL GAME'" },
+             Case { "a load failure", { 1, 1, 0 }, true, false,
+                    "practice kind 1 stage 1-1 part 0 'TRUNCATED ROM WORD AT $01ABCD'" },
+         }) {
+        Built built;
+        SceneBuilders builders = built.builders();
+        builders.practice_game = [&](SceneContext const&, stage::StageId stage, PracticeKind,
+                                     std::optional<profile::Record> best) -> Result<ModePtr> {
+            if (!c.loads)
+                return fail("truncated ROM word at $01abcd");
+            built.log.push_back(fmt::format("practice game {}{}", stage::to_string(stage), best ? " racing" : ""));
+            return ModePtr(game_mode("Game"));
+        };
+        Hosted h(screen("Practice"), builders);
+        start_journal(h.host);
+        if (c.completed) {
+            profile::Run run;
+            run.id = h.host.profile().next_run_id();
+            run.completed_stages = { profile::stage_key(c.stage.round, c.stage.substage) };
+            h.host.profile().record_run(run, NOW);
+        }
+        h.mode->script.push_back(answer([&c] {
+            return Transition { transition::StartPractice { context(), PracticeKind::TimeTrial, c.stage } };
+        }));
+        h.host.tick(0, 0);
+        ASSERT_EQ(built.log.size(), 1u) << c.name;
+        EXPECT_EQ(built.log[0], c.log) << c.name;
+        bool const started = std::string_view(c.log).starts_with("practice game");
+        EXPECT_EQ(h.host.name(), started ? "Game" : "Practice") << c.name;
+        if (started) {
+            EXPECT_EQ(h.host.game()->run().id, 2u) << c.name;
+            EXPECT_FALSE(h.host.history()) << c.name;
+        }
+    }
+}
+
+TEST_F(ProgressFolder, EnableProgressRegistersARunningGameAsTainted)
+{
+    for (auto const* name : { "Game", "Demo" }) {
+        Hosted h(game_mode(name));
+        FakeGame* game = h.mode->held_game.get();
+        game->game_options.level = 3;
+        game->starting = 20;
+        game->stock = 15;
+        start_journal(h.host);
+        h.host.enable_progress(continue_file(), {});
+        bool const registered = std::string_view(name) == "Game";
+        EXPECT_EQ(game->run_record.id, registered ? 1u : 0u) << name;
+        EXPECT_EQ(game->run_record.practice, registered) << name;
+        if (registered) {
+            EXPECT_EQ(game->run_record.level, 3);
+            EXPECT_EQ(game->run_record.initial_ammo, 20);
+            EXPECT_EQ(game->run_record.round_start_ammo, 15);
+            EXPECT_EQ(journaled(h.host),
+                      (std::vector<devtools::SaveAction> { action::RunId { 1 }, action::Taint {} }));
+        }
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+}
+
+TEST(AdoptGame, RegistersCreditsAndTaints)
+{
+    Hosted h(game_mode("Game"));
+    FakeGame* game = h.mode->held_game.get();
+    game->run_record.stats.ticks = 400;
+    start_journal(h.host);
+    h.host.adopt_game();
+    EXPECT_EQ(game->run_record.id, 1u);
+    EXPECT_TRUE(game->run_record.practice);
+    EXPECT_TRUE(h.host.profile().data().tainted.contains(1));
+    // What the run brought along is not counted as play.
+    EXPECT_EQ(h.host.profile().data().practice.ticks, 0u);
+    EXPECT_EQ(journaled(h.host), (std::vector<devtools::SaveAction> { action::RunId { 1 }, action::Taint {} }));
+}
+
+TEST(FormatDuration, MinutesSecondsAndHundredths)
+{
+    EXPECT_EQ(format_duration(5000), "01:23.33");
+    EXPECT_EQ(format_duration(59), "00:00.98");
+    EXPECT_EQ(format_duration(3600), "01:00.00");
+    EXPECT_EQ(format_duration(3600 * 100), "100:00.00");
+}
+
+} // namespace
+} // namespace quillon::modes

@@ -1,0 +1,90 @@
+#include "modes/saved_run.h"
+
+#include "doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quillon::modes {
+namespace {
+
+class SavedRunFolder : public test::TempFolder {
+protected:
+    rom::RomImage const rom = rom::RomImage(64, 7);
+};
+
+devtools::SaveState state()
+{
+    devtools::SaveState s;
+    s.name = "Continue";
+    s.history = devtools::SaveHistory {};
+    return s;
+}
+
+TEST_F(SavedRunFolder, StoredThenLoadedThenDiscarded)
+{
+    auto const path = folder / "continue.qls";
+    SavedRun run = load_saved_run(path, rom);
+    EXPECT_FALSE(run.save);
+    EXPECT_EQ(run.notice, "");
+
+    store_saved_run(run, state(), devtools::rom_identity(rom));
+    EXPECT_EQ(run.notice, "");
+    ASSERT_TRUE(std::filesystem::exists(path));
+
+    SavedRun again = load_saved_run(path, rom);
+    ASSERT_TRUE(again.save) << again.notice;
+    EXPECT_EQ(*again.save, state());
+
+    ASSERT_TRUE(discard_saved_run(again));
+    EXPECT_FALSE(again.save);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // Already gone: no failure, and the notice clears.
+    again.notice = "old";
+    EXPECT_TRUE(discard_saved_run(again));
+    EXPECT_EQ(again.notice, "");
+}
+
+TEST_F(SavedRunFolder, AnotherImagesSaveIsRefusedAndTheFileKept)
+{
+    auto const path = folder / "continue.qls";
+    SavedRun run { .path = path };
+    store_saved_run(run, state(), devtools::rom_identity(rom));
+    rom::RomImage const other(64, 8);
+    SavedRun loaded = load_saved_run(path, other);
+    EXPECT_FALSE(loaded.save);
+    auto const expected = devtools::read_save(path, devtools::rom_identity(other));
+    ASSERT_FALSE(expected);
+    EXPECT_EQ(loaded.notice, "Continue unavailable: " + expected.error());
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(SavedRunFolder, AFailedWriteKeepsTheRunInMemory)
+{
+    // A folder stands where the file should go.
+    auto const path = folder / "continue.qls";
+    std::filesystem::create_directories(path / "inside");
+    SavedRun run { .path = path };
+    store_saved_run(run, state(), devtools::rom_identity(rom));
+    EXPECT_TRUE(run.save);
+    EXPECT_TRUE(run.notice.starts_with("Resume kept in memory; cannot save: ")) << run.notice;
+
+    auto removed = discard_saved_run(run);
+    EXPECT_FALSE(removed);
+    EXPECT_TRUE(run.save);
+}
+
+TEST(SavedRun, WithoutAPathItLivesInMemory)
+{
+    SavedRun run = load_saved_run(std::nullopt, {});
+    store_saved_run(run, state(), 0);
+    EXPECT_TRUE(run.save);
+    EXPECT_EQ(run.notice, "");
+    EXPECT_TRUE(discard_saved_run(run));
+    EXPECT_FALSE(run.save);
+}
+
+} // namespace
+} // namespace quillon::modes
