@@ -2,14 +2,11 @@
 
 // A small hand-built combat context for the player's weapons: a few mapping
 // boxes, recognisable sound ids and direction tables, instances placed by
-// hand, a handler double that answers a fixed hit class, and a terrain of
-// painted 8 x 8 cells.
+// hand, and a handler double that answers a fixed hit class.
 
-#include "assets/collision_map.h"
 #include "enemies/handler.h"
 #include "section_combat/context.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -91,32 +88,5 @@ inline std::size_t add_enemy(CombatContext& context, std::uint16_t type, std::in
     context.slots.push_back(slot);
     return context.slots.size() - 1;
 }
-
-// A terrain of 8 x 8 cells, empty unless painted.
-class CellMap final : public assets::CollisionMap {
-public:
-    void paint(std::int32_t x, std::int32_t y, std::uint8_t code) { m_cells[{ x >> 3, y >> 3 }] = code; }
-
-    std::uint32_t width_px() const override { return 1 << 16; }
-    std::uint32_t height_px() const override { return 1 << 12; }
-    std::uint8_t cell_code(std::int32_t x, std::int32_t y) const override
-    {
-        auto found = m_cells.find({ x >> 3, y >> 3 });
-        return found == m_cells.end() ? 0 : found->second;
-    }
-    bool is_solid(std::int32_t, std::int32_t) const override { return false; }
-    bool is_solid_for(std::int32_t, std::int32_t, bool) const override { return false; }
-    std::uint8_t collision_code(std::int32_t x, std::int32_t y) const override { return cell_code(x, y); }
-    bool reserved_query(std::int32_t, std::int32_t) const override { return false; }
-    bool is_blocking(std::int32_t, std::int32_t) const override { return false; }
-    bool is_floor(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool wall_kind(std::int32_t, std::int32_t) const override { return false; }
-    bool floor_kind(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool is_code5(std::int32_t, std::int32_t) const override { return false; }
-    std::optional<std::uint8_t> block_at(std::int32_t, std::int32_t) const override { return std::nullopt; }
-
-private:
-    std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> m_cells;
-};
 
 } // namespace quillon::section_combat::test

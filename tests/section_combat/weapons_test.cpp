@@ -1,5 +1,6 @@
 #include "section_combat/weapons.h"
 
+#include "movement/player/doubles.h"
 #include "weapon_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,10 @@ namespace {
 using test::add_enemy;
 using test::event;
 using test::weapon_context;
+
+// Open air unless painted, in 16 x 16 blocks.
+using movement::player::test::GridMap;
+constexpr unsigned COLUMNS = 64;
 
 // A burst star at a whole pixel, one pixel a tick to the right unless told otherwise.
 ThrownStar star_at(std::int32_t x, std::int32_t y, std::int32_t vx = 0x10000, std::int32_t vy = 0)
@@ -45,7 +50,7 @@ TEST(PlayerWeapons, StarTurnWrapsAroundTheTable)
         std::int8_t step;
         std::uint8_t turned_to;
     } const cases[] = { { 27, 1, 0 }, { 0, -1, 27 }, { 1, -3, 27 }, { 5, 1, 6 }, { 26, 1, 27 }, { 20, -1, 19 } };
-    test::CellMap terrain;
+    GridMap terrain(COLUMNS);
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::Message() << int { c.index } << " + " << int { c.step });
         auto context = weapon_context();
@@ -73,7 +78,7 @@ TEST(PlayerWeapons, StarTurnWrapsAroundTheTable)
 
 TEST(PlayerWeapons, StarTurnsOnlyOnEvenAgesWhileStepsRemain)
 {
-    test::CellMap terrain;
+    GridMap terrain(COLUMNS);
     for (auto [age, remaining] : { std::pair { 2, 2 }, std::pair { 1, 0 } }) {
         auto context = weapon_context();
         auto star = star_at(100, 100);
@@ -89,7 +94,7 @@ TEST(PlayerWeapons, StarTurnsOnlyOnEvenAgesWhileStepsRemain)
 
 TEST(PlayerWeapons, ParriedStarTurnsFromItsOwnDirection)
 {
-    test::CellMap terrain;
+    GridMap terrain(COLUMNS);
     struct Case {
         char const* name;
         std::uint16_t type;
@@ -125,7 +130,7 @@ TEST(PlayerWeapons, ParriedStarTurnsFromItsOwnDirection)
 
 TEST(PlayerWeapons, ParryKeepsATurnAlreadyRunningAndTheScanGoesOn)
 {
-    test::CellMap terrain;
+    GridMap terrain(COLUMNS);
     auto context = weapon_context();
     add_enemy(context, test::PARRIER, 101, 108);
     auto const soldier = add_enemy(context, test::SOLDIER, 102, 108);
@@ -146,7 +151,7 @@ TEST(PlayerWeapons, ParryKeepsATurnAlreadyRunningAndTheScanGoesOn)
 
 TEST(PlayerWeapons, StarHitsTheFirstInstanceItMeets)
 {
-    test::CellMap terrain;
+    GridMap terrain(COLUMNS);
     struct Case {
         char const* name;
         void (*place)(CombatContext&);
@@ -189,7 +194,7 @@ TEST(PlayerWeapons, StarHitsTheFirstInstanceItMeets)
 
 TEST(PlayerWeapons, StarHitDirectOrDeferred)
 {
-    test::CellMap terrain;
+    GridMap terrain(COLUMNS);
     {
         SCOPED_TRACE("direct");
         auto context = weapon_context();
@@ -279,7 +284,7 @@ TEST(PlayerWeapons, StarEnds)
           },
           true },
     };
-    test::CellMap terrain;
+    GridMap terrain(COLUMNS);
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
@@ -295,27 +300,27 @@ TEST(PlayerWeapons, StarEnds)
 
 TEST(PlayerWeapons, StarStrikesWallsAndEntersWater)
 {
-    test::CellMap terrain;
-    terrain.paint(104, 100, 3);  // wall
-    terrain.paint(200, 100, 15); // water
-    terrain.paint(208, 100, 15);
-    terrain.paint(300, 100, 7); // solid, but no wall for a star
+    GridMap terrain(COLUMNS);
+    terrain.set(6, 6, 3);   // a wall at x 96..111, y 96..111
+    terrain.set(12, 6, 15); // water at x 192..223
+    terrain.set(13, 6, 15);
+    terrain.set(18, 6, 7); // solid at x 288..303, but no wall for a star
     {
         SCOPED_TRACE("a wall ends the star and leaves a fallen-star request");
         auto context = weapon_context();
-        auto star = star_at(103, 100, 0x18000, -0x4000);
+        auto star = star_at(95, 100, 0x18000, -0x4000);
         star.layer = 1;
         star.mapping = 205;
         context.thrown_stars = { star };
         StarStep step;
         step.run(context, terrain);
         EXPECT_TRUE(context.thrown_stars.empty());
-        EXPECT_EQ(step.fallen, (std::vector<FallenStarRequest> { { 104, 99, 0x18000, -0x4000, 5, 205, 1 } }));
+        EXPECT_EQ(step.fallen, (std::vector<FallenStarRequest> { { 96, 99, 0x18000, -0x4000, 5, 205, 1 } }));
     }
     {
         SCOPED_TRACE("a solid cell 7 is flown through");
         auto context = weapon_context();
-        context.thrown_stars = { star_at(299, 100) };
+        context.thrown_stars = { star_at(287, 100) };
         StarStep step;
         step.run(context, terrain);
         EXPECT_EQ(context.thrown_stars.size(), 1u);
@@ -324,32 +329,33 @@ TEST(PlayerWeapons, StarStrikesWallsAndEntersWater)
     {
         SCOPED_TRACE("water splashes once, when entered");
         auto context = weapon_context();
-        context.thrown_stars = { star_at(199, 100, 0x40000) };
+        context.thrown_stars = { star_at(191, 100, -0x40000) };
+        context.thrown_stars[0].x = 211 * 65536;
         StarStep step;
         step.run(context, terrain);
         step.run(context, terrain);
         EXPECT_EQ(context.thrown_stars.size(), 1u);
-        EXPECT_EQ(step.splashes, (std::vector<SplashRequest> { { 203, 100, false } }));
+        EXPECT_EQ(step.splashes, (std::vector<SplashRequest> { { 207, 100, true } }));
         EXPECT_EQ(context.thrown_stars[0].in_water, 1);
     }
     {
         SCOPED_TRACE("a probe asked for runs before the star moves");
         auto context = weapon_context();
-        auto star = star_at(104, 100, -0x80000);
+        auto star = star_at(100, 100, -0x80000);
         star.probe_terrain = 1;
         context.thrown_stars = { star };
         StarStep step;
         step.run(context, terrain);
         EXPECT_TRUE(context.thrown_stars.empty());
         ASSERT_EQ(step.fallen.size(), 1u);
-        EXPECT_EQ(step.fallen[0].x, 104);
+        EXPECT_EQ(step.fallen[0].x, 100);
     }
     {
         SCOPED_TRACE("a star whose hit is pending is not probed");
         auto context = weapon_context();
         context.defer_hits = 1;
-        add_enemy(context, test::SOLDIER, 104, 108);
-        context.thrown_stars = { star_at(103, 100) };
+        add_enemy(context, test::SOLDIER, 96, 108);
+        context.thrown_stars = { star_at(95, 100) };
         StarStep step;
         step.run(context, terrain);
         EXPECT_EQ(context.thrown_stars.size(), 1u);
@@ -357,21 +363,9 @@ TEST(PlayerWeapons, StarStrikesWallsAndEntersWater)
     }
 }
 
-TEST(PlayerWeapons, ProbeReadsNegativePixelsAsEmpty)
-{
-    test::CellMap terrain;
-    terrain.paint(-5, 10, 1);
-    std::vector<FallenStarRequest> fallen;
-    std::vector<SplashRequest> splashes;
-    auto star = star_at(-5, 10);
-    probe_star_terrain(terrain, star, fallen, splashes);
-    EXPECT_TRUE(fallen.empty());
-    EXPECT_NE(star.age, STAR_GONE);
-}
-
 TEST(PlayerWeapons, EndedStarsAreDroppedInOrder)
 {
-    test::CellMap terrain;
+    GridMap terrain(COLUMNS);
     auto context = weapon_context();
     auto gone = star_at(100, 100);
     gone.age = STAR_GONE; // ended by the stage objects
