@@ -141,6 +141,12 @@ public:
     void filtered_horizontal_span(ScreenPoint screen, float offset, int32_t source_x,
         std::array<std::optional<Sample>, 9> const& samples, uint32_t run);
 
+    // ---- sprite layer
+    // The combat's drawing layer (0 or 1) of the sprites given from now on; each recorded entry keeps it for
+    // the game's sprite priority. The combat sets it before each sprite and back to 0 after.
+    void set_sprite_layer(uint8_t layer) { m_sprite_layer = layer; }
+    uint8_t sprite_layer() const { return m_sprite_layer; }
+
     // ---- sprite table (recorded back to front, drawn in ranges between plane passes)
     // Empties the table and starts recording.
     void begin_sprite_table();
@@ -213,6 +219,7 @@ private:
     std::vector<uint8_t> m_high;
     bool m_marking = false;
     bool m_behind = false;
+    uint8_t m_sprite_layer = 0;
     uint32_t m_end;
     std::vector<uint8_t> m_rgb; // cached native image (plus one byte of padding)
     bool m_rgb_valid = false;

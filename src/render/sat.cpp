@@ -45,6 +45,7 @@ void Frame::sprite(HwSprite const& sprite, PaletteRef const& palette, std::span<
 {
     if (m_sat.recording) {
         m_sat.entries.push_back(sat_entry(sprite, palette, m_marking, m_end, m_sat.cells.size(), cells.size()));
+        m_sat.entries.back().layer = m_sprite_layer;
         for (auto const& cell : cells)
             m_sat.cells.push_back({cell.tile, cell.x, cell.y, cell.flip, nullptr});
         return;
@@ -58,6 +59,7 @@ void Frame::sprite_art(HwSprite const& sprite, PaletteRef const& palette, std::s
 {
     if (m_sat.recording) {
         m_sat.entries.push_back(sat_entry(sprite, palette, m_marking, m_end, m_sat.cells.size(), cells.size()));
+        m_sat.entries.back().layer = m_sprite_layer;
         for (auto const& cell : cells)
             m_sat.cells.push_back({cell.cell.tile, cell.cell.x, cell.cell.y, cell.cell.flip, cell.art});
         return;

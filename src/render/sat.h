@@ -68,6 +68,7 @@ struct SpriteTable {
         Palette colors {};
         std::optional<uint8_t> cram;
         bool high = false;
+        uint8_t layer = 0; // the frame's sprite layer when recorded
         uint32_t end = 0; // the frame's clip end when recorded
         uint32_t first_cell = 0;
         uint32_t cell_count = 0;

@@ -5,6 +5,7 @@
 
 #include "enemies/ctx.h"
 #include "enemies/handler.h"
+#include "support/terrain.h"
 
 #include <functional>
 #include <map>
@@ -96,28 +97,18 @@ private:
     Script& m_script;
 };
 
-class UniformMap final : public assets::CollisionMap {
+class UniformMap final : public quillon::test::OpenTerrain {
 public:
     explicit UniformMap(std::uint8_t code)
         : m_code(code) { }
 
-    std::uint32_t width_px() const override { return 4096; }
     std::uint32_t height_px() const override { return 1024; }
-    bool is_solid(std::int32_t, std::int32_t) const override { return false; }
     // As the stage answers it: the solid codes of the layer asked for.
     bool is_solid_for(std::int32_t, std::int32_t, bool flag) const override
     {
         return (flag ? assets::LAYER1_SOLID_CODES : assets::LAYER0_SOLID_CODES).contains(m_code);
     }
     std::uint8_t cell_code(std::int32_t, std::int32_t) const override { return m_code; }
-    std::uint8_t collision_code(std::int32_t, std::int32_t) const override { return m_code; }
-    bool reserved_query(std::int32_t, std::int32_t) const override { return false; }
-    bool is_blocking(std::int32_t, std::int32_t) const override { return false; }
-    bool is_floor(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool wall_kind(std::int32_t, std::int32_t) const override { return false; }
-    bool floor_kind(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool is_code5(std::int32_t, std::int32_t) const override { return false; }
-    std::optional<std::uint8_t> block_at(std::int32_t, std::int32_t) const override { return std::nullopt; }
 
 private:
     std::uint8_t m_code;

@@ -2,14 +2,14 @@
 
 // Test doubles: a terrain of whole 16 x 16 blocks, and combat.
 
-#include "assets/collision_map.h"
 #include "movement/player/links.h"
+#include "support/terrain.h"
 
 #include <vector>
 
 namespace quillon::movement::player::test {
 
-class GridMap final : public assets::CollisionMap {
+class GridMap final : public quillon::test::OpenTerrain {
 public:
     explicit GridMap(unsigned columns) : m_columns(columns), m_codes(columns * 32, 0) {}
     void set(unsigned column, unsigned row, std::uint8_t code) { m_codes[column * 32 + row] = code; }
@@ -28,16 +28,6 @@ public:
             return 0;
         return m_codes[(x / 16) * 32 + y / 16];
     }
-    bool is_solid(std::int32_t, std::int32_t) const override { return false; }
-    bool is_solid_for(std::int32_t, std::int32_t, bool) const override { return false; }
-    std::uint8_t collision_code(std::int32_t x, std::int32_t y) const override { return cell_code(x, y); }
-    bool reserved_query(std::int32_t, std::int32_t) const override { return false; }
-    bool is_blocking(std::int32_t, std::int32_t) const override { return false; }
-    bool is_floor(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool wall_kind(std::int32_t, std::int32_t) const override { return false; }
-    bool floor_kind(std::int32_t, std::int32_t, std::int32_t) const override { return false; }
-    bool is_code5(std::int32_t, std::int32_t) const override { return false; }
-    std::optional<std::uint8_t> block_at(std::int32_t, std::int32_t) const override { return std::nullopt; }
 
 private:
     unsigned m_columns;

@@ -1,0 +1,667 @@
+#include "section_combat/ambient.h"
+
+#include "core/fixed.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <span>
+#include <utility>
+
+namespace quillon::section_combat {
+
+using combat::AmbientObject;
+using combat::Random;
+
+namespace {
+
+// The kinds the update leaves to their creators: the round-4 guard (25), the
+// game (26 to 28) and the bosses (13 and 37).
+bool stepped_by_creator(std::uint8_t kind)
+{
+    return kind == 13 || kind == 25 || kind == 26 || kind == 27 || kind == 28 || kind == 37;
+}
+
+std::int32_t add_saturating(std::int32_t a, std::int32_t b) { return saturate<std::int32_t>(std::int64_t(a) + b); }
+std::int32_t add_wrapping(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t(a) + b); }
+std::int32_t negate(std::int32_t v) { return wrap32(-std::int64_t(v)); }
+
+// -16 as a mask: the cell's top edge.
+std::int32_t cell_top(std::int32_t y) { return y & ~15; }
+
+std::int16_t sine_at(combat::CombatRomTables const& tables, std::int64_t angle)
+{
+    if (tables.sine_table.empty()) return 0;
+    return tables.sine_table[std::size_t(floor_mod(angle, std::int64_t(tables.sine_table.size())))];
+}
+
+// The counted particle rules of the generator's kinds.
+bool counts_against_limit(AmbientObject const& object, std::uint8_t generator_kind)
+{
+    if (generator_kind == 3) {
+        switch (object.kind) {
+        case 0: case 21: case 25: case 26: case 28: return true;
+        case 23: return object.counted == 1;
+        default: return false;
+        }
+    }
+    switch (object.kind) {
+    case 18: case 20: case 22: case 27: return true;
+    case 23: case 24: return object.counted == 0;
+    default: return false;
+    }
+}
+
+bool below_particle_limit(std::vector<AmbientObject> const& objects, std::uint8_t generator_kind)
+{
+    std::size_t counted = 0;
+    for (auto const& object : objects)
+        if (counts_against_limit(object, generator_kind) && ++counted >= MAX_AMBIENT_PARTICLES) return false;
+    return true;
+}
+
+void make_blown_particle(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
+{
+    auto& generator = context.ambient_generator;
+    auto const& drip = context.tables.drip;
+    if ((generator.ticks & drip.op_9174) != 0) return;
+    generator.seconds = std::uint16_t(generator.seconds + 1);
+    unsigned const p = generator.seconds & 1;
+    std::uint16_t const r_old = context.random.word();
+    std::uint16_t const r = context.random.step_debris();
+    if (!below_particle_limit(context.ambient_objects, generator.kind)) return;
+    AmbientObject particle;
+    particle.x = add_wrapping(camera_x, drip.op_9194);
+    particle.y = add_wrapping(camera_y, std::int64_t(drip.op_91a0) + (Random::slow(r_old) & drip.op_91aa));
+    particle.vx = wrap32(std::int64_t(drip.op_91be) - Random::dust(r_old)) >> p;
+    particle.ay = std::int16_t(drip.op_91ce[1] - (r & drip.op_91ce[0]));
+    particle.ax = particle.ay >> p;
+    particle.mapping = drip.op_91ce[2];
+    particle.attr = drip.op_91ce[3];
+    particle.kind = 18;
+    context.ambient_objects.push_back(particle);
+}
+
+// The countdown shared by drips and bubbles: true when it ran out and was set again.
+bool countdown_expired(CombatContext& context, std::uint16_t mask, std::uint16_t base)
+{
+    auto& generator = context.ambient_generator;
+    generator.countdown = std::int16_t(generator.countdown - 1);
+    if (generator.countdown >= 0) return false;
+    std::uint16_t const r = context.random.step_slow();
+    generator.countdown = std::int16_t((r & mask) + base);
+    return true;
+}
+
+void make_drip(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
+{
+    auto const& drip = context.tables.drip;
+    if (!countdown_expired(context, drip.op_9254, drip.op_9258)) return;
+    if (!below_particle_limit(context.ambient_objects, context.ambient_generator.kind)) return;
+    std::uint16_t const r = context.random.step_slow();
+    AmbientObject particle;
+    particle.x = add_wrapping(camera_x, std::int64_t(drip.op_927c) + (r & drip.op_9278));
+    particle.y = add_wrapping(cell_top(camera_y), -8);
+    particle.mapping = drip.op_91ce[2];
+    particle.attr = drip.op_923a[0];
+    particle.kind = 20;
+    context.ambient_objects.push_back(particle);
+}
+
+void make_bubble(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
+{
+    auto const& drip = context.tables.drip;
+    if (!countdown_expired(context, drip.op_941c, drip.op_9420)) return;
+    if (!below_particle_limit(context.ambient_objects, context.ambient_generator.kind)) return;
+    std::uint16_t const r1 = context.random.word();
+    std::uint16_t const r2 = context.random.step_debris();
+    std::size_t const i = r2 & 3;
+    std::uint16_t const dust = Random::dust(r1);
+    std::uint32_t const k = dust & 3;
+    AmbientObject particle;
+    particle.x = add_wrapping(camera_x, std::int64_t(drip.op_9444) + (Random::slow(r1) & drip.op_9440));
+    particle.y = add_wrapping(camera_y, drip.op_9454);
+    particle.vy = wrap32(std::int64_t(dust) - (std::int64_t(k) << 16));
+    // The operand's low byte is replaced, the sign extension of the word kept.
+    particle.ay = std::int32_t(std::int16_t(drip.op_9472)) & ~0xFF;
+    particle.ay |= std::int32_t((0u - k) & 0xFF);
+    particle.mapping = drip.op_93fc[2 * i];
+    particle.attr = drip.op_93fc[2 * i + 1];
+    particle.kind = 21;
+    particle.counted = 1;
+    context.ambient_objects.push_back(particle);
+}
+
+// ---- the update
+
+struct UpdateScope {
+    enemies::EnemyCtx& ctx;
+    assets::CollisionMap const& terrain;
+    std::vector<AmbientObject>& created; // the launchers' sparks, appended after the update
+};
+
+enum class Motion { Move, FlagOnly, None };
+
+void end(AmbientObject& object) { object.live = 0; }
+
+// A frame list L by g: past its end the object ends.
+void frame_by(AmbientObject& object, std::span<std::uint16_t const> frames, std::int64_t g)
+{
+    if (g >= 0 && std::uint64_t(g) < frames.size())
+        object.mapping = frames[std::size_t(g)];
+    else
+        end(object);
+}
+
+// The first pair whose first word's low byte is at least g.
+void pair_by(AmbientObject& object, combat::WordPairs const& pairs, std::int64_t g)
+{
+    for (auto const& [limit, mapping] : pairs) {
+        if ((limit & 0xFF) >= g) {
+            object.mapping = mapping;
+            return;
+        }
+    }
+    end(object);
+}
+
+// Counts down and ends the object once the timer is below 0.
+bool count_down_below_zero(AmbientObject& object)
+{
+    object.timer = add_wrapping(object.timer, -1);
+    if (object.timer < 0) end(object);
+    return object.live == 0;
+}
+
+void set_bit(std::uint16_t& word, std::uint16_t bit, bool on) { word = on ? (word | bit) : (word & ~bit); }
+
+void bouncing_debris(UpdateScope& scope, AmbientObject& object) // kind 4
+{
+    auto const& tables = scope.ctx.tables;
+    std::uint16_t const flips = tables.data_015cbe[(object.age >> 3) & 3] & 0x1800;
+    object.attr = std::uint16_t((object.attr & ~0x1800) | flips);
+    if (object.step == 0) {
+        if (!scope.terrain.is_solid(object.x, object.y)) return;
+        object.timer = add_wrapping(object.timer, -1);
+        if (object.timer < 0) {
+            object.step = 1;
+        } else {
+            object.y = cell_top(object.y);
+            std::int32_t const up = negate(object.vy);
+            object.vy = add_wrapping(up >> 1, up >> 2);
+        }
+    } else if (object.flags & AmbientObject::OUT_OF_RANGE) {
+        end(object);
+    }
+}
+
+// V(c): the sine scaled to a sway speed.
+std::int32_t sway_speed(std::int16_t c) { return 8 * std::int32_t(c) + 2 * (std::int32_t(c) >> 2); }
+
+void drifting_leaf(UpdateScope& scope, AmbientObject& object) // kind 9
+{
+    auto const& tables = scope.ctx.tables;
+    if (object.step == 0) {
+        if (object.age % 8 != 0) return;
+        object.x = add_wrapping(object.x, tables.data_0151e2[3 - (object.timer & 3)]);
+        object.timer = add_wrapping(object.timer, 1);
+        if (object.timer == 8) {
+            object.step = 1;
+            object.phase_word = 3;
+            object.timer = std::int32_t(tables.data_015234) + 1;
+            object.ay = std::int32_t(tables.data_01522e);
+        }
+        return;
+    }
+    object.phase_word = std::uint16_t(object.phase_word + 16);
+    object.vx = sway_speed(sine_at(tables, std::int64_t(object.phase_word) + 256));
+    object.flip = object.vx < 0;
+    count_down_below_zero(object);
+}
+
+void bouncing_piece(UpdateScope& scope, AmbientObject& object) // kind 12
+{
+    if (object.step > 0 && object.vy >= 0 && scope.terrain.is_solid(object.x, object.y)) {
+        object.step = std::uint8_t(object.step - 1);
+        if (object.step == 0) {
+            end(object);
+        } else {
+            object.y = cell_top(object.y);
+            object.vy = negate(object.vy >> 1);
+        }
+    }
+    object.timer = add_wrapping(object.timer, -1);
+    if (object.timer < 0) end(object);
+}
+
+Motion blown_particle(AmbientObject& object) // kind 18
+{
+    if (object.flags & AmbientObject::OUT_OF_RANGE) {
+        end(object);
+        return Motion::None;
+    }
+    object.flip = (object.age >> 2) & 1;
+    object.attr &= ~0x0800;
+    set_bit(object.attr, 0x1000, (object.age >> 3) & 1);
+    return Motion::Move;
+}
+
+void rising_sway(UpdateScope& scope, AmbientObject& object) // kind 19
+{
+    std::int32_t const c = sine_at(scope.ctx.tables, ((16 * std::int64_t(object.phase_word)) + 256) & 0x3F0);
+    std::int64_t const swing = ((std::int64_t(c >> 2) + 4 * std::int64_t(c)) * 40) >> 16;
+    object.x = add_wrapping(object.origin_x, swing);
+    object.phase_word = (object.phase_word + 1) & 127;
+    if (std::int64_t(object.y) > std::int64_t(scope.ctx.camera_y) + 200) end(object);
+}
+
+std::uint8_t drip_byte(combat::DripTable const& drip, std::uint8_t code) { return drip.drip_bytes[code & 15]; }
+
+Motion drip(UpdateScope& scope, AmbientObject& object) // kind 20
+{
+    auto const& drip = scope.ctx.tables.drip;
+    if (object.step >= 1 && (object.flags & AmbientObject::OUT_OF_RANGE)) {
+        end(object);
+        return Motion::None;
+    }
+    auto landed = [&] {
+        object.y = cell_top(object.y) - 4;
+        object.attr = drip.op_923a[2];
+        object.ay = object.vy = 0;
+        object.step = 2;
+        object.timer = drip.op_932c;
+    };
+    switch (object.step) {
+    case 0: {
+        // Still inside its ceiling: it slides down until the cell below lets it go.
+        std::int32_t const old_y = object.y;
+        object.y = add_wrapping(object.y, 8);
+        if (drip_byte(drip, scope.terrain.cell_code(object.x, add_wrapping(old_y, 9))) != 0) return Motion::Move;
+        object.attr = drip.op_923a[1];
+        object.ay = drip.op_92e8;
+        object.step = 1;
+        if (drip_byte(drip, scope.terrain.cell_code(object.x, object.y)) == 0) return Motion::Move;
+        landed();
+        break;
+    }
+    case 1:
+        if (drip_byte(drip, scope.terrain.cell_code(object.x, object.y)) == 0) return Motion::Move;
+        landed();
+        break;
+    case 2: break;
+    default: count_down_below_zero(object); return Motion::Move;
+    }
+    // The splash: a short pause, then the spread frame for its own time.
+    object.timer = add_wrapping(object.timer, -1);
+    if (object.timer < 0) {
+        object.attr = drip.op_923a[3];
+        object.step = 3;
+        object.timer = add_wrapping(drip.op_9344, -1);
+        if (object.timer < 0) end(object);
+    }
+    return Motion::Move;
+}
+
+Motion splash_spot(UpdateScope& scope, AmbientObject& object) // kind 22
+{
+    if (count_down_below_zero(object)) return Motion::FlagOnly;
+    auto const& spots = scope.ctx.tables.drip.spots;
+    std::size_t const index = 3 * std::size_t(object.step) + ((object.timer >> 3) & 3);
+    if (index >= spots.size()) {
+        end(object);
+        return Motion::FlagOnly;
+    }
+    object.mapping = spots[index].mapping;
+    object.attr = spots[index].value & ~0x0800;
+    object.flip = (spots[index].value >> 11) & 1;
+    return Motion::FlagOnly;
+}
+
+Motion falling_drop(UpdateScope& scope, AmbientObject& object) // kind 23
+{
+    if (count_down_below_zero(object)) return Motion::None;
+    auto const& frame = scope.ctx.tables.drip.drop_frames[(object.timer >> 3) & 3];
+    std::uint16_t const old_attr = object.attr;
+    object.mapping = frame.mapping;
+    object.attr = std::uint16_t((old_attr & 0xF7FF) | (frame.value & 0x07FF));
+    object.flip |= (old_attr >> 11) & 1;
+    object.layer = std::uint8_t(((old_attr >> 15) & 1) ^ frame.all_high);
+    return Motion::Move;
+}
+
+Motion sided_particle(UpdateScope& scope, AmbientObject& object) // kind 24
+{
+    if (count_down_below_zero(object)) return Motion::None;
+    auto const& frame = scope.ctx.tables.drip.frame_list[(object.timer >> 2) & 7];
+    object.mapping = frame.mapping;
+    object.layer = frame.all_high != object.side;
+    return Motion::Move;
+}
+
+void blinking(AmbientObject& object) // kind 29
+{
+    object.attr ^= 0x4000;
+    count_down_below_zero(object);
+}
+
+void launcher_spark_frame(combat::Data01c2d1 const& p, AmbientObject& object)
+{
+    object.mapping = (object.timer & 1) ? p.indirect_words[0] : p.indirect_words[2];
+}
+
+void burst_launcher(UpdateScope& scope, AmbientObject const& launcher)
+{
+    auto const& p = scope.ctx.tables.data_01c2d1;
+    auto const gravity = std::int32_t(p.words_a[3]);
+    for (std::uint64_t n = 0; n < p.count_1c3bb; ++n) {
+        std::uint32_t const e = std::uint32_t(scope.ctx.random.word()) * 5u;
+        scope.ctx.random.step_debris();
+        std::int32_t const t = std::int32_t((e << 24) + 0x1000000u);
+        std::int32_t const v = std::int32_t((((e * 5u) << 10) + 0x1800u) | 0xFFFE0000u);
+        AmbientObject spark;
+        spark.vx = t >> 14;
+        spark.x = add_wrapping(launcher.x, t >> 30);
+        spark.vy = add_saturating(v, gravity);
+        spark.y = add_wrapping(launcher.y, spark.vy >> 16);
+        spark.ay = gravity;
+        spark.x_frac = std::uint16_t(spark.vx);
+        spark.y_frac = std::uint16_t(spark.vy);
+        spark.timer = std::int32_t(p.words_a[4]) - 1;
+        launcher_spark_frame(p, spark);
+        spark.attr = p.word_1c2f8;
+        spark.age = 1;
+        spark.kind = 31;
+        scope.created.push_back(spark);
+    }
+}
+
+void launcher(UpdateScope& scope, AmbientObject& object) // kind 30
+{
+    auto const& p = scope.ctx.tables.data_01c2d1;
+    if (object.step == 0) {
+        object.timer = add_wrapping(object.timer, -1);
+        if (object.timer > 0) return;
+        object.step = 1;
+        object.timer = std::int32_t(p.words_a[2]);
+        object.vx = object.phase_word < p.steps.size() ? p.steps[object.phase_word].c : 0;
+        object.vy = std::int32_t(p.long_1c330);
+        object.ay = std::int32_t(p.words_a[0]);
+        return;
+    }
+    // Air drag of 1/64 a tick.
+    object.vx = add_wrapping(object.vx, -(std::int64_t(object.vx) >> 6));
+    if (scope.terrain.is_solid(object.x, object.y)) {
+        end(object);
+        burst_launcher(scope, object);
+        return;
+    }
+    object.timer = add_wrapping(object.timer, -1);
+    if (object.timer <= 0) end(object);
+}
+
+void launcher_spark(UpdateScope& scope, AmbientObject& object) // kind 31
+{
+    object.timer = add_wrapping(object.timer, -1);
+    launcher_spark_frame(scope.ctx.tables.data_01c2d1, object);
+    if (object.timer <= 0) end(object);
+}
+
+bool has_size(combat::HitBox const& box) { return box.half_w >= 1 && box.half_h > 0; }
+
+Motion falling_block(UpdateScope& scope, AmbientObject& object) // kind 32
+{
+    auto const& p = scope.ctx.tables.data_01c2d1;
+    if (object.step == 0) {
+        object.timer = add_wrapping(object.timer, -1);
+        if (object.timer <= 0) {
+            object.step = 1;
+            object.timer = std::int32_t(p.words_b[2]);
+            return Motion::None;
+        }
+    } else if (object.step == 1) {
+        object.timer = add_wrapping(object.timer, -1);
+        object.y = add_wrapping(object.y, 1);
+        if (object.timer <= 0) object.step = 2;
+    }
+    auto const& ctx = scope.ctx;
+    auto const block = combat::mapping_box_at(ctx.mappings, object.mapping, object.x, object.y, combat::Facing::Right);
+    auto const player = combat::mapping_box_at(ctx.mappings, 1, ctx.player_x, ctx.player_y, combat::Facing::Right);
+    if (has_size(block) && player.half_w > 0 && player.half_h > 0 && combat::overlaps(block, player))
+        scope.ctx.signals.push_back(game_types::GameSignal::push_player(std::int32_t(p.quick_1c51e)));
+    return Motion::Move;
+}
+
+void orbit(UpdateScope& scope, AmbientObject& object) // kinds 33 and 34
+{
+    if (object.age > 1) {
+        std::int32_t const old_timer = object.timer;
+        object.phase_word = std::uint16_t(object.phase_word + object.step);
+        object.timer = add_wrapping(object.timer, -1);
+        if ((old_timer & 7) == 0) object.mapping = std::uint16_t(object.mapping - 1);
+    }
+    auto const& tables = scope.ctx.tables;
+    std::int64_t const s = sine_at(tables, object.phase_word);
+    std::int64_t const c = sine_at(tables, std::int64_t(object.phase_word) + 256);
+    // The radius shrinks with the timer (4 * timer + 32, in 1/256 of the sine's scale).
+    std::int64_t const r = std::int64_t(wrap32((std::int64_t(object.timer) << 16) + 0x80000)) >> 14;
+    std::int64_t const cx = std::int64_t(wrap32(c * 0x11000)) >> 16;
+    object.x = add_wrapping(object.origin_x, std::int64_t(wrap32(cx * r)) >> 16);
+    object.y = add_wrapping(object.origin_y, std::int64_t(wrap32(s * r)) >> 16);
+    if (object.timer <= 0) end(object);
+}
+
+void spinning_piece(AmbientObject& object) // kind 36
+{
+    if ((object.timer & 1) == 0) {
+        object.phase_word = (object.phase_word + 1) & 3;
+        object.flip = object.phase_word & 1;
+        set_bit(object.attr, 0x1000, (object.phase_word >> 1) & 1);
+    }
+    object.timer = add_wrapping(object.timer, -1);
+    if (object.timer <= 0) {
+        object.timer = std::max<std::int32_t>(object.frame_div, 1);
+        if (object.step > 0) object.step = std::uint8_t(object.step - 1);
+        object.mapping = std::uint16_t(object.mapping + 1);
+    }
+    if (object.step == 0) end(object);
+}
+
+void timed_frames(UpdateScope& scope, AmbientObject& object) // kind 38
+{
+    auto const& tables = scope.ctx.tables;
+    std::uint16_t const g = std::uint16_t(std::uint16_t(object.timer) + object.age - 1);
+    if (object.step != 0) {
+        pair_by(object, tables.pairs_03051a, g);
+        return;
+    }
+    for (auto const& [limit, mapping, attribute] : tables.triples_030500) {
+        if (g <= limit) {
+            object.mapping = mapping;
+            object.attr = attribute | 0x8000;
+            return;
+        }
+    }
+    end(object);
+}
+
+Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
+{
+    auto const& tables = scope.ctx.tables;
+    std::int64_t const age = object.age;
+    switch (object.kind) {
+    case 0: case 8: frame_by(object, tables.data_036878, age - 1); break;
+    case 1: frame_by(object, tables.data_036d7c, (age - 1) / (object.frame_div == 0 ? 2 : object.frame_div)); break;
+    case 2: frame_by(object, tables.data_036f46, (age - 1) / 2); break;
+    case 3:
+        object.flip ^= 1;
+        frame_by(object, tables.data_036a1e, (age - 1) / 3);
+        break;
+    case 4: bouncing_debris(scope, object); break;
+    case 5: frame_by(object, tables.data_036856, age - 1); break;
+    case 6: frame_by(object, tables.data_0368ac, age - 1); break;
+    case 7: frame_by(object, tables.data_036834, age - 1); break;
+    case 9: drifting_leaf(scope, object); break;
+    case 10: frame_by(object, tables.data_036784, (age - 1) / 8); break;
+    case 11: pair_by(object, tables.pairs_03051a, age); break;
+    case 12: bouncing_piece(scope, object); break;
+    case 14: case 15: case 16:
+        // The round-6 particles need Karura's particle rule, which is not built
+        // yet; until then they end quietly without moving.
+        end(object);
+        return Motion::None;
+    case 17: pair_by(object, tables.pairs_0303de, age - 1); break;
+    case 18: return blown_particle(object);
+    case 19: rising_sway(scope, object); break;
+    case 20: return drip(scope, object);
+    case 21:
+        if (object.flags & AmbientObject::OUT_OF_RANGE) {
+            end(object);
+            return Motion::None;
+        }
+        break;
+    case 22: return splash_spot(scope, object);
+    case 23: return falling_drop(scope, object);
+    case 24: return sided_particle(scope, object);
+    case 29: blinking(object); break;
+    case 30: launcher(scope, object); break;
+    case 31: launcher_spark(scope, object); break;
+    case 32: return falling_block(scope, object);
+    case 33: case 34: orbit(scope, object); break;
+    case 35: break;
+    case 36: spinning_piece(object); break;
+    case 38: timed_frames(scope, object); break;
+    default:
+        // No rule for it: it ends where it is.
+        end(object);
+        return Motion::None;
+    }
+    return Motion::Move;
+}
+
+// The position step of enemy instances: velocity plus fraction, whole pixels
+// by an arithmetic shift, the low 16 bits kept as the new fraction.
+void integrate(std::int32_t& position, std::uint16_t& fraction, std::int32_t velocity)
+{
+    std::int64_t const s = std::int64_t(velocity) + fraction;
+    position = add_wrapping(position, s >> 16);
+    fraction = std::uint16_t(s);
+}
+
+void update_range_flag(AmbientObject& object, std::int32_t camera_x, std::int32_t camera_y)
+{
+    bool const out = std::llabs(std::int64_t(camera_x) + 160 - object.x) >= 256
+        || std::llabs(std::int64_t(camera_y) + 112 - object.y) >= 256;
+    set_bit(object.flags, AmbientObject::OUT_OF_RANGE, out);
+}
+
+void move(AmbientObject& object, std::int32_t camera_x, std::int32_t camera_y)
+{
+    object.vx = add_saturating(object.vx, object.ax);
+    object.vy = add_saturating(object.vy, object.ay);
+    integrate(object.x, object.x_frac, object.vx);
+    integrate(object.y, object.y_frac, object.vy);
+    update_range_flag(object, camera_x, camera_y);
+}
+
+void push_hit_spark(std::vector<AmbientObject>& ambient, std::vector<std::uint16_t> const& frames, std::uint8_t kind,
+                    std::int32_t x, std::int32_t y)
+{
+    if (frames.empty()) return;
+    AmbientObject spark;
+    spark.x = x;
+    spark.y = y;
+    spark.mapping = frames.front();
+    spark.kind = kind;
+    ambient.push_back(spark);
+}
+
+void make_hit_sparks(CombatContext& context)
+{
+    for (auto& slot : context.slots) {
+        std::uint8_t const kind = std::exchange(slot.hit_from_kind, enemies::HIT_FROM_NONE);
+        if (kind == enemies::HIT_FROM_HURT)
+            push_hit_spark(context.ambient_objects, context.tables.data_036856, 5, slot.hit_from_x, slot.hit_from_y);
+        else if (kind == enemies::HIT_FROM_DEFEAT)
+            push_hit_spark(context.ambient_objects, context.tables.data_0368ac, 6, slot.hit_from_x, slot.hit_from_y);
+    }
+}
+
+// The push a kind-30 signal started: 752 at once, then 16 less every tick.
+void step_push_back(CombatContext& context, std::int32_t player_x, CombatOutcome& outcome)
+{
+    auto& effect = context.timed_effect;
+    if (effect.tag == PUSH_BACK_NONE) return;
+    if (effect.tag == 2) {
+        effect.tag = effect.x < player_x ? 1 : 0;
+        effect.value = 47;
+    } else {
+        effect.value -= 1;
+        if (effect.value == 0) {
+            effect.tag = PUSH_BACK_NONE;
+            return;
+        }
+    }
+    std::int32_t const magnitude = std::int32_t(effect.value) * 16;
+    outcome.signals.push_back(game_types::GameSignal::push_back(effect.tag == 1 ? magnitude : -magnitude));
+}
+
+} // namespace
+
+void run_ambient_generator(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
+{
+    switch (context.ambient_generator.kind) {
+    case 1: make_blown_particle(context, camera_x, camera_y); break;
+    case 2: make_drip(context, camera_x, camera_y); break;
+    case 3: make_bubble(context, camera_x, camera_y); break;
+    default: break;
+    }
+}
+
+void update_ambient_objects(enemies::EnemyCtx& ctx, assets::CollisionMap const& terrain)
+{
+    std::vector<AmbientObject> created;
+    UpdateScope scope { ctx, terrain, created };
+    auto& objects = ctx.ambient;
+    for (auto& object : objects) {
+        if (stepped_by_creator(object.kind)) continue;
+        if (object.delay != 0 && --object.delay != 0) continue;
+        if (object.age != 0xFFFF) ++object.age;
+        switch (run_kind_rule(scope, object)) {
+        case Motion::Move: move(object, ctx.camera_x, ctx.camera_y); break;
+        case Motion::FlagOnly: update_range_flag(object, ctx.camera_x, ctx.camera_y); break;
+        case Motion::None: break;
+        }
+    }
+    std::erase_if(objects, [](AmbientObject const& object) { return object.live == 0; });
+    objects.insert(objects.end(), created.begin(), created.end());
+}
+
+void run_ambient_update(CombatContext& context, std::int32_t player_x, std::int32_t player_y, bool facing_left,
+                        std::int32_t camera_x, std::int32_t camera_y, assets::CollisionMap const& terrain,
+                        CombatOutcome& outcome)
+{
+    std::vector<enemies::TargetBox> no_targets;
+    enemies::EnemyCtx ctx {
+        .aux_list = no_targets,
+        .tables = context.tables,
+        .mappings = context.mappings,
+        .object_art_bases = context.object_art_bases,
+        .ambient = context.ambient_objects,
+        .combat_objects = context.combat_objects,
+        .free_ids = context.free_ids,
+        .random = context.random,
+        .sounds = outcome.sounds,
+        .score = context.score,
+        .type_fc_count = context.enemy_tick_bytes[0],
+        .player_x = player_x,
+        .player_y = player_y,
+        .camera_x = camera_x,
+        .camera_y = camera_y,
+        .player_facing = std::uint8_t(facing_left),
+    };
+    make_hit_sparks(context);
+    update_ambient_objects(ctx, terrain);
+    outcome.signals.insert(outcome.signals.end(), ctx.signals.begin(), ctx.signals.end());
+    step_push_back(context, player_x, outcome);
+}
+
+} // namespace quillon::section_combat

@@ -1,0 +1,496 @@
+#include "section_combat/ambient.h"
+#include "support/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace quillon::section_combat {
+namespace {
+
+using combat::AmbientObject;
+
+// A terrain of rows: every cell at or below `floor_y` and every cell above `ceiling_y` has code 1.
+class RowTerrain final : public test::OpenTerrain {
+public:
+    std::int32_t ceiling_y = -1000;
+    std::int32_t floor_y = 96;
+
+    std::uint8_t cell_code(std::int32_t, std::int32_t y) const override
+    {
+        return (y < ceiling_y || y >= floor_y) ? 1 : 0;
+    }
+    bool is_solid(std::int32_t x, std::int32_t y) const override
+    {
+        return assets::LAYER0_SOLID_CODES.contains(cell_code(x, y));
+    }
+};
+
+rom::SpriteMapping boxed_mapping(std::int8_t dx, std::int8_t dy, std::uint8_t half_w, std::uint8_t half_h)
+{
+    rom::SpriteMapping mapping;
+    mapping.header = { std::uint8_t(dx), std::uint8_t(dy), half_w, half_h };
+    mapping.pieces.push_back({ 1, 1, -4, -4, 0 });
+    return mapping;
+}
+
+CombatContext make_context()
+{
+    CombatContext context;
+    auto& t = context.tables;
+    t.sine_table.resize(1024);
+    for (std::size_t a = 0; a < 1024; ++a)
+        t.sine_table[a] = std::int16_t(std::lround(16384 * std::sin(2 * std::numbers::pi * double(a) / 1024)));
+    t.data_036856 = { 11, 12, 13 };
+    t.data_0368ac = { 61, 62 };
+    t.data_036d7c = { 21, 22 };
+    t.data_036878 = { 1, 2 };
+    t.data_036a1e = { 31, 32 };
+    t.data_036784 = { 91 };
+    t.pairs_03051a = { { 2, 41 }, { 0x104, 42 } };
+    t.pairs_0303de = { { 1, 51 } };
+    t.triples_030500 = { { { 1, 81, 0x0100 }, { 3, 82, 0x0200 }, { 3, 83, 0 }, { 3, 84, 0 } } };
+    t.data_01c2d1.indirect_words = { 100, 101, 102, 103 };
+    t.data_01c2d1.words_a = { 0x4000, 0, 30, 0x2000, 5 };
+    t.data_01c2d1.words_b = { 0, 0, 3 };
+    t.data_01c2d1.count_1c3bb = 2;
+    t.data_01c2d1.quick_1c51e = 6;
+    t.data_01c2d1.word_1c2f8 = 0x2345;
+    t.data_01c2d1.long_1c330 = std::uint32_t(-0x30000);
+    t.data_01c2d1.steps = { { 0, 0, 0x18000 } };
+    auto& drip = t.drip;
+    drip.drip_bytes[1] = 1;
+    drip.op_923a = { 0x2010, 0x2011, 0x2012, 0x2013 };
+    drip.op_92e8 = 0x80000;
+    drip.op_932c = 1;
+    drip.op_9344 = 2;
+    drip.op_9254 = 0x0F;
+    drip.op_9258 = 20;
+    drip.op_927c = 40;
+    drip.op_9278 = 0xFF;
+    drip.op_941c = 0x07;
+    drip.op_9420 = 10;
+    drip.op_9440 = 0x3F;
+    drip.op_9444 = 16;
+    drip.op_9454 = 230;
+    drip.op_9472 = 0xFFF0;
+    drip.op_93fc = { 201, 0x3001, 202, 0x3002, 203, 0x3003, 204, 0x3004 };
+    drip.op_91ce = { 0x7, 0x20, 0x99, 0x4000 };
+    context.mappings[1] = boxed_mapping(0, 0, 8, 16);
+    context.mappings[7] = boxed_mapping(0, 0, 8, 8);
+    return context;
+}
+
+void update(CombatContext& context, assets::CollisionMap const& terrain, CombatOutcome& outcome,
+            std::int32_t player_x = 0, std::int32_t player_y = 0)
+{
+    run_ambient_update(context, player_x, player_y, false, 0, 0, terrain, outcome);
+}
+
+AmbientObject object_of(std::uint8_t kind, std::function<void(AmbientObject&)> const& set = {})
+{
+    AmbientObject object;
+    object.kind = kind;
+    object.x = 50;
+    object.y = 50;
+    if (set) set(object);
+    return object;
+}
+
+// What one object shows after each update while it lives (empty columns are not checked), and the update
+// on which it ends (0: it lives through them all).
+struct KindCase {
+    char const* name;
+    AmbientObject object;
+    std::vector<std::uint16_t> mappings;
+    std::vector<std::int32_t> xs;
+    std::vector<std::int32_t> ys;
+    std::size_t ends_on = 0;
+};
+
+TEST(AmbientObjects, KindRules)
+{
+    KindCase const cases[] = {
+        { "a kind-5 spark with three frames shows 0, 1, 2 and ends on its fourth update", object_of(5),
+          { 11, 12, 13 }, {}, {}, 4 },
+        { "kind 1 with frame_div 0 advances a frame every 2 ticks", object_of(1), { 21, 21, 22, 22 }, {}, {}, 5 },
+        { "kind 1 with frame_div 3", object_of(1, [](auto& o) { o.frame_div = 3; }), { 21, 21, 21, 22 }, {}, {},
+          0 },
+        { "kind 8 shares kind 0's frames by age", object_of(8), { 1, 2 }, {}, {}, 3 },
+        { "kind 10 holds each frame 8 ticks", object_of(10), { 91, 91, 91, 91, 91, 91, 91, 91 }, {}, {}, 9 },
+        { "an object with delay 3 is first updated on the third update", object_of(5, [](auto& o) { o.delay = 3; }),
+          { 0, 0, 11, 12, 13 }, {}, {}, 6 },
+        { "kind 11 compares the low byte of each pair's first word with the age", object_of(11),
+          { 41, 41, 42, 42 }, {}, {}, 5 },
+        { "kind 17 compares with the age before the update", object_of(17), { 51, 51 }, {}, {}, 3 },
+        { "kind 38 without step takes the triples and sets the priority bit", object_of(38), { 81, 81, 82, 82 }, {},
+          {}, 5 },
+        { "kind 38 with a step takes the pairs, the timer added to the age",
+          object_of(38, [](auto& o) { o.step = 1; o.timer = 3; }), { 42, 42 }, {}, {}, 3 },
+        { "kind 31 alternates its two frames by the timer and ends at 0",
+          object_of(31, [](auto& o) { o.timer = 3; }), { 102, 100 }, {}, {}, 3 },
+        { "kind 36 steps its mapping each time the timer runs out and ends with its steps",
+          object_of(36, [](auto& o) { o.timer = 1; o.step = 2; o.mapping = 70; }), { 71 }, {}, {}, 2 },
+        { "orbit: still on the first update, then the radius shrinks and the mapping drops every 8 ticks",
+          object_of(33, [](auto& o) { o.origin_x = 100; o.origin_y = 60; o.timer = 8; o.mapping = 90; }),
+          { 90, 89, 89 }, { 117, 115, 114 }, { 60, 60, 60 }, 0 },
+        { "orbit ends when its timer reaches 0",
+          object_of(34, [](auto& o) { o.origin_x = 100; o.timer = 2; o.mapping = 90; }), { 90, 90 }, { 110, 109 },
+          {}, 3 },
+        { "kind 4 bounces off the floor at three quarters of its speed",
+          object_of(4, [](auto& o) { o.y = 100; o.vy = 0x40000; o.timer = 1; }), {}, {}, { 93, 90 }, 0 },
+        { "kind 12 bounces at half its speed and ends after its last bounce",
+          object_of(12, [](auto& o) { o.y = 100; o.vy = 0x40000; o.step = 2; o.timer = 10; }), {}, {}, { 94 }, 0 },
+        { "kind 12 on its last bounce ends", object_of(12, [](auto& o) { o.y = 100; o.vy = 0x40000; o.step = 1; }),
+          {}, {}, {}, 1 },
+        { "kind 19 ends below the view", object_of(19, [](auto& o) { o.y = 201; }), {}, {}, {}, 1 },
+        { "a drip slides through its ceiling, falls, lands 4 pixels above the floor's cell, splashes and ends",
+          object_of(20, [](auto& o) { o.y = -8; }), {}, {}, { 0, 8, 24, 40, 64, 96, 92, 92, 92 }, 10 },
+        { "kinds 14 to 16 end quietly until their particle rule exists", object_of(15), {}, {}, {}, 1 },
+        { "kind 29 blinks until its timer is below 0", object_of(29, [](auto& o) { o.timer = 1; }), {}, {}, {}, 2 },
+        { "kind 35 only moves", object_of(35, [](auto& o) { o.vx = 0x18000; }), {}, { 51, 53, 54 }, {}, 0 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = make_context();
+        RowTerrain terrain;
+        terrain.ceiling_y = 16;
+        context.ambient_objects.push_back(c.object);
+        std::size_t const updates = std::max({ c.mappings.size(), c.xs.size(), c.ys.size(), c.ends_on });
+        for (std::size_t u = 1; u <= updates; ++u) {
+            CombatOutcome outcome;
+            update(context, terrain, outcome);
+            if (u == c.ends_on) {
+                EXPECT_TRUE(context.ambient_objects.empty()) << "update " << u;
+                break;
+            }
+            ASSERT_EQ(context.ambient_objects.size(), 1u) << "ended early, on update " << u;
+            auto const& object = context.ambient_objects[0];
+            if (u <= c.mappings.size()) {
+                EXPECT_EQ(object.mapping, c.mappings[u - 1]) << "update " << u;
+            }
+            if (u <= c.xs.size()) {
+                EXPECT_EQ(object.x, c.xs[u - 1]) << "update " << u;
+            }
+            if (u <= c.ys.size()) {
+                EXPECT_EQ(object.y, c.ys[u - 1]) << "update " << u;
+            }
+        }
+    }
+}
+
+TEST(AmbientObjects, DripChangesItsLookAtEachStage)
+{
+    auto context = make_context();
+    RowTerrain terrain;
+    terrain.ceiling_y = 16;
+    context.ambient_objects.push_back(object_of(20, [](auto& o) { o.y = -8; }));
+    std::vector<std::uint16_t> attrs;
+    for (int u = 0; u < 9; ++u) {
+        CombatOutcome outcome;
+        update(context, terrain, outcome);
+        attrs.push_back(context.ambient_objects.at(0).attr);
+    }
+    auto const& op = context.tables.drip.op_923a;
+    std::vector<std::uint16_t> const expected { 0, 0, op[1], op[1], op[1], op[1], op[2], op[3], op[3] };
+    EXPECT_EQ(attrs, expected);
+}
+
+TEST(AmbientObjects, MotionSaturatesCarriesFractionsAndFlagsTheRange)
+{
+    auto context = make_context();
+    RowTerrain terrain;
+    context.ambient_objects.push_back(object_of(35, [](auto& o) {
+        o.vx = 0x7FFFFFF0;
+        o.ax = 0x100;
+    }));
+    context.ambient_objects.push_back(object_of(35, [](auto& o) { o.vy = -1; }));
+    CombatOutcome outcome;
+    update(context, terrain, outcome);
+    auto const& fast = context.ambient_objects[0];
+    EXPECT_EQ(fast.vx, 0x7FFFFFFF);
+    EXPECT_EQ(fast.x, 50 + 32767);
+    EXPECT_EQ(fast.x_frac, 0xFFFF);
+    EXPECT_TRUE(fast.flags & AmbientObject::OUT_OF_RANGE);
+    auto const& slow = context.ambient_objects[1];
+    EXPECT_EQ(slow.y, 49);
+    EXPECT_EQ(slow.y_frac, 0xFFFF);
+    EXPECT_FALSE(slow.flags & AmbientObject::OUT_OF_RANGE);
+
+    // Out of range, kinds 18 and 21 end where they are.
+    for (std::uint8_t kind : { 18, 21 }) {
+        context.ambient_objects = { object_of(kind, [](auto& o) {
+            o.flags = AmbientObject::OUT_OF_RANGE;
+            o.vx = 0x10000;
+        }) };
+        update(context, terrain, outcome);
+        EXPECT_TRUE(context.ambient_objects.empty()) << int(kind);
+    }
+}
+
+TEST(AmbientObjects, CreatorsStepTheirOwnKinds)
+{
+    auto context = make_context();
+    RowTerrain terrain;
+    for (std::uint8_t kind : { 13, 25, 26, 27, 28, 37 })
+        context.ambient_objects.push_back(object_of(kind, [](auto& o) {
+            o.delay = 1;
+            o.vx = 0x10000;
+        }));
+    auto const before = context.ambient_objects;
+    CombatOutcome outcome;
+    update(context, terrain, outcome);
+    EXPECT_EQ(context.ambient_objects, before);
+}
+
+TEST(AmbientObjects, LauncherBurstsIntoSparksAppendedAfterTheUpdate)
+{
+    auto context = make_context();
+    RowTerrain terrain;
+    context.random.set_word(0x1234);
+    context.ambient_objects.push_back(object_of(35));
+    context.ambient_objects.push_back(object_of(30, [](auto& o) {
+        o.step = 1;
+        o.y = 100;
+        o.timer = 9;
+    }));
+    CombatOutcome outcome;
+    update(context, terrain, outcome);
+
+    ASSERT_EQ(context.ambient_objects.size(), 3u);
+    EXPECT_EQ(context.ambient_objects[0].kind, 35);
+    auto const& spark = context.ambient_objects[1];
+    EXPECT_EQ(spark.kind, 31);
+    // r = $1234: e = $5B04, t = $05000000, v = $FFFE6800; gravity $2000.
+    EXPECT_EQ(spark.vx, 0x1400);
+    EXPECT_EQ(spark.x, 50);
+    EXPECT_EQ(spark.vy, -0x17800);
+    EXPECT_EQ(spark.y, 98);
+    EXPECT_EQ(spark.ay, 0x2000);
+    EXPECT_EQ(spark.x_frac, 0x1400);
+    EXPECT_EQ(spark.y_frac, 0x8800);
+    EXPECT_EQ(spark.timer, 4);
+    EXPECT_EQ(spark.mapping, 102);
+    EXPECT_EQ(spark.attr, 0x2345);
+    EXPECT_EQ(spark.age, 1);
+    EXPECT_EQ(context.ambient_objects[2].kind, 31);
+    EXPECT_NE(context.ambient_objects[2].vx, spark.vx);
+    // One debris step per spark.
+    EXPECT_EQ(context.random.word(), combat::Random::debris(combat::Random::debris(0x1234)));
+}
+
+TEST(AmbientObjects, LauncherWaitsThenTakesOff)
+{
+    auto context = make_context();
+    RowTerrain terrain;
+    context.ambient_objects.push_back(object_of(30, [](auto& o) { o.timer = 2; }));
+    CombatOutcome outcome;
+    update(context, terrain, outcome);
+    EXPECT_EQ(context.ambient_objects[0].step, 0);
+    update(context, terrain, outcome);
+    auto const& launcher = context.ambient_objects[0];
+    EXPECT_EQ(launcher.step, 1);
+    EXPECT_EQ(launcher.timer, 30);
+    EXPECT_EQ(launcher.vx, 0x18000);
+    EXPECT_EQ(launcher.vy, -0x30000 + 0x4000);
+    EXPECT_EQ(launcher.x, 51);
+}
+
+TEST(AmbientObjects, FallingBlockPushesThePlayerItTouches)
+{
+    struct Case {
+        char const* name;
+        std::uint8_t step;
+        std::int32_t timer;
+        std::int32_t player_x;
+        bool pushes;
+        std::int32_t y;
+    } const cases[] = {
+        { "falling onto the player", 1, 5, 55, true, 51 },
+        { "the player beside it", 1, 5, 67, false, 51 },
+        { "waiting over the player", 0, 5, 50, true, 50 },
+        { "the tick it starts to fall does nothing else", 0, 1, 50, false, 50 },
+        { "landed, still pushing", 2, 0, 50, true, 50 },
+    };
+    for (auto const& c : cases) {
+        auto context = make_context();
+        RowTerrain terrain;
+        context.ambient_objects.push_back(object_of(32, [&](auto& o) {
+            o.step = c.step;
+            o.timer = c.timer;
+            o.mapping = 7;
+        }));
+        CombatOutcome outcome;
+        update(context, terrain, outcome, c.player_x, 50);
+        ASSERT_EQ(outcome.signals.size(), c.pushes ? 1u : 0u) << c.name;
+        if (c.pushes) {
+            EXPECT_EQ(outcome.signals[0].kind(), game_types::SignalKind::PushPlayer) << c.name;
+            EXPECT_EQ(outcome.signals[0].a(), 6) << c.name;
+        }
+        EXPECT_EQ(context.ambient_objects.at(0).y, c.y) << c.name;
+    }
+}
+
+TEST(AmbientObjects, HitSparksOfTheTick)
+{
+    auto context = make_context();
+    RowTerrain terrain;
+    context.slots.resize(3);
+    context.slots[0].hit_from_kind = enemies::HIT_FROM_HURT;
+    context.slots[0].hit_from_x = 70;
+    context.slots[0].hit_from_y = 80;
+    context.slots[1].hit_from_kind = enemies::HIT_FROM_DEFEAT;
+    context.slots[1].hit_from_x = 90;
+    CombatOutcome outcome;
+    update(context, terrain, outcome);
+    ASSERT_EQ(context.ambient_objects.size(), 2u);
+    EXPECT_EQ(context.ambient_objects[0].kind, 5);
+    EXPECT_EQ(context.ambient_objects[0].x, 70);
+    EXPECT_EQ(context.ambient_objects[0].y, 80);
+    EXPECT_EQ(context.ambient_objects[0].mapping, 11);
+    EXPECT_EQ(context.ambient_objects[1].kind, 6);
+    EXPECT_EQ(context.ambient_objects[1].mapping, 61);
+    for (auto const& slot : context.slots) EXPECT_EQ(slot.hit_from_kind, enemies::HIT_FROM_NONE);
+}
+
+TEST(AmbientObjects, PushBack)
+{
+    for (std::int32_t const player_x : { 100, 10 }) {
+        auto context = make_context();
+        RowTerrain terrain;
+        context.timed_effect = { 50, 48, 2 };
+        std::vector<std::int32_t> values;
+        for (int u = 0; u < 60; ++u) {
+            CombatOutcome outcome;
+            update(context, terrain, outcome, player_x);
+            for (auto const& signal : outcome.signals) {
+                EXPECT_EQ(signal.kind(), game_types::SignalKind::PushBack);
+                values.push_back(signal.a());
+            }
+        }
+        std::vector<std::int32_t> expected { 752 };
+        for (std::int32_t v = 736; v >= 16; v -= 16) expected.push_back(v);
+        if (player_x < 50)
+            for (auto& v : expected) v = -v;
+        EXPECT_EQ(values, expected) << player_x;
+        EXPECT_EQ(context.timed_effect.tag, PUSH_BACK_NONE);
+    }
+}
+
+std::vector<AmbientObject> particles(std::size_t n, std::uint8_t kind, std::uint8_t counted)
+{
+    AmbientObject object;
+    object.kind = kind;
+    object.counted = counted;
+    object.delay = 100;
+    return std::vector<AmbientObject>(n, object);
+}
+
+TEST(AmbientGenerator, ParticleLimitStillAdvancesTheRandomWord)
+{
+    struct Case {
+        char const* name;
+        std::uint8_t generator;
+        std::vector<AmbientObject> present;
+        bool makes;
+        std::uint16_t random_after; // from 0
+    } const cases[] = {
+        { "drips: 29 counted make one more with a second slow step", 2, particles(29, 18, 0), true, 6 },
+        { "drips: 30 counted make none, but the countdown's slow step runs", 2, particles(30, 18, 0), false, 1 },
+        { "drips count kind-23 drops only when not counted", 2, particles(30, 23, 1), true, 6 },
+        { "drips: 30 uncounted kind-23 drops are the limit", 2, particles(30, 23, 0), false, 1 },
+        { "bubbles count kind-23 drops only when counted", 3, particles(30, 23, 0), true, 156 },
+        { "bubbles: 30 counted kind-23 drops are the limit", 3, particles(30, 23, 1), false, 1 },
+        { "bubbles do not count blown particles", 3, particles(30, 18, 0), true, 156 },
+        { "blown particles: 30 counted make none, the debris step runs", 1, particles(30, 22, 0), false, 31 },
+    };
+    for (auto const& c : cases) {
+        auto context = make_context();
+        context.ambient_generator.kind = c.generator;
+        context.ambient_objects = c.present;
+        run_ambient_generator(context, 0, 0);
+        EXPECT_EQ(context.ambient_objects.size(), c.present.size() + (c.makes ? 1 : 0)) << c.name;
+        EXPECT_EQ(context.random.word(), c.random_after) << c.name;
+    }
+}
+
+TEST(AmbientGenerator, Countdowns)
+{
+    auto context = make_context();
+    context.ambient_generator.kind = 2;
+    context.ambient_generator.countdown = 2;
+    run_ambient_generator(context, 0, 0);
+    run_ambient_generator(context, 0, 0);
+    EXPECT_TRUE(context.ambient_objects.empty());
+    run_ambient_generator(context, 0, 0);
+    ASSERT_EQ(context.ambient_objects.size(), 1u);
+    // The countdown restarts from the random word after the first slow step (1): (1 & $0F) + 20.
+    EXPECT_EQ(context.ambient_generator.countdown, 21);
+
+    // Blown particles come only on ticks the mask lets through.
+    context = make_context();
+    context.tables.drip.op_9174 = 7;
+    context.ambient_generator.kind = 1;
+    context.ambient_generator.ticks = 3;
+    run_ambient_generator(context, 0, 0);
+    EXPECT_TRUE(context.ambient_objects.empty());
+    EXPECT_EQ(context.random.word(), 0);
+    context.ambient_generator.ticks = 8;
+    run_ambient_generator(context, 0, 0);
+    EXPECT_EQ(context.ambient_objects.size(), 1u);
+    EXPECT_EQ(context.ambient_generator.seconds, 1);
+}
+
+// The particle one run of the generator makes from r = 0 with the given camera.
+AmbientObject first_particle(std::uint8_t generator, std::int32_t camera_x, std::int32_t camera_y,
+                             std::function<void(combat::DripTable&)> const& set = {})
+{
+    auto context = make_context();
+    if (set) set(context.tables.drip);
+    context.ambient_generator.kind = generator;
+    run_ambient_generator(context, camera_x, camera_y);
+    EXPECT_EQ(context.ambient_objects.size(), 1u);
+    return context.ambient_objects.empty() ? AmbientObject {} : context.ambient_objects[0];
+}
+
+TEST(AmbientGenerator, ParticlesOfEachKind)
+{
+    // Blown: the debris step gives 31, p = 1 on the first particle.
+    auto const blown = first_particle(1, 1000, 200, [](auto& drip) {
+        drip.op_9194 = 330;
+        drip.op_91a0 = 20;
+        drip.op_91aa = 0x3F;
+        drip.op_91be = 0x30000;
+    });
+    EXPECT_EQ(blown.kind, 18);
+    EXPECT_EQ(blown.x, 1330);
+    EXPECT_EQ(blown.y, 221);
+    EXPECT_EQ(blown.vx, (0x30000 - 6) >> 1);
+    EXPECT_EQ(blown.ay, 0x20 - (31 & 7));
+    EXPECT_EQ(blown.ax, (0x20 - 7) >> 1);
+    EXPECT_EQ(blown.mapping, 0x99);
+    EXPECT_EQ(blown.attr, 0x4000);
+
+    // Drip: slow steps give 1, then 6.
+    auto const drip = first_particle(2, 1000, 205);
+    EXPECT_EQ(drip.kind, 20);
+    EXPECT_EQ(drip.x, 1000 + 40 + 6);
+    EXPECT_EQ(drip.y, 192 - 8);
+    EXPECT_EQ(drip.attr, 0x2010);
+
+    // Bubble: the slow step gives r1 = 1, the debris step r2 = 156 (i = 0); r1 * 25 + 6 = 31, k = 3.
+    auto const bubble = first_particle(3, 1000, 0);
+    EXPECT_EQ(bubble.kind, 21);
+    EXPECT_EQ(bubble.counted, 1);
+    EXPECT_EQ(bubble.x, 1000 + 16 + (6 & 0x3F));
+    EXPECT_EQ(bubble.y, 230);
+    EXPECT_EQ(bubble.vy, 31 - (3 << 16));
+    EXPECT_EQ(bubble.ay, std::int32_t(0xFFFFFFFD));
+    EXPECT_EQ(bubble.mapping, 201);
+    EXPECT_EQ(bubble.attr, 0x3001);
+}
+
+} // namespace
+} // namespace quillon::section_combat
