@@ -14,11 +14,10 @@ inline constexpr std::uint16_t STAR_MAPPING = 202;
 inline constexpr std::uint16_t TURN_FLIP_BITS = 0x1800;
 inline constexpr std::uint16_t TURN_H_FLIP = 0x0800;
 inline constexpr std::uint16_t TURN_V_FLIP = 0x1000;
-inline constexpr std::uint8_t WATER_CELL = 15;
 inline constexpr std::uint16_t STAR_MAX_AGE = 254;
 
-// Cells 1, 3, 4 and 14 stop a star.
-bool wall_cell(std::uint8_t code) { return code < 16 && ((0x401Au >> code) & 1) != 0; }
+// The cells a star strikes and falls from: 1, 3, 4 and 14.
+inline constexpr assets::CodeSet STAR_WALL_CODES { 0x401A };
 
 // The view's left edge: the camera at the usual width, else the wider view placed inside the allowed range.
 std::int64_t view_left(CombatContext const& context, std::int32_t camera_x)
@@ -129,11 +128,11 @@ void probe_star_terrain(assets::CollisionMap const& terrain, ThrownStar& star, s
     auto const py = star.y >> 16;
     auto const code = px < 0 || py < 0 ? std::uint8_t { 0 } : terrain.cell_code(px, py);
     bool const was_in_water = star.in_water != 0;
-    star.in_water = code == WATER_CELL ? 1 : 0;
-    if (wall_cell(code)) {
+    star.in_water = code == assets::WATER_CODE ? 1 : 0;
+    if (STAR_WALL_CODES.contains(code)) {
         fallen.push_back({ px, py, star.vx, star.vy, star.serial, star.mapping, star.layer });
         star.age = STAR_GONE;
-    } else if (code == WATER_CELL && !was_in_water) {
+    } else if (code == assets::WATER_CODE && !was_in_water) {
         splashes.push_back({ px, py, star.vx < 0 });
     }
 }
