@@ -22,12 +22,12 @@ bool ContextCombatLink::dead() const { return m_context.player_dead != 0; }
 void ContextCombatLink::mark_dead()
 {
     m_context.player_dead = 1;
-    cast_blocked = false;
+    m_cast_blocked = false;
 }
 
 bool ContextCombatLink::may_cast() const
 {
-    return m_context.player_dead == 0 && m_context.ninjutsu_stock != 0 && !cast_blocked;
+    return m_context.player_dead == 0 && m_context.ninjutsu_stock != 0 && !m_cast_blocked;
 }
 
 std::uint8_t ContextCombatLink::ninjutsu_kind() const { return m_context.ninjutsu_byte; }

@@ -18,7 +18,8 @@ public:
         : m_context(context) { }
 
     // While set (the game's own state), no ninjutsu may be cast; a death clears it.
-    bool cast_blocked = false;
+    bool cast_blocked() const { return m_cast_blocked; }
+    void set_cast_blocked(bool blocked) { m_cast_blocked = blocked; }
 
     std::uint16_t health() const override;
     void set_health(std::uint16_t value) override;
@@ -33,6 +34,7 @@ public:
 
 private:
     CombatContext& m_context;
+    bool m_cast_blocked = false;
 };
 
 } // namespace quillon::section_combat

@@ -65,11 +65,11 @@ TEST(PlayerCombatLink, Ninjutsu)
     ContextCombatLink link(context);
     EXPECT_FALSE(link.may_cast()) << "no stock";
     context.ninjutsu_stock = 1;
-    link.cast_blocked = true;
+    link.set_cast_blocked(true);
     EXPECT_FALSE(link.may_cast()) << "blocked";
     link.mark_dead();
     EXPECT_TRUE(link.dead());
-    EXPECT_FALSE(link.cast_blocked) << "a death clears the block";
+    EXPECT_FALSE(link.cast_blocked()) << "a death clears the block";
     EXPECT_FALSE(link.may_cast()) << "but the dead cast nothing";
 }
 
