@@ -1,9 +1,9 @@
 #pragma once
 
-// What the player's attack passes read of an instance: its type, its box and
-// whether its layer is the attack's.
+// What the player's attack passes read of an instance and of the tables:
+// its type, which classes take attacks, the sound of an event. The instance's
+// box is step.h's slot_hit_box.
 
-#include "combat/hit_boxes.h"
 #include "section_combat/context.h"
 
 #include <cstddef>
@@ -17,16 +17,6 @@ inline std::optional<std::uint16_t> slot_type(CombatContext const& context, std:
 {
     if (i >= context.spawn_records.size()) return std::nullopt;
     return context.spawn_records[i].type;
-}
-
-inline combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::EnemySlot const& slot)
-{
-    return combat::object_hit_box(mappings, { .x = slot.x,
-                                              .y = slot.y,
-                                              .facing = slot.facing_left ? combat::Facing::Left : combat::Facing::Right,
-                                              .box_id = slot.box_id,
-                                              .explicit_box = slot.explicit_box,
-                                              .attr_override = slot.attr_override });
 }
 
 inline std::uint8_t event_sound(CombatContext const& context, std::size_t n)

@@ -4,14 +4,6 @@
 
 namespace quillon::section_combat {
 
-combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left)
-{
-    auto const frame = context.player_frame;
-    std::uint16_t const mapping = frame < context.player_mappings.size() ? context.player_mappings[frame] : 0;
-    return combat::mapping_box_at(context.mappings, mapping, x, y,
-                                  facing_left ? combat::Facing::Left : combat::Facing::Right);
-}
-
 void update_player_weapons(CombatContext& context, std::int32_t player_x, std::int32_t player_y, bool facing_left,
                            std::int32_t camera_x, std::int32_t camera_y, assets::CollisionMap const& terrain,
                            CombatOutcome& outcome)

@@ -42,9 +42,6 @@ std::pair<std::int32_t, std::int32_t> swing_origin(CombatContext const& context,
 inline constexpr std::size_t MAX_PLAYER_OBJECTS = 8;
 std::size_t live_player_objects(CombatContext const& context);
 
-// The box of the player's current frame (all zero when the frame has no mapping).
-combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left);
-
 // The parts of update_player_weapons. The star step leaves what the probes
 // found (walls struck, water entered) for the caller to carry out after it.
 void probe_star_terrain(assets::CollisionMap const& terrain, ThrownStar& star,
