@@ -39,8 +39,7 @@ CombatContext burst_in_flight()
     return context;
 }
 
-// The stars and the swing of the weapon step, once per tick; the goal for the whole step is under 5
-// microseconds with 8 stars in flight.
+// Once per tick; the goal is under 5 microseconds with 8 stars in flight.
 void weapon_step_burst(benchmark::State& state)
 {
     auto context = burst_in_flight();
@@ -49,16 +48,11 @@ void weapon_step_burst(benchmark::State& state)
     quillon::test::OpenTerrain terrain; // nothing for a star to strike
     CombatOutcome outcome;
     outcome.sounds.reserve(64);
-    std::vector<FallenStarRequest> fallen;
-    std::vector<SplashRequest> splashes;
     for (auto _ : state) {
         context.thrown_stars.assign(stars.begin(), stars.end());
         context.swing = swing;
         outcome.sounds.clear();
-        fallen.clear();
-        splashes.clear();
-        step_thrown_stars(context, 840, 200, terrain, outcome, fallen, splashes);
-        step_melee_swing(context, 1000, 400, false, outcome);
+        update_player_weapons(context, 1000, 400, false, 840, 200, terrain, outcome);
         benchmark::DoNotOptimize(context.thrown_stars.data());
     }
     if (context.thrown_stars.size() != 8) state.SkipWithError("the burst did not stay in flight");

@@ -4,7 +4,7 @@
 #include "section_combat/slot_targets.h"
 #include "section_combat/step.h"
 
-#include <algorithm>
+#include <optional>
 
 namespace quillon::section_combat {
 
@@ -18,17 +18,6 @@ inline constexpr std::uint16_t STAR_MAX_AGE = 254;
 
 // The cells a star strikes and falls from: 1, 3, 4 and 14.
 inline constexpr assets::CodeSet STAR_WALL_CODES { 0x401A };
-
-// The view's left edge: the camera at the usual width, else the wider view placed inside the allowed range.
-std::int64_t view_left(CombatContext const& context, std::int32_t camera_x)
-{
-    std::int64_t const width = context.view_width;
-    std::int64_t const low = context.view_min_x;
-    std::int64_t const span = std::int64_t { context.view_max_x } - low;
-    if (width == 320) return camera_x;
-    if (span < width) return low - (width - span) / 2;
-    return low + std::clamp<std::int64_t>(camera_x - low - (width - 320) / 2, 0, span - width);
-}
 
 bool ended(ThrownStar const& star) { return star.age == STAR_GONE; }
 
@@ -52,16 +41,13 @@ void turn_star(CombatContext const& context, ThrownStar& star)
     star.vy = (w & TURN_V_FLIP) != 0 ? wrap32(-std::int64_t { vy }) : vy;
 }
 
-combat::HitBox star_box(combat::MappingTable const& mappings, ThrownStar const& star, std::int32_t px, std::int32_t py)
+// None when its mapping is missing: such a star hits nothing.
+std::optional<combat::HitBox> star_box(combat::MappingTable const& mappings, ThrownStar const& star, std::int32_t px,
+                                       std::int32_t py)
 {
     bool const mirrored = star.has_flip_bits != 0 ? (star.flip_bits & TURN_H_FLIP) != 0 : star.facing_left != 0;
     bool const flipped = star.has_flip_bits != 0 && (star.flip_bits & TURN_V_FLIP) != 0;
-    return combat::object_hit_box(
-        mappings, { .x = px,
-                    .y = py,
-                    .facing = mirrored ? combat::Facing::Left : combat::Facing::Right,
-                    .box_id = star.mapping,
-                    .attr_override = flipped ? std::optional<std::uint16_t> { combat::ATTR_VERTICAL_FLIP } : std::nullopt });
+    return placed_mapping_box(mappings, star.mapping, px, py, mirrored, flipped);
 }
 
 // A parrying instance sends the star turning from its own direction; type $18 spreads them by the tick.
@@ -83,13 +69,14 @@ void strike_instances(CombatContext& context, ThrownStar& star, std::int32_t px,
                       CombatOutcome& outcome)
 {
     auto const box = star_box(context.mappings, star, px, py);
+    if (!box) return;
     for (std::size_t i = 0; i < context.slots.size(); ++i) {
         auto const type = slot_type(context, i);
         auto& slot = context.slots[i];
         if (!type || slot.pending_attack || !slot.fighting() || slot.layer != star.layer) continue;
         if (*type == 0x8C || *type == 0x90) continue;
         auto const hit_class = context.registry.hit_class(*type, slot, star.power);
-        if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.mappings, slot), box)) continue;
+        if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.mappings, slot), *box)) continue;
         if (hit_class == CLASS_PARRY) {
             parry(context, star, *type, py, slot.y);
             continue;
@@ -141,8 +128,7 @@ void step_thrown_stars(CombatContext& context, std::int32_t camera_x, std::int32
                        assets::CollisionMap const& terrain, CombatOutcome& outcome,
                        std::vector<FallenStarRequest>& fallen, std::vector<SplashRequest>& splashes)
 {
-    auto const left = view_left(context, camera_x);
-    auto const right = left + context.view_width;
+    auto const view = view_window(context, camera_x);
     for (auto& star : context.thrown_stars) {
         if (ended(star)) continue;
         star.age += 1;
@@ -160,8 +146,8 @@ void step_thrown_stars(CombatContext& context, std::int32_t camera_x, std::int32
         if (ended(star) || star.hit_pending != 0) continue;
         probe_star_terrain(terrain, star, fallen, splashes);
         if (ended(star)) continue;
-        bool const out = px < left - 64 || px > right + 64 || py < std::int64_t { camera_y } - 64
-            || py > std::int64_t { camera_y } + 288;
+        bool const out = px < std::int64_t { view.left } - 64 || px > std::int64_t { view.right } + 64
+            || py < std::int64_t { camera_y } - 64 || py > std::int64_t { camera_y } + 288;
         if (star.age > STAR_MAX_AGE || out) star.age = STAR_GONE;
     }
     std::erase_if(context.thrown_stars, ended);
