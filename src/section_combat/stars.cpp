@@ -90,12 +90,8 @@ void strike_instances(CombatContext& context, ThrownStar& star, std::int32_t px,
                                  .power = star.power,
                                  .sound = event_sound(context, EVENT_STAR_HIT) };
         if (context.defer_hits != 0) {
-            context.attack_id_counter += 1;
-            attack.kind = enemies::AttackKind::Serial;
-            attack.hit_serial = context.attack_id_counter;
-            slot.pending_attack = attack;
             star.hit_pending = 1;
-            star.hit_serial = context.attack_id_counter;
+            star.hit_serial = defer_hit_to_slot(context.attack_id_counter, slot, attack);
         } else {
             apply_hit_to_slot(context.registry, *type, context.spawn_records[i].score_bcd, slot, attack, outcome);
             star.hit_pending = 0;

@@ -136,12 +136,8 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
                                  .power = shape.damage,
                                  .sound = event_sound(context, shape.hit_sound) };
         if (context.defer_hits != 0) {
-            context.attack_id_counter += 1;
-            attack.kind = enemies::AttackKind::Serial;
-            attack.hit_serial = context.attack_id_counter;
-            slot.pending_attack = attack;
             context.swing.state = SWING_PENDING;
-            context.swing.hit_serial = context.attack_id_counter;
+            context.swing.hit_serial = defer_hit_to_slot(context.attack_id_counter, slot, attack);
         } else {
             apply_hit_to_slot(context.registry, *type, context.spawn_records[i].score_bcd, slot, attack, outcome);
             context.swing_box_valid = 0;
