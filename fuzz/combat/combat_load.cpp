@@ -1,8 +1,9 @@
-// Loads a part's combat data and the boss palettes from a mutated default
-// fixture; the first input byte picks the part.
+// Builds a part's combat context (and resets a copy of it) and reads the boss
+// palettes from a mutated default fixture; the first input byte picks the part.
 #include "bosses/palette.h"
 #include "combat/loading.h"
 #include "fixture_mutation.h"
+#include "section_combat/context.h"
 
 #include <vector>
 
@@ -40,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     fuzz::FixtureMutation mutation(REGIONS, data, size);
     rom::RomBytes rom = mutation.rom();
 
-    if (auto loaded = combat::load_section_combat_data(rom, id)) {
-        (void)combat::spawn_record_report(loaded->spawn_records, {});
+    // The context's build reads everything the combat data loader reads, in the same order.
+    if (auto context = section_combat::load_section_combat(rom, id)) {
+        (void)combat::spawn_record_report(context->spawn_records, {});
+        auto copy = *context;
+        section_combat::reset_section_combat(copy);
     }
     (void)combat::spawn_entries_of_type(rom, id.round, 0x14);
     (void)combat::read_boss_record(rom, data[0] % 9);

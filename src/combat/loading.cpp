@@ -71,7 +71,7 @@ SpawnRecord boss_spawn_record(BossRecord const& boss)
     return record;
 }
 
-Result<SectionCombatData> load_section_combat_data(rom::RomBytes rom, stage::StageId id)
+Result<SectionCombatData> load_section_combat_head(rom::RomBytes rom, stage::StageId id)
 {
     SectionCombatData data;
     data.flags = TRY(section_part_flags(rom, id));
@@ -79,12 +79,15 @@ Result<SectionCombatData> load_section_combat_data(rom::RomBytes rom, stage::Sta
         data.spawn_records = TRY(read_spawn_list(rom, id));
     data.mappings = TRY(load_combat_mappings(rom));
     data.tables = TRY(load_combat_rom_tables(rom));
+    return data;
+}
+
+Result<void> load_section_combat_rest(rom::RomBytes rom, stage::StageId id, SectionCombatData& data)
+{
     data.object_art_bases = TRY(read_object_art_bases(rom, TRY(part_combat_header(rom, id))));
     data.resident = TRY(read_resident_art(rom, data.flags));
     data.powered_tiles = TRY(read_powered_art(rom));
     data.boss = TRY(section_boss_record(rom, id));
-    if (data.boss)
-        data.spawn_records.push_back(boss_spawn_record(*data.boss));
     data.defaults = TRY(read_run_defaults(rom));
 
     auto parts = TRY(stage::read_stage_parts(rom, id.round_index(), id.substage_index()));
@@ -100,6 +103,15 @@ Result<SectionCombatData> load_section_combat_data(rom::RomBytes rom, stage::Sta
     data.tuning = TRY(load_combat_tuning(rom));
     data.extra_art = TRY(read_extra_art(rom));
     data.ambient_kind = part ? ambient_kind(part->words[14]) : 0;
+    return {};
+}
+
+Result<SectionCombatData> load_section_combat_data(rom::RomBytes rom, stage::StageId id)
+{
+    auto data = TRY(load_section_combat_head(rom, id));
+    TRY(load_section_combat_rest(rom, id, data));
+    if (data.boss)
+        data.spawn_records.push_back(boss_spawn_record(*data.boss));
     return data;
 }
 

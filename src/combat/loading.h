@@ -71,6 +71,14 @@ Result<std::uint8_t> read_projectile_damage(rom::RomBytes rom);
 // The boss as a spawn record: type 256, flags $8000, the record's values.
 SpawnRecord boss_spawn_record(BossRecord const& boss);
 
+// The combat context's build reads the cartridge in two halves and builds the
+// round's handlers between them: first the flags, spawn list, mappings and
+// tables; then everything from the object graphics groups on. The second half
+// keeps the boss in `boss` and leaves the spawn records alone.
+Result<SectionCombatData> load_section_combat_head(rom::RomBytes rom, stage::StageId id);
+Result<void> load_section_combat_rest(rom::RomBytes rom, stage::StageId id, SectionCombatData& data);
+
+// Both halves, with the boss appended to the spawn records.
 Result<SectionCombatData> load_section_combat_data(rom::RomBytes rom, stage::StageId id);
 
 } // namespace quillon::combat

@@ -118,6 +118,8 @@ struct SpritePiece {
 struct SpriteMapping {
     std::array<std::uint8_t, 4> header {}; // as stored; callers read single bytes
     std::vector<SpritePiece> pieces;       // 1..80, in ROM order
+
+    bool operator==(SpriteMapping const&) const = default;
 };
 
 inline constexpr std::uint64_t SPRITE_MAPPING_TABLE = 0x43222;

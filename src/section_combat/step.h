@@ -39,6 +39,12 @@ enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_
                                  std::int32_t player_y, bool facing_left, std::int32_t camera_x,
                                  std::int32_t camera_y);
 
+// The player's box at a position: the box of the mapping player_frame selects (0 past the list's end).
+combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left);
+
+// An instance's hit box.
+combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::EnemySlot const& slot);
+
 // The BCD score word as a number: $1234 is 1,234.
 std::uint32_t bcd_score(std::uint16_t score_bcd);
 

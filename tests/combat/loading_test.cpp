@@ -1,5 +1,6 @@
 #include "combat/loading.h"
 
+#include "fixture/broken_combat.h"
 #include "fixture/combat_data.h"
 #include "fixture/default_fixture.h"
 #include "fixture/stage_plan.h"
@@ -16,7 +17,6 @@ namespace {
 using fixture::Variant;
 
 rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
-std::uint32_t long_at(rom::RomBytes rom, std::uint64_t at) { return rom::read_long(rom, at).value(); }
 
 TEST(SectionCombatData, LoadsForEveryPartOfEveryFixtureSubstage)
 {
@@ -58,83 +58,9 @@ TEST(SectionCombatData, AmbientKindComesOnlyFrom4_8And16)
         EXPECT_EQ(ambient_kind(code), kind) << code;
 }
 
-// Where the fixture's data lies, for the broken variants.
-struct Places {
-    std::uint64_t header_1_1_0, list_a, list_b, resident_block_0, list_a_pointer;
-};
-Places places()
-{
-    rom::RomBytes rom = fixture_rom();
-    std::uint64_t t = long_at(rom, 0x80008), u = long_at(rom, t), v = long_at(rom, t + 4);
-    return { long_at(rom, long_at(rom, long_at(rom, 0x41EFA))), long_at(rom, v + long_at(rom, u + 0x10)),
-             long_at(rom, v + long_at(rom, u + 0x14)), long_at(rom, long_at(rom, 0x8001C)), v + long_at(rom, u + 0x10) };
-}
-
 TEST(SectionCombatData, BrokenCartridgesFailWithTheirMessage)
 {
-    Places const at = places();
-    // 80 pieces without an end: the mapping never ends.
-    constexpr std::uint64_t BAD_MAPPING = 0x4B000;
-    constexpr std::uint64_t FREE = 0xFD000; // zeros near the pool's end
-    std::vector<std::uint8_t> const unterminated(4 + 6 * 80, 0);
-    auto sequence = [](std::uint64_t start) {
-        Variant rom;
-        for (std::uint64_t i = 0; i < 64; ++i)
-            rom.word(start + 2 * i, 1);
-        return rom;
-    };
-    struct Case {
-        char const* name;
-        std::function<Variant()> make;
-        stage::StageId part;
-        char const* error;
-    } const cases[] = {
-        { "mapping $35B does not load",
-          [&] { return Variant().word(0x43222 + 2 * 0x35B, BAD_MAPPING - 0x43222).write(BAD_MAPPING, unterminated); },
-          { 1, 1, 0 }, "combat mapping $35b does not load" },
-        { "mapping $CA does not load before $35B",
-          [&] {
-              return Variant()
-                  .word(0x43222 + 2 * 0x35B, BAD_MAPPING - 0x43222)
-                  .word(0x43222 + 2 * 0xCA, BAD_MAPPING - 0x43222)
-                  .write(BAD_MAPPING, unterminated);
-          },
-          { 1, 1, 0 }, "combat mapping $ca does not load" },
-        { "a player frame names mapping 959", [] { return Variant().word(0x23ADE + 4 * 7, 959); }, { 1, 1, 0 },
-          "player mapping $3bf does not load" },
-        { "resident art one tile beyond video memory", [&] { return Variant().word(at.resident_block_0, 0x7FD); },
-          { 1, 1, 0 }, "combat resident art exceeds VRAM" },
-        { "resident art ending at video memory's end", [&] { return Variant().word(at.resident_block_0, 0x7FC); },
-          { 1, 1, 0 }, "" },
-        { "resident art shorter than its count", [&] { return Variant().word(at.resident_block_0 + 2, 0x20); }, { 1, 1, 0 },
-          "truncated combat resident art" },
-        { "powered art shorter than its count", [] { return Variant().word(fixture::POWERED_ART + 2, 0x20); }, { 1, 1, 0 },
-          "truncated powered resident art" },
-        { "an unterminated word sequence", [&] { return sequence(0x36784); }, { 1, 1, 0 },
-          "unterminated ROM sequence at $036784" },
-        { "an unterminated spawn list",
-          [&] {
-              // The header moves to free space with room for 32 entries.
-              Variant rom;
-              std::uint64_t row = long_at(rom, long_at(rom, 0x41EFA));
-              rom.word(row, FREE >> 16).word(row + 2, FREE & 0xFFFF).word(FREE, 0xFFFF);
-              for (std::uint64_t i = 0; i < 32; ++i)
-                  rom.word(FREE + 32 + 8 * i, 0x0100).word(FREE + 32 + 8 * i + 6, 0x14);
-              return rom;
-          },
-          { 1, 1, 0 }, "unterminated spawn list" },
-        { "an unsupported object type", [&] { return Variant().word(at.header_1_1_0 + 32 + 8 + 6, 0x26); }, { 1, 1, 0 },
-          "unsupported object type $26" },
-        { "a part outside the substage", [] { return Variant(); }, { 1, 1, 3 },
-          "1-1 part 3: combat part outside recovered sections" },
-        { "an unterminated object graphics group", [&] { return Variant().word(at.list_a_pointer, FREE >> 16).word(at.list_a_pointer + 2, FREE & 0xFFFF); }, { 1, 1, 0 },
-          "unterminated object graphics group" },
-        { "object graphics beyond $FFFF tiles", [&] { return Variant().word(at.list_a + 10, 0xFFFF).word(at.list_b + 6, 1); },
-          { 1, 1, 0 }, "object graphics base overflow" },
-        { "a boss jump that is not JMP.L", [] { return Variant().word(0x2A4D4, 0x4EB9); }, { 1, 3, 1 },
-          "Boss_Jumps entry at $2a4d4 is not jmp.l" },
-    };
-    for (auto const& c : cases) {
+    for (auto const& c : fixture::broken_combat_cartridges()) {
         Variant rom = c.make();
         auto data = load_section_combat_data(rom, c.part);
         if (*c.error == 0) {

@@ -1,0 +1,30 @@
+#include "section_combat/registry.h"
+
+#include "bosses/factory.h"
+#include "combat/boss_record.h"
+
+#include <array>
+
+namespace quillon::section_combat {
+
+namespace {
+
+using Registration = Result<void> (*)(rom::RomBytes, stage::StageId, enemies::HandlerRegistry&);
+
+// Rounds 1 to 7 in round order, then the boss parts ($78 and $7C). Every one
+// runs for every part, whatever its round; each is listed here once it exists.
+constexpr std::array<Registration, 0> REGISTRATIONS {};
+
+} // namespace
+
+Result<enemies::HandlerRegistry> build_handler_registry(rom::RomBytes rom, stage::StageId id)
+{
+    enemies::HandlerRegistry registry;
+    for (auto registration : REGISTRATIONS)
+        TRY(registration(rom, id, registry));
+    if (TRY(combat::section_boss_record(rom, id)))
+        registry.set_boss(TRY(bosses::boss_handler_for_round(rom, id, id.round_index())));
+    return registry;
+}
+
+} // namespace quillon::section_combat

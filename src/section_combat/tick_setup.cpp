@@ -1,0 +1,196 @@
+// What a tick sets up before and between the dispatches: the handlers' view
+// of the context, and the extra instances handlers asked for.
+
+#include "section_combat/step.h"
+#include "section_combat/tick_setup.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+namespace quillon::section_combat {
+
+namespace {
+
+// Where each swing kind strikes, from the player's position facing right.
+constexpr std::array<std::int32_t, 15> SWING_DX = { 12, 12, 16, 12, 0, 4, 20, 28, 12, 20, 36, 16, 20, 12, 28 };
+constexpr std::array<std::int32_t, 15> SWING_DY = { -48, -16, -60, -8, 0, -8, -40, -8, -8, -8, 24, -68, -24, -48, -8 };
+
+std::pair<std::int32_t, std::int32_t> ctx_player_position(CombatContext const& context, std::int32_t x, std::int32_t y)
+{
+    if (context.fixed_weapon_origin.flag & 1) return context.fixed_weapon_origin.origins[0];
+    return { x, y };
+}
+
+// The picture is centred on the 320-pixel camera and kept inside the view's limits.
+std::pair<std::int32_t, std::int32_t> view_window(CombatContext const& context, std::int32_t camera_x)
+{
+    auto const w = static_cast<std::int64_t>(context.view_width);
+    if (w == 320) return { 0, 320 };
+    auto const low = static_cast<std::int64_t>(context.view_min_x);
+    auto const rel = camera_x - low;
+    auto const range = context.view_max_x - low;
+    std::int64_t left = 0;
+    if (range < w)
+        left = -((w - range) / 2 + rel);
+    else
+        left = std::clamp(rel - (w - 320) / 2, std::int64_t { 0 }, range - w) - rel;
+    return { static_cast<std::int32_t>(left), static_cast<std::int32_t>(left + w) };
+}
+
+enemies::ParentSnapshot snapshot(enemies::EnemySlot const& slot)
+{
+    return { slot.scratch, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()), slot.facing_left, slot.layer };
+}
+
+std::vector<enemies::AttackPoint> attack_points(CombatContext const& context, std::int32_t x, std::int32_t y,
+                                                bool facing_left)
+{
+    std::vector<enemies::AttackPoint> points;
+    for (auto const& object : context.combat_objects) {
+        if (object.hostile == 0) points.push_back({ object.x, object.y, object.layer });
+    }
+    for (auto const& star : context.thrown_stars)
+        points.push_back({ star.x >> 16, star.y >> 16, star.layer });
+    if (context.swing.state != SWING_NONE) {
+        auto const kind = context.swing.kind;
+        auto [px, py] = std::pair { x, y };
+        if (context.fixed_weapon_origin.flag & 1)
+            std::tie(px, py) = context.fixed_weapon_origin.origins[kind == 3 || kind == 4 ? 0 : 1];
+        auto const dx = kind < SWING_DX.size() ? SWING_DX[kind] : 0;
+        auto const dy = kind < SWING_DY.size() ? SWING_DY[kind] : 0;
+        points.push_back({ facing_left ? px - dx : px + dx, py + dy, context.player_block.player_layer });
+    }
+    return points;
+}
+
+} // namespace
+
+combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left)
+{
+    auto const frame = context.player_frame;
+    std::uint16_t const id = frame < context.player_mappings.size() ? context.player_mappings[frame] : 0;
+    return combat::mapping_box_at(context.mappings, id, x, y, facing_left ? combat::Facing::Left : combat::Facing::Right);
+}
+
+combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::EnemySlot const& slot)
+{
+    return combat::object_hit_box(mappings, { slot.x, slot.y, slot.facing_left ? combat::Facing::Left : combat::Facing::Right,
+                                              slot.box_id, slot.explicit_box, slot.attr_override });
+}
+
+void refresh_snapshot(enemies::EnemyCtx& ctx, std::vector<enemies::EnemySlot> const& slots, std::size_t index)
+{
+    if (index < ctx.parents.size()) ctx.parents[index] = snapshot(slots[index]);
+}
+
+void refresh_snapshots(enemies::EnemyCtx& ctx, std::vector<enemies::EnemySlot> const& slots)
+{
+    ctx.parents.clear();
+    for (auto const& slot : slots)
+        ctx.parents.push_back(snapshot(slot));
+}
+
+enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_t>& sounds, std::int32_t player_x,
+                                 std::int32_t player_y, bool facing_left, std::int32_t camera_x,
+                                 std::int32_t camera_y)
+{
+    auto const [x, y] = ctx_player_position(context, player_x, player_y);
+    auto const [view_left, view_right] = view_window(context, camera_x);
+    enemies::EnemyCtx ctx {
+        .player_anim = context.player_anim,
+        .tick_handoff = std::exchange(context.tick_handoff, std::nullopt),
+        .extra_spawns = {},
+        .parents = {},
+        .signals = {},
+        .player_event = std::nullopt,
+        .aux_list = context.aux_list,
+        .tables = context.tables,
+        .mappings = context.mappings,
+        .object_art_bases = context.object_art_bases,
+        .ambient = context.ambient_objects,
+        .combat_objects = context.combat_objects,
+        .free_ids = context.free_ids,
+        .random = context.random,
+        .sounds = sounds,
+        .score = context.score,
+        .player_attacks = attack_points(context, x, y, facing_left),
+        .type_fc_count = context.enemy_tick_bytes[0],
+        .live_count = 0,
+        .player_x = x,
+        .player_y = y,
+        .camera_x = camera_x,
+        .camera_y = camera_y,
+        .view_left = view_left,
+        .view_right = view_right,
+        .current_index = 0,
+        .target_x = x,
+        .target_y = y,
+        .player_box = std::nullopt,
+        .player_input = context.player_input,
+        .forced_contact = 0,
+        .forced_contact_damage = 0,
+        .current_flags = 0,
+        .no_score = context.enemy_tick_byte,
+        .player_airborne = context.player_block.airborne,
+        .player_facing = static_cast<std::uint8_t>(facing_left),
+        .enemy_tick_word = { static_cast<std::uint8_t>(context.enemy_tick_word),
+                             static_cast<std::uint8_t>(context.enemy_tick_word >> 8) },
+        .player_effect = 0,
+        .enemy_tick_flag = context.enemy_tick_flag,
+        .projectile_damage = context.projectile_damage,
+        .sound_event_16 = context.sound_event_16,
+    };
+    if (context.player_box_off == 0 && context.player_block.player_layer == 0)
+        ctx.player_box = player_hit_box(context, x, y, facing_left);
+    refresh_snapshots(ctx, context.slots);
+    for (std::size_t i = 0; i < context.slots.size(); ++i) {
+        auto const& slot = context.slots[i];
+        if (slot.live() && slot.spawn_index < context.spawn_records.size()
+            && context.spawn_records[slot.spawn_index].type != combat::BOSS_TYPE)
+            ++ctx.live_count;
+    }
+    return ctx;
+}
+
+std::vector<std::size_t> add_spawned_enemies(combat::CombatRomTables const& tables,
+                                             std::vector<enemies::EnemySlot>& slots,
+                                             std::vector<combat::SpawnRecord>& records,
+                                             std::vector<enemies::SpawnedEnemy> const& queued)
+{
+    std::vector<std::size_t> added;
+    for (auto const& spawned : queued) {
+        auto const type = spawned.type;
+        if (type / 4u >= tables.type_params.size()) continue;
+        auto const& params = tables.type_params[type / 4u];
+        combat::SpawnRecord record;
+        record.routine = params.routine;
+        record.score_bcd = params.score_bcd;
+        record.contact_damage = params.contact_damage;
+        record.health_minus_1 = params.health_minus_1;
+        record.mapping_id = combat::is_supported_object_type(type) ? 0 : params.mapping_id;
+        record.x = spawned.slot.x;
+        record.y = spawned.slot.y;
+        record.flags = 0x8000;
+        record.type = type;
+
+        auto const reusable = [&](enemies::EnemySlot const& slot) {
+            return slot.free() && slot.spawn_index < records.size() && records[slot.spawn_index].entry_address == 0;
+        };
+        auto const index = static_cast<std::size_t>(std::ranges::find_if(slots, reusable) - slots.begin());
+        if (index < slots.size()) {
+            records[slots[index].spawn_index] = record;
+            auto const spawn_index = slots[index].spawn_index;
+            slots[index] = spawned.slot;
+            slots[index].spawn_index = spawn_index;
+        } else {
+            records.push_back(record);
+            slots.push_back(spawned.slot);
+            slots.back().spawn_index = records.size() - 1;
+        }
+        added.push_back(index);
+    }
+    return added;
+}
+
+} // namespace quillon::section_combat

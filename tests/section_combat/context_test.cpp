@@ -1,0 +1,234 @@
+#include "section_combat/context.h"
+
+#include "combat/loading.h"
+#include "fixture/broken_combat.h"
+#include "fixture/combat_data.h"
+#include "fixture/default_fixture.h"
+#include "fixture/stage_plan.h"
+#include "fixture/variant.h"
+#include "section_combat/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quillon::section_combat {
+namespace {
+
+using fixture::Variant;
+
+rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
+
+class QuietHandler final : public enemies::EnemyHandler {
+public:
+    std::string name() const override { return "Quiet"; }
+    void update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
+                assets::CollisionMap const&) const override { }
+};
+
+TEST(SectionCombat, LoadsEveryPartOfEveryFixtureSubstage)
+{
+    for (auto const& substage : fixture::stage_plan()) {
+        for (std::uint8_t p = 0; p < substage.parts.size(); ++p) {
+            stage::StageId id { substage.round, substage.substage, p };
+            auto context = load_section_combat(fixture_rom(), id);
+            ASSERT_TRUE(context) << stage::to_string(id) << ": " << context.error();
+            ASSERT_EQ(context->slots.size(), context->spawn_records.size()) << stage::to_string(id);
+            for (std::size_t i = 0; i < context->slots.size(); ++i) {
+                EXPECT_EQ(context->slots[i].spawn_index, i);
+                EXPECT_EQ(context->slots[i].state, enemies::STATE_DORMANT) << "every spawn-list slot starts dormant";
+            }
+            // No round's boss handler exists yet: a boss part fights without a boss instance.
+            if (substage.parts[p].mode_flags & combat::BOSS_PART) {
+                EXPECT_TRUE(context->spawn_records.empty()) << stage::to_string(id);
+                EXPECT_FALSE(context->registry.has_boss());
+            }
+        }
+    }
+}
+
+TEST(SectionCombat, Part1_1_0)
+{
+    auto context = load_section_combat(fixture_rom(), { 1, 1, 0 });
+    ASSERT_TRUE(context) << context.error();
+    auto data = combat::load_section_combat_data(fixture_rom(), { 1, 1, 0 }).value();
+    EXPECT_EQ(context->spawn_records, data.spawn_records);
+    ASSERT_EQ(context->slots.size(), fixture::SPAWNS_1_1_0.size());
+    for (std::size_t i = 0; i < fixture::SPAWNS_1_1_0.size(); ++i) {
+        auto const& slot = context->slots[i];
+        EXPECT_EQ(slot.x, fixture::SPAWNS_1_1_0[i].x);
+        EXPECT_EQ(slot.home_y, fixture::SPAWNS_1_1_0[i].y);
+        EXPECT_EQ(slot.health, (fixture::fixture_type_contact(fixture::SPAWNS_1_1_0[i].type) & 0xFF) + 1);
+    }
+    EXPECT_EQ(context->mappings.size(), combat::COMBAT_MAPPINGS);
+    EXPECT_EQ(context->player_mappings, data.mappings.player_mappings);
+    EXPECT_EQ(context->tables, data.tables);
+    EXPECT_EQ(context->object_art_bases, data.object_art_bases);
+    EXPECT_EQ(context->resident_tiles, data.resident.resident_tiles);
+    EXPECT_EQ(context->alternate_tiles, data.resident.alternate_tiles);
+    EXPECT_EQ(context->powered_tiles, data.powered_tiles);
+    EXPECT_EQ(context->extra_art.tiles, data.extra_art.tiles);
+    EXPECT_EQ(context->turn_vectors, data.tuning.turn_vectors);
+    EXPECT_EQ(context->turn_table, data.tuning.turn_table);
+
+    EXPECT_EQ(context->health, fixture::FIXTURE_HEALTH);
+    EXPECT_EQ(context->max_health, fixture::FIXTURE_HEALTH);
+    EXPECT_EQ(context->lives, fixture::FIXTURE_LIVES);
+    EXPECT_EQ(context->shurikens, fixture::FIXTURE_SHURIKENS);
+    EXPECT_EQ(context->section_shurikens, fixture::FIXTURE_SHURIKENS);
+    EXPECT_EQ(context->projectile_damage, fixture::FIXTURE_PROJECTILE_DAMAGE);
+    EXPECT_EQ(context->ninjutsu_stock, fixture::FIXTURE_NINJUTSU);
+    EXPECT_EQ(context->ninjutsu_refill, fixture::FIXTURE_NINJUTSU);
+    EXPECT_EQ(context->sound_event_16, data.event_sounds[1]);
+    EXPECT_EQ(context->ambient_generator, AmbientGenerator {});
+    EXPECT_EQ(context->random.word(), 0);
+    EXPECT_EQ(context->player_frame, 1u);
+    EXPECT_EQ(context->swing.state, SWING_NONE);
+    EXPECT_EQ(context->contact_hit.tag, NO_HIT);
+    EXPECT_EQ(context->timed_effect.tag, PUSH_BACK_NONE);
+}
+
+TEST(SectionCombat, AmbientKindOfThePart)
+{
+    std::pair<stage::StageId, std::uint8_t> const cases[] = {
+        { { 1, 1, 0 }, 0 }, { { 1, 2, 0 }, 1 }, { { 1, 2, 1 }, 2 }, { { 3, 2, 0 }, 3 } };
+    for (auto [id, kind] : cases) {
+        auto context = load_section_combat(fixture_rom(), id);
+        ASSERT_TRUE(context) << context.error();
+        EXPECT_EQ(context->ambient_generator.kind, kind) << stage::to_string(id);
+    }
+}
+
+TEST(SectionCombat, BrokenCartridgesFailWithTheirMessage)
+{
+    for (auto const& c : fixture::broken_combat_cartridges()) {
+        Variant rom = c.make();
+        auto context = load_section_combat(rom, c.part);
+        if (*c.error == 0) {
+            EXPECT_TRUE(context) << c.name << ": " << context.error();
+            continue;
+        }
+        ASSERT_FALSE(context) << c.name;
+        EXPECT_EQ(context.error(), c.error) << c.name;
+    }
+}
+
+// Two faults at once: the build reports the one of its earlier step.
+TEST(SectionCombat, TheHandlersAreBuiltBetweenTheTablesAndTheArt)
+{
+    auto const resident_block_0 = rom::read_long(fixture_rom(), rom::read_long(fixture_rom(), 0x8001C).value()).value();
+    Variant jump_and_art = Variant().word(combat::BOSS_JUMPS, 0x4EB9).word(resident_block_0, 0x7FD);
+    EXPECT_EQ(combat::load_section_combat_data(jump_and_art, { 1, 3, 1 }).error(), "combat resident art exceeds VRAM");
+    EXPECT_EQ(load_section_combat(jump_and_art, { 1, 3, 1 }).error(), "Boss_Jumps entry at $2a4d4 is not jmp.l");
+
+    Variant tables_and_jump = Variant().word(combat::BOSS_JUMPS, 0x4EB9);
+    for (std::uint64_t i = 0; i < 64; ++i)
+        tables_and_jump.word(0x36784 + 2 * i, 1);
+    EXPECT_EQ(load_section_combat(tables_and_jump, { 1, 3, 1 }).error(), "unterminated ROM sequence at $036784");
+}
+
+TEST(HandlerRegistryBuild, RegistersTheBossOnlyOnABossPart)
+{
+    auto plain = build_handler_registry(fixture_rom(), { 1, 1, 0 });
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(*plain, enemies::HandlerRegistry {});
+    auto boss_part = build_handler_registry(fixture_rom(), { 1, 3, 1 });
+    ASSERT_TRUE(boss_part) << boss_part.error();
+    EXPECT_FALSE(boss_part->has_boss()) << "no round's boss handler is built yet";
+
+    EXPECT_EQ(build_handler_registry(Variant().word(combat::BOSS_JUMPS, 0x4EB9), { 1, 3, 1 }).error(),
+              "Boss_Jumps entry at $2a4d4 is not jmp.l");
+    EXPECT_TRUE(build_handler_registry(Variant().word(combat::BOSS_JUMPS, 0x4EB9), { 1, 1, 0 }))
+        << "a part without a boss does not read the boss record";
+    EXPECT_EQ(build_handler_registry(fixture_rom(), { 1, 1, 3 }).error(),
+              "1-1 part 3: combat part outside recovered sections");
+}
+
+TEST(SectionCombat, ResetDrainsTheObjectsAndRestoresTheRunValues)
+{
+    CombatContext context;
+    context.free_ids = { 5 };
+    for (std::uint16_t spin : { 7, 8, 9 }) {
+        combat::CombatObject object;
+        object.spin = spin;
+        object.holds_free_id = spin != 8;
+        object.active = 1;
+        context.combat_objects.push_back(object);
+    }
+    context.max_health = 16;
+    context.health = 3;
+    context.section_shurikens = 20;
+    context.shurikens = 4;
+    context.ninjutsu_refill = 2;
+    context.shield_hits = 3;
+    context.thrown_stars.resize(2);
+    context.fallen_stars.resize(1);
+    context.carried_hit.flag = 1;
+    context.swing.state = SWING_PENDING;
+    context.swing_box_valid = 1;
+    context.player_block.burst_done = 1;
+    context.player_block.powered = 1;
+    context.player_block.guarding = 1;
+    context.invulnerable_timer = 40;
+    context.player_dead = 1;
+    context.pending_player_event = 9;
+    context.contact_hit = { 1, 4, 0, 3, 6, 7 };
+    context.timed_effect = { 10, 48, 2 };
+    context.score = 1234;
+
+    reset_section_combat(context);
+    EXPECT_TRUE(context.combat_objects.empty());
+    EXPECT_EQ(context.free_ids, (std::vector<std::uint16_t> { 5, 7, 9 })) << "drained ids follow the ones held";
+    EXPECT_EQ(context.health, 16);
+    EXPECT_EQ(context.shurikens, 20);
+    EXPECT_EQ(context.ninjutsu_stock, 2);
+    EXPECT_EQ(context.shield_hits, 0);
+    EXPECT_TRUE(context.thrown_stars.empty());
+    EXPECT_TRUE(context.fallen_stars.empty());
+    EXPECT_EQ(context.carried_hit.flag, 0);
+    EXPECT_EQ(context.swing.state, SWING_NONE);
+    EXPECT_EQ(context.swing_box_valid, 0);
+    EXPECT_EQ(context.player_block.burst_done, 0);
+    EXPECT_EQ(context.player_block.powered, 0);
+    EXPECT_EQ(context.player_block.guarding, 1) << "the rest of the player block stays";
+    EXPECT_EQ(context.invulnerable_timer, 0);
+    EXPECT_EQ(context.player_dead, 0);
+    EXPECT_FALSE(context.pending_player_event);
+    EXPECT_EQ(context.contact_hit.tag, NO_HIT);
+    EXPECT_EQ(context.contact_hit.weapon_flags, 0);
+    EXPECT_EQ(context.contact_hit.hurt_kind, 0);
+    EXPECT_EQ(context.timed_effect.tag, PUSH_BACK_NONE);
+    EXPECT_EQ(context.score, 1234u) << "run values are the game's to carry";
+}
+
+TEST(SectionCombat, ACopySharesOnlyTheHandlers)
+{
+    auto context = load_section_combat(fixture_rom(), { 1, 1, 0 }).value();
+    context.registry.register_handler(0x14, std::make_shared<QuietHandler>());
+    context.combat_objects.resize(2);
+    context.ambient_objects.resize(1);
+
+    CombatContext copy = context;
+    EXPECT_EQ(copy, context);
+    EXPECT_EQ(copy.registry.find(0x14), context.registry.find(0x14)) << "the handler object is shared";
+
+    copy.slots[0].x += 5;
+    copy.spawn_records[1].type = 0x44;
+    copy.combat_objects[0].x = 99;
+    copy.ambient_objects.clear();
+    copy.mappings.erase(1);
+    copy.resident_tiles.clear();
+    copy.tables.type_params.clear();
+    copy.random.step_slow();
+    EXPECT_EQ(context.slots[0].x, fixture::SPAWNS_1_1_0[0].x);
+    EXPECT_EQ(context.spawn_records[1].type, fixture::SPAWNS_1_1_0[1].type);
+    EXPECT_EQ(context.combat_objects[0].x, 0);
+    EXPECT_EQ(context.ambient_objects.size(), 1u);
+    EXPECT_TRUE(context.mappings.contains(1));
+    EXPECT_FALSE(context.resident_tiles.empty());
+    EXPECT_FALSE(context.tables.type_params.empty());
+    EXPECT_EQ(context.random.word(), 0);
+}
+
+} // namespace
+} // namespace quillon::section_combat
