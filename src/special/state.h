@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -138,6 +139,8 @@ struct SpecialState {
     std::uint8_t attack_window = 0, low_sweep = 0, blink = 0;
     std::optional<std::int32_t> launch;
     BoardSpray spray;
+    // The animations the load built, shared; the ticks do nothing without them.
+    std::shared_ptr<player_animation::PlayerTables const> tables;
 
     // In place of the player's tick on the riding stages, and while the rider dies.
     RideOutcome tick(std::uint16_t held, std::uint16_t pressed, movement::player::Player& player,

@@ -515,7 +515,9 @@ void push_riding_effect(CombatContext& combat, std::int32_t x, std::int32_t y)
 RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Player& player, CombatContext& combat,
                                movement::player::CombatLink& link, CastBlock block)
 {
-    Ride r { *this, player, combat, player_animation::loaded_player_tables(), held, pressed, block };
+    if (kind == KIND_NONE || !tables)
+        return {};
+    Ride r { *this, player, combat, *tables, held, pressed, block };
     r.b = surf ? 8 : 0;
     r.previous_anim = id(player.animation.anim);
     r.publish_stance(r.holds(Button::Down));
@@ -541,7 +543,9 @@ RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Player
 RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, Player& player,
                                      CombatContext& combat, CastBlock block)
 {
-    Ride r { *this, player, combat, player_animation::loaded_player_tables(), held, pressed, block };
+    if (kind == KIND_NONE || !tables)
+        return {};
+    Ride r { *this, player, combat, *tables, held, pressed, block };
     vx = 0;
     r.publish_stance(false);
     r.scroll();
