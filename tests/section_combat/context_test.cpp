@@ -131,7 +131,9 @@ TEST(HandlerRegistryBuild, RegistersTheBossOnlyOnABossPart)
 {
     auto plain = build_handler_registry(fixture_rom(), { 1, 1, 0 });
     ASSERT_TRUE(plain) << plain.error();
-    EXPECT_EQ(*plain, enemies::HandlerRegistry {});
+    EXPECT_FALSE(plain->has_boss());
+    for (std::uint16_t type : { 0x14, 0x04, 0x64 })
+        EXPECT_NE(plain->find(type), nullptr) << "every round registers on every part, type " << type;
     auto boss_part = build_handler_registry(fixture_rom(), { 1, 3, 1 });
     ASSERT_TRUE(boss_part) << boss_part.error();
     EXPECT_FALSE(boss_part->has_boss()) << "no round's boss handler is built yet";
