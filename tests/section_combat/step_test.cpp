@@ -1,7 +1,7 @@
 #include "section_combat/step.h"
 
 #include "enemies/ctx.h"
-#include "enemies/harness.h"
+#include "support/terrain.h"
 #include "fixture/default_fixture.h"
 #include "section_combat/context.h"
 
@@ -16,8 +16,7 @@ using enemies::EnemySlot;
 using game_types::GameSignal;
 using game_types::SignalKind;
 
-// Code 0 everywhere: nothing solid.
-enemies::test::UniformMap const OPEN_AIR { 0 };
+quillon::test::OpenTerrain const OPEN_AIR;
 
 // A handler whose behaviour a test sets with a function; it counts its steps in aux_word.
 class ScriptedHandler final : public enemies::EnemyHandler {
