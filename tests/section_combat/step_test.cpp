@@ -57,12 +57,13 @@ void set_box(combat::MappingTable& table, std::uint16_t id, std::int8_t dx, std:
 constexpr std::uint16_t ENEMY_BOX = 3;  // 8 above the feet, 8 by 8
 constexpr std::uint16_t PLAYER_BOX = 4; // 16 above the feet, 8 by 16
 
-// The fixture's 1-1 part 0 without its spawn list; boxes the tests can reason about.
+// The fixture's 1-1 part 0 without its spawn list and handlers; boxes the tests can reason about.
 CombatContext empty_context()
 {
     auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }).value();
     context.spawn_records.clear();
     context.slots.clear();
+    context.registry = {};
     set_box(context.mappings, ENEMY_BOX, 0, -8, 8, 8);
     set_box(context.mappings, PLAYER_BOX, 0, -16, 8, 16);
     context.player_mappings = { 0, PLAYER_BOX };
