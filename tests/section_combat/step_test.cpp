@@ -385,7 +385,7 @@ TEST(EnemyUpdateTick, ACopyRunsOnIdentically)
             now.player_x += 4 * static_cast<std::int32_t>(c.tick_count);
             now.camera_x = std::max(0, now.player_x - 160);
             for (auto& slot : c.slots) {
-                if (slot.fighting() && c.tick_count % 7 == 0) slot.pending_attack = enemies::Attack { .power = 2, .sound = 3 };
+                if (slot.fighting() && c.tick_count % 7 == 0) slot.pending_attack = enemies::Attack { .power = 9, .sound = 3 };
             }
             outcomes.push_back(tick(c, now));
         }
