@@ -18,12 +18,15 @@ namespace quillon::enemies {
 struct EnemyCtx;
 
 // A sprite piece a handler adds to the game's sprite table beside its mapping.
+// A stage object still to come (a scheduled pickup) carries its speed and word.
 struct ExtraPiece {
     std::int32_t x = 0; // world pixels of the piece's top left corner
     std::int32_t y = 0;
     std::uint16_t attributes = 0; // the sprite attribute word
     std::uint8_t width = 1;       // in 8-pixel cells
     std::uint8_t height = 1;
+    std::int32_t speed = 0;  // 16.16 pixels per tick
+    std::uint16_t word = 0;  // a pickup's kind in the low byte, its flag in the high byte
 
     bool operator==(ExtraPiece const&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "bosses/factory.h"
 #include "combat/boss_record.h"
 #include "enemies/forest/forest.h"
+#include "enemies/round2/handlers.h"
 
 #include <array>
 
@@ -14,7 +15,8 @@ using Registration = Result<void> (*)(rom::RomBytes, stage::StageId, enemies::Ha
 
 // Rounds 1 to 7 in round order, then the boss parts ($78 and $7C). Every one
 // runs for every part, whatever its round; each is listed here once it exists.
-constexpr std::array<Registration, 1> REGISTRATIONS { enemies::forest::register_round1_handlers };
+constexpr std::array<Registration, 2> REGISTRATIONS { enemies::forest::register_round1_handlers,
+                                                     enemies::round2::register_round2_handlers };
 
 } // namespace
 

@@ -1,0 +1,97 @@
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::enemies::round2 {
+namespace {
+
+using fixture::default_fixture;
+using test::loaded;
+using test::Scene;
+
+struct GuardScene : Scene {
+    GuardParams p = loaded(load_enemy94_params(default_fixture()));
+    std::shared_ptr<EnemyHandler const> h = make_guard(p);
+    EnemySlot slot = test::live_slot(200, 100);
+
+    void update() { h->update(ctx, slot, record, ground); }
+};
+
+TEST(Guard, FallsLandsAndWalksOff) {
+    GuardScene s;
+    s.update();
+    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(s.slot.defeat_phase, s.p.break_phase);
+    s.slot.pending_hit = HIT_DEFLECTED;
+    s.slot.y = static_cast<std::int32_t>(s.p.landing_y - s.p.fall_dy);
+    s.slot.vy = 0x30000;
+    s.update();
+    EXPECT_EQ(s.slot.phase, 8) << "a deflected hit does not stop the landing";
+    EXPECT_EQ(s.slot.vy, 0);
+    EXPECT_EQ(s.slot.vx, -static_cast<std::int32_t>(s.p.walk_speed) * 65536);
+    EXPECT_EQ(s.slot.stun, 0);
+    s.update();
+    EXPECT_TRUE(s.slot.live());
+    s.slot.off_screen = 1;
+    s.update();
+    EXPECT_FALSE(s.slot.live());
+    EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), 0u) << "left without breaking";
+}
+
+TEST(Guard, LandingOffTheScreenFinishesAtOnce) {
+    GuardScene s;
+    s.slot.phase = 4;
+    s.slot.y = 1000;
+    s.slot.off_screen = 1;
+    s.update();
+    EXPECT_FALSE(s.slot.live());
+}
+
+TEST(Guard, BreaksAtItsDefeat) {
+    GuardScene s;
+    s.art_bases[TYPE_94] = 0x4444;
+    s.slot.attr_override = 0x2400;
+    s.update();
+    s.slot.pending_hit = HIT_DEFEATED;
+    s.update();
+    EXPECT_EQ(s.slot.phase, s.p.break_phase);
+    EXPECT_TRUE(s.slot.live());
+    auto const effects = s.ambient.size();
+    s.ctx.player_x = 300;
+    s.update();
+    EXPECT_FALSE(s.slot.live());
+    ASSERT_EQ(s.ambient.size(), effects + 3);
+    auto const& b = s.ambient[effects];
+    EXPECT_EQ(b.kind, KIND_PIECE);
+    EXPECT_EQ(b.mapping, s.p.piece_b_mapping);
+    EXPECT_EQ(b.vx, s.p.piece_b_v[0]) << "the player is to its right";
+    EXPECT_EQ(b.vy, s.p.piece_b_v[1]);
+    EXPECT_EQ(b.ay, s.p.piece_gravity);
+    EXPECT_EQ(b.timer, static_cast<std::int32_t>(s.p.piece_word));
+    EXPECT_EQ(b.attr, 0x2400);
+    EXPECT_EQ(b.flicker, 1);
+    EXPECT_EQ(s.ambient[effects + 1].mapping, s.p.piece_a_mapping);
+    auto const& spark = s.ambient[effects + 2];
+    EXPECT_EQ(spark.kind, KIND_SPARK);
+    EXPECT_EQ(spark.y, 100 + static_cast<std::int32_t>(s.p.spark_dy));
+    EXPECT_EQ(spark.mapping, 0x2B0);
+    EXPECT_FALSE(s.h->awards_score(s.ctx, TYPE_94, s.record)) << "no score";
+}
+
+TEST(Guard, BreaksWhenItsRiderIsDefeatedWhateverItsPhase) {
+    for (std::uint16_t phase : { 0, 4, 8 }) {
+        GuardScene s;
+        EnemySlot rider;
+        Word<3>::set(rider, 1);
+        s.ctx.parents = { ParentSnapshot { .scratch = rider.scratch, .live = 1 }, ParentSnapshot {} };
+        s.slot.parent = 0;
+        s.slot.phase = phase;
+        s.ctx.current_index = 1;
+        s.update();
+        EXPECT_FALSE(s.slot.live()) << "phase " << phase;
+        EXPECT_EQ(s.ambient.size(), 3u);
+    }
+}
+
+} // namespace
+} // namespace quillon::enemies::round2

@@ -1,0 +1,258 @@
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::enemies::round2 {
+namespace {
+
+using fixture::default_fixture;
+using game_types::SignalKind;
+using test::loaded;
+using test::World;
+
+using KiteAttached = Word<4>;
+using IsKite = Word<19>;
+
+struct BossWorld : World {
+    Enemy1CParams p = loaded(load_enemy1c_params(default_fixture()));
+    std::size_t rider = add(TYPE_1C, test::live_slot(160, 100));
+
+    EnemySlot& boss() { return slots[rider]; }
+    std::optional<std::size_t> kite() const
+    {
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (IsKite::get(slots[i]) == 1) return i;
+        }
+        return std::nullopt;
+    }
+    int until(auto done, int limit = 3000)
+    {
+        for (int n = 1; n <= limit; ++n) {
+            tick();
+            if (done()) return n;
+        }
+        return -1;
+    }
+};
+
+TEST(MidBoss, EntranceStartsTheFight) {
+    BossWorld w;
+    w.art_bases[TYPE_08] = 0x2600;
+    w.tick();
+    ASSERT_EQ(w.ctx.signals.size(), 8u);
+    EXPECT_EQ(w.ctx.signals[0].kind(), SignalKind::FightStart);
+    for (std::size_t i = 0; i < 7; ++i) {
+        auto const op = w.ctx.signals[1 + i].palette_op();
+        EXPECT_EQ(w.ctx.signals[1 + i].kind(), SignalKind::Palette);
+        EXPECT_EQ(op.colour(), w.p.palette[i]);
+        EXPECT_EQ(op.line(), 1);
+        EXPECT_EQ(op.first(), 9 + i);
+    }
+    EXPECT_EQ(w.sounds, (std::vector<std::uint8_t> { w.p.music }));
+    EXPECT_EQ(w.boss().attr_override, std::optional<std::uint16_t> { 0x2600 });
+    EXPECT_EQ(w.boss().phase, 4);
+}
+
+TEST(MidBoss, RidesTheKiteInJumpsOffAndRunsOff) {
+    BossWorld w;
+    w.ctx.camera_y = 10;
+    w.tick();
+    w.tick();
+    ASSERT_TRUE(w.kite());
+    auto const k = *w.kite();
+    EXPECT_EQ(w.boss().phase, 8);
+    EXPECT_EQ(KiteAttached::get(w.boss()), 1);
+    EXPECT_EQ(w.slots[k].parent, std::optional<std::uint64_t> { w.rider });
+    EXPECT_EQ(Word<16>::get(w.slots[k]), static_cast<std::int32_t>(w.rider));
+    EXPECT_EQ(w.slots[k].handler_flag_b, 1);
+    EXPECT_EQ(w.slots[k].attr_override, std::optional<std::uint16_t> { 0 });
+    EXPECT_EQ(w.registry.hit_class(TYPE_1C, w.slots[k], 0), 0) << "the kite cannot be hit";
+
+    auto const jumped = w.until([&] { return w.boss().phase != 8; });
+    ASSERT_GT(jumped, 0);
+    EXPECT_GE(jumped, static_cast<int>(w.p.kite_circle_time + w.p.kite.circle_time));
+    EXPECT_EQ(w.boss().phase, 12);
+    EXPECT_EQ(w.boss().facing_left, 1);
+    EXPECT_EQ(w.slots[k].phase, 0);
+    EXPECT_EQ(CarrierPhase::get(w.slots[k]), CARRIER_CIRCLING) << "held while its rider keeps it";
+
+    ASSERT_GT(w.until([&] { return w.boss().phase == 20; }), 0);
+    EXPECT_EQ(w.boss().hurt_phase, 72);
+    EXPECT_EQ(w.boss().defeat_phase, 76);
+    EXPECT_EQ(w.boss().facing_left, 0);
+    EXPECT_NE(Word<6>::get(w.boss()), 0) << "afterimages on";
+    EXPECT_EQ(CarrierPhase::get(w.slots[k]), CARRIER_CIRCLING);
+}
+
+TEST(MidBoss, AKiteRefusedByTheLimitIsAskedForAgain) {
+    BossWorld w;
+    w.others_live = MAX_LIVE_INSTANCES - 1;
+    for (int i = 0; i < 20; ++i)
+        w.tick();
+    EXPECT_FALSE(w.kite());
+    EXPECT_EQ(w.boss().phase, 8);
+    EXPECT_EQ(KiteAttached::get(w.boss()), 0);
+    w.others_live = 0;
+    w.tick();
+    ASSERT_TRUE(w.kite());
+    EXPECT_EQ(KiteAttached::get(w.boss()), 1);
+    w.tick();
+    EXPECT_EQ(w.slots.size(), 2u) << "one kite";
+    EXPECT_GT(w.until([&] { return w.boss().phase == 12; }), 0) << "the ride goes on";
+}
+
+TEST(MidBoss, VulnerableOnlyInItsFightAndOnTheScreen) {
+    struct Case {
+        std::uint16_t phase;
+        std::int32_t x;
+        std::uint8_t expected;
+    } const cases[] = { { 20, 100, 0 }, { 28, 100, 4 }, { 40, 100, 4 }, { 60, 100, 4 }, { 28, 400, 0 } };
+    for (auto const& c : cases) {
+        // Phases that hold while their countdown runs.
+        BossWorld w;
+        w.boss().phase = c.phase;
+        w.boss().x = c.x;
+        Word<0>::set(w.boss(), 100);
+        Word<1>::set(w.boss(), 100);
+        w.snapshots();
+        w.dispatch(w.rider);
+        ASSERT_EQ(w.boss().phase, c.phase);
+        EXPECT_EQ(w.registry.hit_class(TYPE_1C, w.boss(), 0), c.expected) << "phase " << c.phase << " x " << c.x;
+    }
+}
+
+TEST(MidBoss, LeapsAndDropsGuardsEverySixteenTicks) {
+    BossWorld w;
+    w.boss().phase = 28;
+    w.boss().y = static_cast<std::int32_t>(w.p.ground_y);
+    Word<1>::set(w.boss(), 0);
+    w.tick();
+    EXPECT_EQ(w.boss().phase, 32);
+    EXPECT_EQ(w.boss().box_id, w.p.leap_pose);
+    EXPECT_EQ(w.boss().vy >> 16, w.p.leap_v[1]);
+    EXPECT_EQ(Word<2>::get(w.boss()), static_cast<std::int32_t>(w.p.guard_count));
+    std::vector<std::uint16_t> drop_stuns;
+    while (w.boss().phase == 32 && w.slots.size() < 20) {
+        auto const before = w.slots.size();
+        auto const stun = static_cast<std::uint16_t>(w.boss().stun + 1);
+        w.tick();
+        if (w.slots.size() > before) drop_stuns.push_back(stun);
+    }
+    EXPECT_EQ(w.boss().phase, 36) << "landed on its ground line";
+    ASSERT_FALSE(drop_stuns.empty());
+    EXPECT_LE(drop_stuns.size(), w.p.guard_count + 1);
+    for (auto stun : drop_stuns)
+        EXPECT_EQ(stun % 16, 0);
+    auto const& guard = w.slots[1];
+    EXPECT_EQ(w.types[1], TYPE_94);
+    EXPECT_EQ(guard.attr_override, std::optional<std::uint16_t> { w.p.guard_attr });
+    EXPECT_EQ(guard.box_id, w.p.guard_pose);
+    EXPECT_TRUE(guard.phase == 4 || guard.phase == 8) << "falling or walking";
+    EXPECT_NE(std::find(w.sounds.begin(), w.sounds.end(), 100 + w.p.guard_sound), w.sounds.end());
+}
+
+TEST(MidBoss, AttackJumpStrikesWithItsWeapon) {
+    BossWorld w;
+    w.boss().phase = 44;
+    w.boss().x = 120;
+    w.boss().y = static_cast<std::int32_t>(w.p.ground_y);
+    w.ctx.player_x = 100;
+    w.tick();
+    EXPECT_EQ(w.boss().phase, 48);
+    EXPECT_EQ(w.boss().box_id, w.p.attack_pose);
+    EXPECT_EQ(w.sounds, (std::vector<std::uint8_t> { w.p.attack_sound }));
+    ASSERT_GT(w.until([&] { return w.boss().phase == 52; }, 200), 0);
+    EXPECT_EQ(w.boss().box_id, w.p.strike_pose);
+    ASSERT_EQ(w.objects.size(), 1u);
+    auto const& weapon = w.objects[0];
+    EXPECT_EQ(weapon.parent, std::optional<std::uint64_t> { w.rider });
+    EXPECT_EQ(weapon.mapping, w.p.weapon_mapping);
+    EXPECT_EQ(weapon.power, w.p.weapon_power);
+    EXPECT_EQ(weapon.vx >> 16, w.p.strike_v[0]);
+    EXPECT_EQ(weapon.ay, w.p.strike_a[1]);
+    EXPECT_EQ(weapon.deflected, 1);
+    EXPECT_EQ(w.sounds.back(), 100 + w.p.strike_sound);
+
+    w.objects[0].y = static_cast<std::int32_t>(w.p.weapon_floor) + 1;
+    w.tick();
+    EXPECT_EQ(w.objects[0].active, 0) << "below its floor";
+}
+
+TEST(MidBoss, KnockedByItsOwnHitOnThePlayer) {
+    BossWorld w;
+    w.boss().phase = 28;
+    Word<1>::set(w.boss(), 100);
+    w.ctx.tick_handoff = w.rider;
+    w.tick();
+    EXPECT_EQ(w.boss().phase, 68);
+    EXPECT_EQ(w.boss().box_id, w.p.knock_pose);
+    EXPECT_EQ(w.sounds.front(), w.p.knock_sound);
+    w.ctx.tick_handoff.reset();
+    ASSERT_GT(w.until([&] { return w.boss().phase == 56; }, 300), 0);
+}
+
+TEST(MidBoss, HurtFlashesAndGoesBack) {
+    BossWorld w;
+    w.boss().phase = 28;
+    w.boss().hurt_phase = 72;
+    Word<1>::set(w.boss(), 100);
+    w.boss().pending_hit = HIT_HURT;
+    w.tick();
+    EXPECT_EQ(w.boss().phase, 28);
+    EXPECT_EQ(w.ambient_of_kind(KIND_FLASHING), 1u);
+}
+
+TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
+    BossWorld w;
+    for (int i = 0; i < 3; ++i)
+        w.tick();
+    auto const k = *w.kite();
+    w.boss().phase = 28;
+    w.boss().defeat_phase = 76;
+    w.boss().pending_hit = HIT_DEFEATED;
+    w.boss().state = STATE_DEFEATED;
+    w.boss().defeat_running = 1;
+    int blasts = 0;
+    int ticks = 0;
+    while (w.boss().live() && ticks < 2000) {
+        auto const sounds = w.sounds.size();
+        w.tick();
+        ++ticks;
+        EXPECT_EQ(w.ctx.player_effect, 6);
+        for (auto i = sounds; i < w.sounds.size(); ++i)
+            blasts += w.sounds[i] == 100 + w.p.blast_sound ? 1 : 0;
+        if (w.boss().phase == 84) {
+            EXPECT_EQ(w.boss().y, 0);
+            EXPECT_EQ(w.boss().box_id, 0);
+        }
+    }
+    EXPECT_EQ(blasts, static_cast<int>(w.p.defeat_time) + 1);
+    EXPECT_EQ(ticks, static_cast<int>(8 * w.p.defeat_time + w.p.defeat_pause + w.p.clear_time + 3));
+    ASSERT_FALSE(w.ctx.signals.empty());
+    EXPECT_EQ(w.ctx.signals.back().kind(), SignalKind::StageClear);
+    EXPECT_EQ(std::count(w.sounds.begin(), w.sounds.end(), w.p.clear_sound), 1);
+    EXPECT_EQ(Word<3>::get(w.boss()), 1) << "its guards see the defeat";
+    EXPECT_NE(CarrierPhase::get(w.slots[k]), CARRIER_CIRCLING) << "the kite was let go";
+}
+
+TEST(MidBoss, AfterimagesFollowIt) {
+    BossWorld w;
+    w.boss().phase = 20;
+    Word<0>::set(w.boss(), 100);
+    Word<6>::set(w.boss(), 1);
+    w.boss().box_id = 0x198;
+    for (int i = 0; i < 9; ++i) {
+        w.boss().x = 100 + 10 * i;
+        w.tick();
+    }
+    auto const trail = w.ambient_of_kind(KIND_PIECE);
+    EXPECT_GT(trail, 0u);
+    auto const& last = w.ambient.back();
+    EXPECT_EQ(last.mapping, 0x198);
+    EXPECT_EQ(last.attr, 0x6000);
+    EXPECT_EQ(last.timer, 1);
+    EXPECT_LT(last.x, w.boss().x) << "an earlier position";
+}
+
+} // namespace
+} // namespace quillon::enemies::round2

@@ -1,0 +1,273 @@
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::enemies::round2 {
+namespace {
+
+using fixture::default_fixture;
+using test::loaded;
+using test::Scene;
+
+struct SenderScene : Scene {
+    Enemy08Params p = loaded(load_enemy08_params(default_fixture()));
+    std::shared_ptr<EnemyHandler const> h = make_runner_sender(p);
+    EnemySlot slot = test::live_slot(500, 100);
+
+    explicit SenderScene(std::uint16_t flags)
+    {
+        record.flags = flags;
+        slot.state = STATE_DORMANT;
+        h->activate(ctx, slot, record);
+    }
+    // Steps until it finishes; the number of steps, or -1.
+    int run(int limit)
+    {
+        for (int n = 1; n <= limit; ++n) {
+            step(*h, slot);
+            if (!slot.live()) return n;
+        }
+        return -1;
+    }
+};
+
+TEST(RunnerSender, SendsItsRunnersFromTheEdgeThenFinishes) {
+    SenderScene s(0x0003);
+    EXPECT_EQ(s.slot.attr_override, std::optional<std::uint16_t> { 0 });
+    s.art_bases[TYPE_08] = 0x2500;
+    s.ctx.current_flags = 0x4000;
+    s.ctx.camera_y = 20;
+    s.step(*s.h, s.slot);
+    s.step(*s.h, s.slot);
+    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(test::word<2>(s.slot), (combat::Random::slow(0) & 63) + 15);
+    EXPECT_GT(s.run(400), 0);
+    ASSERT_EQ(s.ctx.extra_spawns.size(), 3u);
+    for (auto const& runner : s.ctx.extra_spawns) {
+        EXPECT_EQ(runner.type, TYPE_0C);
+        EXPECT_EQ(runner.slot.x, s.p.send_screen_x);
+        EXPECT_EQ(runner.slot.y, 20 + static_cast<std::int32_t>(s.p.send_dy));
+        EXPECT_EQ(runner.slot.attr_override, std::optional<std::uint16_t> { 0xA500 });
+        EXPECT_EQ(runner.slot.facing_left, 1);
+        EXPECT_EQ(runner.slot.vx, 0x10000);
+        EXPECT_EQ(runner.slot.box_id, s.p.send_pose);
+        EXPECT_EQ(runner.slot.phase, 4);
+    }
+    EXPECT_EQ(s.slot.box_id, 0) << "the sender is never seen";
+}
+
+TEST(RunnerSender, CountsRunnersTheLimitRefused) {
+    SenderScene s(0x0002);
+    s.ctx.live_count = MAX_LIVE_INSTANCES;
+    EXPECT_GT(s.run(400), 0);
+    EXPECT_TRUE(s.ctx.extra_spawns.empty());
+}
+
+TEST(RunnerSender, NoRunnersToSendFinishesAtOnce) {
+    SenderScene s(0x0100);
+    EXPECT_EQ(s.run(10), 2);
+    EXPECT_TRUE(s.ctx.extra_spawns.empty());
+}
+
+TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
+    for (std::uint16_t flags : { 0x0010, 0x0012 }) {
+        SenderScene s(flags);
+        s.ctx.camera_x = 1000;
+        s.step(*s.h, s.slot);
+        s.step(*s.h, s.slot);
+        EXPECT_EQ(s.slot.phase, 16);
+        EXPECT_EQ(s.slot.handler_flag_b, 1) << "drawn in front";
+        EXPECT_EQ(CarrierPhase::get(s.slot), CARRIER_ENTERING);
+        std::size_t dropped_before_circle = 0;
+        int finished = -1;
+        for (int n = 0; n < 3000 && finished < 0; ++n) {
+            if (CarrierPhase::get(s.slot) == CARRIER_ENTERING || CarrierPhase::get(s.slot) == CARRIER_FIRST_CIRCLE)
+                dropped_before_circle = s.ctx.extra_spawns.size();
+            s.step(*s.h, s.slot);
+            if (!s.slot.live()) finished = n;
+        }
+        EXPECT_GT(finished, 0) << "it leaves once released";
+        EXPECT_EQ(dropped_before_circle, 0u);
+        ASSERT_EQ(s.ctx.extra_spawns.size(), (flags & 15) + 1u);
+        for (auto const& runner : s.ctx.extra_spawns) {
+            EXPECT_EQ(runner.slot.phase, 0) << "a dropped runner arrives from the air";
+            EXPECT_EQ(runner.slot.box_id, s.p.drop_pose);
+            EXPECT_EQ(runner.slot.ay, static_cast<std::int32_t>(s.p.drop_gravity));
+            EXPECT_EQ(runner.slot.vx, runner.slot.vy);
+            EXPECT_LT(runner.slot.vx, 0);
+            EXPECT_GE(runner.slot.vx, -0x10000);
+        }
+        EXPECT_FALSE(s.ambient.empty()) << "puffs";
+    }
+}
+
+struct RunnerScene : Scene {
+    Enemy0CParams p = loaded(load_enemy0c_params(default_fixture()));
+    std::shared_ptr<EnemyHandler const> h = make_runner(p);
+    EnemySlot slot = test::live_slot(100, 0);
+
+    void update() { h->update(ctx, slot, record, ground); }
+};
+
+TEST(Runner, ADroppedRunnerLandsOnItsLineAndRuns) {
+    RunnerScene s;
+    s.slot.y = static_cast<std::int32_t>(s.p.entry_y_limit);
+    s.update();
+    EXPECT_EQ(s.slot.phase, 0) << "still above its line";
+    s.slot.y += 5;
+    s.update();
+    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(s.slot.y, static_cast<std::int32_t>(s.p.entry_y_limit));
+    EXPECT_EQ(s.slot.vx >> 16, 1);
+    EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
+}
+
+TEST(Runner, RunsAcrossThenReentersAndRunsIn) {
+    RunnerScene s;
+    s.slot.phase = 4;
+    s.slot.vx = 0x10000;
+    s.slot.facing_left = 1;
+    s.slot.y = 176;
+    s.slot.layer = 1;
+    for (int i = 0; i < 8; ++i) {
+        s.update();
+        EXPECT_EQ(s.slot.vx >> 16, 1) << "a fresh fraction each tick";
+        EXPECT_EQ(s.slot.box_id, s.p.sent_pose + ((s.slot.stun >> 2) & 1));
+    }
+    s.slot.off_screen = 1;
+    s.update();
+    EXPECT_EQ(s.slot.phase, 8);
+    s.slot.off_screen = 0;
+    s.update();
+    EXPECT_EQ(s.slot.phase, 12);
+    EXPECT_EQ(s.slot.layer, 0);
+    EXPECT_EQ(test::word<3>(s.slot), 0) << "one pass left";
+    EXPECT_EQ(s.slot.x, static_cast<std::int32_t>(s.p.reentry_screen_x));
+    EXPECT_EQ(s.slot.y, static_cast<std::int32_t>(s.p.run_y));
+    EXPECT_GE(s.slot.vx, -0x20000);
+    EXPECT_LT(s.slot.vx, -0x10000);
+    EXPECT_GE(test::word<0>(s.slot), 31);
+    EXPECT_LE(test::word<0>(s.slot), 95);
+}
+
+TEST(Runner, TurnsAtItsPointOrJumpsWhenItsRunEnds) {
+    {
+        RunnerScene s;
+        s.slot.phase = 12;
+        s.slot.x = 50;
+        Word<0>::set(s.slot, 10);
+        Word<1>::set(s.slot, 60);
+        s.update();
+        EXPECT_EQ(s.slot.phase, 16);
+        EXPECT_EQ(s.slot.vx >> 16, 4);
+    }
+    {
+        RunnerScene s;
+        s.slot.phase = 12;
+        s.slot.x = 200;
+        s.slot.vx = -0x18000;
+        Word<0>::set(s.slot, 0);
+        s.update();
+        EXPECT_EQ(s.slot.phase, 20);
+        EXPECT_EQ(s.slot.vx >> 16, s.p.jump_vx);
+        EXPECT_EQ(s.slot.vx & 0xFFFF, 0x8000) << "the fraction is kept";
+        EXPECT_EQ(s.slot.vy >> 16, s.p.jump_vy);
+        EXPECT_EQ(s.slot.box_id, s.p.jump_pose);
+    }
+}
+
+TEST(Runner, ThrowsOneStarOnTheWayDownAndLands) {
+    struct Case {
+        char const* name;
+        std::int32_t passes;
+        std::uint16_t landing_phase;
+    } const cases[] = { { "a pass left: runs back", 0, 16 }, { "no pass left: leaves", -1, 24 } };
+    for (auto const& c : cases) {
+        RunnerScene s;
+        s.ctx.projectile_damage = 3;
+        s.slot.phase = 20;
+        s.slot.x = 200;
+        s.slot.y = 120;
+        s.slot.vy = -0x8000;
+        s.slot.ay = 0x4000;
+        Word<3>::set(s.slot, c.passes);
+        s.update();
+        EXPECT_EQ(s.slot.box_id, s.p.apex_pose) << "near the top";
+        EXPECT_TRUE(s.objects.empty()) << "still rising";
+        s.slot.vy = 0x1000;
+        s.update();
+        ASSERT_EQ(s.objects.size(), 1u) << c.name;
+        auto const& star = s.objects[0];
+        EXPECT_EQ(star.mapping, 859);
+        EXPECT_EQ(star.power, 3);
+        EXPECT_EQ(star.vx, -3 * 0x10000) << "towards the player at (100, 190)";
+        EXPECT_EQ(star.x, 200 + s.p.star_offsets.dx(false));
+        EXPECT_EQ(star.y, 120 + s.p.star_offsets.dy(false) + s.p.star_offsets.b[0]);
+        EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.star_sound) }));
+        s.update();
+        EXPECT_EQ(s.objects.size(), 1u) << "one star a jump";
+        EXPECT_EQ(s.slot.box_id, s.p.star_pose);
+        s.slot.y = static_cast<std::int32_t>(s.p.run_y) + 1;
+        s.update();
+        EXPECT_EQ(s.slot.phase, c.landing_phase) << c.name;
+        EXPECT_EQ(s.slot.y, static_cast<std::int32_t>(s.p.run_y));
+        EXPECT_EQ(test::word<4>(s.slot), 0);
+        if (c.landing_phase == 24) {
+            EXPECT_EQ(s.slot.box_id, s.p.leave_pose);
+            EXPECT_EQ(s.slot.vx >> 16, s.p.leave_vx);
+            s.slot.off_screen = 1;
+            s.update();
+            EXPECT_FALSE(s.slot.live());
+        }
+    }
+}
+
+TEST(Runner, ARefusedStarIsTriedAgainDuringTheFall) {
+    RunnerScene s;
+    s.fill_hostile_objects(8);
+    s.slot.phase = 20;
+    s.slot.y = 100;
+    s.slot.vy = 0x1000;
+    s.slot.ay = 0x4000;
+    s.update();
+    EXPECT_EQ(test::word<4>(s.slot), 0);
+    s.objects.pop_back();
+    s.update();
+    EXPECT_EQ(test::word<4>(s.slot), 1);
+    EXPECT_EQ(s.hostile_objects(), 8u);
+}
+
+TEST(Runner, DefeatBlowsUpAfterSixteenTicks) {
+    RunnerScene s;
+    s.slot.phase = 28;
+    s.update();
+    EXPECT_EQ(s.slot.box_id, s.p.defeat_pose);
+    EXPECT_EQ(s.slot.vy >> 16, -2);
+    EXPECT_EQ(s.slot.ay, 0x2800);
+    for (int i = 0; i < 16; ++i)
+        s.update();
+    EXPECT_TRUE(s.slot.live());
+    s.update();
+    EXPECT_FALSE(s.slot.live());
+    EXPECT_EQ(s.sounds.back(), 0x52) << "explosion_c";
+}
+
+TEST(Runner, ReentersOutsideAWideView) {
+    RunnerScene s;
+    rom::SpriteMapping run;
+    run.pieces.push_back({ .width = 2, .height = 2, .x_offset = -24 }); // 24 to 8 pixels left, or right when mirrored
+    s.mappings[s.p.run_frame_base] = run;
+    s.ctx.camera_x = 1000;
+    s.ctx.view_left = -48;
+    s.ctx.view_right = 368;
+    for (std::uint8_t facing : { 0, 1 }) {
+        s.slot.phase = 8;
+        s.slot.facing_left = facing;
+        s.update();
+        auto const sprite_left = facing != 0 ? s.slot.x + 8 : s.slot.x - 24;
+        EXPECT_GE(sprite_left, 1000 + 368 + 8) << "facing " << int(facing);
+    }
+}
+
+} // namespace
+} // namespace quillon::enemies::round2
