@@ -1,0 +1,271 @@
+// The camera of the live part, the scripted pan at its end, and the ways out
+// of a part: doors, the stage's end, the exit door and the walk-on change.
+
+#include "game/game.h"
+#include "game/internal.h"
+
+#include "core/fixed.h"
+#include "rom/reader.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quillon::game {
+
+void Autoscroll::step()
+{
+    step_y = 0;
+    if (!vertical && !horizontal)
+        return;
+    if (skip_once) {
+        skip_once = false;
+        return;
+    }
+    if (!running)
+        return;
+    if (vertical) {
+        step_y = speed_y;
+        std::int32_t const t = frac_y + speed_y;
+        y += t >> 16;
+        frac_y = static_cast<std::uint16_t>(t);
+    }
+    if (horizontal) {
+        std::int32_t const t = frac_x + speed_x;
+        x += t >> 16;
+        frac_x = static_cast<std::uint16_t>(t);
+    }
+}
+
+// The least camera x; the 1-1 event holds it at 256 once it has run two ticks.
+static std::int32_t left_limit(Game const& game)
+{
+    std::int32_t limit = game.live_bounds().x_min;
+    auto const& event = game.scene.scroll.event_ticks;
+    if (event && *event >= 2)
+        limit = std::max(limit, 256);
+    return limit;
+}
+
+void Game::camera_follow()
+{
+    PartBounds const& bounds = live_bounds();
+    stage::ScrollRule const& rule = live_rule();
+    std::int32_t const left = left_limit(*this);
+    std::int32_t const right = std::max(bounds.x_max, left);
+    std::int32_t const top = bounds.y_min, bottom = std::max(bounds.y_max, bounds.y_min);
+    std::int32_t x = rule.fixed_camera_x ? *rule.fixed_camera_x : std::clamp(player.camera_x, left, right);
+    std::int32_t y = rule.fixed_camera_y ? *rule.fixed_camera_y : std::clamp(player.camera_y, top, bottom);
+    if (autoscroll.vertical && autoscroll.running) {
+        y = std::clamp(autoscroll.y, top, bottom);
+    } else if (autoscroll.vertical) {
+        autoscroll.y = y;
+        autoscroll.frac_y = 0;
+    }
+    if (autoscroll.horizontal && autoscroll.running) {
+        x = std::clamp(autoscroll.x, left, right);
+    } else if (autoscroll.horizontal) {
+        autoscroll.x = x;
+        autoscroll.frac_x = 0;
+    }
+    player.camera_x = x;
+    player.camera_y = y;
+}
+
+std::pair<std::int32_t, std::int32_t> Game::camera_limits() const
+{
+    if (camera_pan.state != PAN_NONE)
+        return { camera_pan.x, camera_pan.x };
+    if ((live_part().mode_flags & MODE_BOSS_PART) && (live_rule().confine_player || view_locked))
+        return { player.camera_x, player.camera_x };
+    return { left_limit(*this), live_bounds().x_max };
+}
+
+void Game::publish_camera()
+{
+    scene.camera_limits = camera_limits();
+    std::int32_t const c = player.camera_y;
+    std::int64_t d = 0;
+    if (autoscroll.vertical && autoscroll.running)
+        d = c == autoscroll.y ? 2 * std::int64_t { autoscroll.step_y } : 0;
+    else
+        d = (std::int64_t { c } - last_camera_y) * 65536;
+    camera_scroll_y += d;
+    last_camera_y = c;
+    scene.set_camera(player.camera_x, player.camera_y);
+    scene.scroll.plane_b_y = camera_scroll_y;
+}
+
+// A pixel coordinate replaced in an 8.8 value, keeping the sub-pixel byte.
+static std::int32_t with_pixel(std::int32_t fixed, std::int32_t pixel) { return pixel * 256 + (fixed & 0xFF); }
+
+void Game::keep_player_in_view()
+{
+    std::int32_t const cx = player.camera_x, cy = player.camera_y;
+    auto const [px, py] = player.pixel_position();
+    if (px <= cx + 32)
+        player.x = with_pixel(player.x, cx + 32);
+    else if (px > cx + 288)
+        player.x = with_pixel(player.x, cx + 288);
+    if (cy + 16 >= 0 && py <= cy + 16)
+        player.y = with_pixel(player.y, cy + 16);
+}
+
+std::uint8_t Game::camera_lock(std::uint8_t sequence, std::uint8_t lock_request) const
+{
+    if (sequence != 0)
+        return sequence;
+    if (lock_request != 0)
+        return lock_request;
+    if (camera_pan.state == PAN_NONE)
+        return 0;
+    return player.on_ground && camera_pan.x <= live_part().exit.x ? 3 : 0;
+}
+
+void Game::camera_clamp(std::uint8_t lock_request)
+{
+    if (camera_pan.state == PAN_NONE)
+        return;
+    stage::PartRecord const& part = live_part();
+    std::int32_t const target_y = part.arena_y;
+    if (camera_pan.x <= part.exit.x)
+        camera_pan.x += 4;
+    if (camera_pan.y < target_y)
+        ++camera_pan.y;
+    else if (camera_pan.y > target_y)
+        --camera_pan.y;
+    bool const arrived = camera_pan.x > part.exit.x && camera_pan.y == target_y;
+    camera_pan.state = arrived ? PAN_ARRIVED : PAN_MOVING;
+    player.camera_x = camera_pan.x;
+    player.camera_y = camera_pan.y;
+    if (!(lock_request == 3 && arrived)) {
+        std::int32_t const low = (camera_pan.x + 32) * 256, high = (camera_pan.x + 288) * 256;
+        if (player.x < low)
+            player.x = low;
+        else if (player.x > high)
+            player.x = high;
+    }
+    for (auto& slot : combat.slots) {
+        bool const spared = slot.spawn_index < combat.spawn_records.size()
+            && combat.spawn_records[slot.spawn_index].type == 0x10;
+        if (!spared && slot.x < camera_pan.x - 32) {
+            slot.state = enemies::STATE_DEFEATED;
+            slot.defeat_running = 0;
+        }
+    }
+    bool const cleared = std::all_of(combat.slots.begin(), combat.slots.end(), [](enemies::EnemySlot const& slot) {
+        return slot.state == enemies::STATE_DORMANT || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
+    });
+    if (arrived && cleared)
+        requests |= REQUEST_STAGE_FINISHED;
+}
+
+bool exit_reached(stage::PartRecord const& part, std::int32_t x, std::int32_t y, std::uint16_t mode_flags)
+{
+    std::int64_t const dx = std::llabs(std::int64_t { x } - part.exit.x);
+    std::int64_t const dy = std::llabs(std::int64_t { y } - part.exit.y);
+    if (mode_flags & MODE_SQUARE_EXIT)
+        return dx < 48 && dy < 48;
+    if (part.view_flags & VIEW_WIDE_EXIT)
+        return dx < 256 && dy < 24;
+    return dx < 24;
+}
+
+bool Game::check_exit()
+{
+    stage::PartRecord const& part = live_part();
+    if (camera_pan.state != PAN_NONE || door_sequence.variant != DOOR_NONE || (part.mode_flags & MODE_BOSS_PART))
+        return false;
+    auto const [px, py] = player.pixel_position();
+    if (!exit_reached(part, px, py, part.mode_flags))
+        return false;
+    if (part.mode_flags & MODE_EXIT_DOOR) {
+        start_door_sequence();
+        return false;
+    }
+    if (part.view_flags & VIEW_CAMERA_PAN) {
+        camera_pan = CameraPan { player.camera_x, player.camera_y, PAN_MOVING };
+        if (part.words[12] != 0)
+            if (auto music = stage::trigger_music(rom_bytes()); music && *music != current_music)
+                play_music(*music);
+        return false;
+    }
+    std::size_t const next = std::size_t { stage.part } + 1;
+    if (next >= parts.size()) {
+        requests |= REQUEST_STAGE_FINISHED;
+        return false;
+    }
+    if (part.mode_flags & MODE_DOOR_TO_NEXT) {
+        pending_door = next;
+        requests |= REQUEST_DOOR;
+        return false;
+    }
+    return walk_to_next_part();
+}
+
+static std::int32_t into_plane(std::int32_t pixel, std::int32_t origin)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(floor_mod(pixel, 512) + origin));
+}
+
+std::pair<std::int32_t, std::int32_t> plane_position(stage::PartRecord const& part, std::int32_t x, std::int32_t y)
+{
+    auto carry = [](std::int32_t v, std::int32_t origin) {
+        return into_plane(v >> 8, origin) * 256 + (v & 0xFF);
+    };
+    return { carry(x, part.entry_base.x), carry(y, part.entry_base.y) };
+}
+
+bool Game::walk_to_next_part()
+{
+    publish_camera();
+    std::int32_t const old_camera_x = player.camera_x;
+    stage.part = static_cast<std::uint8_t>(stage.part + 1);
+    Section section = take_section(stage.part);
+    stage::PartRecord const& part = live_part();
+
+    auto const [x, y] = plane_position(part, player.x, player.y);
+    player.x = x;
+    player.y = y;
+    player.camera_x = into_plane(player.camera_x, part.entry_base.x);
+    player.camera_y = into_plane(player.camera_y, part.entry_base.y);
+    scene.scroll.scroll_x_offset += old_camera_x - player.camera_x;
+
+    std::uint16_t const flags = part.words[13];
+    autoscroll.vertical = flags & 0x08;
+    autoscroll.horizontal = flags & 0x04;
+    autoscroll.running = (flags & 0x01) ? (flags & 0x02) != 0 : true;
+    autoscroll.skip_once = (flags & 0x03) == 0x03;
+    autoscroll.x = player.camera_x;
+    autoscroll.y = player.camera_y;
+    autoscroll.step_y = 0;
+
+    camera_scroll_y += (std::int64_t { player.camera_y } - last_camera_y) * 65536;
+    last_camera_y = player.camera_y;
+    player.respawn_x = part.player_start.x;
+    player.respawn_y = part.player_start.y;
+
+    scene.assets = std::move(section.assets);
+    scene.scroll.event_ticks.reset();
+    replace_combat(std::move(section.combat), true);
+    // The stage objects follow once their module lands; until then no part keeps devices.
+    refresh_part();
+    return false;
+}
+
+void Game::start_door_sequence()
+{
+    std::uint64_t const at = stage.part == 3 ? EXIT_DOOR_ANCHOR_3 : EXIT_DOOR_ANCHOR;
+    auto x = rom::read_signed_word(rom_bytes(), at);
+    auto y = rom::read_signed_word(rom_bytes(), at + 2);
+    if (!x || !y)
+        stop("validated 7-2 door anchors");
+    std::size_t const next = std::size_t { stage.part } + 1;
+    std::uint8_t action = REQUEST_STAGE_FINISHED;
+    if (next < parts.size()) {
+        pending_door = next;
+        action = REQUEST_DOOR;
+    }
+    door_sequence = DoorSequence { *x, *y, 0, 1, action, DOOR_EXIT };
+}
+
+} // namespace quillon::game

@@ -1,0 +1,207 @@
+// One picture of the running game: planes, nine sprite passes from the back,
+// the high-priority planes, the HUD and the fades. Drawing changes nothing.
+
+#include "game/game.h"
+
+#include "core/fixed.h"
+#include "hud/draw.h"
+#include "player_assets/draw.h"
+#include "render/fade.h"
+#include "render/frame.h"
+#include "render/sat.h"
+#include "section_combat/draw.h"
+
+#include <algorithm>
+
+namespace quillon::game {
+
+namespace {
+
+constexpr std::uint16_t ATTR_PRIORITY = 0x8000;
+constexpr std::uint8_t PLAYER_PASS = 2;
+constexpr std::uint8_t WEAPON_PASS = 3;
+
+// What every sprite of one picture shares.
+struct Painter {
+    Game const& game;
+    render::Frame& frame;
+    render::Lines lines;
+    section_combat::SpriteTiles tiles;
+    std::int32_t camera_x;
+    std::int32_t camera_y; // the sprite camera
+
+    void mapping(std::uint16_t id, std::int32_t x, std::int32_t y) const
+    {
+        auto const& mappings = game.combat.mappings;
+        auto found = mappings.find(id);
+        if (found == mappings.end())
+            return;
+        std::array<render::MappingPiece, rom::SPRITE_MAPPING_MAX_PIECES> pieces;
+        std::size_t count = 0;
+        for (auto const& piece : found->second.pieces) {
+            if (count == pieces.size())
+                break;
+            pieces[count++] = { piece.width, piece.height, piece.x_offset, piece.y_offset, piece.attributes };
+        }
+        section_combat::CombatTileSource const source(game.combat, false, tiles);
+        render::draw_mapping(frame, std::span(pieces.data(), count), lines, 0, wrap32(std::int64_t(x) - camera_x),
+                             wrap32(std::int64_t(y) - camera_y), false, render::SatWriter::Object, source);
+    }
+
+    void player_frame(player_assets::PlayerFrame const& art, std::int32_t x, std::int32_t y, bool facing,
+                      std::uint8_t exchange = 0) const
+    {
+        player_assets::draw_player_frame(art, frame, lines, wrap32(std::int64_t(x) - camera_x),
+                                         wrap32(std::int64_t(y) - camera_y), facing, exchange);
+    }
+
+    player_assets::PlayerFrame const* frame_art(std::uint64_t id) const
+    {
+        auto const& frames = game.player_assets->frames;
+        return id < frames.size() ? &frames[id] : nullptr;
+    }
+
+    // Ambient kinds 26, 27 and 28 are drawn with the player's art: the dropped
+    // mount, the board's pieces and the trail.
+    void player_art_ambient(std::uint8_t pass) const
+    {
+        auto const& objects = game.combat.ambient_objects;
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            if ((it->kind < 26 || it->kind > 28) || it->draw_pass != pass)
+                continue;
+            player_assets::PlayerFrame const* art = nullptr;
+            if (it->kind == 28 && it->mapping == 182) {
+                art = frame_art(182);
+            } else {
+                auto const& extra = game.player_assets->extra_frames;
+                auto found = std::find_if(extra.begin(), extra.end(), [&](auto const& entry) { return entry.first == it->mapping; });
+                art = found == extra.end() ? nullptr : &found->second;
+            }
+            if (!art)
+                continue;
+            frame.mark_high_sprites(it->attr & ATTR_PRIORITY);
+            player_frame(*art, it->x, it->y, false);
+            frame.mark_high_sprites(false);
+        }
+    }
+
+    void priority_layer_ambient() const
+    {
+        for (auto it = game.combat.ambient_objects.rbegin(); it != game.combat.ambient_objects.rend(); ++it) {
+            if (it->kind != 37 || it->draw_pass != 1)
+                continue;
+            frame.mark_high_sprites(it->attr & ATTR_PRIORITY);
+            section_combat::draw_ambient_object(game.combat, frame, lines, tiles, camera_x, camera_y, *it);
+            frame.mark_high_sprites(false);
+        }
+    }
+
+    void player() const
+    {
+        auto const& p = game.player;
+        unsigned const state = static_cast<unsigned>(p.animation.anim);
+        // The player's counter stands for its motion flags: bit 0 blinks a protected player.
+        std::uint64_t const flags = p.tick_count;
+        bool const always = state == 30 || state == 41 || state == 43 || state == 46 || state == 62;
+        if (state == 42 || state == 54)
+            return;
+        bool const shown = always || state == 29 || state == 50 || (state >= 40 && state <= 47) || state >= 64
+            || game.combat.invulnerable_timer < 5 || (flags & 1) || game.combat.shield_hits != 0;
+        if (!shown)
+            return;
+        auto const [x, y] = p.pixel_position();
+        frame.mark_high_sprites(game.combat.player_block.player_layer != 0);
+        if (!always && game.special.kind == special::KIND_HORSE)
+            if (auto const* horse = frame_art(game.special.mount_frame))
+                player_frame(*horse, x, y, false, 1);
+        bool const still = state == 47 && p.animation.anim_pos <= 255 && !(flags & 3);
+        if (auto const* art = frame_art(still ? 40 : p.animation.frame))
+            player_frame(*art, x, y, p.facing_left);
+        frame.mark_high_sprites(false);
+    }
+};
+
+render::Fade fade_of(Fade const& fade)
+{
+    return { fade.state == Fade::IN ? render::Fade::Kind::In : render::Fade::Kind::Out, fade.counter };
+}
+
+} // namespace
+
+void Game::draw(render::Frame& frame) const
+{
+    auto const& data = scene.assets.data;
+    auto const [range_left, range_right] = scene.camera_x_range();
+    std::int64_t const stage_right = data.width_px();
+    std::int64_t const left = std::max<std::int64_t>(range_left, 0);
+    std::int64_t const right = std::min<std::int64_t>(range_right + 320, stage_right);
+    frame.align_world(saturate<std::int32_t>(scene.scroll.camera_x - left), saturate<std::int32_t>(right - left));
+
+    std::uint8_t const backdrop_line = (scene.backdrop >> 4) & 3;
+    frame.clear_backdrop(render::PaletteRef::cram(backdrop_line, scene.palettes[backdrop_line]), scene.backdrop & 15);
+    if (scene.cram_change)
+        frame.change_cram_line({ scene.cram_change->line, scene.cram_change->cram_line,
+                                 render::cram_palette(scene.cram_change->colors) });
+    frame.begin_sprite_table();
+
+    auto const& clip_rule = live_rule().h_interrupt_line;
+    bool const clip = clip_rule && static_cast<unsigned>(player.animation.anim) < 64;
+    std::uint32_t const clip_line = clip ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*clip_rule + 1, 224)) : 224;
+    viewer::scene::draw_stage_planes(scene, frame, 0, 224, clip, clip_line);
+    if (clip)
+        frame.clip_lines(clip_line);
+
+    Painter const paint { *this, frame, render::cram_lines(scene.palettes), { scene.assets.tiles }, player.camera_x,
+                          player.camera_y };
+    for (std::uint8_t pass = 9; pass >= 1; --pass) {
+        if (pass == 9 || pass == 1)
+            paint.player_art_ambient(pass);
+        if (pass != PLAYER_PASS)
+            section_combat::draw_combat_objects(combat, frame, pass, paint.lines, paint.tiles, paint.camera_x,
+                                                paint.camera_y);
+        if (pass == 4)
+            paint.priority_layer_ambient();
+        if (pass == WEAPON_PASS)
+            section_combat::draw_weapons(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
+                                         combat.player_block.player_layer);
+        if (pass == PLAYER_PASS)
+            paint.player();
+    }
+    std::uint32_t const pass_sprites = frame.sprite_count();
+
+    section_combat::draw_priority_ambient(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y);
+    // Markers blink: shown 12 of every 16 ticks.
+    if (!markers.empty() && (combat.tick_count & 0x0C))
+        for (PartMarker const& marker : markers)
+            paint.mapping(marker.mapping, static_cast<std::int32_t>(marker.x), static_cast<std::int32_t>(marker.y));
+
+    frame.clip_lines(std::nullopt);
+    hud::window_masks(frame);
+    frame.end_sprite_table();
+    frame.draw_sprite_table(0, pass_sprites);
+    if (scene.effect(viewer::scene::EFFECT_PRIORITY)) {
+        frame.behind_high_sprites(true);
+        if (scene.layers != 1)
+            viewer::scene::draw_plane_back(scene, frame, 0, 224, viewer::scene::FILTER_HIGH);
+        if (scene.layers != 2)
+            viewer::scene::draw_plane_front(scene, frame, 0, 224, viewer::scene::FILTER_HIGH);
+        frame.behind_high_sprites(false);
+    }
+    frame.draw_sprite_table(pass_sprites, frame.sprite_count());
+    viewer::scene::fill_wide_edges(scene, frame);
+    frame.center_content();
+
+    hud::HudValues const values { combat.displayed_score, combat.shurikens, combat.health, combat.max_health,
+                                  combat.lives, combat.ninjutsu_stock, combat.ninjutsu_byte, options.infinite,
+                                  options.shurikens == MELEE_ONLY_ROW };
+    hud::draw_hud(*hud, frame, values);
+
+    if (fade_in.running())
+        frame.fade(fade_of(fade_in));
+    if (death_fade.running())
+        frame.fade(fade_of(death_fade));
+    else if (door_fade.running())
+        frame.fade(fade_of(door_fade));
+}
+
+} // namespace quillon::game

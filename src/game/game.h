@@ -1,0 +1,334 @@
+#pragma once
+
+// The running game: one substage with its live part, the player, the live
+// combat, the composed stage and everything a run carries from tick to tick.
+// A Game is a plain value: a copy duplicates everything but the ROM image and
+// the art loaded once (player frames, fonts, HUD), which never change after
+// the load and are shared.
+
+#include "core/result.h"
+#include "game/options.h"
+#include "game_types/game_options.h"
+#include "game_types/game_signal.h"
+#include "hud/data.h"
+#include "modes/mode.h"
+#include "modes/running_game.h"
+#include "movement/player/player.h"
+#include "player_assets/assets.h"
+#include "profile/data.h"
+#include "section_combat/context.h"
+#include "special/state.h"
+#include "stage/data.h"
+#include "stage/parts.h"
+#include "text/font.h"
+#include "viewer/scene/scene.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillon::render {
+class Frame;
+}
+
+namespace quillon::game {
+
+using SharedRom = modes::SharedRom;
+using stage::StageId;
+
+// Bits of Game::requests, raised during a tick and served by the next update or tick.
+inline constexpr std::uint8_t REQUEST_DIED = 0x01;
+inline constexpr std::uint8_t REQUEST_STAGE_FINISHED = 0x02;
+inline constexpr std::uint8_t REQUEST_DOOR = 0x08;
+
+inline constexpr std::uint32_t NEW_GAME_TOP_SCORE = 10000;
+inline constexpr std::size_t MAX_MARKERS = 32;
+inline constexpr std::size_t SOUND_QUEUE_LIMIT = 256;
+
+// Bits of a part record's words that the game reads.
+inline constexpr std::uint16_t VIEW_WIDE_EXIT = 0x0001;  // w4
+inline constexpr std::uint16_t VIEW_CAMERA_PAN = 0x0040; // w4
+inline constexpr std::uint16_t MODE_DOOR_TO_NEXT = 0x0020; // w7
+inline constexpr std::uint16_t MODE_SQUARE_EXIT = 0x0040;  // w7
+inline constexpr std::uint16_t MODE_EXIT_DOOR = 0x0400;    // w7
+inline constexpr std::uint16_t MODE_DOOR_AT_START = 0x0800; // w7
+inline constexpr std::uint16_t MODE_BOSS_PART = stage::MODE_BOSS_ARENA; // w7
+
+// A 14-step fade; state 0 out, 1 in, 2 idle.
+struct Fade {
+    static constexpr std::uint8_t OUT = 0, IN = 1, IDLE = 2;
+    std::uint8_t state = IDLE;
+    std::uint8_t counter = 0;
+
+    bool running() const { return state != IDLE; }
+    static Fade fade_out() { return { OUT, 1 }; }
+    static Fade fade_in() { return { IN, 0 }; }
+    bool operator==(Fade const&) const = default;
+};
+
+inline constexpr std::uint8_t DOOR_AT_START = 0;
+inline constexpr std::uint8_t DOOR_EXIT = 1;
+inline constexpr std::uint8_t DOOR_NONE = 2;
+
+// A door blasted open in a short script, at a part's start or at its exit.
+struct DoorSequence {
+    std::int32_t x = 0, y = 0; // the door's anchor, stage pixels
+    std::int32_t timer = 16;
+    std::uint8_t step = 0;
+    std::uint8_t action = 0; // request bits raised at the end
+    std::uint8_t variant = DOOR_NONE;
+
+    bool operator==(DoorSequence const&) const = default;
+};
+
+// The live part's automatic scrolling; speeds 16.16 per tick.
+struct Autoscroll {
+    std::int32_t speed_y = 0, speed_x = 0;
+    std::int32_t y = 0, x = 0; // the camera position the scrolling has reached
+    std::int32_t step_y = 0;   // this tick's vertical speed, else 0
+    std::uint16_t frac_y = 0, frac_x = 0;
+    bool vertical = false, horizontal = false, running = false, skip_once = false;
+
+    void step();
+    bool operator==(Autoscroll const&) const = default;
+};
+
+// From a part record's autoscroll word (w13) and the camera.
+Autoscroll make_autoscroll(std::uint16_t flags, std::int32_t camera_x, std::int32_t camera_y);
+
+struct PartMarker {
+    std::uint32_t x = 0, y = 0;
+    std::uint16_t mapping = 0; // 932..947
+
+    bool operator==(PartMarker const&) const = default;
+};
+
+inline constexpr std::uint8_t PAN_MOVING = 0, PAN_ARRIVED = 1, PAN_NONE = 2;
+
+struct CameraPan {
+    std::int32_t x = 0, y = 0;
+    std::uint8_t state = PAN_NONE;
+
+    bool operator==(CameraPan const&) const = default;
+};
+
+struct DeathState {
+    bool active = false;
+    std::uint8_t kind = 0; // the player state that started it
+    std::uint16_t timer = 0;
+
+    bool operator==(DeathState const&) const = default;
+};
+
+// Left and Right swapped while a mirror signal holds.
+struct InputMirror {
+    std::uint16_t last_directions = 0;
+    bool on = false, aux = false, was_mirrored = false;
+
+    void apply(std::uint16_t& held, std::uint16_t& pressed);
+    bool operator==(InputMirror const&) const = default;
+};
+
+struct ExtraLife {
+    std::uint32_t next = 0, step = 0;
+
+    bool operator==(ExtraLife const&) const = default;
+};
+
+// The boss palette program a palette operation 1 starts; the scene has no
+// runner for it yet, so the game keeps what was asked.
+struct PaletteFlash {
+    bool active = false;
+    game_types::PaletteOp op = game_types::PaletteOp::stop_flash();
+
+    bool operator==(PaletteFlash const&) const = default;
+};
+
+using PartBounds = stage::CameraBounds;
+
+// What one step of the death sequence does at its timer.
+struct DeathEvents {
+    std::optional<std::uint8_t> event; // a sound event kind
+    bool slow_down = false;
+    bool over = false;
+
+    bool operator==(DeathEvents const&) const = default;
+};
+DeathEvents death_events(std::uint16_t timer, std::uint8_t lives, bool attack_pressed, std::uint8_t kind);
+
+// The screens the game hands over to; an empty entry is a screen this build
+// lacks, and the game then does what it does without it.
+struct GameScreens {
+    std::function<modes::ModePtr(modes::ModePtr)> pause;
+    std::function<modes::ModePtr(modes::ModePtr)> stage_clear;
+    std::function<modes::ModePtr(modes::ModePtr)> game_over;
+};
+
+class Game {
+public:
+    // Every part of the substage is read and checked; the requested part is live.
+    static Result<Game> load_stage(SharedRom rom, StageId stage);
+    // The stage after this one, or none (also when a count cannot be read).
+    std::optional<StageId> next_stage() const;
+    // A new game built for `next`, carrying the run over; this game is left alone.
+    Result<Game> advance_stage(StageId next) const;
+    // Part 0 of this substage again, after a game over.
+    Result<Game> continue_game() const;
+
+    // One update of the game as a mode: fades, game over, pause and the tick.
+    std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed);
+    // One fixed step with buttons already in the game's layout.
+    void tick(std::uint16_t held, std::uint16_t pressed);
+    // The stage after this one; a count that cannot be read is an error.
+    Result<std::optional<StageId>> find_next_stage() const;
+
+    // One picture of the game; the frame may be wider than the console's.
+    void draw(render::Frame& frame) const;
+
+    // Run start and options.
+    void start_run(game_types::GameOptions const& options);
+    void apply_options();
+    void check_extra_life();
+    // Melee only removes the shuriken stock; infinite fills it.
+    void apply_shuriken_options();
+
+    // Sections.
+    struct Section {
+        assets::StageAssets assets;
+        section_combat::CombatContext combat;
+    };
+    Section take_section(std::size_t part);
+    void enter_door();
+    // True when no life was left.
+    bool restart_section();
+    void refresh_part();
+
+    // Sounds.
+    void request_sound(std::uint8_t command);
+    void request_sounds(std::span<std::uint8_t const> commands);
+    void take_sound_commands(std::vector<std::uint8_t>& out);
+    void resync_music(std::uint8_t status);
+    void event_sound(std::uint8_t event);
+    void play_music(std::uint8_t music);
+
+    // Camera and exits.
+    void camera_follow();
+    std::pair<std::int32_t, std::int32_t> camera_limits() const;
+    void publish_camera();
+    void keep_player_in_view();
+    std::uint8_t camera_lock(std::uint8_t sequence, std::uint8_t lock_request) const;
+    void camera_clamp(std::uint8_t lock_request);
+    bool check_exit();
+    bool walk_to_next_part();
+    void start_door_sequence();
+    void door_sequence_step();
+    void sound_cues(std::uint16_t pressed);
+
+    // Signals.
+    void signals(std::span<game_types::GameSignal const> list);
+    void apply_block_edit(std::int32_t x, std::int32_t y, std::uint8_t block);
+    void apply_palette_op(game_types::PaletteOp const& op);
+
+    // Run record.
+    void count_hits(std::span<section_combat::HitEntry const> hits);
+    void count_run_ticks();
+    void start_fight();
+    void track_fight();
+    void test_candidates();
+    void record_stage_result();
+    void find_secret_areas();
+
+    stage::PartRecord const& live_part() const { return parts[stage.part]; }
+    PartBounds const& live_bounds() const { return part_bounds[stage.part]; }
+    stage::ScrollRule const& live_rule() const { return scroll_rules[stage.part]; }
+    bool muting() const { return death.active && !(requests & REQUEST_DIED); }
+    rom::RomBytes rom_bytes() const { return *rom; }
+
+    // Run statistics and tracking.
+    profile::Run run;
+    section_combat::CombatContext combat;
+    viewer::scene::StageScene scene;
+    DeathState death;
+    special::SpecialState special;
+    std::vector<game_types::GameSignal> deferred_signals;
+    std::vector<stage::PartRecord> parts;
+    std::vector<stage::ScrollRule> scroll_rules;
+    std::vector<PartBounds> part_bounds;
+    // The section cache: filled by the load, emptied when a part becomes live.
+    std::vector<std::shared_ptr<assets::StageAssets const>> section_assets;
+    std::vector<std::shared_ptr<section_combat::CombatContext const>> section_combat;
+    std::vector<std::uint8_t> sound_queue;
+    movement::player::Player player;
+    std::shared_ptr<player_assets::PlayerAssets const> player_assets;
+    std::vector<PartMarker> markers;
+    std::shared_ptr<text::FontSet const> text_art;
+    std::shared_ptr<hud::Hud const> hud;
+    DoorSequence door_sequence;
+    SharedRom rom;
+
+    StageId stage;
+    game_types::GameOptions options;
+    std::optional<std::size_t> pending_door;
+    std::uint8_t requests = 0;
+    std::uint8_t current_music = 0;
+    std::optional<std::uint8_t> pending_music;
+    std::uint32_t top_score = NEW_GAME_TOP_SCORE;
+    std::uint16_t demo_counter = 0;
+    std::uint8_t continues_left = 0;
+    std::optional<ExtraLife> extra_life;
+    Autoscroll autoscroll;
+    CameraPan camera_pan;
+    std::int64_t camera_scroll_y = 0; // 16.16
+    std::int32_t last_camera_y = 0;
+    Fade fade_in, death_fade, door_fade;
+    bool game_complete = false;
+    // The combat record has no game-over or view-locked mark of its own.
+    bool game_over = false;
+    bool view_locked = false; // signal 21: a boss part's camera stays where it is
+    bool round_threw = false, round_used_ninjutsu = false, round_damaged = false;
+    std::uint8_t hold_ticks = 0;
+    InputMirror mirror;
+    PaletteFlash palette_flash;
+    std::shared_ptr<GameScreens const> screens;
+    // A stage advance inside a tick that failed: the run cannot go on.
+    std::optional<std::string> failure;
+
+private:
+    Game() = default;
+    void place_player(movement::player::Player fresh);
+    void reset_part_state();
+    void renew_part_records();
+    void settle_camera();
+    void carry_session_into(Game& next) const;
+    void replace_combat(section_combat::CombatContext fresh, bool keep_protection);
+    void choose_weapon(std::uint16_t pressed);
+    void play_tick(std::uint16_t held, std::uint16_t pressed);
+    bool serve_requests();
+    void close_tick(bool held_tick);
+    std::optional<modes::Transition> hand_over(std::function<modes::ModePtr(modes::ModePtr)> GameScreens::*screen);
+};
+
+// The door sequence a part starts with (w7 bit 11), read from the cartridge.
+Result<DoorSequence> stage_start_words(rom::RomBytes rom, StageId stage, std::uint16_t mode_flags);
+// The door data a later tick reads, for every part with a door sequence.
+Result<void> check_door_data(rom::RomBytes rom, std::vector<stage::PartRecord> const& parts);
+// The blinking marker of a part; none for a boss part (skip set) or an entry of $FFFF.
+Result<std::optional<PartMarker>> read_part_marker(rom::RomBytes rom, StageId stage, bool skip);
+
+// Whether the player at pixel (x, y) has reached the part's exit.
+bool exit_reached(stage::PartRecord const& part, std::int32_t x, std::int32_t y, std::uint16_t mode_flags);
+// A player position (8.8) carried into the part's plane.
+std::pair<std::int32_t, std::int32_t> plane_position(stage::PartRecord const& part, std::int32_t x, std::int32_t y);
+
+// Combat values that outlive a part: copied from `from` into the new record.
+void carry_combat_values(section_combat::CombatContext const& from, section_combat::CombatContext& into);
+// Keeps, in order, the objects whose removed flag is clear.
+void drop_removed(std::vector<combat::CombatObject>& objects);
+// Keeps, in order, the enemy slots whose spawn record is the pickup scheduler (type $40).
+void practice_filter(std::vector<enemies::EnemySlot>& slots, std::vector<combat::SpawnRecord> const& records);
+
+} // namespace quillon::game

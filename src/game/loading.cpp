@@ -1,0 +1,297 @@
+// Building a Game: every part of the substage, its checks, and the run's
+// starting values; the stage advance and the continue build on it.
+
+#include "game/game.h"
+#include "game/internal.h"
+
+#include "rom/reader.h"
+#include "rom_regions/regions.h"
+#include "sound_ids/sound_ids.h"
+#include "stage/scroll.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace quillon::game {
+
+Result<DoorSequence> stage_start_words(rom::RomBytes rom, StageId stage, std::uint16_t mode_flags)
+{
+    if (!(mode_flags & MODE_DOOR_AT_START))
+        return DoorSequence {};
+    std::uint64_t const at = stage.part == 3 ? START_DOOR_ANCHOR_3 : START_DOOR_ANCHOR;
+    DoorSequence door;
+    door.x = TRY(rom::read_signed_word(rom, at));
+    door.y = TRY(rom::read_signed_word(rom, at + 2));
+    door.variant = DOOR_AT_START;
+    return door;
+}
+
+Result<std::optional<PartMarker>> read_part_marker(rom::RomBytes rom, StageId stage, bool skip)
+{
+    if (skip)
+        return std::optional<PartMarker> {};
+    std::uint64_t const base = TRY(rom_regions::read_pointer(rom, MARKER_BASE_POINTER));
+    std::uint16_t const offset = TRY(rom::read_word(rom, MARKER_OFFSETS + 4 * stage.round + 2 * stage.substage));
+    std::uint64_t const entry = base + offset + 4 * stage.part;
+    std::uint16_t const word = TRY(rom::read_word(rom, entry));
+    if (word == 0xFFFF)
+        return std::optional<PartMarker> {};
+    std::uint16_t const y = TRY(rom::read_word(rom, entry + 2));
+    return std::optional<PartMarker> { PartMarker { word & 0x0FFFu, y, static_cast<std::uint16_t>(932 + (word >> 12)) } };
+}
+
+Autoscroll make_autoscroll(std::uint16_t flags, std::int32_t camera_x, std::int32_t camera_y)
+{
+    Autoscroll scroll;
+    scroll.x = camera_x;
+    scroll.y = camera_y;
+    bool const horizontal = flags & 0x04, vertical = flags & 0x08;
+    if (!horizontal && !vertical)
+        return scroll;
+    std::int32_t const speed = (flags >> 8) * 4096;
+    scroll.speed_y = vertical ? (flags & 0x20 ? -speed : speed) : 0;
+    scroll.speed_x = horizontal ? (flags & 0x10 ? -speed : speed) : 0;
+    scroll.vertical = vertical;
+    scroll.horizontal = horizontal;
+    scroll.running = scroll.skip_once = (flags & 0x02) != 0;
+    return scroll;
+}
+
+// The door data a tick may read: anchors, blocks, pieces, the sine table and
+// the explosion sound, for every part that has a door sequence.
+Result<void> check_door_data(rom::RomBytes rom, std::vector<stage::PartRecord> const& parts)
+{
+    auto check_door = [&](std::uint64_t anchor, std::uint64_t blocks, std::uint64_t pieces) -> Result<void> {
+        TRY(rom::read_entry_list(rom, blocks));
+        for (std::uint64_t at = pieces; at < pieces + 4 + 8 * DOOR_PIECE_COUNT; at += 2)
+            TRY(rom::read_word(rom, at));
+        TRY(rom::read_signed_word(rom, anchor));
+        TRY(rom::read_signed_word(rom, anchor + 2));
+        TRY(rom::read_sine_table(rom));
+        TRY(sound_ids::event_sound_id(rom, EVENT_DOOR_EXPLOSION));
+        return {};
+    };
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        std::uint16_t const flags = parts[p].mode_flags;
+        if (flags & MODE_DOOR_AT_START)
+            TRY(check_door(p == 3 ? START_DOOR_ANCHOR_3 : START_DOOR_ANCHOR, START_DOOR_BLOCKS, START_DOOR_PIECES));
+        if (flags & MODE_EXIT_DOOR)
+            TRY(check_door(p == 3 ? EXIT_DOOR_ANCHOR_3 : EXIT_DOOR_ANCHOR, EXIT_DOOR_BLOCKS, EXIT_DOOR_PIECES));
+    }
+    return {};
+}
+
+static Result<std::uint8_t> stage_music(rom::RomBytes rom, StageId stage)
+{
+    // The horse stage rides to an event tune rather than its part's music.
+    if (stage.round == 2 && stage.substage == 1)
+        return sound_ids::event_sound_id(rom, EVENT_HORSE_MUSIC);
+    return stage::section_music(rom, stage);
+}
+
+Result<Game> Game::load_stage(SharedRom shared_rom, StageId stage)
+{
+    rom::RomBytes const rom = *shared_rom;
+    Game game;
+    game.parts = TRY(stage::read_stage_parts(rom, stage.round_index(), stage.substage_index()));
+    std::size_t const count = game.parts.size();
+    if (stage.part >= count)
+        return fail(fmt::format("{}: substage has {} parts", stage::to_string(stage), count));
+
+    auto part_id = [&](std::size_t p) { return StageId { stage.round, stage.substage, static_cast<std::uint8_t>(p) }; };
+    std::vector<assets::StageAssets> loaded_assets;
+    for (std::size_t p = 0; p < count; ++p)
+        loaded_assets.push_back(TRY(assets::StageAssets::load(rom, part_id(p))));
+    std::vector<section_combat::CombatContext> loaded_combat;
+    for (std::size_t p = 0; p < count; ++p)
+        loaded_combat.push_back(TRY(section_combat::load_section_combat(rom, part_id(p))));
+    for (std::size_t p = 0; p < count; ++p)
+        game.scroll_rules.push_back(TRY(stage::part_scroll_rule(rom, part_id(p))));
+    for (auto const& part : game.parts)
+        game.part_bounds.push_back(TRY(stage::read_camera_bounds(rom, part)));
+    TRY(check_door_data(rom, game.parts));
+
+    assets::StageAssets live_assets = std::move(loaded_assets[stage.part]);
+    game.combat = std::move(loaded_combat[stage.part]);
+    for (std::size_t p = 0; p < count; ++p) {
+        bool const live = p == stage.part;
+        game.section_assets.push_back(
+            live ? nullptr : std::make_shared<assets::StageAssets const>(std::move(loaded_assets[p])));
+        game.section_combat.push_back(
+            live ? nullptr : std::make_shared<section_combat::CombatContext const>(std::move(loaded_combat[p])));
+    }
+
+    game.player_assets = std::make_shared<player_assets::PlayerAssets const>(TRY(player_assets::PlayerAssets::load(rom)));
+    game.current_music = TRY(stage_music(rom, stage));
+    game.pending_music = game.current_music;
+
+    stage::PartRecord const& part = game.parts[stage.part];
+    game.player = movement::player::Player::make(part.player_start.x, part.player_start.y);
+    game.player.on_ground = live_assets.floor_above(part.player_start.x, part.player_start.y + 1);
+    game.player.camera_x = part.camera_start.x;
+    game.player.camera_y = part.camera_start.y;
+    game.special = TRY(special::load_special_mode(rom, stage, part, game.player));
+    game.autoscroll = make_autoscroll(part.words[13], game.player.camera_x, game.player.camera_y);
+
+    game.scene = viewer::scene::StageScene::make(std::move(live_assets), 0);
+    if (stage.round == 5 && stage.substage == 3)
+        viewer::scene::reset_scene_effects(game.scene);
+    game.door_sequence = TRY(stage_start_words(rom, stage, part.mode_flags));
+
+    game_types::GameOptions const defaults;
+    std::uint16_t const stars = starting_shurikens(defaults, rom);
+    game.run.round_start_ammo = stars;
+    game.run.initial_ammo = stars;
+    game.rom = std::move(shared_rom);
+
+    game.text_art = std::make_shared<text::FontSet const>(TRY(text::load_fonts_and_hud_art(rom)));
+    game.hud = std::make_shared<hud::Hud const>(TRY(hud::load_hud(rom)));
+
+    game.continues_left = starting_continues(defaults, rom);
+    if (ExtraLifeRule const rule = extra_life_rule(defaults, rom); rule.enabled)
+        game.extra_life = ExtraLife { rule.step, rule.step };
+    game.stage = stage;
+
+    game.refresh_part();
+    game.camera_follow();
+    game.camera_scroll_y = std::int64_t { game.player.camera_y } * 65536;
+    game.last_camera_y = game.player.camera_y;
+    game.publish_camera();
+    return game;
+}
+
+void Game::refresh_part()
+{
+    auto marker = read_part_marker(rom_bytes(), stage, live_part().mode_flags & MODE_BOSS_PART);
+    if (marker && *marker && markers.size() < MAX_MARKERS)
+        markers.push_back(**marker);
+}
+
+Result<std::optional<StageId>> Game::find_next_stage() const
+{
+    std::uint16_t const substages = TRY(stage::substage_count(rom_bytes(), stage.round));
+    if (stage.substage < substages)
+        return std::optional { StageId { stage.round, static_cast<std::uint8_t>(stage.substage + 1), 0 } };
+    std::uint16_t const rounds = TRY(rom::read_word(rom_bytes(), stage::ROUND_COUNT));
+    if (stage.round < rounds)
+        return std::optional { StageId { static_cast<std::uint8_t>(stage.round + 1), 1, 0 } };
+    return std::optional<StageId> {};
+}
+
+std::optional<StageId> Game::next_stage() const
+{
+    auto next = find_next_stage();
+    return next ? *next : std::nullopt;
+}
+
+void Game::start_run(game_types::GameOptions const& chosen)
+{
+    std::uint16_t const stars = starting_shurikens(chosen, rom_bytes());
+    run = profile::Run {};
+    run.round_start_ammo = stars;
+    run.initial_ammo = stars;
+    run.practice = chosen.infinite || chosen.invincible;
+    run.level = chosen.level;
+    options = chosen;
+    continues_left = starting_continues(chosen, rom_bytes());
+    apply_options();
+}
+
+void Game::apply_options()
+{
+    LivesHealth const start = level_lives_health(options, rom_bytes());
+    combat.score = 0;
+    combat.displayed_score = 0;
+    combat.lives = start.lives;
+    combat.health = start.health;
+    combat.max_health = start.health;
+    game_over = false;
+    combat.shurikens = starting_shurikens(options, rom_bytes());
+    ExtraLifeRule const rule = extra_life_rule(options, rom_bytes());
+    extra_life = rule.enabled ? std::optional<ExtraLife> { ExtraLife { rule.step, rule.step } } : std::nullopt;
+    apply_shuriken_options();
+}
+
+void Game::apply_shuriken_options()
+{
+    bool const melee_only = options.shurikens == MELEE_ONLY_ROW;
+    combat.melee_only = melee_only;
+    combat.infinite_stars = options.infinite && !melee_only;
+    if (melee_only)
+        combat.shurikens = 0;
+    else if (options.infinite)
+        combat.shurikens = INFINITE_SHURIKENS;
+}
+
+void Game::check_extra_life()
+{
+    if (!extra_life || combat.score < extra_life->next)
+        return;
+    if (combat.lives < 255)
+        ++combat.lives;
+    std::uint64_t const next = std::uint64_t { extra_life->next } + extra_life->step;
+    extra_life->next = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFF));
+    if (auto sound = rom::read_byte(rom_bytes(), EXTRA_LIFE_SOUND))
+        request_sound(*sound);
+}
+
+// What an advance and a continue both keep of the session.
+void Game::carry_session_into(Game& next) const
+{
+    for (std::size_t i = 0; i < viewer::scene::EFFECT_COUNT; ++i) {
+        auto const effect = static_cast<viewer::scene::Effect>(i);
+        next.scene.set_effect(effect, scene.effect(effect));
+    }
+    next.options = options;
+    next.screens = screens;
+    next.continues_left = continues_left;
+    next.demo_counter = demo_counter;
+    next.top_score = std::max(top_score, combat.score);
+}
+
+Result<Game> Game::advance_stage(StageId next) const
+{
+    Game game = TRY(load_stage(rom, next));
+    bool const same_round = next.round == stage.round;
+    game.run = run;
+    game.run.fight = profile::FightTracker {};
+    game.run.stage_recorded = false;
+    game.run.fight_evaluated = false;
+    if (!same_round) {
+        game.run.round_ticks = 0;
+        game.run.round_died = false;
+        game.run.round_start_ammo = combat.shurikens;
+    }
+    carry_combat_values(combat, game.combat);
+    game.combat.invulnerable_timer = combat.invulnerable_timer;
+    game.game_over = game_over;
+    carry_session_into(game);
+    game.extra_life = extra_life;
+    if (same_round) {
+        game.round_threw = round_threw;
+        game.round_used_ninjutsu = round_used_ninjutsu;
+        game.round_damaged = round_damaged;
+        if (game.current_music == current_music)
+            game.pending_music.reset();
+    }
+    game.apply_shuriken_options();
+    return game;
+}
+
+Result<Game> Game::continue_game() const
+{
+    Game game = TRY(load_stage(rom, StageId { stage.round, stage.substage, 0 }));
+    game.run = run;
+    ++game.run.stats.continues;
+    game.run.fight = profile::FightTracker {};
+    game.run.fight_evaluated = false;
+    carry_session_into(game);
+    game.round_threw = round_threw;
+    game.round_used_ninjutsu = round_used_ninjutsu;
+    game.round_damaged = round_damaged;
+    game.combat.ninjutsu_byte = combat.ninjutsu_byte;
+    game.apply_options();
+    return game;
+}
+
+} // namespace quillon::game

@@ -1,0 +1,195 @@
+// Changing the live part: doors, respawns and the section cache.
+
+#include "game/game.h"
+#include "game/internal.h"
+
+#include "stage/scroll.h"
+
+#include <algorithm>
+
+namespace quillon::game {
+
+void carry_combat_values(section_combat::CombatContext const& from, section_combat::CombatContext& into)
+{
+    into.player_block.powered = from.player_block.powered;
+    into.shield_hits = from.shield_hits;
+    into.ninjutsu_stock = from.ninjutsu_stock;
+    into.ninjutsu_byte = from.ninjutsu_byte;
+    into.ninjutsu_bytes = from.ninjutsu_bytes;
+    into.view_width = from.view_width;
+    into.tick_count = from.tick_count;
+    into.player_frame = from.player_frame;
+    into.score = from.score;
+    into.displayed_score = from.displayed_score;
+    into.seconds = from.seconds;
+    into.shurikens = from.shurikens;
+    into.health = from.health;
+    into.max_health = from.max_health;
+    into.lives = from.lives;
+}
+
+void drop_removed(std::vector<combat::CombatObject>& objects)
+{
+    std::erase_if(objects, [](combat::CombatObject const& object) { return object.active == 0; });
+}
+
+void practice_filter(std::vector<enemies::EnemySlot>& slots, std::vector<combat::SpawnRecord> const& records)
+{
+    std::erase_if(slots, [&](enemies::EnemySlot const& slot) {
+        return slot.spawn_index >= records.size() || records[slot.spawn_index].type != 0x40;
+    });
+}
+
+Game::Section Game::take_section(std::size_t part)
+{
+    StageId const id { stage.round, stage.substage, static_cast<std::uint8_t>(part) };
+    auto take = [](auto& slot) {
+        auto value = *slot;
+        slot.reset();
+        return value;
+    };
+    Section section;
+    if (section_assets[part]) {
+        section.assets = take(section_assets[part]);
+    } else {
+        auto loaded = assets::StageAssets::load(rom_bytes(), id);
+        if (!loaded)
+            stop("previously validated section");
+        section.assets = std::move(*loaded);
+    }
+    if (section_combat[part]) {
+        section.combat = take(section_combat[part]);
+    } else {
+        auto loaded = section_combat::load_section_combat(rom_bytes(), id);
+        if (!loaded)
+            stop("previously validated section combat");
+        section.combat = std::move(*loaded);
+    }
+    return section;
+}
+
+void Game::replace_combat(section_combat::CombatContext fresh, bool keep_protection)
+{
+    carry_combat_values(combat, fresh);
+    fresh.invulnerable_timer = keep_protection ? combat.invulnerable_timer : 0;
+    combat = std::move(fresh);
+    view_locked = false;
+}
+
+// A player placed at the live part's start, with its camera, autoscroll and
+// floor test.
+void Game::place_player(movement::player::Player fresh)
+{
+    stage::PartRecord const& part = live_part();
+    player = std::move(fresh);
+    player.camera_x = part.camera_start.x;
+    player.camera_y = part.camera_start.y;
+    autoscroll = make_autoscroll(part.words[13], player.camera_x, player.camera_y);
+    player.on_ground = scene.assets.floor_above(part.player_start.x, part.player_start.y + 1);
+}
+
+void Game::reset_part_state()
+{
+    run.fight = profile::FightTracker {};
+    run.fight_evaluated = false;
+    camera_pan = CameraPan {};
+    death = DeathState {};
+    hold_ticks = 0;
+    death_fade = Fade {};
+}
+
+// The part's own records: its door sequence, riding state and marker.
+void Game::renew_part_records()
+{
+    stage::PartRecord const& part = live_part();
+    auto door = stage_start_words(rom_bytes(), stage, part.mode_flags);
+    if (!door)
+        stop("validated door script");
+    door_sequence = *door;
+    auto riding = special::load_special_mode(rom_bytes(), stage, part, player);
+    if (!riding)
+        stop("previously validated section");
+    special = std::move(*riding);
+    markers.clear();
+    refresh_part();
+}
+
+// The vertical scroll starts afresh at the camera, which the scene takes, and
+// the picture fades in.
+void Game::settle_camera()
+{
+    camera_scroll_y = std::int64_t { player.camera_y } * 65536;
+    last_camera_y = player.camera_y;
+    publish_camera();
+    fade_in = Fade::fade_in();
+}
+
+void Game::enter_door()
+{
+    requests &= ~REQUEST_DOOR;
+    if (!pending_door)
+        return;
+    std::size_t const target = *pending_door;
+    pending_door.reset();
+    Section section = take_section(target);
+    replace_combat(std::move(section.combat), false);
+    stage.part = static_cast<std::uint8_t>(target);
+
+    scene.assets = std::move(section.assets);
+    scene.scroll.event_ticks.reset();
+    scene.scroll.scroll_x_offset = 0;
+    scene.backdrop = 0;
+
+    stage::PartRecord const& part = live_part();
+    auto fresh = movement::player::Player::make(part.player_start.x, part.player_start.y);
+    fresh.high_jump = player.high_jump;
+    place_player(std::move(fresh));
+    reset_part_state();
+    door_fade = Fade {};
+    renew_part_records();
+    camera_follow();
+    settle_camera();
+    if (auto music = stage::section_music(rom_bytes(), stage); music && *music != current_music)
+        play_music(*music);
+}
+
+bool Game::restart_section()
+{
+    requests &= ~REQUEST_DIED;
+    if (combat.lives == 0) {
+        game_over = true;
+        return true;
+    }
+    --combat.lives;
+    requests &= ~(REQUEST_DIED | REQUEST_DOOR);
+    pending_door.reset();
+
+    auto fresh_combat = section_combat::load_section_combat(rom_bytes(), stage);
+    if (!fresh_combat)
+        stop("previously validated section combat");
+    replace_combat(std::move(*fresh_combat), false);
+    section_combat::reset_section_combat(combat);
+
+    scene.assets.data.undo_edits();
+    if (stage.round == 7 && stage.substage == 3 && stage.part == 0) {
+        auto arena = assets::StageAssets::load(rom_bytes(), stage);
+        if (!arena)
+            stop("previously validated final arena");
+        scene.assets = std::move(*arena);
+    }
+    viewer::scene::reset_scene_effects(scene);
+    combat.shurikens = starting_shurikens(options, rom_bytes());
+
+    stage::PartRecord const& part = live_part();
+    place_player(movement::player::Player::make(part.player_start.x, part.player_start.y));
+    reset_part_state();
+    renew_part_records();
+    // The camera starts where the part says, without following the player.
+    settle_camera();
+    // The part's music starts again, even when it already plays.
+    if (auto music = stage::section_music(rom_bytes(), stage))
+        play_music(*music);
+    return false;
+}
+
+} // namespace quillon::game

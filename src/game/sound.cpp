@@ -1,0 +1,73 @@
+// Every sound of the running game passes here: music changes the pending
+// track, everything else queues, and a dying player silences the effects.
+
+#include "game/game.h"
+#include "game/internal.h"
+
+#include "rom/reader.h"
+#include "sound_ids/sound_ids.h"
+
+namespace quillon::game {
+
+static bool is_music(std::uint8_t command) { return command >= 0x81 && command <= 0x9C; }
+
+// Effects and voices; a death mutes them until its sequence runs out.
+static bool is_mutable(std::uint8_t command)
+{
+    return (command >= 0x9D && command <= 0xD8) || (command >= 0xDA && command <= 0xFB);
+}
+
+static void apply_request(Game& game, std::uint8_t command, bool muted)
+{
+    if (is_music(command)) {
+        if (command != game.current_music)
+            game.play_music(command);
+        return;
+    }
+    if (muted && is_mutable(command))
+        return;
+    if (game.sound_queue.size() >= SOUND_QUEUE_LIMIT)
+        game.sound_queue.erase(game.sound_queue.begin());
+    game.sound_queue.push_back(command);
+}
+
+void Game::request_sound(std::uint8_t command) { apply_request(*this, command, muting()); }
+
+void Game::request_sounds(std::span<std::uint8_t const> commands)
+{
+    bool const muted = muting();
+    for (std::uint8_t command : commands)
+        apply_request(*this, command, muted);
+}
+
+void Game::play_music(std::uint8_t music)
+{
+    current_music = music;
+    pending_music = music;
+}
+
+void Game::take_sound_commands(std::vector<std::uint8_t>& out)
+{
+    if (pending_music)
+        out.push_back(*pending_music);
+    pending_music.reset();
+    out.insert(out.end(), sound_queue.begin(), sound_queue.end());
+    sound_queue.clear();
+}
+
+void Game::resync_music(std::uint8_t status)
+{
+    if (status == 0)
+        return;
+    auto music = sound_ids::event_sound_id(rom_bytes(), EVENT_RESYNC_MUSIC);
+    if (music && *music != current_music)
+        play_music(*music);
+}
+
+void Game::event_sound(std::uint8_t event)
+{
+    if (auto command = sound_ids::event_sound_id(rom_bytes(), event))
+        request_sound(*command);
+}
+
+} // namespace quillon::game

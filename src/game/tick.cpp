@@ -1,0 +1,175 @@
+// The game's update and its fixed step: the run's bookkeeping around the
+// step, the fades and hand-overs around the tick, and the section requests.
+
+#include "game/game.h"
+#include "game/internal.h"
+
+#include "input/input.h"
+#include "rom/reader.h"
+
+#include <algorithm>
+
+namespace quillon::game {
+
+using input::Button;
+using input::button_bit;
+
+static constexpr std::uint64_t MODE_BUTTON_SOUND = 0x5C06;
+static constexpr std::uint8_t FADE_LAST = 14;
+
+std::optional<modes::Transition> Game::hand_over(std::function<modes::ModePtr(modes::ModePtr)> GameScreens::*screen)
+{
+    if (!screens || !(screens.get()->*screen))
+        return std::nullopt;
+    return modes::Transition { modes::transition::Map { screens.get()->*screen } };
+}
+
+// A death or door fade: one step, true on the update that ends it.
+static bool step_fade(Fade& fade)
+{
+    if (fade.counter <= FADE_LAST - 1) {
+        ++fade.counter;
+        return false;
+    }
+    fade = Fade {};
+    return true;
+}
+
+std::optional<modes::Transition> Game::update(std::uint16_t held, std::uint16_t pressed)
+{
+    // Without a round screen the next tick advances the stage itself.
+    if ((requests & REQUEST_STAGE_FINISHED) && !game_complete && screens && screens->stage_clear)
+        return hand_over(&GameScreens::stage_clear);
+    if (death_fade.running()) {
+        if (step_fade(death_fade) && restart_section())
+            return hand_over(&GameScreens::game_over);
+        return std::nullopt;
+    }
+    if (door_fade.running()) {
+        if (step_fade(door_fade))
+            enter_door();
+        return std::nullopt;
+    }
+    if (game_over)
+        return hand_over(&GameScreens::game_over);
+    if (requests & REQUEST_DIED) {
+        death_fade = Fade::fade_out();
+        return std::nullopt;
+    }
+    auto const [game_held, game_pressed] = remap_buttons(rom_bytes(), options.control, held, pressed);
+    std::uint8_t const hold_before = hold_ticks;
+    tick(game_held, game_pressed);
+    if (options.infinite && options.shurikens != MELEE_ONLY_ROW)
+        combat.shurikens = INFINITE_SHURIKENS;
+    if ((requests & REQUEST_DOOR) && !(requests & REQUEST_DIED))
+        door_fade = Fade::fade_out();
+    else if (requests & REQUEST_DIED)
+        death_fade = Fade::fade_out();
+    else if ((game_pressed & button_bit(Button::Start)) && !death.active && hold_before == 0 && hold_ticks == 0
+             && door_sequence.variant == DOOR_NONE)
+        return hand_over(&GameScreens::pause);
+    return std::nullopt;
+}
+
+// Six-button schemes choose between slash and throw with their own buttons and
+// step the ninjutsu with Mode.
+void Game::choose_weapon(std::uint16_t pressed)
+{
+    std::uint8_t const scheme = options.control;
+    if (scheme <= 3) {
+        combat.weapon_mode = 2;
+        return;
+    }
+    std::uint16_t throw_buttons = button_bit(Button::X) | (scheme == 4 ? button_bit(Button::Y) : 0);
+    combat.weapon_mode = (pressed & throw_buttons) ? 1 : 0;
+    if (scheme > 5)
+        return;
+    std::uint16_t const attack = button_bit(Button::C) | button_bit(Button::B) | button_bit(Button::A);
+    if (hold_ticks == 0 && (pressed & button_bit(Button::Mode)) && !(pressed & attack) && !death.active
+        && door_sequence.variant == DOOR_NONE) {
+        combat.ninjutsu_byte = static_cast<std::uint8_t>((combat.ninjutsu_byte + 1) & 3);
+        if (auto sound = rom::read_byte(rom_bytes(), MODE_BUTTON_SOUND))
+            request_sound(*sound);
+    }
+}
+
+void Game::tick(std::uint16_t held, std::uint16_t pressed)
+{
+    bool const held_tick = hold_ticks != 0;
+    count_run_ticks();
+    if (run.fight.fight_state == profile::FightTracker::IDLE && !run.fight_evaluated && !death.active)
+        start_fight();
+    choose_weapon(pressed);
+    apply_shuriken_options();
+    if (hold_ticks > 0)
+        --hold_ticks;
+    else
+        play_tick(held, pressed);
+    close_tick(held_tick);
+}
+
+// The requests raised on earlier ticks; true when one was served.
+bool Game::serve_requests()
+{
+    if ((requests & REQUEST_STAGE_FINISHED) && !game_complete) {
+        requests &= ~REQUEST_STAGE_FINISHED;
+        auto next = find_next_stage();
+        if (!next) {
+            failure = next.error();
+            return true;
+        }
+        if (!*next) {
+            game_complete = true;
+            return true;
+        }
+        auto advanced = advance_stage(**next);
+        if (!advanced) {
+            failure = advanced.error();
+            return true;
+        }
+        *this = std::move(*advanced);
+        return true;
+    }
+    if ((requests & REQUEST_DIED) && !game_over) {
+        restart_section();
+        return true;
+    }
+    if (requests & REQUEST_DOOR) {
+        enter_door();
+        return true;
+    }
+    return game_complete || game_over;
+}
+
+void Game::play_tick(std::uint16_t /*held*/, std::uint16_t /*pressed*/)
+{
+    if (fade_in.running() && ++fade_in.counter >= FADE_LAST)
+        fade_in = Fade {};
+    if (requests & (REQUEST_DIED | REQUEST_STAGE_FINISHED | 0x04 | REQUEST_DOOR))
+        markers.clear();
+    if (combat.displayed_score < combat.score)
+        combat.displayed_score = std::min(combat.score, combat.displayed_score + std::min<std::uint32_t>(10, combat.score - combat.displayed_score));
+    top_score = std::max(top_score, combat.score);
+    check_extra_life();
+    if (options.infinite && options.shurikens != MELEE_ONLY_ROW)
+        combat.shurikens = INFINITE_SHURIKENS;
+    if (failure || serve_requests())
+        return;
+    combat.invincible = options.invincible;
+    scene.tick_effects();
+    request_sounds(scene.sound_queue);
+    scene.sound_queue.clear();
+}
+
+void Game::close_tick(bool held_tick)
+{
+    apply_shuriken_options();
+    if (!held_tick && !death.active)
+        door_sequence_step();
+    track_fight();
+    test_candidates();
+    record_stage_result();
+    find_secret_areas();
+}
+
+} // namespace quillon::game

@@ -1,0 +1,190 @@
+#include "game/game.h"
+
+#include "fixture/combat_data.h"
+#include "fixture/game_data.h"
+#include "fixture/sound_tables.h"
+#include "fixture/variant.h"
+#include "sound_ids/sound_ids.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::game {
+namespace {
+
+using namespace test;
+namespace gd = fixture::game_data;
+
+TEST(GameLoad, EverySubstageOfTheFixtureLoads)
+{
+    auto const stages = stage::all_stages(fixture::default_fixture()).value();
+    ASSERT_EQ(stages.size(), 21u);
+    for (stage::StageId id : stages) {
+        auto game = Game::load_stage(fixture_rom(), id);
+        EXPECT_TRUE(game) << stage::to_string(id) << ": " << (game ? "" : game.error());
+    }
+}
+
+TEST(GameLoad, AFreshGameHasTheStartingValues)
+{
+    Game game = loaded({ 1, 1, 0 });
+    EXPECT_EQ(game.top_score, 10000u);
+    EXPECT_EQ(game.options, game_types::GameOptions {});
+    EXPECT_EQ(game.run.round_start_ammo, fixture::FIXTURE_SHURIKENS);
+    EXPECT_EQ(game.run.initial_ammo, fixture::FIXTURE_SHURIKENS);
+    EXPECT_EQ(game.run.fight.fight_state, profile::FightTracker::IDLE);
+    EXPECT_EQ(game.continues_left, gd::CONTINUE_ROWS[0]);
+    ASSERT_TRUE(game.extra_life);
+    EXPECT_EQ(game.extra_life->next, 25000u);
+    EXPECT_EQ(game.demo_counter, 0u);
+    EXPECT_EQ(game.requests, 0u);
+    EXPECT_FALSE(game.death.active);
+    EXPECT_FALSE(game.fade_in.running());
+    EXPECT_EQ(game.door_sequence.variant, DOOR_NONE);
+    EXPECT_EQ(game.camera_pan.state, PAN_NONE);
+    // The part's marker is shown from the start.
+    ASSERT_EQ(game.markers.size(), 1u);
+    EXPECT_EQ(game.markers[0], (PartMarker { gd::MARKER_0_WORD & 0xFFFu, gd::MARKER_0_Y, 935 }));
+    EXPECT_EQ(game.camera_scroll_y, std::int64_t { game.player.camera_y } * 65536);
+    EXPECT_EQ(game.scene.scroll.camera_x, game.player.camera_x);
+}
+
+TEST(GameLoad, TheLivePartLeavesTheCacheAndTheOthersStay)
+{
+    Game game = loaded({ 1, 1, 2 });
+    ASSERT_EQ(game.section_assets.size(), 3u);
+    EXPECT_TRUE(game.section_assets[0] && game.section_assets[1]);
+    EXPECT_TRUE(game.section_combat[0] && game.section_combat[1]);
+    EXPECT_FALSE(game.section_assets[2]);
+    EXPECT_FALSE(game.section_combat[2]);
+    EXPECT_EQ(game.scene.assets.data.stage, (StageId { 1, 1, 2 }));
+    EXPECT_TRUE(game.markers.empty());
+}
+
+TEST(GameLoad, APartPastTheSubstageIsRefused)
+{
+    struct Case {
+        StageId stage;
+        char const* message;
+    };
+    for (Case const& c : { Case { { 1, 1, 3 }, "1-1 part 3: substage has 3 parts" },
+                           Case { { 3, 2, 5 }, "3-2 part 5: substage has 1 parts" },
+                           Case { { 8, 1, 0 }, "round index 7 outside 7 rounds" } }) {
+        auto game = Game::load_stage(fixture_rom(), c.stage);
+        ASSERT_FALSE(game);
+        EXPECT_EQ(game.error(), c.message);
+    }
+}
+
+TEST(GameLoad, TheFirstSoundsStartTheStagesMusic)
+{
+    std::uint8_t const horse = sound_ids::event_sound_id(fixture::default_fixture(), 27).value();
+    struct Case {
+        StageId stage;
+        std::uint8_t music;
+    };
+    for (Case const& c : { Case { { 1, 1, 0 }, fixture::sound_tables::music_command(1) },
+                           Case { { 1, 2, 1 }, fixture::sound_tables::music_command(5) },
+                           Case { { 1, 3, 1 }, fixture::sound_tables::music_command(9) },
+                           Case { { 2, 1, 0 }, horse } }) {
+        Game game = loaded(c.stage);
+        EXPECT_EQ(game.current_music, c.music) << stage::to_string(c.stage);
+        EXPECT_EQ(take_sounds(game), std::vector<std::uint8_t> { c.music });
+        EXPECT_TRUE(take_sounds(game).empty());
+    }
+}
+
+TEST(GameLoad, AutoscrollFromThePartsFlagWord)
+{
+    struct Case {
+        char const* name;
+        std::uint16_t flags;
+        Autoscroll expected;
+    };
+    Autoscroll off { .y = 20, .x = 10 };
+    for (Case const& c : {
+             Case { "no bit 2 or 3: nothing, whatever bits 1, 4, 5 say", 0x1032, off },
+             Case { "vertical, running, skip once", 0x100A,
+                    { .speed_y = 0x10000, .y = 20, .x = 10, .vertical = true, .running = true, .skip_once = true } },
+             Case { "vertical upward", 0x2028, { .speed_y = -0x20000, .y = 20, .x = 10, .vertical = true } },
+             Case { "horizontal leftward at half a pixel", 0x0814,
+                    { .speed_x = -0x8000, .y = 20, .x = 10, .horizontal = true } },
+         }) {
+        EXPECT_EQ(make_autoscroll(c.flags, 10, 20), c.expected) << c.name;
+    }
+}
+
+TEST(GameLoad, DoorSequencesAtAPartsStart)
+{
+    rom::RomBytes rom = fixture::default_fixture();
+    EXPECT_EQ(stage_start_words(rom, { 1, 1, 0 }, 0x0000).value().variant, DOOR_NONE);
+    EXPECT_EQ(stage_start_words(rom, { 1, 1, 0 }, 0x0800).value(),
+              (DoorSequence { gd::START_DOOR_X, gd::START_DOOR_Y, 16, 0, 0, DOOR_AT_START }));
+    EXPECT_EQ(stage_start_words(rom, { 1, 1, 3 }, 0x0800).value(),
+              (DoorSequence { gd::START_DOOR_3_X, gd::START_DOOR_3_Y, 16, 0, 0, DOOR_AT_START }));
+
+    // A part that starts with a door reads it when the game loads.
+    fixture::Variant variant;
+    variant.word(part_word_at({ 1, 1, 1 }, 7), 0x0800).forged();
+    auto game = Game::load_stage(std::make_shared<rom::RomImage const>(variant.bytes), { 1, 1, 1 });
+    ASSERT_TRUE(game) << game.error();
+    EXPECT_EQ(game->door_sequence.variant, DOOR_AT_START);
+}
+
+TEST(GameLoad, DoorDataIsCheckedForEveryPartWithADoor)
+{
+    struct Case {
+        char const* name;
+        std::uint16_t mode_flags;
+        std::size_t part;
+        std::size_t image_size;
+        char const* message;
+    };
+    for (Case const& c : {
+             Case { "no door: nothing is read", 0x0000, 0, 0x39000, "" },
+             Case { "start door's anchor", 0x0800, 0, 0x399A0, "truncated ROM word at $0399a0" },
+             Case { "part 3's start door anchor", 0x0800, 3, 0x399A8, "truncated ROM word at $0399a8" },
+             Case { "start door's blocks", 0x0800, 0, 0x396A4, "truncated ROM word at $0396a4" },
+             Case { "start door's pieces", 0x0800, 0, 0x39700, "truncated ROM word at $039700" },
+             Case { "exit door's blocks", 0x0400, 0, 0x39720, "truncated ROM word at $039720" },
+             Case { "exit door's pieces", 0x0400, 0, 0x3979E, "truncated ROM word at $03979e" },
+         }) {
+        rom::RomImage image = fixture::default_fixture();
+        image.resize(c.image_size);
+        std::vector<stage::PartRecord> parts(c.part + 1);
+        parts[c.part].mode_flags = c.mode_flags;
+        auto checked = check_door_data(image, parts);
+        if (*c.message == 0) {
+            EXPECT_TRUE(checked) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(checked) << c.name;
+        EXPECT_EQ(checked.error(), c.message) << c.name;
+    }
+}
+
+TEST(GameLoad, PartMarkers)
+{
+    rom::RomBytes rom = fixture::default_fixture();
+    EXPECT_EQ(read_part_marker(rom, { 1, 1, 1 }, false).value(),
+              (PartMarker { gd::MARKER_1_WORD & 0xFFFu, gd::MARKER_1_Y, 932 }));
+    EXPECT_FALSE(read_part_marker(rom, { 1, 1, 1 }, true).value());
+    EXPECT_FALSE(read_part_marker(rom, { 1, 1, 2 }, false).value());
+    EXPECT_FALSE(read_part_marker(rom, { 2, 2, 0 }, false).value());
+}
+
+TEST(GameLoad, ACopyIsIndependentOfItsOriginal)
+{
+    Game game = loaded({ 1, 1, 0 });
+    Game copy = game;
+    copy.combat.score = 1234;
+    copy.scene.assets.data.edit_block(0, 0, 7);
+    copy.request_sound(0xA0);
+    EXPECT_EQ(game.combat.score, 0u);
+    EXPECT_TRUE(game.scene.assets.data.edits.empty());
+    EXPECT_TRUE(game.sound_queue.empty());
+    EXPECT_EQ(copy.player_assets, game.player_assets);
+}
+
+} // namespace
+} // namespace quillon::game

@@ -1,0 +1,249 @@
+#include "game/game.h"
+
+#include "fixture/combat_data.h"
+#include "fixture/game_data.h"
+#include "fixture/sound_tables.h"
+#include "sound_ids/sound_ids.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::game {
+namespace {
+
+using namespace test;
+namespace gd = fixture::game_data;
+
+// A game in the middle of a run: score, weapons and health changed.
+Game played(StageId stage)
+{
+    Game game = loaded(stage);
+    game.start_run({});
+    take_sounds(game);
+    game.combat.score = 5000;
+    game.combat.displayed_score = 4000;
+    game.combat.health = 3;
+    game.combat.max_health = 9;
+    game.combat.shurikens = 7;
+    game.combat.ninjutsu_stock = 0;
+    game.combat.ninjutsu_byte = 2;
+    game.combat.player_block.powered = 1;
+    game.combat.invulnerable_timer = 40;
+    game.combat.tick_count = 1234;
+    game.combat.view_width = 398;
+    return game;
+}
+
+TEST(GameSections, ADoorCarriesTheRunAndRenewsThePart)
+{
+    Game game = played({ 1, 1, 0 });
+    game.player.high_jump = 1;
+    game.death.active = true;
+    game.camera_pan.state = PAN_ARRIVED;
+    game.pending_door = 1;
+    game.requests = REQUEST_DOOR;
+    game.enter_door();
+    EXPECT_EQ(game.stage.part, 1);
+    EXPECT_EQ(game.requests, 0);
+    EXPECT_FALSE(game.pending_door);
+    EXPECT_EQ(game.combat.score, 5000u);
+    EXPECT_EQ(game.combat.health, 3);
+    EXPECT_EQ(game.combat.shurikens, 7);
+    EXPECT_EQ(game.combat.ninjutsu_stock, 0);
+    EXPECT_EQ(game.combat.ninjutsu_byte, 2);
+    EXPECT_EQ(game.combat.player_block.powered, 1);
+    EXPECT_EQ(game.combat.invulnerable_timer, 0);
+    EXPECT_EQ(game.combat.tick_count, 1234u);
+    EXPECT_EQ(game.combat.view_width, 398);
+    EXPECT_EQ(game.player.high_jump, 1);
+    EXPECT_EQ(game.player.camera_x, game.parts[1].camera_start.x);
+    EXPECT_FALSE(game.death.active);
+    EXPECT_EQ(game.camera_pan.state, PAN_NONE);
+    EXPECT_EQ(game.fade_in, Fade::fade_in());
+    EXPECT_EQ(game.scene.assets.data.stage, (StageId { 1, 1, 1 }));
+    ASSERT_EQ(game.markers.size(), 1u);
+    EXPECT_EQ(game.markers[0].mapping, 932);
+    // 1-1's parts share their music: the door starts nothing.
+    EXPECT_TRUE(take_sounds(game).empty());
+}
+
+TEST(GameSections, AnotherVisitLoadsThePartAfresh)
+{
+    Game game = played({ 1, 1, 0 });
+    game.pending_door = 1;
+    game.enter_door();
+    ASSERT_FALSE(game.combat.slots.empty());
+    auto const fresh_slots = game.combat.slots;
+    game.combat.slots[0].state = enemies::STATE_DEFEATED;
+    game.combat.slots[0].x += 100;
+    game.pending_door = 0;
+    game.enter_door();
+    EXPECT_EQ(game.stage.part, 0);
+    game.pending_door = 1;
+    game.enter_door();
+    EXPECT_EQ(game.combat.slots, fresh_slots);
+    EXPECT_FALSE(game.section_assets[0] || game.section_assets[1]);
+}
+
+TEST(GameSections, ADoorWithoutAPendingPartOnlyClearsTheRequest)
+{
+    Game game = played({ 1, 1, 0 });
+    game.requests = REQUEST_DOOR | REQUEST_STAGE_FINISHED;
+    game.enter_door();
+    EXPECT_EQ(game.requests, REQUEST_STAGE_FINISHED);
+    EXPECT_EQ(game.stage.part, 0);
+}
+
+TEST(GameSections, ARespawnTakesALifeAndRefills)
+{
+    Game game = played({ 1, 1, 0 });
+    game.requests = REQUEST_DIED | REQUEST_DOOR;
+    game.pending_door = 1;
+    game.door_fade = Fade::fade_out();
+    game.player.x += 5000;
+    EXPECT_FALSE(game.restart_section());
+    EXPECT_EQ(game.requests, 0);
+    EXPECT_FALSE(game.pending_door);
+    EXPECT_EQ(game.combat.lives, gd::LEVEL_LIVES[0] - 1);
+    EXPECT_EQ(game.combat.score, 5000u);
+    EXPECT_EQ(game.combat.max_health, 9);
+    EXPECT_EQ(game.combat.health, 9);
+    EXPECT_EQ(game.combat.ninjutsu_byte, 2);
+    EXPECT_EQ(game.combat.ninjutsu_stock, game.combat.ninjutsu_refill);
+    EXPECT_EQ(game.combat.shurikens, gd::SHURIKEN_ROWS[0]);
+    EXPECT_EQ(game.combat.invulnerable_timer, 0);
+    EXPECT_EQ(game.player.x, game.parts[0].player_start.x * 256);
+    EXPECT_EQ(game.player.camera_x, game.parts[0].camera_start.x);
+    EXPECT_EQ(game.door_fade, Fade::fade_out());
+    EXPECT_EQ(game.fade_in, Fade::fade_in());
+    // The same music starts again.
+    EXPECT_EQ(take_sounds(game), std::vector<std::uint8_t> { game.current_music });
+}
+
+TEST(GameSections, WithoutLivesARespawnEndsTheGame)
+{
+    Game game = played({ 1, 1, 0 });
+    game.combat.lives = 0;
+    game.requests = REQUEST_DIED;
+    Game const before = game;
+    EXPECT_TRUE(game.restart_section());
+    EXPECT_TRUE(game.game_over);
+    EXPECT_EQ(game.requests, 0);
+    EXPECT_EQ(game.combat, before.combat);
+    EXPECT_EQ(game.player.x, before.player.x);
+}
+
+TEST(GameSections, AdvancingWithinARoundKeepsTheMusicAndTheRoundFlags)
+{
+    Game game = played({ 1, 1, 0 });
+    game.options.shurikens = 8;
+    game.round_threw = true;
+    game.run.round_ticks = 600;
+    game.run.stats.ticks = 900;
+    game.run.fight.fight_state = 0;
+    game.run.stage_recorded = true;
+    game.top_score = 2000;
+    auto next = game.advance_stage({ 1, 3, 0 });
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(next->current_music, game.current_music);
+    EXPECT_TRUE(take_sounds(*next).empty());
+    EXPECT_TRUE(next->round_threw);
+    EXPECT_EQ(next->run.round_ticks, 600u);
+    EXPECT_EQ(next->run.stats.ticks, 900u);
+    EXPECT_EQ(next->run.fight.fight_state, profile::FightTracker::IDLE);
+    EXPECT_FALSE(next->run.stage_recorded);
+    EXPECT_EQ(next->combat.score, 5000u);
+    EXPECT_EQ(next->combat.health, 3);
+    EXPECT_EQ(next->combat.invulnerable_timer, 40);
+    EXPECT_EQ(next->top_score, 5000u);
+    // Melee only: the count goes to 0.
+    EXPECT_EQ(next->combat.shurikens, 0);
+    EXPECT_TRUE(next->combat.melee_only);
+    EXPECT_FALSE(next->fade_in.running());
+    // The old game is left as it was.
+    EXPECT_EQ(game.stage, (StageId { 1, 1, 0 }));
+    EXPECT_EQ(game.combat.shurikens, 7);
+}
+
+TEST(GameSections, AdvancingIntoANewRoundStartsItsMusicAndCounters)
+{
+    Game game = played({ 1, 1, 0 });
+    game.round_threw = game.round_damaged = true;
+    game.run.round_ticks = 600;
+    game.run.round_died = true;
+    auto next = game.advance_stage({ 2, 1, 0 });
+    ASSERT_TRUE(next) << next.error();
+    std::uint8_t const horse = sound_ids::event_sound_id(fixture::default_fixture(), 27).value();
+    EXPECT_EQ(take_sounds(*next), std::vector<std::uint8_t> { horse });
+    EXPECT_FALSE(next->round_threw || next->round_damaged);
+    EXPECT_EQ(next->run.round_ticks, 0u);
+    EXPECT_FALSE(next->run.round_died);
+    EXPECT_EQ(next->run.round_start_ammo, 7);
+    EXPECT_EQ(next->run.initial_ammo, gd::SHURIKEN_ROWS[0]);
+}
+
+TEST(GameSections, ContinueRestartsTheSubstageWithTheLevelsValues)
+{
+    Game game = played({ 1, 1, 2 });
+    game.options.level = 1;
+    game.combat.score = 20000;
+    game.combat.lives = 0;
+    game.game_over = true;
+    game.continues_left = 1;
+    game.run.round_ticks = 321;
+    auto next = game.continue_game();
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(next->stage, (StageId { 1, 1, 0 }));
+    EXPECT_EQ(next->combat.score, 0u);
+    EXPECT_EQ(next->combat.lives, gd::LEVEL_LIVES[1]);
+    EXPECT_EQ(next->combat.health, gd::LEVEL_HEALTH[1]);
+    EXPECT_FALSE(next->game_over);
+    EXPECT_EQ(next->combat.ninjutsu_byte, 2);
+    EXPECT_EQ(next->combat.player_block.powered, 0);
+    EXPECT_EQ(next->run.stats.continues, 1u);
+    EXPECT_EQ(next->run.round_ticks, 321u);
+    EXPECT_EQ(next->top_score, 20000u);
+    EXPECT_EQ(next->continues_left, 1);
+    ASSERT_TRUE(next->extra_life);
+    EXPECT_EQ(next->extra_life->next, 50000u);
+}
+
+TEST(GameSections, NextStage)
+{
+    struct Case {
+        StageId stage;
+        std::optional<StageId> next;
+    };
+    for (Case const& c : { Case { { 1, 1, 2 }, StageId { 1, 2, 0 } }, Case { { 1, 3, 1 }, StageId { 2, 1, 0 } },
+                           Case { { 7, 3, 0 }, std::nullopt } })
+        EXPECT_EQ(loaded(c.stage).next_stage(), c.next) << stage::to_string(c.stage);
+}
+
+TEST(GameSections, ListCleanUps)
+{
+    std::vector<combat::CombatObject> objects(4);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        objects[i].mapping = static_cast<std::uint16_t>(i);
+        objects[i].active = i != 1;
+    }
+    drop_removed(objects);
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[1].mapping, 2);
+
+    std::vector<combat::SpawnRecord> records(3);
+    records[0].type = 0x40;
+    records[1].type = 0x44;
+    records[2].type = 0x40;
+    std::vector<enemies::EnemySlot> slots(4);
+    slots[0].spawn_index = 1;
+    slots[1].spawn_index = 2;
+    slots[2].spawn_index = 9;
+    slots[3].spawn_index = 0;
+    practice_filter(slots, records);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0].spawn_index, 2u);
+    EXPECT_EQ(slots[1].spawn_index, 0u);
+}
+
+} // namespace
+} // namespace quillon::game

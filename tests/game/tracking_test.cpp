@@ -1,0 +1,263 @@
+#include "game/game.h"
+
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::game {
+namespace {
+
+using namespace test;
+using profile::FightTracker;
+
+constexpr std::uint64_t bit(unsigned n) { return std::uint64_t { 1 } << n; }
+
+// A game at `stage` whose first slot is an instance of `type`.
+Game with_instance(StageId stage, std::uint16_t type, std::uint8_t state, std::uint16_t health)
+{
+    Game game = loaded(stage);
+    game.combat.spawn_records.resize(1);
+    game.combat.spawn_records[0].type = type;
+    game.combat.slots.assign(1, enemies::EnemySlot {});
+    game.combat.slots[0].spawn_index = 0;
+    game.combat.slots[0].state = state;
+    game.combat.slots[0].health = health;
+    return game;
+}
+
+TEST(GameTracking, FightsStartOnABossOrTheRoundsMidBoss)
+{
+    struct Case {
+        char const* name;
+        StageId stage;
+        std::uint16_t type;
+        std::uint8_t state;
+        std::uint16_t health;
+        std::uint16_t timer;
+        std::uint8_t fight_state;
+        std::uint64_t fight_id;
+    };
+    for (Case const& c : {
+             Case { "round 1 mid-boss", { 1, 1, 0 }, 0xB8, 2, 5, 0, 0, 8 },
+             Case { "not on substage 2", { 1, 2, 0 }, 0xB8, 2, 5, 0, 2, 0 },
+             Case { "a mid-boss without health", { 1, 1, 0 }, 0xB8, 2, 0, 0, 2, 0 },
+             Case { "a defeated mid-boss", { 1, 1, 0 }, 0xB8, 7, 5, 0, 2, 0 },
+             Case { "round 3's waits for its timer", { 3, 1, 0 }, 0xC0, 2, 5, 7, 2, 0 },
+             Case { "round 3's with its timer at 8", { 3, 1, 0 }, 0xC0, 2, 5, 8, 0, 10 },
+             Case { "the boss", { 1, 3, 1 }, 256, 2, 5, 0, 0, 14 },
+             Case { "round 7's boss", { 7, 3, 0 }, 256, 2, 5, 0, 0, 20 },
+         }) {
+        Game game = with_instance(c.stage, c.type, c.state, c.health);
+        game.combat.slots[0].timer = c.timer;
+        game.run.stats.deaths = 3;
+        game.start_fight();
+        EXPECT_EQ(game.run.fight.fight_state, c.fight_state) << c.name;
+        if (c.fight_state == FightTracker::TRACKING) {
+            EXPECT_EQ(game.run.fight.fight_id, c.fight_id) << c.name;
+            EXPECT_EQ(game.run.fight.snapshot.deaths, 3u) << c.name;
+        }
+    }
+}
+
+TEST(GameTracking, FightJudgement)
+{
+    struct Case {
+        char const* name;
+        std::uint64_t id;
+        std::uint64_t stars, magic, deaths;
+        bool hurt, jumped, touched_floor, wrong_weapon;
+        std::uint8_t state;
+        std::uint64_t target_hits;
+        bool earned;
+    };
+    for (Case const& c : {
+             Case { "round 1 mid-boss clean", 8, 0, 0, 0, false, false, false, false, 0, 0, true },
+             Case { "round 1 mid-boss jumped", 8, 0, 0, 0, false, true, false, false, 0, 0, false },
+             Case { "round 2 mid-boss with stars", 9, 5, 0, 0, false, true, true, false, 0, 0, true },
+             Case { "round 2 mid-boss with magic", 9, 0, 1, 0, false, false, false, false, 0, 0, false },
+             Case { "round 3 mid-boss touched the floor", 10, 0, 0, 0, false, false, true, false, 0, 0, false },
+             Case { "round 4 mid-boss, hurt, one hit", 11, 0, 1, 0, true, false, false, false, 0, 1, true },
+             Case { "round 4 mid-boss with Mijin", 11, 0, 1, 0, false, false, false, false, 1, 1, false },
+             Case { "round 4 mid-boss, no hit", 11, 0, 0, 0, false, false, false, false, 0, 0, false },
+             Case { "round 5 mid-boss, wrong weapon", 12, 0, 0, 0, false, false, false, true, 0, 3, false },
+             Case { "round 5 mid-boss, right weapon", 12, 0, 0, 0, false, false, false, false, 0, 3, true },
+             Case { "round 1 boss with stars", 14, 1, 0, 0, false, false, false, false, 0, 0, false },
+             Case { "round 7 boss with stars", 20, 1, 0, 0, false, false, false, false, 0, 0, true },
+             Case { "round 7 boss after a death", 20, 0, 0, 1, false, false, false, false, 0, 0, false },
+         }) {
+        Game game = loaded({ 1, 1, 0 });
+        game.run.fight.fight_id = c.id;
+        game.run.fight.fight_state = c.state;
+        game.run.fight.hurt = c.hurt;
+        game.run.fight.jumped = c.jumped;
+        game.run.fight.touched_floor = c.touched_floor;
+        game.run.fight.wrong_weapon = c.wrong_weapon;
+        game.run.fight.target_hits = c.target_hits;
+        game.run.stats.shurikens = c.stars;
+        game.run.stats.ninjutsu = c.magic;
+        game.run.stats.deaths = c.deaths;
+        game.player.on_ground = 0;
+        game.track_fight();
+        EXPECT_EQ(game.run.fight.fight_state, c.state) << c.name << ": a fight runs until the stage ends";
+        game.requests |= REQUEST_STAGE_FINISHED;
+        game.track_fight();
+        EXPECT_EQ(game.run.fight.fight_state, FightTracker::IDLE) << c.name;
+        EXPECT_TRUE(game.run.fight_evaluated) << c.name;
+        EXPECT_EQ((game.run.candidates & bit(c.id)) != 0, c.earned) << c.name;
+    }
+}
+
+TEST(GameTracking, HitsCountAndMarkTheFight)
+{
+    Game game = loaded({ 1, 1, 0 });
+    game.run.fight.fight_state = FightTracker::TRACKING;
+    game.run.fight.fight_id = 12;
+    std::vector<section_combat::HitEntry> const hits { { 0x10, 2, 1 }, { 0x10, 0, 0 }, { 0x44, 3, 1 }, { 0x10, 4, 1 } };
+    game.count_hits(hits);
+    EXPECT_EQ(game.run.stats.enemies, 3u);
+    EXPECT_EQ(game.run.stats.melee_hits, 2u);
+    EXPECT_EQ(game.run.fight.target_hits, 3u);
+    EXPECT_TRUE(game.run.fight.wrong_weapon);
+}
+
+TEST(GameTracking, CandidatesOfEveryTick)
+{
+    struct Case {
+        char const* name;
+        std::uint8_t level;
+        std::uint16_t initial, shurikens;
+        std::uint8_t lives;
+        std::uint32_t score;
+        std::uint64_t candidates;
+    };
+    for (Case const& c : {
+             Case { "nothing", 0, 20, 119, 3, 49999, 0 },
+             Case { "100 more shurikens", 0, 20, 120, 3, 0, bit(21) },
+             Case { "300 more", 0, 20, 320, 3, 0, bit(21) | bit(22) | bit(23) },
+             Case { "the sums saturate", 0, 0xFFF0, 0xFFFF, 3, 0, bit(21) | bit(22) | bit(23) },
+             Case { "level 3 with 9 lives", 3, 20, 0, 9, 0, bit(35) },
+             Case { "150000 points", 2, 20, 0, 3, 150000, bit(36) | bit(37) },
+             Case { "300000 points", 0, 20, 0, 3, 300000, bit(36) | bit(37) | bit(38) },
+             Case { "no score bits on level 1", 1, 20, 0, 3, 300000, 0 },
+         }) {
+        Game game = loaded({ 1, 1, 0 });
+        game.run.level = c.level;
+        game.run.initial_ammo = c.initial;
+        game.combat.shurikens = c.shurikens;
+        game.combat.lives = c.lives;
+        game.combat.score = c.score;
+        game.test_candidates();
+        EXPECT_EQ(game.run.candidates, c.candidates) << c.name;
+    }
+}
+
+TEST(GameTracking, StageResultsAndRoundClears)
+{
+    struct Case {
+        char const* name;
+        StageId stage;
+        bool threw, died, magic, damaged;
+        std::uint8_t health, max_health;
+        std::uint16_t start_ammo;
+        std::uint8_t cleared;
+        std::uint64_t candidates;
+        std::uint64_t rounds;
+    };
+    for (Case const& c : {
+             Case { "not the round's last substage", { 1, 1, 0 }, false, false, false, false, 8, 8, 20, 0, 0, 0 },
+             Case { "a clean round 1", { 1, 3, 0 }, false, false, false, false, 8, 8, 20, 0x01,
+                    bit(0) | bit(24) | bit(32) | bit(33) | bit(34), 1 },
+             Case { "round 2 with a throw and damage", { 2, 3, 0 }, true, false, false, true, 4, 8, 20, 0x02,
+                    bit(1) | bit(25), 1 },
+             Case { "few shurikens and magic", { 1, 3, 0 }, false, true, true, false, 8, 8, 9, 0x01, bit(0) | bit(32), 1 },
+         }) {
+        Game game = loaded(c.stage);
+        game.round_threw = c.threw;
+        game.run.round_died = c.died;
+        game.round_used_ninjutsu = c.magic;
+        game.round_damaged = c.damaged;
+        game.combat.health = c.health;
+        game.combat.max_health = c.max_health;
+        game.run.round_start_ammo = c.start_ammo;
+        game.run.round_ticks = 777;
+        game.record_stage_result();
+        EXPECT_TRUE(game.run.completed_stages.empty()) << c.name << ": nothing before the stage ends";
+        game.requests |= REQUEST_STAGE_FINISHED;
+        game.record_stage_result();
+        game.record_stage_result();
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(game.run.completed_stages, (std::set<std::string> { fmt::format("{}-{}", c.stage.round, c.stage.substage) }));
+        EXPECT_EQ(game.run.cleared, c.cleared);
+        EXPECT_EQ(game.run.candidates, c.candidates);
+        EXPECT_EQ(game.run.stats.rounds, c.rounds);
+        if (c.rounds)
+            EXPECT_EQ(game.run.best_rounds[c.stage.round - 1], 777u);
+    }
+}
+
+TEST(GameTracking, ClearingTheLastRound)
+{
+    struct Case {
+        std::uint8_t level;
+        std::uint64_t continues, ninjutsu;
+        std::uint8_t cleared_before;
+        std::uint64_t extra;
+    };
+    for (Case const& c : { Case { 3, 0, 0, 0x3F, bit(7) | bit(31) }, Case { 3, 1, 1, 0x3F, 0 },
+                           Case { 3, 0, 0, 0x3E, 0 } }) {
+        Game game = loaded({ 7, 3, 0 });
+        game.round_threw = game.round_used_ninjutsu = true;
+        game.combat.health = 0;
+        game.run.level = c.level;
+        game.run.stats.continues = c.continues;
+        game.run.stats.ninjutsu = c.ninjutsu;
+        game.run.cleared = c.cleared_before;
+        game.requests |= REQUEST_STAGE_FINISHED;
+        game.record_stage_result();
+        EXPECT_EQ(game.run.stats.completions, 1u);
+        EXPECT_EQ(game.run.candidates, bit(6) | c.extra);
+    }
+}
+
+TEST(GameTracking, SecretAreas)
+{
+    struct Case {
+        char const* name;
+        StageId stage;
+        std::int32_t x, y;
+        bool dying;
+        std::uint8_t health;
+        std::uint64_t candidates;
+    };
+    for (Case const& c : {
+             Case { "1-2 part 0, a corner", { 1, 2, 0 }, 800, 96, false, 8, bit(39) },
+             Case { "1-2 part 0, the far corner", { 1, 2, 0 }, 943, 192, false, 8, bit(39) },
+             Case { "one pixel out", { 1, 2, 0 }, 944, 192, false, 8, 0 },
+             Case { "the wrong part", { 1, 2, 1 }, 800, 96, false, 8, 0 },
+             Case { "dying", { 1, 2, 0 }, 800, 96, true, 8, 0 },
+             Case { "no health", { 1, 2, 0 }, 800, 96, false, 0, 0 },
+         }) {
+        Game game = loaded(c.stage);
+        game.player.x = c.x * 256 + 0xFF;
+        game.player.y = c.y * 256;
+        game.death.active = c.dying;
+        game.combat.health = c.health;
+        game.find_secret_areas();
+        EXPECT_EQ(game.run.candidates, c.candidates) << c.name;
+    }
+}
+
+TEST(GameTracking, RunCounters)
+{
+    Game game = loaded({ 1, 1, 0 });
+    game.count_run_ticks();
+    EXPECT_EQ(game.run.stats.ticks, 1u);
+    EXPECT_EQ(game.run.round_ticks, 1u);
+    EXPECT_FALSE(game.run.practice);
+    game.options.level = 2; // changed since the run began
+    game.count_run_ticks();
+    EXPECT_TRUE(game.run.practice);
+}
+
+} // namespace
+} // namespace quillon::game
