@@ -136,7 +136,8 @@ TEST(HandlerRegistryBuild, RunsEveryRegistrationForEveryPartAndTheBossOnlyOnABos
     for (stage::StageId id : { stage::StageId { 1, 1, 0 }, stage::StageId { 4, 2, 0 }, stage::StageId { 1, 3, 1 } }) {
         auto registry = build_handler_registry(fixture_rom(), id);
         ASSERT_TRUE(registry) << registry.error();
-        for (std::uint16_t type : { 0x14, 0x24, 0x44, 0xB4, 0xB8, 0x04, 0x08, 0x0C, 0x1C, 0x2C, 0x40, 0x94, 0xB0, 0xE0 })
+        for (std::uint16_t type : { 0x14, 0x24, 0x44, 0xB4, 0xB8, 0x04, 0x08, 0x0C, 0x1C, 0x2C, 0x40, 0x94, 0xB0, 0xE0,
+                                    0x64, 0x98, 0xA4, 0xA8, 0xC0, 0xCC, 0xFC })
             EXPECT_NE(registry->find(type), nullptr) << stage::to_string(id) << " type " << type;
         EXPECT_FALSE(registry->has_boss()) << "no round's boss handler is built yet";
     }
