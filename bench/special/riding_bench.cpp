@@ -1,6 +1,7 @@
 #include "fixture/default_fixture.h"
 #include "input/input.h"
 #include "section_combat/context.h"
+#include "section_combat/player_link.h"
 #include "special/state.h"
 
 #include <benchmark/benchmark.h>
@@ -10,23 +11,6 @@ namespace {
 using namespace quillon;
 using input::Button;
 using input::button_bit;
-
-class Link final : public movement::player::CombatLink {
-public:
-    std::uint16_t health() const override { return 4; }
-    void set_health(std::uint16_t) override { }
-    bool invincible() const override { return false; }
-    bool dead() const override { return false; }
-    void mark_dead() override { }
-    bool may_cast() const override { return false; }
-    std::uint8_t ninjutsu_kind() const override { return 0; }
-    void record_cast(std::uint8_t) override { }
-    movement::player::AttackSpawn spawn_player_attack(std::uint8_t, std::int32_t, std::int32_t, bool, bool,
-                                                      std::int32_t) override
-    {
-        return {};
-    }
-};
 
 // One riding tick an iteration over an auto-running part: steering to and fro, a jump and a strike now and
 // then, over an empty combat.
@@ -39,7 +23,7 @@ void riding_tick(benchmark::State& state, stage::StageId id)
     auto ride = special::load_special_mode(rom, id, part, player).value();
     section_combat::CombatContext combat;
     combat.health = combat.max_health = 4;
-    Link link;
+    section_combat::ContextCombatLink link(combat);
     std::uint32_t t = 0;
     std::uint16_t last = 0;
     for (auto _ : state) {
@@ -48,7 +32,7 @@ void riding_tick(benchmark::State& state, stage::StageId id)
             held |= button_bit(Button::C);
         if (t % 48 == 30)
             held |= button_bit(Button::B);
-        auto out = ride.tick(held, held & ~last, player, combat, link, special::CastBlock::No);
+        auto out = ride.tick(held, held & ~last, player, combat, link);
         benchmark::DoNotOptimize(out);
         last = held;
         ++t;

@@ -18,6 +18,7 @@
 
 namespace quillon::section_combat {
 struct CombatContext;
+class ContextCombatLink;
 }
 
 namespace quillon::special {
@@ -105,9 +106,6 @@ struct RideOutcome {
     std::uint8_t cast = NO_CAST; // the ninjutsu kind cast this tick
 };
 
-// The game's own block on casting (it also keeps the rider from blinking).
-enum class CastBlock : bool { No, Yes };
-
 struct SpecialState {
     std::uint8_t kind = KIND_NONE;
     std::uint64_t mount_frame = 144;
@@ -142,11 +140,12 @@ struct SpecialState {
     // The animations the load built, shared; the ticks do nothing without them.
     std::shared_ptr<player_animation::PlayerTables const> tables;
 
-    // In place of the player's tick on the riding stages, and while the rider dies.
+    // In place of the player's tick on the riding stages, and while the rider dies. The link is the
+    // player's over the same context: casts go through it, and its cast block also stops the blink.
     RideOutcome tick(std::uint16_t held, std::uint16_t pressed, movement::player::Player& player,
-                     section_combat::CombatContext& combat, movement::player::CombatLink& link, CastBlock block);
+                     section_combat::CombatContext& combat, section_combat::ContextCombatLink& link);
     RideOutcome tick_dying(std::uint16_t held, std::uint16_t pressed, movement::player::Player& player,
-                           section_combat::CombatContext& combat, CastBlock block);
+                           section_combat::CombatContext& combat, section_combat::ContextCombatLink const& link);
 
     bool operator==(SpecialState const&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "input/input.h"
 #include "section_combat/context.h"
 #include "section_combat/hits.h"
+#include "section_combat/player_link.h"
 #include "section_combat/weapons.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ struct Ride {
     CombatContext& combat;
     PlayerTables const& tables;
     std::uint16_t held, pressed;
-    CastBlock block;
+    bool cast_blocked;
     RideOutcome out {};
     std::int32_t d = 0;
     std::uint64_t b = 0; // animation offset: 0 horseback, 8 board
@@ -105,7 +106,7 @@ struct Ride {
         combat.player_block.guarding = anim >= 3 && anim <= 35 && stance(anim);
         s.attack_window = (anim == 20 || anim == 53 || anim == 60) && (player.animation.anim_pos >> 8) == 2;
         s.low_sweep = anim == 29 && player.animation.anim_pos < 1280;
-        s.blink = combat.invulnerable_timer > 4 && player.tick_count % 2 == 0 && block == CastBlock::No
+        s.blink = combat.invulnerable_timer > 4 && player.tick_count % 2 == 0 && !cast_blocked
             && !never_blinks(anim);
     }
 
@@ -254,7 +255,7 @@ struct Ride {
         launched = true;
     }
 
-    void cast(movement::player::CombatLink& link)
+    void cast(section_combat::ContextCombatLink& link)
     {
         if (player.high_jump || !link.may_cast())
             return;
@@ -308,7 +309,7 @@ struct Ride {
     }
 
     // One of cast, strike or kick, and jump a tick.
-    void buttons(movement::player::CombatLink& link)
+    void buttons(section_combat::ContextCombatLink& link)
     {
         bool const cast_paused = s.pause_cast;
         s.pause_cast = 0;
@@ -513,11 +514,11 @@ void push_riding_effect(CombatContext& combat, std::int32_t x, std::int32_t y)
 }
 
 RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Player& player, CombatContext& combat,
-                               movement::player::CombatLink& link, CastBlock block)
+                               section_combat::ContextCombatLink& link)
 {
     if (kind == KIND_NONE || !tables)
         return {};
-    Ride r { *this, player, combat, *tables, held, pressed, block };
+    Ride r { *this, player, combat, *tables, held, pressed, link.cast_blocked() };
     r.b = surf ? 8 : 0;
     r.previous_anim = id(player.animation.anim);
     r.publish_stance(r.holds(Button::Down));
@@ -541,11 +542,11 @@ RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Player
 }
 
 RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, Player& player,
-                                     CombatContext& combat, CastBlock block)
+                                     CombatContext& combat, section_combat::ContextCombatLink const& link)
 {
     if (kind == KIND_NONE || !tables)
         return {};
-    Ride r { *this, player, combat, *tables, held, pressed, block };
+    Ride r { *this, player, combat, *tables, held, pressed, link.cast_blocked() };
     vx = 0;
     r.publish_stance(false);
     r.scroll();

@@ -4,6 +4,7 @@
 #include "fixture/player_data.h"
 #include "input/input.h"
 #include "section_combat/context.h"
+#include "section_combat/player_link.h"
 
 #include <set>
 
@@ -22,36 +23,12 @@ constexpr std::uint16_t LEFT = button_bit(Button::Left), RIGHT = button_bit(Butt
                         DOWN = button_bit(Button::Down), UP = button_bit(Button::Up), A = button_bit(Button::A),
                         B = button_bit(Button::B), C = button_bit(Button::C);
 
-// The game's side of casting, over plain fields.
-class LinkDouble final : public movement::player::CombatLink {
-public:
-    std::uint8_t stock = 2, kind = 1, casts = 0;
-
-    std::uint16_t health() const override { return 4; }
-    void set_health(std::uint16_t) override { }
-    bool invincible() const override { return false; }
-    bool dead() const override { return false; }
-    void mark_dead() override { }
-    bool may_cast() const override { return stock != 0; }
-    std::uint8_t ninjutsu_kind() const override { return kind; }
-    void record_cast(std::uint8_t) override
-    {
-        --stock;
-        ++casts;
-    }
-    movement::player::AttackSpawn spawn_player_attack(std::uint8_t, std::int32_t, std::int32_t, bool, bool,
-                                                      std::int32_t) override
-    {
-        return {};
-    }
-};
-
 // A rider on 2-1 (horse) or 4-1 (board) with the auto-run of an autoscroll word, over an empty combat.
 struct Rider {
     Player player = Player::make(200, 300);
     SpecialState state;
     CombatContext combat;
-    LinkDouble link;
+    section_combat::ContextCombatLink link { combat };
     std::uint16_t last_held = 0;
     RideOutcome last;
 
@@ -62,6 +39,8 @@ struct Rider {
         part.words[13] = autoscroll;
         state = load_special_mode(default_fixture(), id, part, player).value();
         combat.health = combat.max_health = 4;
+        combat.ninjutsu_stock = 2;
+        combat.ninjutsu_byte = 1; // the selected kind
     }
 
     // One tick holding `held`; pressed are the buttons held now and not the tick before.
@@ -69,7 +48,7 @@ struct Rider {
     {
         std::uint16_t pressed = held & ~last_held;
         last_held = held;
-        last = state.tick(held, pressed, player, combat, link, CastBlock::No);
+        last = state.tick(held, pressed, player, combat, link);
         return last;
     }
     void ticks(int n, std::uint16_t held = 0)
@@ -243,6 +222,18 @@ TEST(RidingTick, AHitHurtsFor17TicksAndFreezesSteering)
     EXPECT_EQ(rider.state.vx, 0) << "the pause after the hurt";
     rider.tick(RIGHT);
     EXPECT_EQ(rider.state.vx, 448 + 48);
+    // Past the hurt animation he blinks every other tick while combat's hurt timer is above 4.
+    std::vector<int> blinks;
+    for (int i = 0; i < 4; ++i)
+        blinks.push_back(rider.tick().hit + rider.state.blink);
+    EXPECT_TRUE(blinks == (std::vector<int> { 1, 0, 1, 0 }) || blinks == (std::vector<int> { 0, 1, 0, 1 }));
+    rider.link.set_cast_blocked(true);
+    rider.ticks(2);
+    EXPECT_EQ(rider.state.blink, 0);
+    rider.link.set_cast_blocked(false);
+    rider.combat.invulnerable_timer = 4;
+    rider.ticks(2);
+    EXPECT_EQ(rider.state.blink, 0);
 
     Rider dying(KIND_SURF);
     dying.combat.health = 1;
@@ -309,15 +300,19 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     Rider caster(KIND_SURF);
     auto& cast = caster.tick(A);
     EXPECT_EQ(cast.cast, 1);
-    EXPECT_EQ(caster.link.casts, 1);
+    EXPECT_EQ(caster.combat.ninjutsu_bytes[0], 1) << "one cast counted";
+    EXPECT_EQ(caster.combat.ninjutsu_stock, 1);
     EXPECT_EQ(caster.anim(), 72u + 1);
     EXPECT_EQ(caster.player.vy, 0);
     Rider high(KIND_SURF);
     high.player.high_jump = 1;
     EXPECT_EQ(high.tick(A).cast, NO_CAST);
     Rider empty(KIND_SURF);
-    empty.link.stock = 0;
+    empty.combat.ninjutsu_stock = 0;
     EXPECT_EQ(empty.tick(A).cast, NO_CAST);
+    Rider blocked(KIND_SURF);
+    blocked.link.set_cast_blocked(true);
+    EXPECT_EQ(blocked.tick(A).cast, NO_CAST);
 }
 
 TEST(RidingTick, HorseGallopsAndBoardSprays)
@@ -363,7 +358,7 @@ TEST(RidingTick, DyingRiderFallsToHisLineWhileTheStageScrolls)
     std::int32_t const camera = rider.player.camera_x;
     int ticks = 0;
     while (rider.state.airborne && ticks < 200) {
-        auto out = rider.state.tick_dying(RIGHT, 0, rider.player, rider.combat, CastBlock::No);
+        auto out = rider.state.tick_dying(RIGHT, 0, rider.player, rider.combat, rider.link);
         EXPECT_EQ(out.cast, NO_CAST);
         EXPECT_EQ(rider.player.moved, 0);
         ++ticks;
@@ -374,7 +369,7 @@ TEST(RidingTick, DyingRiderFallsToHisLineWhileTheStageScrolls)
     EXPECT_GT(rider.player.camera_x, camera) << "the auto-run goes on";
     // Left behind by the camera, the rider is pushed along at the view's left edge.
     for (int i = 0; i < 2000; ++i)
-        rider.state.tick_dying(0, 0, rider.player, rider.combat, CastBlock::No);
+        rider.state.tick_dying(0, 0, rider.player, rider.combat, rider.link);
     EXPECT_GE(rider.screen_x(), 31);
 }
 
@@ -384,8 +379,8 @@ TEST(RidingTick, NoRidingModeDoesNothing)
     Player player = Player::make(100, 100);
     Player const before = player;
     CombatContext combat;
-    LinkDouble link;
-    auto out = none.tick(RIGHT | B, B, player, combat, link, CastBlock::No);
+    section_combat::ContextCombatLink link { combat };
+    auto out = none.tick(RIGHT | B, B, player, combat, link);
     EXPECT_TRUE(out.sounds.empty());
     EXPECT_EQ(out.cast, NO_CAST);
     EXPECT_EQ(player.x, before.x);
