@@ -18,7 +18,7 @@ struct KaruraScene : test::Scene {
     std::shared_ptr<EnemyHandler const> h = make_karura(p);
     EnemySlot slot = test::live_slot(0, 0);
 
-    // Updates (with motion) until the phase is reached: how many, or -1.
+    // Updates with motion (Karura's throw moves it) until the phase is reached: how many, or -1.
     int until(std::uint16_t phase, int limit = 3000)
     {
         for (int n = 1; n <= limit; ++n) {
@@ -31,11 +31,6 @@ struct KaruraScene : test::Scene {
     {
         return static_cast<std::size_t>(
             std::count_if(ambient.begin(), ambient.end(), [&](combat::AmbientObject const& o) { return o.kind == kind; }));
-    }
-    std::size_t signals_of(game_types::SignalKind kind) const
-    {
-        return static_cast<std::size_t>(std::count_if(ctx.signals.begin(), ctx.signals.end(),
-                                                      [&](game_types::GameSignal const& s) { return s.kind() == kind; }));
     }
     // Started, and set into the hover.
     void hovering()
