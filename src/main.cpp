@@ -3,6 +3,7 @@
 #include "desktop/run.h"
 #include "entry/run.h"
 #include "loop/hooks.h"
+#include "loop/scene.h"
 
 #include <iostream>
 #include <string>
@@ -18,7 +19,9 @@ int main(int argc, char** argv)
     quillon::loop::Hooks const hooks;
     quillon::entry::Desktop desktop;
     desktop.run = [&hooks](auto const& config, auto rom, auto& scene, auto& frame, auto* soundtrack) {
-        return quillon::desktop::run(config, rom, scene, frame, soundtrack, hooks);
+        quillon::loop::Hooks run_hooks = hooks;
+        run_hooks.play = scene.play_host();
+        return quillon::desktop::run(config, rom, scene, frame, soundtrack, run_hooks);
     };
     return quillon::entry::main(arguments, std::cout, std::cerr, desktop);
 }

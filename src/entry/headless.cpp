@@ -21,9 +21,10 @@ constexpr uint64_t VIEWER_TICKS = 1;
 constexpr uint64_t WAV_SAMPLE_LIMIT = (UINT32_MAX - 36) / sizeof(int16_t);
 
 // A play scene traces its game (or its menu screen); the other scenes never run with a trace.
-Result<void> trace_tick(TraceWriter& trace, Scene const&, uint64_t tick)
+Result<void> trace_tick(TraceWriter& trace, Scene const& scene, uint64_t tick)
 {
-    return trace.write_menu_row(tick, false);
+    modes::Modes const* host = scene.play();
+    return trace.write_menu_row(tick, host && host->name() == "Ending");
 }
 
 // The trace row after the scene's tick, the sound into the WAV samples after the tick's sound.

@@ -1,5 +1,7 @@
 #include "entry/run.h"
 
+#include "boot_screens/factories.h"
+#include "boot_screens/orvo_logo.h"
 #include "core/sample_rate.h"
 #include "entry/engine_demo.h"
 #include "entry/headless.h"
@@ -109,6 +111,23 @@ Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, viewer::sc
     return Scene(std::move(viewer));
 }
 
+// The whole game from the start-up logo: a fresh scene context with the effect switches, and the logo in the
+// variant its random word picks as the host's first mode.
+Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
+{
+    if (options.asset_report)
+        return fail("play is not available in this build: the game is not built");
+    auto context = TRY(modes::SceneContext::create(rom));
+    context.effects = effects;
+    auto builders = std::make_shared<modes::SceneBuilders>();
+    boot_screens::add_boot_screens(builders);
+    PlayRun play;
+    play.host = std::make_unique<modes::Modes>(boot_screens::OrvoLogo::pick_variant(std::move(context), builders),
+        *builders);
+    play.scenes = std::move(builders);
+    return Scene(std::move(play));
+}
+
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
 Result<Scene> build_scene(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
 {
@@ -117,7 +136,7 @@ Result<Scene> build_scene(Options const& options, rom::RomBytes rom, viewer::sce
     if (options.sound)
         return fail("the sound demo is not available in this build: the sound engine and asset viewer are not built");
     if (options.boot)
-        return fail("the full game is not available in this build: the game and its front end are not built");
+        return build_boot(options, rom, effects);
     if (options.play)
         return fail("play is not available in this build: the game is not built");
     return Scene(EngineDemo {});
@@ -159,6 +178,9 @@ void print_summary(std::ostream& out, Scene const& scene, uint64_t ticks, render
             id.round, id.substage, id.part, viewer::asset_view_name(viewer::AssetView(viewer->view)), viewer->tile_page + 1,
             ticks, frame.checksum(), viewer->scroll.camera_x, viewer->scroll.camera_y);
     }
+    // The running game's line joins with the game; until then play shows its front-end screens.
+    if (auto const* host = scene.play())
+        out << fmt::format("Game: ticks={} frame={:016x} mode={}\n", ticks, frame.checksum(), host->name());
 }
 
 // The rendering benchmark, which only the desktop build provides.

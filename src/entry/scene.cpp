@@ -1,5 +1,6 @@
 #include "entry/scene.h"
 
+#include "loop/sound_tick.h"
 #include "render/frame.h"
 #include "viewer/viewer.h"
 
@@ -49,15 +50,22 @@ input::Input scripted_menu_input(uint64_t tick)
 
 input::Input Scene::scripted_input(uint64_t tick) const
 {
+    // Play is scripted like a menu until a game runs; the game's own pattern joins with the game.
     return std::visit(Overloaded { [&](EngineDemo const&) { return engine_demo_input(tick); },
-                          [](viewer::scene::StageScene const&) { return input::Input {}; } }, m_scene);
+                          [](viewer::scene::StageScene const&) { return input::Input {}; },
+                          [&](PlayRun const&) { return scripted_menu_input(tick); } }, m_scene);
 }
 
-bool Scene::tick(input::Input input, uint32_t)
+bool Scene::tick(input::Input input, uint32_t width)
 {
     return std::visit(Overloaded { [&](EngineDemo& demo) { return demo.tick(input.held, input.pressed); },
                           [&](viewer::scene::StageScene& viewer) {
                               viewer::tick_asset_view(viewer, input.held, input.pressed);
+                              return false;
+                          },
+                          [&](PlayRun& play) {
+                              play.host->set_view_width(width);
+                              play.host->tick(input.held, input.pressed);
                               return false;
                           } }, m_scene);
 }
@@ -65,12 +73,44 @@ bool Scene::tick(input::Input input, uint32_t)
 void Scene::draw(render::Frame& frame) const
 {
     std::visit(Overloaded { [&](EngineDemo const& demo) { demo.draw(frame); },
-                   [&](viewer::scene::StageScene const& viewer) { viewer::draw_asset_view(viewer, frame); } }, m_scene);
+                   [&](viewer::scene::StageScene const& viewer) { viewer::draw_asset_view(viewer, frame); },
+                   [&](PlayRun const& play) { play.host->draw(frame); } }, m_scene);
 }
 
 bool Scene::quit_requested() const
 {
-    return std::visit(Overloaded { [](EngineDemo const&) { return false; }, [](viewer::scene::StageScene const&) { return false; } }, m_scene);
+    modes::Modes const* host = play();
+    return host && host->quit();
+}
+
+modes::Modes const* Scene::play() const
+{
+    auto const* run = std::get_if<PlayRun>(&m_scene);
+    return run ? run->host.get() : nullptr;
+}
+
+void Scene::queue_sounds(loop::TickSound& sound)
+{
+    auto* run = std::get_if<PlayRun>(&m_scene);
+    if (!run)
+        return;
+    sound.set_volume(run->host->volume_scale());
+    run->sounds.clear();
+    run->host->take_sound_commands(run->sounds);
+    for (uint8_t command : run->sounds)
+        sound.queue_command(command);
+}
+
+void Scene::sound_signal(uint8_t signal)
+{
+    if (auto* run = std::get_if<PlayRun>(&m_scene))
+        run->host->sound_signal(signal);
+}
+
+loop::PlayHost* Scene::play_host()
+{
+    auto* run = std::get_if<PlayRun>(&m_scene);
+    return run ? run->host.get() : nullptr;
 }
 
 } // namespace quillon::entry

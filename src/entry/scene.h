@@ -5,10 +5,14 @@
 #include "entry/engine_demo.h"
 #include "input/input.h"
 #include "loop/scene.h"
+#include "modes/factory.h"
+#include "modes/host.h"
 #include "viewer/scene/scene.h"
 
 #include <cstdint>
+#include <memory>
 #include <variant>
+#include <vector>
 
 namespace quillon::render {
 class Frame;
@@ -16,25 +20,38 @@ class Frame;
 
 namespace quillon::entry {
 
-// The asset viewer and play under the mode host join this variant with their subsystems.
+// Play under the mode host: the host, and the scene builders its screens leave through (the screens hold
+// them weakly through the factory, so the run keeps them alive here).
+struct PlayRun {
+    std::unique_ptr<modes::Modes> host;
+    std::shared_ptr<modes::SceneBuilders const> scenes;
+    // The host's sound bytes of one tick, reused.
+    std::vector<uint8_t> sounds;
+};
+
 class Scene final : public loop::Scene {
 public:
     explicit Scene(EngineDemo demo) : m_scene(demo) {}
     // The asset viewer over a stage scene.
     explicit Scene(viewer::scene::StageScene viewer) : m_scene(std::move(viewer)) {}
+    explicit Scene(PlayRun play) : m_scene(std::move(play)) {}
 
     input::Input scripted_input(uint64_t tick) const override;
     // One tick; true only from the engine demo when it starts an attack or a jump.
     bool tick(input::Input input, uint32_t width) override;
     void draw(render::Frame& frame) const override;
     bool quit_requested() const override;
-    bool is_play() const override { return false; }
+    bool is_play() const override { return play() != nullptr; }
+    void queue_sounds(loop::TickSound& sound) override;
+    void sound_signal(uint8_t signal) override;
+    loop::PlayHost* play_host() override;
 
     EngineDemo const* engine_demo() const { return std::get_if<EngineDemo>(&m_scene); }
     viewer::scene::StageScene const* viewer() const { return std::get_if<viewer::scene::StageScene>(&m_scene); }
+    modes::Modes const* play() const;
 
 private:
-    std::variant<EngineDemo, viewer::scene::StageScene> m_scene;
+    std::variant<EngineDemo, viewer::scene::StageScene, PlayRun> m_scene;
 };
 
 // The engine demo's pattern: walk right for four seconds and left for four, jumping and attacking every 1.5 s.

@@ -13,6 +13,9 @@ class Frame;
 
 namespace quillon::loop {
 
+class PlayHost;
+class TickSound;
+
 class Scene {
 public:
     virtual ~Scene() = default;
@@ -26,6 +29,13 @@ public:
     virtual bool quit_requested() const = 0;
     // Play leaves Start to the mode (pause); elsewhere Start restarts the music.
     virtual bool is_play() const = 0;
+
+    // Play hands the host's volume and queued sound bytes to the sound engine before the tick's sound is
+    // rendered, and the engine's non-zero status byte back after it; the other scenes have no sound of their own.
+    virtual void queue_sounds(TickSound&) { }
+    virtual void sound_signal(uint8_t) { }
+    // The mode host of a play run, for the window loop's hooks.
+    virtual PlayHost* play_host() { return nullptr; }
 
 protected:
     Scene() = default;

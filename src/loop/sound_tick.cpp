@@ -23,8 +23,10 @@ Result<bool> render_sound_tick(TickSound* soundtrack, Scene& scene, input::Input
     }
     if (input.is_pressed(input::Button::B) && sound_demo)
         TRY(soundtrack->start_sfx(DEMO_EFFECT));
+    scene.queue_sounds(*soundtrack);
     TRY(soundtrack->render(samples));
-    soundtrack->take_status();
+    if (uint8_t const status = soundtrack->take_status(); status != 0)
+        scene.sound_signal(status);
     return true;
 }
 

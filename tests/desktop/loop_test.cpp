@@ -84,7 +84,7 @@ protected:
         std::string errors = testing::internal::GetCapturedStderr();
         finished = true;
         pusher.join();
-        return { std::move(ticks), scene, errors };
+        return { std::move(ticks), std::move(scene), errors };
     }
 };
 

@@ -11,8 +11,6 @@ namespace {
 using testing::run_main;
 
 // What the modes of subsystems missing from this build end with.
-constexpr char BOOT_MISSING[]
-    = "error: the full game is not available in this build: the game and its front end are not built\n";
 constexpr char PLAY_MISSING[] = "error: play is not available in this build: the game is not built\n";
 constexpr char SOUND_MISSING[]
     = "error: the sound demo is not available in this build: the sound engine and asset viewer are not built\n";
@@ -101,8 +99,9 @@ std::vector<Case> const FAILURES = {
         BENCHMARK_MISSING },
 
     // 2 and 3. The mode.
-    { "no arguments boot the whole game", {}, BOOT_MISSING },
-    { "a part of 0 counts as no part", { "--part", "0" }, BOOT_MISSING },
+    // Boot builds its scene and then needs the window; play stops earlier, at its missing game.
+    { "no arguments boot the whole game", {}, WINDOW_MISSING },
+    { "a part of 0 counts as no part", { "--part", "0" }, WINDOW_MISSING },
     { "--headless alone plays", { "--headless" }, PLAY_MISSING },
     { "--scripted alone plays", { "--scripted" }, PLAY_MISSING },
     { "a round alone plays", { "--round", "2" }, PLAY_MISSING },
@@ -112,7 +111,7 @@ std::vector<Case> const FAILURES = {
     { "two modes", { "--demo", "--play" }, "error: --assets, --play, --boot, --sound and --demo are separate modes\n" },
     { "two other modes", { "--assets", "--sound", "--headless" },
         "error: --assets, --play, --boot, --sound and --demo are separate modes\n" },
-    { "--boot with a part of 0", { "--boot", "--part", "0" }, BOOT_MISSING },
+    { "--boot with a part of 0", { "--boot", "--part", "0" }, WINDOW_MISSING },
     { "--boot with a part of 1", { "--boot", "--part", "1" },
         "error: --boot starts at the ORVO logo; use --play with --round/--substage/--part\n" },
     { "--boot with a round", { "--boot", "--round", "1" },

@@ -1,5 +1,8 @@
 #include "front_vdp/front_screen.h"
 
+#include "render/fade.h"
+#include "render/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -110,6 +113,31 @@ TEST(FrontScreen, CommitHandsTheStagedStateToTheVdp)
     screen.commit();
     EXPECT_EQ(screen.vdp.cram[2], 0x0EEE);
     EXPECT_FALSE(screen.palette_dirty);
+}
+
+TEST(FrontScreen, OnlySpritesOnTheLinkChainAreDrawnAndTheDisplayFlagIsLeftAlone)
+{
+    FrontScreen screen(0, 0);
+    std::array<uint8_t, 32> solid;
+    solid.fill(0x11);
+    screen.vdp.write_tiles(1, solid);
+    screen.palette[1] = 0x000E;
+    screen.palette_dirty = true;
+    // Three one-cell sprites on tile 1; entry 0 links to 2, passing over entry 1.
+    screen.sprites[0] = { 128 + 8, 0x0002, 1, 128 + 8 };
+    screen.sprites[1] = { 128 + 8, 0x0000, 1, 128 + 40 };
+    screen.sprites[2] = { 128 + 8, 0x0000, 1, 128 + 72 };
+    screen.vdp.display_enable = false;
+    screen.commit();
+    EXPECT_FALSE(screen.vdp.display_enable);
+    screen.vdp.display_enable = true;
+    render::Frame frame;
+    screen.vdp.render(frame, render::Fade::in(render::FADE_STEPS));
+    auto const rgb = frame.rgb();
+    auto red_at = [&](int x) { return rgb[3 * (10 * frame.width() + static_cast<uint32_t>(x))]; };
+    EXPECT_EQ(red_at(10), 255);
+    EXPECT_EQ(red_at(42), 0) << "entry 1 is off the chain";
+    EXPECT_EQ(red_at(74), 255);
 }
 
 } // namespace
