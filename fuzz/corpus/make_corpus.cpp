@@ -184,6 +184,14 @@ void combat_load()
     seed("fuzz_combat_load", "one-change", Bytes { 1, 0, 0, 4, 0x80 });
 }
 
+void stage_objects_load()
+{
+    // The parts, then four bytes a changed byte, as for the stage loads.
+    seed("fuzz_stage_objects_load", "first-part", Bytes { 0 });
+    seed("fuzz_stage_objects_load", "another-part", Bytes { 0x13 });
+    seed("fuzz_stage_objects_load", "one-change", Bytes { 1, 0, 0, 4, 0x80 });
+}
+
 void profile_files()
 {
     profile::Data data;
@@ -281,6 +289,7 @@ int main(int argc, char** argv)
     vdp_render();
     settings_files();
     combat_load();
+    stage_objects_load();
     profile_files();
     save_files();
     return 0;

@@ -1,5 +1,7 @@
 #include "desktop/audio.h"
 
+#include "sound_ids/sound_ids.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -83,38 +85,13 @@ std::string track_name(std::span<uint8_t const> rom, std::optional<uint8_t> musi
 {
     if (!music)
         return "None";
-    // The sound test's name table: 29 entries of 16 bytes, id then title at byte 2.
-    constexpr size_t TABLE = 0x5986;
+    // The sound test's music rows: id in byte 0, title from byte 2.
     constexpr size_t ENTRIES = 29;
-    constexpr size_t ENTRY = 16;
     for (size_t i = 0; i < ENTRIES; ++i) {
-        size_t at = TABLE + i * ENTRY;
-        if (at + ENTRY > rom.size() || rom[at] != *music)
+        size_t at = sound_ids::MUSIC_TABLE + i * sound_ids::SOUND_ROW_SIZE;
+        if (at + sound_ids::SOUND_ROW_SIZE > rom.size() || rom[at] != *music)
             continue;
-        std::string title;
-        // Invalid UTF-8 becomes the replacement character, one per bad byte.
-        auto bytes = rom.subspan(at + 2, 14);
-        for (size_t k = 0; k < bytes.size();) {
-            uint8_t c = bytes[k];
-            size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
-            bool ok = extra != 9 && k + extra < bytes.size() && (extra != 1 || c >= 0xC2);
-            for (size_t e = 1; ok && e <= extra; ++e)
-                ok = (bytes[k + e] & 0xC0) == 0x80;
-            if (ok) {
-                title.append(reinterpret_cast<char const*>(&bytes[k]), extra + 1);
-                k += extra + 1;
-            } else {
-                title += "\xEF\xBF\xBD";
-                ++k;
-            }
-        }
-        auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-        size_t first = 0, last = title.size();
-        while (first < last && is_space(title[first]))
-            ++first;
-        while (last > first && is_space(title[last - 1]))
-            --last;
-        return fmt::format("{} (${:02X})", title.substr(first, last - first), *music);
+        return fmt::format("{} (${:02X})", sound_ids::sound_row_name(rom, at), *music);
     }
     return fmt::format("${:02X}", *music);
 }

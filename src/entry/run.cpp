@@ -2,6 +2,8 @@
 
 #include "boot_screens/factories.h"
 #include "boot_screens/orvo_logo.h"
+#include "options/options_screen.h"
+#include "title/title.h"
 #include "core/sample_rate.h"
 #include "entry/engine_demo.h"
 #include "entry/headless.h"
@@ -121,6 +123,8 @@ Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scen
     context.effects = effects;
     auto builders = std::make_shared<modes::SceneBuilders>();
     boot_screens::add_boot_screens(builders);
+    title::add_title(builders);
+    options::add_options_screen(builders);
     PlayRun play;
     play.host = std::make_unique<modes::Modes>(boot_screens::OrvoLogo::pick_variant(std::move(context), builders),
         *builders);

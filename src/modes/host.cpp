@@ -3,6 +3,7 @@
 #include "profile/achievements.h"
 #include "render/frame.h"
 #include "text/front_text.h"
+#include "text/menu_colours.h"
 
 #include <fmt/format.h>
 
@@ -440,10 +441,9 @@ void Modes::draw(render::Frame& frame)
     text::FontSet const* font = game ? &game->text_art() : m_text_art ? &*m_text_art : nullptr;
     if (!font)
         return;
-    frame.rect(16, 184, 288, 32, render::Color { 8, 12, 24 });
-    draw_toast_line(frame, *font, profile::ToastQueue::TITLE, 188, render::Color { 255, 210, 100 });
-    draw_toast_line(frame, *font, profile::shown_name(profile::ACHIEVEMENTS[*shown]), 202,
-                    render::Color { 220, 224, 232 });
+    frame.rect(16, 184, 288, 32, text::MENU_PANEL);
+    draw_toast_line(frame, *font, profile::ToastQueue::TITLE, 188, text::MENU_GOLD);
+    draw_toast_line(frame, *font, profile::shown_name(profile::ACHIEVEMENTS[*shown]), 202, text::MENU_TEXT);
 }
 
 } // namespace quillon::modes

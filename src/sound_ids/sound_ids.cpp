@@ -84,4 +84,33 @@ std::vector<std::uint8_t> sound_rows_for_codes(rom::RomBytes rom, std::uint8_t f
     return codes;
 }
 
+std::string sound_row_name(rom::RomBytes rom, std::uint64_t row_start)
+{
+    if (!rom::has_bytes(rom, row_start, SOUND_ROW_SIZE))
+        return {};
+    auto const bytes = rom.subspan(row_start + 2, SOUND_ROW_SIZE - 2);
+    std::string title;
+    for (std::size_t k = 0; k < bytes.size();) {
+        std::uint8_t const c = bytes[k];
+        std::size_t const extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+        bool ok = extra != 9 && k + extra < bytes.size() && (extra != 1 || c >= 0xC2);
+        for (std::size_t e = 1; ok && e <= extra; ++e)
+            ok = (bytes[k + e] & 0xC0) == 0x80;
+        if (ok) {
+            title.append(reinterpret_cast<char const*>(&bytes[k]), extra + 1);
+            k += extra + 1;
+        } else {
+            title += "\xEF\xBF\xBD";
+            ++k;
+        }
+    }
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    std::size_t first = 0, last = title.size();
+    while (first < last && is_space(title[first]))
+        ++first;
+    while (last > first && is_space(title[last - 1]))
+        --last;
+    return title.substr(first, last - first);
+}
+
 } // namespace quillon::sound_ids

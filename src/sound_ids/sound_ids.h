@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quillon::sound_ids {
@@ -51,5 +52,10 @@ Result<std::vector<std::uint8_t>> collect_sound_row_bytes(rom::RomBytes rom, std
 // The codes first..last (inclusive, ascending) that some effect row plays; an
 // effect row beyond the image counts as command 0.
 std::vector<std::uint8_t> sound_rows_for_codes(rom::RomBytes rom, std::uint8_t first, std::uint8_t last);
+
+// The sound test's name of the row that starts at `row_start`: bytes 2..15,
+// trimmed, each byte that begins no well-formed UTF-8 character shown as
+// U+FFFD; empty when the image ends before the row does.
+std::string sound_row_name(rom::RomBytes rom, std::uint64_t row_start);
 
 } // namespace quillon::sound_ids

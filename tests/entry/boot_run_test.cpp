@@ -76,11 +76,33 @@ TEST(BootRun, TheSummaryNamesTheScreenTheSchedulesGive)
         { LOGO_TICKS + INTRO_TICKS, "Story" },
         { story_end - 1, "Story" },
         { story_end, "Intro" },
-        // The second part ends on the title, which this build lacks: the request stays and the intro with it.
-        { story_end + 600, "Intro" },
+        // The second part ends on the title. The scripted input opens its menu and chooses NEW GAME, which this
+        // build cannot start: the title comes back with its menu.
+        { story_end + 600, "Title" },
     };
     for (auto const& c : cases)
         EXPECT_EQ(boot_summary(c.ticks).mode, c.mode) << c.ticks << " ticks";
+}
+
+TEST(BootRun, TheIdleTitleAsksForTheDemoAndThisBuildShowsTheLogoInstead)
+{
+    ScratchDirectory scratch;
+    std::string const tape = scratch / "idle.txt";
+    std::ofstream(tape) << "0 * 4000\n";
+    auto mode = [&](std::uint64_t ticks) { return boot_summary(ticks, { "--input-script", tape }).mode; };
+    // The first tick of the title, after the intro's second part.
+    std::uint64_t low = 1683, high = 1683 + 600;
+    ASSERT_EQ(mode(low), "Intro");
+    ASSERT_EQ(mode(high), "Title");
+    while (high - low > 1) {
+        std::uint64_t const middle = (low + high) / 2;
+        (mode(middle) == "Title" ? high : low) = middle;
+    }
+    // 29 ignored updates and the art's fade-in, then 720 idle updates and the 14-step fade-out; the fade-in takes
+    // at most fifteen steps on every fourth update with the intro's mask.
+    std::uint64_t const title = high;
+    EXPECT_EQ(mode(title + 29 + 720 + 14), "Title");
+    EXPECT_EQ(mode(title + 29 + 4 * 16 + 720 + 14), "OrvoLogo");
 }
 
 TEST(BootRun, TheSameTicksGiveTheSameFrame)
@@ -93,16 +115,18 @@ TEST(BootRun, TheSameTicksGiveTheSameFrame)
     }
 }
 
-TEST(BootRun, StartOnTheFirstLogoTickFadesStraightToBlack)
+TEST(BootRun, StartOnTheFirstLogoTickGoesToTheTitle)
 {
     ScratchDirectory scratch;
     std::string const tape = scratch / "start.txt";
     std::ofstream(tape) << "0x40\n0 * 99\n";
-    // The logo's palette is still black: it is skipped at once and asks for the title, which this build lacks,
-    // so the logo stays and keeps the picture black; no intro follows.
-    Summary const skipped = boot_summary(300, { "--input-script", tape });
-    EXPECT_EQ(skipped.mode, "OrvoLogo");
+    // The logo's palette is still black: it is skipped at once for the title, which starts black.
+    Summary const skipped = boot_summary(1, { "--input-script", tape });
+    EXPECT_EQ(skipped.mode, "Title");
     EXPECT_EQ(skipped.frame, boot_summary(1).frame);
+    Summary const later = boot_summary(300, { "--input-script", tape });
+    EXPECT_EQ(later.mode, "Title");
+    EXPECT_NE(later.frame, skipped.frame) << "the title's art has faded in";
 }
 
 } // namespace

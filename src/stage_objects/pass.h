@@ -1,0 +1,90 @@
+#pragma once
+
+// The pieces of one update pass that its steps share: the tick's attack boxes and the attacks already used up,
+// the body box, the small arithmetic of sounds, angles and motion.
+
+#include "stage_objects/objects.h"
+
+#include "combat/hit_boxes.h"
+#include "movement/player/player.h"
+#include "section_combat/context.h"
+#include "section_combat/hits.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillon::stage_objects {
+
+struct UsedAttack {
+    section_combat::AttackSource kind = section_combat::AttackSource::Object;
+    std::uint64_t index = 0;
+};
+
+struct Pass {
+    StageObjects& objects;
+    TickContext& context;
+    TickOutcome& outcome;
+    std::vector<section_combat::PlayerAttackBox> const& attacks;
+    std::vector<UsedAttack>& used;
+};
+
+// The box of a mapping id in the combat context's table; all zero when the table does not hold it.
+Box mapping_offset(combat::MappingTable const& mappings, std::uint16_t id);
+combat::HitBox place_box(Box const& box, std::int32_t x, std::int32_t y, bool mirrored = false);
+// Boxes meet when the centres are closer than the half sizes' sums; they overlap when also every half size > 0.
+bool boxes_meet(combat::HitBox const& a, combat::HitBox const& b);
+bool boxes_overlap(combat::HitBox const& a, combat::HitBox const& b);
+
+combat::HitBox body_box(TickContext const& context);
+std::uint8_t player_layer(TickContext const& context);
+std::int32_t player_px(TickContext const& context);
+std::int32_t player_py(TickContext const& context);
+
+// An index past the table asks for nothing.
+void request_sound(ObjectTables const& tables, TickOutcome& outcome, std::uint64_t index);
+
+inline std::int32_t sine_of(ObjectTables const& tables, std::uint32_t angle) { return tables.sine[angle & 1023]; }
+inline std::int32_t cosine_of(ObjectTables const& tables, std::uint32_t angle)
+{
+    return tables.sine[(angle + 256) & 1023];
+}
+
+// Velocity plus acceleration (saturating), then position plus velocity through the 16-bit fraction.
+template <typename Moving>
+void integrate(Moving& m)
+{
+    auto add_sat = [](std::int32_t a, std::int32_t b) {
+        std::int64_t s = std::int64_t(a) + b;
+        return std::int32_t(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
+    };
+    m.vx = add_sat(m.vx, m.ax);
+    m.vy = add_sat(m.vy, m.ay);
+    std::int64_t sx = std::int64_t(m.frac_x) + m.vx;
+    m.x = std::int32_t(std::uint32_t(m.x) + std::uint32_t(sx >> 16));
+    m.frac_x = std::uint16_t(sx & 0xFFFF);
+    std::int64_t sy = std::int64_t(m.frac_y) + m.vy;
+    m.y = std::int32_t(std::uint32_t(m.y) + std::uint32_t(sy >> 16));
+    m.frac_y = std::uint16_t(sy & 0xFFFF);
+}
+
+// The first attack box that is not used up, is on the layer and meets the target; none gives nullptr.
+section_combat::PlayerAttackBox const* first_strike(Pass const& pass, combat::HitBox const& target, std::uint8_t layer);
+// Records a strike by kinds 0 and 1 and ends that attack; the sword records nothing.
+void end_strike(Pass& pass, section_combat::PlayerAttackBox const& attack);
+
+void step_bomb(Pass& pass, Bomb& bomb, combat::HitBox const& body, std::vector<Walker>& started);
+void step_block_debris(ObjectTables const& tables, BlockDebris& debris);
+void step_walker(Pass& pass, std::size_t index);
+void spawn_block_debris(StageObjects& objects, std::int32_t x, std::int32_t y, std::uint8_t layer,
+                        std::int32_t camera_x, std::int32_t camera_y, std::vector<std::uint8_t>& sounds);
+
+void step_pickup(Pass& pass, Pickup& pickup, combat::HitBox const& body);
+void step_box_debris(ObjectTables const& tables, BoxDebris& debris);
+
+StageDevice build_device(StageObjects& objects, TickContext& context, TickOutcome& outcome, std::uint64_t index,
+                         StageObjectRecord const& record);
+void update_devices(Pass& pass);
+void update_bursts(std::vector<Burst>& bursts);
+bool update_laser(Pass& pass, StageDevice& device);
+
+} // namespace quillon::stage_objects

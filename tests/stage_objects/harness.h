@@ -1,0 +1,126 @@
+#pragma once
+
+// A small world for the stage-object pass: the fixture's tables, a combat context with a handful of mapping
+// boxes, a player and a terrain whose blocks and solid cells a test sets.
+
+#include "stage_objects/objects.h"
+
+#include "assets/collision_map.h"
+#include "fixture/default_fixture.h"
+#include "movement/player/player.h"
+#include "section_combat/context.h"
+#include "support/terrain.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+namespace quillon::stage_objects::test {
+
+// Blocks and collision codes where a test puts them; open air elsewhere.
+class Terrain : public quillon::test::OpenTerrain {
+public:
+    std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> blocks; // by 16-pixel block
+    std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> codes;  // by 8-pixel cell
+
+    bool is_solid(std::int32_t x, std::int32_t y) const override { return cell_code(x, y) != 0; }
+    std::uint8_t cell_code(std::int32_t x, std::int32_t y) const override
+    {
+        auto found = codes.find({ x >> 3, y >> 3 });
+        return found == codes.end() ? 0 : found->second;
+    }
+    std::optional<std::uint8_t> block_at(std::int32_t x, std::int32_t y) const override
+    {
+        if (x < 0 || y < 0 || std::uint32_t(x) >= width_px() || std::uint32_t(y) >= height_px())
+            return std::nullopt;
+        auto found = blocks.find({ x >> 4, y >> 4 });
+        return found == blocks.end() ? std::uint8_t(0) : found->second;
+    }
+};
+
+// Mapping ids of the test table; a mapping draws one 8 x 8 sprite whose tile number is its id.
+inline constexpr std::uint16_t PLAYER_MAPPING = 50;
+inline constexpr Box PLAYER_BOX { 0, -16, 8, 16 }; // the body: 16 pixels above the feet
+
+inline void add_mapping(combat::MappingTable& table, std::uint16_t id, Box box)
+{
+    rom::SpriteMapping m;
+    m.header = { std::uint8_t(box.dx), std::uint8_t(box.dy), std::uint8_t(box.half_w), std::uint8_t(box.half_h) };
+    m.pieces.push_back({ 1, 1, 0, 0, id });
+    table[id] = m;
+}
+
+inline StageObjects const& fixture_objects()
+{
+    static StageObjects const objects = [] {
+        auto loaded = load_section_objects(fixture::default_fixture(), { 1, 1, 0 });
+        StageObjects o = *loaded;
+        o.records.clear();
+        o.blast_cells.clear();
+        return o;
+    }();
+    return objects;
+}
+
+struct World {
+    StageObjects objects = fixture_objects();
+    section_combat::CombatContext combat;
+    movement::player::Player player;
+    Terrain terrain;
+    BonusCounts bonus;
+    std::int32_t camera_x = 0, camera_y = 200;
+    std::uint64_t anim_counter = 0;
+    std::uint32_t trigger_mask = 0;
+
+    World()
+    {
+        combat.player_mappings = { 0, PLAYER_MAPPING };
+        combat.player_frame = 1;
+        add_mapping(combat.mappings, PLAYER_MAPPING, PLAYER_BOX);
+        combat.health = combat.max_health = 16;
+        combat.tables.event_sounds[39] = 0xB9;
+        place_player(160, 380);
+    }
+
+    void place_player(std::int32_t x, std::int32_t y)
+    {
+        player.x = x * 256;
+        player.y = y * 256;
+    }
+    std::int32_t px() const { return player.x >> 8; }
+    std::int32_t py() const { return player.y >> 8; }
+
+    // A thrown star at a whole-pixel point, with a mapping that gives its box.
+    void add_star(std::int32_t x, std::int32_t y, std::uint16_t mapping, Box box)
+    {
+        add_mapping(combat.mappings, mapping, box);
+        section_combat::ThrownStar star;
+        star.x = x << 16;
+        star.y = y << 16;
+        star.mapping = mapping;
+        combat.thrown_stars.push_back(star);
+    }
+
+    StageObjectRecord& add_record(std::uint16_t kind, std::int32_t x, std::int32_t y, std::uint16_t param = 0,
+                                  std::int32_t reach = 40)
+    {
+        objects.records.push_back({ 0, x - reach, x + reach, y - reach, y + reach, x, y, kind, param });
+        return objects.records.back();
+    }
+
+    TickOutcome tick()
+    {
+        TickContext c { combat, player, terrain, bonus, camera_x, camera_y, anim_counter, trigger_mask };
+        return objects.update(c);
+    }
+};
+
+inline std::vector<std::uint8_t> sounds_of(StageObjects const& o, std::initializer_list<std::uint8_t> indices)
+{
+    std::vector<std::uint8_t> out;
+    for (auto i : indices)
+        out.push_back(o.tables.sound_bytes.at(i));
+    return out;
+}
+
+} // namespace quillon::stage_objects::test
