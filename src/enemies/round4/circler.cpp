@@ -26,18 +26,13 @@ constexpr std::int32_t WAKE_VY = -2;
 constexpr std::int32_t STAR_SPEED = 3;
 constexpr std::int32_t FALL_DEPTH = 160;
 
-class Circler final : public EnemyHandler {
+class Circler final : public KeepsSpawnFlags<Flags> {
 public:
     explicit Circler(CirclerParams params)
         : m_p(std::move(params)) { }
 
     std::string name() const override { return "Enemy38 $166D6"; }
 
-    void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
-    {
-        slot.state = STATE_ACTIVE;
-        Flags::set(slot, record.flags | 0x8000);
-    }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {

@@ -59,7 +59,7 @@ private:
     }
 };
 
-class Spawner final : public EnemyHandler {
+class Spawner final : public KeepsSpawnFlags<Remaining> {
 public:
     explicit Spawner(Enemy6CParams params)
         : m_p(std::move(params)) { }
@@ -67,11 +67,6 @@ public:
     std::string name() const override { return "Enemy6C $173B2"; }
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return CLASS_IMMUNE; }
 
-    void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
-    {
-        slot.state = STATE_ACTIVE;
-        Remaining::set(slot, record.flags | 0x8000);
-    }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const&) const override

@@ -6,6 +6,7 @@
 
 #include "combat/objects.h"
 #include "enemies/ctx.h"
+#include "enemies/handler.h"
 #include "enemies/forest/common.h"
 #include "enemies/round2/shared.h"
 #include "enemies/round4/params.h"
@@ -66,6 +67,17 @@ bool expired(EnemySlot& slot)
 }
 // The instance's defeat state and motion end; a mapping of the type's art with the part's layer bits.
 std::uint16_t art_with_layer(EnemyCtx const& ctx, std::uint16_t type);
+// A handler that wakes its instance active with the spawn record's flags (bit 15 set) in the scratch word W.
+template <class W>
+class KeepsSpawnFlags : public EnemyHandler {
+public:
+    void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
+    {
+        slot.state = STATE_ACTIVE;
+        W::set(slot, record.flags | 0x8000);
+    }
+};
+
 // The 3 classes that round 4 answers; the registry turns some into 4.
 inline std::uint8_t immune_in_phase_0(EnemySlot const& slot) { return slot.phase == 0 ? CLASS_IMMUNE : CLASS_DAMAGE; }
 

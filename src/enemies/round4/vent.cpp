@@ -24,7 +24,7 @@ constexpr std::uint16_t PUFF_TAG = 104; // the ambient puffs a vent animates
 
 std::int32_t length_ticks(std::uint32_t field) { return as_i32((field & 15u) * 60u + 60u); }
 
-class Vent final : public EnemyHandler {
+class Vent final : public KeepsSpawnFlags<Flags> {
 public:
     explicit Vent(VentParams params)
         : m_p(std::move(params))
@@ -35,11 +35,6 @@ public:
 
     std::string name() const override { return "Enemy68 $1703C"; }
 
-    void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
-    {
-        slot.state = STATE_ACTIVE;
-        Flags::set(slot, record.flags | 0x8000);
-    }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {

@@ -25,18 +25,13 @@ using Flags = Word<6>;
 constexpr std::uint16_t FLAG_UPSIDE_DOWN = 1;
 constexpr std::uint16_t SHOT_TICKS = 11;
 
-class Walker final : public EnemyHandler {
+class Walker final : public KeepsSpawnFlags<Flags> {
 public:
     explicit Walker(EnemyE4Params params)
         : m_p(std::move(params)) { }
 
     std::string name() const override { return "EnemyE4 $1AA48"; }
 
-    void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
-    {
-        slot.state = STATE_ACTIVE;
-        Flags::set(slot, record.flags | 0x8000);
-    }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {

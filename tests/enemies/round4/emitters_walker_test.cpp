@@ -35,9 +35,8 @@ TEST(Round4Landing, ProjectilesOnTheLineStopAndDriftWithAnEffect) {
     EXPECT_EQ(s.ambient[0].vx, -0x8000 - 0x40000);
 }
 
-struct EmitterScene : test::Scene {
+struct EmitterScene : test::HandlerScene {
     Enemy3CParams p = test::loaded(load_enemy3c_params(fixture::default_fixture(), test::fixture_landing()));
-    std::shared_ptr<EnemyHandler const> handler;
 
     explicit EmitterScene(std::int32_t spawn_dy = -1)
     {
@@ -46,7 +45,6 @@ struct EmitterScene : test::Scene {
         handler = make_emitter(p);
         ctx.camera_x = 150;
     }
-    void update(EnemySlot& slot) { handler->update(ctx, slot, record, ground); }
 };
 
 TEST(Round4Emitter, ReleasesOnePerPassedThresholdAndEnds) {
@@ -89,24 +87,17 @@ TEST(Round4Emitter, AReleaseBelowTheLineStartsLanded) {
     EXPECT_EQ(s.ambient[0].y, 210 + s.p.landing.effect_dy);
 }
 
-struct SpawnerScene : test::Scene {
+struct SpawnerScene : test::HandlerScene {
     Enemy6CParams p = test::loaded(load_enemy6c_params(fixture::default_fixture(), test::fixture_landing()));
-    std::shared_ptr<EnemyHandler const> handler = make_spawner(p);
 
     SpawnerScene()
     {
+        handler = make_spawner(p);
         record.type = TYPE_SPAWNER;
         record.health_minus_1 = 4;
         ctx.camera_x = 500;
         ctx.current_flags = 0x4000;
         art_bases[TYPE_SHOOTER] = 0x4120;
-    }
-    EnemySlot activated(std::uint16_t flags)
-    {
-        record.flags = flags;
-        EnemySlot slot;
-        handler->activate(ctx, slot, record);
-        return slot;
     }
     // Updates until something is queued or the spawner ends: the number of updates.
     int until_spawn(EnemySlot& slot)
@@ -168,21 +159,14 @@ TEST(Round4Spawner, NoCountEndsAtOnceAndRefusalsUseItUp) {
     EXPECT_EQ(slot.state, STATE_DEFEATED) << "both spawns were refused and counted";
 }
 
-struct WalkerScene : test::Scene {
+struct WalkerScene : test::HandlerScene {
     EnemyE4Params p = test::loaded(load_enemye4_params(fixture::default_fixture()));
-    std::shared_ptr<EnemyHandler const> handler = make_walker(p);
 
-    WalkerScene() { record.type = TYPE_WALKER; }
-    EnemySlot activated(std::uint16_t flags, std::int32_t x = 200, std::int32_t y = 150)
+    WalkerScene()
     {
-        record.flags = flags;
-        EnemySlot slot;
-        slot.x = x;
-        slot.y = y;
-        handler->activate(ctx, slot, record);
-        return slot;
+        handler = make_walker(p);
+        record.type = TYPE_WALKER;
     }
-    void update(EnemySlot& slot) { handler->update(ctx, slot, record, ground); }
     int until_phase(EnemySlot& slot, std::uint16_t phase)
     {
         for (int n = 1; n < 1000; ++n) {
@@ -196,7 +180,7 @@ struct WalkerScene : test::Scene {
 TEST(Round4Walker, WalksOutAttacksFiresAndWalksHome) {
     WalkerScene s;
     s.ctx.player_x = 300; // near, not within reach
-    auto slot = s.activated(0);
+    auto slot = s.activated(0, 200, 150);
     EXPECT_EQ(s.until_phase(slot, 8), 1);
     EXPECT_EQ(slot.facing_left, 1);
     EXPECT_EQ(s.until_phase(slot, 12), static_cast<int>((s.p.step_ticks + 1) * (s.p.step_budget + 1)));
@@ -219,7 +203,7 @@ TEST(Round4Walker, WalksOutAttacksFiresAndWalksHome) {
 TEST(Round4Walker, AttacksAtOnceWithinReachAndRemembersItsSteps) {
     WalkerScene s;
     s.ctx.player_x = 300;
-    auto slot = s.activated(0);
+    auto slot = s.activated(0, 200, 150);
     s.update(slot);
     for (int i = 0; i < 9; ++i)
         s.update(slot); // two steps taken
@@ -233,7 +217,7 @@ TEST(Round4Walker, AttacksAtOnceWithinReachAndRemembersItsSteps) {
 TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
     WalkerScene s;
     s.ctx.player_x = 100;
-    auto slot = s.activated(1);
+    auto slot = s.activated(1, 200, 150);
     s.update(slot);
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0x2300 | 0x1000 });
     slot.phase = 12;
@@ -250,7 +234,7 @@ TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
 TEST(Round4Walker, HurtResumesAndDefeatExplodesOnTheGround) {
     WalkerScene s;
     s.ctx.player_x = 1000;
-    auto slot = s.activated(0);
+    auto slot = s.activated(0, 200, 150);
     s.update(slot);
     slot.pending_hit = HIT_HURT;
     s.update(slot);

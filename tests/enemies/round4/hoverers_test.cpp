@@ -8,19 +8,11 @@ namespace {
 using test::set_word;
 using test::word;
 
-struct FlamerScene : test::Scene {
+struct FlamerScene : test::HandlerScene {
     FlamerParams p = test::loaded(load_enemy30_params(fixture::default_fixture()));
-    std::shared_ptr<EnemyHandler const> handler = make_flamer(p);
 
-    void update(EnemySlot& slot) { handler->update(ctx, slot, record, ground); }
-    int until_phase(EnemySlot& slot, std::uint16_t phase)
-    {
-        for (int n = 1; n <= 1000; ++n) {
-            update(slot);
-            if (slot.phase == phase) return n;
-        }
-        return -1;
-    }
+    FlamerScene() { handler = make_flamer(p); }
+
 };
 
 TEST(Round4Flamer, RestsAimsAndSweepsFlames) {
@@ -94,9 +86,8 @@ TEST(Round4Flamer, DefeatExplodesAtOnce) {
     EXPECT_TRUE(s.heard(s.tables.explosion_a.sound));
 }
 
-struct CirclerScene : test::Scene {
+struct CirclerScene : test::HandlerScene {
     CirclerParams p = test::loaded(load_enemy38_params(fixture::default_fixture()));
-    std::shared_ptr<EnemyHandler const> handler;
 
     explicit CirclerScene(bool round6 = false)
     {
@@ -105,16 +96,6 @@ struct CirclerScene : test::Scene {
         if (round6) p.round6_entries.insert(record.entry_address);
         handler = make_circler(p);
     }
-    EnemySlot activated(std::uint16_t flags, std::int32_t x = 160, std::int32_t y = 100)
-    {
-        record.flags = flags;
-        EnemySlot slot;
-        slot.x = x;
-        slot.y = y;
-        handler->activate(ctx, slot, record);
-        return slot;
-    }
-    void update(EnemySlot& slot) { handler->update(ctx, slot, record, ground); }
     void step(EnemySlot& slot) { round2::test::Scene::step(*handler, slot); }
 };
 

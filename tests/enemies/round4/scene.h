@@ -37,6 +37,32 @@ struct Scene : round2::test::Scene {
     static std::uint8_t list_sound(std::size_t n) { return static_cast<std::uint8_t>(100 + n); }
 };
 
+// A scene around one handler, with the steps the tests take.
+struct HandlerScene : Scene {
+    std::shared_ptr<EnemyHandler const> handler;
+
+    // A dormant slot at (x, y) woken by the handler with the given spawn flags.
+    EnemySlot activated(std::uint16_t flags, std::int32_t x = 160, std::int32_t y = 100)
+    {
+        record.flags = flags;
+        EnemySlot slot;
+        slot.x = x;
+        slot.y = y;
+        handler->activate(ctx, slot, record);
+        return slot;
+    }
+    void update(EnemySlot& slot) { handler->update(ctx, slot, record, ground); }
+    // Updates until the phase is reached: their number, or -1.
+    int until_phase(EnemySlot& slot, std::uint16_t phase)
+    {
+        for (int n = 1; n < 1000; ++n) {
+            update(slot);
+            if (slot.phase == phase) return n;
+        }
+        return -1;
+    }
+};
+
 template <std::size_t N>
 std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
 template <std::size_t N>

@@ -15,17 +15,15 @@ SkimmerParams fixture_skimmer(std::uint8_t variant)
     return test::loaded(load_enemy60_params(fixture::default_fixture(), variant, test::fixture_landing()));
 }
 
-struct SkimmerScene : test::Scene {
+struct SkimmerScene : test::HandlerScene {
     SkimmerParams p;
-    std::shared_ptr<EnemyHandler const> handler;
 
     explicit SkimmerScene(std::uint8_t variant, SkimmerParams params = {})
         : p(params.surface_y != 0 ? params : fixture_skimmer(variant))
-        , handler(make_skimmer(p))
     {
+        handler = make_skimmer(p);
         record.type = variant != 0 ? TYPE_DROPPER : TYPE_SHOOTER;
     }
-    void update(EnemySlot& slot) { handler->update(ctx, slot, record, ground); }
     std::size_t pieces_with_mapping(std::uint16_t mapping) const
     {
         return static_cast<std::size_t>(std::count_if(ambient.begin(), ambient.end(), [&](combat::AmbientObject const& a) {

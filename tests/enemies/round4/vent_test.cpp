@@ -18,9 +18,8 @@ VentParams fixture_vent()
     return vent;
 }
 
-struct VentScene : test::Scene {
+struct VentScene : test::HandlerScene {
     VentParams p;
-    std::shared_ptr<EnemyHandler const> handler;
 
     explicit VentScene(bool round4_placement = false)
         : p(fixture_vent())
@@ -32,16 +31,6 @@ struct VentScene : test::Scene {
         ctx.camera_x = 0;
         ctx.camera_y = 0;
     }
-    EnemySlot activated(std::uint16_t flags, std::int32_t x = 160, std::int32_t y = 100)
-    {
-        record.flags = flags;
-        EnemySlot slot;
-        slot.x = x;
-        slot.y = y;
-        handler->activate(ctx, slot, record);
-        return slot;
-    }
-    void update(EnemySlot& slot) { handler->update(ctx, slot, record, ground); }
     std::size_t ambient_puffs() const
     {
         return static_cast<std::size_t>(std::count_if(ambient.begin(), ambient.end(), [](combat::AmbientObject const& a) {
