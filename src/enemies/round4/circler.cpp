@@ -33,7 +33,6 @@ public:
 
     std::string name() const override { return "Enemy38 $166D6"; }
 
-
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
         return immune_in_phase_0(slot);

@@ -32,7 +32,6 @@ public:
 
     std::string name() const override { return "EnemyE4 $1AA48"; }
 
-
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
         return immune_in_phase_0(slot);
