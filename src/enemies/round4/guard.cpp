@@ -45,9 +45,6 @@ constexpr std::int32_t FRAGMENT_SPREAD = 56;
 constexpr std::uint16_t HURT_PHASE = 80;
 constexpr std::uint16_t DEFEAT_PHASE = 84;
 
-// Adds a 16.16 step to a position and its fraction.
-void nudge(std::int32_t& position, std::uint16_t& fraction, std::int32_t step) { forest::advance(position, fraction, step); }
-
 void push_colours(EnemyCtx& ctx, std::span<std::uint16_t const> colours)
 {
     for (std::size_t i = 0; i < colours.size(); ++i)
@@ -149,7 +146,7 @@ private:
         auto const bob = (static_cast<std::uint32_t>(BobPhase::get(slot)) + 19u) & 0xFFFFu;
         BobPhase::set(slot, as_i32(bob));
         auto const s = cosine(ctx, bob);
-        nudge(slot.y, slot.y_frac, (s >> 3) + 2 * s);
+        forest::advance(slot.y, slot.y_frac, (s >> 3) + 2 * s);
     }
 
     // The horizontal sway: 4.25 or 2.125 times the cosine, added to the 16.16 x.
@@ -158,7 +155,7 @@ private:
         auto const angle = (static_cast<std::uint32_t>(SwayPhase::get(slot)) + 4u) & 0xFFFFu;
         SwayPhase::set(slot, as_i32(angle));
         auto const c = cosine(ctx, angle);
-        nudge(slot.x, slot.x_frac, wide ? times_4_25(c) : times_2_125(c));
+        forest::advance(slot.x, slot.x_frac, wide ? times_4_25(c) : times_2_125(c));
     }
 
     std::int32_t shot_wait(EnemyCtx& ctx) const

@@ -57,15 +57,7 @@ inline std::int32_t minus_one_plus_fraction(std::int32_t v)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) | 0xFFFF0000u);
 }
-// The camera's distance from a ROM word, signed.
-inline std::int32_t camera_plus(std::int32_t camera, std::int64_t by) { return add32(camera, by); }
-// Counts the value down; true when it went below 0.
-template <class W>
-bool expired(EnemySlot& slot)
-{
-    return W::lower(slot) < 0;
-}
-// The instance's defeat state and motion end; a mapping of the type's art with the part's layer bits.
+// The type's art with the part's layer bits moved up, as the attribute of an instance it sends.
 std::uint16_t art_with_layer(EnemyCtx const& ctx, std::uint16_t type);
 // A handler that wakes its instance active with the spawn record's flags (bit 15 set) in the scratch word W.
 template <class W>
@@ -78,7 +70,7 @@ public:
     }
 };
 
-// The 3 classes that round 4 answers; the registry turns some into 4.
+// Untouchable while it sets itself up; the registry turns the 3 of some types into 4.
 inline std::uint8_t immune_in_phase_0(EnemySlot const& slot) { return slot.phase == 0 ? CLASS_IMMUNE : CLASS_DAMAGE; }
 
 } // namespace quillon::enemies::round4
