@@ -73,6 +73,8 @@ struct EnemyCtx {
     std::uint32_t& score;
     std::vector<AttackPoint> player_attacks;
     std::uint8_t& type_fc_count;
+    // The byte after type_fc_count in the combat context: round 3's rock budget. None: the budget is not kept.
+    std::uint8_t* rock_budget = nullptr;
     std::uint64_t live_count = 0;
     std::int32_t player_x = 0;
     std::int32_t player_y = 0;

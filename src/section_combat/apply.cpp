@@ -68,6 +68,15 @@ std::uint32_t apply_hit_to_slot(enemies::HandlerRegistry const& registry, std::u
     return attack.weapon;
 }
 
+std::uint32_t defer_hit_to_slot(std::uint32_t& attack_id_counter, EnemySlot& slot, enemies::Attack attack)
+{
+    attack_id_counter += 1;
+    attack.kind = enemies::AttackKind::Serial;
+    attack.hit_serial = attack_id_counter;
+    slot.pending_attack = attack;
+    return attack_id_counter;
+}
+
 void retain_live_combat_objects(std::vector<combat::CombatObject>& objects, std::vector<std::uint16_t>& free_ids,
                                 bool keep_touching)
 {

@@ -220,12 +220,8 @@ void strike_instances(CombatContext& context, CombatObject& object, CombatOutcom
         attack.power = object.power;
         attack.sound = context.tables.event_sounds[SOUND_STAR_HIT];
         if (context.defer_hits != 0) {
-            context.attack_id_counter += 1;
-            attack.kind = enemies::AttackKind::Serial;
-            attack.hit_serial = context.attack_id_counter;
-            slot.pending_attack = attack;
             object.hit_pending = 1;
-            object.hit_serial = context.attack_id_counter;
+            object.hit_serial = defer_hit_to_slot(context.attack_id_counter, slot, attack);
         } else {
             object.hit_pending = 0;
             object.hit_serial = apply_hit_to_slot(context.registry, record.type, record.score_bcd, slot, attack, outcome);

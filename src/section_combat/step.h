@@ -24,6 +24,9 @@ CombatOutcome enemy_update_tick(CombatContext& context, std::int32_t player_x, s
 std::uint32_t apply_hit_to_slot(enemies::HandlerRegistry const& registry, std::uint16_t type, std::uint16_t score_bcd,
                                 enemies::EnemySlot& slot, enemies::Attack const& attack, CombatOutcome& outcome);
 
+// Records the attack as the slot's pending attack under the next attack id, for the collision pass to settle; the id.
+std::uint32_t defer_hit_to_slot(std::uint32_t& attack_id_counter, enemies::EnemySlot& slot, enemies::Attack attack);
+
 // Turns queued extra instances into records and slots (reusing free ones); the new slot indices.
 std::vector<std::size_t> add_spawned_enemies(combat::CombatRomTables const& tables,
                                              std::vector<enemies::EnemySlot>& slots,

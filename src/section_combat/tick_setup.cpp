@@ -116,6 +116,7 @@ enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_
         .score = context.score,
         .player_attacks = attack_points(context, x, y, facing_left),
         .type_fc_count = context.enemy_tick_bytes[0],
+        .rock_budget = &context.enemy_tick_bytes[1],
         .live_count = 0,
         .player_x = x,
         .player_y = y,

@@ -8,9 +8,12 @@
 #include "combat/hit_boxes.h"
 #include "section_combat/context.h"
 #include "section_combat/outcome.h"
+#include "section_combat/projectiles.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace quillon::section_combat {
 
@@ -34,5 +37,19 @@ combat::HitBox melee_swing_box(CombatContext const& context, std::uint8_t kind, 
                                std::int32_t x, std::int32_t y, bool facing_left);
 std::pair<std::int32_t, std::int32_t> swing_origin(CombatContext const& context, std::uint8_t kind, std::int32_t x,
                                                    std::int32_t y, bool facing_left);
+
+// Everything the player has put into the world; at 8 every new attack is refused.
+inline constexpr std::size_t MAX_PLAYER_OBJECTS = 8;
+std::size_t live_player_objects(CombatContext const& context);
+
+// The parts of update_player_weapons. The star step leaves what the probes
+// found (walls struck, water entered) for the caller to carry out after it.
+void probe_star_terrain(assets::CollisionMap const& terrain, ThrownStar& star,
+                        std::vector<FallenStarRequest>& fallen, std::vector<SplashRequest>& splashes);
+void step_thrown_stars(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y,
+                       assets::CollisionMap const& terrain, CombatOutcome& outcome,
+                       std::vector<FallenStarRequest>& fallen, std::vector<SplashRequest>& splashes);
+void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_t player_y, bool facing_left,
+                      CombatOutcome& outcome);
 
 } // namespace quillon::section_combat

@@ -70,6 +70,8 @@ struct Scene : enemies::test::Harness {
         dispatching_on_layer(0);
     }
 
+    assets::CollisionMap const& terrain() const { return ground; }
+
     // One update, then the engine's motion as the dispatch runs it.
     void step(EnemyHandler const& handler, EnemySlot& slot)
     {

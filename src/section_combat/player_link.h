@@ -1,0 +1,40 @@
+#pragma once
+
+// The player's view of combat, over the live combat context: health and death,
+// the ninjutsu stock and selection, and starting attacks.
+
+#include "movement/player/links.h"
+#include "section_combat/context.h"
+
+#include <cstdint>
+
+namespace quillon::section_combat {
+
+// The context keeps the selected ninjutsu in ninjutsu_byte, the casts in
+// ninjutsu_bytes[0] and the mark that kind 3 was cast in ninjutsu_bytes[1].
+class ContextCombatLink final : public movement::player::CombatLink {
+public:
+    explicit ContextCombatLink(CombatContext& context)
+        : m_context(context) { }
+
+    // While set (the game's own state), no ninjutsu may be cast; a death clears it.
+    bool cast_blocked() const { return m_cast_blocked; }
+    void set_cast_blocked(bool blocked) { m_cast_blocked = blocked; }
+
+    std::uint16_t health() const override;
+    void set_health(std::uint16_t value) override;
+    bool invincible() const override;
+    bool dead() const override;
+    void mark_dead() override;
+    bool may_cast() const override;
+    std::uint8_t ninjutsu_kind() const override;
+    void record_cast(std::uint8_t kind) override;
+    movement::player::AttackSpawn spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y,
+                                                      bool facing_left, bool airborne, std::int32_t vy) override;
+
+private:
+    CombatContext& m_context;
+    bool m_cast_blocked = false;
+};
+
+} // namespace quillon::section_combat

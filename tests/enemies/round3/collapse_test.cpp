@@ -1,0 +1,268 @@
+#include "../world.h"
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+
+namespace quillon::enemies::round3 {
+namespace {
+
+using fixture::default_fixture;
+using game_types::GameSignal;
+using game_types::SignalKind;
+using test::loaded;
+using test::word;
+
+struct CollapseScene : test::Scene {
+    CollapseParams p = loaded(load_collapse_params(default_fixture()));
+    EnemySlot slot = test::live_slot(0, 0);
+
+    CollapseScene()
+    {
+        ctx.camera_x = 1000;
+        ctx.camera_y = 312;
+        ctx.player_x = 1100;
+        ctx.player_y = 400;
+    }
+    void update(EnemyHandler const& h)
+    {
+        ctx.player_effect = 0;
+        h.update(ctx, slot, record, land);
+    }
+};
+
+TEST(Collapse, DropsRocksWhileTheBudgetLasts) {
+    CollapseScene s;
+    auto const h = make_collapse(s.p);
+    s.update(*h);
+    EXPECT_EQ(s.budget, s.p.rock_budget);
+    EXPECT_EQ(s.slot.phase, 4);
+    std::vector<int> drops;
+    for (int n = 2; n <= 120; ++n) {
+        auto const r = s.random.word();
+        auto const before = s.ctx.extra_spawns.size();
+        s.update(*h);
+        if (s.ctx.extra_spawns.size() == before) continue;
+        drops.push_back(n);
+        auto const& rock = s.ctx.extra_spawns.back();
+        auto const index = ((combat::Random::slow(r) & s.p.drop_mask) >> 1) % 16;
+        EXPECT_EQ(rock.type, TYPE_A4);
+        EXPECT_EQ(rock.slot.x, 1000 + s.p.rock_offsets[index]);
+        EXPECT_EQ(rock.slot.y, 312 + s.p.drop_y);
+        EXPECT_EQ(RockForm::get(rock.slot), FORM_FALLING);
+        EXPECT_EQ(rock.slot.box_id, s.p.rock.rock_box);
+        EXPECT_EQ(rock.slot.attr_override, std::optional<std::uint16_t> { s.p.rock.rock_attr });
+        EXPECT_EQ(rock.slot.ay, static_cast<std::int32_t>(s.p.rock.rock_gravity));
+        EXPECT_EQ(rock.slot.phase, ROCK_FALLING);
+        EXPECT_EQ(rock.slot.hurt_phase, ROCK_FALLING);
+        EXPECT_EQ(rock.slot.defeat_phase, ROCK_BROKEN);
+        EXPECT_EQ(rock.slot.parent, std::optional<std::uint64_t> { 0 });
+    }
+    // start_delay 30: phase 0 and 30 ticks of phase 4, then drops drop_interval + 1 ticks apart.
+    EXPECT_EQ(drops, (std::vector<int> { 32, 73, 114 }));
+
+    s.budget = 0xFF; // the critters have spent it
+    s.update(*h);
+    EXPECT_EQ(s.slot.phase, 12);
+}
+
+TEST(Collapse, ABudgetOfMinusOneDropsNothing) {
+    CollapseScene s;
+    auto p = s.p;
+    p.rock_budget = 0xFF;
+    auto const h = make_collapse(p);
+    auto const n = s.until(*h, s.slot, 12);
+    EXPECT_EQ(n, 32) << "the first expired wait sees the spent budget";
+    EXPECT_TRUE(s.ctx.extra_spawns.empty());
+    EXPECT_EQ(s.random.word(), combat::Random::slow(0)) << "the random word still steps";
+}
+
+TEST(Collapse, ARockIndexPast15WrapsToTheTable) {
+    std::uint16_t r = 0;
+    while (((combat::Random::slow(r) & 0x3E) >> 1) != 20)
+        ++r;
+    CollapseScene s;
+    auto const h = make_collapse(s.p);
+    s.update(*h);
+    s.slot.phase = 8;
+    Word<0>::set(s.slot, 0);
+    s.random.set_word(r);
+    s.update(*h);
+    ASSERT_EQ(s.ctx.extra_spawns.size(), 1u);
+    EXPECT_EQ(s.ctx.extra_spawns[0].slot.x, 1000 + s.p.rock_offsets[4]);
+}
+
+TEST(Collapse, WaitsForTheLastCritterThenQuakes) {
+    CollapseScene s;
+    auto const h = make_collapse(s.p);
+    s.update(*h);
+    s.slot.phase = 12;
+    s.fc_count = 2;
+    s.budget = 0xFF;
+    for (int n = 0; n < 5; ++n)
+        s.update(*h);
+    EXPECT_EQ(s.slot.phase, 12);
+    EXPECT_EQ(s.ctx.player_effect, 0);
+    EXPECT_EQ(word<1>(s.slot), -1) << "the budget, sign-extended";
+    EXPECT_EQ(word<2>(s.slot), 2);
+
+    s.fc_count = 0;
+    s.update(*h);
+    EXPECT_EQ(s.slot.phase, 16);
+    EXPECT_EQ(s.ctx.player_effect, 6);
+    int ticks = 0;
+    while (s.slot.phase == 16 && ticks < 200) {
+        s.update(*h);
+        EXPECT_EQ(s.ctx.player_effect, 6);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, static_cast<int>(s.p.quake_ticks));
+    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(s.slot.x, s.p.stage_x);
+    EXPECT_EQ(s.slot.y, s.p.stage_y);
+    EXPECT_EQ(s.slot.stun, 0);
+    ASSERT_EQ(s.ctx.signals.size(), 1u);
+    GameSignal::ColumnValues all {};
+    all.fill(312);
+    EXPECT_EQ(s.ctx.signals[0], GameSignal::column_override(all));
+    EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { s.p.quake_sound }));
+}
+
+TEST(Collapse, NoQuakeTimeEndsTheQuakeAtOnce) {
+    CollapseScene s;
+    auto p = s.p;
+    p.quake_ticks = 0;
+    auto const h = make_collapse(p);
+    s.update(*h);
+    s.slot.phase = 12;
+    s.update(*h);
+    EXPECT_EQ(s.slot.phase, 20);
+}
+
+TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
+    CollapseScene s;
+    auto const h = make_collapse(s.p);
+    s.update(*h);
+    s.slot.phase = 16;
+    Word<0>::set(s.slot, 0);
+    s.update(*h);
+    ASSERT_EQ(s.slot.phase, 20);
+    s.ctx.signals.clear();
+    s.sounds.clear();
+
+    // The first sinking tick: stun 0 (even) leaves no dust.
+    s.update(*h);
+    EXPECT_TRUE(s.ambient.empty());
+    ASSERT_EQ(s.ctx.signals.size(), 1u);
+    auto values = s.ctx.signals[0].column_values();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i < 13 || i > 16) {
+            EXPECT_EQ(values[i], 312) << i;
+        }
+    }
+    std::int32_t const c = s.tables.sine_table[272];
+    EXPECT_EQ(values[13], 312 + (((c & ~3) + c * 16) >> 16));
+    EXPECT_EQ(values[14], 312) << "the older levels trail";
+
+    // The second: stun 1 (odd) raises dust with the third random step.
+    s.random.set_word(100);
+    s.update(*h);
+    ASSERT_EQ(s.ambient.size(), 1u);
+    auto const& dust = s.ambient[0];
+    EXPECT_EQ(s.random.word(), combat::Random::dust(100));
+    EXPECT_EQ(dust.x, s.p.stage_x + (s.p.dust.x_mask & combat::Random::slow(100)) - 64);
+    EXPECT_EQ(dust.y, s.p.stage_y);
+    EXPECT_EQ(dust.vx, 0);
+    EXPECT_EQ(dust.vy, s.p.dust.speed_y);
+    EXPECT_EQ(dust.ay, (s.p.dust.gravity_mask & combat::Random::dust(100)) + 0x800);
+    EXPECT_EQ(dust.timer, 2);
+    EXPECT_EQ(dust.mapping, 4);
+    EXPECT_EQ(dust.attr, s.p.dust.attr);
+    EXPECT_EQ(dust.kind, 12);
+
+    // The floor sinks 3 lines every 8 ticks; below 300 it breaks.
+    std::vector<std::int32_t> levels;
+    int ticks = 0;
+    while (s.slot.phase == 20 && ticks++ < 200) {
+        auto const level = word<3>(s.slot);
+        s.update(*h);
+        if (word<3>(s.slot) != level) levels.push_back(word<3>(s.slot));
+    }
+    EXPECT_EQ(levels, (std::vector<std::int32_t> { 309, 306, 303, 300, 297 }));
+    EXPECT_EQ(s.slot.phase, 24);
+    EXPECT_EQ(s.sounds.back(), s.p.collapse_sound);
+    std::vector<GameSignal> tail(s.ctx.signals.end() - 9, s.ctx.signals.end());
+    std::vector<GameSignal> expected;
+    for (std::int32_t i = 0; i < 4; ++i)
+        for (std::int32_t j = 0; j < 2; ++j)
+            expected.push_back(GameSignal::block_edit(3072 + 16 * i, 448 + 16 * j, 0));
+    expected.push_back(GameSignal::part_marker(0x01501234));
+    EXPECT_EQ(tail, expected);
+}
+
+TEST(Collapse, ClearsTheStageOnceThePlayerHasFallenThrough) {
+    struct Case {
+        std::int32_t player_y;
+        std::uint16_t phase;
+        bool cleared;
+    } const cases[] = { { 599, 24, false }, { 600, 28, false }, { 699, 28, false }, { 700, 0, true } };
+    for (auto const& c : cases) {
+        CollapseScene s;
+        auto const h = make_collapse(s.p);
+        s.update(*h);
+        s.slot.phase = 24;
+        s.ctx.player_y = c.player_y;
+        s.update(*h);
+        EXPECT_EQ(s.ctx.player_effect, 6);
+        EXPECT_EQ(s.signals_of(SignalKind::StageClear), c.cleared ? 1u : 0u) << c.player_y;
+        EXPECT_EQ(s.slot.live(), !c.cleared) << c.player_y;
+        if (!c.cleared) {
+            EXPECT_EQ(s.slot.phase, c.phase) << c.player_y;
+        }
+    }
+}
+
+// The director, its rocks and their critters stepped together as the combat step does.
+struct World : enemies::test::World<test::Scene, register_round3_handlers> {
+    World()
+    {
+        ctx.player_x = 20; // far left: the critters hop toward it and stay in view
+        ctx.player_y = 100;
+    }
+    // The player's attacks defeat every critter on the ground.
+    void defeat_critters()
+    {
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            auto& slot = slots[i];
+            if (types[i] != TYPE_FC || slot.state != STATE_ACTIVE || slot.phase != 12) continue;
+            slot.state = STATE_DEFEATED;
+            slot.defeat_running = 1;
+            slot.pending_hit = HIT_DEFEATED;
+        }
+    }
+};
+
+TEST(Collapse, CountsItsCrittersThroughTheSharedCounters) {
+    World w;
+    w.add(TYPE_C0, test::live_slot(0, 0));
+    int ticks = 0;
+    std::size_t most_critters = 0;
+    // Until the budget is spent the critters hatch; then they are defeated one by one.
+    while (w.slots[0].phase < 16 && ticks++ < 3000) {
+        auto const counted = static_cast<std::int8_t>(w.fc_count);
+        w.tick();
+        most_critters = std::max(most_critters, w.count_live(TYPE_FC));
+        EXPECT_EQ(static_cast<std::int8_t>(w.fc_count), static_cast<std::int32_t>(w.count_live(TYPE_FC)))
+            << "tick " << ticks << ": the count follows the critters";
+        EXPECT_EQ(word<2>(w.slots[0]), counted) << "the director steps first and copies the count";
+        if (ticks % 50 == 0) w.defeat_critters();
+    }
+    EXPECT_EQ(w.slots[0].phase, 16) << "the quake began once the last critter was gone";
+    EXPECT_GT(most_critters, 0u);
+    EXPECT_LE(most_critters, 3u) << "max_critters";
+    EXPECT_EQ(static_cast<std::int8_t>(w.budget), -1);
+    EXPECT_EQ(w.fc_count, 0);
+}
+
+} // namespace
+} // namespace quillon::enemies::round3

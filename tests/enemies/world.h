@@ -1,0 +1,94 @@
+#pragma once
+
+// Several instances stepped together as the combat step does: snapshots at
+// the start of the tick, every live slot dispatched, then the queued extra
+// instances added and dispatched in the same tick. Over any scene with an
+// enemy context, a spawn record and a terrain(), with one round's handlers.
+
+#include "core/result.h"
+#include "enemies/registry.h"
+#include "fixture/default_fixture.h"
+#include "rom/image.h"
+#include "stage/parts.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace quillon::enemies::test {
+
+using Registration = Result<void> (*)(rom::RomBytes, stage::StageId, HandlerRegistry&);
+
+template <class SceneT, Registration REGISTER>
+struct World : SceneT {
+    HandlerRegistry registry;
+    std::vector<EnemySlot> slots;
+    std::vector<std::uint16_t> types;
+    std::uint64_t others_live = 0; // instances of other types that count against the limit
+
+    World()
+    {
+        auto const done = REGISTER(fixture::default_fixture(), {}, registry);
+        EXPECT_TRUE(done.has_value());
+    }
+
+    std::size_t add(std::uint16_t type, EnemySlot slot)
+    {
+        slots.push_back(std::move(slot));
+        types.push_back(type);
+        return slots.size() - 1;
+    }
+
+    void snapshots()
+    {
+        auto& ctx = this->ctx;
+        ctx.parents.clear();
+        for (auto const& slot : slots)
+            ctx.parents.push_back({ slot.scratch, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()),
+                                    slot.facing_left, slot.layer });
+    }
+
+    void dispatch(std::size_t index)
+    {
+        auto& ctx = this->ctx;
+        if (!slots[index].live()) return;
+        ctx.current_index = index;
+        auto const* handler = registry.find(types[index]);
+        handler->update(ctx, slots[index], this->record, this->terrain());
+        if (handler->engine_motion() && slots[index].live())
+            motion_step(slots[index], ctx.camera_x, ctx.camera_y, ctx.view_left, ctx.view_right);
+    }
+
+    void tick()
+    {
+        auto& ctx = this->ctx;
+        snapshots();
+        ctx.live_count = others_live;
+        for (auto const& slot : slots)
+            ctx.live_count += slot.live() ? 1 : 0;
+        ctx.player_effect = 0;
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            dispatch(i);
+        while (!ctx.extra_spawns.empty()) {
+            auto const queued = std::exchange(ctx.extra_spawns, {});
+            auto const first = slots.size();
+            for (auto const& spawned : queued)
+                add(spawned.type, spawned.slot);
+            ctx.live_count += queued.size();
+            snapshots();
+            for (auto i = first; i < slots.size(); ++i)
+                dispatch(i);
+        }
+    }
+
+    std::size_t count_live(std::uint16_t type) const
+    {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            n += types[i] == type && slots[i].live() ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace quillon::enemies::test
