@@ -1,6 +1,7 @@
 #include "enemies/round4/params.h"
 
 #include "combat/spawn_list.h"
+#include "enemies/param_reads.h"
 #include "rom/reader.h"
 #include "rom_regions/regions.h"
 #include "sound_ids/sound_ids.h"
@@ -12,23 +13,8 @@ namespace {
 using rom::RomBytes;
 using sound_ids::SoundTable;
 
-Result<std::uint32_t> word(RomBytes rom, std::uint64_t at) { return rom::read_word_u32(rom, at); }
-Result<std::uint16_t> word16(RomBytes rom, std::uint64_t at) { return rom::read_word(rom, at); }
-Result<std::int32_t> sword(RomBytes rom, std::uint64_t at) { return rom::read_signed_word(rom, at); }
-Result<std::uint32_t> ulong(RomBytes rom, std::uint64_t at) { return rom::read_long(rom, at); }
-Result<std::uint8_t> byte(RomBytes rom, std::uint64_t at) { return rom::read_byte(rom, at); }
-Result<std::uint8_t> param_byte(RomBytes rom, std::uint64_t index) { return rom::read_object_param_byte(rom, index); }
+using namespace param_reads;
 
-// A signed word as the whole-pixel half of a 16.16 value.
-Result<std::int32_t> sword_whole(RomBytes rom, std::uint64_t at)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_word(rom, at))) << 16);
-}
-
-Result<Pair> sword_pair(RomBytes rom, std::uint64_t first, std::uint64_t second)
-{
-    return Pair { TRY(sword(rom, first)), TRY(sword(rom, second)) };
-}
 Result<Pair> whole_pair(RomBytes rom, std::uint64_t first, std::uint64_t second)
 {
     return Pair { TRY(sword_whole(rom, first)), TRY(sword_whole(rom, second)) };
@@ -260,9 +246,7 @@ Result<CirclerParams> load_enemy38_params(RomBytes rom)
 {
     CirclerParams c;
     c.frames = TRY(rom::read_word_sequence(rom, CIRCLER_FRAMES));
-    auto const offsets = TRY(rom::read_offsets_record(rom, 0x1D1CE));
-    c.shot_offsets = { { offsets[0], offsets[1], offsets[2], offsets[3] },
-                       { static_cast<std::uint8_t>(offsets[4]), static_cast<std::uint8_t>(offsets[5]) } };
+    c.shot_offsets = TRY(round2::read_offsets(rom, 0x1D1CE));
     c.round6_entries = TRY(combat::spawn_entries_of_type(rom, 6, 0x38));
     c.near_x = TRY(word(rom, 0x16738));
     c.orbit_ticks = TRY(word(rom, 0x1678E));
