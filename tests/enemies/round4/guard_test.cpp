@@ -208,6 +208,57 @@ TEST(Round4Guard, ShotsLandAndStopAtTheLimit) {
     }
 }
 
+TEST(Round4Guard, ReentersWithTheMidBossArtAndEntryColours) {
+    GuardScene s;
+    s.art_bases[0x10] = 0x2440;
+    s.ctx.camera_x = 500;
+    s.ctx.camera_y = 20;
+    auto slot = test::live_slot(900, 50);
+    slot.phase = 12;
+    set_word<FLASH>(slot, -1);
+    s.update(slot);
+    EXPECT_EQ(slot.phase, 12) << "it flaps until it is off screen";
+    slot.off_screen = 1;
+    s.update(slot);
+    EXPECT_EQ(slot.phase, 16);
+    EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0xA440 });
+    EXPECT_EQ(slot.x, 500 + s.p.enter_dx);
+    EXPECT_EQ(slot.y, 20);
+    EXPECT_EQ(slot.vy, s.p.enter_velocity[1]);
+    EXPECT_EQ(slot.box_id, s.p.enter_box);
+    auto const ops = s.palette_ops();
+    ASSERT_EQ(ops.size(), 6u);
+    EXPECT_EQ(ops[5].colour(), s.p.entry_palette[5]);
+    EXPECT_EQ(ops[5].first(), 7);
+}
+
+TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
+    for (bool full : { false, true }) {
+        GuardScene s;
+        if (full) s.fill_hostile_objects(8);
+        auto slot = test::live_slot(200, 100);
+        slot.phase = 56;
+        set_word<FLASH>(slot, -1);
+        set_word<0>(slot, 0);
+        set_word<8>(slot, 99);
+        s.update(slot);
+        EXPECT_EQ(slot.phase, 60);
+        EXPECT_EQ(word<0>(slot), 31) << "32, counted once in phase 60 of the same tick";
+        auto const bombs = s.objects_with_mapping(s.p.throw_mapping);
+        EXPECT_EQ(bombs.size(), full ? 0u : 1u);
+        EXPECT_EQ(slot.handler_flag_c, full ? 0 : 1);
+        EXPECT_EQ(s.heard(test::Scene::list_sound(s.p.throw_sound_index)), !full);
+        if (full) continue;
+        EXPECT_EQ(bombs[0].x, 200 + s.p.throw_dx);
+        EXPECT_EQ(bombs[0].vx, s.p.throw_speed);
+        EXPECT_EQ(bombs[0].vy, s.p.throw_speed);
+        EXPECT_EQ(bombs[0].deflected, 1);
+        EXPECT_EQ(bombs[0].power, s.p.throw_power);
+        EXPECT_GE(word<7>(slot), 32);
+        EXPECT_LE(word<7>(slot), 95);
+    }
+}
+
 TEST(Round4Guard, HoverEscortLeavesWhenTheDropEnds) {
     GuardScene s;
     auto slot = test::live_slot(100, s.p.drop_y + 1);
