@@ -7,10 +7,7 @@
 namespace quillon::enemies::round5 {
 namespace {
 
-using test::live_slot;
-using test::loaded;
-using test::Scene;
-using test::word;
+using namespace test;
 
 constexpr std::size_t BOMB_SEEN = 2, BOMB_X = 3, BOMB_Y = 4;
 

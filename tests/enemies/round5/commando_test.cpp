@@ -7,10 +7,7 @@
 namespace quillon::enemies::round5 {
 namespace {
 
-using test::live_slot;
-using test::loaded;
-using test::Scene;
-using test::word;
+using namespace test;
 
 // The commando's scratch.
 constexpr std::size_t COUNTDOWN = 0, FLASH = 1, LAST_HEALTH = 2, SHOTS_LEFT = 3, REPEATS_LEFT = 4, IN_REACH = 6;
