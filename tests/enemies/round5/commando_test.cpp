@@ -276,11 +276,11 @@ TEST(Round5Commando, AHurtFlashesAndResumes) {
     s.run();
     EXPECT_EQ(s.slot.phase, 0x14) << "back where the hit interrupted it";
     EXPECT_EQ(s.slot.timer, 0);
-    EXPECT_EQ(word<FLASH>(s.slot), 5);
+    EXPECT_EQ(word<FLASH>(s.slot), as_i32(s.params.flash_time) - 1);
     auto ops = s.palette_ops();
     ASSERT_EQ(ops.size(), 7u) << "entries 2 to 8 in the flash colour";
     EXPECT_EQ(ops.back().colour(), 0x0EEE);
-    s.run(5);
+    s.run(as_i32(s.params.flash_time) - 1);
     s.ctx.signals.clear();
     s.run();
     ops = s.palette_ops();
