@@ -42,3 +42,10 @@ void spawn_debris_burst_on_layer(EnemyCtx& ctx, std::int32_t x, std::int32_t y);
 void spawn_table_puff(EnemyCtx& ctx, std::int32_t x, std::int32_t y, bool rightward, int which);
 
 } // namespace quillon::enemies::round7
+
+namespace quillon::enemies::round7 {
+
+// Takes away the parent's objects of lifetime 2 (the beam of the tick before), giving back their ids.
+void remove_children_kind2(EnemyCtx& ctx, std::uint64_t parent);
+
+} // namespace quillon::enemies::round7

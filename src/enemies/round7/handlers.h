@@ -23,6 +23,9 @@ inline constexpr std::uint16_t TYPE_F0 = 0xF0;
 
 std::shared_ptr<EnemyHandler const> make_swooper(SwooperParams params);
 std::shared_ptr<EnemyHandler const> make_crawler(CrawlerParams params);
+std::shared_ptr<EnemyHandler const> make_recoil_gun(RecoilGunParams params);
+std::shared_ptr<EnemyHandler const> make_turret(TurretParams params);
+std::shared_ptr<EnemyHandler const> make_emitter(EmitterParams params);
 std::shared_ptr<EnemyHandler const> make_cannon(CannonParams params);
 
 // Runs for every part, whatever its round; the first failing load ends it with its message,

@@ -130,7 +130,9 @@ TEST(Round7Crawler, TurnsBackWhereTheWallEndsAndBlinksOut) {
             ++n;
         } while (dying.state != STATE_DEFEATED && n < 50);
         EXPECT_EQ(n, c.updates) << c.defeat_time;
-        if (c.defeat_time == 4) EXPECT_EQ(boxes, (std::vector<std::uint16_t> { 0, 0x0721, 0, 0 }));
+        if (c.defeat_time == 4) {
+            EXPECT_EQ(boxes, (std::vector<std::uint16_t> { 0, 0x0721, 0, 0 }));
+        }
     }
 }
 

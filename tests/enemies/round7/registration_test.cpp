@@ -19,7 +19,8 @@ TEST(Round7Registration, RegistersItsTypesOnTheDefaultFixture) {
     struct Entry {
         std::uint16_t type;
         char const* name;
-    } const entries[] = { { 0x50, "Enemy50 $1C6EE" }, { 0xC4, "EnemyC4 $19918" }, { 0xF0, "EnemyF0 $1B4E6" } };
+    } const entries[] = { { 0x50, "Enemy50 $1C6EE" }, { 0xC4, "EnemyC4 $19918" }, { 0xDC, "EnemyDC $1A146" },
+                          { 0xE8, "EnemyE8 $1ACA6" }, { 0xEC, "EnemyEC $1B28A" }, { 0xF0, "EnemyF0 $1B4E6" } };
     for (auto const& entry : entries) {
         auto const* handler = registry.find(entry.type);
         ASSERT_NE(handler, nullptr) << entry.name;
@@ -38,6 +39,9 @@ TEST(Round7Registration, HitClassesByPhase) {
     } const cases[] = {
         { 0x50, 0, 0 }, { 0x50, 4, 3 }, { 0x50, 0x1C, 3 }, { 0x50, 0x1F, 3 }, { 0x50, 0x20, 0 }, { 0x50, 0x24, 0 },
         { 0xC4, 0, 0 }, { 0xC4, 1, 3 }, { 0xC4, 5, 3 },
+        { 0xDC, 0, 0 }, { 0xDC, 1, 3 }, { 0xDC, 19, 3 }, { 0xDC, 20, 0 }, { 0xDC, 0x20, 0 },
+        { 0xE8, 0, 0 }, { 0xE8, 4, 3 }, { 0xE8, 0x13, 3 }, { 0xE8, 0x14, 0 },
+        { 0xEC, 0, 0 }, { 0xEC, 4, 3 }, { 0xEC, 0x17, 3 }, { 0xEC, 0x18, 0 },
         { 0xF0, 0, 0 }, { 0xF0, 4, 3 }, { 0xF0, 0x17, 3 }, { 0xF0, 0x18, 0 },
     };
     for (auto const& c : cases) {
@@ -105,7 +109,7 @@ TEST(Round7Registration, BrokenImagesFailWithTheFirstReadsMessage) {
         auto const result = register_round7_handlers(c.rom, {}, registry);
         ASSERT_FALSE(result.has_value()) << c.name;
         EXPECT_EQ(result.error(), c.message) << c.name;
-        constexpr std::uint16_t order[] = { 0x50, 0xC4, 0xF0 };
+        constexpr std::uint16_t order[] = { 0x50, 0xC4, 0xDC, 0xE8, 0xEC, 0xF0 };
         bool built = c.last_built != 0;
         for (auto type : order) {
             EXPECT_EQ(registry.find(type) != nullptr, built) << c.name << fmt::format(": type ${:02X}", type);
