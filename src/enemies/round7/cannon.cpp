@@ -73,12 +73,7 @@ public:
             return;
         case REST: rest(slot); return;
         case HURT:
-            slot.phase = HURT_WAIT;
-            HurtCount::set(slot, as_i32(m_p.hurt_time));
-            [[fallthrough]];
-        case HURT_WAIT:
-            if (HurtCount::lower(slot) < 0) slot.phase = slot.prev_phase;
-            return;
+        case HURT_WAIT: hurt_step<HurtCount>(slot, HURT, m_p.hurt_time); return;
         default:
             spawn_explosion(ctx.tables, ctx.random, ctx.ambient, ctx.sounds, add32(slot.x, m_p.explosion_dx),
                             add32(slot.y, m_p.explosion_dy), ctx.tables.explosion_c, ctx.current_layer());
@@ -98,7 +93,7 @@ private:
             auto const& muzzle = m_p.muzzles[static_cast<std::uint32_t>(MuzzleIndex::get(slot)) & 3u];
             auto const x = add32(slot.x, muzzle.dx);
             auto const y = add32(slot.y, muzzle.dy);
-            auto shell = round2::hostile_object(x, y, m_p.shot_frame, m_p.shot_power, false);
+            auto shell = gun_shell(x, y, m_p.shot_frame, m_p.shot_power, false);
             shell.parent = ctx.current_index;
             shell.vx = round2::whole(m_p.shot_vx);
             shell.vy = round2::whole(m_p.shot_vy);

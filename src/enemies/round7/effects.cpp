@@ -34,6 +34,15 @@ void advance(std::int32_t& x, std::int32_t& y, Motion& m)
 
 } // namespace
 
+combat::CombatObject gun_shell(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power, bool deflected,
+                               std::uint16_t lifetime)
+{
+    auto shell = round2::hostile_object(x, y, mapping, power, deflected, lifetime);
+    shell.pose_override = combat::ObjectPose { .mapping = 0, .flip = 2, .vflip = 0 };
+    shell.pose = shell.pose_override;
+    return shell;
+}
+
 void spawn_debris_pair(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t dx, std::int32_t dy)
 {
     for (int piece = 0; piece < 2; ++piece) {

@@ -34,6 +34,22 @@ struct Motion {
     std::uint16_t y_frac = 0;
 };
 
+// An enemy shell as the round-7 guns make them: its hit box pose starts unset (flip 2).
+combat::CombatObject gun_shell(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power,
+                               bool deflected = false, std::uint16_t lifetime = combat::UNLIMITED_LIFETIME);
+
+// The guns' hurt: entering it (phase `hurt`) starts the count, which runs down into
+// the interrupted phase; hurt_time + 1 updates in all.
+template <class Count>
+void hurt_step(EnemySlot& slot, std::uint16_t hurt, std::uint32_t hurt_time)
+{
+    if (slot.phase == hurt) {
+        slot.phase = static_cast<std::uint16_t>(hurt + 4);
+        Count::set(slot, as_i32(hurt_time));
+    }
+    if (Count::lower(slot) < 0) slot.phase = slot.prev_phase;
+}
+
 void spawn_debris_pair(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t dx, std::int32_t dy);
 // One object per frame, each appearing where the path is when its predecessor ends.
 void spawn_motion_frames(EnemyCtx& ctx, std::int32_t x, std::int32_t y, Motion motion, std::uint16_t attr,

@@ -246,7 +246,7 @@ private:
 
     void spawn_beam(EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t frame) const
     {
-        auto beam = round2::hostile_object(slot.x, add32(slot.y, m_p.beam_dy), frame, m_p.beam_power, true, BEAM_LIFETIME);
+        auto beam = gun_shell(slot.x, add32(slot.y, m_p.beam_dy), frame, m_p.beam_power, true, BEAM_LIFETIME);
         beam.parent = ctx.current_index;
         beam.attr = m_p.attr_word;
         beam.box_mode = combat::BoxMode::Explicit;
@@ -254,8 +254,6 @@ private:
         beam.box_dy = 127;
         beam.box_half_w = 32;
         beam.box_half_h = 127;
-        beam.pose_override = combat::ObjectPose { .mapping = 0, .flip = 2, .vflip = 0 };
-        beam.pose = beam.pose_override;
         spawn_combat_object(ctx, std::move(beam), OBJECT_LIMIT);
     }
 };

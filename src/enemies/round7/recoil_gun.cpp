@@ -76,12 +76,7 @@ public:
         case RECOIL: recoil(ctx, slot); return;
         case SLIDING: slide(ctx, slot); return;
         case HURT:
-            slot.phase = HURT_WAIT;
-            HurtCount::set(slot, as_i32(m_p.hurt_time));
-            [[fallthrough]];
-        case HURT_WAIT:
-            if (HurtCount::lower(slot) < 0) slot.phase = slot.prev_phase;
-            return;
+        case HURT_WAIT: hurt_step<HurtCount>(slot, HURT, m_p.hurt_time); return;
         case DEFEATED:
             slot.vx = with_upper(slot.vx, m_p.fall_vx);
             slot.vy = with_upper(slot.vy, m_p.fall_vy);
@@ -116,7 +111,7 @@ private:
 
     void fire(EnemyCtx& ctx, EnemySlot& slot) const
     {
-        auto shell = round2::hostile_object(slot.x, slot.y, m_p.shot_frame, m_p.shot_power, false);
+        auto shell = gun_shell(slot.x, slot.y, m_p.shot_frame, m_p.shot_power, false);
         shell.vx = round2::whole(m_p.shot_vx);
         shell.ax = m_p.shot_ax;
         shell.attr = m_p.attr_word;
@@ -125,8 +120,6 @@ private:
         shell.impact_explosion = ctx.tables.explosion_b;
         shell.break_effect.effect_kind = combat::BreakKind::Explosion;
         shell.break_effect.effect_explosion = ctx.tables.explosion_b;
-        shell.pose_override = combat::ObjectPose { .mapping = 0, .flip = 2, .vflip = 0 };
-        shell.pose = shell.pose_override;
         if (spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT)) queue_table_sound(ctx, m_p.shot_sound);
         AnchorX::set(slot, slot.x);
         slot.x = add32(slot.x, m_p.recoil_dx);
