@@ -8,6 +8,7 @@
 #include "enemies/round4/handlers.h"
 #include "enemies/round5/handlers.h"
 #include "enemies/round6/handlers.h"
+#include "enemies/round7/handlers.h"
 
 #include <array>
 
@@ -19,13 +20,14 @@ using Registration = Result<void> (*)(rom::RomBytes, stage::StageId, enemies::Ha
 
 // Rounds 1 to 7 in round order, then the boss parts ($78 and $7C). Every one
 // runs for every part, whatever its round; each is listed here once it exists.
-constexpr std::array<Registration, 6> REGISTRATIONS {
+constexpr std::array<Registration, 7> REGISTRATIONS {
     enemies::forest::register_round1_handlers,
     enemies::round2::register_round2_handlers,
     enemies::round3::register_round3_handlers,
     enemies::round4::register_round4_handlers,
     enemies::round5::register_round5_handlers,
     enemies::round6::register_round6_handlers,
+    enemies::round7::register_round7_handlers,
 };
 
 } // namespace
