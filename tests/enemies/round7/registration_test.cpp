@@ -58,7 +58,7 @@ TEST(Round7Parameters, RecordsReadFromTheFixture) {
     ASSERT_TRUE(swooper.has_value());
     EXPECT_EQ(swooper->band_top, 48u + 16u) << "the aiming point's word is added to each band edge";
     EXPECT_EQ(swooper->band_bottom, 64u + 16u);
-    EXPECT_EQ(swooper->wobble[0], -32 * 128);
+    EXPECT_EQ(swooper->wobble[0], 4096) << "the first word of the circle table's first pair, cos 0";
     EXPECT_EQ(swooper->smoke_frames,
               (Timeline { { 0x0700, 2 }, { 0x0701, 3 }, { 0x0702, 4 }, { 0x0703, 3 } }));
     EXPECT_EQ(swooper->smoke_dx, -4);
