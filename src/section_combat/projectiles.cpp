@@ -119,8 +119,8 @@ void motion_step(CombatObject& object, bool motionless)
 {
     object.x = wrap32(std::int64_t { object.x } + object.x_step);
     if (motionless) return;
-    object.vx = saturating_add(object.vx, object.ax);
-    object.vy = saturating_add(object.vy, object.ay);
+    object.vx = add_saturating(object.vx, object.ax);
+    object.vy = add_saturating(object.vy, object.ay);
     advance_axis(object.x, object.x_frac, object.vx);
     advance_axis(object.y, object.y_frac, object.vy);
 }
@@ -141,8 +141,8 @@ void settle_terrain_contact(CombatContext& context, CombatObject& object, Combat
 {
     if (object.rebounds == 1 && object.power != 0) {
         start_rebound(object);
-        object.vx = saturating_add(object.vx, object.ax);
-        object.vy = saturating_add(object.vy, REBOUND_GRAVITY);
+        object.vx = add_saturating(object.vx, object.ax);
+        object.vy = add_saturating(object.vy, REBOUND_GRAVITY);
         advance_axis(object.x, object.x_frac, object.vx);
         advance_axis(object.y, object.y_frac, object.vy);
         return;
@@ -442,8 +442,8 @@ void update_fallen_stars(CombatContext& context)
             star.mapping = static_cast<std::uint16_t>(STAR_MAPPING_BASE + (word & 7u));
             star.attr = word & (ATTR_HFLIP | ATTR_VFLIP);
         }
-        star.vx = saturating_add(star.vx, star.ax);
-        star.vy = saturating_add(star.vy, star.ay);
+        star.vx = add_saturating(star.vx, star.ax);
+        star.vy = add_saturating(star.vy, star.ay);
         advance_axis(star.x, star.x_frac, star.vx);
         advance_axis(star.y, star.y_frac, star.vy);
         star.timer = static_cast<std::int16_t>(star.timer - 1);
