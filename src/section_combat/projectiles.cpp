@@ -1,6 +1,7 @@
 #include "section_combat/projectiles.h"
 
 #include "enemies/spawners.h"
+#include "render/frame.h"
 #include "section_combat/object_steps.h"
 #include "section_combat/step.h"
 #include "section_combat/turns.h"
@@ -305,18 +306,12 @@ StepResult step_object(CombatContext& context, CombatObject& object, combat::Hit
 
 ViewWindow view_window(CombatContext const& context, std::int32_t camera_x)
 {
-    std::int64_t const width = context.view_width;
-    std::int64_t left = camera_x;
-    if (width != 320) {
-        std::int64_t const low = context.view_min_x;
-        std::int64_t const span = std::int64_t { context.view_max_x } - low;
-        // A range narrower than the view is centred in it; otherwise the view keeps inside the range.
-        if (span < width)
-            left = low - (width - span) / 2;
-        else
-            left = low + std::clamp<std::int64_t>(camera_x - low - (width - 320) / 2, 0, span - width);
-    }
-    return { wrap32(left), wrap32(left + width) };
+    // The drawing's window, measured from the range's start and moved back by the camera.
+    std::int64_t const low = context.view_min_x;
+    auto const range = render::world_view(static_cast<std::uint32_t>(std::max(context.view_width, 0)),
+                                          saturate<std::int32_t>(camera_x - low),
+                                          saturate<std::int32_t>(context.view_max_x - low));
+    return { wrap32(std::int64_t { camera_x } + range.left), wrap32(std::int64_t { camera_x } + range.right) };
 }
 
 std::optional<combat::HitBox> placed_mapping_box(combat::MappingTable const& mappings, std::uint16_t mapping,
