@@ -46,6 +46,8 @@ inline constexpr CodeSet THIN_GROUND_CODES { 0x503B };
 // What is solid on each of the two collision layers.
 inline constexpr CodeSet LAYER0_SOLID_CODES { 0x55BE };
 inline constexpr CodeSet LAYER1_SOLID_CODES { 0x5ABE };
+// The cells a thrown star strikes and falls from: 1, 3, 4 and 14.
+inline constexpr CodeSet STAR_WALL_CODES { 0x401A };
 
 // Codes with a rule of their own.
 inline constexpr std::uint8_t CONVEYOR_RIGHT_CODE = 3; // carries 1 px a tick, the other way under a hanging player

@@ -59,4 +59,16 @@ constexpr T saturate(V value)
     }
 }
 
+// Velocity and acceleration sums hold at the 32-bit limits instead of wrapping.
+constexpr std::int32_t add_saturating(std::int32_t a, std::int32_t b) { return saturate<std::int32_t>(std::int64_t { a } + b); }
+
+// One axis of the position step of a 16.16 mover kept as whole pixels plus a separate 16-bit fraction:
+// velocity plus fraction moves the position by its whole part (rounded down), the low 16 bits stay as the fraction.
+constexpr void advance_axis(std::int32_t& position, std::uint16_t& fraction, std::int32_t velocity)
+{
+    auto const sum = std::int64_t { velocity } + fraction;
+    position = wrap32(std::int64_t { position } + (sum >> 16));
+    fraction = static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
 } // namespace quillon

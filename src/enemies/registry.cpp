@@ -69,25 +69,13 @@ EnemySlot make_enemy_slot(combat::SpawnRecord const& record, std::uint64_t index
     return slot;
 }
 
-namespace {
-
-// Adds the velocity and the carried fraction; the fraction keeps the low 16 bits.
-void integrate(std::int32_t& position, std::uint16_t& fraction, std::int32_t velocity)
-{
-    auto const sum = static_cast<std::int64_t>(velocity) + fraction;
-    position = wrap32(static_cast<std::int64_t>(position) + floor_div(sum, std::int64_t { 65536 }));
-    fraction = static_cast<std::uint16_t>(sum & 0xFFFF);
-}
-
-} // namespace
-
 void motion_step(EnemySlot& slot, std::int32_t camera_x, std::int32_t camera_y, std::int32_t view_left,
                  std::int32_t view_right)
 {
-    slot.vy = saturate<std::int32_t>(static_cast<std::int64_t>(slot.vy) + slot.ay);
-    slot.vx = saturate<std::int32_t>(static_cast<std::int64_t>(slot.vx) + slot.ax);
-    integrate(slot.x, slot.x_frac, slot.vx);
-    integrate(slot.y, slot.y_frac, slot.vy);
+    slot.vy = add_saturating(slot.vy, slot.ay);
+    slot.vx = add_saturating(slot.vx, slot.ax);
+    advance_axis(slot.x, slot.x_frac, slot.vx);
+    advance_axis(slot.y, slot.y_frac, slot.vy);
     auto const x = static_cast<std::int64_t>(slot.x);
     auto const dy = static_cast<std::int64_t>(camera_y) + 112 - slot.y;
     slot.off_screen = x <= static_cast<std::int64_t>(camera_x) + view_left - 96

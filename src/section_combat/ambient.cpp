@@ -22,7 +22,6 @@ bool stepped_by_creator(std::uint8_t kind)
     return kind == 13 || kind == 25 || kind == 26 || kind == 27 || kind == 28 || kind == 37;
 }
 
-std::int32_t add_saturating(std::int32_t a, std::int32_t b) { return saturate<std::int32_t>(std::int64_t(a) + b); }
 std::int32_t add_wrapping(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t(a) + b); }
 std::int32_t negate(std::int32_t v) { return wrap32(-std::int64_t(v)); }
 
@@ -540,15 +539,6 @@ Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
     return Motion::Move;
 }
 
-// The position step of enemy instances: velocity plus fraction, whole pixels
-// by an arithmetic shift, the low 16 bits kept as the new fraction.
-void integrate(std::int32_t& position, std::uint16_t& fraction, std::int32_t velocity)
-{
-    std::int64_t const s = std::int64_t(velocity) + fraction;
-    position = add_wrapping(position, s >> 16);
-    fraction = std::uint16_t(s);
-}
-
 void update_range_flag(AmbientObject& object, std::int32_t camera_x, std::int32_t camera_y)
 {
     bool const out = std::llabs(std::int64_t(camera_x) + 160 - object.x) >= 256
@@ -560,8 +550,8 @@ void move(AmbientObject& object, std::int32_t camera_x, std::int32_t camera_y)
 {
     object.vx = add_saturating(object.vx, object.ax);
     object.vy = add_saturating(object.vy, object.ay);
-    integrate(object.x, object.x_frac, object.vx);
-    integrate(object.y, object.y_frac, object.vy);
+    advance_axis(object.x, object.x_frac, object.vx);
+    advance_axis(object.y, object.y_frac, object.vy);
     update_range_flag(object, camera_x, camera_y);
 }
 

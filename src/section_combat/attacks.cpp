@@ -3,6 +3,7 @@
 #include "core/fixed.h"
 #include "section_combat/slot_targets.h"
 #include "section_combat/step.h"
+#include "section_combat/turns.h"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +42,6 @@ constexpr std::array<std::int32_t, 10> STAR_HEIGHTS { -26, -51, -51, -47, -47, -
 
 inline constexpr std::size_t EVENT_BURST = 3;
 inline constexpr std::size_t EVENT_HEAVY_SWING = 33;
-inline constexpr std::uint16_t STAR_MAPPING = 202;
 inline constexpr std::uint16_t BURST_LAST_MAPPING = 209;
 inline constexpr std::uint16_t STAR_LIFETIME = 255;
 inline constexpr std::int32_t NEAR_DISTANCE = 64;

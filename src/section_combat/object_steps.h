@@ -17,20 +17,6 @@ inline constexpr std::uint16_t ATTR_HFLIP = 0x0800;
 inline constexpr std::uint16_t ATTR_VFLIP = 0x1000;
 inline constexpr std::uint16_t ATTR_PRIORITY = 0x8000;
 
-// Velocity additions saturate at the 32-bit limits.
-constexpr std::int32_t saturating_add(std::int32_t a, std::int32_t b)
-{
-    return saturate<std::int32_t>(std::int64_t { a } + b);
-}
-
-// One axis of the position step: the whole part of velocity plus fraction moves the position.
-constexpr void advance_axis(std::int32_t& position, std::uint16_t& fraction, std::int32_t velocity)
-{
-    auto const sum = std::int64_t { fraction } + velocity;
-    position = wrap32(std::int64_t { position } + (sum >> 16));
-    fraction = static_cast<std::uint16_t>(sum & 0xFFFF);
-}
-
 // The horizontal speed with the whole-pixel step folded in, 16.16 in 32 bits.
 constexpr std::int32_t full_speed_x(combat::CombatObject const& object)
 {

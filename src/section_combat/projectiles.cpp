@@ -1,8 +1,10 @@
 #include "section_combat/projectiles.h"
 
 #include "enemies/spawners.h"
+#include "render/frame.h"
 #include "section_combat/object_steps.h"
 #include "section_combat/step.h"
+#include "section_combat/turns.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,15 +18,9 @@ namespace {
 
 constexpr std::uint16_t SPINNING_STAR_FIRST = 859;
 constexpr std::uint16_t SPINNING_STAR_LAST = 862;
-constexpr std::uint16_t STAR_MAPPING_BASE = 202;
-constexpr std::size_t TURN_STEPS = 28;
-constexpr std::uint8_t CLASS_PARRY = 7;
-constexpr std::uint16_t PARRY_SPREAD_TYPE = 0x18;
-constexpr assets::CodeSet WALL_STRIKE_CODES { 0x401A };
 constexpr std::uint8_t PASS_THROUGH_CODE = 7;
 
 // Event sounds of the combat tables.
-constexpr std::size_t SOUND_STAR_HIT = 39;
 constexpr std::size_t SOUND_STAR_BOUNCE = 40;
 constexpr std::size_t SOUND_SPLASH = 41;
 
@@ -36,13 +32,6 @@ constexpr std::int32_t PLAYER_MARGIN_X = 64;
 constexpr std::int32_t PLAYER_ABOVE = 64;
 constexpr std::int32_t PLAYER_BELOW = 288;
 constexpr std::int32_t RETURN_REACH = 8;
-
-std::uint8_t turn_index_after(std::int64_t index)
-{
-    if (index >= std::int64_t(TURN_STEPS)) return 0;
-    if (index < 0) return TURN_STEPS - 1;
-    return static_cast<std::uint8_t>(index);
-}
 
 AmbientObject blank_ambient(std::uint8_t kind, std::int32_t x, std::int32_t y)
 {
@@ -85,18 +74,13 @@ void emit_puff(CombatContext& context, CombatObject const& object)
 
 void step_turn(CombatContext const& context, CombatObject& object)
 {
-    auto& turn = object.turn;
-    turn.turn_index = turn_index_after(std::int64_t { turn.turn_index } + turn.turn_step);
-    turn.turn_remaining = static_cast<std::uint8_t>(turn.turn_remaining - 1);
-    auto const word = context.turn_table[turn.turn_index];
-    auto const code = word & 7u;
-    object.mapping = static_cast<std::uint16_t>(STAR_MAPPING_BASE + code);
+    auto const direction = next_turn_direction(context, object.turn);
+    object.mapping = direction.mapping;
     object.x_step = 0;
-    auto const [vx, vy] = context.turn_vectors[7 - code];
-    object.vx = (word & ATTR_HFLIP) ? wrap32(-std::int64_t { vx }) : vx;
-    object.vy = (word & ATTR_VFLIP) ? wrap32(-std::int64_t { vy }) : vy;
-    object.attr = static_cast<std::uint16_t>((object.attr & ~ATTR_VFLIP) | (word & ATTR_VFLIP));
-    object.flip = ((word & ATTR_HFLIP) != 0) != (object.vx < 0);
+    object.vx = direction.vx;
+    object.vy = direction.vy;
+    object.attr = static_cast<std::uint16_t>((object.attr & ~ATTR_VFLIP) | (direction.word & ATTR_VFLIP));
+    object.flip = ((direction.word & ATTR_HFLIP) != 0) != (object.vx < 0);
 }
 
 // The sway wobbles the object about its base; false when its frames have run out.
@@ -119,8 +103,8 @@ void motion_step(CombatObject& object, bool motionless)
 {
     object.x = wrap32(std::int64_t { object.x } + object.x_step);
     if (motionless) return;
-    object.vx = saturating_add(object.vx, object.ax);
-    object.vy = saturating_add(object.vy, object.ay);
+    object.vx = add_saturating(object.vx, object.ax);
+    object.vy = add_saturating(object.vy, object.ay);
     advance_axis(object.x, object.x_frac, object.vx);
     advance_axis(object.y, object.y_frac, object.vy);
 }
@@ -141,8 +125,8 @@ void settle_terrain_contact(CombatContext& context, CombatObject& object, Combat
 {
     if (object.rebounds == 1 && object.power != 0) {
         start_rebound(object);
-        object.vx = saturating_add(object.vx, object.ax);
-        object.vy = saturating_add(object.vy, REBOUND_GRAVITY);
+        object.vx = add_saturating(object.vx, object.ax);
+        object.vy = add_saturating(object.vy, REBOUND_GRAVITY);
         advance_axis(object.x, object.x_frac, object.vx);
         advance_axis(object.y, object.y_frac, object.vy);
         return;
@@ -180,21 +164,6 @@ void test_hostile_contacts(CombatContext const& context, CombatObject& object, c
     object.hit_terrain = solid.contains(code) && code != PASS_THROUGH_CODE && object.deflected == 0;
 }
 
-void start_parry_turn(CombatContext const& context, CombatObject& object, enemies::EnemySlot const& slot,
-                      std::uint16_t type)
-{
-    auto& turn = object.turn;
-    if (turn.turn_active == 0) {
-        turn.turn_index = object.moving_left() ? 14 : 0;
-        turn.turn_remaining = 4;
-        if (type == PARRY_SPREAD_TYPE)
-            turn.turn_step = static_cast<std::int8_t>(-static_cast<int>(context.tick_count & 3) | 1);
-        else
-            turn.turn_step = std::int64_t { object.y } + 24 < slot.y ? -1 : 1;
-    }
-    turn.turn_active = 1;
-}
-
 // The first instance the object overlaps takes its hit, now or as a pending attack.
 void strike_instances(CombatContext& context, CombatObject& object, CombatOutcome& outcome)
 {
@@ -210,7 +179,7 @@ void strike_instances(CombatContext& context, CombatObject& object, CombatOutcom
         if (hit_class == 0 || hit_class == 5 || slot.layer != object.layer) continue;
         if (!combat::overlaps(slot_hit_box(context.mappings, slot), *box)) continue;
         if (context.registry.hit_class(record.type, slot, object.power) == CLASS_PARRY) {
-            start_parry_turn(context, object, slot, record.type);
+            start_parry_turn(context, object.turn, object.moving_left() ? 14 : 0, record.type, object.y, slot.y);
             continue;
         }
         enemies::Attack attack;
@@ -218,7 +187,7 @@ void strike_instances(CombatContext& context, CombatObject& object, CombatOutcom
         attack.from_y = object.y;
         attack.thrown = 1;
         attack.power = object.power;
-        attack.sound = context.tables.event_sounds[SOUND_STAR_HIT];
+        attack.sound = context.tables.event_sounds[EVENT_STAR_HIT];
         if (context.defer_hits != 0) {
             object.hit_pending = 1;
             object.hit_serial = defer_hit_to_slot(context.attack_id_counter, slot, attack);
@@ -337,18 +306,12 @@ StepResult step_object(CombatContext& context, CombatObject& object, combat::Hit
 
 ViewWindow view_window(CombatContext const& context, std::int32_t camera_x)
 {
-    std::int64_t const width = context.view_width;
-    std::int64_t left = camera_x;
-    if (width != 320) {
-        std::int64_t const low = context.view_min_x;
-        std::int64_t const span = std::int64_t { context.view_max_x } - low;
-        // A range narrower than the view is centred in it; otherwise the view keeps inside the range.
-        if (span < width)
-            left = low - (width - span) / 2;
-        else
-            left = low + std::clamp<std::int64_t>(camera_x - low - (width - 320) / 2, 0, span - width);
-    }
-    return { wrap32(left), wrap32(left + width) };
+    // The drawing's window, measured from the range's start and moved back by the camera.
+    std::int64_t const low = context.view_min_x;
+    auto const range = render::world_view(static_cast<std::uint32_t>(std::max(context.view_width, 0)),
+                                          saturate<std::int32_t>(camera_x - low),
+                                          saturate<std::int32_t>(context.view_max_x - low));
+    return { wrap32(std::int64_t { camera_x } + range.left), wrap32(std::int64_t { camera_x } + range.right) };
 }
 
 std::optional<combat::HitBox> placed_mapping_box(combat::MappingTable const& mappings, std::uint16_t mapping,
@@ -367,7 +330,7 @@ void probe_object_terrain(assets::CollisionMap const& terrain, CombatObject& obj
     auto const code = terrain.cell_code(object.x, object.y);
     bool const was_in_water = object.in_water != 0;
     object.in_water = code == assets::WATER_CODE;
-    if (WALL_STRIKE_CODES.contains(code)) {
+    if (assets::STAR_WALL_CODES.contains(code)) {
         fallen_stars.push_back(
             { object.x, object.y, full_speed_x(object), object.vy, object.serial, object.mapping, object.layer });
         object.active = 0;
@@ -425,7 +388,7 @@ void make_fallen_star(CombatContext& context, FallenStarRequest const& request, 
         star.turn_step = moving_left ? -1 : 1;
         star.vy = request.vy < 0 ? 0 : -0x40000;
         star.ay = REBOUND_GRAVITY;
-        auto const frame = std::int64_t { request.mapping } - STAR_MAPPING_BASE;
+        auto const frame = std::int64_t { request.mapping } - STAR_MAPPING;
         star.turn_index = static_cast<std::uint64_t>(moving_left ? 14 - frame : frame);
         star.vx = static_cast<std::int32_t>(wrap32(-std::int64_t { request.vx }) >> 2);
     }
@@ -436,14 +399,13 @@ void update_fallen_stars(CombatContext& context)
 {
     for (auto& star : context.fallen_stars) {
         if (star.tumbling != 0 && star.timer % 4 == 0) {
-            auto const index = turn_index_after(static_cast<std::int64_t>(star.turn_index) + star.turn_step);
-            star.turn_index = index;
-            auto const word = context.turn_table[index];
-            star.mapping = static_cast<std::uint16_t>(STAR_MAPPING_BASE + (word & 7u));
-            star.attr = word & (ATTR_HFLIP | ATTR_VFLIP);
+            star.turn_index = wrap_turn_index(static_cast<std::int64_t>(star.turn_index) + star.turn_step);
+            auto const direction = turn_direction(context, static_cast<std::uint8_t>(star.turn_index));
+            star.mapping = direction.mapping;
+            star.attr = direction.word & TURN_FLIP_BITS;
         }
-        star.vx = saturating_add(star.vx, star.ax);
-        star.vy = saturating_add(star.vy, star.ay);
+        star.vx = add_saturating(star.vx, star.ax);
+        star.vy = add_saturating(star.vy, star.ay);
         advance_axis(star.x, star.x_frac, star.vx);
         advance_axis(star.y, star.y_frac, star.vy);
         star.timer = static_cast<std::int16_t>(star.timer - 1);

@@ -3,6 +3,7 @@
 #include "core/fixed.h"
 #include "section_combat/slot_targets.h"
 #include "section_combat/step.h"
+#include "section_combat/turns.h"
 
 #include <optional>
 
@@ -10,14 +11,7 @@ namespace quillon::section_combat {
 
 namespace {
 
-inline constexpr std::uint16_t STAR_MAPPING = 202;
-inline constexpr std::uint16_t TURN_FLIP_BITS = 0x1800;
-inline constexpr std::uint16_t TURN_H_FLIP = 0x0800;
-inline constexpr std::uint16_t TURN_V_FLIP = 0x1000;
 inline constexpr std::uint16_t STAR_MAX_AGE = 254;
-
-// The cells a star strikes and falls from: 1, 3, 4 and 14.
-inline constexpr assets::CodeSet STAR_WALL_CODES { 0x401A };
 
 bool ended(ThrownStar const& star) { return star.age == STAR_GONE; }
 
@@ -26,19 +20,12 @@ void turn_star(CombatContext const& context, ThrownStar& star)
 {
     auto& turn = star.turn;
     if (turn.turn_active == 0 || turn.turn_remaining == 0 || (star.age & 1) != 0) return;
-    auto index = int { turn.turn_index } + turn.turn_step;
-    if (index >= static_cast<int>(context.turn_table.size())) index = 0;
-    if (index < 0) index = static_cast<int>(context.turn_table.size()) - 1;
-    turn.turn_index = static_cast<std::uint8_t>(index);
-    turn.turn_remaining -= 1;
-    auto const w = context.turn_table[static_cast<std::size_t>(index)];
-    auto const code = w & 7u;
-    star.mapping = static_cast<std::uint16_t>(STAR_MAPPING + code);
+    auto const direction = next_turn_direction(context, turn);
+    star.mapping = direction.mapping;
     star.has_flip_bits = 1;
-    star.flip_bits = w & TURN_FLIP_BITS;
-    auto [vx, vy] = context.turn_vectors[7 - code];
-    star.vx = (w & TURN_H_FLIP) != 0 ? wrap32(-std::int64_t { vx }) : vx;
-    star.vy = (w & TURN_V_FLIP) != 0 ? wrap32(-std::int64_t { vy }) : vy;
+    star.flip_bits = direction.word & TURN_FLIP_BITS;
+    star.vx = direction.vx;
+    star.vy = direction.vy;
 }
 
 // None when its mapping is missing: such a star hits nothing.
@@ -48,20 +35,6 @@ std::optional<combat::HitBox> star_box(combat::MappingTable const& mappings, Thr
     bool const mirrored = star.has_flip_bits != 0 ? (star.flip_bits & TURN_H_FLIP) != 0 : star.facing_left != 0;
     bool const flipped = star.has_flip_bits != 0 && (star.flip_bits & TURN_V_FLIP) != 0;
     return placed_mapping_box(mappings, star.mapping, px, py, mirrored, flipped);
-}
-
-// A parrying instance sends the star turning from its own direction; type $18 spreads them by the tick.
-void parry(CombatContext const& context, ThrownStar& star, std::uint16_t type, std::int32_t py, std::int32_t slot_y)
-{
-    auto& turn = star.turn;
-    if (turn.turn_active != 0) return;
-    turn.turn_index = star.direction;
-    turn.turn_remaining = 4;
-    if (type == TYPE_PARRY_SPREAD)
-        turn.turn_step = static_cast<std::int8_t>(static_cast<std::uint8_t>(-(context.tick_count & 3) | 1));
-    else
-        turn.turn_step = std::int64_t { py } + 24 < slot_y ? -1 : 1;
-    turn.turn_active = 1;
 }
 
 // The first instance the star meets takes its hit; a parry lets it fly on to the next.
@@ -78,7 +51,7 @@ void strike_instances(CombatContext& context, ThrownStar& star, std::int32_t px,
         auto const hit_class = context.registry.hit_class(*type, slot, star.power);
         if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.mappings, slot), *box)) continue;
         if (hit_class == CLASS_PARRY) {
-            parry(context, star, *type, py, slot.y);
+            start_parry_turn(context, star.turn, star.direction, *type, py, slot.y); // from its own direction
             continue;
         }
         enemies::Attack attack { .from_x = px,
@@ -112,7 +85,7 @@ void probe_star_terrain(assets::CollisionMap const& terrain, ThrownStar& star, s
     auto const code = px < 0 || py < 0 ? std::uint8_t { 0 } : terrain.cell_code(px, py);
     bool const was_in_water = star.in_water != 0;
     star.in_water = code == assets::WATER_CODE ? 1 : 0;
-    if (STAR_WALL_CODES.contains(code)) {
+    if (assets::STAR_WALL_CODES.contains(code)) {
         fallen.push_back({ px, py, star.vx, star.vy, star.serial, star.mapping, star.layer });
         star.age = STAR_GONE;
     } else if (code == assets::WATER_CODE && !was_in_water) {

@@ -6,6 +6,7 @@
 #include "stage_objects/objects.h"
 
 #include "combat/hit_boxes.h"
+#include "core/fixed.h"
 #include "movement/player/player.h"
 #include "section_combat/context.h"
 #include "section_combat/hits.h"
@@ -53,18 +54,10 @@ inline std::int32_t cosine_of(ObjectTables const& tables, std::uint32_t angle)
 template <typename Moving>
 void integrate(Moving& m)
 {
-    auto add_sat = [](std::int32_t a, std::int32_t b) {
-        std::int64_t s = std::int64_t(a) + b;
-        return std::int32_t(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
-    };
-    m.vx = add_sat(m.vx, m.ax);
-    m.vy = add_sat(m.vy, m.ay);
-    std::int64_t sx = std::int64_t(m.frac_x) + m.vx;
-    m.x = std::int32_t(std::uint32_t(m.x) + std::uint32_t(sx >> 16));
-    m.frac_x = std::uint16_t(sx & 0xFFFF);
-    std::int64_t sy = std::int64_t(m.frac_y) + m.vy;
-    m.y = std::int32_t(std::uint32_t(m.y) + std::uint32_t(sy >> 16));
-    m.frac_y = std::uint16_t(sy & 0xFFFF);
+    m.vx = add_saturating(m.vx, m.ax);
+    m.vy = add_saturating(m.vy, m.ay);
+    advance_axis(m.x, m.frac_x, m.vx);
+    advance_axis(m.y, m.frac_y, m.vy);
 }
 
 // The first attack box that is not used up, is on the layer and meets the target; none gives nullptr.

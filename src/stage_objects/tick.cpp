@@ -2,7 +2,7 @@
 
 #include "stage_objects/pass.h"
 
-#include "render/frame.h"
+#include "section_combat/projectiles.h"
 #include "section_combat/step.h"
 
 #include <algorithm>
@@ -20,13 +20,7 @@ void drop_dead(std::vector<T>& list)
 // The left edge of the widened view and its width.
 std::pair<std::int32_t, std::int32_t> view_of(TickContext const& c)
 {
-    auto const& combat = c.combat;
-    std::int32_t width = std::max(combat.view_width, 0);
-    std::int64_t world = std::int64_t(combat.view_max_x) - combat.view_min_x;
-    std::int64_t camera = std::int64_t(c.camera_x) - combat.view_min_x;
-    auto clamp32 = [](std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
-    auto range = render::world_view(std::uint32_t(width), clamp32(camera), clamp32(world));
-    return { clamp32(std::int64_t(c.camera_x) + range.left), width };
+    return { section_combat::view_window(c.combat, c.camera_x).left, std::max(c.combat.view_width, 0) };
 }
 
 void activate(StageObjects& objects, TickContext& c, TickOutcome& outcome)

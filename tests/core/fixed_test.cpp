@@ -56,5 +56,43 @@ TEST(Fixed, SaturateClampsIntoTheTargetAndTakesNanAsZero)
     EXPECT_EQ(saturate<std::int32_t>(std::nan("")), 0);
 }
 
+TEST(Fixed, AdvanceAxisCarriesTheFractionAndFloorsNegativeSteps)
+{
+    constexpr std::int32_t MAX32 = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t MIN32 = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        char const* name;
+        std::int32_t position;
+        std::uint16_t fraction;
+        std::int32_t velocity, new_position;
+        std::uint16_t new_fraction;
+    };
+    Case const cases[] = {
+        {"half a pixel twice makes one", 10, 0x8000, 0x8000, 11, 0x0000},
+        {"a whole-and-a-quarter step", 10, 0x0000, 0x14000, 11, 0x4000},
+        {"the fraction alone moves nothing", 10, 0x1234, 0, 10, 0x1234},
+        {"a small backwards step borrows a pixel", 10, 0x0000, -1, 9, 0xFFFF},
+        {"a backwards step rounds down, not towards zero", 10, 0x4000, -0x18000, 8, 0xC000},
+        {"the position wraps past the top", MAX32, 0xFFFF, 1, MIN32, 0x0000},
+        {"the lowest velocity wraps past the bottom", MIN32, 0x0000, MIN32, 0x7FFF8000, 0x0000},
+    };
+    for (Case const& c : cases) {
+        std::int32_t position = c.position;
+        std::uint16_t fraction = c.fraction;
+        advance_axis(position, fraction, c.velocity);
+        EXPECT_EQ(position, c.new_position) << c.name;
+        EXPECT_EQ(fraction, c.new_fraction) << c.name;
+    }
+}
+
+TEST(Fixed, AddSaturatingHoldsAtTheLimits)
+{
+    constexpr std::int32_t MAX32 = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t MIN32 = std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(add_saturating(0x3400, -0x10000), -0xCC00);
+    EXPECT_EQ(add_saturating(MAX32 - 1, 0x3400), MAX32);
+    EXPECT_EQ(add_saturating(MIN32 + 1, -0x3400), MIN32);
+}
+
 } // namespace
 } // namespace quillon

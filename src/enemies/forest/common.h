@@ -6,6 +6,7 @@
 
 #include "combat/objects.h"
 #include "combat/spawn_list.h"
+#include "core/fixed.h"
 #include "enemies/ctx.h"
 #include "enemies/forest/forest.h"
 
@@ -40,8 +41,12 @@ inline bool count_down(std::uint16_t& value)
 // The upper half of a 16.16 value: whole pixels, signed.
 inline std::int32_t whole_pixels(std::uint32_t value) { return static_cast<std::int16_t>(value >> 16); }
 
-// Adds a 16.16 velocity to a whole-pixel position and its fraction.
-void advance(std::int32_t& position, std::uint16_t& fraction, std::int32_t velocity);
+// Adds a 16.16 velocity to a whole-pixel position and its fraction: the core position step, under the name
+// the later rounds call.
+inline void advance(std::int32_t& position, std::uint16_t& fraction, std::int32_t velocity)
+{
+    advance_axis(position, fraction, velocity);
+}
 // Both axes by the current velocity.
 void advance_position(EnemySlot& slot);
 // Saturating velocity plus acceleration, then the position step.

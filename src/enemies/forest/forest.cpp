@@ -184,23 +184,16 @@ bool emerge(EnemyCtx& ctx, EnemySlot& slot, std::uint32_t wake_distance, std::ui
     return count_down(slot.aux_word);
 }
 
-void advance(std::int32_t& position, std::uint16_t& fraction, std::int32_t velocity)
-{
-    auto const sum = static_cast<std::int64_t>(velocity) + fraction;
-    position = wrap32(static_cast<std::int64_t>(position) + floor_div(sum, std::int64_t { 65536 }));
-    fraction = static_cast<std::uint16_t>(sum & 0xFFFF);
-}
-
 void advance_position(EnemySlot& slot)
 {
-    advance(slot.x, slot.x_frac, slot.vx);
-    advance(slot.y, slot.y_frac, slot.vy);
+    advance_axis(slot.x, slot.x_frac, slot.vx);
+    advance_axis(slot.y, slot.y_frac, slot.vy);
 }
 
 void motion_step(EnemySlot& slot)
 {
-    slot.vy = saturate<std::int32_t>(static_cast<std::int64_t>(slot.vy) + slot.ay);
-    slot.vx = saturate<std::int32_t>(static_cast<std::int64_t>(slot.vx) + slot.ax);
+    slot.vy = add_saturating(slot.vy, slot.ay);
+    slot.vx = add_saturating(slot.vx, slot.ax);
     advance_position(slot);
 }
 

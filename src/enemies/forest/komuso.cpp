@@ -45,7 +45,7 @@ void walking(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, assets
     slot.box_id = p.poses[slot.aux_word & 1];
     auto const x = slot.x;
     auto const x_frac = slot.x_frac;
-    advance(slot.x, slot.x_frac, static_cast<std::int32_t>(slot.spare_word));
+    advance_axis(slot.x, slot.x_frac, static_cast<std::int32_t>(slot.spare_word));
     if (!must_turn(terrain, slot)) return;
     slot.x = x;
     slot.x_frac = x_frac;

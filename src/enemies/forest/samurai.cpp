@@ -166,10 +166,10 @@ std::int64_t walk(SamuraiParams const& p, EnemyCtx const& ctx, EnemySlot& slot)
     auto const screen = std::int64_t { slot.x } - ctx.camera_x + 128;
     auto const speed = static_cast<std::int32_t>(p.leader_walk_speed);
     if (slot.handler_flag_c == 1) {
-        advance(slot.x, slot.x_frac, speed);
+        advance_axis(slot.x, slot.x_frac, speed);
         if (screen >= std::int64_t { p.leader_walk_max }) slot.handler_flag_c = 0;
     } else {
-        advance(slot.x, slot.x_frac, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(speed)));
+        advance_axis(slot.x, slot.x_frac, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(speed)));
         if (screen < std::int64_t { p.leader_walk_min }) slot.handler_flag_c = 1;
     }
     return screen;

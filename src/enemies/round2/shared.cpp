@@ -109,9 +109,7 @@ void circle_step(CarrierParams const&, EnemyCtx const& ctx, EnemySlot& slot)
     auto const c = sine_at(ctx.tables, static_cast<std::uint32_t>(CarrierAngle::get(slot)) + 256u);
     std::int32_t const f = 4 * c + (c >> 2);
     slot.x = wrap32(std::int64_t { ctx.camera_x } + CarrierDx::get(slot) + (f >> 19));
-    auto const position = std::int64_t { slot.y } * 65536 + slot.y_frac - (f >> 3);
-    slot.y = wrap32(floor_div(position, 65536));
-    slot.y_frac = static_cast<std::uint16_t>(position & 0xFFFF);
+    advance_axis(slot.y, slot.y_frac, -(f >> 3));
 }
 
 void advance_angle(EnemySlot& slot)
