@@ -212,6 +212,90 @@ TEST(Boss1Fight, ReactionsChooseAttacksOrGuard)
     EXPECT_EQ(boxes[6], data::FIRST_FRAME + 5);
 }
 
+TEST(Boss1Fight, GuardBoxesAndPatience)
+{
+    // The guard's hit mode by the player's animation and facing; ids past the attack table count as no opening.
+    struct Case {
+        std::uint64_t anim;
+        std::uint8_t player_facing;
+        std::uint64_t limit;
+        std::uint32_t hit_mode;
+    };
+    for (auto const& c : { Case { 3, 0, 40, 1 }, Case { 29, 0, 40, 2 }, Case { 3, 1, 40, 2 }, Case { 45, 0, 40, 0 },
+                           Case { 80, 0, 100, 1 } }) {
+        Fight f;
+        auto params = f.boss.params();
+        params.guard_animation_limit = c.limit;
+        Boss1Handler const boss(params);
+        f.enter();
+        f.slot.phase = ph::GUARD;
+        f.slot.facing_left = 0;
+        f.slot.scratch.set<sc::COUNTER, std::int32_t>(100);
+        f.h.ctx.player_anim = c.anim;
+        f.h.ctx.player_facing = c.player_facing;
+        boss.update(f.h.ctx, f.slot, f.record, f.terrain);
+        EXPECT_EQ(f.slot.phase, ph::GUARD);
+        EXPECT_EQ((f.slot.scratch.get<sc::HIT_MODE, std::uint32_t>()), c.hit_mode) << c.anim;
+        EXPECT_EQ(f.slot.explicit_box.has_value(), c.hit_mode != 0) << c.anim;
+    }
+    // Entered from the near phase with nothing to answer, the boss strikes after its patience runs out.
+    Fight f;
+    f.enter();
+    f.h.ctx.player_x = f.slot.x - 20;
+    f.h.ctx.player_anim = 3;
+    f.tick();
+    f.tick();
+    ASSERT_EQ(f.slot.phase, ph::GUARD);
+    for (int i = 1; i < 20; ++i)
+        f.tick();
+    EXPECT_EQ(f.slot.phase, ph::GUARD);
+    f.tick();
+    EXPECT_EQ(f.slot.phase, ph::ATTACK_A);
+}
+
+TEST(Boss1Fight, WithoutAnAnimationTheBossReadsThePlayer)
+{
+    struct Case {
+        std::int32_t player_y;
+        std::optional<enemies::AttackPoint> attack;
+        std::uint16_t phase;
+    };
+    // 16 (above the boss) answers with attack B, 5 (an attack point near the player) with attack A, 1 with nothing.
+    for (auto const& c : { Case { 150, std::nullopt, ph::ATTACK_B }, Case { 200, std::nullopt, ph::GUARD },
+                           Case { 200, enemies::AttackPoint { 30, 150, 0 }, ph::ATTACK_A },
+                           Case { 200, enemies::AttackPoint { 30, 150, 1 }, ph::GUARD },
+                           Case { 200, enemies::AttackPoint { 71, 150, 0 }, ph::GUARD } }) {
+        Fight f;
+        f.enter();
+        f.h.ctx.player_x = f.slot.x - 20;
+        f.h.ctx.player_y = c.player_y;
+        if (c.attack) {
+            auto point = *c.attack;
+            point.x += f.h.ctx.player_x - 30;
+            point.y += c.player_y - 200;
+            f.h.ctx.player_attacks = { point };
+        }
+        f.tick();
+        f.tick();
+        EXPECT_EQ(f.slot.phase, c.phase) << c.player_y;
+    }
+}
+
+TEST(Boss1Fight, TouchingTheBodyHurtsOnce)
+{
+    Fight f;
+    f.enter();
+    f.h.ctx.player_x = f.slot.x;
+    f.h.ctx.player_box = combat::HitBox { f.slot.x, f.slot.y - 16, 8, 16 };
+    f.tick();
+    EXPECT_EQ(f.h.ctx.forced_contact, 1);
+    EXPECT_EQ(f.h.ctx.forced_contact_damage, f.boss.params().body_contact_damage);
+    f.h.ctx.forced_contact = 0;
+    f.h.ctx.player_box->x += 32; // edges that only meet do not touch
+    f.tick();
+    EXPECT_EQ(f.h.ctx.forced_contact, 0);
+}
+
 TEST(Boss1Fight, HurtRecoilStepsAndCharges)
 {
     Fight f;
