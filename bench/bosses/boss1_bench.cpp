@@ -3,25 +3,14 @@
 #include "fixture/default_fixture.h"
 #include "support/terrain.h"
 
+#include "../../tests/enemies/harness.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace quillon;
 
 namespace {
 
-struct Lists {
-    std::vector<enemies::TargetBox> aux;
-    combat::CombatRomTables tables;
-    combat::MappingTable mappings;
-    std::map<std::uint16_t, std::uint16_t> art_bases;
-    std::vector<combat::AmbientObject> ambient;
-    std::vector<combat::CombatObject> objects;
-    std::vector<std::uint16_t> free_ids;
-    combat::Random random;
-    std::vector<std::uint8_t> sounds;
-    std::uint32_t score = 0;
-    std::uint8_t fc_count = 0;
-};
 
 // One tick of the round-1 boss from a given phase, its lists emptied again after each tick.
 void run(benchmark::State& state, std::uint16_t phase)
@@ -32,18 +21,15 @@ void run(benchmark::State& state, std::uint16_t phase)
         return;
     }
     auto const& params = static_cast<bosses::Boss1Handler const&>(**boss).params();
-    Lists l;
+    enemies::test::Harness l;
     rom::SpriteMapping box;
     box.header = { 0, 0xF0, 16, 16 };
     for (auto frame : params.frames)
         l.mappings[frame] = box;
     l.mappings[1] = box;
     l.tables.data_036d7c = { 1 };
-    enemies::EnemyCtx ctx { .aux_list = l.aux, .tables = l.tables, .mappings = l.mappings,
-                            .object_art_bases = l.art_bases, .ambient = l.ambient, .combat_objects = l.objects,
-                            .free_ids = l.free_ids, .random = l.random, .sounds = l.sounds, .score = l.score,
-                            .type_fc_count = l.fc_count };
-    ctx.parents.assign(1, enemies::ParentSnapshot {});
+    auto& ctx = l.ctx;
+    l.dispatching_on_layer(0);
     ctx.player_x = 220;
     ctx.player_y = 200;
     ctx.player_anim = 5;
