@@ -1,6 +1,7 @@
 #include "section_combat/ambient.h"
 
 #include "core/fixed.h"
+#include "enemies/round6/karura_fx.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -503,11 +504,13 @@ Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
     case 10: frame_by(object, tables.data_036784, (age - 1) / 8); break;
     case 11: pair_by(object, tables.pairs_03051a, age); break;
     case 12: bouncing_piece(scope, object); break;
-    case 14: case 15: case 16:
-        // The round-6 particles need Karura's particle rule, which is not built
-        // yet; until then they end quietly without moving.
-        end(object);
-        return Motion::None;
+    case 14: case 15: case 16: {
+        auto const answer = enemies::round6::karura_particle_update(tables.data_0379f4, object, scope.terrain,
+                                                                    scope.ctx.random);
+        if (!answer.lives) end(object);
+        else object.mapping = answer.mapping;
+        break;
+    }
     case 17: pair_by(object, tables.pairs_0303de, age - 1); break;
     case 18: return blown_particle(object);
     case 19: rising_sway(scope, object); break;

@@ -148,7 +148,10 @@ TEST(AmbientObjects, KindRules)
         { "kind 19 ends below the view", object_of(19, [](auto& o) { o.y = 201; }), {}, {}, {}, 1 },
         { "a drip slides through its ceiling, falls, lands 4 pixels above the floor's cell, splashes and ends",
           object_of(20, [](auto& o) { o.y = -8; }), {}, {}, { 0, 8, 24, 40, 64, 96, 92, 92, 92 }, 10 },
-        { "kinds 14 to 16 end quietly until their particle rule exists", object_of(15), {}, {}, {}, 1 },
+        { "kind 14 takes Karura's particle rule: a zero frame byte stops it, and it ends on its 65th update",
+          object_of(14, [](auto& o) { o.vx = 0x10000; }), { 0, 0 }, { 50, 50 }, {}, 65 },
+        { "kind 16 takes Karura's particle rule: a spark lives 11 updates and moves as usual",
+          object_of(16, [](auto& o) { o.vy = 0x10000; }), {}, {}, { 51, 52 }, 12 },
         { "kind 29 blinks until its timer is below 0", object_of(29, [](auto& o) { o.timer = 1; }), {}, {}, {}, 2 },
         { "kind 35 only moves", object_of(35, [](auto& o) { o.vx = 0x18000; }), {}, { 51, 53, 54 }, {}, 0 },
     };

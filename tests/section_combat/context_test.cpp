@@ -145,7 +145,8 @@ TEST(HandlerRegistryBuild, RunsEveryRegistrationForEveryPartAndTheBossOnlyOnABos
         auto registry = build_handler_registry(fixture_rom(), id);
         ASSERT_TRUE(registry) << registry.error();
         for (std::uint16_t type : { 0x14, 0x24, 0x44, 0xB4, 0xB8, 0x04, 0x08, 0x0C, 0x1C, 0x2C, 0x40, 0x94, 0xB0, 0xE0,
-                                    0x64, 0x98, 0xA4, 0xA8, 0xC0, 0xCC, 0xFC })
+                                    0x64, 0x98, 0xA4, 0xA8, 0xC0, 0xCC, 0xFC, 0x18, 0x30, 0x38, 0x3C, 0x60,
+                                    0x68, 0x6C, 0x70, 0xE4 })
             EXPECT_NE(registry->find(type), nullptr) << stage::to_string(id) << " type " << type;
         // Round 1's boss is built; the others' parts here have no boss.
         EXPECT_EQ(registry->has_boss(), (id == stage::StageId { 1, 3, 1 })) << stage::to_string(id);

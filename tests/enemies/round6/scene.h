@@ -1,0 +1,20 @@
+#pragma once
+
+// A round-6 handler over the round-3 scene: an enemy context of local lists,
+// a terrain the test draws (a floor from y 200 down by default), and the
+// fixture's parameters.
+
+#include "../round3/scene.h"
+#include "enemies/round6/handlers.h"
+#include "enemies/round6/karura_fx.h"
+
+namespace quillon::enemies::round6::test {
+
+using round2::test::live_slot;
+using round2::test::loaded;
+using Scene = round3::test::Scene;
+
+template <std::size_t N>
+std::int32_t word(EnemySlot const& slot) { return round2::Word<N>::get(slot); }
+
+} // namespace quillon::enemies::round6::test
