@@ -1,15 +1,17 @@
 #include "bosses/factory.h"
 
+#include "bosses/boss1.h"
 #include "combat/boss_record.h"
 
 #include <fmt/format.h>
 
 namespace quillon::bosses {
 
-Result<BossHandler> boss_handler_for_round(rom::RomBytes, stage::StageId, std::uint64_t round_index)
+Result<BossHandler> boss_handler_for_round(rom::RomBytes rom, stage::StageId, std::uint64_t round_index)
 {
     if (round_index >= combat::BOSS_ROUND_INDICES)
         return fail(fmt::format("no boss handler for round index {}", round_index));
+    if (round_index == 0) return new_boss1_handler(rom);
     return BossHandler {};
 }
 

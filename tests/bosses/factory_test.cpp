@@ -9,8 +9,12 @@ namespace {
 
 TEST(BossHandlerFactory, ChecksTheRoundIndex)
 {
-    // No round's boss is built yet: every valid index gives no handler.
-    for (std::uint64_t i = 0; i < 8; ++i) {
+    // Round 1's boss is built; the rounds whose boss is not built give no handler.
+    auto first = boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, 0);
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_NE(*first, nullptr);
+    EXPECT_EQ((*first)->name(), "Boss1 $2A518");
+    for (std::uint64_t i = 1; i < 8; ++i) {
         auto handler = boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, i);
         ASSERT_TRUE(handler) << i << ": " << handler.error();
         EXPECT_EQ(*handler, nullptr) << i;

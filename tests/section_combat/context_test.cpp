@@ -34,12 +34,20 @@ TEST(SectionCombat, LoadsEveryPartOfEveryFixtureSubstage)
             auto context = load_section_combat(fixture_rom(), id);
             ASSERT_TRUE(context) << stage::to_string(id) << ": " << context.error();
             ASSERT_EQ(context->slots.size(), context->spawn_records.size()) << stage::to_string(id);
+            // Round 1's boss is built: its part gets the boss instance, active from the start, after the list.
+            bool const boss = (substage.parts[p].mode_flags & combat::BOSS_PART) != 0 && substage.round == 1;
             for (std::size_t i = 0; i < context->slots.size(); ++i) {
                 EXPECT_EQ(context->slots[i].spawn_index, i);
-                EXPECT_EQ(context->slots[i].state, enemies::STATE_DORMANT) << "every spawn-list slot starts dormant";
+                bool const boss_slot = boss && i + 1 == context->slots.size();
+                EXPECT_EQ(context->slots[i].state, boss_slot ? enemies::STATE_ACTIVE : enemies::STATE_DORMANT)
+                    << "every spawn-list slot starts dormant";
             }
-            // No round's boss handler exists yet: a boss part fights without a boss instance.
-            if (substage.parts[p].mode_flags & combat::BOSS_PART) {
+            if (boss) {
+                ASSERT_FALSE(context->spawn_records.empty()) << stage::to_string(id);
+                EXPECT_EQ(context->spawn_records.back().type, 256);
+                EXPECT_TRUE(context->registry.has_boss());
+            } else if (substage.parts[p].mode_flags & combat::BOSS_PART) {
+                // A round whose boss is not built fights its boss part without a boss instance.
                 EXPECT_TRUE(context->spawn_records.empty()) << stage::to_string(id);
                 EXPECT_FALSE(context->registry.has_boss());
             }
@@ -141,7 +149,8 @@ TEST(HandlerRegistryBuild, RunsEveryRegistrationForEveryPartAndTheBossOnlyOnABos
                                     0x68, 0x6C, 0x70, 0xE4, 0x10, 0x28, 0x8C, 0x90, 0x9C, 0xC8, 0xF8, 0x50, 0xC4, 0xDC,
                                     0xE8, 0xEC, 0xF0 })
             EXPECT_NE(registry->find(type), nullptr) << stage::to_string(id) << " type " << type;
-        EXPECT_FALSE(registry->has_boss()) << "no round's boss handler is built yet";
+        // Round 1's boss is built; the others' parts here have no boss.
+        EXPECT_EQ(registry->has_boss(), (id == stage::StageId { 1, 3, 1 })) << stage::to_string(id);
     }
 
     Variant const no_jump = Variant().word(combat::BOSS_JUMPS, 0x4EB9);

@@ -1,0 +1,69 @@
+#include "bosses/boss1.h"
+#include "enemies/ctx.h"
+#include "fixture/default_fixture.h"
+#include "support/terrain.h"
+
+#include "../../tests/enemies/harness.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quillon;
+
+namespace {
+
+
+// One tick of the round-1 boss from a given phase, its lists emptied again after each tick.
+void run(benchmark::State& state, std::uint16_t phase)
+{
+    auto const boss = bosses::new_boss1_handler(fixture::default_fixture());
+    if (!boss) {
+        state.SkipWithError(boss.error().c_str());
+        return;
+    }
+    auto const& params = static_cast<bosses::Boss1Handler const&>(**boss).params();
+    enemies::test::Harness l;
+    rom::SpriteMapping box;
+    box.header = { 0, 0xF0, 16, 16 };
+    for (auto frame : params.frames)
+        l.mappings[frame] = box;
+    l.mappings[1] = box;
+    l.tables.data_036d7c = { 1 };
+    auto& ctx = l.ctx;
+    l.dispatching_on_layer(0);
+    ctx.player_x = 220;
+    ctx.player_y = 200;
+    ctx.player_anim = 5;
+    ctx.player_box = combat::HitBox { 220, 184, 8, 16 };
+    enemies::EnemySlot start;
+    start.state = enemies::STATE_ACTIVE;
+    start.phase = phase;
+    start.x = 240;
+    start.y = 200;
+    start.health = 8;
+    start.box_id = params.parts[0].box_id;
+    // In the explosions: the tick that spawns both the debris and the blast.
+    start.stun = 3;
+    start.scratch.set<bosses::boss1_scratch::COUNTER, std::int32_t>(29);
+    start.scratch.set<bosses::boss1_scratch::HOLD, std::int32_t>(2);
+    test::OpenTerrain const terrain;
+    combat::SpawnRecord const record;
+    auto slot = start;
+    for (auto _ : state) {
+        slot = start;
+        ctx.signals.clear();
+        l.sounds.clear();
+        l.ambient.clear();
+        l.objects.clear();
+        ctx.forced_contact = 0;
+        (*boss)->update(ctx, slot, record, terrain);
+        benchmark::DoNotOptimize(slot);
+    }
+}
+
+} // namespace
+
+// The goal is well under 10 µs: a striking attack, and an explosion tick with its debris.
+static void boss1_update_attack(benchmark::State& state) { run(state, bosses::boss1_phase::ATTACK_A); }
+static void boss1_update_explosion(benchmark::State& state) { run(state, bosses::boss1_phase::EXPLODE); }
+BENCHMARK(boss1_update_attack)->Unit(benchmark::kNanosecond);
+BENCHMARK(boss1_update_explosion)->Unit(benchmark::kNanosecond);
