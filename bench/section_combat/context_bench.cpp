@@ -1,5 +1,5 @@
 #include "enemies/ctx.h"
-#include "enemies/harness.h"
+#include "support/terrain.h"
 #include "fixture/default_fixture.h"
 #include "section_combat/context.h"
 #include "section_combat/step.h"
@@ -62,8 +62,7 @@ section_combat::CombatContext busy_context()
     return context;
 }
 
-// Code 0 everywhere: nothing solid.
-enemies::test::UniformMap const OPEN_AIR { 0 };
+quillon::test::OpenTerrain const OPEN_AIR;
 
 } // namespace
 

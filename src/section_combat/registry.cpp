@@ -2,6 +2,9 @@
 
 #include "bosses/factory.h"
 #include "combat/boss_record.h"
+#include "enemies/forest/forest.h"
+#include "enemies/round2/handlers.h"
+#include "enemies/round3/handlers.h"
 
 #include <array>
 
@@ -13,7 +16,9 @@ using Registration = Result<void> (*)(rom::RomBytes, stage::StageId, enemies::Ha
 
 // Rounds 1 to 7 in round order, then the boss parts ($78 and $7C). Every one
 // runs for every part, whatever its round; each is listed here once it exists.
-constexpr std::array<Registration, 0> REGISTRATIONS {};
+constexpr std::array<Registration, 3> REGISTRATIONS { enemies::forest::register_round1_handlers,
+                                                     enemies::round2::register_round2_handlers,
+                                                     enemies::round3::register_round3_handlers };
 
 } // namespace
 

@@ -2,6 +2,8 @@
 // of the context, and the extra instances handlers asked for.
 
 #include "section_combat/step.h"
+
+#include "section_combat/projectiles.h"
 #include "section_combat/tick_setup.h"
 
 #include <algorithm>
@@ -20,22 +22,6 @@ std::pair<std::int32_t, std::int32_t> ctx_player_position(CombatContext const& c
 {
     if (context.fixed_weapon_origin.flag & 1) return context.fixed_weapon_origin.origins[0];
     return { x, y };
-}
-
-// The picture is centred on the 320-pixel camera and kept inside the view's limits.
-std::pair<std::int32_t, std::int32_t> view_window(CombatContext const& context, std::int32_t camera_x)
-{
-    auto const w = static_cast<std::int64_t>(context.view_width);
-    if (w == 320) return { 0, 320 };
-    auto const low = static_cast<std::int64_t>(context.view_min_x);
-    auto const rel = camera_x - low;
-    auto const range = context.view_max_x - low;
-    std::int64_t left = 0;
-    if (range < w)
-        left = -((w - range) / 2 + rel);
-    else
-        left = std::clamp(rel - (w - 320) / 2, std::int64_t { 0 }, range - w) - rel;
-    return { static_cast<std::int32_t>(left), static_cast<std::int32_t>(left + w) };
 }
 
 enemies::ParentSnapshot snapshot(enemies::EnemySlot const& slot)
@@ -96,7 +82,10 @@ enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_
                                  std::int32_t camera_y)
 {
     auto const [x, y] = ctx_player_position(context, player_x, player_y);
-    auto const [view_left, view_right] = view_window(context, camera_x);
+    // The handlers see the window relative to the camera.
+    auto const view = view_window(context, camera_x);
+    auto const view_left = static_cast<std::int32_t>(std::int64_t { view.left } - camera_x);
+    auto const view_right = static_cast<std::int32_t>(std::int64_t { view.right } - camera_x);
     enemies::EnemyCtx ctx {
         .player_anim = context.player_anim,
         .tick_handoff = std::exchange(context.tick_handoff, std::nullopt),

@@ -127,6 +127,7 @@ Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, sta
     auto built = build(rom, id, part, kind, player.y, player.camera_x);
     if (!built)
         return SpecialState {};
+    built->tables = tables;
     player.on_ground = 1;
     player.facing_left = 0;
     riding_frame(*tables, *built, player, 0);

@@ -4,6 +4,7 @@
 // riding tick replaces the player's own, with the motion state kept here.
 
 #include "core/result.h"
+#include "game_types/game_signal.h"
 #include "movement/player/player.h"
 #include "player_animation/tables.h"
 #include "rom/image.h"
@@ -11,7 +12,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
+
+namespace quillon::section_combat {
+struct CombatContext;
+class ContextCombatLink;
+}
 
 namespace quillon::special {
 
@@ -38,6 +46,9 @@ struct RideCues {
     std::vector<std::uint32_t> positions;
     std::vector<Cue> active; // at most MAX_ACTIVE_CUES
     std::size_t next = 0;
+
+    // Camera's left edge in pixels; true when the cue sound is due this tick.
+    bool tick(std::int32_t left);
 
     bool operator==(RideCues const&) const = default;
 };
@@ -66,11 +77,33 @@ struct HorseFall {
     bool operator==(HorseFall const&) const = default;
 };
 
+// The board's spray: what the cartridge keeps with combat, which the combat context here does not hold.
+struct BoardSpray {
+    std::uint16_t mask = 7; // a drop on ticks whose count has none of these bits
+    std::int32_t dx = -16, dy = 0;
+    std::int32_t speed = 0; // 16.16, added to the 4 px a tick upwards
+    std::uint16_t attr = 0;
+    std::int32_t timer = 15; // the drop's life
+
+    bool operator==(BoardSpray const&) const = default;
+};
+
 struct BoardPin {
     std::uint64_t anim = 0;
     std::int16_t value = 0;
 
     bool operator==(BoardPin const&) const = default;
+};
+
+inline constexpr std::uint8_t NO_CAST = 255;
+
+// What a riding tick hands back to the game.
+struct RideOutcome {
+    std::vector<std::uint8_t> sounds;
+    std::vector<game_types::GameSignal> signals; // combat's of this tick
+    std::uint8_t died = 0;
+    std::uint8_t hit = 0;
+    std::uint8_t cast = NO_CAST; // the ninjutsu kind cast this tick
 };
 
 struct SpecialState {
@@ -99,8 +132,26 @@ struct SpecialState {
     std::uint8_t jump_delay = 0, hold_ticks = 0, attack_ticks = 0, hurt_ticks = 0;
     std::uint8_t jump_sound = 0, cue_sound = 0;
 
+    // What the riding tick hands combat beyond its context: the stance marks with no member there, the
+    // blink of the tick, a launch for the board (set by the game's own sources), and the spray.
+    std::uint8_t attack_window = 0, low_sweep = 0, blink = 0;
+    std::optional<std::int32_t> launch;
+    BoardSpray spray;
+    // The animations the load built, shared; the ticks do nothing without them.
+    std::shared_ptr<player_animation::PlayerTables const> tables;
+
+    // In place of the player's tick on the riding stages, and while the rider dies. The link is the
+    // player's over the same context: casts go through it, and its cast block also stops the blink.
+    RideOutcome tick(std::uint16_t held, std::uint16_t pressed, movement::player::Player& player,
+                     section_combat::CombatContext& combat, section_combat::ContextCombatLink& link);
+    RideOutcome tick_dying(std::uint16_t held, std::uint16_t pressed, movement::player::Player& player,
+                           section_combat::CombatContext& combat, section_combat::ContextCombatLink const& link);
+
     bool operator==(SpecialState const&) const = default;
 };
+
+// A slash effect of the board strike: one ambient object at (x, y).
+void push_riding_effect(section_combat::CombatContext& combat, std::int32_t x, std::int32_t y);
 
 // The riding state of a stage, kind none where it has no riding mode or the
 // cartridge lacks its tables. Fails only when the player animations are missing.

@@ -125,23 +125,32 @@ TEST(SectionCombat, TheHandlersAreBuiltBetweenTheTablesAndTheArt)
     for (std::uint64_t i = 0; i < 64; ++i)
         tables_and_jump.word(0x36784 + 2 * i, 1);
     EXPECT_EQ(load_section_combat(tables_and_jump, { 1, 3, 1 }).error(), "unterminated ROM sequence at $036784");
+
+    std::vector<std::uint8_t> const endless(32, 0x01);
+    Variant registration_and_art = Variant().write(0x1BD14, endless).word(resident_block_0, 0x7FD);
+    EXPECT_EQ(load_section_combat(registration_and_art, { 1, 1, 0 }).error(), "unterminated frame list");
 }
 
-TEST(HandlerRegistryBuild, RegistersTheBossOnlyOnABossPart)
+TEST(HandlerRegistryBuild, RunsEveryRegistrationForEveryPartAndTheBossOnlyOnABossPart)
 {
-    auto plain = build_handler_registry(fixture_rom(), { 1, 1, 0 });
-    ASSERT_TRUE(plain) << plain.error();
-    EXPECT_EQ(*plain, enemies::HandlerRegistry {});
-    auto boss_part = build_handler_registry(fixture_rom(), { 1, 3, 1 });
-    ASSERT_TRUE(boss_part) << boss_part.error();
-    EXPECT_FALSE(boss_part->has_boss()) << "no round's boss handler is built yet";
+    for (stage::StageId id : { stage::StageId { 1, 1, 0 }, stage::StageId { 4, 2, 0 }, stage::StageId { 1, 3, 1 } }) {
+        auto registry = build_handler_registry(fixture_rom(), id);
+        ASSERT_TRUE(registry) << registry.error();
+        for (std::uint16_t type : { 0x14, 0x24, 0x44, 0xB4, 0xB8, 0x04, 0x08, 0x0C, 0x1C, 0x2C, 0x40, 0x94, 0xB0, 0xE0,
+                                    0x64, 0x98, 0xA4, 0xA8, 0xC0, 0xCC, 0xFC })
+            EXPECT_NE(registry->find(type), nullptr) << stage::to_string(id) << " type " << type;
+        EXPECT_FALSE(registry->has_boss()) << "no round's boss handler is built yet";
+    }
 
-    EXPECT_EQ(build_handler_registry(Variant().word(combat::BOSS_JUMPS, 0x4EB9), { 1, 3, 1 }).error(),
-              "Boss_Jumps entry at $2a4d4 is not jmp.l");
-    EXPECT_TRUE(build_handler_registry(Variant().word(combat::BOSS_JUMPS, 0x4EB9), { 1, 1, 0 }))
-        << "a part without a boss does not read the boss record";
+    Variant const no_jump = Variant().word(combat::BOSS_JUMPS, 0x4EB9);
+    EXPECT_EQ(build_handler_registry(no_jump, { 1, 3, 1 }).error(), "Boss_Jumps entry at $2a4d4 is not jmp.l");
+    EXPECT_TRUE(build_handler_registry(no_jump, { 1, 1, 0 })) << "a part without a boss does not read the boss record";
     EXPECT_EQ(build_handler_registry(fixture_rom(), { 1, 1, 3 }).error(),
               "1-1 part 3: combat part outside recovered sections");
+    // A registration's error ends the build before the boss record is read.
+    std::vector<std::uint8_t> const endless(32, 0x01);
+    EXPECT_EQ(build_handler_registry(Variant(no_jump).write(0x1BD14, endless), { 1, 3, 1 }).error(),
+              "unterminated frame list");
 }
 
 TEST(SectionCombat, ResetDrainsTheObjectsAndRestoresTheRunValues)

@@ -1,7 +1,7 @@
 #include "section_combat/step.h"
 
 #include "enemies/ctx.h"
-#include "enemies/harness.h"
+#include "support/terrain.h"
 #include "fixture/default_fixture.h"
 #include "section_combat/context.h"
 
@@ -16,8 +16,7 @@ using enemies::EnemySlot;
 using game_types::GameSignal;
 using game_types::SignalKind;
 
-// Code 0 everywhere: nothing solid.
-enemies::test::UniformMap const OPEN_AIR { 0 };
+quillon::test::OpenTerrain const OPEN_AIR;
 
 // A handler whose behaviour a test sets with a function; it counts its steps in aux_word.
 class ScriptedHandler final : public enemies::EnemyHandler {
@@ -58,12 +57,13 @@ void set_box(combat::MappingTable& table, std::uint16_t id, std::int8_t dx, std:
 constexpr std::uint16_t ENEMY_BOX = 3;  // 8 above the feet, 8 by 8
 constexpr std::uint16_t PLAYER_BOX = 4; // 16 above the feet, 8 by 16
 
-// The fixture's 1-1 part 0 without its spawn list; boxes the tests can reason about.
+// The fixture's 1-1 part 0 without its spawn list and handlers; boxes the tests can reason about.
 CombatContext empty_context()
 {
     auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }).value();
     context.spawn_records.clear();
     context.slots.clear();
+    context.registry = {};
     set_box(context.mappings, ENEMY_BOX, 0, -8, 8, 8);
     set_box(context.mappings, PLAYER_BOX, 0, -16, 8, 16);
     context.player_mappings = { 0, PLAYER_BOX };
@@ -385,7 +385,7 @@ TEST(EnemyUpdateTick, ACopyRunsOnIdentically)
             now.player_x += 4 * static_cast<std::int32_t>(c.tick_count);
             now.camera_x = std::max(0, now.player_x - 160);
             for (auto& slot : c.slots) {
-                if (slot.fighting() && c.tick_count % 7 == 0) slot.pending_attack = enemies::Attack { .power = 2, .sound = 3 };
+                if (slot.fighting() && c.tick_count % 7 == 0) slot.pending_attack = enemies::Attack { .power = 9, .sound = 3 };
             }
             outcomes.push_back(tick(c, now));
         }

@@ -1,5 +1,6 @@
 #include "enemies/round2/params.h"
 
+#include "enemies/param_reads.h"
 #include "rom_regions/regions.h"
 #include "sound_ids/sound_ids.h"
 
@@ -10,28 +11,7 @@ namespace {
 using rom::RomBytes;
 using sound_ids::SoundTable;
 
-Result<std::uint32_t> word(RomBytes rom, std::uint64_t at) { return rom::read_word_u32(rom, at); }
-Result<std::uint16_t> word16(RomBytes rom, std::uint64_t at) { return rom::read_word(rom, at); }
-Result<std::int32_t> sword(RomBytes rom, std::uint64_t at) { return rom::read_signed_word(rom, at); }
-Result<std::int32_t> slong(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_long(rom, at))); }
-Result<std::uint8_t> byte(RomBytes rom, std::uint64_t at) { return rom::read_byte(rom, at); }
-
-// A signed word as the upper half of a 16.16 value.
-Result<std::int32_t> sword_x65536(RomBytes rom, std::uint64_t at)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_word(rom, at))) << 16);
-}
-
-Result<Pair> sword_pair(RomBytes rom, std::uint64_t first, std::uint64_t second)
-{
-    return Pair { TRY(sword(rom, first)), TRY(sword(rom, second)) };
-}
-
-Result<Offsets> offsets(RomBytes rom, std::uint64_t at)
-{
-    auto const v = TRY(rom::read_offsets_record(rom, at));
-    return Offsets { { v[0], v[1], v[2], v[3] }, { static_cast<std::uint8_t>(v[4]), static_cast<std::uint8_t>(v[5]) } };
-}
+using namespace param_reads;
 
 // The count field of a quick instruction: bits 9..11, where 0 stands for 8.
 Result<std::int32_t> quick_operand(RomBytes rom, std::uint64_t at)
@@ -40,9 +20,13 @@ Result<std::int32_t> quick_operand(RomBytes rom, std::uint64_t at)
     return q == 0 ? 8 : static_cast<std::int32_t>(q);
 }
 
-Result<std::uint8_t> param_byte(RomBytes rom, std::uint64_t index) { return rom::read_object_param_byte(rom, index); }
-
 } // namespace
+
+Result<Offsets> read_offsets(RomBytes rom, std::uint64_t at)
+{
+    auto const v = TRY(rom::read_offsets_record(rom, at));
+    return Offsets { { v[0], v[1], v[2], v[3] }, { static_cast<std::uint8_t>(v[4]), static_cast<std::uint8_t>(v[5]) } };
+}
 
 std::array<std::uint16_t, 4> offset_tile_quad(std::array<std::uint8_t, 4> bytes, std::uint16_t base)
 {
@@ -121,8 +105,8 @@ Result<CarrierParams> load_carrier_params(RomBytes rom)
 Result<Enemy04Params> load_enemy04_params(RomBytes rom)
 {
     return Enemy04Params {
-        .throw_spec = { .throw_offsets = TRY(offsets(rom, 0x13254)),
-                        .puff_offsets = TRY(offsets(rom, 0x1325A)),
+        .throw_spec = { .throw_offsets = TRY(read_offsets(rom, 0x13254)),
+                        .puff_offsets = TRY(read_offsets(rom, 0x1325A)),
                         .puff_kind = 0,
                         .speed = TRY(slong(rom, 0x1CD86)),
                         .mapping = TRY(word16(rom, 0x1CD62)),
@@ -135,7 +119,7 @@ Result<Enemy04Params> load_enemy04_params(RomBytes rom)
         .throw_hold_time = TRY(word(rom, 0x130BC)),
         .throw_recover_time = TRY(word(rom, 0x130DA)),
         .high_throw_recover_time = TRY(word(rom, 0x13114)),
-        .walk_speed = TRY(sword_x65536(rom, 0x1301C)),
+        .walk_speed = TRY(sword_whole(rom, 0x1301C)),
         .fall_gravity = TRY(word(rom, 0x13180)),
         .fall_vy = TRY(sword(rom, 0x13186)),
         .watch_dx = TRY(word(rom, 0x13240)),
@@ -165,7 +149,7 @@ Result<Enemy08Params> load_enemy08_params(RomBytes rom)
 Result<Enemy0CParams> load_enemy0c_params(RomBytes rom)
 {
     return Enemy0CParams {
-        .star_offsets = TRY(offsets(rom, 0x1D1CE)),
+        .star_offsets = TRY(read_offsets(rom, 0x1D1CE)),
         .entry_y_limit = TRY(word(rom, 0x13474)),
         .run_y = TRY(word(rom, 0x1350A)),
         .reentry_screen_x = TRY(word(rom, 0x13502)),
@@ -191,7 +175,7 @@ Result<Enemy1CParams> load_enemy1c_params(RomBytes rom)
     auto const spin_bytes = std::array<std::uint8_t, 4> { TRY(byte(rom, 0x1572C)), TRY(byte(rom, 0x1572D)),
                                                           TRY(byte(rom, 0x1572E)), TRY(byte(rom, 0x1572F)) };
     return Enemy1CParams {
-        .landing_vx = TRY(sword_x65536(rom, 0x153CA)),
+        .landing_vx = TRY(sword_whole(rom, 0x153CA)),
         .landing_ax = TRY(sword(rom, 0x153D0)),
         .pause_mask = TRY(word16(rom, 0x15440)),
         .pause_time = TRY(word(rom, 0x15444)),
@@ -202,7 +186,7 @@ Result<Enemy1CParams> load_enemy1c_params(RomBytes rom)
         .drop_delay = TRY(word(rom, 0x15486)),
         .return_mask = TRY(word16(rom, 0x154EE)),
         .return_time = TRY(word(rom, 0x154F2)),
-        .land_vx = TRY(sword_x65536(rom, 0x155B4)),
+        .land_vx = TRY(sword_whole(rom, 0x155B4)),
         .land_ax = TRY(sword(rom, 0x155BA)),
         .rest_mask = TRY(word16(rom, 0x155DC)),
         .rest_time = TRY(word(rom, 0x155E0)),
@@ -220,7 +204,7 @@ Result<Enemy1CParams> load_enemy1c_params(RomBytes rom)
         .dismount_pose = TRY(word16(rom, 0x153A6)),
         .arrival_y = TRY(word(rom, 0x153B6)),
         .wait_time = TRY(word(rom, 0x153FA)),
-        .run_vx = TRY(sword_x65536(rom, 0x1544C)),
+        .run_vx = TRY(sword_whole(rom, 0x1544C)),
         .turn_vx = -TRY(sword(rom, 0x1550A)),
         .ground_y = TRY(word(rom, 0x154B8)),
         .attack_range = TRY(word(rom, 0x15528)),
@@ -240,7 +224,7 @@ Result<Enemy1CParams> load_enemy1c_params(RomBytes rom)
         .hurt_spark_gravity = TRY(sword(rom, 0x1586C)),
         .hurt_spark_mapping = TRY(word16(rom, 0x1585A)),
         .hurt_spark_vx = TRY(sword(rom, 0x15872)),
-        .defeat_vx = TRY(sword_x65536(rom, 0x156A4)),
+        .defeat_vx = TRY(sword_whole(rom, 0x156A4)),
         .defeat_time = TRY(word(rom, 0x156B0)),
         .defeat_explosion = { .vy_shift = TRY(byte(rom, 0x156E3)),
                               .vx_shift = TRY(byte(rom, 0x156E1)),
@@ -249,7 +233,7 @@ Result<Enemy1CParams> load_enemy1c_params(RomBytes rom)
         .clear_time = TRY(word(rom, 0x13B2E)),
         .weapon_floor = TRY(word(rom, 0x15AB8)),
         .guard_dy = TRY(sword(rom, 0x15B1E)),
-        .guard_vy = TRY(sword_x65536(rom, 0x15B32)),
+        .guard_vy = TRY(sword_whole(rom, 0x15B32)),
         .guard_gravity = TRY(sword(rom, 0x15B38)),
         .guard_attr = TRY(word16(rom, 0x15B26)),
         .guard_pose = TRY(word16(rom, 0x15B2C)),
@@ -292,7 +276,7 @@ Result<Enemy2CParams> load_enemy2c_params(RomBytes rom)
     return Enemy2CParams {
         .pieces = TRY(read_break_pieces(rom, 1)),
         .throw_spec = { .throw_offsets = {},
-                        .puff_offsets = TRY(offsets(rom, 0x36CFC)),
+                        .puff_offsets = TRY(read_offsets(rom, 0x36CFC)),
                         .puff_kind = 1,
                         .speed = TRY(slong(rom, 0x1DBAE)),
                         .mapping = TRY(word16(rom, 0x1DB78)),
@@ -330,7 +314,7 @@ Result<PickupScheduler> load_pickup_scheduler(RomBytes rom)
         }
     }
     out.spawn_dx = TRY(word16(rom, 0x361B8));
-    out.speed = TRY(sword_x65536(rom, 0x36208));
+    out.speed = TRY(sword_whole(rom, 0x36208));
     return out;
 }
 
@@ -341,7 +325,7 @@ Result<EnemyB0Params> load_enemyb0_params(RomBytes rom)
         .slide_in_frames = TRY(rom::read_frame_list(rom, GUN_POST_FRAME_LISTS[0], GUN_POST_FRAME_BASE)),
         .slide_back_frames = TRY(rom::read_frame_list(rom, GUN_POST_FRAME_LISTS[1], GUN_POST_FRAME_BASE)),
         .fire_frames = TRY(rom::read_frame_list(rom, GUN_POST_FRAME_LISTS[2], GUN_POST_FRAME_BASE)),
-        .muzzle_offsets = TRY(offsets(rom, 0x19602)),
+        .muzzle_offsets = TRY(read_offsets(rom, 0x19602)),
         .slide_dx = TRY(word(rom, 0x19318)),
         .aim_time = TRY(word(rom, 0x19386)),
         .slide_ticks = TRY(word(rom, 0x193CE)),
@@ -379,7 +363,7 @@ Result<KusarigamaParams> load_kusarigama_params(RomBytes rom)
     out.defeat_gravity = TRY(word(rom, 0x1A75C));
     out.defeat_vx = TRY(rom::read_long(rom, 0x1A76A));
     out.drop_offset = TRY(sword_pair(rom, 0x1A502, 0x1A504));
-    out.drop_vy = TRY(sword_x65536(rom, 0x1A506));
+    out.drop_vy = TRY(sword_whole(rom, 0x1A506));
     out.drop_mapping = TRY(word16(rom, 0x1A500));
     out.drop_gravity = TRY(word(rom, 0x1A508));
     out.idle_pose = TRY(word16(rom, 0x1A59E));

@@ -337,6 +337,8 @@ Result<BreakPieces> read_break_pieces(rom::RomBytes rom, std::uint64_t index);
 Result<std::vector<ScriptStep>> read_kusarigama_script(rom::RomBytes rom, std::uint64_t index);
 Result<ChainFrames> read_chain_frames(rom::RomBytes rom, std::uint64_t index);
 Result<Pair> read_sword_pair_x16(rom::RomBytes rom, std::uint64_t position);
+// Signed (dx, dy) facing right and left, then two unsigned extra y offsets.
+Result<Offsets> read_offsets(rom::RomBytes rom, std::uint64_t position);
 std::array<std::uint16_t, 4> offset_tile_quad(std::array<std::uint8_t, 4> bytes, std::uint16_t base);
 
 // The addresses the tests and the fixture place data at.

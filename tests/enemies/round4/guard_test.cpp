@@ -1,0 +1,359 @@
+#include "enemies/round4/escort.h"
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::enemies::round4 {
+namespace {
+
+using game_types::PaletteOpKind;
+using game_types::SignalKind;
+using test::word;
+using test::set_word;
+
+constexpr std::size_t FLASH = 1, GUARD_HIT = 9, HOLD = 6;
+
+GuardParams fixture_guard()
+{
+    auto guard = test::loaded(load_guard_params(fixture::default_fixture(), test::fixture_landing()));
+    guard.escort = test::loaded(load_escort_params(fixture::default_fixture()));
+    return guard;
+}
+
+struct GuardScene : test::Scene {
+    GuardParams p = fixture_guard();
+    std::shared_ptr<EnemyHandler const> guard = make_guard(p);
+
+    GuardScene()
+    {
+        // A tangent table: entry i is 16 i.
+        for (std::size_t i = 0; i < tables.data_00a148.size(); ++i)
+            tables.data_00a148[i] = static_cast<std::uint16_t>(16 * i);
+        record.type = TYPE_GUARD;
+    }
+    void update(EnemySlot& slot) { guard->update(ctx, slot, record, ground); }
+    std::vector<game_types::PaletteOp> palette_ops() const
+    {
+        std::vector<game_types::PaletteOp> ops;
+        for (auto const& s : ctx.signals)
+            if (s.kind() == SignalKind::Palette) ops.push_back(s.palette_op());
+        return ops;
+    }
+    std::size_t escorts() const { return count_ambient(KIND_ESCORT); }
+};
+
+TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
+    GuardScene s;
+    s.ctx.camera_x = 1000;
+    s.ctx.live_count = MAX_LIVE_INSTANCES; // the escorts are effects: no instance limit holds them back
+    s.fill_hostile_objects(8);
+    auto slot = test::live_slot(0, 0);
+    s.update(slot);
+    EXPECT_EQ(slot.phase, 4);
+    EXPECT_EQ(slot.x, 1000 + s.p.appear_dx);
+    EXPECT_EQ(slot.box_id, s.p.appear_mapping);
+    EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0 });
+    // The flash of the zeroed scratch shows the health colours first, then the fight starts.
+    ASSERT_EQ(s.ctx.signals.size(), 6u + 2u);
+    EXPECT_EQ(s.ctx.signals[6].kind(), SignalKind::FightStart);
+    auto const line = s.ctx.signals[7].palette_op();
+    EXPECT_EQ(line.kind(), PaletteOpKind::SetLine);
+    EXPECT_EQ(line.line(), 1);
+    EXPECT_EQ(line.colours(), s.p.palette);
+    EXPECT_EQ(s.escorts(), 2u);
+    EXPECT_EQ(s.ambient[0].timer, static_cast<std::int32_t>(s.p.escort.legs[0].wait) - 1) << "stepped in the same tick";
+    EXPECT_EQ(s.ambient[1].phase_word, 0) << "the second one's counter starts at $FFFF";
+    EXPECT_TRUE(s.heard(s.p.appear_sound));
+    EXPECT_EQ(word<FLASH>(slot), -1);
+    EXPECT_EQ(s.guard->hit_class(slot, TYPE_GUARD, 1), CLASS_IMMUNE);
+}
+
+TEST(Round4Guard, HitClasses) {
+    GuardScene s;
+    auto at = [&](std::uint16_t phase, std::int32_t flash, std::uint16_t box, std::int32_t guard_hit) {
+        auto slot = test::live_slot(0, 0);
+        slot.phase = phase;
+        slot.box_id = box;
+        set_word<FLASH>(slot, flash);
+        set_word<GUARD_HIT>(slot, guard_hit);
+        return s.guard->hit_class(slot, TYPE_GUARD, 1);
+    };
+    EXPECT_EQ(at(12, -1, 0, 0), 0) << "below phase 16";
+    EXPECT_EQ(at(36, 0, 0, 0), 0) << "while flashing";
+    EXPECT_EQ(at(36, -1, s.p.guard_mapping, 0), 7);
+    EXPECT_EQ(at(36, -1, 0, 1), 1);
+    EXPECT_EQ(at(36, -1, 0, 0), 3);
+}
+
+TEST(Round4Guard, FlashAndHealthColours) {
+    struct Case {
+        std::int32_t flash;
+        std::uint16_t health;
+        std::size_t colours;
+        std::uint16_t first;
+    };
+    auto const p = fixture_guard();
+    Case const cases[] = {
+        { 3, 10, 7, p.flash_colour },
+        { 0, 40, 6, p.health_palettes[p.palette_by_health[31]][0] }, // full health reads the last byte
+        { 0, 0, 6, p.health_palettes[p.palette_by_health[0]][0] },
+        { 0, 7, 6, p.health_palettes[p.palette_by_health[6]][0] },
+    };
+    for (auto const& c : cases) {
+        GuardScene s;
+        auto slot = test::live_slot(0, 0);
+        slot.phase = 28;
+        slot.health = c.health;
+        set_word<FLASH>(slot, c.flash);
+        s.update(slot);
+        auto const ops = s.palette_ops();
+        ASSERT_EQ(ops.size(), c.colours) << c.flash << " " << c.health;
+        EXPECT_EQ(ops[0].kind(), PaletteOpKind::SetEntry);
+        EXPECT_EQ(ops[0].colour(), c.first);
+        EXPECT_EQ(ops[0].first(), 2);
+        EXPECT_EQ(ops.back().first(), 1 + c.colours);
+        EXPECT_EQ(word<FLASH>(slot), c.flash - 1);
+    }
+}
+
+TEST(Round4Guard, BombDirections) {
+    GuardScene s;
+    struct Case {
+        std::int32_t dx, dy;
+        std::uint8_t t;
+    } const cases[] = {
+        { 0, -50, 192 }, { 0, 50, 64 }, { 50, 0, 0 }, { -50, 0, 128 }, { 10, 10, 16 },
+        { 10, -10, 240 }, { -10, 10, 112 }, { -10, -10, 144 }, { 1, 1000, 62 },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(bomb_direction(s.tables, c.dx, c.dy), c.t) << c.dx << "," << c.dy;
+}
+
+TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint) {
+    GuardScene s;
+    auto slot = test::live_slot(100, 150);
+    slot.phase = 28;
+    slot.handler_flag_c = 2;
+    set_word<HOLD>(slot, 0);
+    slot.spare_word = 100; // the player straight above the bomb
+    slot.home_y = 10;
+    auto bomb = round4_object(100, 60, s.p.throw_mapping, s.p.throw_power);
+    bomb.parent = 0;
+    s.objects.push_back(bomb);
+    s.update(slot);
+    EXPECT_EQ(slot.handler_flag_c, 0);
+    EXPECT_EQ(s.objects[0].active, 0);
+    auto const fragments = s.objects_with_mapping(s.p.burst_mapping);
+    ASSERT_EQ(fragments.size(), 3u);
+    // 4 x 192 - 56, 768 and 824 of a 1024-step turn.
+    auto const expected_vy = [&](std::uint32_t a) { return 16 * round2::sine_at(s.tables, a); };
+    EXPECT_EQ(fragments[0].vy, expected_vy(712));
+    EXPECT_EQ(fragments[1].vy, -16 * 256);
+    EXPECT_EQ(fragments[1].vx, 0);
+    EXPECT_EQ(fragments[2].vy, expected_vy(824));
+    EXPECT_EQ(fragments[1].parent, std::optional<std::uint64_t> { 0 });
+    EXPECT_TRUE(s.heard(s.tables.explosion_a.sound));
+}
+
+TEST(Round4Guard, BombFlightStopsHoldsAndVanishes) {
+    GuardScene s;
+    s.ctx.camera_y = 0;
+    s.ctx.player_x = 40;
+    s.ctx.player_y = 190;
+    auto slot = test::live_slot(100, 150);
+    slot.phase = 28;
+    slot.handler_flag_c = 1;
+    set_word<7>(slot, 40); // hover height
+    auto bomb = round4_object(100, 35, s.p.throw_mapping, 1);
+    bomb.parent = 0;
+    bomb.vy = -65536;
+    s.objects.push_back(bomb);
+    s.update(slot);
+    EXPECT_EQ(slot.handler_flag_c, 2);
+    EXPECT_EQ(s.objects[0].y, 40);
+    EXPECT_EQ(s.objects[0].vy, 0);
+    EXPECT_EQ(slot.spare_word, 40u);
+    EXPECT_EQ(slot.home_y, 190);
+    EXPECT_EQ(word<HOLD>(slot), 30);
+
+    s.objects.clear(); // the bomb was destroyed before it burst
+    s.update(slot);
+    EXPECT_EQ(slot.handler_flag_c, 0);
+    EXPECT_TRUE(s.objects_with_mapping(s.p.burst_mapping).empty());
+}
+
+TEST(Round4Guard, ShotsLandAndStopAtTheLimit) {
+    for (bool full : { false, true }) {
+        GuardScene s;
+        if (full) s.fill_hostile_objects(8);
+        auto slot = test::live_slot(100, 150);
+        slot.phase = 36;
+        set_word<4>(slot, 2);  // shots left
+        set_word<5>(slot, 0);  // the shot timer runs out now
+        set_word<8>(slot, 99); // no trail effect this tick
+        s.update(slot);
+        auto const shots = s.objects_with_mapping(s.p.landing.projectile_mapping);
+        EXPECT_EQ(shots.size(), full ? 0u : 1u);
+        EXPECT_EQ(s.heard(test::Scene::list_sound(s.p.shot_sound_index)), !full);
+        EXPECT_EQ(word<4>(slot), 1);
+        if (full) continue;
+        auto const& shot = shots[0];
+        EXPECT_EQ(shot.y, 150 + s.p.shot_dy);
+        EXPECT_EQ(shot.deflected, 1);
+        EXPECT_EQ(shot.keep_offscreen, 1);
+        EXPECT_EQ(shot.impact_kind, combat::ImpactKind::Explosion);
+        EXPECT_EQ(shot.impact_explosion, s.tables.explosion_c);
+        EXPECT_EQ(shot.vx & 0xFFFF0000, s.p.shot_velocity[0] & 0xFFFF0000);
+        EXPECT_EQ(shot.vx & 0xFFFF, shot.vy & 0xFFFF) << "one random value for both";
+    }
+}
+
+TEST(Round4Guard, ReentersWithTheMidBossArtAndEntryColours) {
+    GuardScene s;
+    s.art_bases[0x10] = 0x2440;
+    s.ctx.camera_x = 500;
+    s.ctx.camera_y = 20;
+    auto slot = test::live_slot(900, 50);
+    slot.phase = 12;
+    set_word<FLASH>(slot, -1);
+    s.update(slot);
+    EXPECT_EQ(slot.phase, 12) << "it flaps until it is off screen";
+    slot.off_screen = 1;
+    s.update(slot);
+    EXPECT_EQ(slot.phase, 16);
+    EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0xA440 });
+    EXPECT_EQ(slot.x, 500 + s.p.enter_dx);
+    EXPECT_EQ(slot.y, 20);
+    EXPECT_EQ(slot.vy, s.p.enter_velocity[1]);
+    EXPECT_EQ(slot.box_id, s.p.enter_box);
+    auto const ops = s.palette_ops();
+    ASSERT_EQ(ops.size(), 6u);
+    EXPECT_EQ(ops[5].colour(), s.p.entry_palette[5]);
+    EXPECT_EQ(ops[5].first(), 7);
+}
+
+TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
+    for (bool full : { false, true }) {
+        GuardScene s;
+        if (full) s.fill_hostile_objects(8);
+        auto slot = test::live_slot(200, 100);
+        slot.phase = 56;
+        set_word<FLASH>(slot, -1);
+        set_word<0>(slot, 0);
+        set_word<8>(slot, 99);
+        s.update(slot);
+        EXPECT_EQ(slot.phase, 60);
+        EXPECT_EQ(word<0>(slot), 31) << "32, counted once in phase 60 of the same tick";
+        auto const bombs = s.objects_with_mapping(s.p.throw_mapping);
+        EXPECT_EQ(bombs.size(), full ? 0u : 1u);
+        EXPECT_EQ(slot.handler_flag_c, full ? 0 : 1);
+        EXPECT_EQ(s.heard(test::Scene::list_sound(s.p.throw_sound_index)), !full);
+        if (full) continue;
+        EXPECT_EQ(bombs[0].x, 200 + s.p.throw_dx);
+        EXPECT_EQ(bombs[0].vx, s.p.throw_speed);
+        EXPECT_EQ(bombs[0].vy, s.p.throw_speed);
+        EXPECT_EQ(bombs[0].deflected, 1);
+        EXPECT_EQ(bombs[0].power, s.p.throw_power);
+        EXPECT_GE(word<7>(slot), 32);
+        EXPECT_LE(word<7>(slot), 95);
+    }
+}
+
+TEST(Round4Guard, HoverEscortLeavesWhenTheDropEnds) {
+    GuardScene s;
+    auto slot = test::live_slot(100, s.p.drop_y + 1);
+    slot.phase = 16;
+    set_word<FLASH>(slot, -1);
+    s.update(slot);
+    EXPECT_EQ(slot.phase, 20);
+    EXPECT_EQ(s.escorts(), 1u);
+    EXPECT_EQ(s.ambient.back().step, ESCORT_HOVERING);
+    EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.escort.sound_index)));
+    int ticks = 0;
+    while (slot.phase == 20 && ticks < 100) {
+        s.update(slot);
+        ++ticks;
+        if (slot.phase == 20) EXPECT_EQ(s.escorts(), 1u);
+    }
+    EXPECT_EQ(ticks, static_cast<int>(s.p.drop_ticks)) << "the first count was taken on entry";
+    EXPECT_EQ(s.escorts(), 0u) << "removed by the escort update of the same tick";
+}
+
+TEST(Round4Guard, EscortsWaitClimbGlideAndLeave) {
+    GuardScene s;
+    auto const& e = s.p.escort;
+    EnemySlot guard = test::live_slot(160, 100);
+    launch_escorts(s.ctx, guard, e);
+    combat::AmbientObject other;
+    other.kind = 12;
+    other.live = 0; // other kinds stay whatever their flag
+    s.ambient.push_back(other);
+    for (std::uint32_t t = 0; t <= e.legs[0].wait; ++t)
+        update_escorts(s.ctx, guard, e);
+    EXPECT_EQ(s.ambient[0].step, ESCORT_CLIMBING);
+    EXPECT_EQ(s.ambient[0].vx, static_cast<std::int32_t>(e.launch_vx) + static_cast<std::int32_t>(e.launch_ax));
+    EXPECT_EQ(s.ambient[1].step, ESCORT_WAITING);
+    EXPECT_TRUE(s.heard(test::Scene::list_sound(e.sound_index)));
+    EXPECT_EQ(s.count_ambient(12), 1u);
+    // The second flyer has no glide: it goes straight from climbing to leaving.
+    int ticks = 0;
+    while (s.escorts() > 0 && ticks++ < 2000)
+        update_escorts(s.ctx, guard, e);
+    EXPECT_EQ(s.escorts(), 0u) << "both left the view";
+    EXPECT_GT(s.count_ambient(KIND_SPRAY), 0u);
+    EXPECT_EQ(s.count_ambient(12), 1u);
+}
+
+TEST(Round4Guard, DefeatClearsTheStage) {
+    GuardScene s;
+    auto slot = test::live_slot(100, 150);
+    slot.phase = 36;
+    slot.health = 1;
+    slot.state = STATE_DEFEATED;
+    slot.defeat_running = 1;
+    slot.pending_hit = HIT_DEFEATED;
+    slot.hurt_phase = 80;
+    slot.defeat_phase = 84;
+    set_word<FLASH>(slot, -1);
+    auto bomb = round4_object(50, 60, s.p.throw_mapping, 1);
+    bomb.parent = 0;
+    s.objects.push_back(bomb);
+    auto shot = round4_object(70, 60, s.p.landing.projectile_mapping, 1);
+    shot.parent = 0;
+    s.objects.push_back(shot);
+    s.update(slot);
+    EXPECT_EQ(slot.phase, 92);
+    EXPECT_EQ(s.ctx.player_effect, 6);
+    EXPECT_EQ(s.objects[0].active, 0);
+    EXPECT_EQ(s.objects[1].active, 0);
+    EXPECT_EQ(slot.vx, static_cast<std::int32_t>(s.p.defeat_vx));
+    int ticks = 1;
+    while (slot.defeat_running != 0 && ticks < 2000) {
+        s.update(slot);
+        ++ticks;
+    }
+    ASSERT_EQ(slot.defeat_running, 0);
+    EXPECT_EQ(s.ctx.signals.back().kind(), SignalKind::StageClear);
+    EXPECT_EQ(slot.phase, 100);
+    EXPECT_TRUE(s.heard(s.p.clear_sound));
+    EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.defeat_sound_index)));
+    EXPECT_TRUE(s.heard(test::Scene::list_sound(1))) << "the blasts' own sound";
+    // Blasts every 8th tick for defeat_ticks + 1 blasts, then the two waits.
+    EXPECT_EQ(ticks, static_cast<int>(8 * s.p.defeat_ticks + 8 + s.p.explode_ticks + 1 + s.p.clear_ticks + 1));
+}
+
+TEST(Round4Guard, HurtFlashesAndResumes) {
+    GuardScene s;
+    auto slot = test::live_slot(100, 150);
+    slot.phase = 36;
+    slot.hurt_phase = 80;
+    slot.pending_hit = HIT_HURT;
+    set_word<FLASH>(slot, -1);
+    s.update(slot);
+    EXPECT_EQ(slot.phase, 36);
+    EXPECT_EQ(word<FLASH>(slot), static_cast<std::int32_t>(s.p.flash_ticks));
+    EXPECT_EQ(s.guard->hit_class(slot, TYPE_GUARD, 1), CLASS_IMMUNE);
+}
+
+} // namespace
+} // namespace quillon::enemies::round4
