@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <system_error>
 #include <vector>
@@ -115,24 +116,33 @@ Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, viewer::sc
     return Scene(std::move(viewer));
 }
 
-// The whole game from the start-up logo: a fresh scene context with the effect switches, and the logo in the
-// variant its random word picks as the host's first mode.
-Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
+constexpr std::string_view NO_ROM_REPORT = "play is not available in this build: the ROM report is not built";
+
+// Every screen and the game this build holds, and the host that runs them from `first`.
+Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilders> const&)> const& first)
 {
-    if (options.asset_report)
-        return fail("play is not available in this build: the game is not built");
-    auto context = TRY(modes::SceneContext::create(rom));
-    context.effects = effects;
     auto builders = std::make_shared<modes::SceneBuilders>();
     boot_screens::add_boot_screens(builders);
     title::add_title(builders);
     options::add_options_screen(builders);
     game::add_game(builders);
     PlayRun play;
-    play.host = std::make_unique<modes::Modes>(boot_screens::OrvoLogo::pick_variant(std::move(context), builders),
-        *builders);
+    play.host = std::make_unique<modes::Modes>(first(builders), *builders);
     play.scenes = std::move(builders);
     return Scene(std::move(play));
+}
+
+// The whole game from the start-up logo: a fresh scene context with the effect switches, and the logo in the
+// variant its random word picks as the host's first mode.
+Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
+{
+    if (options.asset_report)
+        return fail(std::string(NO_ROM_REPORT));
+    auto context = TRY(modes::SceneContext::create(rom));
+    context.effects = effects;
+    return play_scene([&](auto const& builders) -> modes::ModePtr {
+        return boot_screens::OrvoLogo::pick_variant(std::move(context), builders);
+    });
 }
 
 // Direct play: a new run at the chosen stage with the default options, the first mode of a host that has every
@@ -140,20 +150,11 @@ Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scen
 Result<Scene> build_play(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
 {
     if (options.asset_report)
-        return fail("play is not available in this build: the ROM report is not built");
+        return fail(std::string(NO_ROM_REPORT));
     stage::StageId const id { options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part) };
-    auto context = TRY(modes::SceneContext::create(rom));
-    context.effects = effects;
-    auto game = TRY(game::new_run(context.rom, id, game_types::GameOptions {}, effects));
-    auto builders = std::make_shared<modes::SceneBuilders>();
-    boot_screens::add_boot_screens(builders);
-    title::add_title(builders);
-    options::add_options_screen(builders);
-    game::add_game(builders);
-    PlayRun play;
-    play.host = std::make_unique<modes::Modes>(std::make_unique<game::GameMode>(std::move(game)), *builders);
-    play.scenes = std::move(builders);
-    return Scene(std::move(play));
+    auto shared = std::make_shared<rom::RomImage const>(rom.begin(), rom.end());
+    auto game = TRY(game::new_run(std::move(shared), id, game_types::GameOptions {}, effects));
+    return play_scene([&](auto const&) -> modes::ModePtr { return std::make_unique<game::GameMode>(std::move(game)); });
 }
 
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.

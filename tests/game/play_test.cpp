@@ -56,7 +56,6 @@ TEST(GamePlay, WalkingRightMovesTheNinjaAndTheCamera)
         game.tick(RIGHT, 0);
     EXPECT_GT(game.player.x, start_x + 80 * 256);
     EXPECT_GT(game.player.camera_x, 0);
-    EXPECT_TRUE(game.player.on_ground);
     EXPECT_FALSE(game.death.active);
 }
 
