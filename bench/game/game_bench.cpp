@@ -1,6 +1,7 @@
 #include "game/game.h"
 
 #include "fixture/default_fixture.h"
+#include "input/input.h"
 #include "render/frame.h"
 
 #include <benchmark/benchmark.h>
@@ -46,6 +47,30 @@ void BM_GameDraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GameDraw)->Arg(320)->Arg(426)->Unit(benchmark::kMicrosecond);
+
+// One tick of play on 1-1 with its enemies: walking right and attacking, and after 900 ticks the run starts
+// again from a copy so that every measured tick is one of play.
+void BM_GameTick(benchmark::State& state)
+{
+    using input::button_bit;
+    using input::Button;
+    game::Game start = stage_1_1();
+    start.start_run(game_types::GameOptions {});
+    game::Game game = start;
+    int t = 0;
+    for (auto _ : state) {
+        std::uint16_t const attack = t % 20 == 0 ? button_bit(Button::B) : 0;
+        game.tick(static_cast<std::uint16_t>(button_bit(Button::Right) | attack), attack);
+        benchmark::DoNotOptimize(game.player.x);
+        if (++t == 900) {
+            state.PauseTiming();
+            game = start;
+            t = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_GameTick)->Unit(benchmark::kMicrosecond);
 
 void BM_GameLoad(benchmark::State& state)
 {

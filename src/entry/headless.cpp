@@ -23,6 +23,14 @@ constexpr uint64_t WAV_SAMPLE_LIMIT = (UINT32_MAX - 36) / sizeof(int16_t);
 // A play scene traces its game (or its menu screen); the other scenes never run with a trace.
 Result<void> trace_tick(TraceWriter& trace, Scene const& scene, uint64_t tick)
 {
+    if (auto const* game = scene.running_game()) {
+        auto const& player = game->player;
+        auto const& combat = game->combat;
+        return trace.write_game_row({ .tick = tick, .part = game->stage.part, .x_fixed = player.x, .y_fixed = player.y,
+            .vy = player.vy, .camera_x = player.camera_x, .camera_y = player.camera_y,
+            .grounded = player.on_ground != 0, .complete = game->game_complete, .round = game->stage.round,
+            .substage = game->stage.substage, .health = combat.health, .score = combat.score, .lives = combat.lives });
+    }
     modes::Modes const* host = scene.play();
     return trace.write_menu_row(tick, host && host->name() == "Ending");
 }
@@ -34,6 +42,9 @@ public:
 
     Result<void> scene_ticked(uint64_t tick, bool) override
     {
+        // A stage advance that failed inside the tick: the cartridge cannot go on.
+        if (auto const* game = m_scene.running_game(); game && game->failure)
+            return fail(*game->failure);
         if (m_run.trace)
             TRY(trace_tick(*m_run.trace, m_scene, tick));
         return {};

@@ -2,6 +2,8 @@
 
 #include "boot_screens/factories.h"
 #include "boot_screens/orvo_logo.h"
+#include "game/builders.h"
+#include "game/mode.h"
 #include "options/options_screen.h"
 #include "title/title.h"
 #include "core/sample_rate.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <system_error>
 #include <vector>
@@ -113,23 +116,45 @@ Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, viewer::sc
     return Scene(std::move(viewer));
 }
 
+constexpr std::string_view NO_ROM_REPORT = "play is not available in this build: the ROM report is not built";
+
+// Every screen and the game this build holds, and the host that runs them from `first`.
+Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilders> const&)> const& first)
+{
+    auto builders = std::make_shared<modes::SceneBuilders>();
+    boot_screens::add_boot_screens(builders);
+    title::add_title(builders);
+    options::add_options_screen(builders);
+    game::add_game(builders);
+    PlayRun play;
+    play.host = std::make_unique<modes::Modes>(first(builders), *builders);
+    play.scenes = std::move(builders);
+    return Scene(std::move(play));
+}
+
 // The whole game from the start-up logo: a fresh scene context with the effect switches, and the logo in the
 // variant its random word picks as the host's first mode.
 Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
 {
     if (options.asset_report)
-        return fail("play is not available in this build: the game is not built");
+        return fail(std::string(NO_ROM_REPORT));
     auto context = TRY(modes::SceneContext::create(rom));
     context.effects = effects;
-    auto builders = std::make_shared<modes::SceneBuilders>();
-    boot_screens::add_boot_screens(builders);
-    title::add_title(builders);
-    options::add_options_screen(builders);
-    PlayRun play;
-    play.host = std::make_unique<modes::Modes>(boot_screens::OrvoLogo::pick_variant(std::move(context), builders),
-        *builders);
-    play.scenes = std::move(builders);
-    return Scene(std::move(play));
+    return play_scene([&](auto const& builders) -> modes::ModePtr {
+        return boot_screens::OrvoLogo::pick_variant(std::move(context), builders);
+    });
+}
+
+// Direct play: a new run at the chosen stage with the default options, the first mode of a host that has every
+// screen this build holds.
+Result<Scene> build_play(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
+{
+    if (options.asset_report)
+        return fail(std::string(NO_ROM_REPORT));
+    stage::StageId const id { options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part) };
+    auto shared = std::make_shared<rom::RomImage const>(rom.begin(), rom.end());
+    auto game = TRY(game::new_run(std::move(shared), id, game_types::GameOptions {}, effects));
+    return play_scene([&](auto const&) -> modes::ModePtr { return std::make_unique<game::GameMode>(std::move(game)); });
 }
 
 // The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
@@ -142,7 +167,7 @@ Result<Scene> build_scene(Options const& options, rom::RomBytes rom, viewer::sce
     if (options.boot)
         return build_boot(options, rom, effects);
     if (options.play)
-        return fail("play is not available in this build: the game is not built");
+        return build_play(options, rom, effects);
     return Scene(EngineDemo {});
 }
 
@@ -182,9 +207,17 @@ void print_summary(std::ostream& out, Scene const& scene, uint64_t ticks, render
             id.round, id.substage, id.part, viewer::asset_view_name(viewer::AssetView(viewer->view)), viewer->tile_page + 1,
             ticks, frame.checksum(), viewer->scroll.camera_x, viewer->scroll.camera_y);
     }
-    // The running game's line joins with the game; until then play shows its front-end screens.
-    if (auto const* host = scene.play())
+    auto const* host = scene.play();
+    if (auto const* game = scene.running_game()) {
+        auto const [x, y] = game->player.pixel_position();
+        out << fmt::format("Game: round={}-{} part={} ticks={} frame={:016x} position=({}, {}) camera=({}, {}) "
+                           "grounded={} music=${:02x} mode={}\n",
+            game->stage.round, game->stage.substage, game->stage.part, ticks, frame.checksum(), x, y,
+            game->player.camera_x, game->player.camera_y, game->player.on_ground != 0, game->current_music,
+            host->name());
+    } else if (host) {
         out << fmt::format("Game: ticks={} frame={:016x} mode={}\n", ticks, frame.checksum(), host->name());
+    }
 }
 
 // The rendering benchmark, which only the desktop build provides.

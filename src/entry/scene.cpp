@@ -1,5 +1,6 @@
 #include "entry/scene.h"
 
+#include "game/mode.h"
 #include "loop/sound_tick.h"
 #include "render/frame.h"
 #include "viewer/viewer.h"
@@ -12,6 +13,8 @@ constexpr uint16_t LEFT = input::button_bit(input::Button::Left);
 constexpr uint16_t RIGHT = input::button_bit(input::Button::Right);
 constexpr uint16_t C = input::button_bit(input::Button::C);
 constexpr uint16_t B = input::button_bit(input::Button::B);
+constexpr uint16_t DOWN = input::button_bit(input::Button::Down);
+constexpr uint16_t ENEMY_TYPE_LONG_A = 180, ENEMY_TYPE_LONG_B = 184;
 
 template <typename... Visitors>
 struct Overloaded : Visitors... {
@@ -48,12 +51,55 @@ input::Input scripted_menu_input(uint64_t tick)
     return input;
 }
 
+input::Input scripted_game_input(game::Game const& game, uint64_t tick)
+{
+    input::Input input = scripted_menu_input(tick);
+    auto const [px, py] = game.player.pixel_position();
+    auto const& combat = game.combat;
+    std::optional<std::size_t> target;
+    for (std::size_t i = 0; i < combat.slots.size(); ++i) {
+        auto const& slot = combat.slots[i];
+        if (slot.state == enemies::STATE_DEFEATED)
+            continue;
+        int64_t const dx = std::abs(int64_t { slot.x } - px), dy = std::abs(int64_t { slot.y } - py);
+        if (dy > 71 || dx > 191)
+            continue;
+        if (!target || dx < std::abs(int64_t { combat.slots[*target].x } - px))
+            target = i;
+    }
+    if (!target)
+        return input;
+    auto const& slot = combat.slots[*target];
+    uint16_t const type = *target < combat.spawn_records.size() ? combat.spawn_records[*target].type : 0;
+    int64_t const reach = type == ENEMY_TYPE_LONG_A || type == ENEMY_TYPE_LONG_B ? 56 : 40;
+    int64_t const dx = int64_t { slot.x } - px;
+    uint16_t const direction = dx >= 0 ? RIGHT : LEFT;
+    bool const behind = (dx < 0) != (game.player.facing_left != 0);
+    input.held = behind || std::abs(dx) > reach ? direction : 0;
+    input.pressed = 0;
+    if (tick % 20 != 0 || std::abs(dx) > 64 || behind)
+        return input;
+    input.held |= B;
+    if ((tick / 20) % 2 == 0)
+        input.held |= DOWN;
+    input.pressed = B;
+    return input;
+}
+
 input::Input Scene::scripted_input(uint64_t tick) const
 {
-    // Play is scripted like a menu until a game runs; the game's own pattern joins with the game.
+    if (auto const* game = running_game())
+        return scripted_game_input(*game, tick);
     return std::visit(Overloaded { [&](EngineDemo const&) { return engine_demo_input(tick); },
                           [](viewer::scene::StageScene const&) { return input::Input {}; },
                           [&](PlayRun const&) { return scripted_menu_input(tick); } }, m_scene);
+}
+
+game::Game const* Scene::running_game() const
+{
+    modes::Modes const* host = play();
+    auto const* session = host ? dynamic_cast<game::GameSession const*>(host->game()) : nullptr;
+    return session ? &session->game() : nullptr;
 }
 
 bool Scene::tick(input::Input input, uint32_t width)

@@ -3,6 +3,7 @@
 // The scene the entry builds for the loops, and the scripted players that stand in for a person.
 
 #include "entry/engine_demo.h"
+#include "game/game.h"
 #include "input/input.h"
 #include "loop/scene.h"
 #include "modes/factory.h"
@@ -49,6 +50,8 @@ public:
     EngineDemo const* engine_demo() const { return std::get_if<EngineDemo>(&m_scene); }
     viewer::scene::StageScene const* viewer() const { return std::get_if<viewer::scene::StageScene>(&m_scene); }
     modes::Modes const* play() const;
+    // The game the host runs now, if any.
+    game::Game const* running_game() const;
 
 private:
     std::variant<EngineDemo, viewer::scene::StageScene, PlayRun> m_scene;
@@ -58,5 +61,7 @@ private:
 input::Input engine_demo_input(uint64_t tick);
 // Scripted input while a menu or front-end screen is current.
 input::Input scripted_menu_input(uint64_t tick);
+// Scripted play: the menu pattern, turned towards the nearest enemy and attacking it.
+input::Input scripted_game_input(game::Game const& game, uint64_t tick);
 
 } // namespace quillon::entry

@@ -247,9 +247,11 @@ bool Game::walk_to_next_part()
     scene.assets = std::move(section.assets);
     scene.scroll.event_ticks.reset();
     replace_combat(std::move(section.combat), true);
-    // The stage objects follow once their module lands; until then no part keeps devices.
+    auto kept = objects.enter_section(rom_bytes(), stage);
+    if (!kept)
+        stop("previously validated section objects");
     refresh_part();
-    return false;
+    return *kept;
 }
 
 void Game::start_door_sequence()

@@ -121,6 +121,13 @@ struct Painter {
     }
 };
 
+// The stage's devices and their effects share the combat's sprite art.
+void draw_stage_objects(Game const& game, render::Frame& frame, std::uint8_t pass, Painter const& paint)
+{
+    section_combat::CombatTileSource const source(game.combat, false, paint.tiles);
+    game.objects.draw(frame, game.combat, pass, paint.lines, source, paint.camera_x, paint.camera_y);
+}
+
 render::Fade fade_of(Fade const& fade)
 {
     return { fade.state == Fade::IN ? render::Fade::Kind::In : render::Fade::Kind::Out, fade.counter };
@@ -156,6 +163,7 @@ void Game::draw(render::Frame& frame) const
     for (std::uint8_t pass = 9; pass >= 1; --pass) {
         if (pass == 9 || pass == 1)
             paint.player_art_ambient(pass);
+        draw_stage_objects(*this, frame, pass, paint);
         if (pass != PLAYER_PASS)
             section_combat::draw_combat_objects(combat, frame, pass, paint.lines, paint.tiles, paint.camera_x,
                                                 paint.camera_y);

@@ -18,6 +18,7 @@
 #include "profile/data.h"
 #include "section_combat/context.h"
 #include "special/state.h"
+#include "stage_objects/objects.h"
 #include "stage/data.h"
 #include "stage/parts.h"
 #include "text/font.h"
@@ -263,6 +264,8 @@ public:
     std::vector<std::shared_ptr<section_combat::CombatContext const>> section_combat;
     std::vector<std::uint8_t> sound_queue;
     movement::player::Player player;
+    stage_objects::StageObjects objects;
+    stage_objects::BonusCounts bonus;
     std::shared_ptr<player_assets::PlayerAssets const> player_assets;
     std::vector<PartMarker> markers;
     std::shared_ptr<text::FontSet const> text_art;
@@ -301,12 +304,21 @@ private:
     Game() = default;
     void place_player(movement::player::Player fresh);
     void reset_part_state();
+    void load_part_objects();
     void renew_part_records();
     void settle_camera();
     void carry_session_into(Game& next) const;
     void replace_combat(section_combat::CombatContext fresh, bool keep_protection);
     void choose_weapon(std::uint16_t pressed);
     void play_tick(std::uint16_t held, std::uint16_t pressed);
+    void on_foot(std::uint16_t held, std::uint16_t pressed);
+    void enemy_step(bool down_held);
+    void weapon_step();
+    void objects_step(std::uint32_t touched);
+    void publish_player_to_combat(bool down_held);
+    void take_outcome(section_combat::CombatOutcome const& outcome);
+    void start_death(std::uint8_t kind, std::uint16_t timer);
+    bool fell_out_of_view() const;
     bool serve_requests();
     void close_tick(bool held_tick);
     std::optional<modes::Transition> hand_over(std::function<modes::ModePtr(modes::ModePtr)> GameScreens::*screen);

@@ -110,6 +110,12 @@ Result<Game> Game::load_stage(SharedRom shared_rom, StageId stage)
     for (auto const& part : game.parts)
         game.part_bounds.push_back(TRY(stage::read_camera_bounds(rom, part)));
     TRY(check_door_data(rom, game.parts));
+    // Every part's objects are read now so that no later part change can fail on them.
+    for (std::size_t p = 0; p < count; ++p) {
+        auto objects = TRY(stage_objects::load_section_objects(rom, part_id(p)));
+        if (p == stage.part)
+            game.objects = std::move(objects);
+    }
 
     assets::StageAssets live_assets = std::move(loaded_assets[stage.part]);
     game.combat = std::move(loaded_combat[stage.part]);

@@ -88,6 +88,15 @@ void Game::place_player(movement::player::Player fresh)
     player.on_ground = scene.assets.floor_above(part.player_start.x, part.player_start.y + 1);
 }
 
+// The live part's objects built afresh.
+void Game::load_part_objects()
+{
+    auto loaded = stage_objects::load_section_objects(rom_bytes(), stage);
+    if (!loaded)
+        stop("previously validated section objects");
+    objects = std::move(*loaded);
+}
+
 void Game::reset_part_state()
 {
     run.fight = profile::FightTracker {};
@@ -136,6 +145,7 @@ void Game::enter_door()
     stage.part = static_cast<std::uint8_t>(target);
 
     scene.assets = std::move(section.assets);
+    load_part_objects();
     scene.scroll.event_ticks.reset();
     scene.scroll.scroll_x_offset = 0;
     scene.backdrop = 0;
@@ -178,6 +188,7 @@ bool Game::restart_section()
         scene.assets = std::move(*arena);
     }
     viewer::scene::reset_scene_effects(scene);
+    load_part_objects();
     combat.shurikens = starting_shurikens(options, rom_bytes());
 
     stage::PartRecord const& part = live_part();

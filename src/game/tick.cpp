@@ -141,7 +141,7 @@ bool Game::serve_requests()
     return game_complete || game_over;
 }
 
-void Game::play_tick(std::uint16_t /*held*/, std::uint16_t /*pressed*/)
+void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
 {
     if (fade_in.running() && ++fade_in.counter >= FADE_LAST)
         fade_in = Fade {};
@@ -159,6 +159,17 @@ void Game::play_tick(std::uint16_t /*held*/, std::uint16_t /*pressed*/)
     scene.tick_effects();
     request_sounds(scene.sound_queue);
     scene.sound_queue.clear();
+    std::uint16_t const no_start = static_cast<std::uint16_t>(~button_bit(Button::Start));
+    held &= no_start;
+    pressed &= no_start;
+    // Riding parts step their rider elsewhere; here only the world around him moves.
+    if (special.kind == special::KIND_NONE) {
+        on_foot(held, pressed);
+        return;
+    }
+    enemy_step(false);
+    weapon_step();
+    publish_camera();
 }
 
 void Game::close_tick(bool held_tick)

@@ -23,7 +23,8 @@ Summary boot_summary(std::uint64_t ticks, std::vector<std::string> extra = {})
     auto const outcome = run_main(arguments);
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     std::smatch line;
-    std::regex const form("^Game: ticks=(\\d+) frame=([0-9a-f]{16}) mode=(\\w+)\n$");
+    // A running game's line names its stage and player between the ticks and the frame.
+    std::regex const form("^Game: (?:round=.* part=\\d+ )?ticks=(\\d+) frame=([0-9a-f]{16}) .*mode=(\\w+)\n$");
     if (!std::regex_match(outcome.out, line, form) || line[1] != std::to_string(ticks)) {
         ADD_FAILURE() << "summary: " << outcome.out;
         return {};
@@ -76,9 +77,9 @@ TEST(BootRun, TheSummaryNamesTheScreenTheSchedulesGive)
         { LOGO_TICKS + INTRO_TICKS, "Story" },
         { story_end - 1, "Story" },
         { story_end, "Intro" },
-        // The second part ends on the title. The scripted input opens its menu and chooses NEW GAME, which this
-        // build cannot start: the title comes back with its menu.
-        { story_end + 600, "Title" },
+        // The second part ends on the title. The scripted input opens its menu and chooses NEW GAME, which
+        // starts the game.
+        { story_end + 600, "Game" },
     };
     for (auto const& c : cases)
         EXPECT_EQ(boot_summary(c.ticks).mode, c.mode) << c.ticks << " ticks";

@@ -11,7 +11,6 @@ namespace {
 using testing::run_main;
 
 // What the modes of subsystems missing from this build end with.
-constexpr char PLAY_MISSING[] = "error: play is not available in this build: the game is not built\n";
 constexpr char SOUND_MISSING[]
     = "error: the sound demo is not available in this build: the sound engine and asset viewer are not built\n";
 constexpr char BENCHMARK_MISSING[]
@@ -102,12 +101,12 @@ std::vector<Case> const FAILURES = {
     // Boot builds its scene and then needs the window; play stops earlier, at its missing game.
     { "no arguments boot the whole game", {}, WINDOW_MISSING },
     { "a part of 0 counts as no part", { "--part", "0" }, WINDOW_MISSING },
-    { "--headless alone plays", { "--headless" }, PLAY_MISSING },
-    { "--scripted alone plays", { "--scripted" }, PLAY_MISSING },
-    { "a round alone plays", { "--round", "2" }, PLAY_MISSING },
-    { "a substage alone plays", { "--substage", "2" }, PLAY_MISSING },
-    { "a part alone plays", { "--part", "3" }, PLAY_MISSING },
-    { "an input script alone plays", { "--input-script", "tape.txt" }, PLAY_MISSING },
+    { "--scripted alone plays", { "--scripted" }, WINDOW_MISSING },
+    { "a round alone plays", { "--round", "2" }, WINDOW_MISSING },
+    { "a substage alone plays", { "--substage", "2" }, WINDOW_MISSING },
+    { "a part alone plays", { "--part", "3" }, "error: 1-1 part 3: substage has 3 parts\n" },
+    { "an input script alone plays", { "--input-script", "tape.txt" },
+        "error: --input-script and --trace require --headless --play\n" },
     { "two modes", { "--demo", "--play" }, "error: --assets, --play, --boot, --sound and --demo are separate modes\n" },
     { "two other modes", { "--assets", "--sound", "--headless" },
         "error: --assets, --play, --boot, --sound and --demo are separate modes\n" },
@@ -149,7 +148,6 @@ std::vector<Case> const FAILURES = {
     { "a cue of 2^32 - 1 ticks",
         { "--headless", "--sound", "--sound-cue", "a0", "--wav", "o.wav", "--frames", "4294967295" },
         "error: WAV exceeds RIFF size limit\n" },
-    { "a stem of mix alone passes", { "--headless", "--stem", "mix" }, PLAY_MISSING },
 
     // 7 to 12. Options that need another mode.
     { "a page without --assets", { "--demo", "--page", "1" }, "error: asset options require --assets\n" },
@@ -160,7 +158,8 @@ std::vector<Case> const FAILURES = {
         "error: page must be 1..1 for this view\n" },
     { "an asset report with the demo", { "--demo", "--asset-report", "report.txt" },
         "error: --asset-report requires --assets, --play or --sound\n" },
-    { "an asset report with play", { "--play", "--asset-report", "report.txt" }, PLAY_MISSING },
+    { "an asset report with play", { "--play", "--asset-report", "report.txt" },
+        "error: play is not available in this build: the ROM report is not built\n" },
     { "--scripted with --assets", { "--assets", "--scripted" },
         "error: --scripted applies only to the engine demo or gameplay\n" },
     { "--scripted is checked before the effects", { "--assets", "--scripted", "--disable-effect", "sky" },
@@ -175,8 +174,8 @@ std::vector<Case> const FAILURES = {
         "error: --part, --round and --substage require --assets or --play\n" },
     { "part 256", { "--play", "--part", "256" }, "error: invalid part\n" },
     { "the largest part", { "--assets", "--part", "18446744073709551615" }, "error: invalid part\n" },
-    { "part 255", { "--play", "--part", "255" }, PLAY_MISSING },
-    { "round 9 is left to the stage loader", { "--play", "--round", "9" }, PLAY_MISSING },
+    { "part 255", { "--play", "--part", "255" }, "error: 1-1 part 255: substage has 3 parts\n" },
+    { "round 9 is left to the stage loader", { "--play", "--round", "9" }, "error: round index 8 outside 7 rounds\n" },
     { "round 0 is left to the stage loader", { "--assets", "--round", "0", "--substage", "+9" },
         "error: round index 4294967295 outside 7 rounds\n" },
 
@@ -215,6 +214,18 @@ std::string case_name(::testing::TestParamInfo<Case> const& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Failure, ::testing::ValuesIn(FAILURES), case_name);
+
+// Without a mode the program plays; a stem of mix is the default and changes nothing.
+TEST(CommandLine, HeadlessAlonePlaysTheFirstStage)
+{
+    for (auto const& arguments : { std::vector<std::string> { "--headless" },
+                                   std::vector<std::string> { "--headless", "--stem", "mix" } }) {
+        auto const outcome = run_main(arguments);
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_TRUE(outcome.out.starts_with("Game: round=1-1 part=0 ticks=600 frame=")) << outcome.out;
+        EXPECT_TRUE(outcome.out.ends_with(" mode=Game\n")) << outcome.out;
+    }
+}
 
 TEST(CommandLine, HelpPrintsTheUsageAndStopsReading)
 {

@@ -124,11 +124,14 @@ TEST(GameTick, SixButtonSchemesChooseTheWeaponAndStepTheNinjutsu)
         take_sounds(game);
         game.options.control = c.scheme;
         game.combat.ninjutsu_byte = 1;
+        // Play makes sounds of its own on the same tick: the Mode sound is what the press adds.
+        Game unpressed = game;
+        unpressed.tick(0, 0);
         game.tick(0, c.pressed);
         EXPECT_EQ(game.combat.weapon_mode, c.weapon_mode) << c.name;
         EXPECT_EQ(game.combat.ninjutsu_byte, c.ninjutsu) << c.name;
         bool const stepped = c.ninjutsu == 2;
-        EXPECT_EQ(take_sounds(game).size(), stepped ? 1u : 0u) << c.name;
+        EXPECT_EQ(take_sounds(game).size(), take_sounds(unpressed).size() + (stepped ? 1u : 0u)) << c.name;
     }
 }
 

@@ -1,0 +1,211 @@
+// The play half of the tick on foot: the player with his links to combat,
+// the hits that reach him, the enemies, his weapons and the ambient effects,
+// and the stage objects. The enemy step always runs before the weapon step,
+// so it defers its hits and the weapons and effects step once per tick.
+
+#include "game/game.h"
+#include "game/internal.h"
+
+#include "input/input.h"
+#include "section_combat/ambient.h"
+#include "section_combat/hits.h"
+#include "section_combat/player_link.h"
+#include "section_combat/step.h"
+#include "section_combat/weapons.h"
+
+#include <algorithm>
+
+namespace quillon::game {
+
+using input::Button;
+using input::button_bit;
+using player_animation::Anim;
+
+namespace {
+
+constexpr std::uint16_t CONTACT_DAMAGE = 1;
+constexpr std::uint16_t THROW_MOMENT = 0x980;
+
+// The hit the combat settled, as the player's tick reads it. The source word
+// keeps its kind in the low byte and the striker's x in the high half.
+movement::player::PlayerContact player_contact(section_combat::CombatOutcome const& outcome)
+{
+    movement::player::PlayerContact contact;
+    contact.side = outcome.hit_tag;
+    if (outcome.hit_tag == section_combat::NO_HIT)
+        return contact;
+    contact.source_kind = static_cast<std::uint8_t>(outcome.hit_source & 0xFF);
+    contact.source_flag = static_cast<std::uint8_t>(outcome.hit_code != 0);
+    contact.source_x = static_cast<std::int32_t>(static_cast<std::uint32_t>(outcome.hit_source >> 32));
+    contact.strength = outcome.hit_damage;
+    contact.forced_control = outcome.player_effect;
+    return contact;
+}
+
+} // namespace
+
+bool Game::fell_out_of_view() const
+{
+    auto const [px, py] = player.pixel_position();
+    return py - player.camera_y >= 368 && std::abs(player.camera_x + 160 - px) < 256;
+}
+
+void Game::take_outcome(section_combat::CombatOutcome const& outcome)
+{
+    count_hits(outcome.hits);
+    request_sounds(outcome.sounds);
+    signals(outcome.signals);
+}
+
+void Game::start_death(std::uint8_t kind, std::uint16_t timer)
+{
+    if (!death.active) {
+        run.round_died = true;
+        ++run.stats.deaths;
+    }
+    if (run.fight.fight_state != profile::FightTracker::IDLE)
+        run.fight.hurt = true;
+    death = DeathState { true, kind, timer };
+}
+
+// The player's snapshot the combat reads this tick.
+void Game::publish_player_to_combat(bool down_held)
+{
+    auto& block = combat.player_block;
+    block.down_held = down_held;
+    block.vertical_speed = player.vy;
+    block.airborne = player.on_ground == 0;
+    combat.player_frame = player.animation.frame;
+    combat.player_anim = static_cast<std::uint64_t>(player.animation.anim);
+}
+
+void Game::enemy_step(bool down_held)
+{
+    scene.camera_limits = camera_limits();
+    auto const [least, greatest] = camera_limits();
+    combat.view_min_x = std::max<std::int32_t>(0, least);
+    combat.view_max_x = static_cast<std::int32_t>(
+        std::min<std::int64_t>(scene.assets.data.width_px(), std::int64_t { greatest } + 320));
+    publish_player_to_combat(down_held);
+    mirror.on = false;
+    mirror.aux = false;
+    auto const [px, py] = player.pixel_position();
+    auto outcome = section_combat::enemy_update_tick(combat, px, py, player.facing_left != 0, player.camera_x,
+                                                     player.camera_y, scene.assets, true);
+    take_outcome(outcome);
+}
+
+void Game::weapon_step()
+{
+    if (game_over)
+        return;
+    auto const [px, py] = player.pixel_position();
+    section_combat::CombatOutcome outcome;
+    section_combat::update_player_weapons(combat, px, py, player.facing_left != 0, player.camera_x, player.camera_y,
+                                          scene.assets, outcome);
+    section_combat::run_ambient_update(combat, px, py, player.facing_left != 0, player.camera_x, player.camera_y,
+                                       scene.assets, outcome);
+    take_outcome(outcome);
+}
+
+void Game::objects_step(std::uint32_t touched)
+{
+    objects.melee_only = options.shurikens == MELEE_ONLY_ROW;
+    stage_objects::TickContext context { combat, player, scene.assets, bonus, player.camera_x, player.camera_y,
+                                         combat.tick_count, touched };
+    stage_objects::TickOutcome const outcome = objects.update(context);
+    request_sounds(outcome.sounds);
+    for (stage_objects::BlockWrite const& write : outcome.block_writes)
+        apply_block_edit(write.x, write.y, write.block);
+    if (outcome.player_crushed && !death.active) {
+        combat.health = 0;
+        combat.player_dead = 1;
+        player.animation.anim = Anim { 43 };
+        start_death(43, 0);
+    }
+}
+
+void Game::on_foot(std::uint16_t held, std::uint16_t pressed)
+{
+    bool const down = held & button_bit(Button::Down);
+    autoscroll.step();
+
+    if (!death.active && fell_out_of_view()) {
+        combat.health = 0;
+        combat.player_dead = 1;
+        combat.shield_hits = 0;
+        player.animation.anim = Anim { 43 };
+        player.vx = player.vy = 0;
+        start_death(43, 0);
+    }
+
+    publish_player_to_combat(down);
+    auto [px, py] = player.pixel_position();
+
+    section_combat::ContactHit forced;
+    if (player.code5_contact)
+        forced = section_combat::ContactHit { 0, CONTACT_DAMAGE, 0 };
+    auto const hits = section_combat::resolve_player_hits(combat, px, py, player.facing_left != 0, player.camera_x,
+                                                          player.camera_y, forced);
+    take_outcome(hits);
+    if (hits.hurt || hits.killed) {
+        if (run.fight.fight_state != profile::FightTracker::IDLE)
+            run.fight.hurt = true;
+        round_damaged = true;
+    }
+    if (hits.killed) {
+        player.animation.anim = Anim { 41 };
+        player.vx = player.vy = 0;
+        start_death(41, 0);
+    }
+
+    mirror.apply(held, pressed);
+    combat.player_input = held;
+    std::uint8_t const sequence
+        = door_sequence.variant == DOOR_NONE ? 0 : (door_sequence.step == 0 ? 6 : 2 * door_sequence.variant + 3);
+    (void)camera_lock(sequence, 0);
+
+    combat.queued_hit = static_cast<std::uint32_t>(
+        section_combat::nearest_target_distance(combat, px, py, player.facing_left != 0));
+    section_combat::ContextCombatLink link(combat);
+    movement::player::PlayerLinks links;
+    links.start_x = px;
+    links.start_y = py;
+    links.combat = &link;
+    std::vector<movement::player::TerrainDevice> const devices = objects.terrain_devices();
+    movement::player::TerrainQuery query { &scene.assets, false, devices, combat.player_block.player_layer };
+    std::uint32_t const shurikens_before = combat.shurikens;
+    player.tick_with(*player_assets->tables, held, pressed, query, player_contact(hits), links);
+    combat.queued_hit.reset();
+    if (links.ninjutsu_started)
+        round_used_ninjutsu = true;
+    if (links.game_flags[0] && combat.shurikens < shurikens_before)
+        round_threw = true;
+
+    if (player.animation.anim == Anim { 46 } && !death.active)
+        start_death(46, player.animation.anim_pos);
+    sound_cues(pressed);
+    request_sounds(combat.weapon_sounds);
+    combat.weapon_sounds.clear();
+
+    // The splashes of the terrain events are not drawn yet; the events must not pile up.
+    player.terrain_events.clear();
+
+    if (player.animation.anim == Anim { 24 } && player.animation.anim_pos == THROW_MOMENT)
+        section_combat::request_player_throw(combat);
+
+    camera_follow();
+    if (camera_pan.state == PAN_NONE && ((live_part().view_flags & VIEW_CAMERA_PAN) || live_rule().confine_player))
+        keep_player_in_view();
+
+    if (!death.active) {
+        check_exit();
+        camera_clamp(0);
+    }
+    enemy_step(down);
+    weapon_step();
+    objects_step(query.touched);
+    publish_camera();
+}
+
+} // namespace quillon::game

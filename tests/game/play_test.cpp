@@ -1,0 +1,187 @@
+// The play step over the fixture's real loaders: the ninja walks, jumps and
+// fights on 1-1, and the same input always gives the same game.
+
+#include "game/builders.h"
+#include "support.h"
+
+#include "input/input.h"
+#include "render/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quillon::game {
+namespace {
+
+using input::Button;
+using input::button_bit;
+
+constexpr std::uint16_t RIGHT = button_bit(Button::Right), B = button_bit(Button::B), C = button_bit(Button::C);
+
+Game new_1_1()
+{
+    Game game = test::loaded({ 1, 1, 0 });
+    game.start_run(game_types::GameOptions {});
+    return game;
+}
+
+// Walks right, jumping every 90 ticks and attacking every 45.
+std::pair<std::uint16_t, std::uint16_t> walk_jump_attack(int t)
+{
+    std::uint16_t held = RIGHT, pressed = 0;
+    if (t % 90 < 10)
+        held |= C;
+    if (t % 90 == 0)
+        pressed |= C;
+    if (t % 45 == 30) {
+        held |= B;
+        pressed |= B;
+    }
+    return { held, pressed };
+}
+
+std::uint64_t picture(Game const& game)
+{
+    render::Frame frame(render::WIDTH);
+    game.draw(frame);
+    return frame.checksum();
+}
+
+TEST(GamePlay, WalkingRightMovesTheNinjaAndTheCamera)
+{
+    Game game = new_1_1();
+    std::int32_t const start_x = game.player.x;
+    for (int t = 0; t < 150; ++t)
+        game.tick(RIGHT, 0);
+    EXPECT_GT(game.player.x, start_x + 80 * 256);
+    EXPECT_GT(game.player.camera_x, 0);
+    EXPECT_FALSE(game.death.active);
+}
+
+TEST(GamePlay, AJumpLeavesTheGroundAndLandsAgain)
+{
+    Game game = new_1_1();
+    for (int t = 0; t < 30; ++t)
+        game.tick(0, 0);
+    ASSERT_TRUE(game.player.on_ground);
+    std::int32_t const floor = game.player.y;
+    game.tick(C, C);
+    bool rose = false;
+    for (int t = 0; t < 8; ++t) {
+        game.tick(C, 0);
+        rose = rose || game.player.y < floor - 16 * 256;
+    }
+    EXPECT_TRUE(rose);
+    for (int t = 0; t < 90; ++t)
+        game.tick(0, 0);
+    EXPECT_TRUE(game.player.on_ground);
+    EXPECT_EQ(game.player.y, floor);
+}
+
+// The attack goes through the player's link into the combat: with no enemy near the ninja throws, and
+// the star flies with the weapon step.
+TEST(GamePlay, AnAttackFarFromEnemiesThrowsAStar)
+{
+    Game game = new_1_1();
+    for (int t = 0; t < 30; ++t)
+        game.tick(0, 0);
+    std::uint16_t const stock = game.combat.shurikens;
+    std::size_t const objects = game.combat.combat_objects.size();
+    game.tick(B, B);
+    for (int t = 0; t < 12 && game.combat.combat_objects.size() == objects; ++t)
+        game.tick(B, 0);
+    ASSERT_EQ(game.combat.combat_objects.size(), objects + 1);
+    EXPECT_EQ(game.combat.shurikens, stock - 1);
+    EXPECT_TRUE(game.round_threw);
+    std::int32_t const x = game.combat.combat_objects.back().x;
+    game.tick(0, 0);
+    EXPECT_GT(game.combat.combat_objects.back().x, x);
+}
+
+// The enemies step with the game: the first one of 1-1 wakes while the ninja walks to it, and whatever
+// hits the ninja costs health through the combat's hit resolution.
+TEST(GamePlay, TheEnemiesWakeAndTheirHitsCostHealth)
+{
+    Game game = new_1_1();
+    std::uint8_t const health = game.combat.health;
+    bool woke = false;
+    for (int t = 0; t < 400; ++t) {
+        game.tick(RIGHT, t % 20 == 0 ? B : 0);
+        for (auto const& slot : game.combat.slots)
+            woke = woke || slot.state != enemies::STATE_DORMANT;
+    }
+    EXPECT_TRUE(woke);
+    EXPECT_LT(game.combat.health, health);
+    EXPECT_TRUE(game.round_damaged);
+}
+
+TEST(GamePlay, FallingOutOfViewKillsTheNinja)
+{
+    Game game = new_1_1();
+    game.tick(0, 0);
+    game.player.y = (game.player.camera_y + 400) * 256;
+    game.tick(0, 0);
+    EXPECT_TRUE(game.death.active);
+    EXPECT_EQ(game.death.kind, 43);
+    EXPECT_EQ(game.combat.health, 0);
+    EXPECT_EQ(game.run.stats.deaths, 1u);
+}
+
+TEST(GamePlay, TheSameInputGivesTheSameGame)
+{
+    Game first = new_1_1(), second = new_1_1();
+    for (int t = 0; t < 600; ++t) {
+        auto const [held, pressed] = walk_jump_attack(t);
+        first.tick(held, pressed);
+        second.tick(held, pressed);
+        if (t % 100 == 99) {
+            ASSERT_EQ(first.player.x, second.player.x) << t;
+            ASSERT_EQ(first.combat, second.combat) << t;
+            ASSERT_EQ(picture(first), picture(second)) << t;
+        }
+    }
+}
+
+// A copy shares nothing that changes: the original and a copy taken mid-run go on identically.
+TEST(GamePlay, ACopyRunsOnLikeTheOriginal)
+{
+    Game game = new_1_1();
+    for (int t = 0; t < 300; ++t) {
+        auto const [held, pressed] = walk_jump_attack(t);
+        game.tick(held, pressed);
+    }
+    Game copy = game;
+    for (int t = 300; t < 600; ++t) {
+        auto const [held, pressed] = walk_jump_attack(t);
+        game.tick(held, pressed);
+        copy.tick(held, pressed);
+    }
+    EXPECT_EQ(copy.player.x, game.player.x);
+    EXPECT_EQ(copy.player.y, game.player.y);
+    EXPECT_EQ(copy.combat, game.combat);
+    EXPECT_EQ(copy.objects, game.objects);
+    EXPECT_EQ(copy.run.stats, game.run.stats);
+    EXPECT_EQ(picture(copy), picture(game));
+}
+
+TEST(GamePlay, TheFactoryStartsANewRunAtTheFirstStage)
+{
+    auto context = modes::SceneContext::create(fixture::default_fixture()).value();
+    context.top_score = 23456;
+    context.demo_counter = 3;
+    context.options.level = 2;
+    auto mode = new_game(context);
+    ASSERT_TRUE(mode) << mode.error();
+    ASSERT_TRUE(*mode);
+    EXPECT_EQ((*mode)->name(), "Game");
+    auto const* game = (*mode)->game();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->stage(), (StageId { 1, 1, 0 }));
+    EXPECT_EQ(game->top_score(), 23456u);
+    EXPECT_EQ(game->demo_counter(), 3);
+    EXPECT_EQ(game->options().level, 2);
+}
+
+} // namespace
+} // namespace quillon::game
