@@ -105,7 +105,7 @@ Result<CarrierParams> load_carrier_params(RomBytes rom)
 Result<Enemy04Params> load_enemy04_params(RomBytes rom)
 {
     return Enemy04Params {
-        .throw_spec = { .throw_offsets = TRY(read_offsets(rom, 0x13254)),
+        .throw_recipe = { .throw_offsets = TRY(read_offsets(rom, 0x13254)),
                         .puff_offsets = TRY(read_offsets(rom, 0x1325A)),
                         .puff_kind = 0,
                         .speed = TRY(slong(rom, 0x1CD86)),
@@ -275,7 +275,7 @@ Result<Enemy2CParams> load_enemy2c_params(RomBytes rom)
 {
     return Enemy2CParams {
         .pieces = TRY(read_break_pieces(rom, 1)),
-        .throw_spec = { .throw_offsets = {},
+        .throw_recipe = { .throw_offsets = {},
                         .puff_offsets = TRY(read_offsets(rom, 0x36CFC)),
                         .puff_kind = 1,
                         .speed = TRY(slong(rom, 0x1DBAE)),

@@ -27,7 +27,7 @@ struct Offsets {
 
 using FrameStep = rom::FrameListEntry; // duration is the step's end tick, value its mapping
 
-struct ThrowSpec {
+struct ThrowRecipe {
     Offsets throw_offsets;
     Offsets puff_offsets;
     std::uint64_t puff_kind = 0; // 0: puff_a, 1: puff_b
@@ -36,11 +36,11 @@ struct ThrowSpec {
     std::uint8_t power = 0;
     std::uint8_t sound = 0; // into the sound list
 
-    bool operator==(ThrowSpec const&) const = default;
+    bool operator==(ThrowRecipe const&) const = default;
 };
 
 struct Enemy04Params {
-    ThrowSpec throw_spec;
+    ThrowRecipe throw_recipe;
     std::uint32_t walk_frame_count = 0;
     std::uint32_t walk_time = 0;
     std::uint32_t throw_windup_time = 0;
@@ -223,7 +223,7 @@ struct BreakPieces {
 
 struct Enemy2CParams {
     BreakPieces pieces;
-    ThrowSpec throw_spec;
+    ThrowRecipe throw_recipe;
     std::array<Pair, 2> throw_origin {}; // by facing_left
     std::uint32_t idle_time = 0;
     std::uint32_t burst_count = 0;

@@ -45,26 +45,26 @@ CombatObject hostile_object(std::int32_t x, std::int32_t y, std::uint16_t mappin
     return object;
 }
 
-bool throw_object(ThrowSpec const& spec, EnemyCtx& ctx, EnemySlot& slot, int variant)
+bool throw_object(ThrowRecipe const& recipe, EnemyCtx& ctx, EnemySlot& slot, int variant)
 {
     bool const f = slot.facing_left != 0;
     auto const v = variant != 0 ? 1 : 0;
-    auto const s = spec.speed >> 16;
-    auto object = hostile_object(add32(slot.x, spec.throw_offsets.dx(f)),
-                                 add32(slot.y, std::int64_t { spec.throw_offsets.dy(f) } + spec.throw_offsets.b[v]),
-                                 spec.mapping, spec.power, false);
+    auto const s = recipe.speed >> 16;
+    auto object = hostile_object(add32(slot.x, recipe.throw_offsets.dx(f)),
+                                 add32(slot.y, std::int64_t { recipe.throw_offsets.dy(f) } + recipe.throw_offsets.b[v]),
+                                 recipe.mapping, recipe.power, false);
     object.x_step = f ? -s : s;
     if (!spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)) return false;
 
-    auto const& puff = spec.puff_kind == 0 ? ctx.tables.puff_a : ctx.tables.puff_b;
-    auto effect = ambient(KIND_PIECE, add32(slot.x, spec.puff_offsets.dx(f)),
-                          add32(slot.y, std::int64_t { spec.puff_offsets.dy(f) } + spec.puff_offsets.b[v]), puff.mapping);
+    auto const& puff = recipe.puff_kind == 0 ? ctx.tables.puff_a : ctx.tables.puff_b;
+    auto effect = ambient(KIND_PIECE, add32(slot.x, recipe.puff_offsets.dx(f)),
+                          add32(slot.y, std::int64_t { recipe.puff_offsets.dy(f) } + recipe.puff_offsets.b[v]), puff.mapping);
     effect.vx = f ? puff.vx : neg32(puff.vx);
     effect.vy = puff.vy;
     effect.ay = puff.ay;
     effect.timer = static_cast<std::int32_t>(puff.param);
     push_ambient_object(ctx, effect);
-    queue_sound_near(ctx, slot.x, slot.y, spec.sound);
+    queue_sound_near(ctx, slot.x, slot.y, recipe.sound);
     return true;
 }
 

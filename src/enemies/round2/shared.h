@@ -92,7 +92,7 @@ inline constexpr std::size_t OBJECT_LIMIT = 8;
 combat::CombatObject hostile_object(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power,
                                     bool deflected, std::uint16_t lifetime = combat::UNLIMITED_LIFETIME);
 
-bool throw_object(ThrowSpec const& spec, EnemyCtx& ctx, EnemySlot& slot, int variant);
+bool throw_object(ThrowRecipe const& recipe, EnemyCtx& ctx, EnemySlot& slot, int variant);
 std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x, std::initializer_list<std::uint16_t> mappings,
                                bool mirrored);
 std::uint16_t type_attr_word(EnemyCtx const& ctx, std::uint16_t type);

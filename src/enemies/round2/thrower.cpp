@@ -54,10 +54,10 @@ public:
             case 8: {
                 if (!standing()) return fall(ctx, slot);
                 // The object starts at the same offset whatever the facing.
-                auto spec = m_p.throw_spec;
+                auto recipe = m_p.throw_recipe;
                 auto const& origin = m_p.throw_origin[slot.facing_left != 0 ? 1 : 0];
-                spec.throw_offsets = Offsets { { origin[0], origin[1], origin[0], origin[1] }, { 0, 0 } };
-                throw_object(spec, ctx, slot, 0);
+                recipe.throw_offsets = Offsets { { origin[0], origin[1], origin[0], origin[1] }, { 0, 0 } };
+                throw_object(recipe, ctx, slot, 0);
                 slot.box_id = m_p.pose;
                 Countdown::set(slot, as_i32(m_p.throw_interval));
                 slot.phase = 12;

@@ -178,7 +178,7 @@ private:
 
     void throw_or_fail(EnemyCtx& ctx, EnemySlot& slot, int variant) const
     {
-        if (!throw_object(m_p.throw_spec, ctx, slot, variant))
+        if (!throw_object(m_p.throw_recipe, ctx, slot, variant))
             queue_sound_near(ctx, slot.x, slot.y, m_p.failed_throw_sound);
     }
 };

@@ -145,7 +145,7 @@ TEST(CarrierStep, TheCircleRaisesAndLowersY) {
     EXPECT_EQ(CarrierAngle::get(slot), 1024);
 }
 
-ThrowSpec spec()
+ThrowRecipe recipe()
 {
     return { .throw_offsets = { { 12, -24, -12, -20 }, { 2, 6 } },
              .puff_offsets = { { 16, -10, -16, -11 }, { 1, 3 } },
@@ -172,7 +172,7 @@ TEST(ThrowObject, ObjectPuffAndSoundByFacingAndVariant) {
         Scene s;
         auto slot = test::live_slot(100, 200);
         slot.facing_left = c.facing_left;
-        auto t = spec();
+        auto t = recipe();
         t.puff_kind = c.puff_kind;
         EXPECT_TRUE(throw_object(t, s.ctx, slot, c.variant));
         ASSERT_EQ(s.objects.size(), 1u);
@@ -199,7 +199,7 @@ TEST(ThrowObject, RefusedAtTheLimitLeavesNoTrace) {
     Scene s;
     s.fill_hostile_objects(8);
     auto slot = test::live_slot(100, 200);
-    EXPECT_FALSE(throw_object(spec(), s.ctx, slot, 0));
+    EXPECT_FALSE(throw_object(recipe(), s.ctx, slot, 0));
     EXPECT_EQ(s.objects.size(), 8u);
     EXPECT_TRUE(s.ambient.empty());
     EXPECT_TRUE(s.sounds.empty());
@@ -209,7 +209,7 @@ TEST(ThrowObject, FarFromTheCameraIsSilent) {
     Scene s;
     s.ctx.camera_x = 1000;
     auto slot = test::live_slot(100, 200);
-    EXPECT_TRUE(throw_object(spec(), s.ctx, slot, 0));
+    EXPECT_TRUE(throw_object(recipe(), s.ctx, slot, 0));
     EXPECT_TRUE(s.sounds.empty());
 }
 

@@ -40,7 +40,7 @@ TEST(StandingThrower, ThrowsABurstWhileThePlayerIsInItsBand) {
         auto const& origin = s.p.throw_origin[flags];
         EXPECT_EQ(s.objects[0].x, 200 + origin[0]);
         EXPECT_EQ(s.objects[0].y, 200 + origin[1]);
-        EXPECT_EQ(s.objects[0].x_step, (flags != 0 ? -1 : 1) * (s.p.throw_spec.speed >> 16));
+        EXPECT_EQ(s.objects[0].x_step, (flags != 0 ? -1 : 1) * (s.p.throw_recipe.speed >> 16));
         EXPECT_EQ(s.ambient[0].mapping, s.tables.puff_b.mapping) << "the second puff record";
     }
 }

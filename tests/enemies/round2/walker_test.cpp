@@ -35,11 +35,11 @@ TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
     EXPECT_EQ(s.slot.vx, 0);
     EXPECT_EQ(s.until_phase(*h, s.slot, 16), static_cast<int>(s.p.throw_windup_time) + 1);
     ASSERT_EQ(s.objects.size(), 1u);
-    EXPECT_EQ(s.objects[0].x, 200 + s.p.throw_spec.throw_offsets.dx(true));
-    EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_spec.throw_offsets.dy(true) + s.p.throw_spec.throw_offsets.b[0]);
-    EXPECT_EQ(s.objects[0].x_step, -(s.p.throw_spec.speed >> 16));
+    EXPECT_EQ(s.objects[0].x, 200 + s.p.throw_recipe.throw_offsets.dx(true));
+    EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_recipe.throw_offsets.dy(true) + s.p.throw_recipe.throw_offsets.b[0]);
+    EXPECT_EQ(s.objects[0].x_step, -(s.p.throw_recipe.speed >> 16));
     EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), 1u) << "the puff";
-    EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.throw_spec.sound) }));
+    EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.throw_recipe.sound) }));
     EXPECT_EQ(s.slot.box_id, s.p.throw_pose + 1) << "the release pose";
     EXPECT_EQ(s.until_phase(*h, s.slot, 20), static_cast<int>(s.p.throw_hold_time));
     EXPECT_EQ(s.slot.box_id, s.p.throw_pose);
@@ -97,7 +97,7 @@ TEST(WalkingThrower, HighThrowAtAnAttackAboveOnThePlayersSide) {
         EXPECT_EQ(s.slot.box_id, s.p.high_throw_pose);
         EXPECT_EQ(s.until_phase(*h, s.slot, 28), static_cast<int>(s.p.high_throw_windup_time) + 1) << c.name;
         ASSERT_EQ(s.objects.size(), 1u);
-        EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_spec.throw_offsets.dy(true) + s.p.throw_spec.throw_offsets.b[1])
+        EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_recipe.throw_offsets.dy(true) + s.p.throw_recipe.throw_offsets.b[1])
             << "the high throw's extra offset";
     }
 }
