@@ -1,5 +1,6 @@
 #include "section_combat/registry.h"
 
+#include "bosses/boss_parts.h"
 #include "bosses/factory.h"
 #include "combat/boss_record.h"
 #include "enemies/forest/forest.h"
@@ -37,6 +38,7 @@ Result<enemies::HandlerRegistry> build_handler_registry(rom::RomBytes rom, stage
     enemies::HandlerRegistry registry;
     for (auto registration : REGISTRATIONS)
         TRY(registration(rom, id, registry));
+    TRY(bosses::register_boss_part_handlers(rom, id, registry));
     if (TRY(combat::section_boss_record(rom, id)))
         registry.set_boss(TRY(bosses::boss_handler_for_round(rom, id, id.round_index())));
     return registry;

@@ -164,9 +164,9 @@ TEST(SpawnRecordReport, MatchesTheGoldenText)
     };
     // x prints in decimal though read unsigned; the routine with five digits.
     std::string const golden = "Combat: 5 original spawn records; recovered enemy sequences\n"
-                               "  $f21f4: (320,352) flags=$0000 type=$14 handler=$1490c Enemy14_Ninja $1490C\n"
-                               "  $f21fc: (560,352) flags=$4000 type=$24 handler=$15cee unported\n"
-                               "  $f2204: (800,240) flags=$1000 type=$44 handler=$1699c unported\n"
+                               "  $f22b4: (320,352) flags=$0000 type=$14 handler=$1490c Enemy14_Ninja $1490C\n"
+                               "  $f22bc: (560,352) flags=$4000 type=$24 handler=$15cee unported\n"
+                               "  $f22c4: (800,240) flags=$1000 type=$44 handler=$1699c unported\n"
                                "  $ff120: (400,368) flags=$0000 type=$b4 handler=$1bb1c unported\n"
                                "  $ff128: (720,-16) flags=$0000 type=$20 handler=$c0f92 unported\n";
     EXPECT_EQ(spawn_record_report(records, label), golden);

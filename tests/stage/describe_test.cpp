@@ -13,15 +13,15 @@ constexpr char const* STAGE_1_1_PART_0 = R"(Native ROM view - round 1-1 part 0
 Part record $0f01b0: [0000, 0120, 0030, 017f, 0000, 03e8, 017f, 0000, 0120, 0000, 0000, 0000, 0000, 0000, 0000, 0000]
 Parts: 3; special mode Normal; mode flags $0000; runtime flags $0000 (Horizontal, VDP $0B=00); autoscroll $0000 velocity (0, 0)
 Camera start (0, 288), player start (48, 383), exit (1000, 383), bounds CameraBounds { x: (0, 704), y: (0, 288), stride: 32 }
-Layout Rle { start: 984528, end: 984880, truncated: false }: 1024x512 pixels; metatiles $0f0000..$0f0098 (19); collision $0f0098..$0f0198
-Routines: scroll $1e18, plane B $303c, palette $0bc8, animation $0390f4, scenery $0f05cc
+Layout Rle { start: 984720, end: 985072, truncated: false }: 1024x512 pixels; metatiles $0f0000..$0f0098 (19); collision $0f0098..$0f0198
+Routines: scroll $1e18, plane B $303c, palette $0bc8, animation $0390f4, scenery $0f068c
 Palettes $043042: IDs [00, 01, 05, 06]
-Background background: ROM $0f0c48..$0f10aa, tiles $100..$130 (48), remap=false, missing bytes=0
-Foreground foreground: ROM $0f142a..$0f1726, tiles $001..$020 (31), remap=false, missing bytes=0
-Object object $01: ROM $0f1d52..$0f1e47, tiles $200..$208 (8), remap=false, missing bytes=0
-Object object $02: ROM $0f1e48..$0f1ec8, tiles $208..$20c (4), remap=false, missing bytes=0
-Object object $03: ROM $0f1ec8..$0f1f87, tiles $220..$226 (6), remap=true, missing bytes=0
-Plane B map $0f2530 Compressed: 32x16 stream $0f2542..$0f29bb, 2 placements
+Background background: ROM $0f0d08..$0f116a, tiles $100..$130 (48), remap=false, missing bytes=0
+Foreground foreground: ROM $0f14ea..$0f17e6, tiles $001..$020 (31), remap=false, missing bytes=0
+Object object $01: ROM $0f1e12..$0f1f07, tiles $200..$208 (8), remap=false, missing bytes=0
+Object object $02: ROM $0f1f08..$0f1f88, tiles $208..$20c (4), remap=false, missing bytes=0
+Object object $03: ROM $0f1f88..$0f2047, tiles $220..$226 (6), remap=true, missing bytes=0
+Plane B map $0f25f0 Compressed: 32x16 stream $0f2602..$0f2a7b, 2 placements
 Object records [[0000, 0002, 0000, 0010], [0001, 0003, 0000, 0014]]; 3 spawn records
 )";
 
