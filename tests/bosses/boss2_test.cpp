@@ -327,7 +327,7 @@ TEST(Boss2Fight, TheSweepEndsInATeleportChosenByTheRandomWord)
         ASSERT_EQ(f.slot.phase, ph::TELEPORT);
         f.run_until(c.phase);
         EXPECT_EQ(f.slot.x, c.x) << c.random;
-        EXPECT_EQ(f.slot.y, data::ARENA_FLOOR_Y - 48);
+        EXPECT_EQ(f.slot.y, f.p.teleport_y);
     }
     // A random word of $8000 or more takes only the low byte of the target.
     Fight f;
@@ -543,7 +543,8 @@ TEST(Boss2Children, AShotBelowTheFloorSplashesInTheTickItIsFired)
 
 TEST(Boss2Presentation, HealthPaletteOverAllLines)
 {
-    auto const p = fixture_boss2();
+    auto p = fixture_boss2();
+    p.start_health = 10;
     std::vector<GameSignal> out;
     boss2::show_health_palette(p, out, p.start_health + 1);
     ASSERT_EQ(out.size(), 4u);

@@ -9,12 +9,16 @@ namespace {
 
 TEST(BossHandlerFactory, ChecksTheRoundIndex)
 {
-    // Round 1's boss is built; the rounds whose boss is not built give no handler.
+    // The bosses of rounds 1 and 2 are built; the rounds whose boss is not built give no handler.
     auto first = boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, 0);
     ASSERT_TRUE(first) << first.error();
     ASSERT_NE(*first, nullptr);
     EXPECT_EQ((*first)->name(), "Boss1 $2A518");
-    for (std::uint64_t i = 1; i < 8; ++i) {
+    auto second = boss_handler_for_round(fixture::default_fixture(), { 2, 3, 1 }, 1);
+    ASSERT_TRUE(second) << second.error();
+    ASSERT_NE(*second, nullptr);
+    EXPECT_EQ((*second)->name(), "Boss2 $2B104");
+    for (std::uint64_t i = 2; i < 8; ++i) {
         auto handler = boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, i);
         ASSERT_TRUE(handler) << i << ": " << handler.error();
         EXPECT_EQ(*handler, nullptr) << i;
