@@ -54,10 +54,10 @@ TEST(HydraLoader, ReadsTheFixture)
     auto const p = fixture_params();
     EXPECT_EQ(p.action_lists[0], std::vector<std::uint8_t>(data::LIST_0.begin(), data::LIST_0.end()));
     EXPECT_EQ(p.action_lists[1], std::vector<std::uint8_t>(data::LIST_1.begin(), data::LIST_1.end()));
-    EXPECT_EQ(p.body_box, (MappingBox { -40, -24, 24, 32 }));
+    EXPECT_EQ(p.body_box, (MappingBox { -40, -128, 24, 90 }));
     EXPECT_EQ(p.body.mapping, data::BODY_MAPPING);
     EXPECT_EQ(p.head, (HydraObjectRecord { 0, 200, data::HEAD_ATTRIBUTE, data::HEAD_MAPPING, 3, 0 }));
-    EXPECT_EQ(p.part_a, (HydraObjectRecord { -20, -160, 0x2000, data::ZONE_MAPPING, 2, 0 }));
+    EXPECT_EQ(p.part_a, (HydraObjectRecord { -20, -300, 0x2000, data::ZONE_MAPPING, 2, 0 }));
     EXPECT_EQ(p.flames[1], (FlameMotion { -0x28000, -0x18000, 0, 0x1000, -32, -16 }));
     EXPECT_EQ(p.walk_limit, data::WALK_LIMIT * ONE);
     EXPECT_EQ(p.head_debris_dx, -8);
@@ -289,7 +289,7 @@ TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
     f.tick();
     auto const w = f.work();
     EXPECT_EQ(f.boss().health, data::HEALTH_MINUS_ONE + 1);
-    EXPECT_EQ(f.boss().explicit_box, (combat::BoxOffset { -40, -24, 24, 32 }));
+    EXPECT_EQ(f.boss().explicit_box, (combat::BoxOffset { -40, -128, 24, 90 }));
     EXPECT_EQ(f.boss().phase, ph::WALK);
     EXPECT_EQ(w.head_state, head_state::HIDDEN);
     EXPECT_EQ(w.breath_state, breath_state::IDLE);
