@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quillon::bosses {
@@ -187,12 +188,15 @@ namespace hydra_part_scratch {
 inline constexpr std::size_t MODE = 0, FLIGHT_TIMER = 4, HIDDEN = 8;
 }
 
-class HydraHandler final : public enemies::EnemyHandler {
+// The boss and its parts are handlers of one shape: parameters read once, an
+// update, a hit class; motion and touch are theirs to do.
+template <class Params>
+class HydraHandlerOf final : public enemies::EnemyHandler {
 public:
-    explicit HydraHandler(HydraParams params)
+    explicit HydraHandlerOf(Params params)
         : m_params(std::move(params)) { }
 
-    HydraParams const& params() const { return m_params; }
+    Params const& params() const { return m_params; }
 
     std::string name() const override;
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
@@ -202,25 +206,19 @@ public:
     bool player_contact() const override { return false; }
 
 private:
-    HydraParams m_params;
+    Params m_params;
 };
 
-class HydraPartHandler final : public enemies::EnemyHandler {
-public:
-    explicit HydraPartHandler(HydraPartParams params)
-        : m_params(std::move(params)) { }
+using HydraHandler = HydraHandlerOf<HydraParams>;
+using HydraPartHandler = HydraHandlerOf<HydraPartParams>;
 
-    HydraPartParams const& params() const { return m_params; }
-
-    std::string name() const override;
-    void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-                assets::CollisionMap const& terrain) const override;
-    std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
-    bool engine_motion() const override { return false; }
-    bool player_contact() const override { return false; }
-
-private:
-    HydraPartParams m_params;
-};
+template <> std::string HydraHandler::name() const;
+template <> std::string HydraPartHandler::name() const;
+template <> void HydraHandler::update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
+                                      assets::CollisionMap const&) const;
+template <> void HydraPartHandler::update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
+                                          assets::CollisionMap const&) const;
+template <> std::uint8_t HydraHandler::hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const;
+template <> std::uint8_t HydraPartHandler::hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const;
 
 } // namespace quillon::bosses

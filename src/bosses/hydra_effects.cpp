@@ -6,7 +6,6 @@
 
 #include "enemies/spawners.h"
 
-#include <cstdlib>
 
 namespace quillon::bosses::hydra {
 
@@ -23,7 +22,6 @@ constexpr std::uint32_t REST_PATCH = 0x2D920;
 constexpr std::uint16_t CHARGE_COLOUR = 0x0FA7;
 constexpr std::uint8_t BREATH_LINE = 2;
 constexpr std::size_t BREATH_OBJECT_LIMIT = 8;
-constexpr std::int32_t VIEW_MARGIN = 96;
 constexpr std::uint8_t BEAM_FIRST_LINE = 144;
 constexpr std::uint8_t BEAM_LINES = 32;
 
@@ -37,27 +35,6 @@ std::int32_t fade_steps_left(Palette const& colours)
         most = std::max(most, 15 - 2 * low);
     }
     return most;
-}
-
-// An object that lives one tick on the instance's layer; the player's weapons pass through it.
-combat::CombatObject boss_object(std::uint16_t mapping, std::int32_t x, std::int32_t y, std::uint8_t power)
-{
-    combat::CombatObject object;
-    object.mapping = mapping;
-    object.x = x;
-    object.y = y;
-    object.power = power;
-    object.lifetime = 1;
-    object.active = 1;
-    object.hostile = 1;
-    return object;
-}
-
-bool outside_view(enemies::EnemyCtx const& ctx, std::int32_t x, std::int32_t y)
-{
-    return x <= std::int64_t { ctx.camera_x } + ctx.view_left - VIEW_MARGIN
-        || x >= std::int64_t { ctx.camera_x } + ctx.view_right + VIEW_MARGIN
-        || std::llabs(std::int64_t { ctx.camera_y } - y + 112) > 255;
 }
 
 } // namespace
@@ -203,7 +180,7 @@ void Tick::fire()
     w.recoil = p.recoil_ticks;
     sound_from_list(p.breath_start_sound_index);
 
-    auto breath = boss_object(p.breath.mapping, p.breath.dx, p.breath.dy, p.breath.contact);
+    auto breath = one_tick_object(p.breath.mapping, p.breath.dx, p.breath.dy, p.breath.contact);
     breath.lifetime = p.flicker_ticks;
     if (!enemies::spawn_combat_object(ctx, breath, BREATH_OBJECT_LIMIT)) {
         w.set_flag(HydraWork::BREATHING, false);
@@ -319,12 +296,12 @@ void Tick::shove_boxes()
 void Tick::push_objects()
 {
     for (auto const* part : { &p.part_a, &p.part_b, &p.part_c }) {
-        auto zone = boss_object(part->mapping, add(slot.x, part->dx), add(slot.y, part->dy), part->contact);
+        auto zone = one_tick_object(part->mapping, add(slot.x, part->dx), add(slot.y, part->dy), part->contact);
         zone.body_contact = 1; // the body hurts like an enemy's body
         enemies::push_combat_object(ctx, zone);
     }
     if (head_was_hidden) return;
-    auto head = boss_object(p.head_mapping, whole(w.head_x), whole(w.head_y), p.head.contact);
+    auto head = one_tick_object(p.head_mapping, whole(w.head_x), whole(w.head_y), p.head.contact);
     head.vx = (p.head.attribute & 0x0800) != 0 ? -1 : 0;
     enemies::push_combat_object(ctx, head);
 }

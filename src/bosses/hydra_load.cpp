@@ -199,8 +199,10 @@ Result<std::shared_ptr<enemies::EnemyHandler const>> new_hydra_part_handler(RomB
         std::make_shared<HydraPartHandler>(TRY(load_hydra_part_params(rom))));
 }
 
+template <>
 std::string HydraHandler::name() const { return fmt::format("Boss3_Hydra ${:05X}", HYDRA_ROUTINE); }
 
+template <>
 std::string HydraPartHandler::name() const { return fmt::format("Boss3_Hydra ${:05X} part", HYDRA_ROUTINE); }
 
 } // namespace quillon::bosses

@@ -4,7 +4,6 @@
 
 #include "bosses/hydra_tick.h"
 
-#include <cstdlib>
 
 namespace quillon::bosses {
 
@@ -16,7 +15,6 @@ using hydra::ONE;
 using hydra::whole;
 namespace sc = hydra_part_scratch;
 
-constexpr std::int32_t VIEW_MARGIN = 96;
 constexpr std::uint16_t HEAD_FLIP = 0x0800;
 constexpr std::uint8_t SNAPSHOT_GONE_LAYER = 2;
 
@@ -31,20 +29,6 @@ void remove(EnemySlot& slot)
     slot.defeat_running = 0;
     slot.box_id = 0;
     slot.vx = slot.vy = slot.ax = slot.ay = 0;
-}
-
-// A sprite for one tick that does no touch damage.
-void spawn_part_sprite(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power)
-{
-    combat::CombatObject sprite;
-    sprite.x = x;
-    sprite.y = y;
-    sprite.mapping = mapping;
-    sprite.power = power;
-    sprite.lifetime = 1;
-    sprite.active = 1;
-    sprite.hostile = 1;
-    enemies::push_combat_object(ctx, sprite);
 }
 
 void fly(HydraPartParams const& p, EnemyCtx& ctx, EnemySlot& slot)
@@ -63,14 +47,12 @@ void fly(HydraPartParams const& p, EnemyCtx& ctx, EnemySlot& slot)
         slot.attr_override = static_cast<std::uint16_t>((*slot.attr_override & 0x7FFF) | (layer << 15));
 
     bool const hidden = slot.scratch.get<sc::HIDDEN, std::uint8_t>() != 0;
-    bool const in_view = slot.x > std::int64_t { ctx.camera_x } + ctx.view_left - VIEW_MARGIN
-        && slot.x < std::int64_t { ctx.camera_x } + ctx.view_right + VIEW_MARGIN
-        && std::llabs(std::int64_t { ctx.camera_y } - slot.y + 112) <= 255;
-    if (hidden || !in_view) {
+    if (hidden || hydra::outside_view(ctx, slot.x, slot.y)) {
         remove(slot);
         return;
     }
-    spawn_part_sprite(ctx, slot.x, slot.y, p.flame.mapping, p.flame.contact);
+    // The flame's sprite, on the layer of its flight.
+    enemies::push_combat_object(ctx, hydra::one_tick_object(p.flame.mapping, slot.x, slot.y, p.flame.contact));
     ctx.combat_objects.back().layer = layer;
 }
 
@@ -115,6 +97,7 @@ void follow(HydraPartParams const& p, EnemyCtx const& ctx, EnemySlot& slot, Hydr
 
 } // namespace
 
+template <>
 void HydraPartHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                               assets::CollisionMap const&) const
 {
@@ -133,6 +116,7 @@ void HydraPartHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecor
     follow(m_params, ctx, slot, hydra_work_from_scratch(ctx.parents[*slot.parent].scratch), mode);
 }
 
+template <>
 std::uint8_t HydraPartHandler::hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     switch (slot.scratch.get<sc::MODE, std::uint32_t>()) {

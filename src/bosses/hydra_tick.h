@@ -8,6 +8,7 @@
 #include "enemies/ctx.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 
 namespace quillon::bosses::hydra {
@@ -32,6 +33,29 @@ inline std::int64_t mouth_sway(enemies::EnemyCtx const& ctx, std::uint16_t wave_
 {
     auto const c = cosine(ctx, (wave_phase / 2u) & 1023u);
     return std::int64_t { c } * 16 + (c & ~3);
+}
+
+// An enemy object that lives one tick; the player's weapons pass through it.
+inline combat::CombatObject one_tick_object(std::uint16_t mapping, std::int32_t x, std::int32_t y, std::uint8_t power)
+{
+    combat::CombatObject object;
+    object.mapping = mapping;
+    object.x = x;
+    object.y = y;
+    object.power = power;
+    object.lifetime = 1;
+    object.active = 1;
+    object.hostile = 1;
+    return object;
+}
+
+// Beyond 96 pixels left or right of the view, or 256 above or below its middle.
+inline bool outside_view(enemies::EnemyCtx const& ctx, std::int32_t x, std::int32_t y)
+{
+    constexpr std::int32_t MARGIN = 96;
+    return x <= std::int64_t { ctx.camera_x } + ctx.view_left - MARGIN
+        || x >= std::int64_t { ctx.camera_x } + ctx.view_right + MARGIN
+        || std::llabs(std::int64_t { ctx.camera_y } - y + 112) > 255;
 }
 
 struct Tick {

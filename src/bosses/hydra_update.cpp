@@ -399,6 +399,7 @@ void Tick::phase_step()
 
 } // namespace hydra
 
+template <>
 void HydraHandler::update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const&) const
 {
@@ -425,6 +426,7 @@ void HydraHandler::update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::Spawn
     store_hydra_work(t.w, slot);
 }
 
+template <>
 std::uint8_t HydraHandler::hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     auto const w = load_hydra_work(slot);

@@ -137,33 +137,12 @@ TEST(HydraLoader, NamesAndTheFactory)
 
 TEST(HydraWorkRecord, RoundTripsThroughTheSlot)
 {
-    HydraWork w;
-    w.body_x = -0x12345;
-    w.body_y = 0x7FFF0001;
-    w.wave_phase = 0xFFF8;
-    w.wave_step = 48;
-    w.head_x = 0x01020304;
-    w.head_y = -1;
-    w.head_state = 72;
-    w.head_count = 3;
-    w.head_timer = -5;
-    w.breath_state = 84;
-    w.lift = 6;
-    w.recoil = 9;
-    w.flags = 5;
-    w.fade = 17;
-    w.speed_x = -2;
-    w.speed_y = 0x3000;
-    w.timer = -1;
-    w.charge = 63;
-    w.cursor = 0x4003;
-    w.hurt_count = 0xFFFF;
-    w.flicker = 255;
-    w.beam = -1;
-    w.shake_index = 14;
-    w.anim_count = 200;
-    w.fire_count = 47;
-    w.cycle_count = 7;
+    HydraWork const w { .body_x = -0x12345, .body_y = 0x7FFF0001, .wave_phase = 0xFFF8, .wave_step = 48,
+                        .head_x = 0x01020304, .head_y = -1, .head_state = 72, .head_count = 3, .head_timer = -5,
+                        .breath_state = 84, .lift = 6, .recoil = 9, .flags = 5, .fade = 17, .speed_x = -2,
+                        .speed_y = 0x3000, .timer = -1, .charge = 63, .cursor = 0x4003, .hurt_count = 0xFFFF,
+                        .flicker = 255, .beam = -1, .shake_index = 14, .anim_count = 200, .fire_count = 47,
+                        .cycle_count = 7 };
 
     EnemySlot slot;
     slot.home_y = 0x12340000; // bytes the record does not own stay
