@@ -162,12 +162,13 @@ void Tick::charge_tick()
 
     auto const a = (w.wave_phase / 2u) & 1023u;
     auto const ox = wrap32((std::int64_t { p.breath_origin.dx } * ONE + w.body_x - mouth_sway(ctx, w.wave_phase)) >> 16);
+    auto const spark_x = add(ox, -48);
     if (w.charge % 4 == 0) {
-        auto const oy = wrap32(((std::int64_t { w.lift } + p.breath_origin.dy) * ONE + w.body_y
-                                + std::int64_t { sine(ctx, a) } * 4 + 0x1100000) >> 16) + 24;
-        enemies::spawn_scatter_particle(ctx, add(ox, -48), oy, 2);
+        auto const oy = add(wrap32(((std::int64_t { w.lift } + p.breath_origin.dy) * ONE + w.body_y
+                                    + std::int64_t { sine(ctx, a) } * 4 + 0x1100000) >> 16), 24);
+        enemies::spawn_scatter_particle(ctx, spark_x, oy, 2);
     }
-    if (static_cast<std::uint16_t>(ox - 48) >= static_cast<std::uint16_t>(ctx.player_x))
+    if (static_cast<std::uint16_t>(spark_x) >= static_cast<std::uint16_t>(ctx.player_x))
         signal(GameSignal::push_player(1));
 }
 
@@ -257,19 +258,19 @@ void Tick::post_step()
     GameSignal::RowScroll rows {};
     std::uint16_t t = w.wave_phase;
     for (auto& h : rows) {
-        h = static_cast<std::int16_t>(whole(w.body_x) + (sine(ctx, (t / 2u) & 1023u) >> 12) - ctx.camera_x);
+        h = static_cast<std::int16_t>(std::int64_t { whole(w.body_x) } + (sine(ctx, (t / 2u) & 1023u) >> 12) - ctx.camera_x);
         t = static_cast<std::uint16_t>(t + w.wave_step);
     }
     GameSignal::ColumnScroll columns {};
     for (std::size_t k = 0; k < columns.size(); ++k) {
         auto const s = sine(ctx, w.wave_phase + 128u + 32u * static_cast<std::uint32_t>(k)) >> 12;
-        columns[k] = static_cast<std::int16_t>(s + ctx.camera_y - whole(w.body_y) - BODY_TO_SLOT_Y);
+        columns[k] = static_cast<std::int16_t>(std::int64_t { s } + ctx.camera_y - whole(w.body_y) - BODY_TO_SLOT_Y);
     }
     signal(GameSignal::column_scroll(1, rows, columns));
 
     w.wave_phase = static_cast<std::uint16_t>(w.wave_phase + 8);
     slot.x = whole(w.body_x);
-    slot.y = whole(w.body_y) + BODY_TO_SLOT_Y;
+    slot.y = add(whole(w.body_y), BODY_TO_SLOT_Y);
 }
 
 void Tick::patch_animation()
