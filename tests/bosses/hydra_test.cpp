@@ -289,6 +289,13 @@ TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
     EXPECT_EQ(std::pair(f.boss().x, f.boss().y), std::pair(data::START_X - 1, data::START_Y + 272));
     EXPECT_EQ(f.count(SignalKind::ColumnScroll), 2u);
     EXPECT_EQ(f.count(SignalKind::ShoveBox), 3u);
+    // The first neck scroll: the body's x on every line, swayed by the wave, and the body's lines 272 up.
+    auto const scroll = f.of(SignalKind::ColumnScroll).front();
+    auto const& sine = f.h.tables.sine_table;
+    EXPECT_EQ(scroll.row_scroll()[0], data::START_X - 1 + (sine[0] >> 12));
+    EXPECT_EQ(scroll.row_scroll()[27], data::START_X - 1 + (sine[(27 * 16 / 2) & 1023] >> 12));
+    EXPECT_EQ(scroll.column_scroll()[0], (sine[128] >> 12) - data::START_Y - 272);
+    EXPECT_EQ(scroll.column_scroll()[19], (sine[128 + 32 * 19] >> 12) - data::START_Y - 272);
 }
 
 TEST(HydraParts, FollowTheBodyOneTickLate)
@@ -361,6 +368,7 @@ TEST(HydraParts, FlamesFlyLeaveSpritesAndGoOffView)
     f.tick(&p);
     EXPECT_EQ(f.boss().phase, ph::HEAD_ATTACK); // the flames do not end the call
     EXPECT_EQ(f.work().fire_count, 47 - 2);
+    EXPECT_EQ(std::ranges::count(f.patches(), p.fire_patches[2]), 2); // the last fire patch while the count is 32 or more
     EXPECT_EQ(f.sounds.front(), f.h.tables.sound_list[data::FLAME_SOUND_INDEX]);
     ASSERT_EQ(f.slots.size(), 8u);
     auto const& first = f.slots[5];
@@ -509,7 +517,7 @@ TEST(HydraBody, AHitFlashesPatchesAndFades)
     EXPECT_EQ(f.boss().phase, ph::HURT);
     ASSERT_FALSE(f.of(SignalKind::Palette).empty());
     auto const flash = f.of(SignalKind::Palette).front().palette_op();
-    EXPECT_EQ(flash.kind(), PaletteOpKind::FillLine);
+    EXPECT_EQ(std::tuple(flash.kind(), flash.colour(), flash.line()), std::tuple(PaletteOpKind::FillLine, 0x0FFF, 1));
     EXPECT_EQ(f.patches().front(), 0x2D8D6u);
     auto w = f.work();
     EXPECT_EQ(w.fade, 2); // one post-step while hurt
