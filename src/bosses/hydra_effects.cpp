@@ -161,7 +161,8 @@ void Tick::charge_tick()
     if (static_cast<std::int64_t>(w.charge) == p.breath_sound_at) sound_from_list(p.breath_sound_index);
 
     auto const a = (w.wave_phase / 2u) & 1023u;
-    auto const ox = wrap32((std::int64_t { p.breath_origin.dx } * ONE + w.body_x - mouth_sway(ctx, w.wave_phase)) >> 16);
+    auto const ox
+        = wrap32((std::int64_t { p.breath_origin.dx } * ONE + w.body_x - mouth_sway(ctx, w.wave_phase)) >> 16);
     auto const spark_x = add(ox, -48);
     if (w.charge % 4 == 0) {
         auto const oy = add(wrap32(((std::int64_t { w.lift } + p.breath_origin.dy) * ONE + w.body_y
@@ -204,7 +205,8 @@ void Tick::beam_lines(std::int8_t step)
     auto const n = p.beam_widths[static_cast<std::uint8_t>(step) & 31u];
     if (n == 0) return;
     auto const m = std::min<std::uint8_t>(n, BEAM_LINES);
-    signal(GameSignal::line_scroll_fill(static_cast<std::uint8_t>(BEAM_FIRST_LINE + (BEAM_LINES - m) / 2), m, 0, 0xFF00));
+    auto const first = static_cast<std::uint8_t>(BEAM_FIRST_LINE + (BEAM_LINES - m) / 2);
+    signal(GameSignal::line_scroll_fill(first, m, 0, 0xFF00));
 }
 
 void Tick::beam_tick()
@@ -258,7 +260,8 @@ void Tick::post_step()
     GameSignal::RowScroll rows {};
     std::uint16_t t = w.wave_phase;
     for (auto& h : rows) {
-        h = static_cast<std::int16_t>(std::int64_t { whole(w.body_x) } + (sine(ctx, (t / 2u) & 1023u) >> 12) - ctx.camera_x);
+        auto const sway = sine(ctx, (t / 2u) & 1023u) >> 12;
+        h = static_cast<std::int16_t>(std::int64_t { whole(w.body_x) } + sway - ctx.camera_x);
         t = static_cast<std::uint16_t>(t + w.wave_step);
     }
     GameSignal::ColumnScroll columns {};

@@ -21,7 +21,10 @@ constexpr std::array<std::uint64_t, 3> FLAME_RECORDS = { 0x2CAFE, 0x2CB0E, 0x2CB
 constexpr std::array<std::uint64_t, 3> FIRE_PATCH_POINTERS = { 0x2D066, 0x2D06A, 0x2D06E };
 
 Result<std::uint8_t> low_byte(RomBytes rom, std::uint64_t word_at) { return rom::read_byte(rom, word_at + 1); }
-Result<std::int32_t> long_i32(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_long(rom, at))); }
+Result<std::int32_t> long_i32(RomBytes rom, std::uint64_t at)
+{
+    return static_cast<std::int32_t>(TRY(rom::read_long(rom, at)));
+}
 
 // Up to and including the first byte with bit 7 set, or 33 bytes without one.
 Result<std::vector<std::uint8_t>> read_action_list(RomBytes rom, std::uint64_t pointer)
@@ -78,7 +81,9 @@ Result<MappingBox> read_verified_mapping_box(RomBytes rom, std::uint16_t mapping
 {
     if (mapping > LAST_VERIFIED_MAPPING) return fail("combat mapping outside verified table");
     auto const header = TRY(rom::read_sprite_mapping(rom, mapping)).header;
-    return MappingBox { static_cast<std::int8_t>(header[0]), static_cast<std::int8_t>(header[1]), header[2], header[3] };
+    // Offsets are signed bytes, half sizes unsigned.
+    return MappingBox { static_cast<std::int8_t>(header[0]), static_cast<std::int8_t>(header[1]), header[2],
+                        header[3] };
 }
 
 Result<LevelTable> read_hydra_word4(RomBytes rom, std::uint64_t at)

@@ -90,6 +90,13 @@ void walk_slot(Slot& slot, Work& w)
     packed(w.cycle_count, slot.spare_word, 24, 0xFF);
 }
 
+// A new whole-pixel part for a 16.16 value, its fraction kept.
+std::int32_t with_whole_part(std::int32_t value, std::int64_t pixels)
+{
+    auto const fraction = static_cast<std::uint32_t>(value) & 0xFFFFu;
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(pixels) << 16) | fraction);
+}
+
 void freeze(EnemySlot& slot)
 {
     slot.state = enemies::STATE_DEFEATED;
@@ -135,7 +142,8 @@ void Tick::first_tick()
     slot.hurt_phase = ph::HURT;
     slot.defeat_phase = ph::DEFEATED;
     slot.box_id = 0;
-    slot.explicit_box = combat::BoxOffset { p.body_box.dx, p.body_box.dy, static_cast<std::int32_t>(p.body_box.half_width),
+    slot.explicit_box = combat::BoxOffset { p.body_box.dx, p.body_box.dy,
+                                            static_cast<std::int32_t>(p.body_box.half_width),
                                             static_cast<std::int32_t>(p.body_box.half_height) };
     slot.facing_left = 0;
 
@@ -229,7 +237,7 @@ bool Tick::act(std::uint8_t code)
         auto target = std::int64_t { ctx.player_x } - p.approach_gap;
         if (target < 0) target = p.approach_min;
         auto const x = std::min<std::int64_t>(whole(p.walk_limit), target) - ctx.camera_x;
-        w.body_x = static_cast<std::int32_t>((static_cast<std::uint32_t>(x) << 16) | (static_cast<std::uint32_t>(w.body_x) & 0xFFFFu));
+        w.body_x = with_whole_part(w.body_x, x);
         sound_from_list(p.sound_index);
         debris(w.timer, slot.x, DEBRIS_X_OFFSET);
         return false;
@@ -310,7 +318,7 @@ void Tick::dive()
     w.body_y = add(w.body_y, w.speed_y);
     w.speed_y = add(w.speed_y, p.gravity);
     if (w.body_y >= p.dive_floor) {
-        w.body_x = static_cast<std::int32_t>((std::uint32_t { p.landing_x } << 16) | (static_cast<std::uint32_t>(w.body_x) & 0xFFFFu));
+        w.body_x = with_whole_part(w.body_x, p.landing_x);
         next_action();
     } else {
         w.body_x = add(w.body_x, std::int64_t { w.speed_x } * 16);

@@ -90,7 +90,8 @@ TEST(HydraLoader, EdgesOfTheLists)
     ASSERT_FALSE(seventeen);
     EXPECT_EQ(seventeen.error(), "unterminated Hydra patch list");
     // The same through the loader, from the first alternating list.
-    auto const loaded = load_boss3_hydra(fixture::Variant {}.write(FREE, longs(sixteen)).write(0x2CE7E, longs({ FREE })));
+    auto const loaded
+        = load_boss3_hydra(fixture::Variant {}.write(FREE, longs(sixteen)).write(0x2CE7E, longs({ FREE })));
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error(), "unterminated Hydra patch list");
 
@@ -211,7 +212,8 @@ struct Fight {
         h.ctx.extra_spawns.clear();
         h.ctx.parents.clear();
         for (auto const& s : slots)
-            h.ctx.parents.push_back({ s.scratch, s.x, s.y, static_cast<std::uint8_t>(s.live()), s.facing_left, s.layer });
+            h.ctx.parents.push_back(
+                { s.scratch, s.x, s.y, static_cast<std::uint8_t>(s.live()), s.facing_left, s.layer });
         h.ctx.live_count = 0;
         for (std::size_t i = 0; i < slots.size(); ++i) {
             if (!slots[i].live()) continue;
@@ -368,7 +370,8 @@ TEST(HydraParts, FlamesFlyLeaveSpritesAndGoOffView)
     f.tick(&p);
     EXPECT_EQ(f.boss().phase, ph::HEAD_ATTACK); // the flames do not end the call
     EXPECT_EQ(f.work().fire_count, 47 - 2);
-    EXPECT_EQ(std::ranges::count(f.patches(), p.fire_patches[2]), 2); // the last fire patch while the count is 32 or more
+    // The last fire patch while the count is 32 or more.
+    EXPECT_EQ(std::ranges::count(f.patches(), p.fire_patches[2]), 2);
     EXPECT_EQ(f.sounds.front(), f.h.tables.sound_list[data::FLAME_SOUND_INDEX]);
     ASSERT_EQ(f.slots.size(), 8u);
     auto const& first = f.slots[5];
@@ -675,7 +678,8 @@ TEST(HydraBody, DefeatRisesSinksAndClearsTheStageOnce)
             EXPECT_EQ(f.count(SignalKind::ShoveBox), 0u);
             auto const fill = f.of(SignalKind::PlaneFill);
             ASSERT_EQ(fill.size(), 1u);
-            EXPECT_EQ(std::tuple(fill[0].columns(), fill[0].rows(), fill[0].video_address()), std::tuple(64, 64, 0xE000));
+            EXPECT_EQ(std::tuple(fill[0].columns(), fill[0].rows(), fill[0].video_address()),
+                      std::tuple(64, 64, 0xE000));
         } else {
             shoves_after += f.count(SignalKind::ShoveBox) == 3 ? 0 : 1;
         }
