@@ -98,6 +98,8 @@ struct EnemyCtx {
     std::uint8_t enemy_tick_flag = 0;
     std::uint8_t projectile_damage = 0;
     std::uint8_t sound_event_16 = 0;
+    // The game options' level 0..3, which picks a boss's per-level parameters.
+    std::uint8_t difficulty = 0;
 
     // The layer of the instance being dispatched (0 without a snapshot).
     std::uint8_t current_layer() const;
