@@ -4,6 +4,10 @@
 #include "boot_screens/orvo_logo.h"
 #include "game/builders.h"
 #include "game/mode.h"
+#include "game/screens.h"
+#include "game_over/game_over.h"
+#include "pause/pause.h"
+#include "round_screens/round_screen.h"
 #include "options/options_screen.h"
 #include "title/title.h"
 #include "core/sample_rate.h"
@@ -118,6 +122,16 @@ Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, viewer::sc
 
 constexpr std::string_view NO_ROM_REPORT = "play is not available in this build: the ROM report is not built";
 
+// The screens the game hands over to: pause, round screens and game over.
+std::shared_ptr<game::GameScreens const> game_screens(std::shared_ptr<modes::SceneBuilders> const& builders)
+{
+    auto screens = std::make_shared<game::GameScreens>();
+    pause::add_pause(*screens, builders);
+    round_screens::add_round_screens(*screens, builders);
+    game_over::add_game_over(*screens, builders);
+    return screens;
+}
+
 // Every screen and the game this build holds, and the host that runs them from `first`.
 Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilders> const&)> const& first)
 {
@@ -126,8 +140,12 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     title::add_title(builders);
     options::add_options_screen(builders);
     game::add_game(builders);
+    auto const screens = game_screens(builders);
+    game::use_screens(builders, screens);
     PlayRun play;
-    play.host = std::make_unique<modes::Modes>(first(builders), *builders);
+    modes::ModePtr start = first(builders);
+    game::attach_screens(start.get(), screens);
+    play.host = std::make_unique<modes::Modes>(std::move(start), *builders);
     play.scenes = std::move(builders);
     return Scene(std::move(play));
 }
