@@ -241,7 +241,7 @@ TEST(GameOver, Picture)
     std::optional<modes::Transition> left;
     over.until_change(left);
     over.until_change(left);
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 30; ++i)
         over.press(0);
     play_screens_test::write_picture(*over.screen, "game_over.ppm");
 }

@@ -86,6 +86,8 @@ TEST(RoundScreen, ARoundEndRunsItsPhasesForTheirFixedTimes)
             scores.push_back(held(*screen).combat.score);
         if (!run.end && screen->phase() != last)
             run.changes.push_back({ run.updates, last = screen->phase() });
+        if (screen->phase() == Phase::Portrait)
+            EXPECT_TRUE(screen->has_portrait());
     }
     // Only the health bonus is earned: 3 x 500 goes in as 1000 and 500.
     int const tally = 2;
@@ -297,7 +299,14 @@ TEST(RoundScreen, Pictures)
     auto game_mode = play.game({ 1, 3, 0 });
     held(*game_mode).combat.score = 23400;
     auto clear = stage_clear(play, std::move(game_mode));
-    while (clear->phase() != Phase::TallyDone)
+    while (clear->phase() != Phase::Portrait)
+        clear->update(0, 0);
+    for (int i = 0; i < 20; ++i)
+        clear->update(0, 0);
+    play_screens_test::write_picture(*clear, "round_clear_portrait.ppm");
+    while (clear->phase() != Phase::Tally)
+        clear->update(0, 0);
+    for (int i = 0; i < 40; ++i)
         clear->update(0, 0);
     play_screens_test::write_picture(*clear, "round_clear.ppm");
 }
