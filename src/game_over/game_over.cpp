@@ -33,20 +33,6 @@ std::string_view as_text(std::vector<std::uint8_t> const& bytes)
     return { reinterpret_cast<char const*>(bytes.data()), bytes.size() };
 }
 
-void put(std::vector<std::uint8_t>& text, std::size_t at, std::string_view value)
-{
-    if (at <= text.size() && value.size() <= text.size() - at)
-        std::copy(value.begin(), value.end(), text.begin() + std::ptrdiff_t(at));
-}
-
-// Frame pieces above code 96 come from the window-frame symbol words.
-std::uint32_t choice_glyph(text::FontSet const& font, std::uint8_t c)
-{
-    if (c > 96)
-        return font.symbol_words[(c & 8) ? 8 : (c & 15)];
-    return font.font_map[c];
-}
-
 } // namespace
 
 std::optional<Texts> read_texts(rom::RomBytes rom)
@@ -74,7 +60,7 @@ RollingDigit rolling_digit(std::uint16_t timer)
 }
 
 GameOver::GameOver(modes::ModePtr held, Scenes scenes)
-    : m_held(std::move(held))
+    : HeldScreen(std::move(held))
     , m_scenes(std::move(scenes))
 {
     game::Game const* game = held_game();
@@ -90,15 +76,6 @@ modes::ModePtr GameOver::from_game(modes::ModePtr held, Scenes scenes)
 }
 
 game::Game* GameOver::held_game() { return game::game_of(m_held.get()); }
-
-void GameOver::queue_rom_byte(std::uint64_t at)
-{
-    game::Game const* game = held_game();
-    if (!game)
-        return;
-    if (auto byte = rom::read_byte(game->rom_bytes(), at))
-        m_sounds.push_back(*byte);
-}
 
 void GameOver::fade_out_to(Pending pending)
 {
@@ -251,9 +228,9 @@ void GameOver::draw_choice(render::Frame& frame, game::Game const& game) const
     std::vector<std::uint8_t> score_text = scores.characters;
     std::size_t const width = scores.width;
     if (18 <= score_text.size())
-        put(score_text, 10, text::fixed_digits(std::max(game.top_score, game.combat.score), 8));
+        text::write_chars(score_text, 10, text::fixed_digits(std::max(game.top_score, game.combat.score), 8));
     if (2 * width + 18 <= score_text.size())
-        put(score_text, 2 * width + 10, text::fixed_digits(game.combat.score, 8));
+        text::write_chars(score_text, 2 * width + 10, text::fixed_digits(game.combat.score, 8));
     auto const [sx, sy] = round_screens::text_origin(scores.video_address);
     text::draw_text(frame, font, as_text(score_text), sx - 4, sy + 4, scores.width, { std::nullopt, 1, BLACK });
     text::draw_text(frame, font, as_text(score_text), sx, sy, scores.width, { std::nullopt, 1, WHITE });
@@ -272,7 +249,7 @@ void GameOver::draw_choice(render::Frame& frame, game::Game const& game) const
             std::int64_t const y = cy + dy + 8 * std::int64_t(k / cw);
             if (y > 0x7FFFFFFF)
                 break;
-            text::draw_glyph(font, frame, choice_glyph(font, rows[k]), std::int32_t(x), std::int32_t(y),
+            text::draw_glyph(font, frame, text::window_glyph(font, rows[k]), std::int32_t(x), std::int32_t(y),
                 { std::nullopt, 1, colour });
         }
     }
@@ -337,14 +314,6 @@ void GameOver::menu_event(input::MenuEvent const& event)
     m_cursor = *row;
     if (click)
         m_pointer_buttons |= button_bit(Button::Start);
-}
-
-void GameOver::take_sound_commands(std::vector<std::uint8_t>& out) { modes::drain_wrapped_sounds(m_held.get(), m_sounds, out); }
-
-void GameOver::sound_signal(std::uint8_t signal)
-{
-    if (modes::RunningGame* running = game_mut())
-        modes::resync_music(*running, signal);
 }
 
 void add_game_over(game::GameScreens& screens, std::shared_ptr<modes::SceneBuilders> const& builders)

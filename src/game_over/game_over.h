@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "modes/factory.h"
+#include "modes/held_screen.h"
 #include "modes/mode.h"
 #include "render/fade.h"
 #include "text/text_block.h"
@@ -63,7 +64,7 @@ struct RollingDigit {
 };
 RollingDigit rolling_digit(std::uint16_t timer);
 
-class GameOver final : public modes::Mode {
+class GameOver final : public modes::HeldScreen {
 public:
     GameOver(modes::ModePtr held, Scenes scenes);
     // The game's Map function when the last life is lost.
@@ -73,12 +74,6 @@ public:
     void draw(render::Frame& frame) override;
     std::string_view name() const override { return "GameOver"; }
     void menu_event(input::MenuEvent const& event) override;
-    std::optional<game_types::GameOptions> options() const override { return modes::held_options(m_held.get()); }
-    void set_options(game_types::GameOptions const& options) override { modes::set_held_options(m_held.get(), options); }
-    void take_sound_commands(std::vector<std::uint8_t>& out) override;
-    modes::RunningGame const* game() const override { return m_held ? m_held->game() : nullptr; }
-    modes::RunningGame* game_mut() override { return m_held ? m_held->game_mut() : nullptr; }
-    void sound_signal(std::uint8_t signal) override;
 
     GameOverState state() const { return m_state; }
     std::uint16_t timer() const { return m_timer; }
@@ -88,7 +83,6 @@ public:
 
 private:
     game::Game* held_game();
-    void queue_rom_byte(std::uint64_t at);
     void fade_out_to(Pending pending);
     void choose(std::uint16_t pressed);
     std::optional<modes::Transition> leave();
@@ -96,9 +90,7 @@ private:
     void draw_choice(render::Frame& frame, game::Game const& game) const;
     void draw_countdown(render::Frame& frame, text::FontSet const& font) const;
 
-    modes::ModePtr m_held;
     Scenes m_scenes;
-    std::vector<std::uint8_t> m_sounds;
     std::optional<Texts> m_texts;
     GameOverState m_state = GameOverState::TitleFadingIn;
     Pending m_pending = Pending::Continue;

@@ -17,30 +17,10 @@ namespace {
 
 bool pressed_button(std::uint16_t pressed, Button button) { return (pressed & button_bit(button)) != 0; }
 
-void queue_rom_byte(std::vector<std::uint8_t>& queue, rom::RomBytes rom, std::uint64_t at)
-{
-    if (auto byte = rom::read_byte(rom, at))
-        queue.push_back(*byte);
-}
-
-// Frame pieces above code 96 come from the window-frame symbol words.
-std::uint32_t panel_glyph(text::FontSet const& font, std::uint8_t c)
-{
-    if (c > 96)
-        return font.symbol_words[(c & 8) ? 8 : (c & 15)];
-    return font.font_map[c];
-}
-
-void write_into(std::vector<std::uint8_t>& text, std::size_t at, std::string_view value)
-{
-    if (at <= text.size() && value.size() <= text.size() - at)
-        std::copy(value.begin(), value.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
 } // namespace
 
 Pause::Pause(modes::ModePtr held, Scenes scenes)
-    : m_held(std::move(held))
+    : HeldScreen(std::move(held))
     , m_scenes(std::move(scenes))
 {
     game::Game* game = held_game();
@@ -54,14 +34,14 @@ Pause::Pause(modes::ModePtr held, Scenes scenes)
     m_width = block->width;
     m_row = static_cast<std::uint16_t>(block->video_address + 0x5000u) / 128u;
     m_text.assign(block->characters.begin(), block->characters.begin() + std::ptrdiff_t(PANEL_ROWS * m_width));
-    write_into(m_text, 3 * std::size_t(m_width) + 19, text::fixed_digits(game->top_score, 8));
+    text::write_chars(m_text, 3 * std::size_t(m_width) + 19, text::fixed_digits(game->top_score, 8));
     for (std::size_t i = 0; i < NINJUTSU_COUNT; ++i) {
         std::uint64_t const at = NINJUTSU_NAMES + NINJUTSU_NAME_LENGTH * i;
         if (!rom::has_bytes(rom, at, NINJUTSU_NAME_LENGTH))
             break;
         m_names.emplace_back(rom.begin() + std::ptrdiff_t(at), rom.begin() + std::ptrdiff_t(at + NINJUTSU_NAME_LENGTH));
     }
-    queue_rom_byte(m_sounds, rom, OPEN_SOUND);
+    queue_rom_byte(OPEN_SOUND);
     m_state = PauseState::RollingDown;
 }
 
@@ -126,8 +106,7 @@ std::optional<modes::Transition> Pause::update(std::uint16_t, std::uint16_t pres
             --m_counter;
             break;
         }
-        if (game)
-            queue_rom_byte(m_sounds, game->rom_bytes(), RESUME_SOUND);
+        queue_rom_byte(RESUME_SOUND);
         return modes::Transition { modes::transition::Replace { std::move(m_held) } };
     }
     return std::nullopt;
@@ -181,7 +160,7 @@ void Pause::draw_panel(render::Frame& frame, game::Game const& game) const
     std::vector<std::uint8_t> shown = m_text;
     std::uint8_t const choice = game.combat.ninjutsu_byte;
     if (choice < m_names.size())
-        write_into(shown, 7 * std::size_t(m_width) + 1, m_names[choice]);
+        text::write_chars(shown, 7 * std::size_t(m_width) + 1, m_names[choice]);
 
     bool const rolling = m_state == PauseState::RollingDown || m_state == PauseState::RollingUp;
     std::uint32_t const rows = rolling && m_counter <= PANEL_ROWS ? m_counter : PANEL_ROWS;
@@ -190,7 +169,7 @@ void Pause::draw_panel(render::Frame& frame, game::Game const& game) const
     for (std::size_t k = 0; first + k < shown.size(); ++k) {
         std::int64_t const x = 8 * std::int64_t(k % m_width);
         std::int64_t const y = top + 8 * std::int64_t(k / m_width);
-        text::draw_glyph(font, frame, panel_glyph(font, shown[first + k]), int32_t(x), int32_t(y), style);
+        text::draw_glyph(font, frame, text::window_glyph(font, shown[first + k]), int32_t(x), int32_t(y), style);
     }
 
     std::string_view line;
@@ -234,14 +213,6 @@ void Pause::menu_event(input::MenuEvent const& event)
         m_pointer_buttons |= button_bit(Button::B);
     else if (y >= top && y <= top + 56)
         m_pointer_buttons |= button_bit(Button::Start);
-}
-
-void Pause::take_sound_commands(std::vector<std::uint8_t>& out) { modes::drain_wrapped_sounds(m_held.get(), m_sounds, out); }
-
-void Pause::sound_signal(std::uint8_t signal)
-{
-    if (modes::RunningGame* running = game_mut())
-        modes::resync_music(*running, signal);
 }
 
 void add_pause(game::GameScreens& screens, std::shared_ptr<modes::SceneBuilders> const& builders)

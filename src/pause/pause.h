@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "modes/factory.h"
+#include "modes/held_screen.h"
 #include "modes/mode.h"
 #include "text/text_block.h"
 
@@ -44,7 +45,7 @@ inline constexpr std::uint32_t PANEL_MIN_WIDTH = 5;
 inline constexpr std::string_view QUIT_LINE = "B: QUIT TO MENU";
 inline constexpr std::string_view QUIT_PROMPT = "QUIT TO MENU? C: YES  B: NO";
 
-class Pause final : public modes::Mode {
+class Pause final : public modes::HeldScreen {
 public:
     static constexpr double VOLUME = 0.3;
     static constexpr std::uint8_t ROLL_ROWS = 8;
@@ -59,13 +60,7 @@ public:
     std::string_view name() const override { return "Pause"; }
     void menu_event(input::MenuEvent const& event) override;
     bool wants_checkpoint() override { return m_state == PauseState::Quitting && m_counter == 0; }
-    std::optional<game_types::GameOptions> options() const override { return modes::held_options(m_held.get()); }
-    void set_options(game_types::GameOptions const& options) override { modes::set_held_options(m_held.get(), options); }
-    void take_sound_commands(std::vector<std::uint8_t>& out) override;
-    modes::RunningGame const* game() const override { return m_held ? m_held->game() : nullptr; }
-    modes::RunningGame* game_mut() override { return m_held ? m_held->game_mut() : nullptr; }
     double volume_scale() const override { return VOLUME; }
-    void sound_signal(std::uint8_t signal) override;
 
     PauseState state() const { return m_state; }
     std::uint8_t counter() const { return m_counter; }
@@ -80,11 +75,9 @@ private:
     void step_choice(std::uint16_t pressed);
     void draw_panel(render::Frame& frame, game::Game const& game) const;
 
-    modes::ModePtr m_held;
     Scenes m_scenes;
     std::vector<std::uint8_t> m_text;
     std::vector<std::string> m_names;
-    std::vector<std::uint8_t> m_sounds;
     std::uint32_t m_width = 0;
     std::uint32_t m_row = 0;
     std::uint16_t m_pointer_buttons = 0;

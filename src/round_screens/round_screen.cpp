@@ -54,10 +54,7 @@ void draw_block(render::Frame& frame, text::FontSet const& font, text::TextBlock
 
 void write_digits(std::vector<std::uint8_t>& text, std::size_t at, std::uint32_t value, std::size_t width)
 {
-    if (at > text.size() || width > text.size() - at)
-        return;
-    std::string const digits = text::fixed_digits(value, width);
-    std::copy(digits.begin(), digits.end(), text.begin() + std::ptrdiff_t(at));
+    text::write_chars(text, at, text::fixed_digits(value, width));
 }
 
 } // namespace
@@ -174,7 +171,7 @@ void CardArt::animate(rom::RomBytes rom, std::uint32_t t)
 }
 
 RoundScreen::RoundScreen(modes::ModePtr held, Scenes scenes, bool around_game)
-    : m_held(std::move(held))
+    : HeldScreen(std::move(held))
     , m_scenes(std::move(scenes))
     , m_around_game(around_game)
 {
@@ -220,14 +217,7 @@ std::string_view RoundScreen::name() const
     return "RoundClear";
 }
 
-void RoundScreen::queue_sound_row(std::uint8_t row)
-{
-    game::Game* game = held_game();
-    if (!game)
-        return;
-    if (auto byte = rom::read_byte(game->rom_bytes(), SOUND_ROWS + 16u * row))
-        m_sounds.push_back(*byte);
-}
+void RoundScreen::queue_sound_row(std::uint8_t row) { queue_rom_byte(SOUND_ROWS + 16u * row); }
 
 void RoundScreen::build_art(Phase phase, std::uint16_t timer)
 {
@@ -282,9 +272,8 @@ void RoundScreen::build_card()
 void RoundScreen::tally()
 {
     game::Game* game = held_game();
-    if (m_ticks % 8 == 0 && game)
-        if (auto byte = rom::read_byte(game->rom_bytes(), TALLY_SOUND))
-            m_sounds.push_back(*byte);
+    if (m_ticks % 8 == 0)
+        queue_rom_byte(TALLY_SOUND);
     auto bonus = std::find_if(m_bonuses.begin(), m_bonuses.end(), [](std::uint32_t b) { return b != 0; });
     if (bonus != m_bonuses.end() && game) {
         std::uint32_t const amount = std::min(*bonus, TALLY_STEP);
@@ -460,17 +449,6 @@ void RoundScreen::draw_clear(render::Frame& frame, game::Game const& game) const
     if (!m_perfect)
         count = std::size_t(shown.height >= 2 ? shown.height - 2 : 0) * shown.width;
     draw_block(frame, font, shown, count, 1, font.colours[1]);
-}
-
-void RoundScreen::take_sound_commands(std::vector<std::uint8_t>& out)
-{
-    modes::drain_wrapped_sounds(m_held.get(), m_sounds, out);
-}
-
-void RoundScreen::sound_signal(std::uint8_t signal)
-{
-    if (modes::RunningGame* running = game_mut())
-        modes::resync_music(*running, signal);
 }
 
 void add_round_screens(game::GameScreens& screens, std::shared_ptr<modes::SceneBuilders> const& builders)

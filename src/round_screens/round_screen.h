@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "modes/factory.h"
+#include "modes/held_screen.h"
 #include "modes/mode.h"
 #include "render/fade.h"
 #include "text/text_block.h"
@@ -90,7 +91,7 @@ struct CardArt {
 Result<CardArt> build_card_art(rom::RomBytes rom, std::uint32_t round_index);
 Result<vdp::Vdp> build_portrait(rom::RomBytes rom, std::uint32_t round);
 
-class RoundScreen final : public modes::Mode {
+class RoundScreen final : public modes::HeldScreen {
 public:
     // The game's Map function when its stage ends.
     static modes::ModePtr stage_clear(modes::ModePtr held, Scenes scenes);
@@ -100,12 +101,6 @@ public:
     std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed) override;
     void draw(render::Frame& frame) override;
     std::string_view name() const override;
-    std::optional<game_types::GameOptions> options() const override { return modes::held_options(m_held.get()); }
-    void set_options(game_types::GameOptions const& options) override { modes::set_held_options(m_held.get(), options); }
-    void take_sound_commands(std::vector<std::uint8_t>& out) override;
-    modes::RunningGame const* game() const override { return m_held ? m_held->game() : nullptr; }
-    modes::RunningGame* game_mut() override { return m_held ? m_held->game_mut() : nullptr; }
-    void sound_signal(std::uint8_t signal) override;
 
     Phase phase() const { return m_phase; }
     std::uint16_t timer() const { return m_timer; }
@@ -129,9 +124,7 @@ private:
     void draw_clear(render::Frame& frame, game::Game const& game) const;
     void draw_card(render::Frame& frame, game::Game const& game) const;
 
-    modes::ModePtr m_held;
     Scenes m_scenes;
-    std::vector<std::uint8_t> m_sounds;
     std::optional<text::TextBlock> m_clear_title, m_clear_tally, m_card_title, m_card_subtitle;
     std::unique_ptr<vdp::Vdp> m_portrait;
     std::unique_ptr<CardArt> m_card;
