@@ -30,5 +30,20 @@ TEST_F(PlayProgram, StartPausesAndStartInTheMenuResumes)
     EXPECT_GT(x(61), x(60));
 }
 
+// Paused on tick 31, B on tick 52 asks, C on tick 54 quits: fifteen updates later the title shows its menu.
+TEST_F(PlayProgram, QuittingFromThePauseMenuGoesToTheTitle)
+{
+    write("tape.txt", "0x2 * 30\n0x42\n0x2 * 20\n0x22\n0x2\n0x12\n0x2 * 40\n");
+    struct Case {
+        int frames;
+        char const* mode;
+    };
+    for (auto const& c : { Case { 68, "Pause" }, Case { 69, "Title" } }) {
+        auto const result = run(fmt::format("--headless --play --rom fx.bin --input-script tape.txt --frames {}", c.frames));
+        ASSERT_EQ(result.code, 0) << result.out;
+        EXPECT_NE(result.out.find(fmt::format("mode={}\n", c.mode)), std::string::npos) << c.frames << result.out;
+    }
+}
+
 } // namespace
 } // namespace quillon::test
