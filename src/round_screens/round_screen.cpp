@@ -121,14 +121,8 @@ Result<CardArt> build_card_art(rom::RomBytes rom, std::uint32_t i)
     }
     card->scroll = TRY(rom::read_word(rom, CARD_SCROLL + 4 * i));
 
-    // Every marker is read and counted before one entry is written: a set that
-    // does not fit the sprite table is left out whole.
     auto const mapping = TRY(rom::read_sprite_mapping(rom, CARD_MARKER_MAPPING));
-    struct Record {
-        std::int32_t x, y;
-        std::uint16_t attribute;
-    };
-    std::vector<Record> records;
+    std::vector<MarkerRecord> records;
     for (std::uint32_t s = 0; s <= i; ++s) {
         std::uint64_t const at = CARD_MARKERS + 8 * s;
         auto attribute = TRY(rom::read_word(rom, at + 4));
@@ -137,23 +131,31 @@ Result<CardArt> build_card_art(rom::RomBytes rom, std::uint32_t i)
             attribute = static_cast<std::uint16_t>(attribute + 0x2000);
         records.push_back({ TRY(rom::read_signed_word(rom, at)), TRY(rom::read_signed_word(rom, at + 2)), attribute });
     }
-    std::size_t const entries = records.size() * mapping.pieces.size();
-    if (entries > 0 && entries <= vdp::Vdp::SPRITE_COUNT) {
-        std::size_t entry = 0;
-        for (Record const& record : records) {
-            for (rom::SpritePiece const& piece : mapping.pieces) {
-                auto& sprite = vdp.sat[entry];
-                sprite[0] = static_cast<std::uint16_t>((record.y + piece.y_offset + 128) & 0x1FF);
-                sprite[1] = static_cast<std::uint16_t>((piece.width - 1) << 10 | (piece.height - 1) << 8 | (entry + 1));
-                sprite[2] = static_cast<std::uint16_t>(record.attribute + piece.attributes);
-                card->markers.push_back({ entry, record.x + piece.x_offset });
-                ++entry;
-            }
-        }
-        vdp.sat[entry - 1][1] &= 0xFF00;
-    }
+    card->markers = place_markers(vdp, mapping, records);
     card->animate(rom, 0);
     return std::move(*card);
+}
+
+std::vector<MarkerSprite> place_markers(vdp::Vdp& vdp, rom::SpriteMapping const& mapping,
+    std::span<MarkerRecord const> records)
+{
+    std::vector<MarkerSprite> markers;
+    std::size_t const entries = records.size() * mapping.pieces.size();
+    if (entries == 0 || entries > vdp::Vdp::SPRITE_COUNT)
+        return markers;
+    std::size_t entry = 0;
+    for (MarkerRecord const& record : records) {
+        for (rom::SpritePiece const& piece : mapping.pieces) {
+            auto& sprite = vdp.sat[entry];
+            sprite[0] = static_cast<std::uint16_t>((record.y + piece.y_offset + 128) & 0x1FF);
+            sprite[1] = static_cast<std::uint16_t>((piece.width - 1) << 10 | (piece.height - 1) << 8 | (entry + 1));
+            sprite[2] = static_cast<std::uint16_t>(record.attribute + piece.attributes);
+            markers.push_back({ entry, record.x + piece.x_offset });
+            ++entry;
+        }
+    }
+    vdp.sat[entry - 1][1] &= 0xFF00;
+    return markers;
 }
 
 void CardArt::animate(rom::RomBytes rom, std::uint32_t t)

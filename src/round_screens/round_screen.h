@@ -10,6 +10,7 @@
 #include "modes/held_screen.h"
 #include "modes/mode.h"
 #include "render/fade.h"
+#include "rom/reader.h"
 #include "text/text_block.h"
 #include "vdp/vdp.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quillon::round_screens {
@@ -77,6 +79,18 @@ struct MarkerSprite {
     std::size_t entry = 0;
     std::int32_t x = 0; // the record's x plus the piece's x offset
 };
+
+// A round's marker record: where on the map, and the attribute of its pieces.
+struct MarkerRecord {
+    std::int32_t x = 0, y = 0;
+    std::uint16_t attribute = 0;
+};
+
+// One sprite-table entry a piece of `mapping` for every record, linked in order
+// from entry 0. The whole set is counted first: when it would not fit the
+// sprite table, or the mapping has no pieces, nothing is written.
+std::vector<MarkerSprite> place_markers(vdp::Vdp& vdp, rom::SpriteMapping const& mapping,
+    std::span<MarkerRecord const> records);
 
 // The next round's card picture with its markers, and the scroll that moves both.
 struct CardArt {

@@ -122,6 +122,8 @@ TEST(RoundScreen, TheTallyGivesAtMostAThousandPointsATickWithATickSoundEveryEigh
     game.combat.ninjutsu_stock = 2;
     game.combat.score = 0;
     game.top_score = 10000;
+    game.extra_life = game::ExtraLife { 50000, 1000000 };
+    std::uint8_t const lives = game.combat.lives;
     auto screen = stage_clear(play, std::move(game_mode));
     while (screen->phase() != Phase::Tally)
         screen->update(0, 0);
@@ -143,6 +145,7 @@ TEST(RoundScreen, TheTallyGivesAtMostAThousandPointsATickWithATickSoundEveryEigh
     EXPECT_EQ(ticks, 103);
     EXPECT_EQ(held(*screen).combat.score, 102500u);
     EXPECT_EQ(held(*screen).top_score, 102500u) << "the tally raises the top score";
+    EXPECT_EQ(held(*screen).combat.lives, lives + 1) << "and passes the extra-life score once";
     EXPECT_NEAR(tick_sounds, 103 / 8, 1);
 }
 
@@ -234,6 +237,33 @@ TEST(RoundScreen, TheCardMarksEveryRoundSoFarWithTheComingOneALineUp)
     auto portrait = round_screens::build_portrait(fixture::default_fixture(), 7);
     ASSERT_FALSE(portrait);
     EXPECT_EQ(portrait.error(), "round clear has portraits only for rounds 1..6");
+}
+
+TEST(RoundScreen, MarkersThatWouldOverflowTheSpriteTableAreLeftOutWhole)
+{
+    rom::SpriteMapping wide;
+    wide.pieces.assign(12, rom::SpritePiece { 1, 1, 0, 0, 0x0001 });
+    std::vector<round_screens::MarkerRecord> const seven(7, { 10, 20, 0x8000 });
+    struct Case {
+        char const* name;
+        rom::SpriteMapping mapping;
+        std::size_t records;
+        std::size_t placed;
+    };
+    Case const cases[] = {
+        { "six rounds of twelve pieces fit in 72 entries", wide, 6, 72 },
+        { "seven rounds need 84 of the 80", wide, 7, 0 },
+        { "a mapping without pieces places nothing", rom::SpriteMapping {}, 7, 0 },
+    };
+    for (auto const& c : cases) {
+        vdp::Vdp vdp;
+        auto const markers = round_screens::place_markers(vdp, c.mapping, std::span(seven).first(c.records));
+        EXPECT_EQ(markers.size(), c.placed) << c.name;
+        if (c.placed == 0)
+            EXPECT_EQ(vdp.sat, vdp::Vdp {}.sat) << c.name;
+        else
+            EXPECT_EQ(vdp.sat[c.placed - 1][1] & 0xFF, 0) << c.name;
+    }
 }
 
 // A card whose art cannot be read still shows its texts over black.
