@@ -1,6 +1,7 @@
 #include "pause/play_fixture.h"
 
 #include "input/input.h"
+#include "modes/host.h"
 #include "support/bytes.h"
 
 namespace quillon {
@@ -244,6 +245,46 @@ TEST(GameOver, Picture)
     for (int i = 0; i < 30; ++i)
         over.press(0);
     play_screens_test::write_picture(*over.screen, "game_over.ppm");
+}
+
+} // namespace
+} // namespace quillon
+
+namespace quillon {
+namespace {
+
+// The running game asks the host for these screens itself: a stage end, a game over and the continue.
+TEST(GameOverUnderTheHost, TheGameHandsOverToTheRoundScreenAndTheGameOverScreen)
+{
+    Play play;
+    modes::Modes host(play.game({ 1, 1, 0 }), *play.builders);
+    host.tick(0, 0);
+    auto running = [&]() -> game::Game& {
+        return static_cast<game::GameSession*>(host.game_mut())->game();
+    };
+    running().requests |= game::REQUEST_STAGE_FINISHED;
+    host.tick(0, 0);
+    for (int i = 0; i < 14; ++i)
+        host.tick(0, 0);
+    EXPECT_EQ(host.name(), "Game");
+    EXPECT_EQ(running().stage, (stage::StageId { 1, 2, 0 }));
+
+    running().continues_left = 1;
+    running().game_over = true;
+    host.tick(0, 0);
+    EXPECT_EQ(host.name(), "GameOver");
+    for (int i = 0; i < 14; ++i)
+        host.tick(0, 0);
+    host.tick(START, START);
+    for (int i = 0; i < 14; ++i)
+        host.tick(0, 0);
+    EXPECT_EQ(host.name(), "RoundCard");
+    host.tick(START, START);
+    for (int i = 0; i < 60 && host.name() != "Game"; ++i)
+        host.tick(0, 0);
+    EXPECT_EQ(host.name(), "Game");
+    EXPECT_EQ(running().stage, (stage::StageId { 1, 2, 0 }));
+    EXPECT_EQ(running().continues_left, 0);
 }
 
 } // namespace
