@@ -2,6 +2,7 @@
 
 #include "bosses/boss1.h"
 #include "bosses/boss5.h"
+#include "bosses/boss6.h"
 #include "combat/boss_record.h"
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@ Result<BossHandler> boss_handler_for_round(rom::RomBytes rom, stage::StageId, st
         return fail(fmt::format("no boss handler for round index {}", round_index));
     if (round_index == 0) return new_boss1_handler(rom);
     if (round_index == 4) return load_boss5(rom);
+    if (round_index == 5) return new_boss6_handler(rom);
     return BossHandler {};
 }
 
