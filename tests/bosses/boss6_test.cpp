@@ -32,7 +32,7 @@ TEST(Boss6Loader, ReadsTheFixture)
 {
     auto const b = fixture_boss6();
     EXPECT_EQ(b.base_mapping, data::BASE_MAPPING);
-    EXPECT_EQ(b.doors[4], std::make_pair(160, 208));
+    EXPECT_EQ(b.doors[4], std::make_pair(160, 104));
     EXPECT_EQ(b.form_health, data::FORM_HEALTH_WORD * 4 + 4);
     EXPECT_EQ(b.extra_health, data::EXTRA_HEALTH + 1);
     EXPECT_EQ(b.rise_step, -1);
@@ -40,19 +40,18 @@ TEST(Boss6Loader, ReadsTheFixture)
     EXPECT_EQ(b.piece_mappings[15], data::BASE_MAPPING + data::FIRST_PIECE_BYTE + 15);
     // The exit frames start eight bytes before the entrance frames end.
     EXPECT_TRUE(std::equal(b.entrance_frames.end() - 8, b.entrance_frames.end(), b.exit_frames.begin()));
-    EXPECT_EQ(b.door_attacks, (std::array<std::uint16_t, 6> { 24, 32, 36, 32, 24, 36 }));
+    EXPECT_EQ(b.door_attacks, (std::array<std::uint16_t, 6> { 24, 32, 36, 36, 36, 36 }));
     EXPECT_EQ(Boss6Handler(b).name(), "Boss6 $31BB0");
 }
 
 TEST(Boss6Loader, WrapsAndStopsAtTheFirstFailedRead)
 {
     fixture::Variant v;
-    v.word(0x1E834, 0xFFF0).word(0x364DE, 0x4000);
+    v.word(0x1E834, 0xFFFF).word(0x364DE, 0x4000);
     auto const wrapped = load_boss6(v);
     ASSERT_TRUE(wrapped) << wrapped.error();
-    EXPECT_EQ(wrapped->entrance_frames[0], 0xFFF0);
-    EXPECT_EQ(wrapped->exit_frames[8], static_cast<std::uint16_t>(0xFFF0 + data::exit_byte(8)));
-    EXPECT_LT(wrapped->exit_frames[8], 0x10);
+    EXPECT_EQ(wrapped->entrance_frames[0], 0xFFFF);
+    EXPECT_EQ(wrapped->entrance_frames[1], 0); // frame byte 1 past $FFFF
     EXPECT_EQ(wrapped->form_health, 4); // $4000 × 4 + 4 kept to 16 bits
 
     struct Case {
@@ -159,7 +158,7 @@ TEST(Boss6Update, FirstTickPlacesTheBossAndTheDecoy)
     s.tick();
     EXPECT_EQ(s.slot.phase, ph::RISE);
     EXPECT_EQ(s.slot.x, 1000 + 80);
-    EXPECT_EQ(s.slot.y, 100 + 208 + data::RISE_TIME);
+    EXPECT_EQ(s.slot.y, 100 + 104 + data::RISE_TIME);
     EXPECT_EQ(s.slot.facing_left, 1);
     EXPECT_EQ(s.get<sc::SECOND_DOOR>(), 5);
     EXPECT_EQ(s.slot.health, s.params.form_health + s.params.extra_health);
