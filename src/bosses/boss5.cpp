@@ -17,15 +17,6 @@ constexpr std::uint8_t BANK_END = 0xFF;
 constexpr std::uint16_t LIST_END = 0xFFFF;
 constexpr std::size_t LIST_LIMIT = 16;
 
-template <std::size_t N>
-Result<std::array<std::uint8_t, N>> bytes(RomBytes rom, std::uint64_t at)
-{
-    std::array<std::uint8_t, N> out {};
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = TRY(rom::read_byte(rom, at + i));
-    return out;
-}
-
 Result<std::vector<std::uint8_t>> read_bank(RomBytes rom, std::uint64_t n)
 {
     auto const at = TRY(rom_regions::read_pointer(rom, PHASE_BANKS + 4 * n));
@@ -54,7 +45,7 @@ Result<Boss5> load_boss5_params(RomBytes rom)
     auto const final_palette = TRY(rom::read_words<16>(rom, 0x30F36));
     b.final_palettes = { final_palette, final_palette, final_palette };
     b.difficulty_waits = TRY(rom::read_words<4>(rom, 0x30CB0));
-    b.random_phases = TRY(bytes<4>(rom, 0x30E58));
+    b.random_phases = TRY(read_bytes<4>(rom, 0x30E58));
     b.start_health = TRY(rom::read_byte(rom, 0x30F6D));
     b.rock_kinds = { TRY(rom::read_word(rom, 0x3059E)), TRY(rom::read_word(rom, 0x305A0)) };
     b.rock_damage = TRY(rom::read_byte(rom, 0x1FC1E));
@@ -68,7 +59,7 @@ Result<Boss5> load_boss5_params(RomBytes rom)
         b.smoke_offsets[i] = TRY(read_signed_word_pair(rom, 0x31A38 + 4 * i));
     b.core_palette = TRY(rom::read_words<16>(rom, 0x427C2));
     b.charge_palette = TRY(rom::read_words<16>(rom, 0x428C2));
-    b.shake_table = TRY(bytes<20>(rom, 0x32F2));
+    b.shake_table = TRY(read_bytes<20>(rom, 0x32F2));
     b.damage_threshold = TRY(rom::read_word(rom, 0x30854));
     b.damage_step = TRY(rom::read_word(rom, 0x30DBE));
     b.flash_colours = std::uint64_t { TRY(rom::read_byte(rom, 0x30DD3)) } + 1;

@@ -7,6 +7,7 @@
 // the lower part launches three balls at the player.
 
 #include "bosses/aim.h"
+#include "bosses/boss_tick.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "enemies/registry.h"
@@ -120,7 +121,7 @@ inline constexpr std::size_t COMMAND_SEEN = 0, COMMAND_TICKS = 4, SWEEP_POINT = 
 // Objects of the fight by their hit count.
 inline constexpr std::uint16_t BALL_WAITING = 0, BALL_FLYING = 1, SHOT = 2, ROCK = 4;
 
-class Boss5Handler final : public enemies::EnemyHandler {
+class Boss5Handler final : public BossFamilyHandler {
 public:
     explicit Boss5Handler(Boss5 params)
         : m_params(std::move(params)) { }
@@ -130,26 +131,14 @@ public:
     std::string name() const override;
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override;
-    void update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-                         assets::CollisionMap const& terrain) const override
-    {
-        update(ctx, slot, record, terrain);
-    }
     std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
-    bool engine_motion() const override { return true; }
-    bool draws_marker() const override { return false; }
-    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
-    {
-        return true;
-    }
-    bool contact_follow_up(std::uint16_t) const override { return false; }
-    bool player_contact() const override { return false; }
 
 private:
     Boss5 m_params;
 };
 
-class Enemy7CHandler final : public enemies::EnemyHandler {
+// The parts cannot be hurt; they move with the core and hurt the player by touch.
+class Enemy7CHandler final : public BossFamilyHandler {
 public:
     explicit Enemy7CHandler(Enemy7C params)
         : m_params(std::move(params)) { }
@@ -160,19 +149,8 @@ public:
     std::uint16_t box_id(std::uint16_t) const override { return 0; }
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override;
-    void update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-                         assets::CollisionMap const& terrain) const override
-    {
-        update(ctx, slot, record, terrain);
-    }
     std::uint8_t hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const override { return 0; }
     bool engine_motion() const override { return false; }
-    bool draws_marker() const override { return false; }
-    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
-    {
-        return true;
-    }
-    bool contact_follow_up(std::uint16_t) const override { return false; }
     bool player_contact() const override { return true; }
 
 private:

@@ -30,23 +30,8 @@ struct Point32 {
     std::int32_t y = 0;
 };
 
-struct Part {
-    Enemy7C const& p;
-    EnemyCtx& ctx;
-    EnemySlot& slot;
-    assets::CollisionMap const& terrain;
+struct Part : BossTick<Enemy7C> {
     ParentSnapshot const& core;
-
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
-
-    std::int32_t sine(std::uint32_t angle) const
-    {
-        auto const i = angle & 1023u;
-        return i < ctx.tables.sine_table.size() ? ctx.tables.sine_table[i] : 0;
-    }
 
     // True when the command word changed this tick.
     bool see_command(std::uint32_t c)
@@ -312,7 +297,7 @@ void Enemy7CHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord 
     bool const lower = slot.phase >= LOWER_PART_PHASE;
     slot.attr_override = lower ? m_params.lower_attribute : m_params.upper_attribute;
     slot.x = core->x;
-    Part part { m_params, ctx, slot, terrain, *core };
+    Part part { { m_params, ctx, slot, terrain }, *core };
     if (lower)
         part.lower(core->scratch.get<boss5_scratch::LOWER_COMMAND, std::uint32_t>());
     else

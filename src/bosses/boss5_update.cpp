@@ -48,16 +48,7 @@ std::int32_t hop_height(std::int32_t n)
     return static_cast<std::int32_t>(height);
 }
 
-struct Core {
-    Boss5 const& p;
-    EnemyCtx& ctx;
-    EnemySlot& slot;
-    assets::CollisionMap const& terrain;
-
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
+struct Core : BossTick<Boss5> {
 
     std::uint32_t bank_step() const { return get<sc::BANK_STEP, std::uint32_t>(); }
     std::uint32_t bank() const { return bank_step() / 256; }
@@ -65,8 +56,6 @@ struct Core {
     std::int32_t base_y() const { return get<sc::BASE_Y>(); }
     bool facing() const { return slot.facing_left != 0; }
     void set_facing(bool v) { slot.facing_left = v ? 1 : 0; }
-    void queue(std::uint8_t sound) { ctx.sounds.push_back(sound); }
-
     void next_phase()
     {
         auto bank = this->bank();
@@ -127,12 +116,6 @@ struct Core {
         auto v = static_cast<std::uint16_t>((slot.age >> 2) & 15);
         if ((slot.age & 64) != 0) v ^= 15;
         ctx.signals.push_back(GameSignal::palette(PaletteOp::set_entry(v, HEALTH_LINE, 12)));
-    }
-
-    std::int32_t sine(std::uint32_t angle) const
-    {
-        auto const i = angle & 1023u;
-        return i < ctx.tables.sine_table.size() ? ctx.tables.sine_table[i] : 0;
     }
 
     void drop_rock()
@@ -323,7 +306,7 @@ void Core::defeat(std::int32_t count)
     if (count < 0) {
         slot.stun = 30;
         slot.aux_word = 180;
-        slot.vx = slot.vy = slot.ax = slot.ay = 0;
+        stop();
         publish();
         return;
     }
@@ -367,11 +350,7 @@ void Core::defeat(std::int32_t count)
     }
     if (slot.aux_word == 0) {
         ctx.signals.push_back(GameSignal::pin_device(0, 0, 0, 0, 0));
-        enemies::push_stage_clear_signal(ctx);
-        slot.state = enemies::STATE_DEFEATED;
-        slot.defeat_running = 0;
-        slot.box_id = 0;
-        slot.vx = slot.vy = slot.ax = slot.ay = 0;
+        leave_fight();
     }
 }
 
@@ -533,9 +512,9 @@ SweepWalk sweep_walk(bool out_right, std::int32_t steps)
 
 void spawn_boss5_sparks(EnemyCtx& ctx, std::int32_t x, std::int32_t y, unsigned n)
 {
+    auto const& sine_table = ctx.tables.sine_table;
     auto const sine = [&](std::uint32_t angle) {
-        auto const i = angle & 1023u;
-        return i < ctx.tables.sine_table.size() ? std::int32_t { ctx.tables.sine_table[i] } : 0;
+        return (angle & 1023u) < sine_table.size() ? std::int32_t { sine_table[angle & 1023u] } : 0;
     };
     for (unsigned i = 0; i < n; ++i) {
         auto const r = ctx.random.step_slow();
@@ -558,7 +537,7 @@ void spawn_boss5_sparks(EnemyCtx& ctx, std::int32_t x, std::int32_t y, unsigned 
 void Boss5Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const& terrain) const
 {
-    Core c { m_params, ctx, slot, terrain };
+    Core c { { m_params, ctx, slot, terrain } };
     ctx.signals.push_back(GameSignal::player_layer());
     ctx.signals.push_back(GameSignal::limit_player_x(PLAYER_LIMIT_X));
     ctx.signals.push_back(GameSignal::limit_camera_x(CAMERA_LIMIT_X));

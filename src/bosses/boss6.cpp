@@ -12,15 +12,6 @@ namespace {
 using rom::RomBytes;
 using sound_ids::SoundTable;
 
-template <std::size_t N>
-Result<std::array<std::uint8_t, N>> bytes(RomBytes rom, std::uint64_t at)
-{
-    std::array<std::uint8_t, N> out {};
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = TRY(rom::read_byte(rom, at + i));
-    return out;
-}
-
 // A list of frame bytes, each an offset from the boss's resting frame.
 template <std::size_t N>
 Result<std::array<std::uint16_t, N>> frames(RomBytes rom, std::uint64_t at, std::uint16_t base)
@@ -53,24 +44,24 @@ Result<Boss6> load_boss6(RomBytes rom)
         b.doors[k].second = TRY(rom::read_word(rom, 0x1E42A + 4 * k));
     }
     for (std::size_t r = 0; r < b.attack_rows.size(); ++r)
-        b.attack_rows[r] = TRY(bytes<5>(rom, 0x32788 + 5 * r));
-    auto const piece_bytes = TRY(bytes<16>(rom, 0x1E878));
+        b.attack_rows[r] = TRY(read_bytes<5>(rom, 0x32788 + 5 * r));
+    auto const piece_bytes = TRY(read_bytes<16>(rom, 0x1E878));
     for (std::size_t c = 0; c < piece_bytes.size(); ++c)
         b.piece_mappings[c] = static_cast<std::uint16_t>(piece_bytes[c] + b.base_mapping);
     b.orb_frames = TRY(rom::read_words<6>(rom, 0x1F584));
     for (std::size_t k = 0; k < b.fade_palettes.size(); ++k)
         b.fade_palettes[k] = TRY(rom::read_words<16>(rom, 0x32FE2 + 32 * k));
-    b.door_facing = TRY(bytes<6>(rom, 0x1E440));
+    b.door_facing = TRY(read_bytes<6>(rom, 0x1E440));
     b.entrance_frames = TRY(frames<88>(rom, 0x327A6, b.base_mapping));
     b.exit_frames = TRY(frames<24>(rom, 0x327F6, b.base_mapping));
     b.appear_frames = TRY(frames<36>(rom, 0x32810, b.base_mapping));
     b.burst_frames = TRY(frames<44>(rom, 0x32834, b.base_mapping));
     b.throw_frames = TRY(frames<56>(rom, 0x32860, b.base_mapping));
-    auto const attacks = TRY(bytes<6>(rom, 0x32098));
+    auto const attacks = TRY(read_bytes<6>(rom, 0x32098));
     for (std::size_t k = 0; k < attacks.size(); ++k)
         b.door_attacks[k] = attacks[k];
-    b.burst_codes = TRY(bytes<8>(rom, 0x32188));
-    b.piece_flags = TRY(bytes<16>(rom, 0x1E888));
+    b.burst_codes = TRY(read_bytes<8>(rom, 0x32188));
+    b.piece_flags = TRY(read_bytes<16>(rom, 0x1E888));
     b.piece_offsets = TRY(byte_pairs<4>(rom, 0x1E69E, 0x1E6A2, 1));
     for (std::size_t i = 0; i < b.direction_table.size(); ++i) {
         b.direction_table[i].first = TRY(rom::read_signed_word(rom, 0x34A00 + 4 * i));

@@ -6,6 +6,7 @@
 // it blinks, the stage changes colour and a second form climbs in.
 
 #include "bosses/aim.h"
+#include "bosses/boss_tick.h"
 #include "bosses/palette.h"
 #include "core/result.h"
 #include "enemies/handler.h"
@@ -85,7 +86,7 @@ inline constexpr std::size_t DOOR = 0, SECOND_DOOR = 4, INVULNERABLE = 8, SECOND
 inline constexpr std::uint16_t BURST_PIECE_LIFETIME = 180, DECOY_LIFETIME = 0xFFFC;
 inline constexpr std::size_t BOSS6_OBJECT_LIMIT = 31;
 
-class Boss6Handler final : public enemies::EnemyHandler {
+class Boss6Handler final : public BossFamilyHandler {
 public:
     explicit Boss6Handler(Boss6 params)
         : m_params(std::move(params)) { }
@@ -95,20 +96,7 @@ public:
     std::string name() const override;
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override;
-    void update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-                         assets::CollisionMap const& terrain) const override
-    {
-        update(ctx, slot, record, terrain);
-    }
     std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
-    bool engine_motion() const override { return true; }
-    bool draws_marker() const override { return false; }
-    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
-    {
-        return true;
-    }
-    bool contact_follow_up(std::uint16_t) const override { return false; }
-    bool player_contact() const override { return false; }
 
 private:
     Boss6 m_params;

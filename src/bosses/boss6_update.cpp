@@ -29,22 +29,12 @@ constexpr std::uint8_t CLOUD_SOUND = 0xFC;
 constexpr std::int32_t DECOY_DROP_TICKS = 20;
 constexpr Palette BLACK {};
 
-struct Fight {
-    Boss6 const& p;
-    EnemyCtx& ctx;
-    EnemySlot& slot;
-    assets::CollisionMap const& terrain;
-
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
+struct Fight : BossTick<Boss6> {
 
     bool first_form() const { return get<sc::FORM, std::uint8_t>() < SECOND_FORM; }
     bool defeated() const { return get<sc::DEFEATED>() != 0; }
     bool facing() const { return slot.facing_left != 0; }
     void toggle_facing() { slot.facing_left ^= 1; }
-    void queue(std::uint8_t sound) { ctx.sounds.push_back(sound); }
     void go(std::uint16_t phase)
     {
         slot.phase = phase;
@@ -293,7 +283,7 @@ void Fight::phase_start()
     slot.hurt_phase = ph::HURT;
     slot.defeat_phase = ph::DEFEAT;
     slot.explicit_box.reset();
-    slot.vx = slot.vy = slot.ax = slot.ay = 0;
+    stop();
     set<sc::DOOR>(3);
     set<sc::SECOND_DOOR>(5);
     set<sc::SECOND_FACING>(0);
@@ -479,7 +469,7 @@ void Fight::phase_leap(std::int32_t t)
         slot.vy = -0x60000; // another hop
         return;
     }
-    slot.vx = slot.vy = slot.ax = slot.ay = 0;
+    stop();
     set<sc::DOOR>(get<sc::DOOR>() == 0 ? 2 : 0);
     toggle_facing();
     slot.box_id = p.base_mapping;
@@ -494,11 +484,7 @@ void Fight::phase_end(std::int32_t t)
         queue(CLOUD_SOUND);
     }
     if (t + 1 < 180) return;
-    enemies::push_stage_clear_signal(ctx);
-    slot.state = enemies::STATE_DEFEATED;
-    slot.defeat_running = 0;
-    slot.box_id = 0;
-    slot.vx = slot.vy = slot.ax = slot.ay = 0;
+    leave_fight();
 }
 
 void Fight::phase_change(std::int32_t t)
@@ -810,7 +796,7 @@ void spawn_boss6_burst(Boss6 const& p, EnemyCtx& ctx, std::int32_t x, std::int32
 void Boss6Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const& terrain) const
 {
-    Fight f { m_params, ctx, slot, terrain };
+    Fight f { { m_params, ctx, slot, terrain } };
     f.check_decoy();
     f.petals();
     auto flash = f.get<sc::FLASH_STATE, std::uint32_t>();
