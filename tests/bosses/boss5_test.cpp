@@ -584,6 +584,35 @@ TEST(Boss5Parts, BallsWaitThenLaunchAtThePlayer)
     EXPECT_EQ(quadrant_angle(0, false, true), 64);
 }
 
+TEST(Boss5Parts, LaunchesTurnIntoTheTargetsQuadrant)
+{
+    struct Case {
+        std::int32_t dx, dy; // the target from the ball
+        int sx, sy;           // the signs of the launch velocity
+    };
+    for (auto const& c : { Case { 60, -40, 1, -1 }, Case { -60, -40, -1, -1 }, Case { -60, 40, -1, 1 },
+                           Case { 60, 40, 1, 1 }, Case { 60, 0, 1, 0 } }) {
+        Machine m;
+        m.tick();
+        m.core().phase = 76;
+        CombatObject ball;
+        ball.parent = 2;
+        ball.hostile = 1;
+        ball.active = 1;
+        ball.reserved3 = BALL_WAITING;
+        m.h.objects = { ball };
+        m.tick(); // placed at its home beside the lower part
+        m.h.objects[0].age = static_cast<std::uint16_t>(data::BALL_WAITS[0] - 1);
+        m.h.ctx.player_x = m.h.objects[0].x + c.dx;
+        m.h.ctx.player_y = m.h.objects[0].y + c.dy + 16; // it aims 16 pixels above the player's feet
+        m.tick();
+        auto const sign = [](std::int32_t v) { return (v > 0) - (v < 0); };
+        EXPECT_EQ(m.h.objects[0].reserved3, BALL_FLYING);
+        EXPECT_EQ(sign(m.h.objects[0].vx), c.sx) << c.dx << " " << c.dy;
+        EXPECT_EQ(sign(m.h.objects[0].vy), c.sy) << c.dx << " " << c.dy;
+    }
+}
+
 TEST(Boss5Parts, FlyingBallsLeaveTrailsAndBurstAtTheEdge)
 {
     Machine m;

@@ -406,17 +406,20 @@ TEST(Boss6Update, FormChangeAndDefeat)
     s.slot.pending_hit = enemies::HIT_DEFEATED;
     s.slot.state = enemies::STATE_DEFEATED;
     s.slot.defeat_running = 1;
-    int clears = 0, ticks = 0;
+    int clears = 0, ticks = 0, end_ticks = 0;
     bool dying = false;
     while (s.slot.defeat_running != 0 && ticks < 3000) {
+        bool const ending = s.slot.phase == ph::END;
         s.tick();
         ++ticks;
+        end_ticks += ending ? 1 : 0;
         dying = dying || s.slot.phase == ph::DYING;
         clears += static_cast<int>(std::count_if(s.signals.begin(), s.signals.end(),
                                                  [](auto const& g) { return g.kind() == SignalKind::StageClear; }));
     }
     EXPECT_TRUE(dying);
     EXPECT_EQ(clears, 1);
+    EXPECT_EQ(end_ticks, 180); // the clear comes on the end phase's 180th tick
     EXPECT_EQ(s.slot.state, enemies::STATE_DEFEATED);
     EXPECT_EQ(s.slot.box_id, 0);
 }
