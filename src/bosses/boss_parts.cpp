@@ -1,6 +1,7 @@
 #include "bosses/boss_parts.h"
 
 #include "bosses/hydra.h"
+#include "bosses/boss5.h"
 
 namespace quillon::bosses {
 
@@ -9,6 +10,7 @@ namespace quillon::bosses {
 Result<void> register_boss_part_handlers(rom::RomBytes rom, stage::StageId, enemies::HandlerRegistry& registry)
 {
     registry.register_handler(HYDRA_PART_TYPE, TRY(new_hydra_part_handler(rom)));
+    TRY(new_boss5_parts_handler(rom, registry));
     return {};
 }
 

@@ -3,6 +3,8 @@
 #include "bosses/boss1.h"
 #include "bosses/boss2.h"
 #include "bosses/hydra.h"
+#include "bosses/boss5.h"
+#include "bosses/boss6.h"
 #include "combat/boss_record.h"
 
 #include <fmt/format.h>
@@ -16,6 +18,8 @@ Result<BossHandler> boss_handler_for_round(rom::RomBytes rom, stage::StageId, st
     if (round_index == 0) return new_boss1_handler(rom);
     if (round_index == 1) return new_boss2_handler(rom);
     if (round_index == 2) return new_hydra_handler(rom);
+    if (round_index == 4) return load_boss5(rom);
+    if (round_index == 5) return new_boss6_handler(rom);
     return BossHandler {};
 }
 
