@@ -17,6 +17,11 @@ TEST(BossHandlerFactory, ChecksTheRoundIndex)
     for (std::uint64_t i = 1; i < 8; ++i) {
         auto handler = boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, i);
         ASSERT_TRUE(handler) << i << ": " << handler.error();
+        if (i == 3) {
+            ASSERT_NE(*handler, nullptr);
+            EXPECT_EQ((*handler)->name(), "Boss4 $2D9E8");
+            continue;
+        }
         EXPECT_EQ(*handler, nullptr) << i;
     }
     EXPECT_EQ(boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, 8).error(),
