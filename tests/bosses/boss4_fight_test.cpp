@@ -362,6 +362,73 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     EXPECT_EQ(sunk.phase_word, 12);
 }
 
+TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
+{
+    Arena a;
+    a.tick();
+    a.slot.phase = ph::CHARGE;
+    a.slot.scratch.set<sc::TIMER, std::int32_t>(1);
+    a.tick();
+    using K = SignalKind;
+    using P = PaletteOpKind;
+    // The boss palette first, then the discharge's palette and the three bands of two fills each.
+    EXPECT_EQ(a.palette_ops(), (std::vector<P> { P::StartFlash, P::FillFirst, P::FillLine, P::FillLine, P::FillLine }));
+    auto const kinds = a.kinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::PlaneFill), 6);
+    EXPECT_EQ(a.h.ctx.signals[1].palette_op().count(), 12);
+    EXPECT_EQ(a.slot.phase, ph::COOL_DOWN);
+    EXPECT_EQ(std::count_if(a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 23; }), 16);
+    // The bow wave rides at the bow, wherever the boat goes.
+    ASSERT_EQ(a.h.objects.size(), 1u);
+    auto const carry = fixture_boss4().effects.surge_carry_x;
+    EXPECT_EQ(a.h.objects[0].x, a.slot.x - carry);
+    a.slot.home_x += 40;
+    a.tick();
+    EXPECT_EQ(a.h.objects[0].x, a.slot.x - carry);
+    EXPECT_EQ(a.h.objects[0].y, a.slot.y);
+}
+
+TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
+{
+    Arena a;
+    a.tick();
+    auto f = a.fight();
+    f.spawn_parts(fixture_boss4().parts.wreck_pieces);
+    auto const parts = a.parts();
+    auto& gun = a.h.ambient[parts[1]];
+    gun.step = boss4::size::GUN;
+    gun.phase_word = 4;
+    gun.timer = 5;
+    a.slot.phase = ph::GUN_AIM;
+    f.set_hit_mode(1);
+    a.slot.health = 0x4000 - 2;
+    a.slot.pending_hit = enemies::HIT_HURT;
+    a.tick();
+    auto const& hit = a.h.ambient[a.parts()[1]];
+    EXPECT_EQ(hit.timer, 3);
+    EXPECT_EQ(hit.attr & boss4::PALETTE_BITS, 0x4000); // palette line 2 while it flashes
+    EXPECT_EQ(a.palette_ops()[1], PaletteOpKind::FillLine);
+    EXPECT_EQ(a.h.ctx.signals[1].palette_op().line(), 3);
+    // The open gun lends the boss its box for the next hit.
+    EXPECT_EQ((a.slot.scratch.get<sc::BOX_IS_PART, std::int32_t>()), 1);
+
+    // The core: a hurt below a threshold burns the flame it names, once.
+    f.set_hit_mode(3);
+    f.set_own_health(data::BURN_THRESHOLDS[0]);
+    a.slot.phase = ph::SINK;
+    for (int round = 0; round < 2; ++round) {
+        a.slot.health = static_cast<std::uint16_t>(a.own_health()); // one below the baseline
+        a.slot.pending_hit = enemies::HIT_HURT;
+        a.tick();
+        auto const burns = std::count_if(a.h.ctx.signals.begin(), a.h.ctx.signals.end(),
+                                         [](auto const& s) { return s.kind() == SignalKind::ByteMap; });
+        EXPECT_EQ(burns, round == 0 ? 1 : 0) << round;
+    }
+    EXPECT_EQ(a.h.ambient[a.parts()[4]].phase_word & 4, 4);
+    EXPECT_EQ(a.own_health(), data::BURN_THRESHOLDS[0] - 2);
+    EXPECT_EQ(a.slot.health, a.own_health() + 1);
+}
+
 // The whole fight, hit whenever the boss can be hurt: hull, wreck, gun, claw,
 // core, sinking, and one stage clear with every piece gone.
 TEST(Boss4Fight, FromTheHullToTheStageClear)
