@@ -47,7 +47,7 @@ Result<void> check_all(RomBytes rom, std::initializer_list<std::pair<std::uint64
     return {};
 }
 
-// Like check_code_word, but the whole block shares one message.
+// Like check_code_word, but the whole block shares one message (which may name the position).
 Result<void> check_block(RomBytes rom, std::initializer_list<std::pair<std::uint64_t, std::uint16_t>> words,
                          std::string_view message_with_position)
 {
@@ -171,9 +171,10 @@ Result<PlumeCode> read_plume_code(RomBytes rom)
 Result<SmokeDebrisCode> read_smoke_debris_code(RomBytes rom)
 {
     using namespace op;
-    for (auto [at, expected] : { std::pair<std::uint64_t, std::uint16_t> { 0x2F3B4, MOVEQ_1E_D0 },
-                                 { 0x2F198, MOVEQ_2B_D0 }, { 0x2F3E8, MOVE_W_D16_A6 }, { 0x2E36E, SUBI_W_D16_A6 } })
-        if (TRY(word(rom, at)) != expected) return fail("Boss4's smoke and debris code differs");
+    TRY(check_block(rom,
+                    { { 0x2F3B4, MOVEQ_1E_D0 }, { 0x2F198, MOVEQ_2B_D0 }, { 0x2F3E8, MOVE_W_D16_A6 },
+                      { 0x2E36E, SUBI_W_D16_A6 } },
+                    "Boss4's smoke and debris code differs"));
     SmokeDebrisCode s;
     s.word_2f3f0 = TRY(word(rom, 0x2F3F0));
     s.word_2f3d8 = TRY(word(rom, 0x2F3D8));
