@@ -286,9 +286,8 @@ struct Boss4 {
     std::uint8_t start_sound = 0;
     std::uint8_t shell_power = 0;
     std::uint8_t ready_sound = 0;
-    std::uint8_t bow_sound = 0, gun_sound = 0, mortar_sound = 0, bomb_sound = 0, surge_shot_sound = 0,
-                 surge_sound = 0, wave_sound = 0, wreck_smoke_sound = 0, sinking_sound = 0, lunge_sound = 0,
-                 charge_sound = 0;
+    std::uint8_t bow_sound = 0, gun_sound = 0, mortar_sound = 0, bomb_sound = 0, surge_shot_sound = 0, surge_sound = 0,
+                 wave_sound = 0, wreck_smoke_sound = 0, sinking_sound = 0, lunge_sound = 0, charge_sound = 0;
 
     bool operator==(Boss4 const&) const = default;
 };
@@ -317,14 +316,13 @@ public:
 
     std::string name() const override;
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-                assets::CollisionMap const& terrain) const override;
+        assets::CollisionMap const& terrain) const override;
     void update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-                         assets::CollisionMap const& terrain) const override;
+        assets::CollisionMap const& terrain) const override;
     std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
     bool engine_motion() const override { return false; }
     bool draws_marker() const override { return false; }
-    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
-    {
+    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override {
         return true;
     }
     bool contact_follow_up(std::uint16_t) const override { return false; }

@@ -16,21 +16,23 @@ namespace quillon::bosses::boss4 {
 
 namespace phase {
 inline constexpr std::uint16_t START = 0, INTRO = 4, ADVANCE = 8, BOW_GUN = 12, BACK_OFF = 16, DECK_SALVO = 20,
-                               LUNGE = 24, RETURN_ALIAS = 28, RETURN = 32, CHARGE = 36, COOL_DOWN = 40,
-                               HULL_WRECK = 44, WRECK_RISE = 48, GUN_AIM = 52, GUN_FIRE = 56, SETTLE = 60,
-                               GUN_SALVO = 64, SINK = 68, SALVO2_ALIAS_A = 72, SALVO2_ALIAS_B = 76, SALVO2 = 80,
-                               BOMBING_ALIAS = 84, BOMBING = 88, WITHDRAW = 92, RAM_ALIAS = 96, RAM_APPROACH = 100,
-                               CLAW_STRIKE = 104, RAM = 108, BACK_WATER = 112, RAM_SHORT_A = 116,
-                               RAM_SHORT_B = 120, CORE_CHARGE = 124, CORE_SURGE = 128, SINKING = 132, END = 136;
+                               LUNGE = 24, RETURN_ALIAS = 28, RETURN = 32, CHARGE = 36, COOL_DOWN = 40, HULL_WRECK = 44,
+                               WRECK_RISE = 48, GUN_AIM = 52, GUN_FIRE = 56, SETTLE = 60, GUN_SALVO = 64, SINK = 68,
+                               SALVO2_ALIAS_A = 72, SALVO2_ALIAS_B = 76, SALVO2 = 80, BOMBING_ALIAS = 84, BOMBING = 88,
+                               WITHDRAW = 92, RAM_ALIAS = 96, RAM_APPROACH = 100, CLAW_STRIKE = 104, RAM = 108,
+                               BACK_WATER = 112, RAM_SHORT_A = 116, RAM_SHORT_B = 120, CORE_CHARGE = 124,
+                               CORE_SURGE = 128, SINKING = 132, END = 136;
 // Phases in which nothing touches or hits the boss.
-inline bool quiet(std::uint16_t p) { return p == START || p == HULL_WRECK || p > 131; }
+inline bool quiet(std::uint16_t p) {
+    return p == START || p == HULL_WRECK || p > 131;
+}
 } // namespace phase
 
 // Where the fight keeps what the slot has no field for.
 namespace scratch {
-inline constexpr std::size_t TIMER = 0, AUX = 4, BOB_X = 8, BOB_Y = 12, BOB_X_ANGLE = 16, BOB_Y_ANGLE = 20,
-                             FLASH = 24, DRIFT = 28, CLAW_WORD = 32, CLAW_TARGET_X = 36, CLAW_TARGET_Y = 40,
-                             BOX_IS_PART = 44, OWN_HEALTH = 48, HIT_MODE = 52, CLEARED = 53;
+inline constexpr std::size_t TIMER = 0, AUX = 4, BOB_X = 8, BOB_Y = 12, BOB_X_ANGLE = 16, BOB_Y_ANGLE = 20, FLASH = 24,
+                             DRIFT = 28, CLAW_WORD = 32, CLAW_TARGET_X = 36, CLAW_TARGET_Y = 40, BOX_IS_PART = 44,
+                             OWN_HEALTH = 48, HIT_MODE = 52, CLEARED = 53;
 }
 
 // What a hull, wreck or part object is, by its size byte.
@@ -53,25 +55,37 @@ inline constexpr std::uint8_t PART_PASS = 8;
 
 // A shell on its pattern carries its gun and pattern in its lifetime word.
 inline constexpr std::uint16_t PATTERN_TAG = 0x8000;
-inline bool pattern_tagged(std::uint16_t lifetime) { return lifetime >= 0x8000 && lifetime <= 0x80FF; }
+inline bool pattern_tagged(std::uint16_t lifetime) {
+    return lifetime >= 0x8000 && lifetime <= 0x80FF;
+}
 
 // Combat-object fields the combat code never reads, used by the boss for its shells.
-inline std::uint8_t& splash_of(combat::CombatObject& o) { return o.reserved[0]; }
-inline std::uint8_t splash_of(combat::CombatObject const& o) { return o.reserved[0]; }
-inline std::uint8_t& aimed_of(combat::CombatObject& o) { return o.reserved[1]; }
-inline std::uint8_t aimed_of(combat::CombatObject const& o) { return o.reserved[1]; }
-inline std::uint16_t& angle_of(combat::CombatObject& o) { return o.reserved3; }
-inline std::uint16_t angle_of(combat::CombatObject const& o) { return o.reserved3; }
+inline std::uint8_t& splash_of(combat::CombatObject& o) {
+    return o.reserved[0];
+}
+inline std::uint8_t splash_of(combat::CombatObject const& o) {
+    return o.reserved[0];
+}
+inline std::uint8_t& aimed_of(combat::CombatObject& o) {
+    return o.reserved[1];
+}
+inline std::uint8_t aimed_of(combat::CombatObject const& o) {
+    return o.reserved[1];
+}
+inline std::uint16_t& angle_of(combat::CombatObject& o) {
+    return o.reserved3;
+}
+inline std::uint16_t angle_of(combat::CombatObject const& o) {
+    return o.reserved3;
+}
 
 struct Fight {
     Boss4 const& p;
     enemies::EnemyCtx& ctx;
     enemies::EnemySlot& slot;
 
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
+    template<std::size_t OFFSET, class T = std::int32_t> T get() const { return slot.scratch.get<OFFSET, T>(); }
+    template<std::size_t OFFSET, class T = std::int32_t> void set(T value) { slot.scratch.set<OFFSET, T>(value); }
 
     std::int32_t timer() const { return get<scratch::TIMER>(); }
     void set_timer(std::int32_t v) { set<scratch::TIMER>(v); }
@@ -90,7 +104,11 @@ struct Fight {
     std::int32_t cosine(std::int32_t angle) const { return sine(angle + 512); }
     std::uint16_t step_random() { return ctx.random.step_slow(); }
     // Advances the word and gives bit 0 of the value before the step.
-    bool parity_odd() { auto const before = ctx.random.word(); step_random(); return (before & 1) != 0; }
+    bool parity_odd() {
+        auto const before = ctx.random.word();
+        step_random();
+        return (before & 1) != 0;
+    }
     // Every enemy-owned object is gone.
     bool waited() const;
     void signal(game_types::GameSignal const& s) { ctx.signals.push_back(s); }
@@ -149,6 +167,34 @@ struct Fight {
     void take_hits();
     void hull_contact();
     void phase_step();
+    // One step per phase.
+    void start();
+    void intro();
+    void advance();
+    void bow_gun();
+    void back_off();
+    void deck_salvo();
+    void lunge();
+    void return_home();
+    void charge();
+    void cool_down();
+    void hull_wreck();
+    void wreck_rise();
+    void gun_aim();
+    void gun_fire();
+    void settle_or_withdraw();
+    void gun_salvo();
+    void sink();
+    void bombing();
+    void ram_approach();
+    void claw_strike();
+    void ram();
+    void back_water();
+    void ram_short();
+    void core_charge();
+    void core_surge();
+    void sinking();
+    void end_fight();
     void tail();
     void motion();
     void hit_box();

@@ -1,5 +1,4 @@
 #include "bosses/boss4_fight.h"
-
 #include "core/fixed.h"
 #include "enemies/spawners.h"
 
@@ -13,53 +12,55 @@ namespace {
 using combat::AmbientObject;
 namespace sc = scratch;
 
-bool is_part(AmbientObject const& o) { return o.kind == KIND_PART && o.step != size::LINK && o.live != 0; }
-bool is_link(AmbientObject const& o) { return o.kind == KIND_PART && o.step == size::LINK; }
+bool is_part(AmbientObject const& o) {
+    return o.kind == KIND_PART && o.step != size::LINK && o.live != 0;
+}
+bool is_link(AmbientObject const& o) {
+    return o.kind == KIND_PART && o.step == size::LINK;
+}
 
-std::int64_t fixed(std::int32_t whole, std::uint16_t fraction)
-{
+std::int64_t fixed(std::int32_t whole, std::uint16_t fraction) {
     return static_cast<std::int64_t>(whole) * 65536 + fraction;
 }
 
-void set_fixed(std::int32_t& whole, std::uint16_t& fraction, std::int64_t value)
-{
+void set_fixed(std::int32_t& whole, std::uint16_t& fraction, std::int64_t value) {
     whole = static_cast<std::int32_t>(value >> 16);
     fraction = static_cast<std::uint16_t>(value & 0xFFFF);
 }
 
-std::uint8_t bit(std::uint32_t value, unsigned n) { return static_cast<std::uint8_t>((value >> n) & 1); }
+std::uint8_t bit(std::uint32_t value, unsigned n) {
+    return static_cast<std::uint8_t>((value >> n) & 1);
+}
 
 } // namespace
 
-std::vector<std::size_t> Fight::live_part_indices() const
-{
+std::vector<std::size_t> Fight::live_part_indices() const {
     std::vector<std::size_t> ids;
     for (std::size_t i = 0; i < ctx.ambient.size(); ++i)
-        if (is_part(ctx.ambient[i])) ids.push_back(i);
+        if (is_part(ctx.ambient[i]))
+            ids.push_back(i);
     return ids;
 }
 
-AmbientObject* Fight::part_at(std::size_t n)
-{
+AmbientObject* Fight::part_at(std::size_t n) {
     std::size_t seen = 0;
     for (auto& o : ctx.ambient)
-        if (is_part(o) && seen++ == n) return &o;
+        if (is_part(o) && seen++ == n)
+            return &o;
     return nullptr;
 }
 
-bool Fight::part_destroyed(std::size_t n)
-{
+bool Fight::part_destroyed(std::size_t n) {
     auto const* part = part_at(n);
     return part && (part->flags & FLAG_DESTROYED) != 0;
 }
 
-void Fight::remove_kinds(std::initializer_list<std::uint8_t> kinds)
-{
-    std::erase_if(ctx.ambient, [&](AmbientObject const& o) { return std::find(kinds.begin(), kinds.end(), o.kind) != kinds.end(); });
+void Fight::remove_kinds(std::initializer_list<std::uint8_t> kinds) {
+    std::erase_if(ctx.ambient,
+        [&](AmbientObject const& o) { return std::find(kinds.begin(), kinds.end(), o.kind) != kinds.end(); });
 }
 
-void Fight::spawn_parts(std::vector<SpritePiece> const& pieces)
-{
+void Fight::spawn_parts(std::vector<SpritePiece> const& pieces) {
     remove_kinds({ KIND_PART });
     for (auto const& piece : pieces) {
         AmbientObject part;
@@ -78,8 +79,7 @@ void Fight::spawn_parts(std::vector<SpritePiece> const& pieces)
     }
 }
 
-bool Fight::step_parts_toward(Pose const& pose, std::size_t count)
-{
+bool Fight::step_parts_toward(Pose const& pose, std::size_t count) {
     auto const ids = live_part_indices();
     auto const n = std::min({ count, ids.size(), pose.size() });
     bool moved = false;
@@ -95,10 +95,10 @@ bool Fight::step_parts_toward(Pose const& pose, std::size_t count)
     return moved;
 }
 
-void Fight::throw_claw(std::size_t n)
-{
+void Fight::throw_claw(std::size_t n) {
     auto* claw = part_at(n);
-    if (!claw) return;
+    if (!claw)
+        return;
     claw->phase_word = 4;
     auto const& drop = n == 0 ? p.parts.claw_drop_0 : p.parts.claw_drop_1;
     set<sc::CLAW_TARGET_X>(slot.x);
@@ -106,8 +106,7 @@ void Fight::throw_claw(std::size_t n)
     set<sc::CLAW_WORD>(std::int32_t { drop.tile });
 }
 
-void Fight::destroy_part(std::size_t index, bool with_overlay)
-{
+void Fight::destroy_part(std::size_t index, bool with_overlay) {
     auto const& d = p.parts.debris;
     signal(game_types::GameSignal::spawn_pickup(d.signal_a, d.signal_b, d.signal_c, d.signal_d, 0));
     auto params = ctx.tables.explosion_a;
@@ -137,14 +136,14 @@ void Fight::destroy_part(std::size_t index, bool with_overlay)
     part.ay = p.parts.debris_gravity;
 }
 
-void Fight::part_hit_flash(AmbientObject& part)
-{
-    if (part.frame_div == 0) return;
-    if (--part.frame_div == 0) part.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
+void Fight::part_hit_flash(AmbientObject& part) {
+    if (part.frame_div == 0)
+        return;
+    if (--part.frame_div == 0)
+        part.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
 }
 
-void Fight::step_parts()
-{
+void Fight::step_parts() {
     auto const ids = live_part_indices();
     auto const contact_phase = !phase::quiet(slot.phase);
     auto const damage = p.contact_damages[slot.phase >= phase::WRECK_RISE ? 1 : 0];
@@ -155,11 +154,12 @@ void Fight::step_parts()
     };
     auto mapping_contact = [&](AmbientObject const& o) {
         auto const found = ctx.mappings.find(o.mapping);
-        if (!contact_phase || found == ctx.mappings.end()) return;
+        if (!contact_phase || found == ctx.mappings.end())
+            return;
         auto const box = combat::mapping_box(found->second);
         contact({ o.x + (o.flip ? -box.dx : box.dx), o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy),
-                  box.half_w, box.half_h },
-                damage, true, o.y);
+                    box.half_w, box.half_h },
+            damage, true, o.y);
     };
     auto links = [&](std::size_t claw) {
         auto const count = std::clamp<std::int64_t>(p.parts.chain_links, 0, 128);
@@ -180,7 +180,8 @@ void Fight::step_parts()
     };
     auto drop_links = [&] {
         for (auto& o : ctx.ambient)
-            if (is_link(o)) o.live = 0;
+            if (is_link(o))
+                o.live = 0;
     };
     // Easing a 16.16 position toward a point by 1 / 2^shift.
     auto ease = [&](AmbientObject& o, std::int64_t tx, std::int64_t ty, int shift) {
@@ -189,7 +190,7 @@ void Fight::step_parts()
     };
     auto from_boss = [&](std::int32_t dx, std::int32_t dy) {
         return std::pair { fixed(slot.x + dx, static_cast<std::uint16_t>(slot.home_x)),
-                           fixed(slot.y + dy, static_cast<std::uint16_t>(slot.home_y)) };
+            fixed(slot.y + dy, static_cast<std::uint16_t>(slot.home_y)) };
     };
     auto lay_chain = [&](AmbientObject const& claw, std::pair<std::int64_t, std::int64_t> target) {
         auto dx = fixed(claw.x, claw.x_frac);
@@ -197,7 +198,8 @@ void Fight::step_parts()
         auto const ex = (target.first - dx) >> 4;
         auto const ey = (target.second - dy) >> 4;
         for (auto& o : ctx.ambient) {
-            if (!is_link(o)) continue;
+            if (!is_link(o))
+                continue;
             dx += ex;
             dy += ey;
             set_fixed(o.x, o.x_frac, dx);
@@ -221,7 +223,8 @@ void Fight::step_parts()
         auto word = get<sc::CLAW_WORD>();
         auto const done = count_down(word);
         set<sc::CLAW_WORD>(word);
-        if (done) home_again(ctx.ambient[i]);
+        if (done)
+            home_again(ctx.ambient[i]);
     };
     auto reach_out_16 = [&](std::size_t i) {
         auto& o = ctx.ambient[i];
@@ -238,7 +241,8 @@ void Fight::step_parts()
     };
     auto spray = [&](AmbientObject const& o) {
         auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(o.y));
-        if (y16 < p.parts.spray_band.top || y16 >= p.parts.spray_band.bottom) return;
+        if (y16 < p.parts.spray_band.top || y16 >= p.parts.spray_band.bottom)
+            return;
         AmbientObject drop;
         drop.kind = 23;
         drop.x = o.x + ((o.y << 4) & 0x30);
@@ -254,7 +258,8 @@ void Fight::step_parts()
         auto const target = from_boss(p.parts.claw_return_x, 0);
         ease(o, target.first, target.second, 4);
         lay_chain(o, target);
-        if (count_down(o.timer)) home_again(o);
+        if (count_down(o.timer))
+            home_again(o);
     };
     auto reach_out_24 = [&](std::size_t i) {
         spray(ctx.ambient[i]);
@@ -285,7 +290,9 @@ void Fight::step_parts()
         }
         switch (ctx.ambient[i].step) {
         case size::PLATE:
-        case size::PLATE_B: follow(ctx.ambient[i]); break;
+        case size::PLATE_B:
+            follow(ctx.ambient[i]);
+            break;
         case size::BOW_GUN: {
             auto& o = ctx.ambient[i];
             follow(o);
@@ -294,7 +301,8 @@ void Fight::step_parts()
                 o.phase_word = 4;
             } else if (o.phase_word == 8) {
                 o.origin_x -= 1;
-                if (o.origin_x == o.timer) o.phase_word = 4;
+                if (o.origin_x == o.timer)
+                    o.phase_word = 4;
             }
             break;
         }
@@ -329,10 +337,13 @@ void Fight::step_parts()
             auto& o = ctx.ambient[i];
             if (o.phase_word < 16 && contact_phase)
                 contact({ o.x, o.y, p.parts.claw_contact_size.half_width, p.parts.claw_contact_size.half_height },
-                        p.parts.contact_damage, false, o.y);
-            if (part_destroyed(1)) part_hit_flash(o);
+                    p.parts.contact_damage, false, o.y);
+            if (part_destroyed(1))
+                part_hit_flash(o);
             switch (o.phase_word) {
-            case 0: follow(o); break;
+            case 0:
+                follow(o);
+                break;
             case 4: {
                 set<sc::CLAW_WORD>(p.parts.claw_hold);
                 set<sc::CLAW_TARGET_X>(o.x + p.parts.claw_reach.first);
@@ -353,17 +364,27 @@ void Fight::step_parts()
                 reach_out_16(i);
                 break;
             }
-            case 8: reach_out_16(i); break;
-            case 12: reel_in_16(i); break;
-            case 16: sink(o, 20); break;
-            default: follow(o); break;
+            case 8:
+                reach_out_16(i);
+                break;
+            case 12:
+                reel_in_16(i);
+                break;
+            case 16:
+                sink(o, 20);
+                break;
+            default:
+                follow(o);
+                break;
             }
             break;
         }
         case size::WRECK_CLAW: {
             auto& o = ctx.ambient[i];
             switch (o.phase_word) {
-            case 0: follow(o); break;
+            case 0:
+                follow(o);
+                break;
             case 4:
                 o.mapping = p.parts.claw_open_tile;
                 o.vx = o.vy = o.ax = o.ay = 0;
@@ -373,8 +394,12 @@ void Fight::step_parts()
                 links(i);
                 reach_out_24(i);
                 break;
-            case 8: reach_out_24(i); break;
-            default: reel_in_24(i); break;
+            case 8:
+                reach_out_24(i);
+                break;
+            default:
+                reel_in_24(i);
+                break;
             }
             break;
         }
@@ -391,13 +416,16 @@ void Fight::step_parts()
             follow(o);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 
     for (auto& o : ctx.ambient) {
-        if (o.kind != KIND_PART) continue;
-        if (o.x_frac == 0 && o.y_frac == 0 && o.vx == 0 && o.vy == 0 && o.ax == 0 && o.ay == 0) continue;
+        if (o.kind != KIND_PART)
+            continue;
+        if (o.x_frac == 0 && o.y_frac == 0 && o.vx == 0 && o.vy == 0 && o.ax == 0 && o.ay == 0)
+            continue;
         o.vx = saturate<std::int32_t>(std::int64_t { o.vx } + o.ax);
         o.vy = saturate<std::int32_t>(std::int64_t { o.vy } + o.ay);
         set_fixed(o.x, o.x_frac, fixed(o.x, o.x_frac) + o.vx);
@@ -407,23 +435,26 @@ void Fight::step_parts()
     push_extra_boxes();
 }
 
-void Fight::push_extra_boxes()
-{
-    if (phase::quiet(slot.phase)) return;
+void Fight::push_extra_boxes() {
+    if (phase::quiet(slot.phase))
+        return;
     auto const mode = hit_mode();
     for (auto const& o : ctx.ambient) {
-        if (o.kind != KIND_PART || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0) continue;
+        if (o.kind != KIND_PART || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0)
+            continue;
         bool const plate = o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B;
-        if (!plate && o.step != size::LINK && o.step != size::WRECK_CLAW) continue;
+        if (!plate && o.step != size::LINK && o.step != size::WRECK_CLAW)
+            continue;
         auto const found = ctx.mappings.find(o.mapping);
-        if (found == ctx.mappings.end()) continue;
+        if (found == ctx.mappings.end())
+            continue;
         auto const box = combat::mapping_box(found->second);
         enemies::TargetBox target;
         // The plates are the boss's own boxes while the hull or the core is the target.
         target.kind = plate && (mode == 0 || mode == 3) ? enemies::TargetKind::WeakPoint : enemies::TargetKind::Guard;
         target.slot = ctx.current_index;
-        target.box = { o.x + (o.flip ? -box.dx : box.dx), o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy),
-                       box.half_w, box.half_h };
+        target.box = { o.x + (o.flip ? -box.dx : box.dx),
+            o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
         target.layer = slot.layer;
         ctx.aux_list.push_back(target);
     }

@@ -1,14 +1,12 @@
-#include "bosses/boss4.h"
-
 #include "../enemies/harness.h"
+#include "bosses/boss4.h"
 #include "bosses/boss4_fight.h"
 #include "combat/rom_tables.h"
 #include "fixture/boss4_data.h"
 #include "fixture/default_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace quillon::bosses {
 namespace {
@@ -20,8 +18,7 @@ namespace data = fixture::boss4_data;
 namespace ph = boss4::phase;
 namespace sc = boss4::scratch;
 
-Boss4 const& fixture_boss4()
-{
+Boss4 const& fixture_boss4() {
     static Boss4 const boss = [] {
         auto loaded = load_boss4(fixture::default_fixture());
         EXPECT_TRUE(loaded) << loaded.error();
@@ -30,8 +27,7 @@ Boss4 const& fixture_boss4()
     return boss;
 }
 
-combat::CombatRomTables const& fixture_tables()
-{
+combat::CombatRomTables const& fixture_tables() {
     static combat::CombatRomTables const tables = *combat::load_combat_rom_tables(fixture::default_fixture());
     return tables;
 }
@@ -46,8 +42,7 @@ struct Arena {
     combat::SpawnRecord record;
     int stage_clears = 0;
 
-    Arena()
-    {
+    Arena() {
         h.tables = fixture_tables();
         rom::SpriteMapping box;
         box.header = { 0xFC, 0xFC, 4, 4 };
@@ -69,8 +64,7 @@ struct Arena {
     std::uint8_t hit_mode() const { return slot.scratch.get<sc::HIT_MODE, std::uint8_t>(); }
     std::int32_t own_health() const { return slot.scratch.get<sc::OWN_HEALTH, std::int32_t>(); }
 
-    void tick()
-    {
+    void tick() {
         h.ctx.signals.clear();
         h.sounds.clear();
         h.aux.clear();
@@ -80,28 +74,28 @@ struct Arena {
         else
             boss.update(h.ctx, slot, record, terrain);
         stage_clears += static_cast<int>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
-                                                       [](auto const& s) { return s.kind() == SignalKind::StageClear; }));
+            [](auto const& s) { return s.kind() == SignalKind::StageClear; }));
     }
-    void run(int ticks)
-    {
+    void run(int ticks) {
         for (int i = 0; i < ticks; ++i)
             tick();
     }
     // What the combat step does to the boss's objects between ticks.
-    void age_objects()
-    {
+    void age_objects() {
         for (auto& o : h.objects) {
             o.age = static_cast<std::uint16_t>(o.age + 1);
             o.x += o.x_step;
-            if (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime) o.active = 0;
-            if (o.age > 90) o.active = 0; // off the view
+            if (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime)
+                o.active = 0;
+            if (o.age > 90)
+                o.active = 0; // off the view
         }
         std::erase_if(h.objects, [](combat::CombatObject const& o) { return o.active == 0; });
-        std::erase_if(h.ambient, [](combat::AmbientObject const& o) { return o.kind != 34 && o.kind != 35 && o.kind != 37; });
+        std::erase_if(
+            h.ambient, [](combat::AmbientObject const& o) { return o.kind != 34 && o.kind != 35 && o.kind != 37; });
     }
     // A weapon hit as the combat code applies it to the boss's slot.
-    void hit(std::uint8_t power)
-    {
+    void hit(std::uint8_t power) {
         auto const before = slot.health;
         slot.health = static_cast<std::uint16_t>(before - std::min<std::uint16_t>(power, before));
         if (power < before) {
@@ -114,24 +108,22 @@ struct Arena {
         }
     }
     std::vector<std::size_t> parts() { return fight().live_part_indices(); }
-    std::vector<SignalKind> kinds() const
-    {
+    std::vector<SignalKind> kinds() const {
         std::vector<SignalKind> out;
         for (auto const& s : h.ctx.signals)
             out.push_back(s.kind());
         return out;
     }
-    std::vector<PaletteOpKind> palette_ops() const
-    {
+    std::vector<PaletteOpKind> palette_ops() const {
         std::vector<PaletteOpKind> out;
         for (auto const& s : h.ctx.signals)
-            if (s.kind() == SignalKind::Palette) out.push_back(s.palette_op().kind());
+            if (s.kind() == SignalKind::Palette)
+                out.push_back(s.palette_op().kind());
         return out;
     }
 };
 
-TEST(Boss4Handler, NameAndHitClasses)
-{
+TEST(Boss4Handler, NameAndHitClasses) {
     Boss4Handler const boss(fixture_boss4());
     EXPECT_EQ(boss.name(), "Boss4 $2D9E8");
     EXPECT_FALSE(boss.engine_motion());
@@ -145,14 +137,14 @@ TEST(Boss4Handler, NameAndHitClasses)
         std::uint8_t expected;
     };
     for (auto const& c : { Case { "the start is out of reach", ph::START, 0, 0, 0, 0 },
-                           Case { "so is the burning hull", ph::HULL_WRECK, 0, 0, 0, 0 },
-                           Case { "and the sinking", ph::SINKING, 3, 0, 0, 0 },
-                           Case { "the hull takes damage", ph::ADVANCE, 0, 0, 0, 3 },
-                           Case { "not while it flashes", ph::ADVANCE, 0, 0, 2, 1 },
-                           Case { "the wreck deflects until its part is open", ph::GUN_AIM, 1, 0, 0, 2 },
-                           Case { "an open part takes damage", ph::GUN_AIM, 1, 1, 0, 3 },
-                           Case { "the core deflects while the wreck rises", ph::WRECK_RISE, 3, 0, 0, 2 },
-                           Case { "an open gun takes damage as the wreck rises", ph::WRECK_RISE, 1, 1, 0, 3 } }) {
+             Case { "so is the burning hull", ph::HULL_WRECK, 0, 0, 0, 0 },
+             Case { "and the sinking", ph::SINKING, 3, 0, 0, 0 },
+             Case { "the hull takes damage", ph::ADVANCE, 0, 0, 0, 3 },
+             Case { "not while it flashes", ph::ADVANCE, 0, 0, 2, 1 },
+             Case { "the wreck deflects until its part is open", ph::GUN_AIM, 1, 0, 0, 2 },
+             Case { "an open part takes damage", ph::GUN_AIM, 1, 1, 0, 3 },
+             Case { "the core deflects while the wreck rises", ph::WRECK_RISE, 3, 0, 0, 2 },
+             Case { "an open gun takes damage as the wreck rises", ph::WRECK_RISE, 1, 1, 0, 3 } }) {
         EnemySlot slot;
         slot.phase = c.phase;
         slot.scratch.set<sc::HIT_MODE, std::uint8_t>(c.mode);
@@ -162,8 +154,7 @@ TEST(Boss4Handler, NameAndHitClasses)
     }
 }
 
-TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
-{
+TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts) {
     Arena a;
     a.tick();
     using K = SignalKind;
@@ -187,8 +178,7 @@ TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
     EXPECT_EQ(a.h.sounds[0], fixture_tables().sound_list[4]);
 }
 
-TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack)
-{
+TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack) {
     Arena a;
     a.run(2);
     a.hit(1);
@@ -215,22 +205,21 @@ TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack)
     EXPECT_EQ(a.timer(), 511);
 }
 
-TEST(Boss4Fight, WakeSignalEvery512TicksCyclesItsValues)
-{
+TEST(Boss4Fight, WakeSignalEvery512TicksCyclesItsValues) {
     Arena a;
     std::vector<std::int32_t> values;
     for (int t = 0; t < 4 * 512 + 1; ++t) {
         a.tick();
         a.age_objects();
         for (auto const& s : a.h.ctx.signals)
-            if (s.kind() == SignalKind::SpawnPickup) values.push_back(s.b());
+            if (s.kind() == SignalKind::SpawnPickup)
+                values.push_back(s.b());
     }
     auto const& b = fixture_boss4().wake_signal.b;
     EXPECT_EQ(values, (std::vector<std::int32_t> { b[1], b[2], b[3], b[0] }));
 }
 
-TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer)
-{
+TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer) {
     Arena a;
     auto f = a.fight();
     struct Case {
@@ -240,9 +229,8 @@ TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer)
         std::uint16_t expected;
     };
     for (auto const& c : { Case { "straight left is where it starts", -100, 0, 0x600, 0x400 + 0x200 - 32 },
-                           Case { "already facing it", 100, 0, 0, 0 },
-                           Case { "below, turning the short way", 0, 100, 0, 32 },
-                           Case { "above, the other way", 0, -100, 0, 0x7E0 } }) {
+             Case { "already facing it", 100, 0, 0, 0 }, Case { "below, turning the short way", 0, 100, 0, 32 },
+             Case { "above, the other way", 0, -100, 0, 0x7E0 } }) {
         combat::CombatObject shell;
         boss4::aimed_of(shell) = 1;
         boss4::angle_of(shell) = c.start;
@@ -254,8 +242,7 @@ TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer)
     }
 }
 
-TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch)
-{
+TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch) {
     Arena a;
     a.run(1);
     auto f = a.fight();
@@ -277,8 +264,7 @@ TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch)
     EXPECT_LE(std::max(std::abs(shell.vx), std::abs(shell.vy)), 4 * 0x10000);
 }
 
-TEST(Boss4Attacks, NoMoreThanEightEnemyObjects)
-{
+TEST(Boss4Attacks, NoMoreThanEightEnemyObjects) {
     Arena a;
     a.run(1);
     for (int i = 0; i < 8; ++i) {
@@ -302,8 +288,7 @@ TEST(Boss4Attacks, NoMoreThanEightEnemyObjects)
     EXPECT_EQ(a.h.ambient.size(), ambient_before + 1);
 }
 
-TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
-{
+TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn) {
     Arena a;
     a.tick();
     auto f = a.fight();
@@ -314,7 +299,7 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     auto const start = claw_at();
     f.step_parts();
     auto links = std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
-                               [](auto const& o) { return o.kind == 37 && o.step == boss4::size::LINK; });
+        [](auto const& o) { return o.kind == 37 && o.step == boss4::size::LINK; });
     EXPECT_EQ(links, data::CHAIN_LINKS_LESS_ONE + 1);
     EXPECT_EQ(claw_at().phase_word, 8);
     EXPECT_EQ(claw_at().mapping, fixture_boss4().parts.claw_open_tile);
@@ -322,7 +307,8 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     // The links lie evenly between the claw and the point it hangs from.
     std::vector<std::int32_t> ys;
     for (auto const& o : a.h.ambient)
-        if (o.kind == 37 && o.step == boss4::size::LINK) ys.push_back(o.y);
+        if (o.kind == 37 && o.step == boss4::size::LINK)
+            ys.push_back(o.y);
     EXPECT_TRUE(std::is_sorted(ys.rbegin(), ys.rend()));
     int ticks = 1;
     while (claw_at().phase_word != 0 && ticks < 100) {
@@ -330,12 +316,13 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
         ++ticks;
     }
     EXPECT_EQ(ticks, 2 * data::CLAW_HOLD - 1); // the reel-in starts in the tick the reach ends
-    EXPECT_EQ(std::count_if(a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 37 && o.step == 20; }), 0);
+    EXPECT_EQ(std::count_if(
+                  a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 37 && o.step == 20; }),
+        0);
     EXPECT_EQ(claw_at().mapping, 0x120); // the drop's tile
 }
 
-TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
-{
+TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris) {
     Arena a;
     a.tick();
     auto f = a.fight();
@@ -347,8 +334,8 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     gun.timer = -1;
     auto const ambient_before = a.h.ambient.size();
     f.step_parts();
-    auto const debris = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before), a.h.ambient.end(),
-                                      [](auto const& o) { return o.kind == 12; });
+    auto const debris = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before),
+        a.h.ambient.end(), [](auto const& o) { return o.kind == 12; });
     EXPECT_EQ(debris, 8);
     EXPECT_EQ(a.h.ctx.signals.back().kind(), SignalKind::SpawnPickup);
     int ticks = 0;
@@ -362,8 +349,7 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     EXPECT_EQ(sunk.phase_word, 12);
 }
 
-TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
-{
+TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave) {
     Arena a;
     a.tick();
     a.slot.phase = ph::CHARGE;
@@ -388,8 +374,7 @@ TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
     EXPECT_EQ(a.h.objects[0].y, a.slot.y);
 }
 
-TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
-{
+TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts) {
     Arena a;
     a.tick();
     auto f = a.fight();
@@ -421,7 +406,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
         a.slot.pending_hit = enemies::HIT_HURT;
         a.tick();
         auto const burns = std::count_if(a.h.ctx.signals.begin(), a.h.ctx.signals.end(),
-                                         [](auto const& s) { return s.kind() == SignalKind::ByteMap; });
+            [](auto const& s) { return s.kind() == SignalKind::ByteMap; });
         EXPECT_EQ(burns, round == 0 ? 1 : 0) << round;
     }
     EXPECT_EQ(a.h.ambient[a.parts()[4]].phase_word & 4, 4);
@@ -431,8 +416,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
 
 // The whole fight, hit whenever the boss can be hurt: hull, wreck, gun, claw,
 // core, sinking, and one stage clear with every piece gone.
-TEST(Boss4Fight, FromTheHullToTheStageClear)
-{
+TEST(Boss4Fight, FromTheHullToTheStageClear) {
     Arena a;
     std::vector<std::uint16_t> phases;
     std::vector<std::uint8_t> modes;
@@ -443,8 +427,10 @@ TEST(Boss4Fight, FromTheHullToTheStageClear)
             a.hit(1);
         a.tick();
         a.age_objects();
-        if (phases.empty() || phases.back() != a.slot.phase) phases.push_back(a.slot.phase);
-        if (modes.empty() || modes.back() != a.hit_mode()) modes.push_back(a.hit_mode());
+        if (phases.empty() || phases.back() != a.slot.phase)
+            phases.push_back(a.slot.phase);
+        if (modes.empty() || modes.back() != a.hit_mode())
+            modes.push_back(a.hit_mode());
     }
     ASSERT_LT(ticks, 20000);
     EXPECT_EQ(modes, (std::vector<std::uint8_t> { 0, 1, 2, 3 }));
@@ -454,7 +440,7 @@ TEST(Boss4Fight, FromTheHullToTheStageClear)
     EXPECT_EQ(a.slot.state, enemies::STATE_DEFEATED);
     EXPECT_EQ(a.slot.defeat_running, 0);
     EXPECT_TRUE(std::none_of(a.h.ambient.begin(), a.h.ambient.end(),
-                             [](auto const& o) { return o.kind == 34 || o.kind == 35 || o.kind == 37; }));
+        [](auto const& o) { return o.kind == 34 || o.kind == 35 || o.kind == 37; }));
     // A further call, as a stray dispatch would make, clears nothing again.
     a.tick();
     EXPECT_EQ(a.stage_clears, 1);

@@ -1,6 +1,5 @@
 #include "bosses/boss4.h"
 #include "bosses/code_operands.h"
-
 #include "bosses/factory.h"
 #include "fixture/boss4_data.h"
 #include "fixture/default_fixture.h"
@@ -17,8 +16,7 @@ namespace data = fixture::boss4_data;
 using data::CodeCheck;
 using fixture::Variant;
 
-rom::RomImage words_at(std::uint64_t at, std::initializer_list<std::uint16_t> words)
-{
+rom::RomImage words_at(std::uint64_t at, std::initializer_list<std::uint16_t> words) {
     rom::RomImage image(at + 2 * words.size(), 0);
     for (auto w : words) {
         test_support::put_word(image, at, w);
@@ -27,15 +25,13 @@ rom::RomImage words_at(std::uint64_t at, std::initializer_list<std::uint16_t> wo
     return image;
 }
 
-Boss4 fixture_boss4()
-{
+Boss4 fixture_boss4() {
     auto loaded = load_boss4(fixture::default_fixture());
     EXPECT_TRUE(loaded) << loaded.error();
     return loaded ? *loaded : Boss4 {};
 }
 
-TEST(CodeOperands, ReadWhatTheInstructionHolds)
-{
+TEST(CodeOperands, ReadWhatTheInstructionHolds) {
     EXPECT_EQ(*read_moveq_operand(words_at(0x30050, { 0x70F0 }), 0x30050), -16);
     EXPECT_EQ(*read_moveq_operand(words_at(0x30050, { 0x7012 }), 0x30050), 18);
     EXPECT_EQ(*read_moveq_operand(words_at(0x30050, { 0x720B }), 0x30050), 11); // any data register
@@ -48,32 +44,30 @@ TEST(CodeOperands, ReadWhatTheInstructionHolds)
     EXPECT_FALSE(is_moveq_d0(0x720B));
 }
 
-TEST(CodeOperands, BurnCallsAndHullOffsets)
-{
+TEST(CodeOperands, BurnCallsAndHullOffsets) {
     // LEA (d16,PC),A1 eight bytes before the CMPI; the target counts from the extension word.
     auto const call = read_burn_call(words_at(0x2F2C0, { 0x43FA, 0xFFF0, 0, 0, 0x0C40, 0xFFFC }), 0x2F2C8);
     ASSERT_TRUE(call) << call.error();
     EXPECT_EQ(*call, std::make_pair(-4, 0x2F2C2 - 16));
     EXPECT_EQ(read_burn_call(words_at(0x2F2C0, { 0x41FA, 0xFFF0, 0, 0, 0x0C40, 4 }), 0x2F2C8).error(),
-              "no Func_02F2A2 burn at $2f2c8");
+        "no Func_02F2A2 burn at $2f2c8");
 
     auto const offsets = read_hull_offsets(words_at(0x2DC32, { 0x217C, 0xFFA0, 0x00BF, 0x0040 }), 0x2DC18);
     ASSERT_TRUE(offsets) << offsets.error();
     EXPECT_EQ(*offsets, std::make_pair(-96, 191));
     // The opcode matches but the MOVE.L writes elsewhere.
-    EXPECT_EQ(read_hull_offsets(words_at(0x2DC32, { 0x217C, 0, 0, 0x0044 }), 0x2DC18).error(),
-              "no hull offsets at $02dc32");
+    EXPECT_EQ(
+        read_hull_offsets(words_at(0x2DC32, { 0x217C, 0, 0, 0x0044 }), 0x2DC18).error(), "no hull offsets at $02dc32");
 
     EXPECT_EQ(check_code_word(words_at(0x2DFB2, { 0x0C41 }), 0x2DFB2, 0x0C40, "Func_02DF86's steam").error(),
-              "Func_02DF86's steam differs at $2dfb2");
+        "Func_02DF86's steam differs at $2dfb2");
     EXPECT_EQ(check_code_word(words_at(0x2DFB0, {}), 0x2DFB2, 0x0C40, "Func_02DF86's steam").error(),
-              "truncated ROM word at $02dfb2");
+        "truncated ROM word at $02dfb2");
 }
 
 // Every instruction word the loader checks before it takes an operand, with the
 // message that a wrong word there gives; the fixture passes all of them.
-TEST(Boss4Loader, EveryCheckedWordFailsWithItsMessage)
-{
+TEST(Boss4Loader, EveryCheckedWordFailsWithItsMessage) {
     std::vector<CodeCheck> const checks = {
         { 0x2E4E6, 0x317C, "Boss4's intro hand-over or charge end moved" },
         { 0x2E058, 0x7204, "Boss4's intro hand-over or charge end moved" },
@@ -160,25 +154,24 @@ TEST(Boss4Loader, EveryCheckedWordFailsWithItsMessage)
     }
     // The factory passes the message on as it stands.
     EXPECT_EQ(boss_handler_for_round(Variant {}.word(0x2DFD8, 0), { 4, 3, 1 }, 3).error(),
-              "Func_02DF86's steam differs at $2dfd8");
+        "Func_02DF86's steam differs at $2dfd8");
 }
 
-TEST(Boss4Loader, OrderOfTheChecks)
-{
+TEST(Boss4Loader, OrderOfTheChecks) {
     // The hand-over check comes before the parts builder, whose jump table comes before its reads.
     EXPECT_EQ(load_boss4(Variant {}.word(0x2E058, 0x7204).word(0x2F04A, 0)).error(),
-              "Boss4's intro hand-over or charge end moved");
+        "Boss4's intro hand-over or charge end moved");
     EXPECT_EQ(load_boss4(Variant {}.word(0x2FCFA, 0).word(0x303AE, 0).cut(0x303AF)).error(),
-              "Func_02F022 is not where Boss4 builds its parts");
+        "Func_02F022 is not where Boss4 builds its parts");
     // Later steam words do not matter once one fails.
-    EXPECT_EQ(load_boss4(Variant {}.word(0x2DFD8, 0).word(0x2E004, 0)).error(), "Func_02DF86's steam differs at $2dfd8");
+    EXPECT_EQ(
+        load_boss4(Variant {}.word(0x2DFD8, 0).word(0x2E004, 0)).error(), "Func_02DF86's steam differs at $2dfd8");
     // The splash's allocation is checked before its shift.
     EXPECT_EQ(load_boss4(Variant {}.word(0x2EEE0, 0).word(0x2EEEC, 0)).error(), "Func_02EE38 allocates another splash");
     EXPECT_EQ(load_boss4(Variant {}.cut(0x2DC6C)).error(), "truncated ROM word at $02dc6c");
 }
 
-TEST(Boss4Loader, DerivesWhatTheCodeHolds)
-{
+TEST(Boss4Loader, DerivesWhatTheCodeHolds) {
     auto const b = fixture_boss4();
     auto const& parts = b.parts;
     EXPECT_EQ(b.effects.charge_flash_count, 12);
@@ -220,8 +213,7 @@ TEST(Boss4Loader, DerivesWhatTheCodeHolds)
     EXPECT_EQ(b, fixture_boss4()); // a second load is the same record
 }
 
-TEST(Boss4Loader, OperandEdgeCases)
-{
+TEST(Boss4Loader, OperandEdgeCases) {
     auto const loaded = [](Variant const& v) {
         auto b = load_boss4(v);
         EXPECT_TRUE(b) << b.error();
@@ -234,10 +226,12 @@ TEST(Boss4Loader, OperandEdgeCases)
     EXPECT_EQ(loaded(Variant {}.word(0x2DA2C, 0x8AFF)).cram_install.count, 256);
     EXPECT_EQ(loaded(Variant {}.word(0x2EF9A, 0xC020)).cram_install.line, 1);
     EXPECT_EQ(loaded(Variant {}.word(0x2DC56, 0xF8E0).word(0x2DC58, 0x1020)).hull_box, (Box { -8, -32, 16, 32 }));
-    EXPECT_EQ(loaded(Variant {}.word(0x2DC6A, 0x02FE).word(0x2DC6C, 0x8000)).hull_bob, (Bob { 2, -2, 0x8000, 3, 4, 0 }));
+    EXPECT_EQ(
+        loaded(Variant {}.word(0x2DC6A, 0x02FE).word(0x2DC6C, 0x8000)).hull_bob, (Bob { 2, -2, 0x8000, 3, 4, 0 }));
     EXPECT_EQ(loaded(Variant {}.word(0x2DDEA, 0xFFF0)).muzzle_flash.x, 16);
 
-    auto const pieces = read_piece_list(words_at(0x100, { 1, 0xF7FF, 0x0004, 3, 0xFFFE, 0x0001, 0, 0, 0 }), 0x100, 0x0010);
+    auto const pieces
+        = read_piece_list(words_at(0x100, { 1, 0xF7FF, 0x0004, 3, 0xFFFE, 0x0001, 0, 0, 0 }), 0x100, 0x0010);
     ASSERT_TRUE(pieces) << pieces.error();
     ASSERT_EQ(pieces->size(), 2u); // the count word is one less than the pieces
     EXPECT_EQ((*pieces)[0], (SpritePiece { 3, -2, 0xF000, 0x080F, 4 }));
