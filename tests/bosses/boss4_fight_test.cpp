@@ -4,6 +4,9 @@
 #include "combat/rom_tables.h"
 #include "fixture/boss4_data.h"
 #include "fixture/default_fixture.h"
+#include "stage/background.h"
+#include "stage/boss_planes.h"
+#include "stage/data.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -412,6 +415,33 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts) {
     EXPECT_EQ(a.h.ambient[a.parts()[4]].phase_word & 4, 4);
     EXPECT_EQ(a.own_health(), data::BURN_THRESHOLDS[0] - 2);
     EXPECT_EQ(a.slot.health, a.own_health() + 1);
+}
+
+// Every plane the boss asks for can be drawn on its stage: the hull, the wreck,
+// the charge's bands and the four burn steps, with the boat's own scroll.
+TEST(Boss4Fight, ItsPlaneSignalsDrawOnItsStage)
+{
+    auto const rom = fixture::default_fixture();
+    auto data = stage::StageData::load(rom, { 4, 3, 1 });
+    ASSERT_TRUE(data) << data.error();
+    auto planes = stage::build_background_planes(*data);
+    ASSERT_TRUE(planes);
+    Arena a;
+    a.tick();
+    auto f = a.fight();
+    auto const& b = fixture_boss4();
+    f.push_wreck_planes();
+    f.push_plane_bands(b.effects.band_address, b.effects.band_tiles);
+    for (auto const& [threshold, address] : b.parts.burn_steps)
+        f.signal(game_types::GameSignal::byte_map(static_cast<std::uint32_t>(address)));
+    int drawn = 0;
+    for (auto const& signal : a.h.ctx.signals) {
+        if (static_cast<int>(signal.kind()) > static_cast<int>(SignalKind::LineScrollFill)) continue;
+        auto const result = stage::draw_boss_planes(*planes, rom, signal);
+        EXPECT_TRUE(result) << static_cast<int>(signal.kind()) << ": " << result.error();
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, 3 + 2 + 6 + 4); // the first tick's fill, hull and scroll; the wreck; the bands; the burns
 }
 
 // The whole fight, hit whenever the boss can be hurt: hull, wreck, gun, claw,
