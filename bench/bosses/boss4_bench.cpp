@@ -14,7 +14,8 @@ namespace {
 
 // One tick of the round-4 boss with every part out: the wreck with its claw
 // on its chain, the gun firing and three shells on their curves.
-void boss4_update_all_parts(benchmark::State& state) {
+void boss4_update_all_parts(benchmark::State& state)
+{
     auto const rom = fixture::default_fixture();
     auto const boss = bosses::new_boss4_handler(rom);
     auto const tables = combat::load_combat_rom_tables(rom);
@@ -48,8 +49,7 @@ void boss4_update_all_parts(benchmark::State& state) {
     setup.throw_claw(0);
     setup.step_parts();
     for (auto& part : l.ambient)
-        if (part.kind == 37 && part.step == 28)
-            part.phase_word = 4; // burning
+        if (part.kind == 37 && part.step == 28) part.phase_word = 4; // burning
     start.phase = bosses::boss4::phase::GUN_SALVO;
     setup.set_timer(0x610);
     for (std::size_t p = 0; p < 3; ++p)

@@ -310,7 +310,9 @@ Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss4_handler(rom::RomB
 class Boss4Handler final : public enemies::EnemyHandler {
 public:
     explicit Boss4Handler(Boss4 params)
-        : m_params(std::move(params)) { }
+        : m_params(std::move(params))
+    {
+    }
 
     Boss4 const& params() const { return m_params; }
 
@@ -322,7 +324,8 @@ public:
     std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
     bool engine_motion() const override { return false; }
     bool draws_marker() const override { return false; }
-    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override {
+    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
+    {
         return true;
     }
     bool contact_follow_up(std::uint16_t) const override { return false; }

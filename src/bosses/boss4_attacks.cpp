@@ -17,12 +17,14 @@ constexpr std::size_t LIMIT = 8;
 constexpr std::uint16_t WAVE_MAPPING = 213;
 constexpr std::uint16_t SPARK_MAPPING = 872;
 
-std::uint8_t bit(std::uint32_t value, unsigned n) {
+std::uint8_t bit(std::uint32_t value, unsigned n)
+{
     return static_cast<std::uint8_t>((value >> n) & 1);
 }
 
 // What every attack starts from: enemy-owned, live, and never stopped by the terrain.
-CombatObject attack_template() {
+CombatObject attack_template()
+{
     CombatObject o;
     o.hostile = 1;
     o.active = 1;
@@ -31,14 +33,17 @@ CombatObject attack_template() {
     return o;
 }
 
-void cleared_pose(CombatObject& o) {
+void cleared_pose(CombatObject& o)
+{
     o.pose_override = combat::ObjectPose { 0, 0, 0 };
 }
-void blink(CombatObject& o) {
+void blink(CombatObject& o)
+{
     o.vflip_blink = 1;
     o.vflip_period = 1;
 }
-void trail(CombatObject& o, std::uint16_t period, std::uint16_t mapping) {
+void trail(CombatObject& o, std::uint16_t period, std::uint16_t mapping)
+{
     o.puff_emitter = 1;
     o.puff_period = period;
     o.puff_mapping = mapping;
@@ -48,23 +53,27 @@ void trail(CombatObject& o, std::uint16_t period, std::uint16_t mapping) {
 
 // Effects and signals.
 
-void Fight::install_palette() {
+void Fight::install_palette()
+{
     auto const& c = p.cram_install;
     palette(slot.phase == phase::END ? PaletteOp::stop_flash() : PaletteOp::start_flash(c.colours, c.count, c.line));
 }
 
-void Fight::restore_hull_palette() {
+void Fight::restore_hull_palette()
+{
     for (std::uint8_t i = 0; i < 12; ++i)
         palette(PaletteOp::set_entry(p.words_42122[i], 0, i));
     palette(PaletteOp::set_line(p.palette_4320f, 1));
 }
 
-void Fight::push_wreck_planes() {
+void Fight::push_wreck_planes()
+{
     signal(GameSignal::plane_fill(64, 64, 0xC000, 0));
     signal(GameSignal::packed_word_map(WRECK_PLANE_CODE));
 }
 
-void Fight::push_plane_bands(std::uint16_t address, std::array<std::uint32_t, 3> tiles) {
+void Fight::push_plane_bands(std::uint16_t address, std::array<std::uint32_t, 3> tiles)
+{
     for (std::size_t band = 0; band < 3; ++band) {
         auto const tile = static_cast<std::uint16_t>(tiles[band]);
         auto const at = static_cast<std::uint16_t>(address + 128 * band);
@@ -73,7 +82,8 @@ void Fight::push_plane_bands(std::uint16_t address, std::array<std::uint32_t, 3>
     }
 }
 
-void Fight::spawn_water(std::uint8_t kind, std::int32_t x, std::int32_t life, std::int32_t vx) {
+void Fight::spawn_water(std::uint8_t kind, std::int32_t x, std::int32_t life, std::int32_t vx)
+{
     AmbientObject water;
     water.kind = kind;
     water.x = x;
@@ -83,22 +93,23 @@ void Fight::spawn_water(std::uint8_t kind, std::int32_t x, std::int32_t life, st
     ctx.ambient.push_back(water);
 }
 
-void Fight::discharge() {
+void Fight::discharge()
+{
     sound(p.charge_end_sound);
     palette(PaletteOp::fill_first(0, 0, p.effects.charge_flash_count));
     for (std::uint8_t line = 1; line < 4; ++line)
         palette(PaletteOp::fill_line(WHITE, line));
     push_plane_bands(p.effects.band_address, p.effects.band_tiles);
     spawn_bow_wave();
-    if (live_part_indices().size() >= 4)
-        part_at(3)->origin_y = p.parts.part3_dy_end;
+    if (auto* plate = part_at(3)) plate->origin_y = p.parts.part3_dy_end;
     for (std::int32_t k = 1; k <= 16; ++k) {
         spawn_water(23, slot.x - 16 * k, 32, drift_vx());
         ctx.ambient.back().flip = 1;
     }
 }
 
-void Fight::spawn_steam_puff() {
+void Fight::spawn_steam_puff()
+{
     auto const& e = p.effects;
     AmbientObject puff;
     puff.kind = 33;
@@ -110,7 +121,8 @@ void Fight::spawn_steam_puff() {
     ctx.ambient.push_back(puff);
 }
 
-void Fight::spawn_smoke(std::int32_t x, std::int32_t y, std::int32_t dy) {
+void Fight::spawn_smoke(std::int32_t x, std::int32_t y, std::int32_t dy)
+{
     auto const r = ctx.random.word();
     auto const& s = p.smoke;
     AmbientObject smoke;
@@ -129,7 +141,8 @@ void Fight::spawn_smoke(std::int32_t x, std::int32_t y, std::int32_t dy) {
     ctx.ambient.push_back(smoke);
 }
 
-void Fight::spawn_steam(std::int32_t x, std::int32_t y) {
+void Fight::spawn_steam(std::int32_t x, std::int32_t y)
+{
     auto const r = ctx.random.word();
     auto const& s = p.smoke;
     AmbientObject steam;
@@ -148,7 +161,8 @@ void Fight::spawn_steam(std::int32_t x, std::int32_t y) {
     ctx.ambient.push_back(steam);
 }
 
-void Fight::plume_test() {
+void Fight::plume_test()
+{
     auto const t = timer();
     auto const& pl = p.plume;
     if (static_cast<std::uint16_t>(slot.y) < pl.compare_a || static_cast<std::uint16_t>(t) < pl.compare_b
@@ -165,7 +179,8 @@ void Fight::plume_test() {
     spawn_smoke(slot.x, slot.y, -p.smoke.debris_sub);
 }
 
-void Fight::spawn_orbit_spark() {
+void Fight::spawn_orbit_spark()
+{
     auto const r = ctx.random.word();
     AmbientObject spark;
     spark.kind = KIND_SPARK;
@@ -179,7 +194,8 @@ void Fight::spawn_orbit_spark() {
     ctx.ambient.push_back(spark);
 }
 
-void Fight::spawn_ember(std::uint16_t mapping) {
+void Fight::spawn_ember(std::uint16_t mapping)
+{
     AmbientObject ember;
     ember.kind = KIND_EMBER;
     ember.x = slot.x - 64;
@@ -191,7 +207,8 @@ void Fight::spawn_ember(std::uint16_t mapping) {
 
 // Attacks.
 
-void Fight::aim_at_player(CombatObject& shell) const {
+void Fight::aim_at_player(CombatObject& shell) const
+{
     auto const dx = static_cast<std::int64_t>(ctx.player_x) - shell.x;
     auto const dy = static_cast<std::int64_t>(ctx.player_y) - shell.y;
     std::int32_t d = 0;
@@ -201,8 +218,7 @@ void Fight::aim_at_player(CombatObject& shell) const {
         d = dy >= 0 ? 64 : 192;
     } else {
         auto q = std::abs(dy) * 256 / std::abs(dx);
-        if (q >= 65536)
-            q = std::abs(dy) * 256;
+        if (q >= 65536) q = std::abs(dy) * 256;
         auto const r = static_cast<std::uint16_t>(q);
         auto const& table = ctx.tables.data_00a148;
         std::size_t lo = 0, hi = 63;
@@ -214,16 +230,13 @@ void Fight::aim_at_player(CombatObject& shell) const {
                 hi = mid;
         }
         d = static_cast<std::int32_t>(lo);
-        if ((dx < 0) != (dy < 0))
-            d = -d & 0xFF;
-        if (dx < 0)
-            d += 128;
+        if ((dx < 0) != (dy < 0)) d = -d & 0xFF;
+        if (dx < 0) d += 128;
         d &= 0xFF;
     }
     auto a = aimed_of(shell) ? angle_of(shell) & 0x7F0 : 0x600;
     auto const diff = (d * 8 - a) & 0x7F0;
-    if (diff != 0)
-        a += diff < 0x400 ? 32 : -32;
+    if (diff != 0) a += diff < 0x400 ? 32 : -32;
     a &= 0x7F0;
     angle_of(shell) = static_cast<std::uint16_t>(a);
     aimed_of(shell) = 1;
@@ -234,7 +247,8 @@ void Fight::aim_at_player(CombatObject& shell) const {
         = static_cast<std::uint16_t>((shell.attr & ~combat::ATTR_VERTICAL_FLIP) | (m & combat::ATTR_VERTICAL_FLIP));
 }
 
-void Fight::fire_gun(std::size_t gun, std::size_t pattern) {
+void Fight::fire_gun(std::size_t gun, std::size_t pattern)
+{
     auto const& r = p.gun_patterns[std::min<std::size_t>(gun, 2)][std::min<std::size_t>(pattern, 2)];
     sound(p.gun_sound);
     auto shell = attack_template();
@@ -260,7 +274,8 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern) {
     enemies::spawn_combat_object(ctx, std::move(shell), LIMIT);
 }
 
-void Fight::fire_bow_gun() {
+void Fight::fire_bow_gun()
+{
     if (auto* gun = part_at(0)) {
         gun->origin_x += p.parts.bow_recoil;
         gun->phase_word = 8;
@@ -277,8 +292,7 @@ void Fight::fire_bow_gun() {
     shell.power = static_cast<std::uint8_t>(p.bow_shell.power);
     shell.flip = 1;
     cleared_pose(shell);
-    if (!enemies::spawn_combat_object(ctx, std::move(shell), LIMIT))
-        return;
+    if (!enemies::spawn_combat_object(ctx, std::move(shell), LIMIT)) return;
     AmbientObject flash;
     flash.kind = 12;
     flash.x = slot.x + p.muzzle_flash.x;
@@ -288,13 +302,12 @@ void Fight::fire_bow_gun() {
     ctx.ambient.push_back(flash);
 }
 
-void Fight::throw_bomb() {
+void Fight::throw_bomb()
+{
     auto const t = (timer() - 32) & 0xFFFF;
     set_timer(t);
-    if ((t & 0xFF) != 0)
-        return;
-    if ((t & 0x300) == 0)
-        sound(p.bomb_sound);
+    if ((t & 0xFF) != 0) return;
+    if ((t & 0x300) == 0) sound(p.bomb_sound);
     auto const v = static_cast<std::int16_t>(step_random());
     auto bomb = attack_template();
     bomb.parent = ctx.current_index;
@@ -312,7 +325,8 @@ void Fight::throw_bomb() {
     enemies::spawn_combat_object(ctx, std::move(bomb), LIMIT);
 }
 
-void Fight::fire_mortar() {
+void Fight::fire_mortar()
+{
     sound(p.mortar_sound);
     auto shot = attack_template();
     shot.parent = ctx.current_index;
@@ -329,7 +343,8 @@ void Fight::fire_mortar() {
     enemies::spawn_combat_object(ctx, std::move(shot), LIMIT);
 }
 
-void Fight::release_surge() {
+void Fight::release_surge()
+{
     auto surge = attack_template();
     surge.parent = ctx.current_index;
     surge.x = slot.x - 64;
@@ -352,7 +367,8 @@ void Fight::release_surge() {
     enemies::spawn_combat_object(ctx, std::move(surge), LIMIT);
 }
 
-void Fight::fire_surge_shots() {
+void Fight::fire_surge_shots()
+{
     sound(p.surge_shot_sound);
     for (auto const& w : p.surge_shots) {
         auto shot = attack_template();
@@ -370,7 +386,8 @@ void Fight::fire_surge_shots() {
     }
 }
 
-void Fight::send_wave() {
+void Fight::send_wave()
+{
     sound(p.wave_sound);
     AmbientObject flash;
     flash.kind = 12;
@@ -399,7 +416,8 @@ void Fight::send_wave() {
     enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
 }
 
-void Fight::spawn_bow_wave() {
+void Fight::spawn_bow_wave()
+{
     auto wave = attack_template();
     wave.parent = ctx.current_index;
     wave.lifetime = p.effects.bow_wave_lifetime;
@@ -415,7 +433,8 @@ void Fight::spawn_bow_wave() {
     enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
 }
 
-void Fight::carry_bow_wave() {
+void Fight::carry_bow_wave()
+{
     auto const& b = p.effects.bow_wave_box;
     for (auto& o : ctx.combat_objects) {
         if (!owned(o) || o.box_mode != combat::BoxMode::Explicit || o.box_dx != b.dx || o.box_dy != b.dy
@@ -427,15 +446,15 @@ void Fight::carry_bow_wave() {
     }
 }
 
-void Fight::switch_off_pattern_shells() {
+void Fight::switch_off_pattern_shells()
+{
     for (auto& o : ctx.combat_objects)
-        if (owned(o) && pattern_tagged(o.lifetime))
-            o.active = 0;
+        if (owned(o) && pattern_tagged(o.lifetime)) o.active = 0;
 }
 
-void Fight::spawn_trail_puff(CombatObject const& shell) {
-    if ((shell.age & 3) != 3)
-        return;
+void Fight::spawn_trail_puff(CombatObject const& shell)
+{
+    if ((shell.age & 3) != 3) return;
     auto const a = aimed_of(shell) ? angle_of(shell) : 1536;
     AmbientObject puff;
     puff.kind = 0;
@@ -448,19 +467,17 @@ void Fight::spawn_trail_puff(CombatObject const& shell) {
     ctx.ambient.push_back(puff);
 }
 
-void Fight::step_own_objects() {
+void Fight::step_own_objects()
+{
     for (std::size_t i = 0; i < ctx.combat_objects.size(); ++i) {
         auto& o = ctx.combat_objects[i];
-        if (!owned(o))
-            continue;
+        if (!owned(o)) continue;
         if (splash_of(o) != 2 && o.y >= WATER_LINE) {
             o.active = 0;
-            if (splash_of(o) == 1)
-                spawn_water(23, o.x, 32, drift_vx());
+            if (splash_of(o) == 1) spawn_water(23, o.x, 32, drift_vx());
             continue;
         }
-        if (!o.break_effect.present())
-            continue;
+        if (!o.break_effect.present()) continue;
         if (o.y >= WATER_LINE) {
             o.active = 0;
             spawn_water(24, o.x, splash_life(), -4 * ONE);
@@ -472,8 +489,7 @@ void Fight::step_own_objects() {
         }
         auto const& r = p.gun_patterns[std::min((o.lifetime >> 2) & 3, 2)][std::min(o.lifetime & 3, 2)];
         std::int64_t const n = o.age;
-        if (n == 0 || o.vx != 0 || o.vy != 0)
-            continue;
+        if (n == 0 || o.vx != 0 || o.vy != 0) continue;
         if (n < r.w12) {
             auto const a0 = static_cast<std::int32_t>(r.w4 + r.w6 * (n - 1));
             auto const a1 = static_cast<std::int32_t>(r.w4 + r.w6 * n);

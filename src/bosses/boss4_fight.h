@@ -23,7 +23,8 @@ inline constexpr std::uint16_t START = 0, INTRO = 4, ADVANCE = 8, BOW_GUN = 12, 
                                BACK_WATER = 112, RAM_SHORT_A = 116, RAM_SHORT_B = 120, CORE_CHARGE = 124,
                                CORE_SURGE = 128, SINKING = 132, END = 136;
 // Phases in which nothing touches or hits the boss.
-inline bool quiet(std::uint16_t p) {
+inline bool quiet(std::uint16_t p)
+{
     return p == START || p == HULL_WRECK || p > 131;
 }
 } // namespace phase
@@ -55,27 +56,34 @@ inline constexpr std::uint8_t PART_PASS = 8;
 
 // A shell on its pattern carries its gun and pattern in its lifetime word.
 inline constexpr std::uint16_t PATTERN_TAG = 0x8000;
-inline bool pattern_tagged(std::uint16_t lifetime) {
+inline bool pattern_tagged(std::uint16_t lifetime)
+{
     return lifetime >= 0x8000 && lifetime <= 0x80FF;
 }
 
 // Combat-object fields the combat code never reads, used by the boss for its shells.
-inline std::uint8_t& splash_of(combat::CombatObject& o) {
+inline std::uint8_t& splash_of(combat::CombatObject& o)
+{
     return o.reserved[0];
 }
-inline std::uint8_t splash_of(combat::CombatObject const& o) {
+inline std::uint8_t splash_of(combat::CombatObject const& o)
+{
     return o.reserved[0];
 }
-inline std::uint8_t& aimed_of(combat::CombatObject& o) {
+inline std::uint8_t& aimed_of(combat::CombatObject& o)
+{
     return o.reserved[1];
 }
-inline std::uint8_t aimed_of(combat::CombatObject const& o) {
+inline std::uint8_t aimed_of(combat::CombatObject const& o)
+{
     return o.reserved[1];
 }
-inline std::uint16_t& angle_of(combat::CombatObject& o) {
+inline std::uint16_t& angle_of(combat::CombatObject& o)
+{
     return o.reserved3;
 }
-inline std::uint16_t angle_of(combat::CombatObject const& o) {
+inline std::uint16_t angle_of(combat::CombatObject const& o)
+{
     return o.reserved3;
 }
 
@@ -104,7 +112,8 @@ struct Fight {
     std::int32_t cosine(std::int32_t angle) const { return sine(angle + 512); }
     std::uint16_t step_random() { return ctx.random.step_slow(); }
     // Advances the word and gives bit 0 of the value before the step.
-    bool parity_odd() {
+    bool parity_odd()
+    {
         auto const before = ctx.random.word();
         step_random();
         return (before & 1) != 0;

@@ -12,27 +12,34 @@ namespace {
 
 using rom::RomBytes;
 
-Result<std::int32_t> sword(RomBytes rom, std::uint64_t at) {
+Result<std::int32_t> sword(RomBytes rom, std::uint64_t at)
+{
     return rom::read_signed_word(rom, at);
 }
-Result<std::uint16_t> word(RomBytes rom, std::uint64_t at) {
+Result<std::uint16_t> word(RomBytes rom, std::uint64_t at)
+{
     return rom::read_word(rom, at);
 }
-Result<std::uint8_t> byte(RomBytes rom, std::uint64_t at) {
+Result<std::uint8_t> byte(RomBytes rom, std::uint64_t at)
+{
     return rom::read_byte(rom, at);
 }
-Result<std::uint8_t> high_byte(RomBytes rom, std::uint64_t at) {
+Result<std::uint8_t> high_byte(RomBytes rom, std::uint64_t at)
+{
     return static_cast<std::uint8_t>(TRY(rom::read_word(rom, at)) >> 8);
 }
-Result<std::uint32_t> pointer(RomBytes rom, std::uint64_t at) {
+Result<std::uint32_t> pointer(RomBytes rom, std::uint64_t at)
+{
     return static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, at)));
 }
 // The upper half of a long, as a signed value.
-Result<std::int32_t> upper_half(RomBytes rom, std::uint64_t at) {
+Result<std::int32_t> upper_half(RomBytes rom, std::uint64_t at)
+{
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_long_usize(rom, at)))) >> 16;
 }
 
-template<std::size_t N> Result<std::array<std::uint16_t, N>> words(RomBytes rom, std::uint64_t at) {
+template<std::size_t N> Result<std::array<std::uint16_t, N>> words(RomBytes rom, std::uint64_t at)
+{
     std::array<std::uint16_t, N> out {};
     for (std::size_t i = 0; i < N; ++i)
         out[i] = TRY(rom::read_word(rom, at + 2 * i));
@@ -40,7 +47,8 @@ template<std::size_t N> Result<std::array<std::uint16_t, N>> words(RomBytes rom,
 }
 
 Result<void> check_all(
-    RomBytes rom, std::initializer_list<std::pair<std::uint64_t, std::uint16_t>> words, std::string_view name) {
+    RomBytes rom, std::initializer_list<std::pair<std::uint64_t, std::uint16_t>> words, std::string_view name)
+{
     for (auto [at, expected] : words)
         TRY(check_code_word(rom, at, expected, name));
     return {};
@@ -48,19 +56,21 @@ Result<void> check_all(
 
 // Like check_code_word, but the whole block shares one message (which may name the position).
 Result<void> check_block(RomBytes rom, std::initializer_list<std::pair<std::uint64_t, std::uint16_t>> words,
-    std::string_view message_with_position) {
+    std::string_view message_with_position)
+{
     for (auto [at, expected] : words)
-        if (TRY(rom::read_word(rom, at)) != expected)
-            return fail(fmt::format(fmt::runtime(message_with_position), at));
+        if (TRY(rom::read_word(rom, at)) != expected) return fail(fmt::format(fmt::runtime(message_with_position), at));
     return {};
 }
 
-Box split_box(std::uint32_t v) {
+Box split_box(std::uint32_t v)
+{
     return { static_cast<std::int8_t>(v >> 24), static_cast<std::int8_t>(v >> 16),
         static_cast<std::int32_t>(v >> 8 & 0xFF), static_cast<std::int32_t>(v & 0xFF) };
 }
 
-Bob split_bob(std::uint32_t x, std::uint32_t y) {
+Bob split_bob(std::uint32_t x, std::uint32_t y)
+{
     return { static_cast<std::int8_t>(x >> 24), static_cast<std::int8_t>(x >> 16),
         static_cast<std::int32_t>(x & 0xFFFF), static_cast<std::int8_t>(y >> 24), static_cast<std::int8_t>(y >> 16),
         static_cast<std::int32_t>(y & 0xFFFF) };
@@ -68,7 +78,8 @@ Bob split_bob(std::uint32_t x, std::uint32_t y) {
 
 } // namespace
 
-Result<Boss4Effects> read_boss4_effects(RomBytes rom) {
+Result<Boss4Effects> read_boss4_effects(RomBytes rom)
+{
     using namespace op;
     TRY(check_all(rom,
         { { 0x2DFB2, CMPI_W_D0 }, { 0x2DFB8, ANDI_W_D0 }, { 0x2DFBE, MOVEQ_2B_D0 }, { 0x2DFCC, SUBI_W_D0 },
@@ -119,7 +130,8 @@ Result<Boss4Effects> read_boss4_effects(RomBytes rom) {
     return e;
 }
 
-Result<SplashCode> read_splash_code(RomBytes rom) {
+Result<SplashCode> read_splash_code(RomBytes rom)
+{
     using namespace op;
     TRY(check_block(rom,
         { { 0x2EEAE, CMPI_W_D0 }, { 0x2EEB4, CMPI_W_D0 }, { 0x2EEBE, ANDI_W_D0 }, { 0x2EEC4, MOVEQ_24_D0 },
@@ -129,8 +141,7 @@ Result<SplashCode> read_splash_code(RomBytes rom) {
     if (TRY(word(rom, 0x2EEE0)) != 0x0010 || TRY(word(rom, 0x2EECA)) != 0x003B)
         return fail("Func_02EE38 allocates another splash");
     auto const lsl = TRY(word(rom, 0x2EEEC));
-    if (!is_lsl_w_d0(lsl))
-        return fail(fmt::format("${:04x} at $2EEEC is not lsl.w #n,d0", lsl));
+    if (!is_lsl_w_d0(lsl)) return fail(fmt::format("${:04x} at $2EEEC is not lsl.w #n,d0", lsl));
     SplashCode s;
     s.compare_a = TRY(sword(rom, 0x2EEB0));
     s.compare_b = TRY(sword(rom, 0x2EEB6));
@@ -144,7 +155,8 @@ Result<SplashCode> read_splash_code(RomBytes rom) {
     return s;
 }
 
-Result<PlumeCode> read_plume_code(RomBytes rom) {
+Result<PlumeCode> read_plume_code(RomBytes rom)
+{
     using namespace op;
     TRY(check_block(rom,
         { { 0x2E312, CMPI_W_D16_A0 }, { 0x2E31A, CMPI_W_D16_A0 }, { 0x2E326, ANDI_W_D0 }, { 0x2E33C, MOVEQ_24_D0 },
@@ -162,7 +174,8 @@ Result<PlumeCode> read_plume_code(RomBytes rom) {
     return p;
 }
 
-Result<SmokeDebrisCode> read_smoke_debris_code(RomBytes rom) {
+Result<SmokeDebrisCode> read_smoke_debris_code(RomBytes rom)
+{
     using namespace op;
     TRY(check_block(rom,
         { { 0x2F3B4, MOVEQ_1E_D0 }, { 0x2F198, MOVEQ_2B_D0 }, { 0x2F3E8, MOVE_W_D16_A6 }, { 0x2E36E, SUBI_W_D16_A6 } },
@@ -180,15 +193,15 @@ Result<SmokeDebrisCode> read_smoke_debris_code(RomBytes rom) {
     return s;
 }
 
-Result<CramInstall> read_cram_install(RomBytes rom) {
+Result<CramInstall> read_cram_install(RomBytes rom)
+{
     auto const count_word = TRY(word(rom, 0x2DA2C));
     if ((count_word >> 8) != 0x8A || TRY(word(rom, 0x2EF8A)) != op::LEA_PC_A0
         || TRY(word(rom, 0x2EF98)) != op::MOVE_L_D16_A1)
         return fail("Func_02EF80 is not where Boss4 installs it");
     auto const displacement = TRY(sword(rom, 0x2EF8C));
     auto const command = TRY(pointer(rom, 0x2EF9A));
-    if (!is_cram_write(command))
-        return fail(fmt::format("${:08x} is not a CRAM write", command));
+    if (!is_cram_write(command)) return fail(fmt::format("${:08x} is not a CRAM write", command));
     CramInstall c;
     c.colours = TRY(rom::read_words<16>(rom, static_cast<std::uint64_t>(0x2EF8C + displacement)));
     c.count = static_cast<std::uint16_t>((count_word & 0xFF) + 1);
@@ -196,21 +209,24 @@ Result<CramInstall> read_cram_install(RomBytes rom) {
     return c;
 }
 
-Result<ShotPattern> read_shot_pattern(RomBytes rom, std::uint64_t position) {
+Result<ShotPattern> read_shot_pattern(RomBytes rom, std::uint64_t position)
+{
     std::array<std::int32_t, 10> w {};
     for (std::size_t i = 0; i < w.size(); ++i)
         w[i] = TRY(sword(rom, position + 2 * i));
     return ShotPattern { w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9] };
 }
 
-Result<GunPatterns> read_gun_patterns(RomBytes rom, std::uint64_t position) {
+Result<GunPatterns> read_gun_patterns(RomBytes rom, std::uint64_t position)
+{
     GunPatterns patterns;
     for (std::size_t i = 0; i < patterns.size(); ++i)
         patterns[i] = TRY(read_shot_pattern(rom, position + 20 * i));
     return patterns;
 }
 
-Result<std::vector<SpritePiece>> read_piece_list(RomBytes rom, std::uint64_t position, std::uint16_t tile_base) {
+Result<std::vector<SpritePiece>> read_piece_list(RomBytes rom, std::uint64_t position, std::uint16_t tile_base)
+{
     std::uint64_t const n = TRY(word(rom, position));
     std::vector<SpritePiece> pieces;
     for (std::uint64_t k = 0; k <= n; ++k) {
@@ -230,14 +246,16 @@ Result<std::vector<SpritePiece>> read_piece_list(RomBytes rom, std::uint64_t pos
 
 namespace {
 
-Result<Offset> read_offset_pair(RomBytes rom, std::uint64_t at) {
+Result<Offset> read_offset_pair(RomBytes rom, std::uint64_t at)
+{
     auto const x = TRY(sword(rom, at));
     return Offset { x, TRY(sword(rom, at + 2)) };
 }
 
 } // namespace
 
-Result<Pose> read_offset_list(RomBytes rom, std::uint64_t position) {
+Result<Pose> read_offset_list(RomBytes rom, std::uint64_t position)
+{
     std::uint64_t const n = TRY(word(rom, position));
     Pose pose;
     for (std::uint64_t k = 0; k <= n; ++k)
@@ -245,7 +263,8 @@ Result<Pose> read_offset_list(RomBytes rom, std::uint64_t position) {
     return pose;
 }
 
-Result<Boss4Parts> build_boss4_parts(RomBytes rom) {
+Result<Boss4Parts> build_boss4_parts(RomBytes rom)
+{
     if (TRY(word(rom, 0x2F04A)) != op::ADDI_W_D1 || TRY(word(rom, 0x2FCFA)) != op::JMP_PC_INDEX)
         return fail("Func_02F022 is not where Boss4 builds its parts");
     auto const tile_base = TRY(word(rom, 0x2F04C));
@@ -299,8 +318,7 @@ Result<Boss4Parts> build_boss4_parts(RomBytes rom) {
     p.gun_recoil.first = TRY(sword(rom, 0x2E658));
     p.gun_recoil.second = -TRY(sword(rom, 0x2E65E));
 
-    if (TRY(word(rom, 0x2FFDA)) != op::MOVE_B_D16_A3)
-        return fail("Func_02FFBA writes no contact damage");
+    if (TRY(word(rom, 0x2FFDA)) != op::MOVE_B_D16_A3) return fail("Func_02FFBA writes no contact damage");
     p.contact_damage = static_cast<std::uint8_t>(TRY(word(rom, 0x2FFDC)) & 0xFF);
 
     p.cannon_out_x = TRY(read_moveq_operand(rom, 0x2DF92));
@@ -317,7 +335,8 @@ Result<Boss4Parts> build_boss4_parts(RomBytes rom) {
     return p;
 }
 
-Result<Boss4> load_boss4(RomBytes rom) {
+Result<Boss4> load_boss4(RomBytes rom)
+{
     Boss4 b;
     auto const hull_bob_x = TRY(pointer(rom, 0x2DC6A));
     auto const hull_bob_y = TRY(pointer(rom, 0x2DC72));
@@ -396,7 +415,8 @@ Result<Boss4> load_boss4(RomBytes rom) {
     return b;
 }
 
-Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss4_handler(RomBytes rom) {
+Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss4_handler(RomBytes rom)
+{
     return std::shared_ptr<enemies::EnemyHandler const>(std::make_shared<Boss4Handler>(TRY(load_boss4(rom))));
 }
 

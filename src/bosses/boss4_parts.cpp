@@ -12,55 +12,63 @@ namespace {
 using combat::AmbientObject;
 namespace sc = scratch;
 
-bool is_part(AmbientObject const& o) {
+bool is_part(AmbientObject const& o)
+{
     return o.kind == KIND_PART && o.step != size::LINK && o.live != 0;
 }
-bool is_link(AmbientObject const& o) {
+bool is_link(AmbientObject const& o)
+{
     return o.kind == KIND_PART && o.step == size::LINK;
 }
 
-std::int64_t fixed(std::int32_t whole, std::uint16_t fraction) {
+std::int64_t fixed(std::int32_t whole, std::uint16_t fraction)
+{
     return static_cast<std::int64_t>(whole) * 65536 + fraction;
 }
 
-void set_fixed(std::int32_t& whole, std::uint16_t& fraction, std::int64_t value) {
+void set_fixed(std::int32_t& whole, std::uint16_t& fraction, std::int64_t value)
+{
     whole = static_cast<std::int32_t>(value >> 16);
     fraction = static_cast<std::uint16_t>(value & 0xFFFF);
 }
 
-std::uint8_t bit(std::uint32_t value, unsigned n) {
+std::uint8_t bit(std::uint32_t value, unsigned n)
+{
     return static_cast<std::uint8_t>((value >> n) & 1);
 }
 
 } // namespace
 
-std::vector<std::size_t> Fight::live_part_indices() const {
+std::vector<std::size_t> Fight::live_part_indices() const
+{
     std::vector<std::size_t> ids;
     for (std::size_t i = 0; i < ctx.ambient.size(); ++i)
-        if (is_part(ctx.ambient[i]))
-            ids.push_back(i);
+        if (is_part(ctx.ambient[i])) ids.push_back(i);
     return ids;
 }
 
-AmbientObject* Fight::part_at(std::size_t n) {
+AmbientObject* Fight::part_at(std::size_t n)
+{
     std::size_t seen = 0;
     for (auto& o : ctx.ambient)
-        if (is_part(o) && seen++ == n)
-            return &o;
+        if (is_part(o) && seen++ == n) return &o;
     return nullptr;
 }
 
-bool Fight::part_destroyed(std::size_t n) {
+bool Fight::part_destroyed(std::size_t n)
+{
     auto const* part = part_at(n);
     return part && (part->flags & FLAG_DESTROYED) != 0;
 }
 
-void Fight::remove_kinds(std::initializer_list<std::uint8_t> kinds) {
+void Fight::remove_kinds(std::initializer_list<std::uint8_t> kinds)
+{
     std::erase_if(ctx.ambient,
         [&](AmbientObject const& o) { return std::find(kinds.begin(), kinds.end(), o.kind) != kinds.end(); });
 }
 
-void Fight::spawn_parts(std::vector<SpritePiece> const& pieces) {
+void Fight::spawn_parts(std::vector<SpritePiece> const& pieces)
+{
     remove_kinds({ KIND_PART });
     for (auto const& piece : pieces) {
         AmbientObject part;
@@ -79,13 +87,15 @@ void Fight::spawn_parts(std::vector<SpritePiece> const& pieces) {
     }
 }
 
-bool Fight::step_parts_toward(Pose const& pose, std::size_t count) {
-    auto const ids = live_part_indices();
-    auto const n = std::min({ count, ids.size(), pose.size() });
+bool Fight::step_parts_toward(Pose const& pose, std::size_t count)
+{
+    auto const n = std::min(count, pose.size());
+    std::size_t i = 0;
     bool moved = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        auto& part = ctx.ambient[ids[i]];
-        auto const [x, y] = pose[i];
+    for (auto& part : ctx.ambient) {
+        if (i == n) break;
+        if (!is_part(part)) continue;
+        auto const [x, y] = pose[i++];
         auto const nx = part.origin_x < x ? part.origin_x + 1 : part.origin_x > x ? part.origin_x - 1 : x;
         auto const ny = part.origin_y < y ? part.origin_y + 1 : part.origin_y > y ? part.origin_y - 1 : y;
         moved = moved || nx != part.origin_x || ny != part.origin_y;
@@ -95,10 +105,10 @@ bool Fight::step_parts_toward(Pose const& pose, std::size_t count) {
     return moved;
 }
 
-void Fight::throw_claw(std::size_t n) {
+void Fight::throw_claw(std::size_t n)
+{
     auto* claw = part_at(n);
-    if (!claw)
-        return;
+    if (!claw) return;
     claw->phase_word = 4;
     auto const& drop = n == 0 ? p.parts.claw_drop_0 : p.parts.claw_drop_1;
     set<sc::CLAW_TARGET_X>(slot.x);
@@ -106,7 +116,8 @@ void Fight::throw_claw(std::size_t n) {
     set<sc::CLAW_WORD>(std::int32_t { drop.tile });
 }
 
-void Fight::destroy_part(std::size_t index, bool with_overlay) {
+void Fight::destroy_part(std::size_t index, bool with_overlay)
+{
     auto const& d = p.parts.debris;
     signal(game_types::GameSignal::spawn_pickup(d.signal_a, d.signal_b, d.signal_c, d.signal_d, 0));
     auto params = ctx.tables.explosion_a;
@@ -136,15 +147,17 @@ void Fight::destroy_part(std::size_t index, bool with_overlay) {
     part.ay = p.parts.debris_gravity;
 }
 
-void Fight::part_hit_flash(AmbientObject& part) {
-    if (part.frame_div == 0)
-        return;
-    if (--part.frame_div == 0)
-        part.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
+void Fight::part_hit_flash(AmbientObject& part)
+{
+    if (part.frame_div == 0) return;
+    if (--part.frame_div == 0) part.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
 }
 
-void Fight::step_parts() {
-    auto const ids = live_part_indices();
+void Fight::step_parts()
+{
+    // Parts are only appended during the step (links, splashes, debris), so the
+    // parts of the tick are those below the starting size.
+    auto const count = ctx.ambient.size();
     auto const contact_phase = !phase::quiet(slot.phase);
     auto const damage = p.contact_damages[slot.phase >= phase::WRECK_RISE ? 1 : 0];
 
@@ -154,8 +167,7 @@ void Fight::step_parts() {
     };
     auto mapping_contact = [&](AmbientObject const& o) {
         auto const found = ctx.mappings.find(o.mapping);
-        if (!contact_phase || found == ctx.mappings.end())
-            return;
+        if (!contact_phase || found == ctx.mappings.end()) return;
         auto const box = combat::mapping_box(found->second);
         contact({ o.x + (o.flip ? -box.dx : box.dx), o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy),
                     box.half_w, box.half_h },
@@ -180,8 +192,7 @@ void Fight::step_parts() {
     };
     auto drop_links = [&] {
         for (auto& o : ctx.ambient)
-            if (is_link(o))
-                o.live = 0;
+            if (is_link(o)) o.live = 0;
     };
     // Easing a 16.16 position toward a point by 1 / 2^shift.
     auto ease = [&](AmbientObject& o, std::int64_t tx, std::int64_t ty, int shift) {
@@ -198,8 +209,7 @@ void Fight::step_parts() {
         auto const ex = (target.first - dx) >> 4;
         auto const ey = (target.second - dy) >> 4;
         for (auto& o : ctx.ambient) {
-            if (!is_link(o))
-                continue;
+            if (!is_link(o)) continue;
             dx += ex;
             dy += ey;
             set_fixed(o.x, o.x_frac, dx);
@@ -223,8 +233,7 @@ void Fight::step_parts() {
         auto word = get<sc::CLAW_WORD>();
         auto const done = count_down(word);
         set<sc::CLAW_WORD>(word);
-        if (done)
-            home_again(ctx.ambient[i]);
+        if (done) home_again(ctx.ambient[i]);
     };
     auto reach_out_16 = [&](std::size_t i) {
         auto& o = ctx.ambient[i];
@@ -241,8 +250,7 @@ void Fight::step_parts() {
     };
     auto spray = [&](AmbientObject const& o) {
         auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(o.y));
-        if (y16 < p.parts.spray_band.top || y16 >= p.parts.spray_band.bottom)
-            return;
+        if (y16 < p.parts.spray_band.top || y16 >= p.parts.spray_band.bottom) return;
         AmbientObject drop;
         drop.kind = 23;
         drop.x = o.x + ((o.y << 4) & 0x30);
@@ -258,8 +266,7 @@ void Fight::step_parts() {
         auto const target = from_boss(p.parts.claw_return_x, 0);
         ease(o, target.first, target.second, 4);
         lay_chain(o, target);
-        if (count_down(o.timer))
-            home_again(o);
+        if (count_down(o.timer)) home_again(o);
     };
     auto reach_out_24 = [&](std::size_t i) {
         spray(ctx.ambient[i]);
@@ -281,7 +288,8 @@ void Fight::step_parts() {
         }
     };
 
-    for (auto const i : ids) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!is_part(ctx.ambient[i])) continue;
         {
             auto const& o = ctx.ambient[i];
             if (o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B
@@ -301,8 +309,7 @@ void Fight::step_parts() {
                 o.phase_word = 4;
             } else if (o.phase_word == 8) {
                 o.origin_x -= 1;
-                if (o.origin_x == o.timer)
-                    o.phase_word = 4;
+                if (o.origin_x == o.timer) o.phase_word = 4;
             }
             break;
         }
@@ -338,8 +345,7 @@ void Fight::step_parts() {
             if (o.phase_word < 16 && contact_phase)
                 contact({ o.x, o.y, p.parts.claw_contact_size.half_width, p.parts.claw_contact_size.half_height },
                     p.parts.contact_damage, false, o.y);
-            if (part_destroyed(1))
-                part_hit_flash(o);
+            if (part_destroyed(1)) part_hit_flash(o);
             switch (o.phase_word) {
             case 0:
                 follow(o);
@@ -422,10 +428,8 @@ void Fight::step_parts() {
     }
 
     for (auto& o : ctx.ambient) {
-        if (o.kind != KIND_PART)
-            continue;
-        if (o.x_frac == 0 && o.y_frac == 0 && o.vx == 0 && o.vy == 0 && o.ax == 0 && o.ay == 0)
-            continue;
+        if (o.kind != KIND_PART) continue;
+        if (o.x_frac == 0 && o.y_frac == 0 && o.vx == 0 && o.vy == 0 && o.ax == 0 && o.ay == 0) continue;
         o.vx = saturate<std::int32_t>(std::int64_t { o.vx } + o.ax);
         o.vy = saturate<std::int32_t>(std::int64_t { o.vy } + o.ay);
         set_fixed(o.x, o.x_frac, fixed(o.x, o.x_frac) + o.vx);
@@ -435,19 +439,16 @@ void Fight::step_parts() {
     push_extra_boxes();
 }
 
-void Fight::push_extra_boxes() {
-    if (phase::quiet(slot.phase))
-        return;
+void Fight::push_extra_boxes()
+{
+    if (phase::quiet(slot.phase)) return;
     auto const mode = hit_mode();
     for (auto const& o : ctx.ambient) {
-        if (o.kind != KIND_PART || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0)
-            continue;
+        if (o.kind != KIND_PART || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0) continue;
         bool const plate = o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B;
-        if (!plate && o.step != size::LINK && o.step != size::WRECK_CLAW)
-            continue;
+        if (!plate && o.step != size::LINK && o.step != size::WRECK_CLAW) continue;
         auto const found = ctx.mappings.find(o.mapping);
-        if (found == ctx.mappings.end())
-            continue;
+        if (found == ctx.mappings.end()) continue;
         auto const box = combat::mapping_box(found->second);
         enemies::TargetBox target;
         // The plates are the boss's own boxes while the hull or the core is the target.

@@ -22,48 +22,54 @@ constexpr std::int32_t NO_X_BEYOND = 432;
 constexpr std::uint16_t SENSOR_HEALTH = 0x4000;
 constexpr std::uint8_t PLAYER_EFFECT_HOLD = 6;
 
-std::int32_t amplitude(std::int32_t bob) {
+std::int32_t amplitude(std::int32_t bob)
+{
     return static_cast<std::int8_t>(bob & 0xFF);
 }
-std::int32_t speed(std::int32_t bob) {
+std::int32_t speed(std::int32_t bob)
+{
     return static_cast<std::int8_t>((bob >> 8) & 0xFF);
 }
-std::int32_t with_amplitude(std::int32_t bob, std::int32_t amp) {
+std::int32_t with_amplitude(std::int32_t bob, std::int32_t amp)
+{
     return (bob & ~0xFF) | (amp & 0xFF);
 }
-std::int32_t bob_word(std::int32_t spd, std::int32_t amp) {
+std::int32_t bob_word(std::int32_t spd, std::int32_t amp)
+{
     return ((spd << 8) & 0xFFFF) | (amp & 0xFF);
 }
 
 // Moves v toward target by at most n.
-std::int32_t toward(std::int32_t v, std::int32_t target, std::int32_t n) {
-    if (v < target)
-        return std::min(v + n, target);
-    if (v > target)
-        return std::max(v - n, target);
+std::int32_t toward(std::int32_t v, std::int32_t target, std::int32_t n)
+{
+    if (v < target) return std::min(v + n, target);
+    if (v > target) return std::max(v - n, target);
     return v;
 }
 
 } // namespace
 
-std::int32_t Fight::sine(std::int32_t angle) const {
+std::int32_t Fight::sine(std::int32_t angle) const
+{
     auto const& table = ctx.tables.sine_table;
-    if (table.empty())
-        return 0;
+    if (table.empty()) return 0;
     return table[static_cast<std::size_t>((static_cast<std::uint32_t>(angle) >> 1) & 0x3FF) % table.size()];
 }
 
-bool Fight::waited() const {
+bool Fight::waited() const
+{
     return std::none_of(ctx.combat_objects.begin(), ctx.combat_objects.end(),
         [](combat::CombatObject const& o) { return o.hostile != 0 && (o.active & 1) != 0; });
 }
 
-bool Fight::defeat_completed() const {
+bool Fight::defeat_completed() const
+{
     return (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0)
         || (slot.state == enemies::STATE_DORMANT && slot.defeat_running != 1);
 }
 
-void Fight::tick() {
+void Fight::tick()
+{
     install_palette();
     if (slot.phase == ph::START) {
         slot.health = SENSOR_HEALTH;
@@ -80,13 +86,13 @@ void Fight::tick() {
         remove_kinds({ KIND_SPARK, KIND_EMBER, KIND_PART });
     else
         tail();
-    if (slot.state == enemies::STATE_HURT)
-        slot.state = enemies::STATE_ACTIVE;
+    if (slot.state == enemies::STATE_HURT) slot.state = enemies::STATE_ACTIVE;
 }
 
 // The slot's health is only a sensor: it is reset every hit so the engine's
 // own defeat test fires only for the core, whose true health it mirrors.
-void Fight::take_hits() {
+void Fight::take_hits()
+{
     auto baseline = [&] {
         return hit_mode() == 3 ? static_cast<std::uint16_t>(std::clamp(own_health() + 1, 1, 0xFFFF)) : SENSOR_HEALTH;
     };
@@ -101,15 +107,13 @@ void Fight::take_hits() {
                 part->attr = static_cast<std::uint16_t>((part->attr & 0x9FFF) | 0x4000);
                 part->frame_div = 4;
                 part->timer -= damage;
-                if (part->timer < 0)
-                    part->attr &= 0x9FFF;
+                if (part->timer < 0) part->attr &= 0x9FFF;
             }
         } else {
             set_flash(4);
             palette(PaletteOp::fill_line(WHITE, 1));
             set_own_health(own_health() - damage);
-            if (mode == 3)
-                burn(own_health() & 0xFF);
+            if (mode == 3) burn(own_health() & 0xFF);
             if (mode == 0 && own_health() < 0) {
                 restore_hull_palette();
                 palette(PaletteOp::restore_base(2));
@@ -143,17 +147,15 @@ void Fight::take_hits() {
 }
 
 // The first threshold the core's health falls below burns one part, once.
-void Fight::burn(std::int32_t health) {
+void Fight::burn(std::int32_t health)
+{
     for (std::size_t k = 0; k < 4; ++k) {
         auto const [threshold, address] = p.parts.burn_steps[k];
-        if (health >= threshold)
-            continue;
-        auto const ids = live_part_indices();
-        if (k + 4 >= ids.size())
-            return;
-        auto& part = ctx.ambient[ids[k + 4]];
-        if (part.phase_word & 4)
-            return;
+        if (health >= threshold) continue;
+        auto* flame = part_at(k + 4);
+        if (!flame) return;
+        auto& part = *flame;
+        if (part.phase_word & 4) return;
         part.phase_word |= 4;
         auto const x = slot.x + part.origin_x;
         auto const y = slot.y + part.origin_y;
@@ -166,9 +168,9 @@ void Fight::burn(std::int32_t health) {
     }
 }
 
-void Fight::contact(combat::HitBox const& box, std::uint8_t damage, bool deck_case, std::int32_t y) {
-    if (ctx.forced_contact != 0 || !ctx.player_box)
-        return;
+void Fight::contact(combat::HitBox const& box, std::uint8_t damage, bool deck_case, std::int32_t y)
+{
+    if (ctx.forced_contact != 0 || !ctx.player_box) return;
     auto const& player = *ctx.player_box;
     if (std::abs(player.x - box.x) >= box.half_w + player.half_w
         || std::abs(player.y - box.y) >= box.half_h + player.half_h)
@@ -186,16 +188,17 @@ void Fight::contact(combat::HitBox const& box, std::uint8_t damage, bool deck_ca
     ctx.deck_contact = static_cast<std::int8_t>(static_cast<std::int8_t>(ctx.random.word() & 0xFF) >> 6);
 }
 
-void Fight::hull_contact() {
-    if (ph::quiet(slot.phase))
-        return;
+void Fight::hull_contact()
+{
+    if (ph::quiet(slot.phase)) return;
     auto const wreck = slot.phase >= ph::WRECK_RISE;
     auto const& b = wreck ? p.wreck_box : p.hull_box;
     contact(
         { slot.x + b.dx, slot.y + b.dy, b.half_width, b.half_height }, p.contact_damages[wreck ? 1 : 0], true, slot.y);
 }
 
-void Fight::motion() {
+void Fight::motion()
+{
     auto const bx = get<sc::BOB_X>();
     auto const by = get<sc::BOB_Y>();
     auto const ax = (get<sc::BOB_X_ANGLE>() + speed(bx)) & 0xFFFF;
@@ -206,7 +209,8 @@ void Fight::motion() {
     slot.y = slot.home_y + ((amplitude(by) * sine(ay)) >> 14);
 }
 
-void Fight::phase_step() {
+void Fight::phase_step()
+{
     switch (slot.phase) {
     case ph::START:
         return start();
@@ -281,14 +285,14 @@ void Fight::phase_step() {
     }
 }
 
-void Fight::start() {
+void Fight::start()
+{
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
     signal(GameSignal::plane_fill(64, 64, 0xC000, 0));
     signal(GameSignal::packed_word_map(HULL_PLANE_CODE));
     spawn_parts(p.parts.hull_pieces);
-    if (auto* cannon = part_at(1))
-        cannon->flags |= FLAG_HIDDEN;
+    if (auto* cannon = part_at(1)) cannon->flags |= FLAG_HIDDEN;
     set_hit_mode(0);
     set_own_health(static_cast<std::int32_t>(p.hull_health));
     home_x = p.hull_anchor.first;
@@ -303,7 +307,8 @@ void Fight::start() {
     sound(p.start_sound);
 }
 
-void Fight::intro() {
+void Fight::intro()
+{
     auto& home_y = slot.home_y;
     auto const t = timer();
     set_timer(t - 1);
@@ -319,7 +324,8 @@ void Fight::intro() {
     }
 }
 
-void Fight::advance() {
+void Fight::advance()
+{
     auto& home_x = slot.home_x;
     if (home_x > 319) {
         slot.phase = ph::BOW_GUN;
@@ -330,15 +336,15 @@ void Fight::advance() {
     }
 }
 
-void Fight::bow_gun() {
+void Fight::bow_gun()
+{
     auto& home_y = slot.home_y;
     auto const t = timer();
     // Three shots 16 ticks apart, a 32-pixel descent, three more shots.
     if (aux() != 0) {
         auto const v = t - 16;
         set_timer(v);
-        if ((v & 0xFF) == 0 && v != 0)
-            fire_bow_gun();
+        if ((v & 0xFF) == 0 && v != 0) fire_bow_gun();
         if (v <= 0) {
             set_timer(32);
             if (aux() < 0) {
@@ -359,7 +365,8 @@ void Fight::bow_gun() {
     }
 }
 
-void Fight::back_off() {
+void Fight::back_off()
+{
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
     auto const t = timer();
@@ -372,16 +379,15 @@ void Fight::back_off() {
     home_y -= 1;
 }
 
-void Fight::deck_salvo() {
+void Fight::deck_salvo()
+{
     auto const t = timer();
     if (t > 0) {
         set_timer(t - 8);
-        if (((t - 8) & 0xFF) == 0)
-            fire_gun(0, static_cast<std::size_t>(std::clamp((t - 8) >> 8, 0, 2)));
+        if (((t - 8) & 0xFF) == 0) fire_gun(0, static_cast<std::size_t>(std::clamp((t - 8) >> 8, 0, 2)));
         return;
     }
-    if (!waited())
-        return;
+    if (!waited()) return;
     if (parity_odd()) {
         slot.phase = ph::ADVANCE;
     } else {
@@ -393,7 +399,8 @@ void Fight::deck_salvo() {
     set_timer(512);
 }
 
-void Fight::lunge() {
+void Fight::lunge()
+{
     auto& home_x = slot.home_x;
     auto const t = timer();
     if (t > 511) {
@@ -418,7 +425,8 @@ void Fight::lunge() {
     }
 }
 
-void Fight::return_home() {
+void Fight::return_home()
+{
     auto& home_x = slot.home_x;
     if (home_x == 336) {
         palette(PaletteOp::set_entry(WHITE, 3, 1));
@@ -432,7 +440,8 @@ void Fight::return_home() {
     }
 }
 
-void Fight::charge() {
+void Fight::charge()
+{
     auto const t = timer();
     if (auto* cannon = part_at(1)) {
         cannon->flags &= static_cast<std::uint16_t>(~FLAG_HIDDEN);
@@ -449,13 +458,13 @@ void Fight::charge() {
     } else if (v == 4 || v == 8) {
         if (auto* plate = part_at(3)) {
             plate->mapping = static_cast<std::uint16_t>(v == 4 ? p.parts.part3_tiles >> 16 : p.parts.part3_tiles);
-            if (v == 8)
-                plate->origin_y = p.parts.part3_dy;
+            if (v == 8) plate->origin_y = p.parts.part3_dy;
         }
     }
 }
 
-void Fight::cool_down() {
+void Fight::cool_down()
+{
     auto& home_x = slot.home_x;
     auto const t = timer();
     if (t != 0) {
@@ -482,22 +491,20 @@ void Fight::cool_down() {
             charge(0);
         }
         if (v != 0) {
-            if (v % 2 == 0)
-                home_x += 1;
+            if (v % 2 == 0) home_x += 1;
             return;
         }
     }
     auto* cannon = part_at(1);
-    if (cannon)
-        cannon->origin_x = toward(cannon->origin_x, p.parts.cannon_in_x, 1);
+    if (cannon) cannon->origin_x = toward(cannon->origin_x, p.parts.cannon_in_x, 1);
     if (!cannon || cannon->origin_x == p.parts.cannon_in_x) {
-        if (cannon)
-            cannon->flags |= FLAG_HIDDEN;
+        if (cannon) cannon->flags |= FLAG_HIDDEN;
         slot.phase = parity_odd() ? ph::RETURN : ph::ADVANCE;
     }
 }
 
-void Fight::hull_wreck() {
+void Fight::hull_wreck()
+{
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
     auto const t = timer();
@@ -507,11 +514,9 @@ void Fight::hull_wreck() {
     if (v > 0) {
         if (v % 2 == 0 && static_cast<std::uint16_t>(slot.y) < 496) {
             spawn_smoke(slot.x, slot.y, 0);
-            if (v % 16 == 0)
-                sound(p.wreck_smoke_sound);
+            if (v % 16 == 0) sound(p.wreck_smoke_sound);
         }
-        if (v % 8 == 0)
-            spawn_steam(slot.x, slot.y);
+        if (v % 8 == 0) spawn_steam(slot.x, slot.y);
         if ((v & 2) == 0) {
             home_y += 1;
             home_x ^= (ctx.random.word() >> 8) & 3;
@@ -522,7 +527,8 @@ void Fight::hull_wreck() {
     }
 }
 
-void Fight::wreck_rise() {
+void Fight::wreck_rise()
+{
     auto& home_y = slot.home_y;
     auto const t = timer();
     switch (t) {
@@ -538,15 +544,12 @@ void Fight::wreck_rise() {
     case 8: {
         auto const* claw = part_at(t == 4 ? 0 : 1);
         if (claw && claw->phase_word == 8) {
-            if (countdown() % 4 == 0)
-                home_y -= 1;
+            if (countdown() % 4 == 0) home_y -= 1;
         } else if (claw && claw->phase_word == 12) {
-            if (countdown() % 2 == 0)
-                home_y += 1;
+            if (countdown() % 2 == 0) home_y += 1;
         } else if (!claw || claw->phase_word == 0) {
             ctx.sounds.push_back(p.ready_sound);
-            if (t == 4)
-                throw_claw(1);
+            if (t == 4) throw_claw(1);
             set_timer(t + 4);
         }
         break;
@@ -557,17 +560,14 @@ void Fight::wreck_rise() {
                 claw->step = size::CLAW;
                 claw->timer = p.claw_health;
             }
-            if (auto* gun = part_at(1))
-                gun->step = size::GUN;
+            if (auto* gun = part_at(1)) gun->step = size::GUN;
             set_timer(16);
             sound(p.regroup_sound);
         }
         break;
     case 16:
-        if (step_parts_toward(p.parts.pose_regroup, 3))
-            break;
-        if (step_parts_toward(p.parts.pose_regroup, p.parts.pose_regroup.size()))
-            break;
+        if (step_parts_toward(p.parts.pose_regroup, 3)) break;
+        if (step_parts_toward(p.parts.pose_regroup, p.parts.pose_regroup.size())) break;
         set_timer(20);
         break;
     case 20: {
@@ -576,8 +576,7 @@ void Fight::wreck_rise() {
         set<sc::BOB_X>(bx);
         set<sc::BOB_Y>(by);
         home_y = toward(home_y, 320, 1);
-        if (amplitude(bx) == 8 && amplitude(by) == 32 && home_y == 320)
-            set_timer(24);
+        if (amplitude(bx) == 8 && amplitude(by) == 32 && home_y == 320) set_timer(24);
         break;
     }
     default: {
@@ -598,11 +597,11 @@ void Fight::wreck_rise() {
     }
 }
 
-void Fight::gun_aim() {
+void Fight::gun_aim()
+{
     auto& home_y = slot.home_y;
     home_y = toward(home_y, 336, 2);
-    if (!waited())
-        return;
+    if (!waited()) return;
     if (!step_parts_toward(p.parts.pose_gun_low, SIZE_MAX)) {
         ctx.sounds.push_back(p.ready_sound);
         set_timer(544);
@@ -610,7 +609,8 @@ void Fight::gun_aim() {
     }
 }
 
-void Fight::gun_fire() {
+void Fight::gun_fire()
+{
     auto const t = timer();
     auto v = t - 1;
     set_timer(v);
@@ -640,7 +640,8 @@ void Fight::gun_fire() {
     step_parts_toward(raised ? p.parts.pose_gun_high : p.parts.pose_gun_low, SIZE_MAX);
 }
 
-void Fight::settle_or_withdraw() {
+void Fight::settle_or_withdraw()
+{
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
     auto const t = timer();
@@ -651,8 +652,7 @@ void Fight::settle_or_withdraw() {
             set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), amplitude(get<sc::BOB_Y>()) - 1));
         }
         home_y = toward(home_y, 352, 2);
-        if (step_parts_toward(pose, SIZE_MAX))
-            return;
+        if (step_parts_toward(pose, SIZE_MAX)) return;
         set_timer(t - 1);
         if (t - 1 <= 0) {
             set_timer(1808);
@@ -660,8 +660,7 @@ void Fight::settle_or_withdraw() {
         }
         return;
     }
-    if (step_parts_toward(pose, SIZE_MAX))
-        return;
+    if (step_parts_toward(pose, SIZE_MAX)) return;
     if (home_y >= 321) {
         home_y -= 2;
     } else if (home_x < 256) {
@@ -673,7 +672,8 @@ void Fight::settle_or_withdraw() {
     }
 }
 
-void Fight::gun_salvo() {
+void Fight::gun_salvo()
+{
     auto const t = timer();
     auto const gun = slot.phase == ph::GUN_SALVO ? 1u : 2u;
     if (t > 0) {
@@ -684,21 +684,19 @@ void Fight::gun_salvo() {
             fire_gun(gun, static_cast<std::size_t>(std::clamp(h < 5 ? h : h - 5, 0, 2)));
         return;
     }
-    if (waited())
-        slot.phase = gun == 1 ? ph::SINK : ph::WITHDRAW;
+    if (waited()) slot.phase = gun == 1 ? ph::SINK : ph::WITHDRAW;
 }
 
-void Fight::sink() {
+void Fight::sink()
+{
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
-    if (!waited())
-        return;
+    if (!waited()) return;
     if (home_y < 448) {
         home_y += 1;
         return;
     }
-    if (step_parts_toward(part_destroyed(1) ? p.parts.pose_sink_broken : p.parts.pose_sink, SIZE_MAX))
-        return;
+    if (step_parts_toward(part_destroyed(1) ? p.parts.pose_sink_broken : p.parts.pose_sink, SIZE_MAX)) return;
     if (home_x >= 65) {
         home_x -= 3;
         return;
@@ -712,7 +710,8 @@ void Fight::sink() {
     }
 }
 
-void Fight::bombing() {
+void Fight::bombing()
+{
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
     home_x = toward(home_x, 256, 1);
@@ -723,20 +722,17 @@ void Fight::bombing() {
         throw_bomb();
 }
 
-void Fight::ram_approach() {
+void Fight::ram_approach()
+{
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
     auto const ax = amplitude(get<sc::BOB_X>());
     auto const ay = amplitude(get<sc::BOB_Y>());
     if (ax != 0 || ay > 15) {
-        if (ax != 0)
-            set<sc::BOB_X>(with_amplitude(get<sc::BOB_X>(), toward(ax, 0, 1)));
-        if (ay > 15)
-            set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), ay - 1));
-        if (home_x != 304)
-            home_x += 1;
-        if (home_y != 320)
-            home_y -= 1;
+        if (ax != 0) set<sc::BOB_X>(with_amplitude(get<sc::BOB_X>(), toward(ax, 0, 1)));
+        if (ay > 15) set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), ay - 1));
+        if (home_x != 304) home_x += 1;
+        if (home_y != 320) home_y -= 1;
         return;
     }
     if (home_x != 304) {
@@ -747,13 +743,13 @@ void Fight::ram_approach() {
         home_y = toward(home_y, 320, 1);
         return;
     }
-    if (!part_destroyed(0) && step_parts_toward(p.parts.pose_ram_ready, SIZE_MAX))
-        return;
+    if (!part_destroyed(0) && step_parts_toward(p.parts.pose_ram_ready, SIZE_MAX)) return;
     set_timer(320);
     slot.phase = ph::CLAW_STRIKE;
 }
 
-void Fight::claw_strike() {
+void Fight::claw_strike()
+{
     auto const t = timer();
     auto const v = t - 1;
     set_timer(v);
@@ -772,11 +768,11 @@ void Fight::claw_strike() {
             sound(p.parts.claw_sound);
         }
     }
-    if (low <= 31)
-        step_parts_toward(p.parts.pose_claw, SIZE_MAX);
+    if (low <= 31) step_parts_toward(p.parts.pose_claw, SIZE_MAX);
 }
 
-void Fight::ram() {
+void Fight::ram()
+{
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
     auto const t = timer();
@@ -784,8 +780,7 @@ void Fight::ram() {
         home_y -= 1;
         return;
     }
-    if (step_parts_toward(p.parts.pose_ram, SIZE_MAX))
-        return;
+    if (step_parts_toward(p.parts.pose_ram, SIZE_MAX)) return;
     set_timer(t - 1);
     if (t - 1 <= 0 || part_destroyed(0)) {
         set_timer(192);
@@ -795,15 +790,15 @@ void Fight::ram() {
     }
 }
 
-void Fight::back_water() {
+void Fight::back_water()
+{
     auto& home_x = slot.home_x;
     auto const t = timer();
     auto const v = t - 1;
     set_timer(v);
     auto* claw = part_at(0);
     if (v > 0 && (!claw || claw->phase_word == 0)) {
-        if (v % 4 == 0)
-            send_wave();
+        if (v % 4 == 0) send_wave();
         claw = part_at(0);
         if (v % 2 == 0 && claw) {
             claw->origin_x ^= 2;
@@ -816,23 +811,23 @@ void Fight::back_water() {
     }
 }
 
-void Fight::ram_short() {
+void Fight::ram_short()
+{
     set_timer(128);
     slot.phase = ph::RAM;
 }
 
-void Fight::core_charge() {
+void Fight::core_charge()
+{
     auto& home_y = slot.home_y;
     auto const t = timer();
-    if (!waited())
-        return;
+    if (!waited()) return;
     if (home_y < 416) {
         home_y += 1;
         return;
     }
     auto const ay = amplitude(get<sc::BOB_Y>());
-    if (ay > 15)
-        set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), ay - 1));
+    if (ay > 15) set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), ay - 1));
     set_timer(t - 1);
     if (t - 1 <= 0) {
         set_timer(256);
@@ -842,7 +837,8 @@ void Fight::core_charge() {
     }
 }
 
-void Fight::core_surge() {
+void Fight::core_surge()
+{
     auto& home_x = slot.home_x;
     auto const t = timer();
     auto const v = t - 1;
@@ -851,17 +847,16 @@ void Fight::core_surge() {
         release_surge();
         fire_surge_shots();
     }
-    if (t >= 80 && t <= 143)
-        home_x += (288 - home_x) >> 4;
-    if (v >= 144 && v % 4 == 0)
-        spawn_orbit_spark();
+    if (t >= 80 && t <= 143) home_x += (288 - home_x) >> 4;
+    if (v >= 144 && v % 4 == 0) spawn_orbit_spark();
     if (v <= 0) {
         set_timer(24);
         slot.phase = ph::WRECK_RISE;
     }
 }
 
-void Fight::sinking() {
+void Fight::sinking()
+{
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
     auto const t = timer();
@@ -885,22 +880,21 @@ void Fight::sinking() {
         set<sc::DRIFT>(get<sc::DRIFT>() - 1);
         home_y += 1;
     }
-    if ((v & 3) == 0)
-        spawn_smoke(slot.x, slot.y, 0);
+    if ((v & 3) == 0) spawn_smoke(slot.x, slot.y, 0);
 }
 
-void Fight::end_fight() {
+void Fight::end_fight()
+{
     auto const t = timer();
     ctx.player_effect = PLAYER_EFFECT_HOLD;
     auto const v = t - 1;
     set_timer(v);
-    if ((v & 7) == 0)
-        palette(PaletteOp::fade_to_base(2));
-    if (v <= 0)
-        finish();
+    if ((v & 7) == 0) palette(PaletteOp::fade_to_base(2));
+    if (v <= 0) finish();
 }
 
-void Fight::finish() {
+void Fight::finish()
+{
     switch_off_pattern_shells();
     if (get<sc::CLEARED, std::uint8_t>() == 0) {
         enemies::push_stage_clear_signal(ctx);
@@ -911,11 +905,11 @@ void Fight::finish() {
     slot.vx = slot.vy = slot.ax = slot.ay = 0;
 }
 
-void Fight::wreck() {
+void Fight::wreck()
+{
     push_wreck_planes();
     spawn_parts(p.parts.wreck_pieces);
-    if (auto* part = part_at(8))
-        part->phase_word = 4;
+    if (auto* part = part_at(8)) part->phase_word = 4;
     switch_off_pattern_shells();
     set_hit_mode(1);
     set_own_health(p.parts.gun_health);
@@ -932,11 +926,11 @@ void Fight::wreck() {
     palette(PaletteOp::fill_line(WHITE, 3));
 }
 
-void Fight::tail() {
+void Fight::tail()
+{
     if (flash() > 0) {
         set_flash(flash() - 1);
-        if (flash() == 0 && (hit_mode() == 0 || hit_mode() == 3))
-            restore_hull_palette();
+        if (flash() == 0 && (hit_mode() == 0 || hit_mode() == 3)) restore_hull_palette();
     }
     motion();
     if ((countdown() & 0x1FF) == 0)
@@ -994,19 +988,18 @@ void Fight::tail() {
     slot.off_screen = near ? 0 : 1;
 }
 
-void Fight::target_part(std::size_t n) {
+void Fight::target_part(std::size_t n)
+{
     set<sc::BOX_IS_PART>(0);
     slot.explicit_box
         = combat::BoxOffset { p.wreck_box.dx, p.wreck_box.dy, p.wreck_box.half_width, p.wreck_box.half_height };
     auto* part = part_at(n);
-    if (!part)
-        return;
+    if (!part) return;
     set_own_health(part->timer);
     bool const open = (part->step == size::CLAW && part->phase_word < 16 && part_destroyed(1))
         || (part->step == size::GUN && part->phase_word == 4);
     auto const found = ctx.mappings.find(part->mapping);
-    if (!open || part->timer < 0 || found == ctx.mappings.end())
-        return;
+    if (!open || part->timer < 0 || found == ctx.mappings.end()) return;
     auto const box = combat::mapping_box(found->second);
     combat::BoxOffset placed;
     placed.dx = part->x - slot.x + (part->flip ? -box.dx : box.dx);
@@ -1018,7 +1011,8 @@ void Fight::target_part(std::size_t n) {
     set_flash(part->frame_div);
 }
 
-void Fight::hit_box() {
+void Fight::hit_box()
+{
     if (hit_mode() == 1) {
         if (part_at(1) && part_destroyed(1))
             set_hit_mode(2);
@@ -1042,31 +1036,31 @@ void Fight::hit_box() {
 
 } // namespace boss4
 
-std::string Boss4Handler::name() const {
+std::string Boss4Handler::name() const
+{
     return fmt::format("Boss4 ${:05X}", BOSS4_ROUTINE);
 }
 
 void Boss4Handler::update(
-    enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const {
+    enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const
+{
     boss4::Fight { m_params, ctx, slot }.tick();
 }
 
 void Boss4Handler::update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-    assets::CollisionMap const& terrain) const {
+    assets::CollisionMap const& terrain) const
+{
     update(ctx, slot, record, terrain);
 }
 
-std::uint8_t Boss4Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const {
+std::uint8_t Boss4Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
+{
     namespace sc = boss4::scratch;
-    if (boss4::phase::quiet(slot.phase))
-        return 0;
+    if (boss4::phase::quiet(slot.phase)) return 0;
     auto const mode = slot.scratch.get<sc::HIT_MODE, std::uint8_t>();
-    if ((mode == 1 || mode == 2) && slot.scratch.get<sc::BOX_IS_PART, std::int32_t>() == 0)
-        return 2;
-    if (slot.scratch.get<sc::FLASH, std::int32_t>() > 0)
-        return 1;
-    if (slot.phase == boss4::phase::WRECK_RISE && (mode == 0 || mode == 3))
-        return 2;
+    if ((mode == 1 || mode == 2) && slot.scratch.get<sc::BOX_IS_PART, std::int32_t>() == 0) return 2;
+    if (slot.scratch.get<sc::FLASH, std::int32_t>() > 0) return 1;
+    if (slot.phase == boss4::phase::WRECK_RISE && (mode == 0 || mode == 3)) return 2;
     return 3;
 }
 

@@ -21,7 +21,8 @@ namespace data = fixture::boss4_data;
 namespace ph = boss4::phase;
 namespace sc = boss4::scratch;
 
-Boss4 const& fixture_boss4() {
+Boss4 const& fixture_boss4()
+{
     static Boss4 const boss = [] {
         auto loaded = load_boss4(fixture::default_fixture());
         EXPECT_TRUE(loaded) << loaded.error();
@@ -30,7 +31,8 @@ Boss4 const& fixture_boss4() {
     return boss;
 }
 
-combat::CombatRomTables const& fixture_tables() {
+combat::CombatRomTables const& fixture_tables()
+{
     static combat::CombatRomTables const tables = *combat::load_combat_rom_tables(fixture::default_fixture());
     return tables;
 }
@@ -45,7 +47,8 @@ struct Arena {
     combat::SpawnRecord record;
     int stage_clears = 0;
 
-    Arena() {
+    Arena()
+    {
         h.tables = fixture_tables();
         rom::SpriteMapping box;
         box.header = { 0xFC, 0xFC, 4, 4 };
@@ -67,7 +70,8 @@ struct Arena {
     std::uint8_t hit_mode() const { return slot.scratch.get<sc::HIT_MODE, std::uint8_t>(); }
     std::int32_t own_health() const { return slot.scratch.get<sc::OWN_HEALTH, std::int32_t>(); }
 
-    void tick() {
+    void tick()
+    {
         h.ctx.signals.clear();
         h.sounds.clear();
         h.aux.clear();
@@ -79,26 +83,27 @@ struct Arena {
         stage_clears += static_cast<int>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
             [](auto const& s) { return s.kind() == SignalKind::StageClear; }));
     }
-    void run(int ticks) {
+    void run(int ticks)
+    {
         for (int i = 0; i < ticks; ++i)
             tick();
     }
     // What the combat step does to the boss's objects between ticks.
-    void age_objects() {
+    void age_objects()
+    {
         for (auto& o : h.objects) {
             o.age = static_cast<std::uint16_t>(o.age + 1);
             o.x += o.x_step;
-            if (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime)
-                o.active = 0;
-            if (o.age > 90)
-                o.active = 0; // off the view
+            if (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime) o.active = 0;
+            if (o.age > 90) o.active = 0; // off the view
         }
         std::erase_if(h.objects, [](combat::CombatObject const& o) { return o.active == 0; });
         std::erase_if(
             h.ambient, [](combat::AmbientObject const& o) { return o.kind != 34 && o.kind != 35 && o.kind != 37; });
     }
     // A weapon hit as the combat code applies it to the boss's slot.
-    void hit(std::uint8_t power) {
+    void hit(std::uint8_t power)
+    {
         auto const before = slot.health;
         slot.health = static_cast<std::uint16_t>(before - std::min<std::uint16_t>(power, before));
         if (power < before) {
@@ -111,22 +116,24 @@ struct Arena {
         }
     }
     std::vector<std::size_t> parts() { return fight().live_part_indices(); }
-    std::vector<SignalKind> kinds() const {
+    std::vector<SignalKind> kinds() const
+    {
         std::vector<SignalKind> out;
         for (auto const& s : h.ctx.signals)
             out.push_back(s.kind());
         return out;
     }
-    std::vector<PaletteOpKind> palette_ops() const {
+    std::vector<PaletteOpKind> palette_ops() const
+    {
         std::vector<PaletteOpKind> out;
         for (auto const& s : h.ctx.signals)
-            if (s.kind() == SignalKind::Palette)
-                out.push_back(s.palette_op().kind());
+            if (s.kind() == SignalKind::Palette) out.push_back(s.palette_op().kind());
         return out;
     }
 };
 
-TEST(Boss4Handler, NameAndHitClasses) {
+TEST(Boss4Handler, NameAndHitClasses)
+{
     Boss4Handler const boss(fixture_boss4());
     EXPECT_EQ(boss.name(), "Boss4 $2D9E8");
     EXPECT_FALSE(boss.engine_motion());
@@ -157,7 +164,8 @@ TEST(Boss4Handler, NameAndHitClasses) {
     }
 }
 
-TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts) {
+TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
+{
     Arena a;
     a.tick();
     using K = SignalKind;
@@ -181,7 +189,8 @@ TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts) {
     EXPECT_EQ(a.h.sounds[0], fixture_tables().sound_list[4]);
 }
 
-TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack) {
+TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack)
+{
     Arena a;
     a.run(2);
     a.hit(1);
@@ -208,21 +217,22 @@ TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack) {
     EXPECT_EQ(a.timer(), 511);
 }
 
-TEST(Boss4Fight, WakeSignalEvery512TicksCyclesItsValues) {
+TEST(Boss4Fight, WakeSignalEvery512TicksCyclesItsValues)
+{
     Arena a;
     std::vector<std::int32_t> values;
     for (int t = 0; t < 4 * 512 + 1; ++t) {
         a.tick();
         a.age_objects();
         for (auto const& s : a.h.ctx.signals)
-            if (s.kind() == SignalKind::SpawnPickup)
-                values.push_back(s.b());
+            if (s.kind() == SignalKind::SpawnPickup) values.push_back(s.b());
     }
     auto const& b = fixture_boss4().wake_signal.b;
     EXPECT_EQ(values, (std::vector<std::int32_t> { b[1], b[2], b[3], b[0] }));
 }
 
-TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer) {
+TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer)
+{
     Arena a;
     auto f = a.fight();
     struct Case {
@@ -245,7 +255,8 @@ TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer) {
     }
 }
 
-TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch) {
+TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch)
+{
     Arena a;
     a.run(1);
     auto f = a.fight();
@@ -267,7 +278,8 @@ TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch) {
     EXPECT_LE(std::max(std::abs(shell.vx), std::abs(shell.vy)), 4 * 0x10000);
 }
 
-TEST(Boss4Attacks, NoMoreThanEightEnemyObjects) {
+TEST(Boss4Attacks, NoMoreThanEightEnemyObjects)
+{
     Arena a;
     a.run(1);
     for (int i = 0; i < 8; ++i) {
@@ -291,7 +303,8 @@ TEST(Boss4Attacks, NoMoreThanEightEnemyObjects) {
     EXPECT_EQ(a.h.ambient.size(), ambient_before + 1);
 }
 
-TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn) {
+TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
+{
     Arena a;
     a.tick();
     auto f = a.fight();
@@ -310,8 +323,7 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn) {
     // The links lie evenly between the claw and the point it hangs from.
     std::vector<std::int32_t> ys;
     for (auto const& o : a.h.ambient)
-        if (o.kind == 37 && o.step == boss4::size::LINK)
-            ys.push_back(o.y);
+        if (o.kind == 37 && o.step == boss4::size::LINK) ys.push_back(o.y);
     EXPECT_TRUE(std::is_sorted(ys.rbegin(), ys.rend()));
     int ticks = 1;
     while (claw_at().phase_word != 0 && ticks < 100) {
@@ -325,7 +337,8 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn) {
     EXPECT_EQ(claw_at().mapping, 0x120); // the drop's tile
 }
 
-TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris) {
+TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
+{
     Arena a;
     a.tick();
     auto f = a.fight();
@@ -352,7 +365,8 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris) {
     EXPECT_EQ(sunk.phase_word, 12);
 }
 
-TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave) {
+TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
+{
     Arena a;
     a.tick();
     a.slot.phase = ph::CHARGE;
@@ -377,7 +391,8 @@ TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave) {
     EXPECT_EQ(a.h.objects[0].y, a.slot.y);
 }
 
-TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts) {
+TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
+{
     Arena a;
     a.tick();
     auto f = a.fight();
@@ -446,7 +461,8 @@ TEST(Boss4Fight, ItsPlaneSignalsDrawOnItsStage)
 
 // The whole fight, hit whenever the boss can be hurt: hull, wreck, gun, claw,
 // core, sinking, and one stage clear with every piece gone.
-TEST(Boss4Fight, FromTheHullToTheStageClear) {
+TEST(Boss4Fight, FromTheHullToTheStageClear)
+{
     Arena a;
     std::vector<std::uint16_t> phases;
     std::vector<std::uint8_t> modes;
@@ -457,10 +473,8 @@ TEST(Boss4Fight, FromTheHullToTheStageClear) {
             a.hit(1);
         a.tick();
         a.age_objects();
-        if (phases.empty() || phases.back() != a.slot.phase)
-            phases.push_back(a.slot.phase);
-        if (modes.empty() || modes.back() != a.hit_mode())
-            modes.push_back(a.hit_mode());
+        if (phases.empty() || phases.back() != a.slot.phase) phases.push_back(a.slot.phase);
+        if (modes.empty() || modes.back() != a.hit_mode()) modes.push_back(a.hit_mode());
     }
     ASSERT_LT(ticks, 20000);
     EXPECT_EQ(modes, (std::vector<std::uint8_t> { 0, 1, 2, 3 }));

@@ -16,7 +16,8 @@ namespace data = fixture::boss4_data;
 using data::CodeCheck;
 using fixture::Variant;
 
-rom::RomImage words_at(std::uint64_t at, std::initializer_list<std::uint16_t> words) {
+rom::RomImage words_at(std::uint64_t at, std::initializer_list<std::uint16_t> words)
+{
     rom::RomImage image(at + 2 * words.size(), 0);
     for (auto w : words) {
         test_support::put_word(image, at, w);
@@ -25,13 +26,15 @@ rom::RomImage words_at(std::uint64_t at, std::initializer_list<std::uint16_t> wo
     return image;
 }
 
-Boss4 fixture_boss4() {
+Boss4 fixture_boss4()
+{
     auto loaded = load_boss4(fixture::default_fixture());
     EXPECT_TRUE(loaded) << loaded.error();
     return loaded ? *loaded : Boss4 {};
 }
 
-TEST(CodeOperands, ReadWhatTheInstructionHolds) {
+TEST(CodeOperands, ReadWhatTheInstructionHolds)
+{
     EXPECT_EQ(*read_moveq_operand(words_at(0x30050, { 0x70F0 }), 0x30050), -16);
     EXPECT_EQ(*read_moveq_operand(words_at(0x30050, { 0x7012 }), 0x30050), 18);
     EXPECT_EQ(*read_moveq_operand(words_at(0x30050, { 0x720B }), 0x30050), 11); // any data register
@@ -44,7 +47,8 @@ TEST(CodeOperands, ReadWhatTheInstructionHolds) {
     EXPECT_FALSE(is_moveq_d0(0x720B));
 }
 
-TEST(CodeOperands, BurnCallsAndHullOffsets) {
+TEST(CodeOperands, BurnCallsAndHullOffsets)
+{
     // LEA (d16,PC),A1 eight bytes before the CMPI; the target counts from the extension word.
     auto const call = read_burn_call(words_at(0x2F2C0, { 0x43FA, 0xFFF0, 0, 0, 0x0C40, 0xFFFC }), 0x2F2C8);
     ASSERT_TRUE(call) << call.error();
@@ -67,7 +71,8 @@ TEST(CodeOperands, BurnCallsAndHullOffsets) {
 
 // Every instruction word the loader checks before it takes an operand, with the
 // message that a wrong word there gives; the fixture passes all of them.
-TEST(Boss4Loader, EveryCheckedWordFailsWithItsMessage) {
+TEST(Boss4Loader, EveryCheckedWordFailsWithItsMessage)
+{
     std::vector<CodeCheck> const checks = {
         { 0x2E4E6, 0x317C, "Boss4's intro hand-over or charge end moved" },
         { 0x2E058, 0x7204, "Boss4's intro hand-over or charge end moved" },
@@ -157,7 +162,8 @@ TEST(Boss4Loader, EveryCheckedWordFailsWithItsMessage) {
         "Func_02DF86's steam differs at $2dfd8");
 }
 
-TEST(Boss4Loader, OrderOfTheChecks) {
+TEST(Boss4Loader, OrderOfTheChecks)
+{
     // The hand-over check comes before the parts builder, whose jump table comes before its reads.
     EXPECT_EQ(load_boss4(Variant {}.word(0x2E058, 0x7204).word(0x2F04A, 0)).error(),
         "Boss4's intro hand-over or charge end moved");
@@ -171,7 +177,8 @@ TEST(Boss4Loader, OrderOfTheChecks) {
     EXPECT_EQ(load_boss4(Variant {}.cut(0x2DC6C)).error(), "truncated ROM word at $02dc6c");
 }
 
-TEST(Boss4Loader, DerivesWhatTheCodeHolds) {
+TEST(Boss4Loader, DerivesWhatTheCodeHolds)
+{
     auto const b = fixture_boss4();
     auto const& parts = b.parts;
     EXPECT_EQ(b.effects.charge_flash_count, 12);
@@ -213,7 +220,8 @@ TEST(Boss4Loader, DerivesWhatTheCodeHolds) {
     EXPECT_EQ(b, fixture_boss4()); // a second load is the same record
 }
 
-TEST(Boss4Loader, OperandEdgeCases) {
+TEST(Boss4Loader, OperandEdgeCases)
+{
     auto const loaded = [](Variant const& v) {
         auto b = load_boss4(v);
         EXPECT_TRUE(b) << b.error();

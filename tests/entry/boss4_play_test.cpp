@@ -8,7 +8,8 @@ using quillon::test::PlayProgram;
 using quillon::test::rows;
 
 // Attacks (B, 32) every sixth tick from the start of the boss part.
-TEST_F(PlayProgram, TheGunboatFightRunsOnItsBossPart) {
+TEST_F(PlayProgram, TheGunboatFightRunsOnItsBossPart)
+{
     std::string tape;
     for (int i = 0; i < 120; ++i)
         tape += "0x20 * 1\n0x0 * 5\n";
