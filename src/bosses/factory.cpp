@@ -5,6 +5,7 @@
 #include "bosses/hydra.h"
 #include "bosses/boss5.h"
 #include "bosses/boss6.h"
+#include "bosses/boss4.h"
 #include "combat/boss_record.h"
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@ Result<BossHandler> boss_handler_for_round(rom::RomBytes rom, stage::StageId, st
     if (round_index == 0) return new_boss1_handler(rom);
     if (round_index == 1) return new_boss2_handler(rom);
     if (round_index == 2) return new_hydra_handler(rom);
+    if (round_index == 3) return new_boss4_handler(rom);
     if (round_index == 4) return load_boss5(rom);
     if (round_index == 5) return new_boss6_handler(rom);
     return BossHandler {};
