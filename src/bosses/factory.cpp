@@ -1,6 +1,7 @@
 #include "bosses/factory.h"
 
 #include "bosses/boss1.h"
+#include "bosses/boss7.h"
 #include "combat/boss_record.h"
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@ Result<BossHandler> boss_handler_for_round(rom::RomBytes rom, stage::StageId, st
     if (round_index >= combat::BOSS_ROUND_INDICES)
         return fail(fmt::format("no boss handler for round index {}", round_index));
     if (round_index == 0) return new_boss1_handler(rom);
+    if (round_index == 6 || round_index == 7) return new_boss7_handler(rom);
     return BossHandler {};
 }
 
