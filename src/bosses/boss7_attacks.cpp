@@ -62,7 +62,8 @@ void Fight::walk_and_strike()
         clear(fl::VARIANT);
         slot.vx = 0;
     }
-    if (animation_done()) {
+    // A walk started over a finished animation has not begun its own yet.
+    if (animation_done() && !has(fl::RESTART_ANIMATION)) {
         face_player();
         set_sub_state(at::JUMP);
         start_animation(p.jump_animation);

@@ -79,6 +79,9 @@ struct Fight {
         body.header = { 0, 0xF0, 12, 16 };
         for (std::uint16_t i = 0; i < 80; ++i)
             h.mappings[static_cast<std::uint16_t>(data::BOX_BASE + i)] = body;
+        for (std::uint16_t i = 0x3A0; i < 0x3B0; ++i)
+            h.mappings[i] = body;
+        h.mappings[0] = body;
         h.dispatching_on_layer(0);
         slot.state = enemies::STATE_ACTIVE;
         slot.x = 160;
@@ -128,6 +131,7 @@ struct Fight {
     bool has(std::uint32_t bits) const { return (flags() & bits) != 0; }
     void raise(std::uint32_t bits) { set<sc::FLAGS, std::uint32_t>(flags() | bits); }
     std::int32_t sub_state() const { return get<sc::SUB_STATE>(); }
+    std::int32_t step() const { return get<sc::STEP>(); }
     std::uint32_t effect_kind() const { return get<sc::EFFECT, std::uint32_t>() >> 16 & 0xF; }
 
     // Through the fall-in and the intro to the first idle tick.

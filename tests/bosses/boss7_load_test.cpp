@@ -115,7 +115,7 @@ TEST(Boss7Loader, FieldsAsTheFixtureHoldsThem)
     };
     for (auto const& r : {
              Row { "box_base", b.box_base, data::BOX_BASE },
-             { "start_box", b.start_box, data::box(data::F_START) },
+             { "start_box", b.start_box, data::box(data::F_IDLE) },
              { "hit_points", b.hit_points, data::HIT_POINTS },
              { "roam_width", b.roam_width, data::ROAM_WIDTH },
              { "jump_limit_left, a $FFFF word", b.jump_limit_left, 65535 },

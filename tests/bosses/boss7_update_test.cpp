@@ -14,7 +14,7 @@ TEST(Boss7Update, TheFirstTickOnlyStartsTheBoss)
     EXPECT_EQ(f.slot.x, 160) << "x stays the boss record's";
     EXPECT_EQ(f.slot.y, 40);
     EXPECT_EQ(f.slot.ay, 0x4000);
-    EXPECT_EQ(f.slot.box_id, data::box(data::F_START));
+    EXPECT_EQ(f.slot.box_id, data::box(data::F_IDLE));
     EXPECT_EQ(f.slot.health, 0x4000);
     EXPECT_EQ(f.get<sc::HIT_POINTS_LEFT>(), data::HIT_POINTS);
     ASSERT_EQ(f.signals.size(), 1u);
