@@ -120,7 +120,7 @@ TEST(Boss7Loader, FieldsAsTheFixtureHoldsThem)
              { "roam_width", b.roam_width, data::ROAM_WIDTH },
              { "jump_limit_left, a $FFFF word", b.jump_limit_left, 65535 },
              { "jump_sound, the low byte of $12AB", b.jump_sound, 0xAB },
-             { "walk_speed", b.walk_speed, 0x10000 },
+             { "walk_speed, toward a player on the left", b.walk_speed, -0x10000 },
              { "jump_speed_y, a long", b.jump_speed_y, -0x60000 },
              { "launch_count", b.launch_count, 1 },
              { "spread_count", b.spread_count, 2 },

@@ -183,12 +183,13 @@ TEST(Boss7Update, AStreakOfHitsKnocksTheBossBack)
         f.into_attack(at::WALK_STRIKE, data::WALK * 4);
         f.raise(fl::VARIANT);
         f.player(40);
+        f.set<sc::HIT_POINTS_LEFT>(3);
     };
     Fight f;
     walking(f);
     f.hit(1);
     f.tick();
-    EXPECT_EQ(f.get<sc::HIT_POINTS_LEFT>(), data::HIT_POINTS - 1);
+    EXPECT_EQ(f.get<sc::HIT_POINTS_LEFT>(), 2);
     EXPECT_EQ(f.slot.timer, f.p.hurt_ticks);
     EXPECT_EQ(f.slot.health, 0x4000) << "refilled";
     f.hit(1);

@@ -14,7 +14,7 @@ TEST(BossHandlerFactory, ChecksTheRoundIndex)
     ASSERT_TRUE(first) << first.error();
     ASSERT_NE(*first, nullptr);
     EXPECT_EQ((*first)->name(), "Boss1 $2A518");
-    for (std::uint64_t i = 1; i < 8; ++i) {
+    for (std::uint64_t i = 1; i < 6; ++i) {
         auto handler = boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, i);
         ASSERT_TRUE(handler) << i << ": " << handler.error();
         EXPECT_EQ(*handler, nullptr) << i;

@@ -34,8 +34,9 @@ TEST(SectionCombat, LoadsEveryPartOfEveryFixtureSubstage)
             auto context = load_section_combat(fixture_rom(), id);
             ASSERT_TRUE(context) << stage::to_string(id) << ": " << context.error();
             ASSERT_EQ(context->slots.size(), context->spawn_records.size()) << stage::to_string(id);
-            // Round 1's boss is built: its part gets the boss instance, active from the start, after the list.
-            bool const boss = (substage.parts[p].mode_flags & combat::BOSS_PART) != 0 && substage.round == 1;
+            // Built bosses (rounds 1 and 7) get the boss instance, active from the start, after the list.
+            bool const boss = (substage.parts[p].mode_flags & combat::BOSS_PART) != 0
+                && (substage.round == 1 || substage.round == 7);
             for (std::size_t i = 0; i < context->slots.size(); ++i) {
                 EXPECT_EQ(context->slots[i].spawn_index, i);
                 bool const boss_slot = boss && i + 1 == context->slots.size();
