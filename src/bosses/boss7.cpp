@@ -234,9 +234,7 @@ void Fight::pending_hit()
             slot.phase = ph::DEFLECT;
             face_player();
             set<sc::PUSH_TICKS>(30);
-            auto const id = player_id_or_one();
             bool const grows = ctx.player_anim && (*ctx.player_anim == 20 || flagged(*ctx.player_anim, 1));
-            (void)id;
             set_deflect_streak(deflect_streak() + (grows ? 1 : 0));
             if (deflect_streak() > 1) {
                 start_animation(p.counter_animation);

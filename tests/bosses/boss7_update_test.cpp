@@ -112,15 +112,25 @@ TEST(Boss7Update, BodyContact)
         std::uint16_t box;
         std::uint16_t phase;
         std::uint8_t expected; // 0: no contact
+        bool second_form = false;
+        std::int32_t sub_state = 0;
     };
     auto const end = data::box(data::F_DASH_END);
+    auto const leap = data::box(data::F_WINDUP_LAST);
     for (auto const& c : { Case { "a plain pose touches for 1", data::box(0), ph::IDLE, 1 },
                            Case { "the pose after the dash hits harder", static_cast<std::uint16_t>(end + 1), ph::IDLE, 2 },
                            Case { "", static_cast<std::uint16_t>(end + 2), ph::IDLE, 2 },
-                           Case { "not while transforming", data::box(0), ph::TRANSFORM, 0 } }) {
+                           Case { "not while transforming", data::box(0), ph::TRANSFORM, 0 },
+                           Case { "not in the pounce's leap", leap, ph::ATTACK, 0, true, at::POUNCE },
+                           Case { "nor the frame before it", static_cast<std::uint16_t>(leap - 1), ph::ATTACK, 0, true, at::POUNCE },
+                           Case { "nor in the second form's anti-air", data::box(0), ph::ATTACK, 0, true, at::LAUNCH_OR_ANTI_AIR },
+                           Case { "the first form's launch does touch", data::box(0), ph::ATTACK, 1, false, at::LAUNCH_OR_ANTI_AIR } }) {
         Fight f;
         f.to_idle();
+        if (c.second_form) f.second_form();
         f.slot.phase = c.phase;
+        f.set<sc::SUB_STATE>(c.sub_state);
+        f.set<sc::STEP>(99); // a step that only plays the animation out
         f.slot.box_id = c.box;
         f.h.ctx.player_box = combat::HitBox { f.slot.x - 4, f.slot.y - 4, 8, 16 };
         f.tick();
