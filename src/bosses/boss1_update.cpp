@@ -1,5 +1,6 @@
 #include "bosses/boss1.h"
 
+#include "bosses/fight.h"
 #include "enemies/ctx.h"
 
 #include <algorithm>
@@ -20,16 +21,7 @@ constexpr std::uint64_t REACTIONS = 56;
 constexpr std::uint64_t ATTACK_ANIMATIONS = 74;
 constexpr std::uint64_t ANIM_SPECIAL = 29;
 
-struct Fight {
-    Boss1 const& p;
-    EnemyCtx& ctx;
-    EnemySlot& slot;
-    assets::CollisionMap const& terrain;
-
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
+struct Fight : FightOn<Boss1> {
 
     std::uint32_t flags() const { return get<sc::FLAGS, std::uint32_t>(); }
     void set_flags(std::uint32_t v) { set<sc::FLAGS, std::uint32_t>(v); }
@@ -485,7 +477,7 @@ void Fight::strikes()
 void Boss1Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const& terrain) const
 {
-    Fight f { m_params, ctx, slot, terrain };
+    Fight f { { m_params, ctx, slot, terrain } };
     ctx.signals.push_back(game_types::GameSignal::keep_player_in_view());
 
     auto flash = f.get<sc::FLASH_STATE, std::uint32_t>();

@@ -461,7 +461,7 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
 {
     // A finished fight stays finished even if it is stepped again.
     if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
-    Fight f { m_params, ctx, slot, terrain };
+    Fight f { { m_params, ctx, slot, terrain } };
     enemies::round7::remove_children_kind2(ctx, ctx.current_index);
     if (slot.phase == ph::START) {
         f.start();

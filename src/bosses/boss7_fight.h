@@ -5,6 +5,7 @@
 // update over the read-only record and the slot that holds the fight.
 
 #include "bosses/boss7.h"
+#include "bosses/fight.h"
 #include "enemies/ctx.h"
 
 #include <cstdint>
@@ -29,16 +30,7 @@ inline constexpr std::uint16_t ONE_TICK = 2; // lifetime of an effect object: go
 std::optional<std::uint16_t> frame_at(Boss7Animation const& animation, std::uint32_t u);
 std::uint32_t total_ticks(Boss7Animation const& animation);
 
-struct Fight {
-    Boss7 const& p;
-    EnemyCtx& ctx;
-    EnemySlot& slot;
-    assets::CollisionMap const& terrain;
-
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
+struct Fight : FightOn<Boss7> {
 
     std::int32_t timer() const { return get<sc::PHASE_TIMER>(); }
     void set_timer(std::int32_t v) { set<sc::PHASE_TIMER>(v); }
