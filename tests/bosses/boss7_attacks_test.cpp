@@ -1,5 +1,7 @@
 #include "boss7_fight.h"
 
+#include "fixture/variant.h"
+
 namespace quillon::bosses::test {
 namespace {
 
@@ -147,6 +149,27 @@ TEST(Boss7Attacks, JumpHopAndSpread)
     EXPECT_EQ(shots[0].mapping, f.p.spread_mappings[2][0]);
     ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::IDLE; }, 400)) << "lands, then idles";
     EXPECT_EQ(f.slot.y, FLOOR);
+}
+
+TEST(Boss7Attacks, ROMShiftsAreMaskedAndNegativeCountsThrowNothing)
+{
+    // Row 0's shift byte of 33 shifts by 1; the launch count $FF launches nothing.
+    auto const record = *load_boss7(fixture::Variant {}.byte(0x1EA7F, 33).byte(0x33425, 0xFF));
+    Fight f(record);
+    f.into_attack(at::JUMP, data::JUMP * 4);
+    f.player(f.slot.x - 100);
+    ASSERT_TRUE(f.until([&] { return !f.owned(false).empty(); }, 40));
+    auto const shots = f.owned(false);
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(shots[2].vx, -f.p.direction_table[0].x * 16 * 2);
+    EXPECT_EQ(shots[2].vy, -f.p.direction_table[0].y * 16 * 2);
+
+    Fight g(record);
+    g.into_attack(at::LAUNCH_OR_ANTI_AIR, data::LAUNCH * 4);
+    g.player(g.slot.x - 100);
+    ASSERT_TRUE(g.until([&] { return g.sub_state() != at::LAUNCH_OR_ANTI_AIR; }, 50));
+    EXPECT_TRUE(g.owned(false).empty());
+    EXPECT_EQ(g.count_sound(g.table_sound(data::LAUNCH_SOUND)), 1u);
 }
 
 TEST(Boss7Attacks, AntiAirDiveWithItsGuard)

@@ -55,8 +55,8 @@ public:
 struct Fight {
     enemies::test::Harness h;
     Arena terrain;
-    std::shared_ptr<Boss7Handler> handler = std::make_shared<Boss7Handler>(fixture_boss7());
-    Boss7 const& p = handler->params();
+    std::shared_ptr<Boss7Handler> handler;
+    Boss7 const& p;
     enemies::HandlerRegistry registry;
     EnemySlot slot;
     combat::SpawnRecord record;
@@ -65,7 +65,9 @@ struct Fight {
     std::vector<GameSignal> signals;
     std::vector<std::uint8_t> sounds;
 
-    Fight()
+    explicit Fight(Boss7 params = fixture_boss7())
+        : handler(std::make_shared<Boss7Handler>(std::move(params)))
+        , p(handler->params())
     {
         registry.set_boss(handler);
         record.type = 256;
