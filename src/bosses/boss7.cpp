@@ -10,14 +10,14 @@
 
 namespace quillon::bosses {
 
-namespace boss7 {
-
 namespace {
 
-constexpr std::int32_t HEALTH_SENSOR = 0x4000; // refilled every tick so that a hit's damage can be measured
-constexpr std::uint64_t ANIMATION_IDS = 74;
+constexpr std::uint16_t HEALTH_SENSOR = 0x4000; // refilled every tick so that a hit's damage can be measured
 
 } // namespace
+
+namespace boss7 {
+
 
 std::optional<std::uint16_t> frame_at(Boss7Animation const& animation, std::uint32_t u)
 {
@@ -505,7 +505,7 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     f.orb_step();
     f.afterimage_step();
 
-    if (!f.has(fl::SECOND_LIFE) && slot.live()) slot.health = 0x4000;
+    if (!f.has(fl::SECOND_LIFE) && slot.live()) slot.health = HEALTH_SENSOR;
 }
 
 void Boss7Handler::update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot,
