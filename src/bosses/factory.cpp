@@ -6,6 +6,7 @@
 #include "bosses/boss5.h"
 #include "bosses/boss6.h"
 #include "bosses/boss4.h"
+#include "bosses/boss7.h"
 #include "combat/boss_record.h"
 
 #include <fmt/format.h>
@@ -22,6 +23,7 @@ Result<BossHandler> boss_handler_for_round(rom::RomBytes rom, stage::StageId, st
     if (round_index == 3) return new_boss4_handler(rom);
     if (round_index == 4) return load_boss5(rom);
     if (round_index == 5) return new_boss6_handler(rom);
+    if (round_index == 6 || round_index == 7) return new_boss7_handler(rom);
     return BossHandler {};
 }
 
