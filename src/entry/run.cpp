@@ -2,6 +2,7 @@
 
 #include "boot_screens/factories.h"
 #include "boot_screens/orvo_logo.h"
+#include "demo/demo.h"
 #include "game/builders.h"
 #include "game/mode.h"
 #include "options/options_screen.h"
@@ -138,6 +139,7 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     title::add_title(builders);
     options::add_options_screen(builders);
     game::add_game(builders);
+    demo::add_attract_demo(builders);
     PlayRun play;
     play.host = std::make_unique<modes::Modes>(first(builders), *builders);
     play.scenes = std::move(builders);
