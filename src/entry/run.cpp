@@ -3,6 +3,7 @@
 #include "boot_screens/factories.h"
 #include "boot_screens/orvo_logo.h"
 #include "demo/demo.h"
+#include "ending/ending.h"
 #include "game/builders.h"
 #include "game/mode.h"
 #include "game/screens.h"
@@ -156,6 +157,7 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     auto const screens = game_screens(builders);
     game::use_screens(builders, screens);
     demo::add_attract_demo(builders);
+    ending::add_ending(builders);
     PlayRun play;
     modes::ModePtr start = first(builders);
     game::attach_screens(start.get(), screens);
