@@ -17,10 +17,10 @@ using quillon::test::rows;
 
 constexpr int START_HEALTH = 8;
 
-// Right for 150 ticks, then B pressed every fifth tick.
-std::string walk_and_swing()
+// Right for `walk` ticks, then B pressed every fifth tick for 1000 ticks.
+std::string walk_and_swing(int walk)
 {
-    std::string tape = "0x2 * 150\n";
+    std::string tape = fmt::format("0x2 * {}\n", walk);
     for (int i = 0; i < 200; ++i)
         tape += "0x20 * 2\n0x0 * 3\n";
     return tape;
@@ -31,23 +31,25 @@ TEST_F(PlayProgram, TheLaterRoundsEnemiesReachTheNinja)
     struct Case {
         char const* what;
         int round, substage, part;
+        int walk;
     };
     Case const cases[] = {
-        { "round 2's mid-boss drops its guards", 2, 2, 1 },
-        { "round 3's rocks fall on the floor", 3, 1, 0 },
-        { "round 5's bomb throwers", 5, 1, 0 },
-        { "round 6's shuttles, runner and darts", 6, 1, 0 },
-        { "round 7's guns", 7, 1, 1 },
+        { "round 2's mid-boss drops its guards", 2, 2, 1, 150 },
+        { "round 3's collapse drops rocks that hatch critters", 3, 1, 0, 1750 },
+        { "round 5's bomb throwers", 5, 1, 0, 150 },
+        { "round 6's shuttles, runner and darts", 6, 1, 0, 150 },
+        { "round 7's guns", 7, 1, 1, 150 },
     };
-    write("tape.txt", walk_and_swing());
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
+        write("tape.txt", walk_and_swing(c.walk));
+        int const frames = c.walk + 1050;
         auto const result = run(fmt::format("--headless --play --rom fx.bin --round {} --substage {} --part {} "
-                                            "--input-script tape.txt --trace t.csv --frames 1200",
-                                            c.round, c.substage, c.part));
+                                            "--input-script tape.txt --trace t.csv --frames {}",
+                                            c.round, c.substage, c.part, frames));
         ASSERT_EQ(result.code, 0) << result.out;
         auto const table = rows(file("t.csv"));
-        ASSERT_EQ(table.size(), 1201u);
+        ASSERT_EQ(table.size(), static_cast<std::size_t>(frames) + 1);
         bool hurt = false;
         for (std::size_t i = 1; i < table.size(); ++i) {
             EXPECT_EQ(table[i][9], std::to_string(c.round)) << i;
