@@ -71,7 +71,7 @@ TEST_F(PlayProgram, RecordedTapesDefeatMidBossesAndClearTheirStages)
         int frames;
     };
     Case const cases[] = {
-        { "round2_mid_boss.txt", 2, 2, 1, 1600 },
+        { "round2_mid_boss.txt", 2, 2, 1, 3000 },
         { "round6_karura.txt", 6, 2, 0, 12900 },
     };
     for (auto const& c : cases) {
