@@ -116,6 +116,54 @@ TEST(GamePlay, TheEnemiesWakeAndTheirHitsCostHealth)
     EXPECT_TRUE(game.round_damaged);
 }
 
+// Round 1's enemies stand on their feet as tall as the ninja: the standing and the low swing and a star thrown
+// from afar all reach the first one.
+TEST(GamePlay, TheSwordAndAStarReachTheFirstEnemy)
+{
+    struct Case {
+        char const* name;
+        std::int32_t distance;
+        std::uint16_t held;
+    };
+    constexpr std::uint16_t DOWN = button_bit(Button::Down);
+    for (Case const& c : { Case { "standing swing", 28, 0 }, Case { "low swing", 28, DOWN }, Case { "star", 120, 0 } }) {
+        SCOPED_TRACE(c.name);
+        Game game = new_1_1();
+        auto const& ninja = game.combat.slots[0];
+        ASSERT_EQ(game.combat.spawn_records[ninja.spawn_index].type, 0x14);
+        // Walk up until it wakes and stands on the floor, then face it from the case's distance.
+        for (int t = 0; t < 300 && !(ninja.fighting() && ninja.y == 384); ++t)
+            game.tick(t < 120 ? RIGHT : 0, 0);
+        ASSERT_TRUE(ninja.fighting());
+        std::uint16_t const health = ninja.health;
+        game.player.x = (ninja.x - c.distance) * 256;
+        game.player.facing_left = 0;
+        bool hit = false;
+        for (int t = 0; t < 40 && !hit; ++t) {
+            game.tick(c.held | (t < 2 ? B : 0), t == 1 ? B : 0);
+            hit = game.combat.slots[0].health < health;
+        }
+        EXPECT_TRUE(hit);
+    }
+}
+
+// A hurt protects the ninja while his knock-back throws him and for the ticks it asks after that.
+TEST(GamePlay, AHurtProtectsTheNinjaForAWhile)
+{
+    Game game = new_1_1();
+    game.tick(0, 0);
+    std::uint8_t const health = game.combat.health;
+    game.combat.hazard_damage = 2;
+    game.tick(0, 0);
+    ASSERT_EQ(game.combat.health, health - 2);
+    EXPECT_GE(game.combat.invulnerable_timer, 60);
+    for (int t = 0; t < 30; ++t) {
+        game.combat.hazard_damage = 2;
+        game.tick(0, 0);
+    }
+    EXPECT_EQ(game.combat.health, health - 2);
+}
+
 TEST(GamePlay, FallingOutOfViewKillsTheNinja)
 {
     Game game = new_1_1();
@@ -185,3 +233,4 @@ TEST(GamePlay, TheFactoryStartsANewRunAtTheFirstStage)
 
 } // namespace
 } // namespace quillon::game
+
