@@ -213,6 +213,31 @@ TEST(GamePlay, ACopyRunsOnLikeTheOriginal)
     EXPECT_EQ(picture(copy), picture(game));
 }
 
+// Taken at tick 500, a copy lives through the death and the respawn that follow like the original: the
+// respawn rebuilds the part's combat in each of them.
+TEST(GamePlay, ACopyRunsOnThroughARespawnLikeTheOriginal)
+{
+    Game game = new_1_1();
+    for (int t = 0; t < 500; ++t) {
+        auto const [held, pressed] = walk_jump_attack(t);
+        game.update(held, pressed);
+    }
+    Game copy = game;
+    std::uint32_t const deaths = game.run.stats.deaths;
+    for (int t = 500; t < 1400; ++t) {
+        auto const [held, pressed] = walk_jump_attack(t);
+        game.update(held, pressed);
+        copy.update(held, pressed);
+    }
+    ASSERT_GT(game.run.stats.deaths, deaths);
+    EXPECT_EQ(copy.player.x, game.player.x);
+    EXPECT_EQ(copy.player.y, game.player.y);
+    EXPECT_EQ(copy.combat, game.combat);
+    EXPECT_EQ(copy.objects, game.objects);
+    EXPECT_EQ(copy.run.stats, game.run.stats);
+    EXPECT_EQ(picture(copy), picture(game));
+}
+
 TEST(GamePlay, TheFactoryStartsANewRunAtTheFirstStage)
 {
     auto context = modes::SceneContext::create(fixture::default_fixture()).value();
@@ -233,4 +258,3 @@ TEST(GamePlay, TheFactoryStartsANewRunAtTheFirstStage)
 
 } // namespace
 } // namespace quillon::game
-

@@ -1,0 +1,79 @@
+// A tape plays the fixture's 1-1 through the built program: the ninja walks
+// right, jumps the test blocks, fights the first ninja and goes through the
+// door into part 1, and the trace rows show each step.
+
+#include "entry/play_program.h"
+
+namespace {
+
+using quillon::test::PlayProgram;
+using quillon::test::rows;
+
+// Held buttons a tick: Right 2, C (jump) 0x10, B (attack) 0x20.
+constexpr char const* DOOR_TAPE = R"(0x2 * 125
+0x0 * 3
+0x20 * 4
+0x0 * 4
+0x20 * 1
+0x2 * 6
+0x12 * 15
+0x2 * 35
+0x20 * 3
+0x0 * 4
+0x20 * 4
+0x0 * 4
+0x20 * 4
+0x0 * 4
+0x20 * 4
+0x0 * 4
+0x20 * 4
+0x0 * 4
+0x20 * 4
+0x0 * 4
+0x20 * 4
+0x0 * 4
+0x20 * 4
+0x0 * 3
+0x2 * 6
+0x12 * 15
+0x2 * 136
+0x12 * 15
+0x2 * 1
+0x12 * 15
+0x2 * 69
+0x12 * 15
+0x2 * 167
+0x12 * 15
+0x2 * 51
+)";
+
+TEST_F(PlayProgram, ATapeWalksThroughTheDoorOf1To1)
+{
+    write("tape.txt", DOOR_TAPE);
+    auto const result = run("--headless --play --rom fx.bin --input-script tape.txt --trace t.csv");
+    ASSERT_EQ(result.code, 0) << result.out;
+    EXPECT_NE(result.out.find("Game: round=1-1 part=1 "), std::string::npos) << result.out;
+    auto const table = rows(file("t.csv"));
+    ASSERT_GT(table.size(), 700u);
+    auto cell = [&](std::size_t tick, std::size_t column) { return std::stol(table[tick + 1][column]); };
+    constexpr std::size_t PART = 1, X = 2, HEALTH = 11;
+
+    std::size_t door = 0;
+    for (std::size_t t = 1; t + 1 < table.size(); ++t) {
+        if (cell(t, PART) != cell(t - 1, PART)) {
+            EXPECT_EQ(door, 0u) << "a second part change at " << t;
+            door = t;
+        }
+    }
+    ASSERT_NE(door, 0u);
+    EXPECT_EQ(cell(door, PART), 1);
+    // The door is the part's exit at x 1000; the fade holds the ninja there before part 1 starts him at its left.
+    EXPECT_GE(cell(door - 1, X) / 256, 976);
+    EXPECT_EQ(cell(door - 1, X), cell(door - 14, X));
+    EXPECT_LT(cell(door, X) / 256, 64);
+    // The fight on the way cost health, and the ninja walked on.
+    EXPECT_LT(cell(door, HEALTH), cell(0, HEALTH));
+    EXPECT_GT(cell(table.size() - 2, X), cell(door, X));
+}
+
+} // namespace
