@@ -16,8 +16,10 @@
 #include "loop/sound_tick.h"
 #include "render/frame.h"
 #include "rom/image.h"
+#include "rom_report/rom_report.h"
 #include "rom_source/rom_source.h"
 #include "sound/cue.h"
+#include "sound/headers.h"
 #include "viewer/scene/effect_switches.h"
 #include "viewer/viewer.h"
 
@@ -76,7 +78,19 @@ Result<rom::RomImage> cartridge_image(Options const& options)
     return image;
 }
 
-// The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
+// An --asset-report file: a file that cannot be created or written gives path_error.
+Result<void> write_report(std::filesystem::path const& path, std::string const& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return fail(path_error(path, std::error_code(errno, std::generic_category())));
+    file << text;
+    file.flush();
+    if (!file)
+        return fail(path_error(path, std::error_code(errno, std::generic_category())));
+    return {};
+}
+
 // The asset viewer's scene for the chosen stage part, with the view, page, palette and camera asked for.
 Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
 {
@@ -104,19 +118,17 @@ Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, viewer::sc
             return fail(fmt::format("camera must be X=0..{}, Y=0..{}", max_x, max_y));
         viewer.set_camera(x, y);
     }
-    if (options.asset_report) {
-        std::ofstream file(*options.asset_report, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return fail(path_error(*options.asset_report, std::error_code(errno, std::generic_category())));
-        file << viewer::native_rom_view(viewer);
-        file.flush();
-        if (!file)
-            return fail(path_error(*options.asset_report, std::error_code(errno, std::generic_category())));
-    }
+    if (options.asset_report)
+        TRY(write_report(*options.asset_report, viewer::native_rom_view(viewer)));
     return Scene(std::move(viewer));
 }
 
-constexpr std::string_view NO_ROM_REPORT = "play is not available in this build: the ROM report is not built";
+// Play's report: the loaded game's ROM report, then the sound data's.
+Result<void> write_play_report(std::filesystem::path const& path, game::Game const& game, rom::RomBytes rom)
+{
+    auto const headers = TRY(sound::parse_sound_headers(rom));
+    return write_report(path, rom_report::rom_report(game) + sound::describe_sound_headers(headers));
+}
 
 // Every screen and the game this build holds, and the host that runs them from `first`.
 Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilders> const&)> const& first)
@@ -136,8 +148,12 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
 // variant its random word picks as the host's first mode.
 Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
 {
-    if (options.asset_report)
-        return fail(std::string(NO_ROM_REPORT));
+    if (options.asset_report) {
+        // Only for the report: the boot path itself starts without a game.
+        auto shared = std::make_shared<rom::RomImage const>(rom.begin(), rom.end());
+        auto const game = TRY(game::Game::load_stage(std::move(shared), stage::StageId { 1, 1, 0 }));
+        TRY(write_play_report(*options.asset_report, game, rom));
+    }
     auto context = TRY(modes::SceneContext::create(rom));
     context.effects = effects;
     return play_scene([&](auto const& builders) -> modes::ModePtr {
@@ -149,11 +165,11 @@ Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scen
 // screen this build holds.
 Result<Scene> build_play(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
 {
-    if (options.asset_report)
-        return fail(std::string(NO_ROM_REPORT));
     stage::StageId const id { options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part) };
     auto shared = std::make_shared<rom::RomImage const>(rom.begin(), rom.end());
     auto game = TRY(game::new_run(std::move(shared), id, game_types::GameOptions {}, effects));
+    if (options.asset_report)
+        TRY(write_play_report(*options.asset_report, game, rom));
     return play_scene([&](auto const&) -> modes::ModePtr { return std::make_unique<game::GameMode>(std::move(game)); });
 }
 

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 namespace quillon::entry {
 namespace {
@@ -158,8 +162,10 @@ std::vector<Case> const FAILURES = {
         "error: page must be 1..1 for this view\n" },
     { "an asset report with the demo", { "--demo", "--asset-report", "report.txt" },
         "error: --asset-report requires --assets, --play or --sound\n" },
-    { "an asset report with play", { "--play", "--asset-report", "report.txt" },
-        "error: play is not available in this build: the ROM report is not built\n" },
+    { "an asset report into a missing folder", { "--headless", "--play", "--asset-report", "no-such-folder/report.txt" },
+        "error: no-such-folder/report.txt: No such file or directory\n" },
+    { "a boot report into a missing folder", { "--boot", "--asset-report", "no-such-folder/report.txt" },
+        "error: no-such-folder/report.txt: No such file or directory\n" },
     { "--scripted with --assets", { "--assets", "--scripted" },
         "error: --scripted applies only to the engine demo or gameplay\n" },
     { "--scripted is checked before the effects", { "--assets", "--scripted", "--disable-effect", "sky" },
@@ -225,6 +231,41 @@ TEST(CommandLine, HeadlessAlonePlaysTheFirstStage)
         EXPECT_TRUE(outcome.out.starts_with("Game: round=1-1 part=0 ticks=600 frame=")) << outcome.out;
         EXPECT_TRUE(outcome.out.ends_with(" mode=Game\n")) << outcome.out;
     }
+}
+
+// Play's report is the loaded part's ROM report and then the sound data's; boot loads 1-1 part 0 only for it.
+TEST(CommandLine, AssetReportOfPlayAndBoot)
+{
+    auto const dir = std::filesystem::temp_directory_path() / ("quillon-report-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto report = [&](std::vector<std::string> arguments, std::string const& name) {
+        auto const path = (dir / name).string();
+        arguments.insert(arguments.end(), { "--frames", "1", "--asset-report", path });
+        auto const outcome = run_main(arguments);
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    auto const play = report({ "--headless", "--play" }, "play.txt");
+    EXPECT_TRUE(play.starts_with("Native ROM view - round 1-1 part 0\n")) << play.substr(0, 200);
+    auto const spawns = play.find("Combat: 3 original spawn records; recovered enemy sequences\n");
+    auto const objects = play.find("Stage objects ($27178): ");
+    auto const sound = play.find("SFX $d8: ");
+    ASSERT_NE(spawns, std::string::npos);
+    ASSERT_NE(objects, std::string::npos);
+    ASSERT_NE(sound, std::string::npos);
+    EXPECT_LT(play.find("Player: "), spawns);
+    EXPECT_LT(spawns, objects);
+    EXPECT_LT(objects, sound);
+    // The registry's handler names label the spawn records.
+    EXPECT_NE(play.find(" type=$14 handler=$1490c Enemy14_Ninja"), std::string::npos);
+
+    EXPECT_EQ(report({ "--headless", "--boot" }, "boot.txt"), play);
+    EXPECT_TRUE(report({ "--headless", "--play", "--round", "2", "--substage", "3", "--part", "1" }, "boss.txt")
+                    .starts_with("Native ROM view - round 2-3 part 1\n"));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, HelpPrintsTheUsageAndStopsReading)
