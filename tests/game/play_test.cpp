@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 
 namespace quillon::game {
 namespace {
@@ -191,20 +192,22 @@ TEST(GamePlay, TheSameInputGivesTheSameGame)
     }
 }
 
-// A copy shares nothing that changes: the original and a copy taken mid-run go on identically.
-TEST(GamePlay, ACopyRunsOnLikeTheOriginal)
+// Plays the walk from tick `from` to `to` on every game given, by ticks or by updates.
+void walk(std::initializer_list<Game*> games, int from, int to, bool updates)
 {
-    Game game = new_1_1();
-    for (int t = 0; t < 300; ++t) {
+    for (int t = from; t < to; ++t) {
         auto const [held, pressed] = walk_jump_attack(t);
-        game.tick(held, pressed);
+        for (Game* game : games) {
+            if (updates)
+                game->update(held, pressed);
+            else
+                game->tick(held, pressed);
+        }
     }
-    Game copy = game;
-    for (int t = 300; t < 600; ++t) {
-        auto const [held, pressed] = walk_jump_attack(t);
-        game.tick(held, pressed);
-        copy.tick(held, pressed);
-    }
+}
+
+void expect_same_game(Game const& copy, Game const& game)
+{
     EXPECT_EQ(copy.player.x, game.player.x);
     EXPECT_EQ(copy.player.y, game.player.y);
     EXPECT_EQ(copy.combat, game.combat);
@@ -213,29 +216,27 @@ TEST(GamePlay, ACopyRunsOnLikeTheOriginal)
     EXPECT_EQ(picture(copy), picture(game));
 }
 
+// A copy shares nothing that changes: the original and a copy taken mid-run go on identically.
+TEST(GamePlay, ACopyRunsOnLikeTheOriginal)
+{
+    Game game = new_1_1();
+    walk({ &game }, 0, 300, false);
+    Game copy = game;
+    walk({ &game, &copy }, 300, 600, false);
+    expect_same_game(copy, game);
+}
+
 // Taken at tick 500, a copy lives through the death and the respawn that follow like the original: the
 // respawn rebuilds the part's combat in each of them.
 TEST(GamePlay, ACopyRunsOnThroughARespawnLikeTheOriginal)
 {
     Game game = new_1_1();
-    for (int t = 0; t < 500; ++t) {
-        auto const [held, pressed] = walk_jump_attack(t);
-        game.update(held, pressed);
-    }
+    walk({ &game }, 0, 500, true);
     Game copy = game;
     std::uint32_t const deaths = game.run.stats.deaths;
-    for (int t = 500; t < 1400; ++t) {
-        auto const [held, pressed] = walk_jump_attack(t);
-        game.update(held, pressed);
-        copy.update(held, pressed);
-    }
+    walk({ &game, &copy }, 500, 1400, true);
     ASSERT_GT(game.run.stats.deaths, deaths);
-    EXPECT_EQ(copy.player.x, game.player.x);
-    EXPECT_EQ(copy.player.y, game.player.y);
-    EXPECT_EQ(copy.combat, game.combat);
-    EXPECT_EQ(copy.objects, game.objects);
-    EXPECT_EQ(copy.run.stats, game.run.stats);
-    EXPECT_EQ(picture(copy), picture(game));
+    expect_same_game(copy, game);
 }
 
 TEST(GamePlay, TheFactoryStartsANewRunAtTheFirstStage)
