@@ -1,5 +1,6 @@
 #include "bosses/boss1.h"
 
+#include "bosses/boss_tick.h"
 #include "rom/reader.h"
 #include "sound_ids/sound_ids.h"
 
@@ -19,15 +20,6 @@ Result<std::int32_t> ubyte(RomBytes rom, std::uint64_t at) { return static_cast<
 Result<std::int32_t> long_low(RomBytes rom, std::uint64_t at)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_long_usize(rom, at))));
-}
-
-template <std::size_t N>
-Result<std::array<std::uint8_t, N>> bytes(RomBytes rom, std::uint64_t at)
-{
-    std::array<std::uint8_t, N> out {};
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = TRY(rom::read_byte(rom, at + i));
-    return out;
 }
 
 } // namespace
@@ -51,10 +43,10 @@ Result<Boss1> load_boss1(RomBytes rom)
     Boss1 b;
     for (std::size_t i = 0; i < b.frames.size(); ++i)
         b.frames[i] = TRY(rom::read_word(rom, 0x2A504 + 2 * i));
-    b.attack_a_frames = TRY(bytes<4>(rom, 0x2A896));
-    b.attack_b_frames = TRY(bytes<4>(rom, 0x2A906));
-    b.reaction_table = TRY(bytes<56>(rom, 0x2A798));
-    b.attack_animations = TRY(bytes<74>(rom, 0x344EC));
+    b.attack_a_frames = TRY(read_bytes<4>(rom, 0x2A896));
+    b.attack_b_frames = TRY(read_bytes<4>(rom, 0x2A906));
+    b.reaction_table = TRY(read_bytes<56>(rom, 0x2A798));
+    b.attack_animations = TRY(read_bytes<74>(rom, 0x344EC));
 
     b.start_health = TRY(rom::read_byte(rom, 0x362DB));
     b.start_x = TRY(word(rom, 0x2A634));
@@ -127,12 +119,6 @@ Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss1_handler(RomBytes 
 std::string Boss1Handler::name() const { return fmt::format("Boss1 ${:05X}", BOSS1_ROUTINE); }
 
 std::uint16_t Boss1Handler::box_id(std::uint16_t) const { return m_params.frames[0]; }
-
-void Boss1Handler::update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot,
-                                   combat::SpawnRecord const& record, assets::CollisionMap const& terrain) const
-{
-    update(ctx, slot, record, terrain);
-}
 
 std::uint8_t Boss1Handler::hit_class_from_mode(enemies::EnemySlot const& slot)
 {

@@ -5,6 +5,7 @@
 // explodes and fades out when defeated. Every parameter is read out of the
 // cartridge once per section load; the fight's state lives in the slot.
 
+#include "bosses/boss_tick.h"
 #include "bosses/palette.h"
 #include "core/result.h"
 #include "enemies/handler.h"
@@ -110,7 +111,7 @@ namespace boss1_flags {
 inline constexpr std::uint32_t GUARD_ENTERED = 2, STEPPING = 4, FADING = 0x10, DEFEATED = 0x100;
 }
 
-class Boss1Handler final : public enemies::EnemyHandler {
+class Boss1Handler final : public BossFamilyHandler {
 public:
     explicit Boss1Handler(Boss1 params)
         : m_params(std::move(params)) { }
@@ -121,18 +122,8 @@ public:
     std::uint16_t box_id(std::uint16_t type) const override;
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override;
-    void update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-                         assets::CollisionMap const& terrain) const override;
     std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
     std::uint16_t screen_attack_damage(std::uint16_t type, std::uint16_t damage) const override;
-    bool engine_motion() const override { return true; }
-    bool draws_marker() const override { return false; }
-    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
-    {
-        return true;
-    }
-    bool contact_follow_up(std::uint16_t) const override { return false; }
-    bool player_contact() const override { return false; }
 
     // What the slot's hit mode gives an attack: nothing while a hurt or defeat is pending.
     static std::uint8_t hit_class_from_mode(enemies::EnemySlot const& slot);

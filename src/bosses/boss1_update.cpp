@@ -1,5 +1,6 @@
 #include "bosses/boss1.h"
 
+#include "bosses/boss_tick.h"
 #include "enemies/ctx.h"
 
 #include <algorithm>
@@ -20,16 +21,7 @@ constexpr std::uint64_t REACTIONS = 56;
 constexpr std::uint64_t ATTACK_ANIMATIONS = 74;
 constexpr std::uint64_t ANIM_SPECIAL = 29;
 
-struct Fight {
-    Boss1 const& p;
-    EnemyCtx& ctx;
-    EnemySlot& slot;
-    assets::CollisionMap const& terrain;
-
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
+struct Fight : BossTick<Boss1> {
 
     std::uint32_t flags() const { return get<sc::FLAGS, std::uint32_t>(); }
     void set_flags(std::uint32_t v) { set<sc::FLAGS, std::uint32_t>(v); }
@@ -43,7 +35,6 @@ struct Fight {
     }
     void first_frame() { slot.box_id = p.frames[0]; }
     void face_player() { slot.facing_left = ctx.player_x >= slot.x ? 1 : 0; }
-    void stop() { slot.vx = slot.vy = slot.ax = slot.ay = 0; }
     std::int32_t player_distance() const { return std::abs(slot.x - ctx.player_x); }
 
     // A ready id in the attack table, or the special one, opens the boss up.
@@ -454,11 +445,7 @@ void Fight::fade()
     ctx.signals.push_back(game_types::GameSignal::palette(game_types::PaletteOp::fade_to(p.clear_palette, 2)));
     ++slot.stun;
     if (slot.stun == p.fade_steps) {
-        enemies::push_stage_clear_signal(ctx);
-        slot.state = enemies::STATE_DEFEATED;
-        slot.defeat_running = 0;
-        slot.box_id = 0;
-        stop();
+        leave_fight();
     }
 }
 
@@ -485,7 +472,7 @@ void Fight::strikes()
 void Boss1Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const& terrain) const
 {
-    Fight f { m_params, ctx, slot, terrain };
+    Fight f { { m_params, ctx, slot, terrain } };
     ctx.signals.push_back(game_types::GameSignal::keep_player_in_view());
 
     auto flash = f.get<sc::FLASH_STATE, std::uint32_t>();

@@ -98,6 +98,10 @@ struct EnemyCtx {
     std::uint8_t enemy_tick_flag = 0;
     std::uint8_t projectile_damage = 0;
     std::uint8_t sound_event_16 = 0;
+    // The game options' level 0..3, which picks a boss's per-level parameters.
+    std::uint8_t difficulty = 0;
+    // Set by a boss whose hull the player stands on unhurt (-2..1); none otherwise.
+    std::optional<std::int8_t> deck_contact;
 
     // The layer of the instance being dispatched (0 without a snapshot).
     std::uint8_t current_layer() const;

@@ -4,6 +4,10 @@
 #include "boot_screens/orvo_logo.h"
 #include "game/builders.h"
 #include "game/mode.h"
+#include "game/screens.h"
+#include "game_over/game_over.h"
+#include "pause/pause.h"
+#include "round_screens/round_screen.h"
 #include "options/options_screen.h"
 #include "title/title.h"
 #include "core/sample_rate.h"
@@ -130,6 +134,16 @@ Result<void> write_play_report(std::filesystem::path const& path, game::Game con
     return write_report(path, rom_report::rom_report(game) + sound::describe_sound_headers(headers));
 }
 
+// The screens the game hands over to: pause, round screens and game over.
+std::shared_ptr<game::GameScreens const> game_screens(std::shared_ptr<modes::SceneBuilders> const& builders)
+{
+    auto screens = std::make_shared<game::GameScreens>();
+    pause::add_pause(*screens, builders);
+    round_screens::add_round_screens(*screens, builders);
+    game_over::add_game_over(*screens, builders);
+    return screens;
+}
+
 // Every screen and the game this build holds, and the host that runs them from `first`.
 Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilders> const&)> const& first)
 {
@@ -138,8 +152,12 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     title::add_title(builders);
     options::add_options_screen(builders);
     game::add_game(builders);
+    auto const screens = game_screens(builders);
+    game::use_screens(builders, screens);
     PlayRun play;
-    play.host = std::make_unique<modes::Modes>(first(builders), *builders);
+    modes::ModePtr start = first(builders);
+    game::attach_screens(start.get(), screens);
+    play.host = std::make_unique<modes::Modes>(std::move(start), *builders);
     play.scenes = std::move(builders);
     return Scene(std::move(play));
 }

@@ -57,6 +57,8 @@ struct SceneBuilders {
         practice_menu;
     // The round card shown around a new or continued game.
     std::function<ModePtr(ModePtr game)> round_card;
+    // The ending after the last stage, holding the finished game.
+    std::function<ModePtr(ModePtr game)> ending;
 
     // A new game at 1-1 part 0 that took the context's effects, top score and
     // demo counter and started its run with the context's options; or the

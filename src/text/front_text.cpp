@@ -149,4 +149,17 @@ std::string take_chars(std::string_view text, std::size_t count)
     return std::string(text.substr(0, end));
 }
 
+uint32_t window_glyph(FontSet const& font, uint8_t c)
+{
+    if (c > 96)
+        return font.symbol_words[(c & 8) ? 8 : (c & 15)];
+    return font.font_map[c];
+}
+
+void write_chars(std::vector<uint8_t>& text, std::size_t at, std::string_view value)
+{
+    if (at <= text.size() && value.size() <= text.size() - at)
+        std::copy(value.begin(), value.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 } // namespace quillon::text

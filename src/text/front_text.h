@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillon::render {
 class Frame;
@@ -47,6 +48,13 @@ void draw_options_line(FontSet const& font, render::Frame& frame, int32_t x, int
 // bar, characters beyond ASCII left empty.
 void draw_practice_line(FontSet const& font, render::Frame& frame, int32_t x, int32_t y, std::string_view text,
     render::Color color);
+
+// A window text's character: codes above 96 are the window-frame pieces kept
+// with the font (bit 3 set: the blank fill), any other its character-map entry.
+uint32_t window_glyph(FontSet const& font, uint8_t c);
+
+// `value` copied into `text` from `at` when it fits whole; otherwise nothing is written.
+void write_chars(std::vector<uint8_t>& text, std::size_t at, std::string_view value);
 
 // ASCII a..z made upper case, other bytes kept: the font has capitals only.
 std::string upper_ascii(std::string_view text);

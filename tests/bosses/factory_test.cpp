@@ -9,15 +9,25 @@ namespace {
 
 TEST(BossHandlerFactory, ChecksTheRoundIndex)
 {
-    // Round 1's boss is built; the rounds whose boss is not built give no handler.
-    auto first = boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, 0);
-    ASSERT_TRUE(first) << first.error();
-    ASSERT_NE(*first, nullptr);
-    EXPECT_EQ((*first)->name(), "Boss1 $2A518");
-    for (std::uint64_t i = 1; i < 8; ++i) {
-        auto handler = boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, i);
-        ASSERT_TRUE(handler) << i << ": " << handler.error();
-        EXPECT_EQ(*handler, nullptr) << i;
+    // Every round's boss is built; 6 and 7 share the final boss.
+    struct Case {
+        std::uint64_t index;
+        char const* name;
+    };
+    for (Case const& c : {
+             Case { 0, "Boss1 $2A518" },
+             Case { 1, "Boss2 $2B104" },
+             Case { 2, "Boss3_Hydra $2BFF2" },
+             Case { 3, "Boss4 $2D9E8" },
+             Case { 4, "Boss5 $30654 (+ core, part C)" },
+             Case { 5, "Boss6 $31BB0" },
+             Case { 6, "Boss7 $33102" },
+             Case { 7, "Boss7 $33102" },
+         }) {
+        auto handler = boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, c.index);
+        ASSERT_TRUE(handler) << c.index << ": " << handler.error();
+        ASSERT_NE(*handler, nullptr) << c.index;
+        EXPECT_EQ((*handler)->name(), c.name);
     }
     EXPECT_EQ(boss_handler_for_round(fixture::default_fixture(), { 1, 3, 1 }, 8).error(),
               "no boss handler for round index 8");

@@ -34,8 +34,8 @@ TEST(SectionCombat, LoadsEveryPartOfEveryFixtureSubstage)
             auto context = load_section_combat(fixture_rom(), id);
             ASSERT_TRUE(context) << stage::to_string(id) << ": " << context.error();
             ASSERT_EQ(context->slots.size(), context->spawn_records.size()) << stage::to_string(id);
-            // Round 1's boss is built: its part gets the boss instance, active from the start, after the list.
-            bool const boss = (substage.parts[p].mode_flags & combat::BOSS_PART) != 0 && substage.round == 1;
+            // Every round's boss is built: a boss part gets the boss instance, active from the start, after the list.
+            bool const boss = (substage.parts[p].mode_flags & combat::BOSS_PART) != 0;
             for (std::size_t i = 0; i < context->slots.size(); ++i) {
                 EXPECT_EQ(context->slots[i].spawn_index, i);
                 bool const boss_slot = boss && i + 1 == context->slots.size();
@@ -46,10 +46,6 @@ TEST(SectionCombat, LoadsEveryPartOfEveryFixtureSubstage)
                 ASSERT_FALSE(context->spawn_records.empty()) << stage::to_string(id);
                 EXPECT_EQ(context->spawn_records.back().type, 256);
                 EXPECT_TRUE(context->registry.has_boss());
-            } else if (substage.parts[p].mode_flags & combat::BOSS_PART) {
-                // A round whose boss is not built fights its boss part without a boss instance.
-                EXPECT_TRUE(context->spawn_records.empty()) << stage::to_string(id);
-                EXPECT_FALSE(context->registry.has_boss());
             }
         }
     }

@@ -1,0 +1,162 @@
+#include "bosses/boss5.h"
+#include "bosses/boss6.h"
+#include "enemies/ctx.h"
+#include "fixture/default_fixture.h"
+#include "support/terrain.h"
+
+#include "../../tests/enemies/harness.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quillon;
+
+namespace {
+
+void fill_tables(enemies::test::Harness& l)
+{
+    l.tables.sine_table.assign(1024, 0x2000);
+    l.tables.sound_list.assign(66, 1);
+    l.tables.type_params.resize(64);
+    l.tables.data_036d7c = { 1 };
+}
+
+// One tick of the round-5 machine with both parts: the core drops its rocks on landing, the upper part
+// fires a shot of its sweep and the lower part has three balls in flight.
+void boss5_update_with_parts(benchmark::State& state)
+{
+    auto const core = bosses::load_boss5(fixture::default_fixture());
+    auto const parts = bosses::load_boss5_parts(fixture::default_fixture());
+    if (!core || !parts) {
+        state.SkipWithError("the fixture's round-5 boss does not load");
+        return;
+    }
+    bosses::Enemy7CHandler const part_handler(*parts);
+    enemies::test::Harness l;
+    fill_tables(l);
+    auto& ctx = l.ctx;
+    ctx.camera_x = 64;
+    ctx.camera_y = 224;
+    ctx.player_x = 300;
+    ctx.player_y = 400;
+
+    std::vector<enemies::EnemySlot> start(3);
+    namespace sc = bosses::boss5_scratch;
+    start[0].state = enemies::STATE_ACTIVE;
+    start[0].phase = 64;
+    start[0].x = 200;
+    start[0].y = 392;
+    start[0].scratch.set<sc::BANK_STEP, std::uint32_t>(256);
+    start[0].scratch.set<sc::HOP_STEP, std::int32_t>(24); // lands this tick
+    start[0].scratch.set<sc::BASE_X, std::int32_t>(200);
+    start[0].scratch.set<sc::BASE_Y, std::int32_t>(208);
+    start[0].scratch.set<sc::UPPER_COMMAND, std::uint32_t>(16 + 2);
+    start[0].scratch.set<sc::LOWER_COMMAND, std::uint32_t>(16 + 1);
+    for (std::size_t i = 1; i < 3; ++i) {
+        start[i].state = enemies::STATE_ACTIVE;
+        start[i].parent = 0;
+        start[i].phase = i == 1 ? 0 : 48;
+        start[i].scratch.set<bosses::boss5_part_scratch::COMMAND_SEEN, std::uint32_t>(16 + (i == 1 ? 2 : 1));
+        start[i].scratch.set<bosses::boss5_part_scratch::COMMAND_TICKS, std::int32_t>(100);
+    }
+    std::vector<combat::CombatObject> objects;
+    for (std::uint8_t b = 0; b < 3; ++b) {
+        combat::CombatObject ball;
+        ball.parent = 2;
+        ball.hostile = 1;
+        ball.active = 1;
+        ball.reserved3 = bosses::BALL_FLYING;
+        ball.x = 150 + 30 * b;
+        ball.y = 380;
+        ball.age = 7;
+        objects.push_back(ball);
+    }
+    test::OpenTerrain const terrain;
+    combat::SpawnRecord const record;
+    for (auto _ : state) {
+        auto slots = start;
+        l.objects = objects;
+        ctx.signals.clear();
+        l.sounds.clear();
+        l.ambient.clear();
+        ctx.parents.clear();
+        for (auto const& s : slots)
+            ctx.parents.push_back({ s.scratch, s.x, s.y, 1, s.facing_left, 0 });
+        ctx.current_index = 0;
+        (*core)->update(ctx, slots[0], record, terrain);
+        ctx.parents[0] = { slots[0].scratch, slots[0].x, slots[0].y, 1, slots[0].facing_left, 0 };
+        for (std::size_t i = 1; i < 3; ++i) {
+            ctx.current_index = i;
+            part_handler.update(ctx, slots[i], record, terrain);
+        }
+        benchmark::DoNotOptimize(slots);
+    }
+}
+
+// One tick of the round-6 boss's first form as it bursts from two doors, with orbs and pillars to steer.
+void boss6_update_burst(benchmark::State& state)
+{
+    auto const boss = bosses::new_boss6_handler(fixture::default_fixture());
+    if (!boss) {
+        state.SkipWithError(boss.error().c_str());
+        return;
+    }
+    auto const& params = static_cast<bosses::Boss6Handler const&>(**boss).params();
+    enemies::test::Harness l;
+    fill_tables(l);
+    rom::SpriteMapping box;
+    box.header = { 0, 0xF0, 12, 16 };
+    for (auto frame : params.burst_frames)
+        l.mappings[frame] = box;
+    l.dispatching_on_layer(0);
+    auto& ctx = l.ctx;
+    ctx.camera_x = 1000;
+    ctx.camera_y = 100;
+    ctx.player_x = 1160;
+    ctx.player_y = 300;
+    ctx.player_box = combat::HitBox { 1160, 284, 8, 16 };
+
+    namespace sc = bosses::boss6_scratch;
+    enemies::EnemySlot start;
+    start.state = enemies::STATE_ACTIVE;
+    start.phase = bosses::boss6_phase::BURST;
+    start.x = 1080;
+    start.y = 308;
+    start.box_id = params.burst_frames[24];
+    start.scratch.set<sc::FORM, std::uint8_t>(1);
+    start.scratch.set<sc::TIMER, std::int32_t>(24);
+    start.scratch.set<sc::SECOND_DOOR, std::int32_t>(5);
+    std::vector<combat::CombatObject> objects;
+    for (std::uint16_t j = 0; j < 3; ++j) {
+        combat::CombatObject orb;
+        orb.parent = 0;
+        orb.hostile = 1;
+        orb.active = 1;
+        orb.lifetime = static_cast<std::uint16_t>(4000 + j);
+        orb.age = static_cast<std::uint16_t>(71 + std::array { 60, 1, 30 }[j]);
+        orb.mapping = params.orb_frames[0];
+        objects.push_back(orb);
+        combat::CombatObject pillar = orb;
+        pillar.lifetime = static_cast<std::uint16_t>(2020 + 50 * j);
+        pillar.mapping = params.pillar_mapping;
+        pillar.age = 40;
+        objects.push_back(pillar);
+    }
+    test::OpenTerrain const terrain;
+    combat::SpawnRecord const record;
+    for (auto _ : state) {
+        auto slot = start;
+        l.objects = objects;
+        ctx.signals.clear();
+        l.sounds.clear();
+        l.ambient.clear();
+        ctx.forced_contact = 0;
+        (*boss)->update(ctx, slot, record, terrain);
+        benchmark::DoNotOptimize(slot);
+    }
+}
+
+} // namespace
+
+// Goal: each well under 10 µs.
+BENCHMARK(boss5_update_with_parts)->Unit(benchmark::kNanosecond);
+BENCHMARK(boss6_update_burst)->Unit(benchmark::kNanosecond);

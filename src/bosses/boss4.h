@@ -1,0 +1,338 @@
+#pragma once
+
+// The round-4 boss: a gunboat whose hull rides, lunges and shells the player,
+// then blows up and sinks, and a wreck with two claws, a gun and a burning
+// core that rises in its place. Most parameters are operands of the
+// cartridge's own boss routines, read only after the instruction words around
+// them check out. The fight's state lives in the slot, its scratch and the
+// ambient and combat objects the boss spawns.
+
+#include "core/result.h"
+#include "enemies/handler.h"
+#include "game_types/palette_op.h"
+#include "rom/image.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace quillon::bosses {
+
+inline constexpr std::uint64_t BOSS4_ROUTINE = 0x2D9E8;
+inline constexpr std::uint32_t HULL_PLANE_CODE = 0x2DC18;
+inline constexpr std::uint32_t WRECK_PLANE_CODE = 0x2E20C;
+
+using Offset = std::pair<std::int32_t, std::int32_t>; // (x, y)
+
+struct Box {
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+    std::int32_t half_width = 0;
+    std::int32_t half_height = 0;
+
+    bool operator==(Box const&) const = default;
+};
+
+struct Boss4Effects {
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 4> flash_records {};
+    std::array<std::uint16_t, 8> charge_colours {};
+    Box bow_wave_box;
+    Offset steam_offset {};
+    std::array<std::uint16_t, 4> charge_end_colours {};
+    struct SteamGate {
+        std::int32_t min_timer = 0;
+        std::int32_t mask = 0;
+        bool operator==(SteamGate const&) const = default;
+    } steam_gate;
+    struct SteamAngle {
+        std::uint16_t random_mask = 0;
+        std::uint16_t base = 0;
+        bool operator==(SteamAngle const&) const = default;
+    } steam_angle;
+    struct SteamRadiusLife {
+        std::int32_t radius = 0;
+        std::int32_t life = 0;
+        bool operator==(SteamRadiusLife const&) const = default;
+    } steam_radius_life;
+    std::array<std::uint32_t, 3> band_tiles {};
+    std::uint32_t flash_mask = 0;
+    std::int32_t surge_carry_x = 0;
+    std::uint16_t steam_mapping = 0;
+    std::uint16_t band_address = 0;
+    std::uint16_t bow_wave_lifetime = 0;
+    std::uint8_t charge_flash_count = 0;
+    std::uint8_t bow_wave_power = 0;
+
+    bool operator==(Boss4Effects const&) const = default;
+};
+
+struct SplashCode {
+    std::int32_t compare_a = 0;
+    std::int32_t compare_b = 0;
+    std::int32_t shift = 0;
+    std::int32_t mask_b = 0;
+    std::int32_t add = 0;
+    std::int32_t move_b = 0;
+    std::uint16_t mask_a = 0;
+    std::uint16_t test_bit = 0;
+    std::uint16_t mask_c = 0;
+
+    bool operator==(SplashCode const&) const = default;
+};
+
+struct PlumeCode {
+    std::int32_t compare_a = 0;
+    std::int32_t compare_b = 0;
+    std::int32_t mask_a = 0;
+    std::int32_t mask_b = 0;
+    std::int32_t move_b = 0;
+    std::uint8_t moveq = 0;
+
+    bool operator==(PlumeCode const&) const = default;
+};
+
+struct SmokeDebrisCode {
+    std::uint16_t word_2f3f0 = 0;
+    std::uint16_t word_2f3d8 = 0;
+    std::int32_t smoke_move = 0;
+    std::uint32_t byte_2f3f5 = 0;
+    std::uint16_t word_2f1aa = 0;
+    std::uint16_t word_2f1ba = 0;
+    std::uint32_t long_2f1dc = 0;
+    std::int32_t sword_2f1e4 = 0;
+    std::int32_t debris_sub = 0;
+
+    bool operator==(SmokeDebrisCode const&) const = default;
+};
+
+struct CramInstall {
+    game_types::PaletteOp::Colours colours {};
+    std::uint16_t count = 0;
+    std::uint8_t line = 0;
+
+    bool operator==(CramInstall const&) const = default;
+};
+
+// One shot pattern of a deck gun; the words are named after their record offsets.
+struct ShotPattern {
+    std::int32_t w0 = 0, w2 = 0, w4 = 0, w6 = 0, w8 = 0, w10 = 0, w12 = 0, w14 = 0, w16 = 0, w18 = 0;
+
+    bool operator==(ShotPattern const&) const = default;
+};
+using GunPatterns = std::array<ShotPattern, 3>;
+
+struct SpritePiece {
+    std::int32_t offset_a = 0;
+    std::int32_t offset_b = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t tile = 0;
+    std::uint8_t size = 0;
+
+    bool operator==(SpritePiece const&) const = default;
+};
+
+struct ClawDrop {
+    std::int32_t depth = 0;
+    std::uint16_t tile = 0;
+
+    bool operator==(ClawDrop const&) const = default;
+};
+
+struct Debris {
+    std::int32_t vx_base = 0;
+    std::int32_t vy_base = 0;
+    std::int32_t life = 0;
+    std::int32_t ay = 0;
+    std::int32_t signal_a = 0;
+    std::uint8_t signal_d = 0;
+    std::int32_t signal_b = 0;
+    std::int32_t signal_c = 0;
+
+    bool operator==(Debris const&) const = default;
+};
+
+using Pose = std::vector<Offset>;
+
+struct Boss4Parts {
+    std::vector<SpritePiece> hull_pieces;
+    std::vector<SpritePiece> wreck_pieces;
+    Pose pose_regroup;
+    Pose pose_gun_low;
+    Pose pose_gun_high;
+    Pose pose_gun_high_broken;
+    Pose pose_sink;
+    Pose pose_sink_broken;
+    Pose pose_ram_ready;
+    Pose pose_claw;
+    Pose pose_ram;
+    ClawDrop claw_drop_0;
+    ClawDrop claw_drop_1;
+    Offset claw_reach {};
+    std::int64_t chain_links = 0;
+    Offset chain_anchor {};
+    struct SprayBand {
+        std::int32_t top = 0;
+        std::int32_t bottom = 0;
+        bool operator==(SprayBand const&) const = default;
+    } spray_band;
+    std::int32_t debris_vx = 0;
+    std::int32_t debris_gravity = 0;
+    std::array<std::uint16_t, 8> flame_attributes {};
+    std::array<std::pair<std::int32_t, std::int32_t>, 4> burn_steps {}; // (health threshold, byte map address)
+    Offset gun_recoil {};
+    struct ClawContactSize {
+        std::int32_t half_width = 0;
+        std::int32_t half_height = 0;
+        bool operator==(ClawContactSize const&) const = default;
+    } claw_contact_size;
+    std::int32_t cannon_out_x = 0;
+    std::int32_t cannon_in_x = 0;
+    std::int32_t part3_dy = 0;
+    std::int32_t part3_dy_end = 0;
+    Offset claw_splash_offset {};
+    std::int32_t gun_health = 0;
+    std::int32_t claw_hold = 0;
+    std::int32_t claw_return_x = 0;
+    std::int32_t claw_return_x_16 = 0;
+    struct SprayYLife {
+        std::int32_t y = 0;
+        std::int32_t life = 0;
+        bool operator==(SprayYLife const&) const = default;
+    } spray_y_life;
+    std::int32_t sink_line = 0;
+    Debris debris;
+    std::uint16_t debris_tile = 0;
+    std::int32_t bow_recoil = 0;
+    std::uint32_t part3_tiles = 0;
+    std::uint16_t chain_tile = 0;
+    std::uint16_t claw_open_tile = 0;
+    std::uint16_t flame_tile = 0;
+    std::uint8_t burn_sound = 0;
+    std::uint8_t contact_damage = 0;
+    std::uint8_t claw_sound = 0;
+
+    bool operator==(Boss4Parts const&) const = default;
+};
+
+struct Bob {
+    std::int32_t x_speed = 0, x_amplitude = 0, x_angle = 0, y_speed = 0, y_amplitude = 0, y_angle = 0;
+
+    bool operator==(Bob const&) const = default;
+};
+
+struct Boss4 {
+    Boss4Parts parts;
+    std::array<std::array<std::int32_t, 6>, 4> surge_shots {}; // w0..w10 of each record
+    Boss4Effects effects;
+    struct WakeSignal {
+        std::int32_t a = 0;
+        std::uint8_t d = 0;
+        std::array<std::int32_t, 4> b {};
+        bool operator==(WakeSignal const&) const = default;
+    } wake_signal;
+    std::array<std::uint16_t, 12> words_42122 {};
+    game_types::PaletteOp::Colours palette_4320f {};
+    SplashCode wake_spray;
+    PlumeCode plume;
+    Box hull_box;
+    Box wreck_box;
+    Offset hull_scroll_offset {};
+    Offset wreck_scroll_offset {};
+    Offset hull_anchor {};
+    Offset wreck_anchor {};
+    Bob hull_bob;
+    Bob wreck_bob;
+    std::uint32_t hull_health = 0;
+    std::uint32_t core_health = 0;
+    struct BowShell {
+        std::int32_t x_step = 0;
+        std::uint16_t mapping = 0;
+        std::uint16_t power = 0;
+        bool operator==(BowShell const&) const = default;
+    } bow_shell;
+    struct Bomb {
+        std::int32_t gravity = 0;
+        std::uint16_t mapping = 0;
+        std::uint16_t power = 0;
+        bool operator==(Bomb const&) const = default;
+    } bomb;
+    std::array<GunPatterns, 3> gun_patterns {};
+    std::array<std::uint16_t, 16> shell_mappings {};
+    std::array<std::uint16_t, 4> shell_attributes {};
+    std::int32_t claw_health = 0;
+    struct MuzzleFlash {
+        std::int32_t x = 0;
+        std::uint16_t mapping = 0;
+        std::int32_t y = 0;
+        bool operator==(MuzzleFlash const&) const = default;
+    } muzzle_flash;
+    CramInstall cram_install;
+    SmokeDebrisCode smoke;
+    std::int32_t intro_ticks = 0;
+    struct Mortar {
+        std::int32_t dx = 0, dy = 0, x_step = 0, vy = 0;
+        std::uint16_t mapping = 0;
+        std::uint8_t power = 0;
+        bool operator==(Mortar const&) const = default;
+    } mortar;
+    std::array<std::uint16_t, 14> ember_mappings {};
+    std::array<std::uint8_t, 2> contact_damages {};
+    std::uint16_t surge_mapping = 0;
+    std::uint16_t wave_flash_mapping = 0;
+    std::uint8_t regroup_sound = 0;
+    std::uint8_t charge_end_sound = 0;
+    std::uint8_t start_sound = 0;
+    std::uint8_t shell_power = 0;
+    std::uint8_t ready_sound = 0;
+    std::uint8_t bow_sound = 0, gun_sound = 0, mortar_sound = 0, bomb_sound = 0, surge_shot_sound = 0, surge_sound = 0,
+                 wave_sound = 0, wreck_smoke_sound = 0, sinking_sound = 0, lunge_sound = 0, charge_sound = 0;
+
+    bool operator==(Boss4 const&) const = default;
+};
+
+Result<Boss4Effects> read_boss4_effects(rom::RomBytes rom);
+Result<SplashCode> read_splash_code(rom::RomBytes rom);
+Result<PlumeCode> read_plume_code(rom::RomBytes rom);
+Result<SmokeDebrisCode> read_smoke_debris_code(rom::RomBytes rom);
+Result<CramInstall> read_cram_install(rom::RomBytes rom);
+Result<ShotPattern> read_shot_pattern(rom::RomBytes rom, std::uint64_t position);
+Result<GunPatterns> read_gun_patterns(rom::RomBytes rom, std::uint64_t position);
+
+Result<std::vector<SpritePiece>> read_piece_list(rom::RomBytes rom, std::uint64_t position, std::uint16_t tile_base);
+Result<Pose> read_offset_list(rom::RomBytes rom, std::uint64_t position);
+Result<Boss4Parts> build_boss4_parts(rom::RomBytes rom);
+
+Result<Boss4> load_boss4(rom::RomBytes rom);
+Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss4_handler(rom::RomBytes rom);
+
+class Boss4Handler final : public enemies::EnemyHandler {
+public:
+    explicit Boss4Handler(Boss4 params)
+        : m_params(std::move(params))
+    {
+    }
+
+    Boss4 const& params() const { return m_params; }
+
+    std::string name() const override;
+    void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
+        assets::CollisionMap const& terrain) const override;
+    void update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
+        assets::CollisionMap const& terrain) const override;
+    std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
+    bool engine_motion() const override { return false; }
+    bool draws_marker() const override { return false; }
+    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
+    {
+        return true;
+    }
+    bool contact_follow_up(std::uint16_t) const override { return false; }
+    bool player_contact() const override { return false; }
+
+private:
+    Boss4 m_params;
+};
+
+} // namespace quillon::bosses

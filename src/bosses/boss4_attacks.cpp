@@ -1,0 +1,520 @@
+#include "bosses/boss4_fight.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quillon::bosses::boss4 {
+
+namespace {
+
+using combat::AmbientObject;
+using combat::CombatObject;
+using game_types::GameSignal;
+using game_types::PaletteOp;
+namespace sc = scratch;
+
+constexpr std::size_t LIMIT = 8;
+constexpr std::uint16_t WAVE_MAPPING = 213;
+constexpr std::uint16_t SPARK_MAPPING = 872;
+
+std::uint8_t bit(std::uint32_t value, unsigned n)
+{
+    return static_cast<std::uint8_t>((value >> n) & 1);
+}
+
+// What every attack starts from: enemy-owned, live, and never stopped by the terrain.
+CombatObject attack_template()
+{
+    CombatObject o;
+    o.hostile = 1;
+    o.active = 1;
+    o.deflected = 1;
+    o.lifetime = combat::UNLIMITED_LIFETIME;
+    return o;
+}
+
+void cleared_pose(CombatObject& o)
+{
+    o.pose_override = combat::ObjectPose { 0, 0, 0 };
+}
+void blink(CombatObject& o)
+{
+    o.vflip_blink = 1;
+    o.vflip_period = 1;
+}
+void trail(CombatObject& o, std::uint16_t period, std::uint16_t mapping)
+{
+    o.puff_emitter = 1;
+    o.puff_period = period;
+    o.puff_mapping = mapping;
+}
+
+} // namespace
+
+// Effects and signals.
+
+void Fight::install_palette()
+{
+    auto const& c = p.cram_install;
+    palette(slot.phase == phase::END ? PaletteOp::stop_flash() : PaletteOp::start_flash(c.colours, c.count, c.line));
+}
+
+void Fight::restore_hull_palette()
+{
+    for (std::uint8_t i = 0; i < 12; ++i)
+        palette(PaletteOp::set_entry(p.words_42122[i], 0, i));
+    palette(PaletteOp::set_line(p.palette_4320f, 1));
+}
+
+void Fight::push_wreck_planes()
+{
+    signal(GameSignal::plane_fill(64, 64, 0xC000, 0));
+    signal(GameSignal::packed_word_map(WRECK_PLANE_CODE));
+}
+
+void Fight::push_plane_bands(std::uint16_t address, std::array<std::uint32_t, 3> tiles)
+{
+    for (std::size_t band = 0; band < 3; ++band) {
+        auto const tile = static_cast<std::uint16_t>(tiles[band]);
+        auto const at = static_cast<std::uint16_t>(address + 128 * band);
+        signal(GameSignal::plane_fill(5, 1, at, tile));
+        signal(GameSignal::plane_fill(32, 1, static_cast<std::uint16_t>(at + 64), tile));
+    }
+}
+
+void Fight::spawn_water(std::uint8_t kind, std::int32_t x, std::int32_t life, std::int32_t vx)
+{
+    AmbientObject water;
+    water.kind = kind;
+    water.x = x;
+    water.y = WATER_LINE;
+    water.vx = vx;
+    water.timer = life;
+    ctx.ambient.push_back(water);
+}
+
+void Fight::discharge()
+{
+    sound(p.charge_end_sound);
+    palette(PaletteOp::fill_first(0, 0, p.effects.charge_flash_count));
+    for (std::uint8_t line = 1; line < 4; ++line)
+        palette(PaletteOp::fill_line(WHITE, line));
+    push_plane_bands(p.effects.band_address, p.effects.band_tiles);
+    spawn_bow_wave();
+    if (auto* plate = part_at(3)) plate->origin_y = p.parts.part3_dy_end;
+    for (std::int32_t k = 1; k <= 16; ++k) {
+        spawn_water(23, slot.x - 16 * k, 32, drift_vx());
+        ctx.ambient.back().flip = 1;
+    }
+}
+
+void Fight::spawn_steam_puff()
+{
+    auto const& e = p.effects;
+    AmbientObject puff;
+    puff.kind = 33;
+    puff.origin_x = slot.x + e.steam_offset.first;
+    puff.origin_y = slot.y + e.steam_offset.second;
+    puff.timer = e.steam_radius_life.life;
+    puff.mapping = static_cast<std::uint16_t>(e.steam_mapping + (e.steam_radius_life.life >> 3));
+    puff.phase_word = static_cast<std::uint16_t>(e.steam_angle.base + (ctx.random.word() & e.steam_angle.random_mask));
+    ctx.ambient.push_back(puff);
+}
+
+void Fight::spawn_smoke(std::int32_t x, std::int32_t y, std::int32_t dy)
+{
+    auto const r = ctx.random.word();
+    auto const& s = p.smoke;
+    AmbientObject smoke;
+    smoke.kind = 2;
+    smoke.x = x + (static_cast<std::int16_t>(r) >> 9);
+    smoke.y = y + dy + (static_cast<std::int8_t>(r & 0xFF) >> 2);
+    smoke.vx = -8 * ONE;
+    smoke.vy = s.smoke_move * ONE;
+    smoke.ay = static_cast<std::int32_t>(s.byte_2f3f5);
+    smoke.mapping = s.word_2f3f0;
+    smoke.attr = s.word_2f3d8 & 0xF7FF;
+    smoke.age = 1;
+    smoke.flip = bit(s.word_2f3d8, 11);
+    smoke.counted = bit(r, 8);
+    smoke.late = bit(s.word_2f3d8, 15);
+    ctx.ambient.push_back(smoke);
+}
+
+void Fight::spawn_steam(std::int32_t x, std::int32_t y)
+{
+    auto const r = ctx.random.word();
+    auto const& s = p.smoke;
+    AmbientObject steam;
+    steam.kind = 12;
+    steam.x = x + (static_cast<std::int16_t>(r) >> 9);
+    steam.y = y + (static_cast<std::int8_t>(r & 0xFF) >> 2);
+    steam.vx = -4 * ONE;
+    steam.ay = static_cast<std::int32_t>(s.long_2f1dc);
+    steam.timer = s.sword_2f1e4 - 1;
+    steam.mapping = s.word_2f1aa;
+    auto const g = static_cast<std::uint16_t>((r & 15) + s.word_2f1ba);
+    steam.attr = g & 0xF7FF;
+    steam.flip = bit(g, 11);
+    steam.late = bit(g, 15);
+    steam.counted = 1;
+    ctx.ambient.push_back(steam);
+}
+
+void Fight::plume_test()
+{
+    auto const t = timer();
+    auto const& pl = p.plume;
+    if (static_cast<std::uint16_t>(slot.y) < pl.compare_a || static_cast<std::uint16_t>(t) < pl.compare_b
+        || (t & pl.mask_a) != 0)
+        return;
+    sound(pl.moveq);
+    AmbientObject column;
+    column.kind = 24;
+    column.x = ((ctx.random.word() >> 8) & pl.mask_b) + slot.x;
+    column.y = pl.move_b;
+    column.vx = -4 * ONE;
+    column.timer = splash_life();
+    ctx.ambient.push_back(column);
+    spawn_smoke(slot.x, slot.y, -p.smoke.debris_sub);
+}
+
+void Fight::spawn_orbit_spark()
+{
+    auto const r = ctx.random.word();
+    AmbientObject spark;
+    spark.kind = KIND_SPARK;
+    spark.origin_x = slot.x - 64;
+    spark.origin_y = slot.y + 16;
+    spark.timer = 31;
+    spark.mapping = SPARK_MAPPING;
+    spark.phase_word = static_cast<std::uint16_t>(r >> 4);
+    spark.step = static_cast<std::uint8_t>(r & 15);
+    spark.counted = 1;
+    ctx.ambient.push_back(spark);
+}
+
+void Fight::spawn_ember(std::uint16_t mapping)
+{
+    AmbientObject ember;
+    ember.kind = KIND_EMBER;
+    ember.x = slot.x - 64;
+    ember.y = slot.y + 16;
+    ember.timer = 112;
+    ember.mapping = mapping;
+    ctx.ambient.push_back(ember);
+}
+
+// Attacks.
+
+void Fight::aim_at_player(CombatObject& shell) const
+{
+    auto const dx = static_cast<std::int64_t>(ctx.player_x) - shell.x;
+    auto const dy = static_cast<std::int64_t>(ctx.player_y) - shell.y;
+    std::int32_t d = 0;
+    if (dy == 0) {
+        d = dx >= 0 ? 0 : 128;
+    } else if (dx == 0) {
+        d = dy >= 0 ? 64 : 192;
+    } else {
+        auto q = std::abs(dy) * 256 / std::abs(dx);
+        if (q >= 65536) q = std::abs(dy) * 256;
+        auto const r = static_cast<std::uint16_t>(q);
+        auto const& table = ctx.tables.data_00a148;
+        std::size_t lo = 0, hi = 63;
+        while (hi - lo > 1) {
+            auto const mid = (lo + hi) >> 1;
+            if (table[mid] <= r)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        d = static_cast<std::int32_t>(lo);
+        if ((dx < 0) != (dy < 0)) d = -d & 0xFF;
+        if (dx < 0) d += 128;
+        d &= 0xFF;
+    }
+    auto a = aimed_of(shell) ? angle_of(shell) & 0x7F0 : 0x600;
+    auto const diff = (d * 8 - a) & 0x7F0;
+    if (diff != 0) a += diff < 0x400 ? 32 : -32;
+    a &= 0x7F0;
+    angle_of(shell) = static_cast<std::uint16_t>(a);
+    aimed_of(shell) = 1;
+    shell.mapping = p.shell_mappings[static_cast<std::size_t>((a >> 6) & 15)];
+    auto const m = p.shell_attributes[static_cast<std::size_t>((a >> 9) & 3)];
+    shell.flip = static_cast<std::uint8_t>(bit(m, 11) ^ (shell.moving_left() ? 1 : 0));
+    shell.attr
+        = static_cast<std::uint16_t>((shell.attr & ~combat::ATTR_VERTICAL_FLIP) | (m & combat::ATTR_VERTICAL_FLIP));
+}
+
+void Fight::fire_gun(std::size_t gun, std::size_t pattern)
+{
+    auto const& r = p.gun_patterns[std::min<std::size_t>(gun, 2)][std::min<std::size_t>(pattern, 2)];
+    sound(p.gun_sound);
+    auto shell = attack_template();
+    shell.parent = ctx.current_index;
+    shell.x = slot.x + r.w0 + static_cast<std::int16_t>((std::int64_t { r.w8 } * cosine(r.w4)) >> 14);
+    shell.y = slot.y + r.w2 + static_cast<std::int16_t>((std::int64_t { r.w10 } * sine(r.w4)) >> 14);
+    aimed_of(shell) = 1;
+    angle_of(shell) = 0x600;
+    shell.lifetime = static_cast<std::uint16_t>(PATTERN_TAG | gun << 2 | pattern);
+    // The player's weapons can shoot a shell down; it leaves smoke.
+    auto& smoke = shell.break_effect;
+    smoke.effect_kind = combat::BreakKind::Debris;
+    smoke.drop_speed = p.smoke.smoke_move;
+    smoke.effect_attr = p.smoke.word_2f3d8;
+    smoke.effect_gravity = static_cast<std::int32_t>(p.smoke.byte_2f3f5);
+    smoke.effect_mapping = p.smoke.word_2f3f0;
+    splash_of(shell) = 2;
+    shell.power = p.shell_power;
+    cleared_pose(shell);
+    aim_at_player(shell);
+    shell.x += r.w16;
+    shell.y += r.w18;
+    enemies::spawn_combat_object(ctx, std::move(shell), LIMIT);
+}
+
+void Fight::fire_bow_gun()
+{
+    if (auto* gun = part_at(0)) {
+        gun->origin_x += p.parts.bow_recoil;
+        gun->phase_word = 8;
+    }
+    sound(p.bow_sound);
+    auto shell = attack_template();
+    shell.x = slot.x - 160;
+    shell.y = slot.y - 16;
+    shell.x_step = p.bow_shell.x_step;
+    blink(shell);
+    trail(shell, 4, 0);
+    shell.mapping = p.bow_shell.mapping;
+    splash_of(shell) = 2;
+    shell.power = static_cast<std::uint8_t>(p.bow_shell.power);
+    shell.flip = 1;
+    cleared_pose(shell);
+    if (!enemies::spawn_combat_object(ctx, std::move(shell), LIMIT)) return;
+    AmbientObject flash;
+    flash.kind = 12;
+    flash.x = slot.x + p.muzzle_flash.x;
+    flash.y = slot.y + p.muzzle_flash.y;
+    flash.timer = 1;
+    flash.mapping = p.muzzle_flash.mapping;
+    ctx.ambient.push_back(flash);
+}
+
+void Fight::throw_bomb()
+{
+    auto const t = (timer() - 32) & 0xFFFF;
+    set_timer(t);
+    if ((t & 0xFF) != 0) return;
+    if ((t & 0x300) == 0) sound(p.bomb_sound);
+    auto const v = static_cast<std::int16_t>(step_random());
+    auto bomb = attack_template();
+    bomb.parent = ctx.current_index;
+    bomb.x = slot.x;
+    bomb.y = slot.y - 40;
+    auto const vx = (v < 0 ? 4 : 2) * ONE;
+    bomb.vx = slot.x < ctx.player_x ? vx : -vx;
+    bomb.vy = (v < 0 ? -3 : -1) * ONE;
+    bomb.ay = p.bomb.gravity;
+    blink(bomb);
+    bomb.mapping = p.bomb.mapping;
+    splash_of(bomb) = 1;
+    bomb.power = static_cast<std::uint8_t>(p.bomb.power);
+    cleared_pose(bomb);
+    enemies::spawn_combat_object(ctx, std::move(bomb), LIMIT);
+}
+
+void Fight::fire_mortar()
+{
+    sound(p.mortar_sound);
+    auto shot = attack_template();
+    shot.parent = ctx.current_index;
+    shot.x = slot.x + p.mortar.dx;
+    shot.y = slot.y + p.mortar.dy;
+    shot.x_step = p.mortar.x_step;
+    shot.vy = p.mortar.vy * ONE;
+    trail(shot, 1, 0);
+    shot.mapping = p.mortar.mapping;
+    splash_of(shot) = 0;
+    shot.power = p.mortar.power;
+    shot.flip = 1;
+    cleared_pose(shot);
+    enemies::spawn_combat_object(ctx, std::move(shot), LIMIT);
+}
+
+void Fight::release_surge()
+{
+    auto surge = attack_template();
+    surge.parent = ctx.current_index;
+    surge.x = slot.x - 64;
+    surge.y = slot.y + 16;
+    // The ember becomes the surge.
+    for (auto& o : ctx.ambient) {
+        if (o.kind == KIND_EMBER && o.live != 0) {
+            o.live = 0;
+            surge.x = o.x;
+            surge.y = o.y;
+            break;
+        }
+    }
+    surge.ax = -0x5000;
+    trail(surge, 8, p.surge_mapping);
+    surge.mapping = p.surge_mapping;
+    splash_of(surge) = 2;
+    surge.power = 3;
+    cleared_pose(surge);
+    enemies::spawn_combat_object(ctx, std::move(surge), LIMIT);
+}
+
+void Fight::fire_surge_shots()
+{
+    sound(p.surge_shot_sound);
+    for (auto const& w : p.surge_shots) {
+        auto shot = attack_template();
+        shot.x = slot.x - 64 + w[0];
+        shot.y = slot.y + 16 + w[1];
+        shot.vx = w[2] * ONE;
+        shot.vy = w[3] * ONE;
+        shot.ax = w[4];
+        shot.ay = w[5];
+        shot.mapping = p.surge_mapping;
+        splash_of(shot) = 2;
+        shot.power = 3;
+        cleared_pose(shot);
+        enemies::spawn_combat_object(ctx, std::move(shot), LIMIT);
+    }
+}
+
+void Fight::send_wave()
+{
+    sound(p.wave_sound);
+    AmbientObject flash;
+    flash.kind = 12;
+    flash.x = slot.home_x - 88;
+    flash.y = slot.y + 36;
+    flash.vx = -11 * ONE;
+    flash.vy = 3 * ONE;
+    flash.timer = 6;
+    flash.mapping = p.wave_flash_mapping;
+    flash.attr = 0x8000;
+    flash.counted = 1;
+    flash.late = 1;
+    ctx.ambient.push_back(flash);
+    auto wave = attack_template();
+    wave.x = slot.home_x - 320;
+    wave.y = WATER_LINE;
+    wave.mapping = WAVE_MAPPING;
+    wave.lifetime = 16;
+    wave.box_mode = combat::BoxMode::Explicit;
+    wave.box_dy = -16;
+    wave.box_half_w = 16;
+    wave.box_half_h = 16;
+    splash_of(wave) = 2;
+    wave.power = 1;
+    wave.rebounded = 1;
+    enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
+}
+
+void Fight::spawn_bow_wave()
+{
+    auto wave = attack_template();
+    wave.parent = ctx.current_index;
+    wave.lifetime = p.effects.bow_wave_lifetime;
+    auto const& b = p.effects.bow_wave_box;
+    wave.box_mode = combat::BoxMode::Explicit;
+    wave.box_dx = b.dx;
+    wave.box_dy = b.dy;
+    wave.box_half_w = b.half_width;
+    wave.box_half_h = b.half_height;
+    splash_of(wave) = 2;
+    wave.power = p.effects.bow_wave_power;
+    wave.rebounded = 1;
+    enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
+}
+
+void Fight::carry_bow_wave()
+{
+    auto const& b = p.effects.bow_wave_box;
+    for (auto& o : ctx.combat_objects) {
+        if (!owned(o) || o.box_mode != combat::BoxMode::Explicit || o.box_dx != b.dx || o.box_dy != b.dy
+            || o.box_half_w != b.half_width || o.box_half_h != b.half_height)
+            continue;
+        // Held at the bow; adding the offset every tick would carry it off the screen.
+        o.x = slot.x - p.effects.surge_carry_x;
+        o.y = slot.y;
+    }
+}
+
+void Fight::switch_off_pattern_shells()
+{
+    for (auto& o : ctx.combat_objects)
+        if (owned(o) && pattern_tagged(o.lifetime)) o.active = 0;
+}
+
+void Fight::spawn_trail_puff(CombatObject const& shell)
+{
+    if ((shell.age & 3) != 3) return;
+    auto const a = aimed_of(shell) ? angle_of(shell) : 1536;
+    AmbientObject puff;
+    puff.kind = 0;
+    puff.x = shell.x + static_cast<std::int32_t>((std::int64_t { cosine(a) } * -64) >> 16);
+    puff.y = shell.y + static_cast<std::int32_t>((std::int64_t { sine(a) } * -64) >> 16);
+    puff.mapping = ctx.tables.data_036878.empty() ? 0 : ctx.tables.data_036878.front();
+    puff.flicker = 1;
+    puff.counted = 1;
+    puff.late = shell.layer;
+    ctx.ambient.push_back(puff);
+}
+
+void Fight::step_own_objects()
+{
+    for (std::size_t i = 0; i < ctx.combat_objects.size(); ++i) {
+        auto& o = ctx.combat_objects[i];
+        if (!owned(o)) continue;
+        if (splash_of(o) != 2 && o.y >= WATER_LINE) {
+            o.active = 0;
+            if (splash_of(o) == 1) spawn_water(23, o.x, 32, drift_vx());
+            continue;
+        }
+        if (!o.break_effect.present()) continue;
+        if (o.y >= WATER_LINE) {
+            o.active = 0;
+            spawn_water(24, o.x, splash_life(), -4 * ONE);
+            continue;
+        }
+        if (static_cast<std::int16_t>(o.lifetime) >= -0x7F00) {
+            spawn_trail_puff(o);
+            continue;
+        }
+        auto const& r = p.gun_patterns[std::min((o.lifetime >> 2) & 3, 2)][std::min(o.lifetime & 3, 2)];
+        std::int64_t const n = o.age;
+        if (n == 0 || o.vx != 0 || o.vy != 0) continue;
+        if (n < r.w12) {
+            auto const a0 = static_cast<std::int32_t>(r.w4 + r.w6 * (n - 1));
+            auto const a1 = static_cast<std::int32_t>(r.w4 + r.w6 * n);
+            auto const along = [](std::int64_t s, std::int64_t radius) { return (s * 4 * radius) >> 16; };
+            o.x += static_cast<std::int32_t>(along(cosine(a1), r.w8) - along(cosine(a0), r.w8));
+            o.y += static_cast<std::int32_t>(along(sine(a1), r.w10) - along(sine(a0), r.w10));
+            spawn_trail_puff(ctx.combat_objects[i]);
+            auto& shell = ctx.combat_objects[i];
+            aim_at_player(shell);
+            shell.x += r.w16;
+            shell.y += r.w18;
+        } else if (n < std::int64_t { r.w12 } + r.w14 - 1) {
+            aim_at_player(o);
+            o.x += r.w16;
+            o.y += r.w18;
+        } else {
+            auto const a = aimed_of(o) ? angle_of(o) : 1536;
+            o.vx = cosine(a) * 16;
+            o.vy = sine(a) * 16;
+            o.flip = static_cast<std::uint8_t>(
+                (cosine(a) < 0 ? 1 : 0) ^ bit(p.shell_attributes[static_cast<std::size_t>((a >> 9) & 3)], 11));
+            o.lifetime = combat::UNLIMITED_LIFETIME;
+            spawn_trail_puff(o);
+        }
+    }
+}
+
+} // namespace quillon::bosses::boss4

@@ -1,0 +1,172 @@
+#pragma once
+
+// The round-5 boss: a machine whose core the stage draws as a boss plane. The
+// core hops, drops rocks and steps through banks of phase numbers read from
+// the cartridge; its two parts (type $7C) follow it and act on the command
+// words it leaves in its scratch: the upper part sweeps a stream of shots,
+// the lower part launches three balls at the player.
+
+#include "bosses/aim.h"
+#include "bosses/boss_tick.h"
+#include "core/result.h"
+#include "enemies/handler.h"
+#include "enemies/registry.h"
+#include "game_types/palette_op.h"
+#include "rom/image.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quillon::bosses {
+
+inline constexpr std::uint64_t BOSS5_ROUTINE = 0x30654;
+inline constexpr std::uint16_t BOSS5_PART_TYPE = 0x7C;
+
+using Colours = game_types::PaletteOp::Colours;
+using Point = std::pair<std::int32_t, std::int32_t>;
+
+struct Boss5 {
+    std::array<std::vector<std::uint8_t>, 7> phase_banks;
+    std::array<std::uint16_t, 4> difficulty_waits {};
+    std::int32_t home_x = 200;
+    std::int32_t home_y = 216;
+    std::array<Point, 3> smoke_offsets {};
+    std::array<Colours, 3> final_palettes {};
+    Colours core_palette {};
+    Colours charge_palette {};
+    std::uint64_t flash_colours = 0;
+    std::array<std::uint8_t, 4> random_phases {};
+    std::array<std::uint16_t, 2> rock_kinds {};
+    std::array<std::uint8_t, 20> shake_table {};
+    std::array<std::uint16_t, 2> box_ids { 707, 708 };
+    std::uint16_t start_health = 0;
+    std::uint16_t core_attribute = 0;
+    std::uint16_t rock_layer_word = 0;
+    std::uint16_t damage_threshold = 0;
+    std::uint16_t damage_step = 0;
+    std::uint8_t rock_damage = 0;
+    std::uint8_t attack_sound = 0;
+    std::uint8_t landing_sound = 0;
+    std::uint8_t sinking_sound = 0;
+    std::uint8_t final_sound = 0;
+
+    bool operator==(Boss5 const&) const = default;
+};
+
+// A frame list: (limit, mapping) pairs; a value takes the first pair whose limit is at least it.
+using FrameList = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
+
+struct Boss5Ball {
+    std::int32_t dx = 0;
+    std::uint16_t wait = 0;
+    std::int32_t dy = 0;
+
+    bool operator==(Boss5Ball const&) const = default;
+};
+
+struct Enemy7C {
+    FrameList attack_frames;
+    FrameList command3_frames;
+    std::array<std::pair<std::uint16_t, std::uint16_t>, 6> sweep_frames {};
+    FrameList shot_frames;
+    std::array<Point, 64> direction_vectors {};
+    AngleTable angle_table {};
+    Point arm_offsets { 72, -56 };
+    std::array<Boss5Ball, 3> balls {};
+    std::array<std::uint16_t, 2> ball_mappings { 684, 685 };
+    std::uint16_t upper_attribute = 0;
+    std::uint16_t lower_attribute = 0;
+    std::uint16_t idle_box_id = 0;
+    std::uint16_t shot_layer_word = 0;
+    std::uint16_t ball_layer_word = 0;
+    std::uint8_t shot_damage = 3;
+    std::uint8_t sweep_sound = 0;
+    std::uint8_t command3_sound = 0;
+    std::uint8_t ball_damage = 1;
+    std::uint8_t launch_sound = 0;
+
+    bool operator==(Enemy7C const&) const = default;
+};
+
+Result<Boss5> load_boss5_params(rom::RomBytes rom);
+Result<std::shared_ptr<enemies::EnemyHandler const>> load_boss5(rom::RomBytes rom);
+Result<std::pair<std::int32_t, std::int32_t>> read_signed_word_pair(rom::RomBytes rom, std::uint64_t at);
+
+Result<Enemy7C> load_boss5_parts(rom::RomBytes rom);
+Result<void> new_boss5_parts_handler(rom::RomBytes rom, enemies::HandlerRegistry& registry);
+Result<FrameList> read_animation_list(rom::RomBytes rom, std::uint64_t at);
+Result<Boss5Ball> read_boss5_ball(rom::RomBytes rom, std::uint64_t at);
+std::optional<std::uint16_t> frame_for(FrameList const& list, std::uint32_t value);
+
+// The core's phases that the tests and the parts name.
+namespace boss5_phase {
+inline constexpr std::uint16_t LANDED = 8, SWEEP = 48, LOWER_ATTACK = 68, WAIT = 76, DEFEAT = 116, HURT = 144;
+}
+
+// Where the core keeps its fight in the scratch; the parts read the two command words.
+namespace boss5_scratch {
+inline constexpr std::size_t BASE_X = 0, BASE_Y = 4, HOP_STEP = 8, HOP_REST = 12, BANK_STEP = 16, PHASE_TICKS = 20,
+                             UPPER_COMMAND = 24, LOWER_COMMAND = 28, DAMAGE_LEVEL = 32, FLASH_TIMER = 36,
+                             SWEEP_SIDE = 40, BANK_TICKS = 44, SHAKE = 48;
+}
+namespace boss5_part_scratch {
+inline constexpr std::size_t COMMAND_SEEN = 0, COMMAND_TICKS = 4, SWEEP_POINT = 8, SWEEP_STAGE = 12,
+                             SHOT_COUNTER = 16, COMMAND_FACING = 20;
+}
+
+// Objects of the fight by their hit count.
+inline constexpr std::uint16_t BALL_WAITING = 0, BALL_FLYING = 1, SHOT = 2, ROCK = 4;
+
+class Boss5Handler final : public BossFamilyHandler {
+public:
+    explicit Boss5Handler(Boss5 params)
+        : m_params(std::move(params)) { }
+
+    Boss5 const& params() const { return m_params; }
+
+    std::string name() const override;
+    void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
+                assets::CollisionMap const& terrain) const override;
+    std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
+
+private:
+    Boss5 m_params;
+};
+
+// The parts cannot be hurt; they move with the core and hurt the player by touch.
+class Enemy7CHandler final : public BossFamilyHandler {
+public:
+    explicit Enemy7CHandler(Enemy7C params)
+        : m_params(std::move(params)) { }
+
+    Enemy7C const& params() const { return m_params; }
+
+    std::string name() const override;
+    std::uint16_t box_id(std::uint16_t) const override { return 0; }
+    void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
+                assets::CollisionMap const& terrain) const override;
+    std::uint8_t hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const override { return 0; }
+    bool engine_motion() const override { return false; }
+    bool player_contact() const override { return true; }
+
+private:
+    Enemy7C m_params;
+};
+
+// The upper part's sweep after a number of 4-pixel steps from 256: stage 0 going out, 1 across, 2 coming
+// back; home once it stands on 252 or 256 again.
+struct SweepWalk {
+    std::int32_t point = 256;
+    std::int32_t stage = 0;
+    bool home = false;
+};
+SweepWalk sweep_walk(bool out_right, std::int32_t steps);
+
+// n sparks flying up from a point, one random step each.
+void spawn_boss5_sparks(enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y, unsigned n);
+
+} // namespace quillon::bosses

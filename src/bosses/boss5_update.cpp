@@ -1,0 +1,562 @@
+#include "bosses/boss5.h"
+
+#include "bosses/object_marks.h"
+#include "core/fixed.h"
+#include "enemies/ctx.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quillon::bosses {
+
+namespace {
+
+using enemies::EnemyCtx;
+using enemies::EnemySlot;
+using game_types::GameSignal;
+using game_types::PaletteOp;
+namespace sc = boss5_scratch;
+namespace ph = boss5_phase;
+
+constexpr std::size_t BANKS = 7;
+constexpr std::uint32_t DEFEAT_BANK = 6;
+constexpr std::int32_t HOP_GROUND = 208;
+constexpr std::int32_t HOP_REST = 60;
+constexpr std::int32_t SHAKE_START = 19;
+constexpr std::int32_t FLASH_TICKS = 64;
+constexpr std::int32_t PLAYER_LIMIT_X = 432;
+constexpr std::int32_t CAMERA_LIMIT_X = 128;
+constexpr std::int32_t SLOT_Y_BELOW_CORE = 176;
+constexpr std::size_t ROCK_LIMIT = 16;
+constexpr std::int32_t ROCK_GRAVITY = 4096;
+constexpr std::size_t ROCK_SOUND = 37;
+constexpr std::uint8_t HEALTH_LINE = 1;
+constexpr std::uint8_t SPARK_KIND = 38;
+constexpr std::uint8_t PUFF_KIND = 1;
+// Past this many terms a hop has certainly come down.
+constexpr std::int32_t HOP_TERMS = 25;
+
+std::uint32_t bank_moved_on(std::uint32_t bank) { return bank == 0 ? 1 : bank == 3 ? 4 : bank; }
+
+// Height of a hop after n + 1 ticks: speed 2 - k/8 pixels per tick on tick k, floored each tick.
+std::int32_t hop_height(std::int32_t n)
+{
+    auto const terms = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t { n } + 1, HOP_TERMS + 1));
+    std::int64_t height = 0;
+    for (std::int32_t k = 1; k <= terms; ++k)
+        height += floor_div(131072 - 8192 * std::int64_t { k }, 65536);
+    return static_cast<std::int32_t>(height);
+}
+
+struct Core : BossTick<Boss5> {
+
+    std::uint32_t bank_step() const { return get<sc::BANK_STEP, std::uint32_t>(); }
+    std::uint32_t bank() const { return bank_step() / 256; }
+    std::int32_t base_x() const { return get<sc::BASE_X>(); }
+    std::int32_t base_y() const { return get<sc::BASE_Y>(); }
+    bool facing() const { return slot.facing_left != 0; }
+    void set_facing(bool v) { slot.facing_left = v ? 1 : 0; }
+    void next_phase()
+    {
+        auto bank = this->bank();
+        auto const index = bank_step() % 256;
+        if (bank < BANKS && index < p.phase_banks[bank].size()) {
+            slot.phase = p.phase_banks[bank][index];
+        } else {
+            bank = bank_moved_on(bank);
+            for (int tries = 0; tries < 7 && (bank >= BANKS || p.phase_banks[bank].empty()); ++tries)
+                bank = bank_moved_on(bank);
+            if (bank >= BANKS || p.phase_banks[bank].empty()) {
+                // Nothing left to run: wait, then look again.
+                set<sc::BANK_STEP, std::uint32_t>(bank_moved_on(bank) * 256);
+                slot.phase = ph::WAIT;
+            } else {
+                set<sc::BANK_STEP, std::uint32_t>(bank * 256);
+                slot.phase = p.phase_banks[bank][0];
+            }
+        }
+        set<sc::PHASE_TICKS>(0);
+    }
+    void advance()
+    {
+        set<sc::BANK_STEP, std::uint32_t>(bank_step() + 1);
+        next_phase();
+    }
+    void goto_phase(std::uint16_t phase)
+    {
+        slot.phase = phase;
+        set<sc::PHASE_TICKS>(0);
+    }
+
+    // The count above the low four bits tells the parts that the same command was given again.
+    template <std::size_t WORD>
+    void command(std::uint32_t c)
+    {
+        set<WORD, std::uint32_t>((get<WORD, std::uint32_t>() & ~15u) + 16 + c);
+    }
+
+    void place_slot()
+    {
+        slot.x = wrap32(std::int64_t { base_x() } + (facing() ? -4 : 4));
+        slot.y = wrap32(std::int64_t { base_y() } + SLOT_Y_BELOW_CORE);
+    }
+
+    void publish()
+    {
+        ctx.signals.push_back(GameSignal::head_copy(slot.facing_left, base_x(), base_y()));
+        auto const bank = this->bank();
+        if (bank < 1 || bank > 6) return;
+        auto const ticks = get<sc::BANK_TICKS, std::uint32_t>() + 1;
+        set<sc::BANK_TICKS, std::uint32_t>(ticks);
+        if (ticks % 8 != 0) return;
+        auto const rotate = PaletteOp::rotate_right(HEALTH_LINE, 13, 3);
+        ctx.signals.push_back(GameSignal::palette(rotate));
+        ctx.signals.push_back(GameSignal::palette(rotate));
+        // A triangle 0..15..0 over 128 ticks.
+        auto v = static_cast<std::uint16_t>((slot.age >> 2) & 15);
+        if ((slot.age & 64) != 0) v ^= 15;
+        ctx.signals.push_back(GameSignal::palette(PaletteOp::set_entry(v, HEALTH_LINE, 12)));
+    }
+
+    void drop_rock()
+    {
+        std::uint16_t r = 0;
+        do {
+            r = ctx.random.step_slow();
+        } while ((r & 511) >= 320);
+        auto const x = wrap32(std::int64_t { ctx.camera_x } + (r & 511));
+        auto const kind = ((static_cast<std::uint16_t>(r - 1) & 2) != 0) ? p.rock_kinds[0] : p.rock_kinds[1];
+        ctx.random.step_slow();
+        auto const delay = static_cast<std::uint8_t>(ctx.random.step_slow() & 63);
+        auto rock = marks::owned_object(ctx, x, ctx.camera_y);
+        rock.mapping = kind;
+        rock.attr = 0x2000;
+        rock.power = p.rock_damage;
+        marks::set_hits_left(rock, ROCK);
+        marks::set_delay(rock, delay);
+        if (delay == 0) rock.ay = ROCK_GRAVITY;
+        enemies::spawn_combat_object_on_layer(ctx, rock, p.rock_layer_word, ROCK_LIMIT);
+    }
+
+    // Whether the core is in the air; lands after 25 ticks and rests.
+    bool hop()
+    {
+        auto const rest = get<sc::HOP_REST>();
+        if (rest > 0) {
+            set<sc::HOP_REST>(rest - 1);
+            return false;
+        }
+        auto const n = get<sc::HOP_STEP>();
+        if (n == INT32_MAX) {
+            set<sc::BASE_Y>(HOP_GROUND);
+            set<sc::HOP_STEP>(INT32_MIN);
+            return true;
+        }
+        auto const height = hop_height(n);
+        set<sc::BASE_Y>(HOP_GROUND - std::max(height, 0));
+        set<sc::HOP_STEP>(n + 1);
+        if (height < 0) {
+            set<sc::BASE_Y>(HOP_GROUND);
+            set<sc::HOP_STEP>(0);
+            set<sc::HOP_REST>(HOP_REST);
+            queue(p.landing_sound);
+            set<sc::SHAKE>(SHAKE_START);
+            if (bank() == 1) {
+                drop_rock();
+                drop_rock();
+            }
+        }
+        return true;
+    }
+    void clear_hop()
+    {
+        set<sc::HOP_STEP>(0);
+        set<sc::HOP_REST>(0);
+    }
+
+    void shake()
+    {
+        auto s = get<sc::SHAKE>();
+        if (s > 0) set<sc::SHAKE>(--s);
+        std::int32_t v = 0;
+        if (s > 0 && s % 2 == 0 && static_cast<std::size_t>(s) < p.shake_table.size())
+            v = p.shake_table[static_cast<std::size_t>(s)];
+        ctx.signals.push_back(GameSignal::vertical_offset(v));
+    }
+
+    void flash()
+    {
+        auto t = get<sc::FLASH_TIMER>();
+        if (t <= 0) return;
+        set<sc::FLASH_TIMER>(--t);
+        if (t % 4 != 0) return;
+        // The hit flash reddens the core more as it loses health.
+        auto colours = p.core_palette;
+        auto const redden = std::clamp<std::int64_t>(2 * std::int64_t { get<sc::DAMAGE_LEVEL>() }, 0, 15);
+        auto const n = std::min<std::uint64_t>(p.flash_colours, colours.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            auto const red = std::min<std::int64_t>((colours[i] & 15) + redden, 15);
+            colours[i] = static_cast<std::uint16_t>((colours[i] & ~15u) | static_cast<std::uint16_t>(red));
+        }
+        ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_first(colours, HEALTH_LINE, 12)));
+    }
+
+    void take_hits()
+    {
+        auto const taken = enemies::take_pending_hit(ctx, slot);
+        if (taken == enemies::HIT_DEFEATED) {
+            set<sc::BANK_STEP, std::uint32_t>(DEFEAT_BANK * 256);
+            set<sc::PHASE_TICKS>(-1);
+            slot.phase = ph::DEFEAT;
+            return;
+        }
+        if (taken != enemies::HIT_HURT) return;
+        // A hurt does not interrupt the phase list.
+        slot.phase = slot.prev_phase;
+        if (bank() == 1 && slot.health < 11) {
+            set<sc::FLASH_TIMER>(0);
+            set<sc::BANK_STEP, std::uint32_t>(3 * 256);
+            next_phase();
+            command<sc::UPPER_COMMAND>(3);
+            return;
+        }
+        ctx.signals.push_back(GameSignal::palette(
+            PaletteOp::fill_first(PaletteOp::WHITE, HEALTH_LINE, static_cast<std::uint8_t>(p.flash_colours))));
+        set<sc::FLASH_TIMER>(FLASH_TICKS);
+        auto const h = saturate<std::uint16_t>(std::uint32_t { slot.health } + slot.damage_taken);
+        auto const level = get<sc::DAMAGE_LEVEL>();
+        auto const t = std::max<std::int64_t>(
+            std::int64_t { p.damage_threshold } - std::int64_t { level } * p.damage_step, 0);
+        if ((h == 0 ? 0 : h - 1) < t) set<sc::DAMAGE_LEVEL>(level + 1);
+        if (!marks::any_enemy_object_live(ctx)) command<sc::LOWER_COMMAND>(1);
+    }
+
+    void land_rocks()
+    {
+        enemies::TerrainView const view(terrain, ctx.current_layer());
+        std::size_t landed = 0;
+        for (auto& o : ctx.combat_objects) {
+            if (!marks::owned_by_current(ctx, o) || o.active == 0 || marks::hits_left(o) != ROCK) continue;
+            auto delay = marks::delay(o);
+            if (delay > 0) marks::set_delay(o, --delay);
+            if (delay != 0) continue;
+            o.ay = ROCK_GRAVITY;
+            if (!marks::landed(o) && view.is_solid(o.x, o.y)) {
+                // A small bounce up off the ground.
+                o.vy = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.vy) | 0xFFFF0000u);
+                o.harmless = 1;
+                marks::set_landed(o);
+                ++landed;
+            }
+        }
+        for (std::size_t i = 0; i < landed; ++i)
+            enemies::queue_table_sound(ctx, ROCK_SOUND);
+    }
+
+    void stage_event()
+    {
+        if (bank() != 1 || ctx.enemy_tick_flag == 0 || marks::any_enemy_object_live(ctx)) return;
+        if (slot.phase == ph::SWEEP || slot.phase == 52 || slot.phase == 56) return;
+        auto const old = ctx.random.word();
+        ctx.random.step_slow();
+        goto_phase((old & 1) != 0 ? ph::LOWER_ATTACK : ph::SWEEP);
+    }
+
+    void start();
+    void sweep_follow(std::int32_t count);
+    void defeat(std::int32_t count);
+    void step(std::int32_t count);
+};
+
+void Core::start()
+{
+    ctx.player_effect = 5;
+    slot.health = static_cast<std::uint16_t>(p.start_health + 1);
+    slot.hurt_phase = ph::HURT;
+    slot.defeat_phase = ph::DEFEAT;
+    slot.attr_override = p.core_attribute;
+    slot.explicit_box.reset();
+    set<sc::BASE_X>(p.home_x);
+    set<sc::BASE_Y>(p.home_y);
+    clear_hop();
+    set<sc::UPPER_COMMAND, std::uint32_t>(0);
+    set<sc::LOWER_COMMAND, std::uint32_t>(0);
+    set<sc::DAMAGE_LEVEL>(0);
+    set<sc::FLASH_TIMER>(0);
+    place_slot();
+    if (auto* upper = enemies::spawn_extra_enemy(ctx, BOSS5_PART_TYPE, slot.x, wrap32(std::int64_t { base_y() } + 176)))
+        upper->slot.phase = 0;
+    if (auto* lower = enemies::spawn_extra_enemy(ctx, BOSS5_PART_TYPE, slot.x, wrap32(std::int64_t { base_y() } + 232)))
+        lower->slot.phase = 48;
+    slot.box_id = p.box_ids[0];
+    set<sc::BANK_STEP, std::uint32_t>(0);
+    next_phase();
+}
+
+// The core turns with the upper part's sweep: the same walk of a point, 4 pixels a step.
+void Core::sweep_follow(std::int32_t count)
+{
+    if (count < 59 || count >= 249) return;
+    auto const walk = sweep_walk(get<sc::SWEEP_SIDE, std::uint32_t>() != 0, count - 58);
+    if (!walk.home) set_facing(walk.point < 256);
+}
+
+void Core::defeat(std::int32_t count)
+{
+    if (count < 0) {
+        slot.stun = 30;
+        slot.aux_word = 180;
+        stop();
+        publish();
+        return;
+    }
+    ctx.player_effect = 6;
+    slot.vy = 0;
+    // The core sinks one pixel every eight ticks.
+    auto const was = slot.y_frac;
+    slot.y_frac = static_cast<std::uint16_t>(slot.y_frac + 0x2000);
+    if (slot.y_frac < was) set<sc::BASE_Y>(base_y() + 1);
+    place_slot();
+    publish();
+    if (count < 128 && count % 8 == 7) {
+        for (auto const& [dx, dy] : p.smoke_offsets) {
+            combat::AmbientObject smoke;
+            smoke.kind = SPARK_KIND;
+            smoke.x = wrap32(std::int64_t { slot.x } + dx);
+            smoke.y = wrap32(std::int64_t { slot.y } + dy + 96);
+            smoke.vy = -0x20000;
+            smoke.attr = 0x8000;
+            smoke.counted = 1;
+            enemies::push_ambient_object(ctx, smoke);
+        }
+        for (int i = 0; i < 4; ++i) {
+            auto const r1 = ctx.random.step_slow();
+            auto const r2 = ctx.random.step_slow();
+            spawn_boss5_sparks(ctx, wrap32(std::int64_t { slot.x } - 64 + (r1 & 127)),
+                               wrap32(std::int64_t { slot.y } + 96 - (r2 & 127)), 1);
+        }
+        set<sc::SHAKE>(SHAKE_START);
+    }
+    if (count == 31 || count == 63 || count == 95) queue(p.sinking_sound);
+    if (count == 127) queue(p.final_sound);
+    if (slot.stun != 0) {
+        --slot.stun;
+        if (slot.stun > 0) return;
+    }
+    if (slot.aux_word > 0) --slot.aux_word;
+    if (slot.aux_word % 8 == 0) {
+        for (std::uint8_t line = 1; line <= 3; ++line)
+            ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.final_palettes[line - 1u], line)));
+    }
+    if (slot.aux_word == 0) {
+        ctx.signals.push_back(GameSignal::pin_device(0, 0, 0, 0, 0));
+        leave_fight();
+    }
+}
+
+void Core::step(std::int32_t count)
+{
+    auto const ticks = count + 1;
+    auto const player_column = [&](std::int32_t x) { return (static_cast<std::uint32_t>(x) + 256u) & ~63u; };
+    switch (slot.phase) {
+    case 0:
+    case 4: start(); break;
+    case 8:
+        queue(p.landing_sound);
+        set<sc::SHAKE>(SHAKE_START);
+        ctx.player_effect = 6;
+        goto_phase(12);
+        break;
+    case 12:
+        ctx.player_effect = 6;
+        advance();
+        break;
+    case 16:
+    case 24:
+        ctx.player_effect = 6;
+        goto_phase(static_cast<std::uint16_t>(slot.phase + 4));
+        break;
+    case 20:
+    case 28:
+        ctx.player_effect = 6;
+        if (ticks % 4 == 0) {
+            if (slot.phase == 20)
+                ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_entry(p.core_palette[12], HEALTH_LINE, 12)));
+            else
+                ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.core_palette, HEALTH_LINE)));
+        }
+        if (ticks >= 60) advance();
+        break;
+    case 32:
+    case 36:
+    case 48:
+    case 52:
+    case 56: {
+        bool const charge = slot.phase <= 36;
+        if (count == 0) {
+            set<sc::SWEEP_SIDE, std::uint32_t>(slot.facing_left);
+            queue(p.attack_sound);
+            command<sc::UPPER_COMMAND>(charge ? 1 : 2);
+        }
+        if (charge) {
+            ctx.player_effect = 6;
+            if (count > 0 && count % 4 == 0)
+                ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.charge_palette, 3)));
+            if (count >= 60) advance();
+        } else {
+            sweep_follow(count);
+            auto const end = get<sc::SWEEP_SIDE, std::uint32_t>() == 0 ? 250 : 249;
+            if (count >= end) advance();
+        }
+        break;
+    }
+    case 40:
+        clear_hop();
+        slot.phase = 44;
+        if (player_column(slot.x) == player_column(ctx.player_x)) advance();
+        break;
+    case 44: {
+        bool const air = hop();
+        auto const m = player_column(slot.x), o = player_column(ctx.player_x);
+        if (air && m != o) {
+            set<sc::BASE_X>(base_x() + (m < o ? 1 : -1));
+            set_facing(m < o);
+        } else if (!air && m == o) {
+            advance();
+        }
+        break;
+    }
+    case 60:
+    case 100: {
+        set<sc::HOP_STEP>(0);
+        slot.phase = static_cast<std::uint16_t>(slot.phase + 4);
+        set_facing(ctx.player_x > slot.x);
+        auto const d = std::int64_t { ctx.player_x } - slot.x;
+        if (std::llabs(d) > 127 || base_x() < 64 || base_x() > 254) advance();
+        break;
+    }
+    case 64:
+    case 104: {
+        auto const d = std::int64_t { ctx.player_x } - slot.x;
+        bool const inside = base_x() >= 64 && base_x() <= 254;
+        bool const air = hop();
+        if (std::llabs(d) < 128) {
+            if (air) {
+                set_facing(d > 0);
+                if (inside) set<sc::BASE_X>(base_x() + (d < 1 ? 1 : -1));
+            } else if (!inside) {
+                advance();
+            }
+        } else if (air) {
+            set_facing(d > 0);
+        } else {
+            advance();
+        }
+        break;
+    }
+    case 68:
+    case 72:
+    case 108:
+    case 112:
+        if (count == 0) command<sc::LOWER_COMMAND>(1);
+        set_facing(slot.x < ctx.player_x);
+        if (count > 225) advance();
+        break;
+    case 76:
+        ctx.player_effect = 6;
+        goto_phase(80);
+        break;
+    case 80: {
+        ctx.player_effect = 6;
+        // The difficulty level is not carried to the bosses; the easiest wait applies.
+        if (ticks >= p.difficulty_waits[0]) advance();
+        break;
+    }
+    case 92:
+    case 96:
+        if (count > 0 && count <= 56 && count % 4 == 0) spawn_boss5_sparks(ctx, slot.x, slot.y, 1);
+        if (count >= 60) advance();
+        break;
+    case 132: slot.phase = 136; break;
+    case 136: {
+        auto const r = ctx.random.step_slow();
+        goto_phase(p.random_phases[r & 3]);
+        break;
+    }
+    default: advance(); break;
+    }
+}
+
+} // namespace
+
+SweepWalk sweep_walk(bool out_right, std::int32_t steps)
+{
+    SweepWalk walk;
+    std::int32_t dir = out_right ? 4 : -4;
+    for (std::int32_t s = 0; s < steps; ++s) {
+        if (walk.stage == 2 && (walk.point == 252 || walk.point == 256)) {
+            walk.home = true;
+            return walk;
+        }
+        // Out to one side, across to the other, and back: it turns before the edge.
+        auto const edge = (walk.stage == 0) == out_right ? 448 : 64;
+        if (walk.stage < 2 && walk.point + dir == edge) {
+            ++walk.stage;
+            dir = -dir;
+        }
+        walk.point += dir;
+    }
+    walk.home = walk.stage == 2 && (walk.point == 252 || walk.point == 256);
+    return walk;
+}
+
+void spawn_boss5_sparks(EnemyCtx& ctx, std::int32_t x, std::int32_t y, unsigned n)
+{
+    auto const& sine_table = ctx.tables.sine_table;
+    auto const sine = [&](std::uint32_t angle) {
+        return (angle & 1023u) < sine_table.size() ? std::int32_t { sine_table[angle & 1023u] } : 0;
+    };
+    for (unsigned i = 0; i < n; ++i) {
+        auto const r = ctx.random.step_slow();
+        // Angles 512..1023 of the table: the upper half turn.
+        auto const s = sine((r & 511u) | 512u);
+        auto const c = sine(((r & 511u) + 768u) & 1023u);
+        combat::AmbientObject spark;
+        spark.kind = SPARK_KIND;
+        spark.x = x;
+        spark.y = y;
+        spark.vx = 8 * c + 2 * (c >> 2);
+        spark.vy = 8 * s;
+        spark.ay = 512;
+        spark.attr = 0x8000;
+        spark.counted = 1;
+        enemies::push_ambient_object(ctx, spark);
+    }
+}
+
+void Boss5Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
+                          assets::CollisionMap const& terrain) const
+{
+    Core c { { m_params, ctx, slot, terrain } };
+    ctx.signals.push_back(GameSignal::player_layer());
+    ctx.signals.push_back(GameSignal::limit_player_x(PLAYER_LIMIT_X));
+    ctx.signals.push_back(GameSignal::limit_camera_x(CAMERA_LIMIT_X));
+    c.shake();
+    c.flash();
+    c.take_hits();
+    c.land_rocks();
+    c.stage_event();
+
+    auto const count = c.get<sc::PHASE_TICKS>();
+    c.set<sc::PHASE_TICKS>(count + 1);
+    if (slot.phase == ph::DEFEAT) {
+        c.defeat(count);
+        return;
+    }
+    c.step(count);
+    slot.box_id = c.bank() == 4 ? m_params.box_ids[1] : m_params.box_ids[0];
+    c.place_slot();
+    c.publish();
+}
+
+} // namespace quillon::bosses

@@ -1,0 +1,162 @@
+#pragma once
+
+// The final boss's tick, split over its files: the phase machine, the
+// scripted sequences, the attacks and the objects. One Fight is built per
+// update over the read-only record and the slot that holds the fight.
+
+#include "bosses/boss7.h"
+#include "bosses/boss_tick.h"
+#include "enemies/ctx.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace quillon::bosses::boss7 {
+
+using enemies::EnemyCtx;
+using enemies::EnemySlot;
+namespace ph = boss7_phase;
+namespace sc = boss7_scratch;
+namespace fl = boss7_flags;
+namespace at = boss7_attack;
+namespace fx = boss7_effect;
+
+inline constexpr std::size_t OBJECT_LIMIT = 24;
+inline constexpr std::int32_t SPEED_CAP = 0x80000; // 8 pixels a tick
+inline constexpr std::uint16_t FROZEN_BOX = 0x2F8;
+inline constexpr std::uint16_t ONE_TICK = 2; // lifetime of an effect object: gone at the next update
+
+// The first frame of an animation whose running sum of ticks passes u.
+std::optional<std::uint16_t> frame_at(Boss7Animation const& animation, std::uint32_t u);
+std::uint32_t total_ticks(Boss7Animation const& animation);
+
+struct Fight : BossTick<Boss7> {
+
+    std::int32_t timer() const { return get<sc::PHASE_TIMER>(); }
+    void set_timer(std::int32_t v) { set<sc::PHASE_TIMER>(v); }
+    std::int32_t sub_state() const { return get<sc::SUB_STATE>(); }
+    void set_sub_state(std::int32_t v) { set<sc::SUB_STATE>(v); }
+    std::int32_t step() const { return get<sc::STEP>(); }
+    void set_step(std::int32_t v) { set<sc::STEP>(v); }
+    std::uint32_t flags() const { return get<sc::FLAGS, std::uint32_t>(); }
+    bool has(std::uint32_t bits) const { return (flags() & bits) != 0; }
+    void raise(std::uint32_t bits) { set<sc::FLAGS, std::uint32_t>(flags() | bits); }
+    void clear(std::uint32_t bits) { set<sc::FLAGS, std::uint32_t>(flags() & ~bits); }
+    bool second_form() const { return has(fl::SECOND_FORM); }
+
+    // Packed counters in the slot's own word.
+    std::uint32_t counter(unsigned shift, std::uint32_t mask) const { return (slot.spare_word >> shift) & mask; }
+    void set_counter(unsigned shift, std::uint32_t mask, std::uint32_t v)
+    {
+        slot.spare_word = (slot.spare_word & ~(mask << shift)) | ((v & mask) << shift);
+    }
+    std::uint32_t deflect_streak() const { return counter(0, 0xF); }
+    void set_deflect_streak(std::uint32_t v) { set_counter(0, 0xF, v); }
+    std::uint32_t hit_streak() const { return counter(4, 0xF); }
+    std::uint32_t streak_ticks() const { return counter(8, 0xFF); }
+    std::uint32_t deflect_cooldown() const { return counter(16, 0xFF); }
+    std::uint32_t combo_count() const { return counter(24, 0x3); }
+
+    // Fade levels in the home y word: transformation and defeat, and the intro.
+    std::uint32_t fade_level(unsigned shift) const { return (static_cast<std::uint32_t>(slot.home_y) >> shift) & 0xF; }
+    void set_fade_level(unsigned shift, std::uint32_t v)
+    {
+        auto const word = (static_cast<std::uint32_t>(slot.home_y) & ~(0xFu << shift)) | ((v & 0xF) << shift);
+        slot.home_y = static_cast<std::int32_t>(word);
+    }
+
+    // The animation player.
+    std::uint32_t animation_word() const { return get<sc::ANIMATION, std::uint32_t>(); }
+    Boss7Animation const& animation(std::int32_t code) const;
+    void step_animation();
+    void start_animation(std::int32_t code);
+    void start_animation_now(std::int32_t code);
+    bool animation_done() const { return has(fl::ANIMATION_DONE); }
+    std::uint32_t frame_countdown() const { return (animation_word() >> 16) & 0xFF; }
+    std::uint32_t frame_index() const { return (animation_word() >> 8) & 0xFF; }
+    std::uint16_t pounce_windup_last_box() const;
+
+    // Effect word: tick count, kind, facing.
+    std::uint32_t effect() const { return get<sc::EFFECT, std::uint32_t>(); }
+    std::uint32_t effect_kind() const { return (effect() >> 16) & 0xF; }
+    bool effect_facing() const { return (effect() & 0x100000) != 0; }
+    void start_effect(std::uint32_t kind, bool facing, std::int32_t ox, std::int32_t oy);
+    std::int32_t origin_x() const { return static_cast<std::int16_t>(get<sc::EFFECT_ORIGIN, std::uint32_t>()); }
+    std::int32_t origin_y() const { return static_cast<std::int16_t>(get<sc::EFFECT_ORIGIN, std::uint32_t>() >> 16); }
+
+    // The player.
+    bool player_is(std::uint64_t id) const { return ctx.player_anim && *ctx.player_anim == id; }
+    bool player_casts() const; // the ninjutsu poses that freeze the boss
+    std::uint64_t player_id_or_one() const { return ctx.player_anim ? *ctx.player_anim : 1; }
+    bool flagged(std::uint64_t id, std::uint8_t value) const
+    {
+        return id < p.player_animation_flags.size() && p.player_animation_flags[id] == value;
+    }
+    std::int32_t player_distance() const;
+    void face_player() { slot.facing_left = ctx.player_x >= slot.x ? 1 : 0; }
+    bool facing() const { return slot.facing_left != 0; }
+    bool airborne_player() const { return (ctx.player_airborne & 1) != 0; }
+
+    // Motion.
+    void stop() { slot.vx = slot.vy = slot.ax = slot.ay = 0; }
+    void clamp_velocity();
+    void clamp_falling();
+
+    // Sounds.
+    void queue_sound(std::uint8_t n) { enemies::queue_table_sound(ctx, n); }
+    void push_row_sound(std::uint8_t n)
+    {
+        if (n < p.row_sound_ids.size()) ctx.sounds.push_back(p.row_sound_ids[n]);
+    }
+
+    void go_idle();
+    void knockback();
+    void anti_air_start(bool from_attack);
+    void anti_air_check();
+    void combo(bool from_summon);
+    void start_walk(); // the walk and strike, as idle and the reappearance begin it
+
+    // Phases (boss7.cpp).
+    void start();
+    void contact_test();
+    void pending_hit();
+    void special_attack_reaction();
+    void push_player();
+    void fall_in();
+    void idle();
+    void deflect();
+    void knockback_phase();
+    // Scripted sequences (boss7_sequences.cpp).
+    void intro();
+    void transformation();
+    void reappearance();
+    void defeat();
+    void frozen();
+    bool end(); // false: the update stops here
+    // Attacks (boss7_attacks.cpp).
+    void attack();
+    void walk_and_strike();
+    void launch();
+    void anti_air();
+    void dash();
+    void guard_counter();
+    void jump();
+    void summon();
+    void rise_and_volley();
+    void pounce();
+    // Objects (boss7_objects.cpp).
+    void spawn_effect_object(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint16_t previous,
+                             std::uint16_t attr, bool facing, std::uint8_t power, bool facing_form);
+    void launch_shots();
+    void spread_shots();
+    void fire_volley_shot(std::int32_t x, std::int32_t y, std::uint64_t row, bool drop);
+    void push_first_orb();
+    void release_orbs();
+    void explosion_particles(std::int32_t x, std::int32_t y);
+    void effect_step();
+    void guard_step();
+    void orb_step();
+    void afterimage_step();
+};
+
+} // namespace quillon::bosses::boss7

@@ -1,0 +1,494 @@
+#include "../enemies/harness.h"
+#include "bosses/boss4.h"
+#include "bosses/boss4_fight.h"
+#include "combat/rom_tables.h"
+#include "fixture/boss4_data.h"
+#include "fixture/default_fixture.h"
+#include "stage/background.h"
+#include "stage/boss_planes.h"
+#include "stage/data.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace quillon::bosses {
+namespace {
+
+using enemies::EnemySlot;
+using game_types::PaletteOpKind;
+using game_types::SignalKind;
+namespace data = fixture::boss4_data;
+namespace ph = boss4::phase;
+namespace sc = boss4::scratch;
+
+Boss4 const& fixture_boss4()
+{
+    static Boss4 const boss = [] {
+        auto loaded = load_boss4(fixture::default_fixture());
+        EXPECT_TRUE(loaded) << loaded.error();
+        return loaded ? *loaded : Boss4 {};
+    }();
+    return boss;
+}
+
+combat::CombatRomTables const& fixture_tables()
+{
+    static combat::CombatRomTables const tables = *combat::load_combat_rom_tables(fixture::default_fixture());
+    return tables;
+}
+
+// The boss in its arena, stepped as the dispatch steps it; the combat step's
+// part (ages, lifetimes, removal) is stood in for by `age_objects`.
+struct Arena {
+    enemies::test::Harness h;
+    enemies::test::UniformMap terrain { 0 };
+    Boss4Handler boss { fixture_boss4() };
+    EnemySlot slot;
+    combat::SpawnRecord record;
+    int stage_clears = 0;
+
+    Arena()
+    {
+        h.tables = fixture_tables();
+        rom::SpriteMapping box;
+        box.header = { 0xFC, 0xFC, 4, 4 };
+        for (std::uint16_t id = 0x100; id < 0x200; ++id)
+            h.mappings[id] = box;
+        h.dispatching_on_layer(0);
+        slot.state = enemies::STATE_ACTIVE;
+        slot.x = slot.home_x = 496;
+        slot.y = slot.home_y = 296;
+        slot.health = 31;
+        slot.attr_override = std::uint16_t { 0x2000 };
+        h.ctx.player_x = 100;
+        h.ctx.player_y = 300;
+        h.ctx.view_right = 320;
+    }
+
+    boss4::Fight fight() { return { boss.params(), h.ctx, slot }; }
+    std::int32_t timer() const { return slot.scratch.get<sc::TIMER, std::int32_t>(); }
+    std::uint8_t hit_mode() const { return slot.scratch.get<sc::HIT_MODE, std::uint8_t>(); }
+    std::int32_t own_health() const { return slot.scratch.get<sc::OWN_HEALTH, std::int32_t>(); }
+
+    void tick()
+    {
+        h.ctx.signals.clear();
+        h.sounds.clear();
+        h.aux.clear();
+        h.ctx.forced_contact = 0;
+        if (slot.state == enemies::STATE_DEFEATED)
+            boss.update_defeated(h.ctx, slot, record, terrain);
+        else
+            boss.update(h.ctx, slot, record, terrain);
+        stage_clears += static_cast<int>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
+            [](auto const& s) { return s.kind() == SignalKind::StageClear; }));
+    }
+    void run(int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+            tick();
+    }
+    // What the combat step does to the boss's objects between ticks.
+    void age_objects()
+    {
+        for (auto& o : h.objects) {
+            o.age = static_cast<std::uint16_t>(o.age + 1);
+            o.x += o.x_step;
+            if (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime) o.active = 0;
+            if (o.age > 90) o.active = 0; // off the view
+        }
+        std::erase_if(h.objects, [](combat::CombatObject const& o) { return o.active == 0; });
+        std::erase_if(
+            h.ambient, [](combat::AmbientObject const& o) { return o.kind != 34 && o.kind != 35 && o.kind != 37; });
+    }
+    // A weapon hit as the combat code applies it to the boss's slot.
+    void hit(std::uint8_t power)
+    {
+        auto const before = slot.health;
+        slot.health = static_cast<std::uint16_t>(before - std::min<std::uint16_t>(power, before));
+        if (power < before) {
+            slot.state = enemies::STATE_HURT;
+            slot.pending_hit = enemies::HIT_HURT;
+        } else {
+            slot.state = enemies::STATE_DEFEATED;
+            slot.defeat_running = 1;
+            slot.pending_hit = enemies::HIT_DEFEATED;
+        }
+    }
+    std::vector<std::size_t> parts() { return fight().live_part_indices(); }
+    std::vector<SignalKind> kinds() const
+    {
+        std::vector<SignalKind> out;
+        for (auto const& s : h.ctx.signals)
+            out.push_back(s.kind());
+        return out;
+    }
+    std::vector<PaletteOpKind> palette_ops() const
+    {
+        std::vector<PaletteOpKind> out;
+        for (auto const& s : h.ctx.signals)
+            if (s.kind() == SignalKind::Palette) out.push_back(s.palette_op().kind());
+        return out;
+    }
+};
+
+TEST(Boss4Handler, NameAndHitClasses)
+{
+    Boss4Handler const boss(fixture_boss4());
+    EXPECT_EQ(boss.name(), "Boss4 $2D9E8");
+    EXPECT_FALSE(boss.engine_motion());
+    EXPECT_FALSE(boss.player_contact());
+    struct Case {
+        char const* what;
+        std::uint16_t phase;
+        std::uint8_t mode;
+        std::int32_t box_is_part;
+        std::int32_t flash;
+        std::uint8_t expected;
+    };
+    for (auto const& c : { Case { "the start is out of reach", ph::START, 0, 0, 0, 0 },
+             Case { "so is the burning hull", ph::HULL_WRECK, 0, 0, 0, 0 },
+             Case { "and the sinking", ph::SINKING, 3, 0, 0, 0 },
+             Case { "the hull takes damage", ph::ADVANCE, 0, 0, 0, 3 },
+             Case { "not while it flashes", ph::ADVANCE, 0, 0, 2, 1 },
+             Case { "the wreck deflects until its part is open", ph::GUN_AIM, 1, 0, 0, 2 },
+             Case { "an open part takes damage", ph::GUN_AIM, 1, 1, 0, 3 },
+             Case { "the core deflects while the wreck rises", ph::WRECK_RISE, 3, 0, 0, 2 },
+             Case { "an open gun takes damage as the wreck rises", ph::WRECK_RISE, 1, 1, 0, 3 } }) {
+        EnemySlot slot;
+        slot.phase = c.phase;
+        slot.scratch.set<sc::HIT_MODE, std::uint8_t>(c.mode);
+        slot.scratch.set<sc::BOX_IS_PART, std::int32_t>(c.box_is_part);
+        slot.scratch.set<sc::FLASH, std::int32_t>(c.flash);
+        EXPECT_EQ(boss.hit_class(slot, 256, 1), c.expected) << c.what;
+    }
+}
+
+TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
+{
+    Arena a;
+    a.tick();
+    using K = SignalKind;
+    EXPECT_EQ(a.kinds(), (std::vector<K> { K::Palette, K::PlaneFill, K::PackedWordMap, K::ColumnScroll }));
+    EXPECT_EQ(a.h.ctx.signals[2].address(), HULL_PLANE_CODE);
+    EXPECT_EQ(a.palette_ops(), (std::vector<PaletteOpKind> { PaletteOpKind::StartFlash }));
+    EXPECT_EQ(a.slot.phase, ph::INTRO);
+    EXPECT_EQ(a.slot.health, 0x4000);
+    EXPECT_EQ(a.own_health(), data::HULL_HEALTH);
+    EXPECT_EQ(a.slot.home_x, data::HULL_X);
+    auto const parts = a.parts();
+    ASSERT_EQ(parts.size(), 6u);
+    // The deck cannon stays below deck until the charge; every part follows the boss.
+    EXPECT_EQ(a.h.ambient[parts[1]].flags & boss4::FLAG_HIDDEN, boss4::FLAG_HIDDEN);
+    for (std::size_t n = 0; n < parts.size(); ++n) {
+        auto const& part = a.h.ambient[parts[n]];
+        EXPECT_EQ(part.x, a.slot.x + part.origin_x) << n;
+        EXPECT_EQ(part.y, a.slot.y + part.origin_y) << n;
+    }
+    ASSERT_EQ(a.h.sounds.size(), 1u);
+    EXPECT_EQ(a.h.sounds[0], fixture_tables().sound_list[4]);
+}
+
+TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack)
+{
+    Arena a;
+    a.run(2);
+    a.hit(1);
+    a.tick();
+    EXPECT_EQ(a.own_health(), data::HULL_HEALTH - 1);
+    EXPECT_EQ(a.slot.health, 0x4000);
+    EXPECT_EQ(a.slot.state, enemies::STATE_ACTIVE); // never left hurt
+    auto const ops = a.palette_ops();
+    EXPECT_NE(std::find(ops.begin(), ops.end(), PaletteOpKind::FillLine), ops.end());
+    EXPECT_EQ(a.boss.hit_class(a.slot, 256, 1), 1);
+    a.run(3);
+    EXPECT_EQ(a.boss.hit_class(a.slot, 256, 1), 3);
+    // The flash ended in hull mode: twelve colours of line 0, then line 1 whole.
+    auto const restored = a.palette_ops();
+    EXPECT_EQ(std::count(restored.begin(), restored.end(), PaletteOpKind::SetEntry), 12);
+
+    // Past zero the hull is destroyed: palettes back to base, then 512 ticks of burning, the first at once.
+    a.hit(3);
+    a.tick();
+    EXPECT_EQ(a.slot.phase, ph::HULL_WRECK);
+    auto const ops2 = a.palette_ops();
+    auto const last = std::vector<PaletteOpKind>(ops2.end() - 2, ops2.end());
+    EXPECT_EQ(last, (std::vector<PaletteOpKind> { PaletteOpKind::RestoreBase, PaletteOpKind::RestoreBase }));
+    EXPECT_EQ(a.timer(), 511);
+}
+
+TEST(Boss4Fight, WakeSignalEvery512TicksCyclesItsValues)
+{
+    Arena a;
+    std::vector<std::int32_t> values;
+    for (int t = 0; t < 4 * 512 + 1; ++t) {
+        a.tick();
+        a.age_objects();
+        for (auto const& s : a.h.ctx.signals)
+            if (s.kind() == SignalKind::SpawnPickup) values.push_back(s.b());
+    }
+    auto const& b = fixture_boss4().wake_signal.b;
+    EXPECT_EQ(values, (std::vector<std::int32_t> { b[1], b[2], b[3], b[0] }));
+}
+
+TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer)
+{
+    Arena a;
+    auto f = a.fight();
+    struct Case {
+        char const* what;
+        std::int32_t player_x, player_y;
+        std::uint16_t start;
+        std::uint16_t expected;
+    };
+    for (auto const& c : { Case { "straight left is where it starts", -100, 0, 0x600, 0x400 + 0x200 - 32 },
+             Case { "already facing it", 100, 0, 0, 0 }, Case { "below, turning the short way", 0, 100, 0, 32 },
+             Case { "above, the other way", 0, -100, 0, 0x7E0 } }) {
+        combat::CombatObject shell;
+        boss4::aimed_of(shell) = 1;
+        boss4::angle_of(shell) = c.start;
+        a.h.ctx.player_x = c.player_x;
+        a.h.ctx.player_y = c.player_y;
+        f.aim_at_player(shell);
+        EXPECT_EQ(boss4::angle_of(shell), c.expected & 0x7F0) << c.what;
+        EXPECT_EQ(shell.mapping, fixture_boss4().shell_mappings[(boss4::angle_of(shell) >> 6) & 15]) << c.what;
+    }
+}
+
+TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch)
+{
+    Arena a;
+    a.run(1);
+    auto f = a.fight();
+    f.fire_gun(0, 1);
+    ASSERT_EQ(a.h.objects.size(), 1u);
+    auto const& r = fixture_boss4().gun_patterns[0][1];
+    EXPECT_EQ(a.h.objects[0].lifetime, boss4::PATTERN_TAG | 1);
+    std::vector<std::pair<std::int32_t, std::int32_t>> path;
+    for (int t = 0; t < r.w12 + r.w14 + 1; ++t) {
+        a.h.objects[0].age = static_cast<std::uint16_t>(a.h.objects[0].age + 1);
+        f.step_own_objects();
+        path.emplace_back(a.h.objects[0].x, a.h.objects[0].y);
+    }
+    auto const& shell = a.h.objects[0];
+    // Held, the shell drifts by (w16, w18) a tick; launched, it flies straight at 4 pixels a tick.
+    EXPECT_EQ(path[r.w12].first - path[r.w12 - 1].first, r.w16);
+    EXPECT_EQ(shell.lifetime, combat::UNLIMITED_LIFETIME);
+    EXPECT_EQ(std::abs(shell.vx) + std::abs(shell.vy) > 0, true);
+    EXPECT_LE(std::max(std::abs(shell.vx), std::abs(shell.vy)), 4 * 0x10000);
+}
+
+TEST(Boss4Attacks, NoMoreThanEightEnemyObjects)
+{
+    Arena a;
+    a.run(1);
+    for (int i = 0; i < 8; ++i) {
+        combat::CombatObject other;
+        other.hostile = 1;
+        other.active = 1;
+        a.h.objects.push_back(other);
+    }
+    auto f = a.fight();
+    auto const ambient_before = a.h.ambient.size();
+    auto const recoil_from = a.h.ambient[a.parts()[0]].origin_x;
+    a.h.sounds.clear();
+    f.fire_bow_gun();
+    EXPECT_EQ(a.h.objects.size(), 8u);
+    EXPECT_EQ(a.h.ambient.size(), ambient_before); // no muzzle flash
+    EXPECT_EQ(a.h.ambient[a.parts()[0]].origin_x, recoil_from + fixture_boss4().parts.bow_recoil);
+    EXPECT_EQ(a.h.sounds.size(), 1u);
+    a.h.objects.pop_back();
+    f.fire_bow_gun();
+    EXPECT_EQ(a.h.objects.size(), 8u);
+    EXPECT_EQ(a.h.ambient.size(), ambient_before + 1);
+}
+
+TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
+{
+    Arena a;
+    a.tick();
+    auto f = a.fight();
+    f.spawn_parts(fixture_boss4().parts.wreck_pieces);
+    a.slot.phase = ph::WRECK_RISE;
+    f.throw_claw(0);
+    auto const claw_at = [&] { return a.h.ambient[a.parts()[0]]; };
+    auto const start = claw_at();
+    f.step_parts();
+    auto links = std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
+        [](auto const& o) { return o.kind == 37 && o.step == boss4::size::LINK; });
+    EXPECT_EQ(links, data::CHAIN_LINKS_LESS_ONE + 1);
+    EXPECT_EQ(claw_at().phase_word, 8);
+    EXPECT_EQ(claw_at().mapping, fixture_boss4().parts.claw_open_tile);
+    EXPECT_GT(claw_at().y, start.y); // toward the drop below the boss
+    // The links lie evenly between the claw and the point it hangs from.
+    std::vector<std::int32_t> ys;
+    for (auto const& o : a.h.ambient)
+        if (o.kind == 37 && o.step == boss4::size::LINK) ys.push_back(o.y);
+    EXPECT_TRUE(std::is_sorted(ys.rbegin(), ys.rend()));
+    int ticks = 1;
+    while (claw_at().phase_word != 0 && ticks < 100) {
+        f.step_parts();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 2 * data::CLAW_HOLD - 1); // the reel-in starts in the tick the reach ends
+    EXPECT_EQ(std::count_if(
+                  a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 37 && o.step == 20; }),
+        0);
+    EXPECT_EQ(claw_at().mapping, 0x120); // the drop's tile
+}
+
+TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
+{
+    Arena a;
+    a.tick();
+    auto f = a.fight();
+    f.spawn_parts(fixture_boss4().parts.wreck_pieces);
+    a.slot.phase = ph::GUN_AIM;
+    auto& gun = a.h.ambient[a.parts()[1]];
+    gun.step = boss4::size::GUN;
+    gun.phase_word = 4;
+    gun.timer = -1;
+    auto const ambient_before = a.h.ambient.size();
+    f.step_parts();
+    auto const debris = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before),
+        a.h.ambient.end(), [](auto const& o) { return o.kind == 12; });
+    EXPECT_EQ(debris, 8);
+    EXPECT_EQ(a.h.ctx.signals.back().kind(), SignalKind::SpawnPickup);
+    int ticks = 0;
+    while (!f.part_destroyed(1) && ticks < 200) {
+        f.step_parts();
+        ++ticks;
+    }
+    auto const& sunk = a.h.ambient[a.parts()[1]];
+    EXPECT_GE(sunk.y, fixture_boss4().parts.sink_line);
+    EXPECT_EQ(sunk.flags, boss4::FLAG_DESTROYED | boss4::FLAG_HIDDEN);
+    EXPECT_EQ(sunk.phase_word, 12);
+}
+
+TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
+{
+    Arena a;
+    a.tick();
+    a.slot.phase = ph::CHARGE;
+    a.slot.scratch.set<sc::TIMER, std::int32_t>(1);
+    a.tick();
+    using K = SignalKind;
+    using P = PaletteOpKind;
+    // The boss palette first, then the discharge's palette and the three bands of two fills each.
+    EXPECT_EQ(a.palette_ops(), (std::vector<P> { P::StartFlash, P::FillFirst, P::FillLine, P::FillLine, P::FillLine }));
+    auto const kinds = a.kinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::PlaneFill), 6);
+    EXPECT_EQ(a.h.ctx.signals[1].palette_op().count(), 12);
+    EXPECT_EQ(a.slot.phase, ph::COOL_DOWN);
+    EXPECT_EQ(std::count_if(a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 23; }), 16);
+    // The bow wave rides at the bow, wherever the boat goes.
+    ASSERT_EQ(a.h.objects.size(), 1u);
+    auto const carry = fixture_boss4().effects.surge_carry_x;
+    EXPECT_EQ(a.h.objects[0].x, a.slot.x - carry);
+    a.slot.home_x += 40;
+    a.tick();
+    EXPECT_EQ(a.h.objects[0].x, a.slot.x - carry);
+    EXPECT_EQ(a.h.objects[0].y, a.slot.y);
+}
+
+TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
+{
+    Arena a;
+    a.tick();
+    auto f = a.fight();
+    f.spawn_parts(fixture_boss4().parts.wreck_pieces);
+    auto const parts = a.parts();
+    auto& gun = a.h.ambient[parts[1]];
+    gun.step = boss4::size::GUN;
+    gun.phase_word = 4;
+    gun.timer = 5;
+    a.slot.phase = ph::GUN_AIM;
+    f.set_hit_mode(1);
+    a.slot.health = 0x4000 - 2;
+    a.slot.pending_hit = enemies::HIT_HURT;
+    a.tick();
+    auto const& hit = a.h.ambient[a.parts()[1]];
+    EXPECT_EQ(hit.timer, 3);
+    EXPECT_EQ(hit.attr & boss4::PALETTE_BITS, 0x4000); // palette line 2 while it flashes
+    EXPECT_EQ(a.palette_ops()[1], PaletteOpKind::FillLine);
+    EXPECT_EQ(a.h.ctx.signals[1].palette_op().line(), 3);
+    // The open gun lends the boss its box for the next hit.
+    EXPECT_EQ((a.slot.scratch.get<sc::BOX_IS_PART, std::int32_t>()), 1);
+
+    // The core: a hurt below a threshold burns the flame it names, once.
+    f.set_hit_mode(3);
+    f.set_own_health(data::BURN_THRESHOLDS[0]);
+    a.slot.phase = ph::SINK;
+    for (int round = 0; round < 2; ++round) {
+        a.slot.health = static_cast<std::uint16_t>(a.own_health()); // one below the baseline
+        a.slot.pending_hit = enemies::HIT_HURT;
+        a.tick();
+        auto const burns = std::count_if(a.h.ctx.signals.begin(), a.h.ctx.signals.end(),
+            [](auto const& s) { return s.kind() == SignalKind::ByteMap; });
+        EXPECT_EQ(burns, round == 0 ? 1 : 0) << round;
+    }
+    EXPECT_EQ(a.h.ambient[a.parts()[4]].phase_word & 4, 4);
+    EXPECT_EQ(a.own_health(), data::BURN_THRESHOLDS[0] - 2);
+    EXPECT_EQ(a.slot.health, a.own_health() + 1);
+}
+
+// Every plane the boss asks for can be drawn on its stage: the hull, the wreck,
+// the charge's bands and the four burn steps, with the boat's own scroll.
+TEST(Boss4Fight, ItsPlaneSignalsDrawOnItsStage)
+{
+    auto const rom = fixture::default_fixture();
+    auto data = stage::StageData::load(rom, { 4, 3, 1 });
+    ASSERT_TRUE(data) << data.error();
+    auto planes = stage::build_background_planes(*data);
+    ASSERT_TRUE(planes);
+    Arena a;
+    a.tick();
+    auto f = a.fight();
+    auto const& b = fixture_boss4();
+    f.push_wreck_planes();
+    f.push_plane_bands(b.effects.band_address, b.effects.band_tiles);
+    for (auto const& [threshold, address] : b.parts.burn_steps)
+        f.signal(game_types::GameSignal::byte_map(static_cast<std::uint32_t>(address)));
+    int drawn = 0;
+    for (auto const& signal : a.h.ctx.signals) {
+        if (static_cast<int>(signal.kind()) > static_cast<int>(SignalKind::LineScrollFill)) continue;
+        auto const result = stage::draw_boss_planes(*planes, rom, signal);
+        EXPECT_TRUE(result) << static_cast<int>(signal.kind()) << ": " << result.error();
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, 3 + 2 + 6 + 4); // the first tick's fill, hull and scroll; the wreck; the bands; the burns
+}
+
+// The whole fight, hit whenever the boss can be hurt: hull, wreck, gun, claw,
+// core, sinking, and one stage clear with every piece gone.
+TEST(Boss4Fight, FromTheHullToTheStageClear)
+{
+    Arena a;
+    std::vector<std::uint16_t> phases;
+    std::vector<std::uint8_t> modes;
+    int ticks = 0;
+    for (; ticks < 20000 && a.slot.defeat_running + (a.slot.state != enemies::STATE_DEFEATED) != 0; ++ticks) {
+        if (a.slot.state != enemies::STATE_DEFEATED && a.boss.hit_class(a.slot, 256, 1) == 3
+            && a.slot.pending_hit == enemies::HIT_NONE)
+            a.hit(1);
+        a.tick();
+        a.age_objects();
+        if (phases.empty() || phases.back() != a.slot.phase) phases.push_back(a.slot.phase);
+        if (modes.empty() || modes.back() != a.hit_mode()) modes.push_back(a.hit_mode());
+    }
+    ASSERT_LT(ticks, 20000);
+    EXPECT_EQ(modes, (std::vector<std::uint8_t> { 0, 1, 2, 3 }));
+    for (auto p : { ph::HULL_WRECK, ph::WRECK_RISE, ph::SINKING, ph::END })
+        EXPECT_NE(std::find(phases.begin(), phases.end(), p), phases.end()) << p;
+    EXPECT_EQ(a.stage_clears, 1);
+    EXPECT_EQ(a.slot.state, enemies::STATE_DEFEATED);
+    EXPECT_EQ(a.slot.defeat_running, 0);
+    EXPECT_TRUE(std::none_of(a.h.ambient.begin(), a.h.ambient.end(),
+        [](auto const& o) { return o.kind == 34 || o.kind == 35 || o.kind == 37; }));
+    // A further call, as a stray dispatch would make, clears nothing again.
+    a.tick();
+    EXPECT_EQ(a.stage_clears, 1);
+}
+
+} // namespace
+} // namespace quillon::bosses

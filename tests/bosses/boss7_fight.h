@@ -1,0 +1,210 @@
+#pragma once
+
+// The final boss in a small arena of its own: a floor at FLOOR, the camera at
+// the origin, the fixture's record, and the registry's dispatch stepping it as
+// the combat step would.
+
+#include "../enemies/harness.h"
+#include "bosses/boss7.h"
+#include "enemies/registry.h"
+#include "fixture/boss7_data.h"
+#include "fixture/default_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace quillon::bosses::test {
+
+namespace data = fixture::boss7_data;
+namespace ph = boss7_phase;
+namespace sc = boss7_scratch;
+namespace fl = boss7_flags;
+namespace at = boss7_attack;
+using enemies::EnemySlot;
+using game_types::GameSignal;
+using game_types::PaletteOpKind;
+using game_types::SignalKind;
+
+inline constexpr std::int32_t FLOOR = 200;
+inline constexpr std::uint8_t SOLID = 1;
+
+inline Boss7 fixture_boss7()
+{
+    auto loaded = load_boss7(fixture::default_fixture());
+    EXPECT_TRUE(loaded) << loaded.error();
+    return *loaded;
+}
+
+// The floor, and optionally a wall; the boss's feet may stand on ground its layer test does not see.
+class Arena final : public quillon::test::OpenTerrain {
+public:
+    bool is_solid_for(std::int32_t x, std::int32_t y, bool) const override { return y >= FLOOR || x >= wall_from; }
+    std::uint8_t cell_code(std::int32_t x, std::int32_t y) const override
+    {
+        return (y >= FLOOR && ground_code) || x >= wall_from ? SOLID : 0;
+    }
+
+    std::int32_t wall_from = std::numeric_limits<std::int32_t>::max();
+    bool ground_code = true;
+};
+
+struct Fight {
+    enemies::test::Harness h;
+    Arena terrain;
+    std::shared_ptr<Boss7Handler> handler;
+    Boss7 const& p;
+    enemies::HandlerRegistry registry;
+    EnemySlot slot;
+    combat::SpawnRecord record;
+    std::uint64_t ticks = 0;
+    // Everything the boss left in the tick's lists since the last clear.
+    std::vector<GameSignal> signals;
+    std::vector<std::uint8_t> sounds;
+
+    explicit Fight(Boss7 params = fixture_boss7())
+        : handler(std::make_shared<Boss7Handler>(std::move(params)))
+        , p(handler->params())
+    {
+        registry.set_boss(handler);
+        record.type = 256;
+        record.flags = 0x8000;
+        for (int i = 0; i < 66; ++i)
+            h.tables.sound_list.push_back(static_cast<std::uint8_t>(100 + i));
+        for (int i = 0; i < 1024; ++i)
+            h.tables.sine_table.push_back(static_cast<std::int16_t>(std::lround(0x4000 * std::sin(i * std::numbers::pi / 512))));
+        h.tables.data_036856 = { 90 };
+        rom::SpriteMapping body;
+        body.header = { 0, 0xF0, 12, 16 };
+        for (std::uint16_t i = 0; i < 80; ++i)
+            h.mappings[static_cast<std::uint16_t>(data::BOX_BASE + i)] = body;
+        for (std::uint16_t i = 0x3A0; i < 0x3B0; ++i)
+            h.mappings[i] = body;
+        h.mappings[0] = body;
+        h.dispatching_on_layer(0);
+        slot.state = enemies::STATE_ACTIVE;
+        slot.x = 160;
+        slot.health = 37;
+        slot.pending_hit = enemies::HIT_NONE;
+        player(60);
+        h.ctx.player_y = h.ctx.target_y = FLOOR;
+    }
+
+    void player(std::int32_t x) { h.ctx.player_x = h.ctx.target_x = x; }
+    void tick()
+    {
+        h.ctx.signals.clear();
+        h.sounds.clear();
+        h.ctx.forced_contact = 0;
+        h.ctx.player_effect = 0;
+        registry.dispatch(h.ctx, slot, record, ticks++, terrain);
+        signals.insert(signals.end(), h.ctx.signals.begin(), h.ctx.signals.end());
+        sounds.insert(sounds.end(), h.sounds.begin(), h.sounds.end());
+    }
+    void ticks_for(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            tick();
+    }
+    // Ticks until the predicate holds; false when it never does within the limit.
+    template <class Pred>
+    bool until(Pred pred, int limit = 3000)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (pred()) return true;
+            tick();
+        }
+        return pred();
+    }
+    void forget()
+    {
+        signals.clear();
+        sounds.clear();
+    }
+
+    template <std::size_t OFFSET, class T = std::int32_t>
+    T get() const { return slot.scratch.get<OFFSET, T>(); }
+    template <std::size_t OFFSET, class T = std::int32_t>
+    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
+    std::uint32_t flags() const { return get<sc::FLAGS, std::uint32_t>(); }
+    bool has(std::uint32_t bits) const { return (flags() & bits) != 0; }
+    void raise(std::uint32_t bits) { set<sc::FLAGS, std::uint32_t>(flags() | bits); }
+    std::int32_t sub_state() const { return get<sc::SUB_STATE>(); }
+    std::int32_t step() const { return get<sc::STEP>(); }
+    std::uint32_t effect_kind() const { return get<sc::EFFECT, std::uint32_t>() >> 16 & 0xF; }
+
+    // Through the fall-in and the intro to the first idle tick.
+    void to_idle()
+    {
+        ASSERT_TRUE(until([&] { return slot.phase == ph::IDLE; }));
+        forget();
+    }
+    // Straight into an attack sub-state, the boss standing on the floor.
+    void into_attack(std::int32_t sub_state, std::int32_t animation_code)
+    {
+        to_idle();
+        slot.phase = ph::ATTACK;
+        set<sc::SUB_STATE>(sub_state);
+        set<sc::STEP>(0);
+        set<sc::ANIMATION, std::uint32_t>(static_cast<std::uint32_t>(animation_code) & 0xFF);
+        raise(fl::RESTART_ANIMATION);
+    }
+    void second_form()
+    {
+        raise(fl::SECOND_FORM | fl::SECOND_LIFE);
+        slot.health = static_cast<std::uint16_t>(p.second_hit_points + 1);
+        set<sc::HIT_POINTS_LEFT>(p.second_hit_points);
+    }
+
+    // A weapon hit as the combat code applies it through the boss's hit class.
+    void hit(std::uint8_t power)
+    {
+        auto const cls = registry.hit_class(256, slot, power);
+        if (cls == 2) {
+            slot.pending_hit = enemies::HIT_DEFLECTED;
+        } else if (cls == 3) {
+            auto const d = std::min<std::uint16_t>(power, slot.health);
+            auto const before = slot.health;
+            slot.health = static_cast<std::uint16_t>(slot.health - d);
+            if (power < before) {
+                slot.state = enemies::STATE_HURT;
+                slot.pending_hit = enemies::HIT_HURT;
+            } else {
+                slot.state = enemies::STATE_DEFEATED;
+                slot.defeat_running = 1;
+                slot.pending_hit = enemies::HIT_DEFEATED;
+            }
+        }
+    }
+
+    std::size_t count(SignalKind kind) const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(signals.begin(), signals.end(), [&](GameSignal const& s) { return s.kind() == kind; }));
+    }
+    std::size_t count(PaletteOpKind op) const
+    {
+        return static_cast<std::size_t>(std::count_if(signals.begin(), signals.end(), [&](GameSignal const& s) {
+            return s.kind() == SignalKind::Palette && s.palette_op().kind() == op;
+        }));
+    }
+    std::size_t count_sound(std::uint8_t id) const
+    {
+        return static_cast<std::size_t>(std::count(sounds.begin(), sounds.end(), id));
+    }
+    std::uint8_t table_sound(std::uint8_t n) const { return static_cast<std::uint8_t>(100 + n); }
+    std::uint8_t row_sound(std::uint8_t n) const { return p.row_sound_ids[n]; }
+    // The boss's objects alive now, of one lifetime class.
+    std::vector<combat::CombatObject> owned(bool one_tick) const
+    {
+        std::vector<combat::CombatObject> out;
+        for (auto const& o : h.objects)
+            if (o.parent == 0u && (o.lifetime == 2) == one_tick) out.push_back(o);
+        return out;
+    }
+};
+
+} // namespace quillon::bosses::test

@@ -1,0 +1,709 @@
+#include "bosses/hydra.h"
+
+#include "../enemies/harness.h"
+#include "bosses/factory.h"
+#include "fixture/default_fixture.h"
+#include "fixture/hydra_data.h"
+#include "fixture/variant.h"
+#include "rom/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quillon::bosses {
+namespace {
+
+using enemies::EnemySlot;
+using game_types::GameSignal;
+using game_types::PaletteOpKind;
+using game_types::SignalKind;
+namespace data = fixture::hydra_data;
+namespace ph = hydra_phase;
+namespace psc = hydra_part_scratch;
+
+constexpr std::int32_t ONE = 0x10000;
+constexpr std::uint64_t FREE = 0xFF800; // beyond every table the loaders read
+
+HydraParams fixture_params()
+{
+    auto loaded = load_boss3_hydra(fixture::default_fixture());
+    EXPECT_TRUE(loaded) << loaded.error();
+    return *loaded;
+}
+
+HydraPartParams fixture_part_params()
+{
+    auto loaded = load_hydra_part_params(fixture::default_fixture());
+    EXPECT_TRUE(loaded) << loaded.error();
+    return *loaded;
+}
+
+std::vector<std::uint8_t> longs(std::vector<std::uint32_t> const& values)
+{
+    std::vector<std::uint8_t> out;
+    for (auto v : values) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    return out;
+}
+
+TEST(HydraLoader, ReadsTheFixture)
+{
+    auto const p = fixture_params();
+    EXPECT_EQ(p.action_lists[0], std::vector<std::uint8_t>(data::LIST_0.begin(), data::LIST_0.end()));
+    EXPECT_EQ(p.action_lists[1], std::vector<std::uint8_t>(data::LIST_1.begin(), data::LIST_1.end()));
+    EXPECT_EQ(p.body_box, (MappingBox { -40, -128, 24, 90 }));
+    EXPECT_EQ(p.body.mapping, data::BODY_MAPPING);
+    EXPECT_EQ(p.head, (HydraObjectRecord { 0, 200, data::HEAD_ATTRIBUTE, data::HEAD_MAPPING, 3, 0 }));
+    EXPECT_EQ(p.part_a, (HydraObjectRecord { -20, -300, 0x2000, data::ZONE_MAPPING, 2, 0 }));
+    EXPECT_EQ(p.flames[1], (FlameMotion { -0x28000, -0x18000, 0, 0x1000, -32, -16 }));
+    EXPECT_EQ(p.walk_limit, data::WALK_LIMIT * ONE);
+    EXPECT_EQ(p.head_debris_dx, -8);
+    EXPECT_EQ(p.timer_by_level[3], data::TIMER_BY_LEVEL[3]);
+    EXPECT_EQ(p.health.palettes.size(), 16u);
+    EXPECT_EQ(p.health.line, 1);
+    EXPECT_EQ(p.patch_lists[0].size(), 2u);
+    EXPECT_EQ(p.patch_lists[1].size(), 1u);
+    EXPECT_EQ(p.beam_widths[data::BEAM_WIDTH_STEP], data::BEAM_WIDTH);
+    EXPECT_EQ(p.lift_steps, 6);
+    EXPECT_EQ(p.breath_steps, 10);
+    EXPECT_EQ(p.debris_speeds, (std::array<std::int32_t, 8> { 4, 4, 4, 6, 6, 5, 5, 8 }));
+
+    auto const parts = fixture_part_params();
+    EXPECT_EQ(parts.head_box, (MappingBox { -4, -4, 4, 4 }));
+    EXPECT_EQ(parts.head_mapping, data::HEAD_MAPPING);
+    EXPECT_EQ(parts.part_b, p.part_b);
+}
+
+TEST(HydraLoader, EdgesOfTheLists)
+{
+    std::vector<std::uint32_t> sixteen(16, 0x2D770);
+    sixteen.push_back(0);
+    auto const full = read_hydra_patch_list(fixture::Variant {}.write(FREE, longs(sixteen)), FREE);
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_EQ(full->size(), 16u);
+    sixteen.back() = 0x2D770;
+    sixteen.push_back(0);
+    auto const seventeen = read_hydra_patch_list(fixture::Variant {}.write(FREE, longs(sixteen)), FREE);
+    ASSERT_FALSE(seventeen);
+    EXPECT_EQ(seventeen.error(), "unterminated Hydra patch list");
+    // The same through the loader, from the first alternating list.
+    auto const loaded
+        = load_boss3_hydra(fixture::Variant {}.write(FREE, longs(sixteen)).write(0x2CE7E, longs({ FREE })));
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), "unterminated Hydra patch list");
+
+    // An action list without a terminator keeps 33 bytes.
+    std::vector<std::uint8_t> const plain(40, 4);
+    auto const capped = load_boss3_hydra(fixture::Variant {}.write(FREE, plain).write(0x2C182, longs({ FREE })));
+    ASSERT_TRUE(capped) << capped.error();
+    EXPECT_EQ(capped->action_lists[2], std::vector<std::uint8_t>(33, 4));
+}
+
+TEST(HydraLoader, Failures)
+{
+    struct Case {
+        char const* what;
+        fixture::Variant rom;
+        char const* message;
+    };
+    Case const cases[] = {
+        { "a body mapping beyond the verified table", fixture::Variant {}.word(0x2C13E, 959),
+          "combat mapping outside verified table" },
+        { "an image cut inside the first action list pointer", fixture::Variant {}.cut(0x2C17C),
+          "truncated ROM word at $02c17c" },
+        { "an action list beyond the image", fixture::Variant {}.write(0x2C17E, longs({ 0x100000 })),
+          "truncated ROM byte at $100000" },
+    };
+    for (auto const& c : cases) {
+        auto const loaded = load_boss3_hydra(c.rom);
+        ASSERT_FALSE(loaded) << c.what;
+        EXPECT_EQ(loaded.error(), c.message) << c.what;
+        EXPECT_EQ(boss_handler_for_round(c.rom, { 3, 3, 1 }, 2).error(), c.message) << c.what;
+    }
+    auto const part = load_hydra_part_params(fixture::Variant {}.word(0x2C71A, 959));
+    ASSERT_FALSE(part);
+    EXPECT_EQ(part.error(), "combat mapping outside verified table");
+}
+
+TEST(HydraLoader, NamesAndTheFactory)
+{
+    auto const boss = boss_handler_for_round(fixture::default_fixture(), { 3, 3, 1 }, 2);
+    ASSERT_TRUE(boss && *boss) << (boss ? "" : boss.error());
+    EXPECT_EQ((*boss)->name(), "Boss3_Hydra $2BFF2");
+    EXPECT_EQ((*new_hydra_part_handler(fixture::default_fixture()))->name(), "Boss3_Hydra $2BFF2 part");
+}
+
+TEST(HydraWorkRecord, RoundTripsThroughTheSlot)
+{
+    HydraWork const w { .body_x = -0x12345, .body_y = 0x7FFF0001, .wave_phase = 0xFFF8, .wave_step = 48,
+                        .head_x = 0x01020304, .head_y = -1, .head_state = 72, .head_count = 3, .head_timer = -5,
+                        .breath_state = 84, .lift = 6, .recoil = 9, .flags = 5, .fade = 17, .speed_x = -2,
+                        .speed_y = 0x3000, .timer = -1, .charge = 63, .cursor = 0x4003, .hurt_count = 0xFFFF,
+                        .flicker = 255, .beam = -1, .shake_index = 14, .anim_count = 200, .fire_count = 47,
+                        .cycle_count = 7 };
+
+    EnemySlot slot;
+    slot.home_y = 0x12340000; // bytes the record does not own stay
+    store_hydra_work(w, slot);
+    EXPECT_EQ(load_hydra_work(slot), w);
+    EXPECT_EQ(slot.home_y & ~0xFFFF, 0x12340000);
+    EXPECT_EQ(slot.home_x, static_cast<std::int32_t>(0xFFFF4003));
+    EXPECT_EQ(slot.spare_word, 0x072FC80Eu);
+
+    // The parts see the scratch half only.
+    auto const seen = hydra_work_from_scratch(slot.scratch);
+    EXPECT_EQ(seen.body_x, w.body_x);
+    EXPECT_EQ(seen.head_timer, w.head_timer);
+    EXPECT_EQ(seen.fade, w.fade);
+    EXPECT_EQ(seen.charge, 0);
+}
+
+// The Hydra and its parts on open ground, with the fixture's sine table and boxes.
+struct Fight {
+    enemies::test::Harness h;
+    enemies::test::UniformMap terrain { 0 };
+    HydraParams params = fixture_params();
+    HydraPartHandler parts { fixture_part_params() };
+    std::vector<EnemySlot> slots;
+    std::vector<std::uint16_t> types;
+    combat::SpawnRecord record;
+    std::vector<GameSignal> signals; // the last tick's
+    std::vector<std::uint8_t> sounds;
+    std::size_t preset_objects = 0; // live enemy objects at the start of every tick
+
+    Fight()
+    {
+        auto const& rom = fixture::default_fixture();
+        for (auto v : *rom::read_sine_table(rom))
+            h.tables.sine_table.push_back(static_cast<std::int16_t>(v));
+        h.tables.sound_list = { 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88 };
+        h.tables.type_params.resize(64);
+        for (std::uint16_t id : { data::BODY_MAPPING, data::HEAD_MAPPING, data::ZONE_MAPPING, data::BREATH_MAPPING,
+                                  data::FLAME_MAPPING, std::uint16_t { 1 } })
+            h.mappings[id] = *rom::read_sprite_mapping(rom, id);
+        h.ctx.view_left = 0;
+        h.ctx.view_right = 320;
+        h.ctx.player_x = 60;
+        h.ctx.player_y = 368;
+        EnemySlot boss;
+        boss.state = enemies::STATE_ACTIVE;
+        boss.x = 464;
+        boss.y = 304;
+        boss.health = 33;
+        slots.push_back(boss);
+        types.push_back(256);
+    }
+    EnemySlot& boss() { return slots[0]; }
+    HydraWork work() { return load_hydra_work(boss()); }
+
+    // One tick as the combat step runs it: snapshots first, then every
+    // instance in order; new instances join after the tick.
+    void tick(HydraParams const* with = nullptr)
+    {
+        HydraHandler const hydra(with != nullptr ? *with : params);
+        h.ctx.signals.clear();
+        h.sounds.clear();
+        h.objects.clear();
+        for (std::size_t i = 0; i < preset_objects; ++i)
+            h.objects.push_back(combat::CombatObject { .hostile = 1, .active = 1 });
+        h.ctx.extra_spawns.clear();
+        h.ctx.parents.clear();
+        for (auto const& s : slots)
+            h.ctx.parents.push_back(
+                { s.scratch, s.x, s.y, static_cast<std::uint8_t>(s.live()), s.facing_left, s.layer });
+        h.ctx.live_count = 0;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (!slots[i].live()) continue;
+            h.ctx.current_index = i;
+            if (types[i] == 256) hydra.update(h.ctx, slots[i], record, terrain);
+            else parts.update(h.ctx, slots[i], record, terrain);
+            if (slots[i].attr_override) slots[i].layer = (*slots[i].attr_override & 0x8000) != 0 ? 1 : 0;
+        }
+        for (auto const& spawned : h.ctx.extra_spawns) {
+            slots.push_back(spawned.slot);
+            types.push_back(spawned.type);
+        }
+        signals = h.ctx.signals;
+        sounds = h.sounds;
+    }
+    std::size_t count(SignalKind kind) const
+    {
+        return static_cast<std::size_t>(
+            std::ranges::count_if(signals, [&](GameSignal const& s) { return s.kind() == kind; }));
+    }
+    std::vector<GameSignal> of(SignalKind kind) const
+    {
+        std::vector<GameSignal> out;
+        std::ranges::copy_if(signals, std::back_inserter(out), [&](GameSignal const& s) { return s.kind() == kind; });
+        return out;
+    }
+    std::vector<PaletteOpKind> palette_ops() const
+    {
+        std::vector<PaletteOpKind> out;
+        for (auto const& s : of(SignalKind::Palette))
+            out.push_back(s.palette_op().kind());
+        return out;
+    }
+    std::vector<std::uint32_t> patches() const
+    {
+        std::vector<std::uint32_t> out;
+        for (auto const& s : of(SignalKind::WordMap))
+            out.push_back(s.address());
+        return out;
+    }
+    void hit(std::uint8_t how)
+    {
+        boss().pending_hit = how;
+        if (how == enemies::HIT_DEFEATED) {
+            boss().state = enemies::STATE_DEFEATED;
+            boss().defeat_running = 1;
+        }
+    }
+};
+
+TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
+{
+    Fight f;
+    f.tick();
+    auto const w = f.work();
+    EXPECT_EQ(f.boss().health, data::HEALTH_MINUS_ONE + 1);
+    EXPECT_EQ(f.boss().explicit_box, (combat::BoxOffset { -40, -128, 24, 90 }));
+    EXPECT_EQ(f.boss().phase, ph::WALK);
+    EXPECT_EQ(w.head_state, head_state::HIDDEN);
+    EXPECT_EQ(w.breath_state, breath_state::IDLE);
+    EXPECT_EQ(w.flicker, 255);
+    EXPECT_EQ(w.cursor, 1); // the walk goes on: the body starts right of its limit
+    ASSERT_EQ(f.slots.size(), 5u);
+    for (std::uint32_t i = 1; i <= 4; ++i) {
+        auto const& part = f.slots[i];
+        EXPECT_EQ(f.types[i], HYDRA_PART_TYPE);
+        EXPECT_EQ((part.scratch.get<psc::MODE, std::uint32_t>()), i);
+        EXPECT_EQ(part.parent, 0u);
+        EXPECT_EQ(part.attr_override, 0x2000);
+        EXPECT_EQ(part.phase, ph::WALK);
+        EXPECT_EQ(std::pair(part.x, part.y), std::pair(464, 304)); // where the boss stood before it moved
+    }
+    // Two post-steps: the wave went 16 on, and the slot stands 272 below the body.
+    EXPECT_EQ(w.wave_phase, 16);
+    EXPECT_EQ(std::pair(f.boss().x, f.boss().y), std::pair(data::START_X - 1, data::START_Y + 272));
+    EXPECT_EQ(f.count(SignalKind::ColumnScroll), 2u);
+    EXPECT_EQ(f.count(SignalKind::ShoveBox), 3u);
+    // The first neck scroll: the body's x on every line, swayed by the wave, and the body's lines 272 up.
+    auto const scroll = f.of(SignalKind::ColumnScroll).front();
+    auto const& sine = f.h.tables.sine_table;
+    EXPECT_EQ(scroll.row_scroll()[0], data::START_X - 1 + (sine[0] >> 12));
+    EXPECT_EQ(scroll.row_scroll()[27], data::START_X - 1 + (sine[(27 * 16 / 2) & 1023] >> 12));
+    EXPECT_EQ(scroll.column_scroll()[0], (sine[128] >> 12) - data::START_Y - 272);
+    EXPECT_EQ(scroll.column_scroll()[19], (sine[128 + 32 * 19] >> 12) - data::START_Y - 272);
+}
+
+TEST(HydraParts, FollowTheBodyOneTickLate)
+{
+    Fight f;
+    f.tick();
+    f.tick();
+    auto const& p = f.params;
+    auto const before = f.boss().x; // as the parts' snapshot of this tick will show it
+    auto const work = f.work();
+    f.tick();
+    auto const& a = f.slots[1];
+    EXPECT_EQ(a.x, (work.body_x >> 16) + p.part_a.dx);
+    EXPECT_EQ(a.y, (work.body_y >> 16) + 272 + p.part_a.dy);
+    EXPECT_NE(a.x, f.boss().x + p.part_a.dx); // the body has moved on since
+    EXPECT_EQ(before, work.body_x >> 16);
+    EXPECT_EQ(a.explicit_box, (combat::BoxOffset { -4, -4, 4, 4 }));
+    EXPECT_EQ(a.box_id, 0);
+
+    struct Case {
+        std::size_t slot;
+        std::uint8_t cls;
+    };
+    for (auto const c : { Case { 1, 2 }, Case { 2, 2 }, Case { 3, 0 }, Case { 4, 0 } })
+        EXPECT_EQ(f.parts.hit_class(f.slots[c.slot], HYDRA_PART_TYPE, 2), c.cls) << c.slot;
+    EXPECT_EQ(f.slots[3].box_id, data::BREATH_MAPPING);
+    EXPECT_EQ(f.slots[3].attr_override, 0x8000);
+    EXPECT_EQ(f.slots[4].box_id, 0); // the head is hidden
+
+    // Out comes the head: the head part takes its box, and its facing from the head record.
+    auto w = f.work();
+    w.head_state = head_state::LUNGING;
+    w.head_x = 250 * ONE;
+    w.head_y = 120 * ONE;
+    store_hydra_work(w, f.boss());
+    f.tick();
+    auto const& head = f.slots[4];
+    EXPECT_EQ(std::pair(head.x, head.y), std::pair(250, 120)); // the snapshot before the lunge step
+    EXPECT_EQ(head.box_id, data::HEAD_MAPPING);
+    EXPECT_EQ(head.attr_override, data::HEAD_ATTRIBUTE & 0xF7FF);
+    EXPECT_EQ(head.facing_left, 1);
+    EXPECT_EQ(f.parts.hit_class(head, HYDRA_PART_TYPE, 2), 1);
+}
+
+TEST(HydraParts, RemoveThemselvesWhenTheBodyFreezes)
+{
+    Fight f;
+    f.tick();
+    f.boss().state = enemies::STATE_DEFEATED;
+    f.boss().defeat_running = 0;
+    f.tick();
+    for (std::size_t i = 1; i < f.slots.size(); ++i) {
+        EXPECT_EQ(f.slots[i].state, enemies::STATE_DEFEATED) << i;
+        EXPECT_EQ(f.slots[i].defeat_running, 0) << i;
+    }
+}
+
+TEST(HydraParts, FlamesFlyLeaveSpritesAndGoOffView)
+{
+    Fight f;
+    f.tick();
+    auto p = f.params;
+    p.start_cursor = 0x4000; // list 1 starts with the flames
+    auto w = f.work();
+    w.cursor = 0x4000;
+    w.body_x = p.walk_limit; // the walk is over: the script moves on
+    store_hydra_work(w, f.boss());
+    f.h.ctx.camera_y = 200; // a view tall enough for the whole arc
+    auto const x0 = f.boss().x;
+    f.tick(&p);
+    EXPECT_EQ(f.boss().phase, ph::HEAD_ATTACK); // the flames do not end the call
+    EXPECT_EQ(f.work().fire_count, 47 - 2);
+    // The last fire patch while the count is 32 or more.
+    EXPECT_EQ(std::ranges::count(f.patches(), p.fire_patches[2]), 2);
+    EXPECT_EQ(f.sounds.front(), f.h.tables.sound_list[data::FLAME_SOUND_INDEX]);
+    ASSERT_EQ(f.slots.size(), 8u);
+    auto const& first = f.slots[5];
+    EXPECT_EQ((first.scratch.get<psc::MODE, std::uint32_t>()), part_mode::FLAME);
+    EXPECT_EQ(first.x, x0 + p.flames[0].dx);
+    EXPECT_EQ(first.box_id, data::FLAME_MAPPING);
+    EXPECT_EQ(first.vx, p.flames[0].vx);
+
+    f.tick(&p);
+    auto flame = f.slots[5];
+    EXPECT_EQ((flame.scratch.get<psc::FLIGHT_TIMER, std::int32_t>()), 31);
+    EXPECT_EQ(flame.layer, 1);
+    auto const sprites = std::ranges::count_if(f.h.objects, [](combat::CombatObject const& o) {
+        return o.mapping == data::FLAME_MAPPING && o.lifetime == 1 && o.body_contact == 0 && o.layer == 1;
+    });
+    EXPECT_EQ(sprites, 3);
+
+    // After its flight the flame drops behind the scenery, and it ends off view.
+    for (int i = 0; i < 40 && f.slots[5].live(); ++i)
+        f.tick(&p);
+    EXPECT_EQ(f.slots[5].layer, 0);
+    EXPECT_EQ(*f.slots[5].attr_override & 0x8000, 0);
+    for (int i = 0; i < 400 && f.slots[5].live(); ++i)
+        f.tick(&p);
+    EXPECT_FALSE(f.slots[5].live());
+    EXPECT_EQ(f.parts.hit_class(f.slots[5], HYDRA_PART_TYPE, 2), 8);
+
+    // A hidden flame is removed at its next tick.
+    f.slots[6].scratch.set<psc::HIDDEN, std::uint8_t>(1);
+    f.slots[6].state = enemies::STATE_ACTIVE;
+    f.slots[6].x = f.h.ctx.camera_x + 100;
+    f.slots[6].y = f.h.ctx.camera_y + 100;
+    f.tick(&p);
+    EXPECT_FALSE(f.slots[6].live());
+}
+
+TEST(HydraBody, TheActionScript)
+{
+    struct Case {
+        char const* what;
+        std::vector<std::uint8_t> list;
+        std::uint16_t phase;
+        std::uint16_t cursor; // after the call
+    };
+    Case const cases[] = {
+        { "a walk left of the limit goes on to the next code", { 4, 32, 0x80 }, ph::WAIT, 2 },
+        { "the head attack waits for the head", { 12, 0x80 }, ph::HEAD_ATTACK, 1 },
+        { "the dive", { 16, 0x80 }, ph::DIVE, 1 },
+        { "the approach", { 20, 0x80 }, ph::APPROACH, 1 },
+        { "the breath", { 36, 0x80 }, ph::BREATH, 1 },
+        { "an unknown code ends the call", { 44, 0x80 }, ph::WALK, 1 },
+        // The first tick's call and the walk step's call take 16 codes each.
+        { "sixteen walks at most", std::vector<std::uint8_t>(33, 0), ph::WALK, 32 },
+        { "a terminator sends the cursor back to list 0", { 0x80 }, ph::WALK, 0 },
+    };
+    for (auto const& c : cases) {
+        Fight f;
+        auto p = f.params;
+        p.action_lists[0] = c.list;
+        p.start_x = p.walk_limit; // left of the limit from the start
+        f.tick(&p);
+        EXPECT_EQ(f.boss().phase, c.phase) << c.what;
+        EXPECT_EQ(f.work().cursor, c.cursor) << c.what;
+    }
+
+    Fight f;
+    auto p = f.params;
+    p.start_x = p.walk_limit;
+    p.action_lists[0] = { 16, 0x80 };
+    f.tick(&p);
+    auto const w = f.work();
+    EXPECT_EQ(w.speed_x, p.drift);
+    EXPECT_EQ(w.timer, data::TIMER_BY_LEVEL[0] - 2); // the action's debris step and the dive's
+    EXPECT_EQ(f.sounds, std::vector<std::uint8_t> { f.h.tables.sound_list[data::SOUND_INDEX] });
+}
+
+TEST(HydraBody, HitClasses)
+{
+    struct Case {
+        std::uint16_t phase;
+        std::uint8_t fade;
+        std::int32_t timer;
+        std::uint8_t expected;
+    };
+    HydraHandler const hydra(fixture_params());
+    for (auto const c : { Case { ph::WALK, 0, 0, 3 }, Case { ph::WALK, 9, 0, 0 }, Case { ph::HEAD_ATTACK, 0, 0, 3 },
+                          Case { ph::DIVE, 0, 0, 3 }, Case { ph::WAIT, 0, 0, 3 }, Case { ph::WAIT, 1, 0, 0 },
+                          Case { ph::APPROACH, 0, 5, 0 }, Case { ph::APPROACH, 0, -1, 3 }, Case { ph::FLAMES, 0, 0, 0 },
+                          Case { ph::HURT, 0, 0, 0 }, Case { ph::DEFEATED, 0, 0, 0 }, Case { ph::BREATH, 0, 0, 0 },
+                          Case { 40, 0, 0, 0 } }) {
+        EnemySlot slot;
+        HydraWork w;
+        w.fade = c.fade;
+        w.timer = c.timer;
+        store_hydra_work(w, slot);
+        slot.phase = c.phase;
+        EXPECT_EQ(hydra.hit_class(slot, 256, 2), c.expected) << c.phase << " fade " << int(c.fade);
+    }
+}
+
+TEST(HydraBody, DebrisFollowsTheRandomWord)
+{
+    struct Case {
+        std::uint16_t random;
+        bool large;
+    };
+    for (auto const c : { Case { 3, true }, Case { 0x1234, false } }) {
+        Fight f;
+        auto p = f.params;
+        p.start_x = p.walk_limit;
+        p.action_lists[0] = { 16, 0x80 };
+        p.timer_by_level = { 5, 5, 5, 5 }; // the dive's first debris step throws a piece
+        f.h.random.set_word(c.random);
+        f.tick(&p);
+        ASSERT_EQ(f.h.ambient.size(), 1u) << c.random;
+        auto const& piece = f.h.ambient[0];
+        std::uint16_t const v = static_cast<std::uint16_t>(c.random * 5 + 1);
+        auto const& sine = f.h.tables.sine_table;
+        std::int64_t const s = sine[(v & 255) + 384], k = sine[(v & 255) + 640];
+        std::int64_t const g = p.debris_speeds[(v >> 2) & 7];
+        auto vx = static_cast<std::int32_t>(s * g * 4);
+        auto vy = static_cast<std::int32_t>(((k >> 2) + k * 4) * g);
+        EXPECT_EQ(piece.ax, static_cast<std::int32_t>(-(std::int64_t { vx } * 1024) >> 16));
+        if (!c.large) {
+            vx >>= 2;
+            vy >>= 2;
+        }
+        EXPECT_EQ(piece.kind, 12);
+        EXPECT_EQ(std::pair(piece.vx, piece.vy), std::pair(vx, vy)) << c.random;
+        EXPECT_EQ(piece.ay, 0x4000);
+        EXPECT_EQ(piece.x, 464 + 64 + (static_cast<std::int16_t>(v) >> 10));
+        EXPECT_EQ(piece.y, 496);
+        EXPECT_EQ(piece.mapping, c.large ? data::DEBRIS_MAPPING : data::SMALL_DEBRIS_MAPPING);
+        EXPECT_EQ(piece.attr, 0x8000);
+        EXPECT_EQ(piece.layer, 1);
+        EXPECT_EQ(piece.timer, c.large ? 255 : 20);
+    }
+}
+
+TEST(HydraBody, AHitFlashesPatchesAndFades)
+{
+    Fight f;
+    f.tick();
+    f.hit(enemies::HIT_HURT);
+    f.tick();
+    EXPECT_EQ(f.boss().phase, ph::HURT);
+    ASSERT_FALSE(f.of(SignalKind::Palette).empty());
+    auto const flash = f.of(SignalKind::Palette).front().palette_op();
+    EXPECT_EQ(std::tuple(flash.kind(), flash.colour(), flash.line()), std::tuple(PaletteOpKind::FillLine, 0x0FFF, 1));
+    EXPECT_EQ(f.patches().front(), 0x2D8D6u);
+    auto w = f.work();
+    EXPECT_EQ(w.fade, 2); // one post-step while hurt
+    EXPECT_TRUE(w.flag(HydraWork::HEAD_BUSY));
+    EXPECT_EQ(w.wave_step, f.params.wave_speed_hit - 2);
+    EXPECT_EQ(w.hurt_count, data::HURT_TIME - 1); // the hurt step has counted once
+
+    // Every eighth fade step fades toward the health colours; the fixture's are
+    // black, fifteen steps from white, so the fade ends at step 128. The
+    // Hydra cannot be hit until then, whatever its phase.
+    HydraHandler const hydra(f.params);
+    std::size_t fade_ops = 0, ticks = 0;
+    while (f.work().fade != 0 && ticks++ < 200) {
+        EXPECT_EQ(hydra.hit_class(f.boss(), 256, 2), 0) << ticks;
+        f.tick();
+        fade_ops += static_cast<std::size_t>(std::ranges::count(f.palette_ops(), PaletteOpKind::FadeTo));
+    }
+    EXPECT_EQ(fade_ops, 16u);
+    EXPECT_EQ(f.boss().phase, ph::WALK);
+    EXPECT_EQ(hydra.hit_class(f.boss(), 256, 2), 3);
+    // The rest patch, then the damage patch of health 3, the worst.
+    auto const patches = f.patches();
+    auto const rest = std::ranges::find(patches, 0x2D920u);
+    ASSERT_NE(rest, patches.end());
+    ASSERT_NE(rest + 1, patches.end());
+    EXPECT_EQ(*(rest + 1), 0x2D794u);
+}
+
+TEST(HydraHead, ComesOutLungesReturnsAndHides)
+{
+    Fight f;
+    f.tick();
+    f.hit(enemies::HIT_HURT);
+    f.tick();
+    std::vector<std::uint8_t> states;
+    std::size_t hurt_sounds = 0;
+    for (int i = 0; i < 300 && f.boss().phase != ph::WALK; ++i) {
+        f.tick();
+        auto const state = f.work().head_state;
+        if (states.empty() || states.back() != state) states.push_back(state);
+        hurt_sounds += static_cast<std::size_t>(std::ranges::count(f.sounds, f.params.hurt_sound));
+    }
+    EXPECT_EQ(states, (std::vector<std::uint8_t> { head_state::WAITING, head_state::LUNGING, head_state::RETURNING,
+                                                   head_state::HIDDEN }));
+    EXPECT_EQ(f.boss().phase, ph::WALK); // back to what the hit interrupted
+    EXPECT_FALSE(f.work().flag(HydraWork::HEAD_BUSY));
+    EXPECT_EQ(hurt_sounds, 1u);
+}
+
+TEST(HydraBreath, ChargesFiresAndDrawsTheBeam)
+{
+    Fight f;
+    auto p = f.params;
+    p.start_x = p.walk_limit;
+    p.action_lists[0] = { 36, 0x80 };
+    f.tick(&p);
+    EXPECT_EQ(f.boss().phase, ph::BREATH);
+    std::vector<std::pair<std::int32_t, PaletteOpKind>> charge_ops; // charge before the tick, line-1 op
+    std::vector<std::pair<int, int>> bands;
+    bool fired = false;
+    for (int i = 0; i < 300 && f.work().breath_state != breath_state::IDLE; ++i) {
+        auto const before = f.work();
+        f.tick(&p);
+        if (before.breath_state == breath_state::CHARGING || f.work().breath_state == breath_state::CHARGING) {
+            for (auto const& s : f.of(SignalKind::Palette)) {
+                auto const op = s.palette_op();
+                if (op.kind() == PaletteOpKind::FillLine || op.kind() == PaletteOpKind::SetLine)
+                    charge_ops.push_back({ before.charge, op.kind() });
+            }
+        }
+        if (!fired && f.work().breath_state == breath_state::BEAM) {
+            fired = true;
+            EXPECT_EQ(f.count(SignalKind::PlaneFill), 1u);
+            auto const patches = f.patches();
+            EXPECT_NE(std::ranges::find(patches, 0x2D920u), patches.end());
+            EXPECT_EQ(f.work().recoil, 10);
+            ASSERT_EQ(f.h.objects.front().mapping, data::BREATH_MAPPING);
+            EXPECT_EQ(std::pair(f.h.objects.front().x, f.h.objects.front().y), std::pair(100, 300));
+            EXPECT_EQ(f.h.objects.front().lifetime, 12);
+        }
+        for (auto const& s : f.of(SignalKind::LineScrollFill)) {
+            if (s.line_value() == 0xFF00) bands.push_back({ s.first_line(), s.line_count() });
+        }
+    }
+    ASSERT_TRUE(fired);
+    // The body's line alternates with the charge colour through the last 64 ticks only.
+    ASSERT_FALSE(charge_ops.empty());
+    for (auto const& [charge, kind] : charge_ops) {
+        bool const charge_colour = charge < 64 && charge % 2 == 0 && charge > 0;
+        if (charge <= 1) continue; // the firing tick pushes the health colours after the flash
+        EXPECT_EQ(kind == PaletteOpKind::FillLine, charge_colour) << charge;
+    }
+    // A width of 10 fills lines 155 to 164; a width above 32 fills all 32.
+    EXPECT_NE(std::ranges::find(bands, std::pair(155, 10)), bands.end());
+    EXPECT_NE(std::ranges::find(bands, std::pair(144, 32)), bands.end());
+    EXPECT_EQ(f.work().lift, 0);
+    EXPECT_FALSE(f.work().flag(HydraWork::BREATH_WANTED));
+}
+
+TEST(HydraBreath, ARefusedBreathLowersTheNeckAtOnce)
+{
+    Fight f;
+    f.preset_objects = 8;
+    auto p = f.params;
+    p.start_x = p.walk_limit;
+    p.action_lists[0] = { 36, 0x80 };
+    for (int i = 0; i < 200 && f.work().breath_state != breath_state::LOWERING; ++i)
+        f.tick(&p);
+    EXPECT_EQ(f.work().breath_state, breath_state::LOWERING);
+    EXPECT_FALSE(f.work().flag(HydraWork::BREATHING));
+    EXPECT_EQ(f.count(SignalKind::PlaneFill), 0u);
+    EXPECT_EQ(f.count(SignalKind::LineScrollFill), 0u);
+}
+
+TEST(HydraBody, ThreeShoveBoxesEveryTick)
+{
+    Fight f;
+    f.tick();
+    f.tick();
+    auto const boxes = f.of(SignalKind::ShoveBox);
+    ASSERT_EQ(boxes.size(), 3u);
+    auto const& p = f.params;
+    auto const x = f.boss().x, y = f.boss().y;
+    std::array const zones = { p.part_a, p.part_b, p.part_c };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(boxes[i].x(), x + zones[i].dx - 4) << i;
+        EXPECT_EQ(boxes[i].y(), y + zones[i].dy - 4) << i;
+        EXPECT_EQ(std::pair(boxes[i].half_width(), boxes[i].half_height()), std::pair(4, 4)) << i;
+    }
+    // A zone whose mapping has no box shoves from nowhere.
+    f.h.mappings.erase(data::ZONE_MAPPING);
+    f.tick();
+    for (auto const& box : f.of(SignalKind::ShoveBox))
+        EXPECT_EQ((std::array { box.x(), box.y(), box.half_width(), box.half_height() }), (std::array { 0, 0, 0, 0 }));
+    // The zones hurt on touch, the head does not: it is not out.
+    EXPECT_EQ(std::ranges::count_if(f.h.objects, [](combat::CombatObject const& o) { return o.body_contact == 1; }), 3);
+}
+
+TEST(HydraBody, DefeatRisesSinksAndClearsTheStageOnce)
+{
+    Fight f;
+    f.tick();
+    f.hit(enemies::HIT_DEFEATED);
+    std::size_t clears = 0, ticks = 0, shoves_after = 0;
+    std::vector<std::int32_t> ys;
+    bool objects_in_defeat = false;
+    while (f.boss().live() && ticks < 500) {
+        f.tick();
+        ++ticks;
+        clears += f.count(SignalKind::StageClear);
+        ys.push_back(f.work().body_y >> 16);
+        objects_in_defeat = objects_in_defeat
+            || std::ranges::any_of(f.h.objects, [](combat::CombatObject const& o) { return o.body_contact == 1; });
+        if (f.count(SignalKind::StageClear) == 1) {
+            EXPECT_EQ(f.count(SignalKind::ShoveBox), 0u);
+            auto const fill = f.of(SignalKind::PlaneFill);
+            ASSERT_EQ(fill.size(), 1u);
+            EXPECT_EQ(std::tuple(fill[0].columns(), fill[0].rows(), fill[0].video_address()),
+                      std::tuple(64, 64, 0xE000));
+        } else {
+            shoves_after += f.count(SignalKind::ShoveBox) == 3 ? 0 : 1;
+        }
+        EXPECT_EQ(f.h.ctx.player_effect, 6);
+    }
+    for (int i = 0; i < 5; ++i)
+        f.tick();
+    clears += f.count(SignalKind::StageClear);
+    EXPECT_EQ(clears, 1u);
+    EXPECT_EQ(shoves_after, 0u);
+    EXPECT_FALSE(objects_in_defeat);
+    EXPECT_EQ(f.boss().state, enemies::STATE_DEFEATED);
+    EXPECT_EQ(f.boss().defeat_running, 0);
+    EXPECT_EQ(f.boss().box_id, 0);
+    // Up one pixel a tick until the debris timer runs out (the last rise and
+    // the first sink share a tick), then down past the dive floor.
+    ASSERT_GT(ys.size(), static_cast<std::size_t>(data::DEFEAT_TIME));
+    EXPECT_EQ(ys[data::DEFEAT_TIME - 1], data::START_Y - static_cast<std::int32_t>(data::DEFEAT_TIME));
+    EXPECT_EQ(*std::ranges::min_element(ys), ys[data::DEFEAT_TIME - 1]);
+    EXPECT_GT(f.work().body_y >> 16, data::DIVE_FLOOR);
+    // And the parts go with it.
+    for (std::size_t i = 1; i < f.slots.size(); ++i)
+        EXPECT_FALSE(f.slots[i].live()) << i;
+}
+
+} // namespace
+} // namespace quillon::bosses
