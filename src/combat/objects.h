@@ -111,6 +111,7 @@ struct CombatObject {
     std::int32_t box_half_w = 0;
     std::int32_t box_half_h = 0;
     std::int32_t settle_y = 0; // where a settled object bobs
+    std::int32_t reserved2 = 0;
     std::uint8_t vflip_blink = 0;
     std::uint16_t vflip_period = 0;
     Turn turn;
@@ -139,6 +140,7 @@ struct CombatObject {
     std::uint16_t attr = 0;
     std::uint16_t lifetime = 0;
     std::uint16_t bob_angle = 0;
+    std::uint16_t reserved3 = 0;
     std::uint8_t settled = 0;
     std::uint8_t hostile = 0; // 1: enemy side, tested against the player
     std::uint8_t layer = 0;

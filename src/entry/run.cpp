@@ -2,6 +2,7 @@
 
 #include "boot_screens/factories.h"
 #include "boot_screens/orvo_logo.h"
+#include "demo/demo.h"
 #include "game/builders.h"
 #include "game/mode.h"
 #include "game/screens.h"
@@ -154,6 +155,7 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     game::add_game(builders);
     auto const screens = game_screens(builders);
     game::use_screens(builders, screens);
+    demo::add_attract_demo(builders);
     PlayRun play;
     modes::ModePtr start = first(builders);
     game::attach_screens(start.get(), screens);

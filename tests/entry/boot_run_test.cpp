@@ -85,11 +85,11 @@ TEST(BootRun, TheSummaryNamesTheScreenTheSchedulesGive)
         EXPECT_EQ(boot_summary(c.ticks).mode, c.mode) << c.ticks << " ticks";
 }
 
-TEST(BootRun, TheIdleTitleAsksForTheDemoAndThisBuildShowsTheLogoInstead)
+TEST(BootRun, TheIdleTitleStartsTheAttractDemoWhichEndsOnTheLogo)
 {
     ScratchDirectory scratch;
     std::string const tape = scratch / "idle.txt";
-    std::ofstream(tape) << "0 * 4000\n";
+    std::ofstream(tape) << "0 * 6000\n";
     auto mode = [&](std::uint64_t ticks) { return boot_summary(ticks, { "--input-script", tape }).mode; };
     // The first tick of the title, after the intro's second part.
     std::uint64_t low = 1683, high = 1683 + 600;
@@ -103,7 +103,17 @@ TEST(BootRun, TheIdleTitleAsksForTheDemoAndThisBuildShowsTheLogoInstead)
     // at most fifteen steps on every fourth update with the intro's mask.
     std::uint64_t const title = high;
     EXPECT_EQ(mode(title + 29 + 720 + 14), "Title");
-    EXPECT_EQ(mode(title + 29 + 4 * 16 + 720 + 14), "OrvoLogo");
+    std::uint64_t const demo = title + 29 + 4 * 16 + 720 + 14;
+    ASSERT_EQ(mode(demo), "Demo");
+    // At most its fade-in, 1800 ticks of its tape and 14 of fading; then the start-up logo again.
+    low = demo;
+    high = demo + 1900;
+    ASSERT_NE(mode(high), "Demo");
+    while (high - low > 1) {
+        std::uint64_t const middle = (low + high) / 2;
+        (mode(middle) == "Demo" ? low : high) = middle;
+    }
+    EXPECT_EQ(mode(high), "OrvoLogo");
 }
 
 TEST(BootRun, TheSameTicksGiveTheSameFrame)

@@ -1,5 +1,6 @@
 // The bosses of rounds 5 and 6 fought through the built program: a tape throws the stars that defeat each
-// boss in the fixture's arena, and the trace shows the stage clear as the one move to the next round.
+// boss in the fixture's arena, and the trace shows the stage clear as the one move to the next round (after the
+// round's clear and card screens).
 
 #include "entry/play_program.h"
 
@@ -16,11 +17,11 @@ struct Fight {
 };
 
 // A star at a time, each when the boss can be hurt; the player stands where the arena starts it.
-Fight const MACHINE { "--round 5 --substage 3 --part 1", nullptr, "5", "6", 1100 };
+Fight const MACHINE { "--round 5 --substage 3 --part 1", nullptr, "5", "6", 1400 };
 Fight const DOORS { "--round 6 --substage 3 --part 1",
                     "0x0 * 288\n0x20 * 2\n0x0 * 714\n0x20 * 2\n0x0 * 36\n0x20 * 2\n0x0 * 30\n0x20 * 2\n0x0 * 27\n"
-                    "0x20 * 2\n0x0 * 600\n",
-                    "6", "7", 1700 };
+                    "0x20 * 2\n0x0 * 1800\n",
+                    "6", "7", 2800 };
 
 std::string machine_tape()
 {

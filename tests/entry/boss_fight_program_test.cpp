@@ -1,5 +1,6 @@
 // The arena parts of rounds 1 and 2 through the built program: a short tape defeats each boss, and the trace
-// shows the defeat's score and, after the boss's own ending, the one stage clear that takes the game on.
+// shows the defeat's score, the round's end on the tick the boss's own ending gives, and the one stage change
+// that takes the game on.
 
 #include "entry/play_program.h"
 
@@ -47,6 +48,22 @@ Ending ending_of(std::vector<Row> const& trace, long score)
     return e;
 }
 
+// The mode the summary names after `frames` ticks of the run.
+std::string mode_after(PlayProgram const& program, std::string const& arguments, long frames)
+{
+    auto const result = program.run(arguments + " --frames " + std::to_string(frames));
+    auto const at = result.out.find(" mode=");
+    return at == std::string::npos ? result.out : result.out.substr(at + 6, result.out.find('\n', at) - at - 6);
+}
+
+// The game takes the boss's stage clear on tick `clear` and hands the round's end to the round screen, whose
+// first 14 ticks fade the game out under the game's own name.
+void expect_round_end_at(PlayProgram const& program, std::string const& arguments, long clear)
+{
+    EXPECT_EQ(mode_after(program, arguments, clear + 1 + 13), "Game");
+    EXPECT_EQ(mode_after(program, arguments, clear + 1 + 14), "RoundClear");
+}
+
 // Walk in, then a star or a swing to each side every eight ticks.
 std::string both_ways_tape(int walk, int rounds)
 {
@@ -58,23 +75,22 @@ std::string both_ways_tape(int walk, int rounds)
 
 TEST_F(PlayProgram, TheRoundOneBossFallsAndItsArenaClearsOnce)
 {
-    write("tape.txt", both_ways_tape(40, 60));
-    auto const result = run("--headless --play --rom fx.bin --round 1 --substage 3 --part 1 --input-script tape.txt "
-                            "--trace t.csv --frames 720");
+    write("tape.txt", both_ways_tape(40, 200));
+    std::string const arguments = "--headless --play --rom fx.bin --round 1 --substage 3 --part 1 --input-script tape.txt";
+    auto const result = run(arguments + " --trace t.csv --frames 1200");
     ASSERT_EQ(result.code, 0) << result.out;
     auto const trace = trace_rows(file("t.csv"));
-    ASSERT_EQ(trace.size(), 720u);
+    ASSERT_EQ(trace.size(), 1200u);
     EXPECT_EQ(trace.front().stage, "1-3 part 1");
-    // The record's score $5000 on the defeat; the stage ends once, on round 2.
+    // The record's score $5000 on the defeat; after the round's end the game goes on in round 2, once.
     auto const e = ending_of(trace, 5000);
     ASSERT_GE(e.award, 0);
-    ASSERT_GE(e.clear, 0);
     EXPECT_EQ(e.stage_changes, 1u);
     EXPECT_EQ(trace.back().stage, "2-1 part 0");
-    EXPECT_EQ(trace.back().score, 5000);
+    EXPECT_GT(trace.back().score, 5000) << "the round clear's bonus comes on top";
     // The recoil (a hold of 2 ticks, frames of 6 and 4), 128 ticks of explosions, 16 whitening steps and 8 of fade
     // delay at two ticks each, then 16 fade loads at two ticks each; the game takes the clear the tick after.
-    EXPECT_EQ(e.clear - e.award, 219);
+    expect_round_end_at(*this, arguments, e.award + 219);
     for (auto const& row : trace)
         EXPECT_GT(row.health, 0) << row.tick;
 }
@@ -85,8 +101,8 @@ TEST_F(PlayProgram, TheRoundTwoBossFallsBouncesAndItsArenaClearsOnce)
     for (int i = 0; i < 20; ++i)
         tape += "0x20 * 2\n0 * 6\n";
     write("tape.txt", tape);
-    auto const result = run("--headless --play --rom fx.bin --round 2 --substage 3 --part 1 --input-script tape.txt "
-                            "--trace t.csv --frames 180");
+    std::string const arguments = "--headless --play --rom fx.bin --round 2 --substage 3 --part 1 --input-script tape.txt";
+    auto const result = run(arguments + " --trace t.csv --frames 1600");
     ASSERT_EQ(result.code, 0) << result.out;
     auto const trace = trace_rows(file("t.csv"));
     EXPECT_EQ(trace.front().stage, "2-3 part 1");
@@ -96,7 +112,7 @@ TEST_F(PlayProgram, TheRoundTwoBossFallsBouncesAndItsArenaClearsOnce)
     EXPECT_EQ(trace.back().stage, "3-1 part 0");
     // The fall and bounce last the defeat animation (2 frames at a step of 4: 128 ticks); the clear phase runs the
     // tick after, and the game takes the clear the tick after that.
-    EXPECT_EQ(e.clear - e.award, 130);
+    expect_round_end_at(*this, arguments, e.award + 130);
 }
 
 } // namespace

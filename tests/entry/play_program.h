@@ -26,7 +26,7 @@ struct ProgramRun {
 };
 
 class PlayProgram : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         dir = fs::temp_directory_path() / ("quillon-play-" + std::to_string(getpid()));
