@@ -26,7 +26,9 @@ TEST_F(PlayProgram, ATapeDefeatsTheFinalBossAndClearsTheStage)
     auto const result = run("--headless --play --rom fx.bin --round 7 --substage 3 --part 1 --input-script tape.txt "
                             "--trace t.csv");
     ASSERT_EQ(result.code, 0) << result.out;
-    EXPECT_NE(result.out.find("Game: round=7-3 part=1 ticks=800 "), std::string::npos) << result.out;
+    // The last stage's clear hands the game over to the ending.
+    EXPECT_NE(result.out.find("Game: ticks=800 "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("mode=Ending"), std::string::npos) << result.out;
     auto const table = rows(file("t.csv"));
     ASSERT_EQ(table.size(), 801u);
     auto column = [&](std::size_t tick, std::size_t c) { return table[tick + 1][c]; };
@@ -41,8 +43,8 @@ TEST_F(PlayProgram, ATapeDefeatsTheFinalBossAndClearsTheStage)
     ASSERT_NE(cleared, 0u);
     EXPECT_GT(cleared, scored + 128);
     EXPECT_EQ(column(799, 8), "true");
-    EXPECT_EQ(column(799, 11), "8") << "the fight was won without a scratch";
-    EXPECT_EQ(column(799, 13), "3");
+    EXPECT_EQ(column(cleared - 1, 11), "8") << "the fight was won without a scratch";
+    EXPECT_EQ(column(cleared - 1, 13), "3");
 }
 
 } // namespace
