@@ -1,28 +1,17 @@
 // The final boss fought through the built program: a tape from the boss part of 7-3 that wins the fight.
 
+#include "entry/final_boss_tape.h"
 #include "entry/play_program.h"
 
 namespace {
 
 using quillon::test::PlayProgram;
+using quillon::test::FINAL_BOSS_TAPE;
 using quillon::test::rows;
-
-// Walk up to the boss after its intro and keep striking: the fixture's boss has no hit points to spare in
-// either form, so one blow brings on the transformation and the next one the final fall.
-constexpr char const* TAPE =
-        "0x0 * 400\n0x2 * 94\n0x0 * 2\n0x20 * 2\n0x0 * 5\n0x2 * 65\n"
-        "0x20 * 1\n0x2 * 65\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n";
 
 TEST_F(PlayProgram, ATapeDefeatsTheFinalBossAndClearsTheStage)
 {
-    write("tape.txt", TAPE);
+    write("tape.txt", FINAL_BOSS_TAPE);
     auto const result = run("--headless --play --rom fx.bin --round 7 --substage 3 --part 1 --input-script tape.txt "
                             "--trace t.csv");
     ASSERT_EQ(result.code, 0) << result.out;

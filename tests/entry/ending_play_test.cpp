@@ -1,6 +1,7 @@
 // The ending reached through the built program: the final boss's tape wins the fight, the last stage's clear
 // hands over to the ending, Start ends its wait, and the attract loop starts again at the logo.
 
+#include "entry/final_boss_tape.h"
 #include "entry/play_program.h"
 
 #include <string>
@@ -8,24 +9,13 @@
 namespace {
 
 using quillon::test::PlayProgram;
+using quillon::test::FINAL_BOSS_TAPE;
 using quillon::test::rows;
-
-// The final boss's winning tape (as in the boss's own program test), 800 ticks.
-constexpr char const* FIGHT =
-        "0x0 * 400\n0x2 * 94\n0x0 * 2\n0x20 * 2\n0x0 * 5\n0x2 * 65\n"
-        "0x20 * 1\n0x2 * 65\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n0x0 * 6\n0x20 * 2\n"
-        "0x0 * 6\n";
 
 TEST_F(PlayProgram, TheFinalClearPlaysTheEndingAndReturnsToTheLogo)
 {
     // Start during the cliff does nothing; the one at tick 3600 falls in the wait after the credits.
-    write("tape.txt", std::string(FIGHT) + "0x0 * 699\n0x40 * 1\n0x0 * 2100\n0x40 * 1\n");
+    write("tape.txt", std::string(FINAL_BOSS_TAPE) + "0x0 * 699\n0x40 * 1\n0x0 * 2100\n0x40 * 1\n");
     auto const result = run("--headless --play --rom fx.bin --round 7 --substage 3 --part 1 --input-script tape.txt "
                             "--trace t.csv --frames 4100");
     ASSERT_EQ(result.code, 0) << result.out;
@@ -49,7 +39,7 @@ TEST_F(PlayProgram, TheFinalClearPlaysTheEndingAndReturnsToTheLogo)
 
 TEST_F(PlayProgram, TheEndingShowsAStoryPageUnderTheCliff)
 {
-    write("tape.txt", FIGHT);
+    write("tape.txt", FINAL_BOSS_TAPE);
     auto const result = run("--headless --play --rom fx.bin --round 7 --substage 3 --part 1 --input-script tape.txt "
                             "--frames 2200 --capture end.ppm");
     ASSERT_EQ(result.code, 0) << result.out;
