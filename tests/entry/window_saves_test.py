@@ -2,6 +2,8 @@
 """Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
 saved moment. The slot files are read here from their layout; their recorded inputs, played headless, must show
 the picture whose checksum each file holds."""Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
+saved moment. The slot file is read here from its layout, and its recorded inputs, played headless, give the
+position the loaded game must stand at."""Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
 saved moment. The slot files are read here from their layout; their recorded inputs, played headless, must show
 the picture whose checksum each file holds."""
 
