@@ -1,10 +1,6 @@
 #!/usr/bin/env python3
 """Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
 saved moment. The slot files are read here from their layout; their recorded inputs, played headless, must show
-the picture whose checksum each file holds."""Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
-saved moment. The slot file is read here from its layout, and its recorded inputs, played headless, give the
-position the loaded game must stand at."""Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
-saved moment. The slot files are read here from their layout; their recorded inputs, played headless, must show
 the picture whose checksum each file holds."""
 
 import os
@@ -28,11 +24,7 @@ PAYLOAD = {0: 4, 1: 1, 2: 3, 3: 0, 4: 0, 5: 1, 6: 1, 7: 1, 8: 2, 9: 0, 10: 2, 11
 
 
 def read_slot(path):
-    """Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
-saved moment. The slot files are read here from their layout; their recorded inputs, played headless, must show
-the picture whose checksum each file holds."""The slot's frame checksum and the held masks of its Input actions, in order."""Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
-saved moment. The slot files are read here from their layout; their recorded inputs, played headless, must show
-the picture whose checksum each file holds."""
+    """The slot's frame checksum and the held masks of its Input actions, in order."""
     with open(path, "rb") as slot:
         data = slot.read()
     assert data[:8] == b"QLSAVE02", data[:8]
@@ -61,11 +53,7 @@ class WindowSaves(window_test.FolderTest):
     folder_prefix = "quillon-saves-"
 
     def headless_checksum(self, rom, held):
-        """Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
-saved moment. The slot files are read here from their layout; their recorded inputs, played headless, must show
-the picture whose checksum each file holds."""The CRC-32 of the picture that direct play shows after these inputs, as a save computes it."""Save slots in a real window: F5 writes slot 1 under saves/ beside the settings, F6 brings the game back to the
-saved moment. The slot files are read here from their layout; their recorded inputs, played headless, must show
-the picture whose checksum each file holds."""
+        """The CRC-32 of the picture that direct play shows after these inputs, as a save computes it."""
         tape = os.path.join(self.folder, "tape.txt")
         picture = os.path.join(self.folder, "end.ppm")
         with open(tape, "w") as out:
