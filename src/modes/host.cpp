@@ -332,7 +332,8 @@ void Modes::checkpoint()
     auto const rom = game->rom() ? rom::RomBytes(*game->rom()) : rom::RomBytes {};
     devtools::SaveState state = game->capture_save("Continue");
     // The journal is what a restarted program rebuilds the game from.
-    state.history = m_journal;
+    if (m_journal)
+        state.history = m_journal;
     store_saved_run(m_saved_run, std::move(state), devtools::rom_identity(rom));
 }
 
