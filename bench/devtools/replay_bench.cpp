@@ -1,6 +1,6 @@
 // A save taken from a running game of the fixture (capture plus write, goal
 // 5 ms) and the replay of an hour of play (goal 30 s). The hour walks and
-// jumps through 1-1; whatever it ends at, the replay runs every tick, and the
+// jumps through 1-1 with every cheat on; whatever it ends at, the replay runs every tick, and the
 // one-bit-off checksum makes it take all three attempts when run that way.
 
 #include "devtools/replay/replay.h"
@@ -57,11 +57,14 @@ SaveHistory hour_of_play()
     history.header.start_stage = { 1, 1, 0 };
     history.header.effects = { true, true, true, true };
     history.actions.push_back(action::ViewWidth { 320 });
+    // Invincible, so that the hour is played rather than spent on a game-over screen.
+    history.actions.push_back(action::Invincible { true });
     for (std::uint32_t tick = 0; tick < 216'000; ++tick) {
         // Walk right and left in turns, jumping every second.
         std::uint16_t const held = tick / 600 % 2 == 0 ? 2 : 1;
         std::uint16_t const pressed = tick % 60 == 0 ? 16 : 0;
         history.actions.push_back(action::Input { static_cast<std::uint16_t>(held | pressed), pressed });
+        history.actions.push_back(action::Cheats { true, true });
     }
     return history;
 }
@@ -72,6 +75,9 @@ void replay_hour(benchmark::State& bench)
     for (auto _ : bench) {
         auto replayed = replay::replay_save(history, *fixture_rom(), { 1, 1, 0 }, 0, kit());
         benchmark::DoNotOptimize(replayed);
+        // The checksum 0 never matches; any other outcome means the hour was not played through.
+        if (replayed || !replayed.error().starts_with("save replay differs"))
+            bench.SkipWithError(replayed ? "matched" : replayed.error().c_str());
     }
     bench.counters["ticks"] = 216'000;
 }
