@@ -158,6 +158,7 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
     if (failure || serve_requests())
         return;
     combat.invincible = options.invincible;
+    combat.difficulty = options.level & 3;
     scene.tick_effects();
     request_sounds(scene.sound_queue);
     scene.sound_queue.clear();
