@@ -3,6 +3,7 @@
 #include "boot_screens/factories.h"
 #include "boot_screens/orvo_logo.h"
 #include "demo/demo.h"
+#include "devtools/replay/replay.h"
 #include "ending/ending.h"
 #include "game/builders.h"
 #include "game/mode.h"
@@ -155,6 +156,7 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     options::add_options_screen(builders);
     game::add_game(builders);
     auto const screens = game_screens(builders);
+    devtools::replay::add_resume(builders, screens);
     game::use_screens(builders, screens);
     demo::add_attract_demo(builders);
     ending::add_ending(builders);
@@ -163,6 +165,7 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     game::attach_screens(start.get(), screens);
     play.host = std::make_unique<modes::Modes>(std::move(start), *builders);
     play.scenes = std::move(builders);
+    play.screens = screens;
     return Scene(std::move(play));
 }
 
