@@ -157,6 +157,7 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     profile::add_profile_screen(builders);
     menu::add_practice_menu(builders);
     game::add_game(builders);
+    game::add_practice(builders);
     auto const screens = game_screens(builders);
     game::use_screens(builders, screens);
     demo::add_attract_demo(builders);

@@ -204,6 +204,7 @@ void Game::draw(render::Frame& frame) const
                                   options.shurikens == MELEE_ONLY_ROW };
     hud::draw_hud(*hud, frame, values);
 
+    draw_practice_overlay(*this, frame);
     if (fade_in.running())
         frame.fade(fade_of(fade_in));
     if (death_fade.running())
