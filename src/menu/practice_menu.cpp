@@ -193,11 +193,13 @@ void PracticeMenu::take_sound_commands(std::vector<std::uint8_t>& out)
 void PracticeMenu::draw_line(render::Frame& frame, std::int32_t x, std::int32_t y, std::string_view text,
                              render::Color color) const
 {
+    m_texts.push_back({ x, y, std::string(text), color });
     text::draw_practice_line(m_context.text_art, frame, x, y, text, color);
 }
 
 void PracticeMenu::draw(render::Frame& frame)
 {
+    m_texts.clear();
     frame.center_content();
     frame.clear(BACKGROUND);
     std::string_view const heading = m_kind == PracticeKind::Unchosen ? "PRACTICE"

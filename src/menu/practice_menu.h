@@ -8,6 +8,7 @@
 #include "modes/factory.h"
 #include "modes/mode.h"
 #include "profile/data.h"
+#include "profile/screen.h"
 #include "stage/parts.h"
 
 #include <cstdint>
@@ -42,6 +43,7 @@ public:
     MenuList const& list() const { return m_list; }
     std::string const& message() const { return m_message; }
     std::vector<stage::StageId> const& stages() const { return m_stages; }
+    std::vector<profile::ShownText> const& texts() const { return m_texts; }
 
 private:
     std::uint32_t row_count() const;
@@ -61,6 +63,7 @@ private:
     bool m_clicked = false;
     std::int32_t m_repeat_direction = 0;
     std::uint16_t m_repeat = 0;
+    mutable std::vector<profile::ShownText> m_texts;
 };
 
 // A stage's best time trial as MM:SS.hh, or "--:--.--" without a valid record.

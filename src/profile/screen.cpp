@@ -290,7 +290,7 @@ void ProfileScreen::scroll_bar_at(std::int32_t y)
     std::int64_t delta = 0;
     if (y < state.top + 12)
         delta = -1;
-    else if (y <= state.top + h - 12)
+    else if (y >= state.top + h - 12)
         delta = 1;
     else if (y < bar.thumb_top)
         delta = -visible;
@@ -349,6 +349,7 @@ void ProfileScreen::set_status(bool, std::string_view notice)
 void ProfileScreen::draw_text(render::Frame& frame, std::int32_t x, std::int32_t y, std::string_view text,
                               render::Color color) const
 {
+    m_texts.push_back({ x, y, std::string(text), color });
     text::FontSet const& font = m_context.text_art;
     text::GlyphStyle const style { .color = color };
     auto const glyph = [&](unsigned char c) -> std::uint32_t { return c < 128 ? font.font_map[c] : 0; };
@@ -498,6 +499,7 @@ void ProfileScreen::draw_lower_panel(render::Frame& frame) const
 
 void ProfileScreen::draw(render::Frame& frame)
 {
+    m_texts.clear();
     frame.center_content();
     frame.clear(BACKGROUND);
     bool const statistics = m_page == ProfilePage::Statistics;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillon::profile {
 
@@ -24,6 +25,14 @@ struct TabState {
     std::uint64_t visible = 7;
     std::int32_t top = 56;
     std::int32_t row_height = 12;
+};
+
+// A text as a screen last drew it; the tests read the screens through these.
+struct ShownText {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::string text;
+    render::Color color;
 };
 
 enum class ProfilePage : std::uint8_t { Achievements = 0, Statistics = 1 };
@@ -56,6 +65,7 @@ public:
     bool details() const { return m_details; }
     bool leaving() const { return m_leave; }
     std::uint64_t row_count() const;
+    std::vector<ShownText> const& texts() const { return m_texts; }
 
 private:
     std::optional<std::uint64_t> achievement_at(std::uint64_t row) const;
@@ -83,6 +93,7 @@ private:
     ProfilePage m_page;
     bool m_leave = false;
     bool m_details = false;
+    mutable std::vector<ShownText> m_texts;
 };
 
 // Which achievements a tab lists: 0 all, 1 locked, 2 unlocked.
