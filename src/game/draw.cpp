@@ -55,6 +55,24 @@ struct Painter {
                                          wrap32(std::int64_t(y) - camera_y), facing, exchange);
     }
 
+    // The raced best of a time trial, under the player, where it was this many updates in.
+    void ghost() const
+    {
+        auto const& attempt = game.practice_run;
+        if (!attempt || !attempt->race || attempt->ticks >= attempt->race->frames.size())
+            return;
+        profile::GhostFrame const& shown = attempt->race->frames[attempt->ticks];
+        if (shown.part != game.stage.part)
+            return;
+        Painter ghostly = *this;
+        ghostly.lines.fill(render::PaletteRef::fixed(ghost_palette()));
+        if (shown.mount)
+            if (auto const* mount = frame_art(*shown.mount))
+                ghostly.player_frame(*mount, shown.x, shown.y, false, 1);
+        if (auto const* art = frame_art(shown.frame))
+            ghostly.player_frame(*art, shown.x, shown.y, shown.mirrored);
+    }
+
     player_assets::PlayerFrame const* frame_art(std::uint64_t id) const
     {
         auto const& frames = game.player_assets->frames;
@@ -172,8 +190,10 @@ void Game::draw(render::Frame& frame) const
         if (pass == WEAPON_PASS)
             section_combat::draw_weapons(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
                                          combat.player_block.player_layer);
-        if (pass == PLAYER_PASS)
+        if (pass == PLAYER_PASS) {
+            paint.ghost();
             paint.player();
+        }
     }
     std::uint32_t const pass_sprites = frame.sprite_count();
 

@@ -134,6 +134,15 @@ std::optional<modes::Transition> practice_update(Game& game, std::uint16_t held,
     return result;
 }
 
+render::Palette ghost_palette()
+{
+    render::Palette colours {};
+    for (int k = 1; k < 16; ++k)
+        colours[k] = { static_cast<std::uint8_t>(32 + 3 * k), static_cast<std::uint8_t>(120 + 6 * k),
+                       static_cast<std::uint8_t>(160 + 6 * k) };
+    return colours;
+}
+
 void draw_practice_overlay(Game const& game, render::Frame& frame)
 {
     if (!game.practice_run || !game.text_art)

@@ -7,6 +7,7 @@
 #include "modes/mode.h"
 #include "modes/scene_context.h"
 #include "profile/data.h"
+#include "render/color.h"
 #include "stage/parts.h"
 
 #include <cstdint>
@@ -44,6 +45,9 @@ std::optional<modes::Transition> practice_update(Game& game, std::uint16_t held,
 
 // Takes the attempt out of the game as its end.
 modes::Transition finish_practice(Game& game, bool completed);
+
+// The raced ghost's colours: black, then 15 steps of blue.
+render::Palette ghost_palette();
 
 // The time (or EXPLORE) and the best being raced, over the top of the view.
 void draw_practice_overlay(Game const& game, render::Frame& frame);

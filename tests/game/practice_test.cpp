@@ -5,6 +5,7 @@
 #include "game/practice.h"
 #include "menu/practice_menu.h"
 #include "modes/host.h"
+#include "render/frame.h"
 
 #include "support.h"
 
@@ -107,6 +108,33 @@ TEST(Practice, OnlyASoundRecordIsRaced)
         Game game = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial, c.best);
         EXPECT_EQ(game.practice_run->race != nullptr, c.raced) << c.best.ticks;
     }
+}
+
+TEST(Practice, TheRacedGhostIsDrawnWhereItWasInItsPart)
+{
+    Game plain = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial);
+    profile::GhostFrame ahead = ghost_frame(plain);
+    ahead.x += 64;
+    Game raced = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial, profile::Record { 1, { ahead, ahead } });
+    ASSERT_TRUE(raced.practice_run->race);
+    profile::GhostFrame elsewhere = ahead;
+    elsewhere.part = 1;
+    Game other_part = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial, profile::Record { 1, { elsewhere, elsewhere } });
+
+    auto picture = [](Game const& game, bool overlay_only) {
+        render::Frame frame;
+        game.draw(frame);
+        auto const rgb = frame.rgb();
+        std::vector<std::uint8_t> out(rgb.begin(), rgb.end());
+        out.resize(3 * render::WIDTH * (overlay_only ? 60 : 224));
+        return out;
+    };
+    EXPECT_NE(picture(raced, false), picture(other_part, false)); // the ghost itself
+    // Both show BEST; only the ghost itself is missing in another part.
+    EXPECT_EQ(picture(raced, true), picture(other_part, true));
+    EXPECT_NE(picture(plain, true), picture(raced, true)); // NO GHOST against BEST 00:00.01
+    EXPECT_EQ(ghost_palette()[1], (render::Color { 35, 126, 166 }));
+    EXPECT_EQ(ghost_palette()[15], (render::Color { 77, 210, 250 }));
 }
 
 TEST(Practice, WhatEndsOrSpoilsAnAttempt)
