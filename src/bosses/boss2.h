@@ -6,6 +6,7 @@
 // parameter is read out of the cartridge once per section load; the fight's
 // state lives in the slot.
 
+#include "bosses/boss_tick.h"
 #include "bosses/palette.h"
 #include "combat/objects.h"
 #include "combat/random.h"
@@ -218,7 +219,7 @@ void cycle_colours(Boss2 const& p, std::vector<game_types::GameSignal>& out, std
 
 } // namespace boss2
 
-class Boss2Handler final : public enemies::EnemyHandler {
+class Boss2Handler final : public BossFamilyHandler {
 public:
     explicit Boss2Handler(Boss2 params)
         : m_params(std::move(params)) { }
@@ -229,16 +230,7 @@ public:
     std::uint16_t box_id(std::uint16_t type) const override;
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override;
-    void update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-                         assets::CollisionMap const& terrain) const override;
     std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
-    bool engine_motion() const override { return true; }
-    bool draws_marker() const override { return false; }
-    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
-    {
-        return true;
-    }
-    bool contact_follow_up(std::uint16_t) const override { return false; }
     bool player_contact() const override { return true; }
 
 private:

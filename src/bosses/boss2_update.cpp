@@ -600,10 +600,4 @@ void Boss2Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     }
 }
 
-void Boss2Handler::update_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
-                                   assets::CollisionMap const& terrain) const
-{
-    update(ctx, slot, record, terrain);
-}
-
 } // namespace quillon::bosses

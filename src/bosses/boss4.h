@@ -7,6 +7,7 @@
 // them check out. The fight's state lives in the slot, its scratch and the
 // ambient and combat objects the boss spawns.
 
+#include "bosses/boss_tick.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "game_types/palette_op.h"
@@ -307,7 +308,7 @@ Result<Boss4Parts> build_boss4_parts(rom::RomBytes rom);
 Result<Boss4> load_boss4(rom::RomBytes rom);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss4_handler(rom::RomBytes rom);
 
-class Boss4Handler final : public enemies::EnemyHandler {
+class Boss4Handler final : public BossFamilyHandler {
 public:
     explicit Boss4Handler(Boss4 params)
         : m_params(std::move(params))
@@ -319,17 +320,8 @@ public:
     std::string name() const override;
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
         assets::CollisionMap const& terrain) const override;
-    void update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-        assets::CollisionMap const& terrain) const override;
     std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
     bool engine_motion() const override { return false; }
-    bool draws_marker() const override { return false; }
-    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
-    {
-        return true;
-    }
-    bool contact_follow_up(std::uint16_t) const override { return false; }
-    bool player_contact() const override { return false; }
 
 private:
     Boss4 m_params;

@@ -1047,12 +1047,6 @@ void Boss4Handler::update(
     boss4::Fight { m_params, ctx, slot }.tick();
 }
 
-void Boss4Handler::update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-    assets::CollisionMap const& terrain) const
-{
-    update(ctx, slot, record, terrain);
-}
-
 std::uint8_t Boss4Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     namespace sc = boss4::scratch;

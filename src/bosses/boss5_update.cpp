@@ -468,8 +468,7 @@ void Core::step(std::int32_t count)
         break;
     case 80: {
         ctx.player_effect = 6;
-        // The difficulty level is not carried to the bosses; the easiest wait applies.
-        if (ticks >= p.difficulty_waits[0]) advance();
+        if (ticks >= p.difficulty_waits[ctx.difficulty & 3]) advance();
         break;
     }
     case 92:

@@ -508,12 +508,6 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     if (!f.has(fl::SECOND_LIFE) && slot.live()) slot.health = HEALTH_SENSOR;
 }
 
-void Boss7Handler::update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot,
-                                   combat::SpawnRecord const& record, assets::CollisionMap const& terrain) const
-{
-    update(ctx, slot, record, terrain);
-}
-
 std::uint8_t Boss7Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     auto const flags = slot.scratch.get<boss7_scratch::FLAGS, std::uint32_t>();

@@ -6,6 +6,7 @@
 // counter, a summon, a volley and a pounce. Every parameter is read out of
 // the cartridge once per section load; the fight's state lives in the slot.
 
+#include "bosses/boss_tick.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "game_types/palette_op.h"
@@ -287,7 +288,7 @@ namespace boss7_effect {
 inline constexpr std::uint32_t NONE = 0, STRIKE = 1, GUARD_COUNTER = 2, SUMMON = 3, DRAG = 4, RELEASE = 5;
 }
 
-class Boss7Handler final : public enemies::EnemyHandler {
+class Boss7Handler final : public BossFamilyHandler {
 public:
     explicit Boss7Handler(Boss7 params)
         : m_params(std::move(params)) { }
@@ -297,16 +298,7 @@ public:
     std::string name() const override;
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override;
-    void update_defeated(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-                         assets::CollisionMap const& terrain) const override;
     std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
-    bool engine_motion() const override { return true; }
-    bool draws_marker() const override { return false; }
-    bool awards_score(enemies::EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override
-    {
-        return true;
-    }
-    bool contact_follow_up(std::uint16_t) const override { return false; }
     bool player_contact() const override { return true; }
 
 private:

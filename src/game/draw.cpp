@@ -187,9 +187,12 @@ void Game::draw(render::Frame& frame) const
                                                 paint.camera_y);
         if (pass == 4)
             paint.priority_layer_ambient();
-        if (pass == WEAPON_PASS)
+        if (pass == WEAPON_PASS) {
             section_combat::draw_weapons(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
                                          combat.player_block.player_layer);
+            if (ninjutsu_fx)
+                ninjutsu_fx::draw_special_effects(*ninjutsu_fx, frame, paint.lines, paint.camera_x, paint.camera_y);
+        }
         if (pass == PLAYER_PASS) {
             paint.ghost();
             paint.player();

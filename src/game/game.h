@@ -14,6 +14,7 @@
 #include "modes/mode.h"
 #include "modes/running_game.h"
 #include "movement/player/player.h"
+#include "ninjutsu_fx/effect.h"
 #include "player_assets/assets.h"
 #include "profile/data.h"
 #include "section_combat/context.h"
@@ -233,6 +234,10 @@ public:
     void door_sequence_step();
     void sound_cues(std::uint16_t pressed);
 
+    // Ninjutsu: true when normal play runs on this tick.
+    bool special_step();
+    void start_ninjutsu(std::uint8_t kind);
+
     // Signals.
     void signals(std::span<game_types::GameSignal const> list);
     void apply_block_edit(std::int32_t x, std::int32_t y, std::uint8_t block);
@@ -259,6 +264,8 @@ public:
     viewer::scene::StageScene scene;
     DeathState death;
     special::SpecialState special;
+    // A running ninjutsu; while it exists it decides whether play runs.
+    std::optional<ninjutsu_fx::NinjutsuFx> ninjutsu_fx;
     std::vector<game_types::GameSignal> deferred_signals;
     std::vector<stage::PartRecord> parts;
     std::vector<stage::ScrollRule> scroll_rules;
@@ -317,7 +324,10 @@ private:
     void replace_combat(section_combat::CombatContext fresh, bool keep_protection);
     void choose_weapon(std::uint16_t pressed);
     void play_tick(std::uint16_t held, std::uint16_t pressed);
-    void on_foot(std::uint16_t held, std::uint16_t pressed);
+    void on_foot(std::uint16_t held, std::uint16_t pressed, bool casting);
+    void riding(std::uint16_t held, std::uint16_t pressed);
+    bool pay_mijin_price();
+    void show_scene_palettes(std::int32_t shake);
     void enemy_step(bool down_held);
     void weapon_step();
     void objects_step(std::uint32_t touched);

@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::uint16_t CONTACT_DAMAGE = 1;
 constexpr std::uint16_t THROW_MOMENT = 0x980;
+constexpr std::uint16_t NINJUTSU_PROTECTION = 65;
 
 // The hit the combat settled, as the player's tick reads it. The source word
 // keeps its kind in the low byte and the striker's x in the high half.
@@ -125,7 +126,7 @@ void Game::objects_step(std::uint32_t touched)
     }
 }
 
-void Game::on_foot(std::uint16_t held, std::uint16_t pressed)
+void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
 {
     bool const down = held & button_bit(Button::Down);
     autoscroll.step();
@@ -177,8 +178,13 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed)
     std::uint32_t const shurikens_before = combat.shurikens;
     player.tick_with(*player_assets->tables, held, pressed, query, player_contact(hits), links);
     combat.queued_hit.reset();
+    // A hurt protects the player for as long as his knock-back asks, held while it throws him.
+    if (hits.hurt)
+        combat.invulnerable_timer = player.hurt_value;
+    if (player.hurt_flag && combat.invulnerable_timer < UINT16_MAX)
+        ++combat.invulnerable_timer;
     if (links.ninjutsu_started)
-        round_used_ninjutsu = true;
+        start_ninjutsu(*links.ninjutsu_started);
     if (links.game_flags[0] && combat.shurikens < shurikens_before)
         round_threw = true;
 
@@ -198,6 +204,12 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed)
     if (camera_pan.state == PAN_NONE && ((live_part().view_flags & VIEW_CAMERA_PAN) || live_rule().confine_player))
         keep_player_in_view();
 
+    // The tick that ends a ninjutsu moves only the player; he stays protected.
+    if (casting) {
+        combat.invulnerable_timer = NINJUTSU_PROTECTION;
+        publish_camera();
+        return;
+    }
     if (!death.active) {
         check_exit();
         camera_clamp(0);
@@ -205,6 +217,54 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed)
     enemy_step(down);
     weapon_step();
     objects_step(query.touched);
+    publish_camera();
+}
+
+void Game::riding(std::uint16_t held, std::uint16_t pressed)
+{
+    bool const down = held & button_bit(Button::Down);
+    section_combat::ContextCombatLink link(combat);
+    if (death.active) {
+        special::RideOutcome const outcome = special.tick_dying(held, pressed, player, combat, link);
+        signals(outcome.signals);
+        request_sounds(outcome.sounds);
+        sound_cues(pressed);
+        enemy_step(false);
+        weapon_step();
+        publish_camera();
+        return;
+    }
+
+    auto const [px, py] = player.pixel_position();
+    combat.queued_hit = static_cast<std::uint32_t>(
+        section_combat::nearest_target_distance(combat, px, py, player.facing_left != 0));
+    std::uint16_t const shurikens_before = combat.shurikens;
+    auto const thrown_before = combat.attack_count;
+    special::RideOutcome const outcome = special.tick(held, pressed, player, combat, link);
+    if (outcome.cast != special::NO_CAST)
+        start_ninjutsu(outcome.cast);
+    signals(outcome.signals);
+    if (outcome.hit) {
+        round_damaged = true;
+        if (run.fight.fight_state != profile::FightTracker::IDLE)
+            run.fight.hurt = true;
+    } else if (combat.shurikens < shurikens_before || combat.attack_count > thrown_before) {
+        round_threw = true;
+    }
+    request_sounds(outcome.sounds);
+    if (outcome.died) {
+        // Thrown from the mount: 54 off the horse, 62 off the board.
+        std::uint8_t const kind = static_cast<std::uint8_t>(54 + 8 * special.surf);
+        player.animation.anim = Anim { kind };
+        player.vx = player.vy = 0;
+        start_death(kind, 0);
+        player.animation.frame
+            = player_animation::tick(*player_assets->tables, player.animation, player_animation::AnimInput {});
+        sound_cues(pressed);
+    }
+    combat.queued_hit.reset();
+    enemy_step(down);
+    weapon_step();
     publish_camera();
 }
 

@@ -177,6 +177,8 @@ bool Game::restart_section()
     auto fresh_combat = section_combat::load_section_combat(rom_bytes(), stage);
     if (!fresh_combat)
         stop("previously validated section combat");
+    // The part's handlers never change: sharing them keeps a respawned game equal to its replay.
+    fresh_combat->registry = combat.registry;
     replace_combat(std::move(*fresh_combat), false);
     section_combat::reset_section_combat(combat);
 

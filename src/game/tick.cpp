@@ -65,7 +65,8 @@ std::optional<modes::Transition> Game::update(std::uint16_t held, std::uint16_t 
         door_fade = Fade::fade_out();
     else if (requests & REQUEST_DIED)
         death_fade = Fade::fade_out();
-    else if ((game_pressed & button_bit(Button::Start)) && !death.active && hold_before == 0 && hold_ticks == 0
+    else if ((game_pressed & button_bit(Button::Start)) && !ninjutsu_fx && !death.active && hold_before == 0
+             && hold_ticks == 0
              && door_sequence.variant == DOOR_NONE)
         return hand_over(&GameScreens::pause);
     return std::nullopt;
@@ -85,8 +86,8 @@ void Game::choose_weapon(std::uint16_t pressed)
     if (scheme > 5)
         return;
     std::uint16_t const attack = button_bit(Button::C) | button_bit(Button::B) | button_bit(Button::A);
-    if (hold_ticks == 0 && (pressed & button_bit(Button::Mode)) && !(pressed & attack) && !death.active
-        && door_sequence.variant == DOOR_NONE) {
+    if (hold_ticks == 0 && !ninjutsu_fx && (pressed & button_bit(Button::Mode)) && !(pressed & attack)
+        && !death.active && door_sequence.variant == DOOR_NONE) {
         combat.ninjutsu_byte = static_cast<std::uint8_t>((combat.ninjutsu_byte + 1) & 3);
         if (auto sound = rom::read_byte(rom_bytes(), MODE_BUTTON_SOUND))
             request_sound(*sound);
@@ -95,7 +96,8 @@ void Game::choose_weapon(std::uint16_t pressed)
 
 void Game::tick(std::uint16_t held, std::uint16_t pressed)
 {
-    bool const held_tick = hold_ticks != 0;
+    // A door sequence does not step while the tick is held or a ninjutsu runs.
+    bool const held_tick = hold_ticks != 0 || ninjutsu_fx.has_value();
     count_run_ticks();
     if (run.fight.fight_state == profile::FightTracker::IDLE && !run.fight_evaluated && !death.active)
         start_fight();
@@ -156,20 +158,20 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
     if (failure || serve_requests())
         return;
     combat.invincible = options.invincible;
+    combat.difficulty = options.level & 3;
     scene.tick_effects();
     request_sounds(scene.sound_queue);
     scene.sound_queue.clear();
+    bool const casting = ninjutsu_fx.has_value();
+    if (casting && !special_step())
+        return;
     std::uint16_t const no_start = static_cast<std::uint16_t>(~button_bit(Button::Start));
     held &= no_start;
     pressed &= no_start;
-    // Riding parts step their rider elsewhere; here only the world around him moves.
-    if (special.kind == special::KIND_NONE) {
-        on_foot(held, pressed);
-        return;
-    }
-    enemy_step(false);
-    weapon_step();
-    publish_camera();
+    if (special.kind == special::KIND_NONE)
+        on_foot(held, pressed, casting);
+    else
+        riding(held, pressed);
 }
 
 void Game::close_tick(bool held_tick)

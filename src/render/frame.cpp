@@ -270,6 +270,29 @@ void Frame::index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index)
     write_entry(uint32_t(px), uint32_t(y), slot_entry(slot, index));
 }
 
+void Frame::index_run(int32_t x, int32_t y, Slot slot, std::span<uint8_t const> indices)
+{
+    if (y < 0 || uint32_t(y) >= HEIGHT)
+        return;
+    drop_images();
+    int64_t const px = int64_t(x) + m_origin_x;
+    std::size_t const first = std::size_t(std::clamp<int64_t>(-px, 0, int64_t(indices.size())));
+    std::size_t const last = std::size_t(std::clamp<int64_t>(int64_t(m_width) - px, 0, int64_t(indices.size())));
+    uint32_t const row = uint32_t(y) * m_width;
+    for (std::size_t i = first; i < last; ++i) {
+        if (indices[i] == 0)
+            continue;
+        uint32_t const x_at = uint32_t(px + int64_t(i));
+        uint32_t const entry = slot_entry(slot, indices[i]);
+        // write_entry's rule, with the row found once.
+        if (row + x_at >= m_end)
+            return;
+        write_native(row + x_at, entry);
+        if (m_hd)
+            apply_hd_step(x_at, uint32_t(y), entry);
+    }
+}
+
 void Frame::rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color)
 {
     drop_images();

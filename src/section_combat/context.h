@@ -250,6 +250,7 @@ struct CombatContext {
     combat::Random random;
     std::array<std::uint8_t, 3> enemy_tick_bytes {}; // the first counts extra instances of type $FC
     std::uint8_t invincible = 0;
+    std::uint8_t difficulty = 0; // the game options' level, which the handlers' per-level tables take
     std::uint8_t part_flag = 0;
     std::uint16_t enemy_tick_word = 0;
     std::uint8_t combat_paused = 0;

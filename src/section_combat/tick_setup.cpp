@@ -130,6 +130,7 @@ enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_
         .enemy_tick_flag = context.enemy_tick_flag,
         .projectile_damage = context.projectile_damage,
         .sound_event_16 = context.sound_event_16,
+        .difficulty = static_cast<std::uint8_t>(context.difficulty & 3),
     };
     if (context.player_box_off == 0 && context.player_block.player_layer == 0)
         ctx.player_box = player_hit_box(context, x, y, facing_left);

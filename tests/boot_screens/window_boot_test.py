@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The program started with no mode flag boots the whole game in a window: the start-up logo shows its letters,
-then the intro follows."""
+then the intro follows; keys open the title's menu and start a game."""
 
 import os
 import re
@@ -15,6 +15,8 @@ import window_test  # noqa: E402
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
 SUMMARY = re.compile(r"^Game: ticks=(\d+) frame=([0-9a-f]{16}) mode=(\w+)$", re.M)
+# Once a game runs, the line names its stage and the ninja too.
+PLAY_SUMMARY = re.compile(r"^Game: round=(\d-\d) part=(\d+) ticks=(\d+) frame=[0-9a-f]{16} .* mode=(\w+)$", re.M)
 
 
 def shows_letters(rows):
@@ -47,6 +49,21 @@ class WindowBoot(window_test.FolderTest):
         self.assertIsNotNone(summary, out + err)
         self.assertEqual(summary.group(1), "300")
         self.assertEqual(summary.group(3), "Intro")
+
+    def test_keys_open_the_title_menu_and_start_a_game(self):
+        rom = os.path.join(self.folder, "fixture.bin")
+        subprocess.run([FIXTURE_TOOL, rom], check=True)
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "1500"])
+        program.find_window()
+        program.key("Return")      # the logo fades straight to the title
+        time.sleep(3)              # the title's ignored updates and its art's fade-in
+        program.key("Down")        # any key opens the menu, on NEW GAME
+        time.sleep(0.3)
+        program.key("Return")      # the round card, then the game
+        out, err = program.finish()
+        summary = PLAY_SUMMARY.search(out)
+        self.assertIsNotNone(summary, out + err)
+        self.assertEqual(summary.groups(), ("1-1", "0", "1500", "Game"), err)
 
 
 if __name__ == "__main__":

@@ -295,24 +295,28 @@ TEST(Boss5Update, SignalsEveryTickAndTheShake)
 
 TEST(Boss5Update, AllBanksEmptyWaitsAgainAndAgain)
 {
-    Machine m;
-    auto empty = fixture_boss5();
-    for (auto& bank : empty.phase_banks)
-        bank.clear();
-    m.rebuild(empty);
-    m.tick();
-    std::vector<std::uint16_t> phases;
-    for (int i = 0; i < 70; ++i) {
-        phases.push_back(m.core().phase);
+    // 76 hands over to 80, which waits its level's ticks and looks again; the level's two low bits count.
+    for (std::uint8_t difficulty : { 0, 1, 2, 3, 6 }) {
+        Machine m;
+        m.h.ctx.difficulty = difficulty;
+        auto empty = fixture_boss5();
+        for (auto& bank : empty.phase_banks)
+            bank.clear();
+        m.rebuild(empty);
         m.tick();
+        std::vector<std::uint16_t> phases;
+        for (int i = 0; i < 70; ++i) {
+            phases.push_back(m.core().phase);
+            m.tick();
+        }
+        EXPECT_EQ(phases[0], 76);
+        EXPECT_EQ(phases[1], 80);
+        auto const wait = data::WAITS[difficulty & 3];
+        EXPECT_EQ(phases[wait], 80) << int(difficulty);
+        EXPECT_EQ(phases[wait + 1], 76) << int(difficulty);
+        EXPECT_EQ(phases[2 * wait + 2], 76) << int(difficulty);
+        EXPECT_EQ(m.bank(), 1u);
     }
-    // 76 hands over to 80, which waits the easiest level's ticks and looks again.
-    EXPECT_EQ(phases[0], 76);
-    EXPECT_EQ(phases[1], 80);
-    auto const wait = data::WAITS[0];
-    EXPECT_EQ(phases[wait + 1], 76);
-    EXPECT_EQ(phases[2 * wait + 2], 76);
-    EXPECT_EQ(m.bank(), 1u);
 }
 
 TEST(Boss5Update, HopHeightsAndLanding)

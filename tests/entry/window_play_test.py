@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Direct play in a real window: the run ends after exactly the ticks asked for, and keys sent from outside
-through the default keyboard bindings move the ninja and make him jump."""
+through the default keyboard bindings move the ninja, make him jump and pause the game."""
 
 import os
 import re
@@ -82,6 +82,14 @@ class WindowPlay(window_test.FolderTest):
         found, err = self.summary(program)
         self.assertTrue(changed, "the picture above the ninja never changed: " + err)
         self.assertEqual((found.group(4), found.group(6)), ("300", str(START_X)), err)
+
+
+    def test_the_start_key_pauses(self):
+        program = self.play(240)
+        time.sleep(1.0)
+        program.key("Return")
+        found, err = self.summary(program)
+        self.assertEqual((found.group(4), found.group(12)), ("240", "Pause"), err)
 
 
 if __name__ == "__main__":

@@ -103,6 +103,9 @@ TEST(GameOptions, StartRunAppliesTheOptions)
         EXPECT_EQ(game.combat.lives, gd::LEVEL_LIVES[level]);
         EXPECT_EQ(game.combat.health, gd::LEVEL_HEALTH[level]);
         EXPECT_EQ(game.combat.max_health, gd::LEVEL_HEALTH[level]);
+        // The enemies and bosses read the level from the combat state the tick hands them.
+        game.tick(0, 0);
+        EXPECT_EQ(game.combat.difficulty, level);
     }
 }
 

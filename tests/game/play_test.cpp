@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 
 namespace quillon::game {
 namespace {
@@ -116,6 +117,54 @@ TEST(GamePlay, TheEnemiesWakeAndTheirHitsCostHealth)
     EXPECT_TRUE(game.round_damaged);
 }
 
+// Round 1's enemies stand on their feet as tall as the ninja: the standing and the low swing and a star thrown
+// from afar all reach the first one.
+TEST(GamePlay, TheSwordAndAStarReachTheFirstEnemy)
+{
+    struct Case {
+        char const* name;
+        std::int32_t distance;
+        std::uint16_t held;
+    };
+    constexpr std::uint16_t DOWN = button_bit(Button::Down);
+    for (Case const& c : { Case { "standing swing", 28, 0 }, Case { "low swing", 28, DOWN }, Case { "star", 120, 0 } }) {
+        SCOPED_TRACE(c.name);
+        Game game = new_1_1();
+        auto const& ninja = game.combat.slots[0];
+        ASSERT_EQ(game.combat.spawn_records[ninja.spawn_index].type, 0x14);
+        // Walk up until it wakes and stands on the floor, then face it from the case's distance.
+        for (int t = 0; t < 300 && !(ninja.fighting() && ninja.y == 384); ++t)
+            game.tick(t < 120 ? RIGHT : 0, 0);
+        ASSERT_TRUE(ninja.fighting());
+        std::uint16_t const health = ninja.health;
+        game.player.x = (ninja.x - c.distance) * 256;
+        game.player.facing_left = 0;
+        bool hit = false;
+        for (int t = 0; t < 40 && !hit; ++t) {
+            game.tick(c.held | (t < 2 ? B : 0), t == 1 ? B : 0);
+            hit = game.combat.slots[0].health < health;
+        }
+        EXPECT_TRUE(hit);
+    }
+}
+
+// A hurt protects the ninja while his knock-back throws him and for the ticks it asks after that.
+TEST(GamePlay, AHurtProtectsTheNinjaForAWhile)
+{
+    Game game = new_1_1();
+    game.tick(0, 0);
+    std::uint8_t const health = game.combat.health;
+    game.combat.hazard_damage = 2;
+    game.tick(0, 0);
+    ASSERT_EQ(game.combat.health, health - 2);
+    EXPECT_GE(game.combat.invulnerable_timer, 60);
+    for (int t = 0; t < 30; ++t) {
+        game.combat.hazard_damage = 2;
+        game.tick(0, 0);
+    }
+    EXPECT_EQ(game.combat.health, health - 2);
+}
+
 TEST(GamePlay, FallingOutOfViewKillsTheNinja)
 {
     Game game = new_1_1();
@@ -143,26 +192,51 @@ TEST(GamePlay, TheSameInputGivesTheSameGame)
     }
 }
 
-// A copy shares nothing that changes: the original and a copy taken mid-run go on identically.
-TEST(GamePlay, ACopyRunsOnLikeTheOriginal)
+// Plays the walk from tick `from` to `to` on every game given, by ticks or by updates.
+void walk(std::initializer_list<Game*> games, int from, int to, bool updates)
 {
-    Game game = new_1_1();
-    for (int t = 0; t < 300; ++t) {
+    for (int t = from; t < to; ++t) {
         auto const [held, pressed] = walk_jump_attack(t);
-        game.tick(held, pressed);
+        for (Game* game : games) {
+            if (updates)
+                game->update(held, pressed);
+            else
+                game->tick(held, pressed);
+        }
     }
-    Game copy = game;
-    for (int t = 300; t < 600; ++t) {
-        auto const [held, pressed] = walk_jump_attack(t);
-        game.tick(held, pressed);
-        copy.tick(held, pressed);
-    }
+}
+
+void expect_same_game(Game const& copy, Game const& game)
+{
     EXPECT_EQ(copy.player.x, game.player.x);
     EXPECT_EQ(copy.player.y, game.player.y);
     EXPECT_EQ(copy.combat, game.combat);
     EXPECT_EQ(copy.objects, game.objects);
     EXPECT_EQ(copy.run.stats, game.run.stats);
     EXPECT_EQ(picture(copy), picture(game));
+}
+
+// A copy shares nothing that changes: the original and a copy taken mid-run go on identically.
+TEST(GamePlay, ACopyRunsOnLikeTheOriginal)
+{
+    Game game = new_1_1();
+    walk({ &game }, 0, 300, false);
+    Game copy = game;
+    walk({ &game, &copy }, 300, 600, false);
+    expect_same_game(copy, game);
+}
+
+// Taken at tick 500, a copy lives through the death and the respawn that follow like the original: the
+// respawn rebuilds the part's combat in each of them.
+TEST(GamePlay, ACopyRunsOnThroughARespawnLikeTheOriginal)
+{
+    Game game = new_1_1();
+    walk({ &game }, 0, 500, true);
+    Game copy = game;
+    std::uint32_t const deaths = game.run.stats.deaths;
+    walk({ &game, &copy }, 500, 1400, true);
+    ASSERT_GT(game.run.stats.deaths, deaths);
+    expect_same_game(copy, game);
 }
 
 TEST(GamePlay, TheFactoryStartsANewRunAtTheFirstStage)

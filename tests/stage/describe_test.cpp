@@ -10,8 +10,8 @@ namespace quillon::stage {
 namespace {
 
 constexpr char const* STAGE_1_1_PART_0 = R"(Native ROM view - round 1-1 part 0
-Part record $0f01b0: [0000, 0120, 0030, 017f, 0000, 03e8, 017f, 0000, 0120, 0000, 0000, 0000, 0000, 0000, 0000, 0000]
-Parts: 3; special mode Normal; mode flags $0000; runtime flags $0000 (Horizontal, VDP $0B=00); autoscroll $0000 velocity (0, 0)
+Part record $0f01b0: [0000, 0120, 0030, 017f, 0000, 03e8, 017f, 0020, 0120, 0000, 0000, 0000, 0000, 0000, 0000, 0000]
+Parts: 3; special mode Normal; mode flags $0020; runtime flags $0000 (Horizontal, VDP $0B=00); autoscroll $0000 velocity (0, 0)
 Camera start (0, 288), player start (48, 383), exit (1000, 383), bounds CameraBounds { x: (0, 704), y: (0, 288), stride: 32 }
 Layout Rle { start: 984720, end: 985072, truncated: false }: 1024x512 pixels; metatiles $0f0000..$0f0098 (19); collision $0f0098..$0f0198
 Routines: scroll $1e18, plane B $303c, palette $0bc8, animation $0390f4, scenery $0f068c

@@ -114,9 +114,44 @@ struct Pass {
         }
     }
 
+    // One cell row of 8 pixels from pixel `first` on, in screen order.
+    void cell_row(std::uint16_t word, std::int64_t row, std::int64_t first, std::int64_t n, std::uint8_t* out) const
+    {
+        auto const& tile = tile_of(word);
+        std::uint32_t const source_row = (word & 0x1000) ? std::uint32_t(7 - row) : std::uint32_t(row);
+        for (std::int64_t i = 0; i < n; ++i) {
+            std::uint32_t const column = (word & 0x0800) ? std::uint32_t(7 - first - i) : std::uint32_t(first + i);
+            out[i] = tile_pixel(tile, column, source_row);
+        }
+    }
+
+    // Without a column wave the whole line reads one row of cells: a run per cell.
+    template <class Cells>
+    void exact_flat(Cells const& cells, std::int32_t line, std::int64_t h, std::int64_t sy) const
+    {
+        std::int64_t const right = frame.view_right();
+        std::int64_t const cy = floor_div(sy, 8), row = floor_mod(sy, 8);
+        std::array<std::uint8_t, 8> indices;
+        for (std::int64_t x = frame.view_left(); x < right;) {
+            std::int64_t const sx = x + h;
+            std::int64_t const first = floor_mod(sx, 8);
+            std::int64_t const n = std::min(right - x, 8 - first);
+            std::uint16_t const word = cells(floor_div(sx, 8), cy);
+            if (admits(word, filter)) {
+                cell_row(word, row, first, n, indices.data());
+                frame.index_run(std::int32_t(x), line, slot_of(word), std::span(indices.data(), std::size_t(n)));
+            }
+            x += n;
+        }
+    }
+
     template <class Cells>
     void exact(Cells const& cells, std::int32_t line, std::int64_t h, Columns const& columns) const
     {
+        if (std::all_of(columns.begin(), columns.end(), [&](float c) { return c == columns[0]; })) {
+            exact_flat(cells, line, h, line + std::int64_t(columns[0]));
+            return;
+        }
         std::int64_t const right = frame.view_right();
         for (std::int64_t x = frame.view_left(); x < right;) {
             std::int64_t const c = std::clamp<std::int64_t>(floor_div(x, 16), 0, 19);
@@ -125,17 +160,11 @@ struct Pass {
             std::int64_t const n = std::min({right - x, 16 - floor_mod(x, 16), 8 - floor_mod(sx, 8)});
             std::uint16_t const word = cells(floor_div(sx, 8), floor_div(sy, 8));
             if (admits(word, filter)) {
-                auto const& tile = tile_of(word);
                 std::int64_t const first = floor_mod(sx, 8);
                 std::int64_t const row = floor_mod(sy, 8);
-                std::uint32_t const source_row = (word & 0x1000) ? std::uint32_t(7 - row) : std::uint32_t(row);
-                render::Slot const slot = slot_of(word);
-                for (std::int64_t i = 0; i < n; ++i) {
-                    std::uint32_t const column = (word & 0x0800) ? std::uint32_t(7 - first - i) : std::uint32_t(first + i);
-                    std::uint8_t const index = tile_pixel(tile, column, source_row);
-                    if (index != 0)
-                        frame.index_pixel(std::int32_t(x + i), line, slot, index);
-                }
+                std::array<std::uint8_t, 8> indices;
+                cell_row(word, row, first, n, indices.data());
+                frame.index_run(std::int32_t(x), line, slot_of(word), std::span(indices.data(), std::size_t(n)));
             }
             x += n;
         }
