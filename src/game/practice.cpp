@@ -29,16 +29,6 @@ void remove_enemies(Game& game)
     drop_removed(game.combat.combat_objects);
 }
 
-bool reached_finish(Game const& game)
-{
-    auto const [x, y] = game.player.pixel_position();
-    bool const boss = (game.live_part().mode_flags & MODE_BOSS_PART) != 0;
-    bool const past_camera = boss && x >= game.player.camera_x + BOSS_END_OFFSET;
-    if (game.special.kind != special::KIND_NONE)
-        return x >= game.live_part().exit.x - RIDING_END_MARGIN || past_camera;
-    return past_camera;
-}
-
 void overlay_text(Game const& game, render::Frame& frame, std::int32_t x, std::string_view text, render::Color color)
 {
     text::GlyphStyle const style { .color = color };
@@ -50,6 +40,16 @@ void overlay_text(Game const& game, render::Frame& frame, std::int32_t x, std::s
 }
 
 } // namespace
+
+bool explore_finish_reached(Game const& game)
+{
+    auto const [x, y] = game.player.pixel_position();
+    bool const boss = (game.live_part().mode_flags & MODE_BOSS_PART) != 0;
+    bool const past_camera = boss && x >= game.player.camera_x + BOSS_END_OFFSET;
+    if (game.special.kind != special::KIND_NONE)
+        return x >= game.live_part().exit.x - RIDING_END_MARGIN || past_camera;
+    return past_camera;
+}
 
 profile::GhostFrame ghost_frame(Game const& game)
 {
@@ -119,7 +119,7 @@ std::optional<modes::Transition> practice_update(Game& game, std::uint16_t held,
     PracticeRun& attempt = *game.practice_run;
     if (attempt.kind == modes::PracticeKind::Explore) {
         remove_enemies(game);
-        if (!game.death.active && reached_finish(game))
+        if (!game.death.active && explore_finish_reached(game))
             game.requests |= REQUEST_STAGE_FINISHED;
     }
     ++attempt.ticks;

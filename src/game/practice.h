@@ -39,6 +39,9 @@ struct PracticeRun {
 // The player as the ghost records it this update.
 profile::GhostFrame ghost_frame(Game const& game);
 
+// Whether an explore attempt's player has reached the end of the live part.
+bool explore_finish_reached(Game const& game);
+
 // One update of a practice attempt around the game's own; the attempt's end
 // comes back as FinishPractice.
 std::optional<modes::Transition> practice_update(Game& game, std::uint16_t held, std::uint16_t pressed);

@@ -3,7 +3,7 @@
 
 #include "game/mode.h"
 #include "game/practice.h"
-#include "menu/practice_menu.h"
+#include "menu/practice/practice_menu.h"
 #include "modes/host.h"
 #include "render/frame.h"
 
@@ -57,9 +57,8 @@ TEST(Practice, ExploreKeepsOnlyThePickupSchedulerAndEndsAtTheFinish)
     EXPECT_EQ(game.practice_run->ticks, 1u);
     EXPECT_TRUE(game.practice_run->ghost.empty());
 
-    game.player.x = (game.live_part().exit.x - 24) << 8;
-    EXPECT_FALSE(practice_update(game, 0, 0));
-    EXPECT_TRUE(game.requests & REQUEST_STAGE_FINISHED);
+    // The game's own finish bit ends the attempt, completed, on the next update.
+    game.requests |= REQUEST_STAGE_FINISHED;
     auto const end = finished(practice_update(game, 0, 0));
     EXPECT_FALSE(game.practice_run);
     ASSERT_TRUE(end.outcome);
@@ -68,12 +67,31 @@ TEST(Practice, ExploreKeepsOnlyThePickupSchedulerAndEndsAtTheFinish)
     EXPECT_EQ(end.stage, (StageId { 2, 1, 0 }));
 }
 
-TEST(Practice, ExploreWithoutRidingEndsOnlyInABossPart)
+TEST(Practice, WhereAnExploreAttemptFinishes)
 {
-    Game game = attempt({ 1, 1, 0 }, PracticeKind::Explore);
-    game.player.x = (game.live_part().exit.x + 400) << 8;
-    practice_update(game, 0, 0);
-    EXPECT_FALSE(game.requests & REQUEST_STAGE_FINISHED);
+    struct Case {
+        StageId stage;
+        bool boss;
+        std::int32_t x;        // from the part's end, or from the camera in a boss part
+        bool reached;
+    };
+    for (auto const& c : std::vector<Case> {
+             { { 2, 1, 0 }, false, -24, true }, // riding: 24 pixels before the end
+             { { 2, 1, 0 }, false, -25, false },
+             { { 2, 1, 0 }, true, 280, true },  // or past the camera in a boss part
+             { { 1, 1, 0 }, false, 400, false }, // on foot only a boss part ends it
+             { { 1, 1, 0 }, true, 279, false },
+             { { 1, 1, 0 }, true, 280, true },
+         }) {
+        Game game = attempt(c.stage, PracticeKind::Explore);
+        if (c.boss)
+            game.parts[game.stage.part].mode_flags |= MODE_BOSS_PART;
+        game.player.camera_x = 100;
+        std::int32_t const base = c.boss ? game.player.camera_x : game.live_part().exit.x;
+        game.player.x = (base + c.x) << 8;
+        EXPECT_EQ(explore_finish_reached(game), c.reached) << int(c.stage.round) << "-" << int(c.stage.substage) << " "
+                                                           << c.boss << " " << c.x;
+    }
 }
 
 TEST(Practice, ATimeTrialRecordsAGhostFrameEveryUpdate)

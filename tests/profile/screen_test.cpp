@@ -1,4 +1,4 @@
-#include "profile/screen.h"
+#include "profile/screen/profile_screen.h"
 
 #include "fixture/default_fixture.h"
 #include "input/input.h"

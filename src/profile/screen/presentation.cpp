@@ -1,4 +1,4 @@
-#include "profile/presentation.h"
+#include "profile/screen/presentation.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
-#include "profile/screen.h"
+#include "profile/screen/profile_screen.h"
 
 #include "input/input.h"
 #include "profile/achievements.h"
-#include "profile/presentation.h"
+#include "profile/screen/presentation.h"
 #include "render/frame.h"
 #include "text/front_text.h"
 

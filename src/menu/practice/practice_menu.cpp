@@ -1,4 +1,4 @@
-#include "menu/practice_menu.h"
+#include "menu/practice/practice_menu.h"
 
 #include "input/input.h"
 #include "render/frame.h"

@@ -8,7 +8,7 @@
 #include "modes/factory.h"
 #include "modes/mode.h"
 #include "profile/data.h"
-#include "profile/screen.h"
+#include "profile/screen/profile_screen.h"
 #include "stage/parts.h"
 
 #include <cstdint>
