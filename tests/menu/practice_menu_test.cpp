@@ -1,6 +1,7 @@
 #include "menu/practice/practice_menu.h"
 
 #include "fixture/default_fixture.h"
+#include "title/front_menus.h"
 #include "input/input.h"
 #include "render/frame.h"
 
@@ -18,6 +19,8 @@ using modes::PracticeKind;
 
 namespace {
 
+using front_menus_test::context;
+
 constexpr std::uint16_t DOWN = button_bit(Button::Down);
 constexpr std::uint16_t UP = button_bit(Button::Up);
 constexpr std::uint16_t A = button_bit(Button::A);
@@ -27,29 +30,10 @@ constexpr std::uint16_t START = button_bit(Button::Start);
 constexpr render::Color TEXT { 220, 224, 232 };
 constexpr render::Color LOCKED { 128, 140, 160 };
 
-class Title final : public modes::Mode {
-public:
-    std::optional<modes::Transition> update(std::uint16_t, std::uint16_t) override { return std::nullopt; }
-    void draw(render::Frame&) override { }
-    std::string_view name() const override { return "Title"; }
-    std::optional<game_types::GameOptions> options() const override { return std::nullopt; }
-    void set_options(game_types::GameOptions const&) override { }
-    void take_sound_commands(std::vector<std::uint8_t>&) override { }
-};
-
-modes::SceneContext context()
-{
-    auto made = modes::SceneContext::create(fixture::default_fixture());
-    EXPECT_TRUE(made) << made.error();
-    return made ? std::move(*made) : modes::SceneContext {};
-}
-
 PracticeMenu practice(profile::Data profile, PracticeKind kind = PracticeKind::Unchosen,
                   std::optional<stage::StageId> stage = {}, std::string message = {})
 {
-    auto scenes = std::make_shared<modes::SceneBuilders>();
-    scenes->title_with_menu = [](modes::SceneContext) -> modes::ModePtr { return std::make_unique<Title>(); };
-    return PracticeMenu(context(), std::move(profile), kind, stage, std::move(message), scenes);
+    return PracticeMenu(context(), std::move(profile), kind, stage, std::move(message), front_menus_test::builders());
 }
 
 profile::Data completed(std::initializer_list<char const*> keys)

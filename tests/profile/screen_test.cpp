@@ -1,6 +1,7 @@
 #include "profile/screen/profile_screen.h"
 
 #include "fixture/default_fixture.h"
+#include "title/front_menus.h"
 #include "input/input.h"
 #include "profile/achievements.h"
 #include "render/frame.h"
@@ -18,6 +19,8 @@ using input::button_bit;
 
 namespace {
 
+using front_menus_test::context;
+
 constexpr std::uint16_t LEFT = button_bit(Button::Left);
 constexpr std::uint16_t RIGHT = button_bit(Button::Right);
 constexpr std::uint16_t DOWN = button_bit(Button::Down);
@@ -25,34 +28,9 @@ constexpr std::uint16_t UP = button_bit(Button::Up);
 constexpr std::uint16_t B = button_bit(Button::B);
 constexpr std::uint16_t START = button_bit(Button::Start);
 
-modes::SceneContext context()
-{
-    auto made = modes::SceneContext::create(fixture::default_fixture());
-    EXPECT_TRUE(made) << made.error();
-    return made ? std::move(*made) : modes::SceneContext {};
-}
-
-// A title that the screen leaves for, known by its name.
-class Title final : public modes::Mode {
-public:
-    std::optional<modes::Transition> update(std::uint16_t, std::uint16_t) override { return std::nullopt; }
-    void draw(render::Frame&) override { }
-    std::string_view name() const override { return "Title"; }
-    std::optional<game_types::GameOptions> options() const override { return std::nullopt; }
-    void set_options(game_types::GameOptions const&) override { }
-    void take_sound_commands(std::vector<std::uint8_t>&) override { }
-};
-
-std::shared_ptr<modes::SceneBuilders const> scenes()
-{
-    auto b = std::make_shared<modes::SceneBuilders>();
-    b->title_with_menu = [](modes::SceneContext) -> modes::ModePtr { return std::make_unique<Title>(); };
-    return b;
-}
-
 ProfileScreen screen(Data profile, ProfilePage page, std::string notice = {})
 {
-    return ProfileScreen(context(), std::move(profile), std::move(notice), page, scenes());
+    return ProfileScreen(context(), std::move(profile), std::move(notice), page, front_menus_test::builders());
 }
 
 Data unlocked(std::initializer_list<std::uint64_t> indices)
