@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     desktop.run = [&hooks](auto const& config, auto rom, auto& scene, auto& frame, auto* soundtrack) {
         quillon::loop::Hooks run_hooks = hooks;
         run_hooks.play = scene.play_host();
+        run_hooks.make_tools = [&scene](std::span<uint8_t const> rom) { return scene.make_tools(rom); };
         return quillon::desktop::run(config, rom, scene, frame, soundtrack, run_hooks);
     };
     return quillon::entry::main(arguments, std::cout, std::cerr, desktop);

@@ -3,6 +3,7 @@
 #include "boot_screens/factories.h"
 #include "boot_screens/orvo_logo.h"
 #include "demo/demo.h"
+#include "devtools/replay/replay.h"
 #include "game/builders.h"
 #include "game/mode.h"
 #include "game/screens.h"
@@ -159,6 +160,7 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     game::add_game(builders);
     game::add_practice(builders);
     auto const screens = game_screens(builders);
+    devtools::replay::add_resume(builders, screens);
     game::use_screens(builders, screens);
     demo::add_attract_demo(builders);
     PlayRun play;
@@ -166,6 +168,7 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     game::attach_screens(start.get(), screens);
     play.host = std::make_unique<modes::Modes>(std::move(start), *builders);
     play.scenes = std::move(builders);
+    play.screens = screens;
     return Scene(std::move(play));
 }
 

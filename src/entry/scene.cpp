@@ -1,5 +1,7 @@
 #include "entry/scene.h"
 
+#include "devtools/replay/tools.h"
+
 #include "game/mode.h"
 #include "loop/sound_tick.h"
 #include "render/frame.h"
@@ -151,6 +153,14 @@ void Scene::sound_signal(uint8_t signal)
 {
     if (auto* run = std::get_if<PlayRun>(&m_scene))
         run->host->sound_signal(signal);
+}
+
+std::unique_ptr<loop::Tools> Scene::make_tools(std::span<uint8_t const> rom)
+{
+    auto* run = std::get_if<PlayRun>(&m_scene);
+    if (!run)
+        return nullptr;
+    return std::make_unique<devtools::replay::DevTools>(rom, devtools::replay::PlayKit { run->scenes, run->screens });
 }
 
 loop::PlayHost* Scene::play_host()

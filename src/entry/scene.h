@@ -26,6 +26,8 @@ namespace quillon::entry {
 struct PlayRun {
     std::unique_ptr<modes::Modes> host;
     std::shared_ptr<modes::SceneBuilders const> scenes;
+    // The screens its games hand over to, for the games the dev tools build.
+    std::shared_ptr<game::GameScreens const> screens;
     // The host's sound bytes of one tick, reused.
     std::vector<uint8_t> sounds;
 };
@@ -46,6 +48,7 @@ public:
     void queue_sounds(loop::TickSound& sound) override;
     void sound_signal(uint8_t signal) override;
     loop::PlayHost* play_host() override;
+    std::unique_ptr<loop::Tools> make_tools(std::span<uint8_t const> rom) override;
 
     EngineDemo const* engine_demo() const { return std::get_if<EngineDemo>(&m_scene); }
     viewer::scene::StageScene const* viewer() const { return std::get_if<viewer::scene::StageScene>(&m_scene); }

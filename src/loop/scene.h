@@ -4,6 +4,7 @@
 // host. The entry builds the concrete scene; the loops need only these operations.
 
 #include "input/input.h"
+#include "loop/hooks.h"
 
 #include <cstdint>
 
@@ -36,6 +37,8 @@ public:
     virtual void sound_signal(uint8_t) { }
     // The mode host of a play run, for the window loop's hooks.
     virtual PlayHost* play_host() { return nullptr; }
+    // The dev tools of a play run over `rom`; none elsewhere.
+    virtual std::unique_ptr<Tools> make_tools(std::span<uint8_t const>) { return nullptr; }
 
 protected:
     Scene() = default;

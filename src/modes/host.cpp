@@ -330,7 +330,11 @@ void Modes::checkpoint()
         return;
     }
     auto const rom = game->rom() ? rom::RomBytes(*game->rom()) : rom::RomBytes {};
-    store_saved_run(m_saved_run, game->capture_save("Continue"), devtools::rom_identity(rom));
+    devtools::SaveState state = game->capture_save("Continue");
+    // The journal is what a restarted program rebuilds the game from.
+    if (m_journal)
+        state.history = m_journal;
+    store_saved_run(m_saved_run, std::move(state), devtools::rom_identity(rom));
 }
 
 RunningGame* Modes::game_mut()

@@ -45,6 +45,8 @@ public:
     RunningGame const* game() const;
     // The game for a change from outside its rules: taints the run first.
     RunningGame* game_mut();
+    // The game for a change that is tainted and journaled on its own (dev tools, replays).
+    RunningGame* game_untainted() { return m_mode->game_mut(); }
     double volume_scale() const;
     void sound_signal(std::uint8_t signal);
     // Bytes left by replaced modes first, then the current mode's; appended to `out`.
