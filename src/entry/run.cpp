@@ -13,6 +13,8 @@
 #include "round_screens/round_screen.h"
 #include "options/options_screen.h"
 #include "title/title.h"
+#include "menu/practice/practice_menu.h"
+#include "profile/screen/profile_screen.h"
 #include "core/sample_rate.h"
 #include "entry/engine_demo.h"
 #include "entry/headless.h"
@@ -154,7 +156,10 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     boot_screens::add_boot_screens(builders);
     title::add_title(builders);
     options::add_options_screen(builders);
+    profile::add_profile_screen(builders);
+    menu::add_practice_menu(builders);
     game::add_game(builders);
+    game::add_practice(builders);
     auto const screens = game_screens(builders);
     devtools::replay::add_resume(builders, screens);
     game::use_screens(builders, screens);

@@ -55,6 +55,24 @@ struct Painter {
                                          wrap32(std::int64_t(y) - camera_y), facing, exchange);
     }
 
+    // The raced best of a time trial, under the player, where it was this many updates in.
+    void ghost() const
+    {
+        auto const& attempt = game.practice_run;
+        if (!attempt || !attempt->race || attempt->ticks >= attempt->race->frames.size())
+            return;
+        profile::GhostFrame const& shown = attempt->race->frames[attempt->ticks];
+        if (shown.part != game.stage.part)
+            return;
+        Painter ghostly = *this;
+        ghostly.lines.fill(render::PaletteRef::fixed(ghost_palette()));
+        if (shown.mount)
+            if (auto const* mount = frame_art(*shown.mount))
+                ghostly.player_frame(*mount, shown.x, shown.y, false, 1);
+        if (auto const* art = frame_art(shown.frame))
+            ghostly.player_frame(*art, shown.x, shown.y, shown.mirrored);
+    }
+
     player_assets::PlayerFrame const* frame_art(std::uint64_t id) const
     {
         auto const& frames = game.player_assets->frames;
@@ -175,8 +193,10 @@ void Game::draw(render::Frame& frame) const
             if (ninjutsu_fx)
                 ninjutsu_fx::draw_special_effects(*ninjutsu_fx, frame, paint.lines, paint.camera_x, paint.camera_y);
         }
-        if (pass == PLAYER_PASS)
+        if (pass == PLAYER_PASS) {
+            paint.ghost();
             paint.player();
+        }
     }
     std::uint32_t const pass_sprites = frame.sprite_count();
 
@@ -207,6 +227,7 @@ void Game::draw(render::Frame& frame) const
                                   options.shurikens == MELEE_ONLY_ROW };
     hud::draw_hud(*hud, frame, values);
 
+    draw_practice_overlay(*this, frame);
     if (fade_in.running())
         frame.fade(fade_of(fade_in));
     if (death_fade.running())

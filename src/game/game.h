@@ -19,6 +19,7 @@
 #include "profile/data.h"
 #include "section_combat/context.h"
 #include "special/state.h"
+#include "game/practice.h"
 #include "stage_objects/objects.h"
 #include "stage/data.h"
 #include "stage/parts.h"
@@ -180,6 +181,9 @@ public:
     Result<Game> advance_stage(StageId next) const;
     // Part 0 of this substage again, after a game over.
     Result<Game> continue_game() const;
+    // Turns a game fresh from load_stage into a practice attempt.
+    void start_practice(modes::SceneContext const& context, modes::PracticeKind kind,
+                        std::optional<profile::Record> best);
 
     // One update of the game as a mode: fades, game over, pause and the tick.
     std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed);
@@ -306,6 +310,8 @@ public:
     std::shared_ptr<GameScreens const> screens;
     // A stage advance inside a tick that failed: the run cannot go on.
     std::optional<std::string> failure;
+    // Set while the game is a practice attempt.
+    std::optional<PracticeRun> practice_run;
 
 private:
     Game() = default;

@@ -253,6 +253,7 @@ void Game::carry_session_into(Game& next) const
     next.continues_left = continues_left;
     next.demo_counter = demo_counter;
     next.top_score = std::max(top_score, combat.score);
+    next.practice_run = practice_run;
 }
 
 Result<Game> Game::advance_stage(StageId next) const

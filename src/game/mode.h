@@ -33,9 +33,18 @@ public:
     void play_music(std::uint8_t music) override { m_game.play_music(music); }
     std::uint16_t shuriken_stock() const override { return m_game.combat.shurikens; }
     std::uint16_t starting_shurikens() const override;
-    // Practice attempts are not built yet: a game is never one.
-    bool is_practice_attempt() const override { return false; }
-    void invalidate_practice() override { }
+    bool is_practice_attempt() const override { return m_game.practice_run.has_value(); }
+    void invalidate_practice() override
+    {
+        if (m_game.practice_run)
+            m_game.practice_run->valid = false;
+    }
+    std::optional<modes::Transition> quit_practice() override
+    {
+        if (!m_game.practice_run)
+            return std::nullopt;
+        return finish_practice(m_game, false);
+    }
     bool over_for_good() const override { return m_game.game_over && m_game.continues_left == 0; }
     bool set_view_width(std::uint16_t width) override;
     // The journal that makes a history is the host's; the game gives none.
@@ -52,7 +61,8 @@ public:
 
     std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed) override
     {
-        return m_session.game().update(held, pressed);
+        Game& game = m_session.game();
+        return game.practice_run ? practice_update(game, held, pressed) : game.update(held, pressed);
     }
     void draw(render::Frame& frame) override { m_session.game().draw(frame); }
     std::string_view name() const override { return "Game"; }

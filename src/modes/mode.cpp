@@ -43,4 +43,6 @@ void set_held_options(Mode* held, game_types::GameOptions const& options)
         game->set_options(options);
 }
 
+std::optional<Transition> RunningGame::quit_practice() { return std::nullopt; }
+
 } // namespace quillon::modes

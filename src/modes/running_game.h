@@ -23,6 +23,8 @@ namespace quillon::modes {
 
 using SharedRom = std::shared_ptr<rom::RomImage const>;
 
+struct Transition;
+
 class RunningGame {
 public:
     virtual ~RunningGame() = default;
@@ -57,6 +59,9 @@ public:
     virtual bool is_practice_attempt() const = 0;
     // The attempt's time may no longer be recorded.
     virtual void invalidate_practice() = 0;
+    // A practice attempt's end, not completed (quit from the pause screen);
+    // none for any other game.
+    virtual std::optional<Transition> quit_practice();
     // Game over with no continue left: the saved run goes.
     virtual bool over_for_good() const = 0;
 

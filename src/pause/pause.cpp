@@ -131,6 +131,8 @@ void Pause::step_choice(std::uint16_t buttons)
 std::optional<modes::Transition> Pause::quit()
 {
     m_sounds.push_back(STOP_ALL_SOUND);
+    if (modes::RunningGame* attempt = game_mut(); attempt && attempt->is_practice_attempt())
+        return attempt->quit_practice();
     modes::RunningGame const* running = game();
     if (!running || !m_scenes || !m_scenes->title_with_menu)
         return std::nullopt;
