@@ -24,6 +24,22 @@ constexpr uint16_t button_bit(Button button) { return static_cast<uint16_t>(1u <
 
 constexpr uint16_t ALL_BUTTONS_MASK = 0x0FFF;
 
+// Each button as its bit of a held or pressed word, for screens that test those words.
+namespace mask {
+inline constexpr uint16_t LEFT = button_bit(Button::Left);
+inline constexpr uint16_t RIGHT = button_bit(Button::Right);
+inline constexpr uint16_t UP = button_bit(Button::Up);
+inline constexpr uint16_t DOWN = button_bit(Button::Down);
+inline constexpr uint16_t C = button_bit(Button::C);
+inline constexpr uint16_t B = button_bit(Button::B);
+inline constexpr uint16_t START = button_bit(Button::Start);
+inline constexpr uint16_t A = button_bit(Button::A);
+inline constexpr uint16_t X = button_bit(Button::X);
+inline constexpr uint16_t Y = button_bit(Button::Y);
+inline constexpr uint16_t Z = button_bit(Button::Z);
+inline constexpr uint16_t MODE = button_bit(Button::Mode);
+} // namespace mask
+
 // One tick's input: the buttons held now and those newly pressed since the last tick.
 struct Input {
     uint16_t held = 0;

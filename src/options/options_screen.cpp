@@ -14,17 +14,8 @@ namespace {
 using input::Button;
 using input::button_bit;
 
-constexpr std::uint16_t LEFT = button_bit(Button::Left);
-constexpr std::uint16_t RIGHT = button_bit(Button::Right);
-constexpr std::uint16_t UP = button_bit(Button::Up);
-constexpr std::uint16_t DOWN = button_bit(Button::Down);
+using namespace input::mask;
 constexpr std::uint16_t DIRECTIONS = LEFT | RIGHT | UP | DOWN;
-constexpr std::uint16_t A = button_bit(Button::A);
-constexpr std::uint16_t B = button_bit(Button::B);
-constexpr std::uint16_t C = button_bit(Button::C);
-constexpr std::uint16_t START = button_bit(Button::Start);
-constexpr std::uint16_t X = button_bit(Button::X);
-constexpr std::uint16_t Y = button_bit(Button::Y);
 
 constexpr auto TO_TITLE = static_cast<std::uint8_t>(modes::SceneRequest::Title);
 constexpr std::uint8_t STOP_ALL = 0xFF;

@@ -4,6 +4,7 @@
 #include "render/frame.h"
 #include "rom/reader.h"
 #include "text/front_text.h"
+#include "text/menu_colours.h"
 
 #include <fmt/format.h>
 
@@ -16,17 +17,11 @@ using input::Button;
 using input::button_bit;
 using modes::PracticeKind;
 
-constexpr std::uint16_t UP = button_bit(Button::Up);
-constexpr std::uint16_t DOWN = button_bit(Button::Down);
-constexpr std::uint16_t A = button_bit(Button::A);
-constexpr std::uint16_t B = button_bit(Button::B);
-constexpr std::uint16_t C = button_bit(Button::C);
-constexpr std::uint16_t START = button_bit(Button::Start);
-constexpr std::uint16_t MODE = button_bit(Button::Mode);
+using namespace input::mask;
 
-constexpr render::Color BACKGROUND { 8, 12, 24 };
-constexpr render::Color GOLD { 255, 210, 100 };
-constexpr render::Color TEXT { 220, 224, 232 };
+constexpr render::Color BACKGROUND = text::MENU_PANEL;
+constexpr render::Color GOLD = text::MENU_GOLD;
+constexpr render::Color TEXT = text::MENU_TEXT;
 constexpr render::Color HIGHLIGHT { 48, 56, 80 };
 constexpr render::Color LOCKED { 128, 140, 160 };
 

@@ -5,6 +5,7 @@
 #include "profile/screen/presentation.h"
 #include "render/frame.h"
 #include "text/front_text.h"
+#include "text/menu_colours.h"
 
 #include <fmt/format.h>
 
@@ -18,20 +19,12 @@ namespace {
 using input::Button;
 using input::button_bit;
 
-constexpr std::uint16_t LEFT = button_bit(Button::Left);
-constexpr std::uint16_t RIGHT = button_bit(Button::Right);
-constexpr std::uint16_t UP = button_bit(Button::Up);
-constexpr std::uint16_t DOWN = button_bit(Button::Down);
-constexpr std::uint16_t A = button_bit(Button::A);
-constexpr std::uint16_t B = button_bit(Button::B);
-constexpr std::uint16_t C = button_bit(Button::C);
-constexpr std::uint16_t START = button_bit(Button::Start);
-constexpr std::uint16_t MODE = button_bit(Button::Mode);
+using namespace input::mask;
 
-constexpr render::Color BACKGROUND { 8, 12, 24 };
-constexpr render::Color GOLD { 255, 210, 100 };
-constexpr render::Color LIGHT { 220, 224, 232 };
-constexpr render::Color GREY { 164, 176, 196 };
+constexpr render::Color BACKGROUND = text::MENU_PANEL;
+constexpr render::Color GOLD = text::MENU_GOLD;
+constexpr render::Color LIGHT = text::MENU_TEXT;
+constexpr render::Color GREY = text::MENU_DIM;
 constexpr render::Color HIGHLIGHT { 48, 56, 80 };
 constexpr render::Color TAB { 18, 24, 40 };
 constexpr render::Color PANEL { 12, 18, 32 };
