@@ -129,7 +129,7 @@ struct Painter {
             return;
         auto const [x, y] = p.pixel_position();
         frame.mark_high_sprites(game.combat.player_block.player_layer != 0);
-        if (!always && game.special.kind == special::KIND_HORSE)
+        if (!always && game.special.kind == riding::KIND_HORSE)
             if (auto const* horse = frame_art(game.special.mount_frame))
                 player_frame(*horse, x, y, false, 1);
         bool const still = state == 47 && p.animation.anim_pos <= 255 && !(flags & 3);

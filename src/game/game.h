@@ -18,7 +18,7 @@
 #include "player_assets/assets.h"
 #include "profile/data.h"
 #include "section_combat/context.h"
-#include "special/state.h"
+#include "riding/state.h"
 #include "game/practice.h"
 #include "stage_objects/objects.h"
 #include "stage/data.h"
@@ -263,7 +263,7 @@ public:
     section_combat::CombatContext combat;
     viewer::scene::StageScene scene;
     DeathState death;
-    special::SpecialState special;
+    riding::SpecialState special;
     // A running ninjutsu; while it exists it decides whether play runs.
     std::optional<ninjutsu_fx::NinjutsuFx> ninjutsu_fx;
     std::vector<game_types::GameSignal> deferred_signals;

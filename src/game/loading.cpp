@@ -136,7 +136,7 @@ Result<Game> Game::load_stage(SharedRom shared_rom, StageId stage)
     game.player.on_ground = live_assets.floor_above(part.player_start.x, part.player_start.y + 1);
     game.player.camera_x = part.camera_start.x;
     game.player.camera_y = part.camera_start.y;
-    game.special = TRY(special::load_special_mode(rom, stage, part, game.player));
+    game.special = TRY(riding::load_special_mode(rom, stage, part, game.player));
     game.autoscroll = make_autoscroll(part.words[13], game.player.camera_x, game.player.camera_y);
 
     game.scene = viewer::scene::StageScene::make(std::move(live_assets), 0);

@@ -225,7 +225,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
     bool const down = held & button_bit(Button::Down);
     section_combat::ContextCombatLink link(combat);
     if (death.active) {
-        special::RideOutcome const outcome = special.tick_dying(held, pressed, player, combat, link);
+        riding::RideOutcome const outcome = special.tick_dying(held, pressed, player, combat, link);
         signals(outcome.signals);
         request_sounds(outcome.sounds);
         sound_cues(pressed);
@@ -240,8 +240,8 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
         section_combat::nearest_target_distance(combat, px, py, player.facing_left != 0));
     std::uint16_t const shurikens_before = combat.shurikens;
     auto const thrown_before = combat.attack_count;
-    special::RideOutcome const outcome = special.tick(held, pressed, player, combat, link);
-    if (outcome.cast != special::NO_CAST)
+    riding::RideOutcome const outcome = special.tick(held, pressed, player, combat, link);
+    if (outcome.cast != riding::NO_CAST)
         start_ninjutsu(outcome.cast);
     signals(outcome.signals);
     if (outcome.hit) {

@@ -46,7 +46,7 @@ bool explore_finish_reached(Game const& game)
     auto const [x, y] = game.player.pixel_position();
     bool const boss = (game.live_part().mode_flags & MODE_BOSS_PART) != 0;
     bool const past_camera = boss && x >= game.player.camera_x + BOSS_END_OFFSET;
-    if (game.special.kind != special::KIND_NONE)
+    if (game.special.kind != riding::KIND_NONE)
         return x >= game.live_part().exit.x - RIDING_END_MARGIN || past_camera;
     return past_camera;
 }
@@ -62,7 +62,7 @@ profile::GhostFrame ghost_frame(Game const& game)
                                 .y = y,
                                 .frame = still ? STANDING_FRAME : static_cast<std::uint16_t>(player.animation.frame),
                                 .mirrored = player.facing_left != 0 };
-    if (game.special.kind == special::KIND_HORSE)
+    if (game.special.kind == riding::KIND_HORSE)
         frame.mount = static_cast<std::uint16_t>(game.special.mount_frame);
     return frame;
 }

@@ -115,7 +115,7 @@ void Game::renew_part_records()
     if (!door)
         stop("validated door script");
     door_sequence = *door;
-    auto riding = special::load_special_mode(rom_bytes(), stage, part, player);
+    auto riding = riding::load_special_mode(rom_bytes(), stage, part, player);
     if (!riding)
         stop("previously validated section");
     special = std::move(*riding);

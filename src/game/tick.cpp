@@ -168,7 +168,7 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
     std::uint16_t const no_start = static_cast<std::uint16_t>(~button_bit(Button::Start));
     held &= no_start;
     pressed &= no_start;
-    if (special.kind == special::KIND_NONE)
+    if (special.kind == riding::KIND_NONE)
         on_foot(held, pressed, casting);
     else
         riding(held, pressed);

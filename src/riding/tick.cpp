@@ -1,4 +1,4 @@
-#include "special/state.h"
+#include "riding/state.h"
 
 #include "input/input.h"
 #include "section_combat/context.h"
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace quillon::special {
+namespace quillon::riding {
 namespace {
 
 using input::Button;
@@ -591,4 +591,4 @@ RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, 
     return std::move(r.out);
 }
 
-} // namespace quillon::special
+} // namespace quillon::riding

@@ -1,10 +1,10 @@
-#include "special/state.h"
+#include "riding/state.h"
 
 #include "rom/reader.h"
 
 #include <algorithm>
 
-namespace quillon::special {
+namespace quillon::riding {
 namespace {
 
 constexpr std::uint64_t ANIM_HORSE_ATTACK = 49;
@@ -190,4 +190,4 @@ std::uint64_t riding_frame(player_animation::PlayerTables const& tables, Special
     return frame;
 }
 
-} // namespace quillon::special
+} // namespace quillon::riding

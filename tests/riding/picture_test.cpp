@@ -1,4 +1,4 @@
-#include "special/state.h"
+#include "riding/state.h"
 
 #include "assets/stage_assets.h"
 #include "fixture/default_fixture.h"
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::special {
+namespace quillon::riding {
 namespace {
 
 using fixture::default_fixture;
@@ -65,4 +65,4 @@ TEST(RidingPicture, RiderOnTheHorseAndTheBoard)
 }
 
 } // namespace
-} // namespace quillon::special
+} // namespace quillon::riding

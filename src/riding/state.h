@@ -21,7 +21,7 @@ struct CombatContext;
 class ContextCombatLink;
 }
 
-namespace quillon::special {
+namespace quillon::riding {
 
 inline constexpr std::uint8_t KIND_SURF = 0;
 inline constexpr std::uint8_t KIND_HORSE = 1;
@@ -167,4 +167,4 @@ Result<std::vector<std::uint32_t>> read_cue_positions(rom::RomBytes rom, std::ui
 std::uint64_t riding_frame(player_animation::PlayerTables const& tables, SpecialState const& state,
                            movement::player::Player& player, std::int32_t d);
 
-} // namespace quillon::special
+} // namespace quillon::riding

@@ -106,7 +106,7 @@ bool Game::pay_mijin_price()
     combat.shield_hits = 0;
     combat.health = 0;
     show_scene_palettes(0);
-    bool const board = special.kind != special::KIND_NONE && (special.surf & 1);
+    bool const board = special.kind != riding::KIND_NONE && (special.surf & 1);
     std::uint8_t const kind = board ? 30 : 42;
     player.animation.anim = Anim { kind };
     player.animation.anim_pos = 32;
@@ -121,7 +121,7 @@ bool Game::special_step()
         return false;
     ninjutsu_fx::NinjutsuFx fx = std::move(*ninjutsu_fx);
     ninjutsu_fx.reset();
-    bool const riding = special.kind != special::KIND_NONE;
+    bool const riding = special.kind != riding::KIND_NONE;
 
     if (fx.finished) {
         show_scene_palettes(0);
@@ -133,7 +133,7 @@ bool Game::special_step()
             ++player.tick_count;
             combat.invulnerable_timer = RIDING_PROTECTION;
             if (special.tables)
-                special::riding_frame(*special.tables, special, player, 0);
+                riding::riding_frame(*special.tables, special, player, 0);
             player.animation.anim = Anim { static_cast<std::uint8_t>(48 + 8 * special.surf + 3 * special.airborne) };
             player.animation.anim_pos = 0;
             player.animation.finished = 0;

@@ -1,4 +1,4 @@
-#include "special/state.h"
+#include "riding/state.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/player_data.h"
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::special {
+namespace quillon::riding {
 namespace {
 
 using fixture::default_fixture;
@@ -388,4 +388,4 @@ TEST(RidingTick, NoRidingModeDoesNothing)
 }
 
 } // namespace
-} // namespace quillon::special
+} // namespace quillon::riding

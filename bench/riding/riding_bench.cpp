@@ -2,7 +2,7 @@
 #include "input/input.h"
 #include "section_combat/context.h"
 #include "section_combat/player_link.h"
-#include "special/state.h"
+#include "riding/state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@ void riding_tick(benchmark::State& state, stage::StageId id)
     auto part = stage::read_stage_parts(rom, id.round_index(), id.substage_index()).value().at(0);
     part.words[13] = 0x0305;
     auto player = movement::player::Player::make(200, 300);
-    auto ride = special::load_special_mode(rom, id, part, player).value();
+    auto ride = riding::load_special_mode(rom, id, part, player).value();
     section_combat::CombatContext combat;
     combat.health = combat.max_health = 4;
     section_combat::ContextCombatLink link(combat);

@@ -1,4 +1,4 @@
-#include "special/state.h"
+#include "riding/state.h"
 
 #include "fixture/player_data.h"
 #include "fixture/riding_data.h"
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::special {
+namespace quillon::riding {
 namespace {
 
 using fixture::default_fixture;
@@ -207,4 +207,4 @@ TEST(RidingFrame, RiderPoseByState)
 }
 
 } // namespace
-} // namespace quillon::special
+} // namespace quillon::riding
