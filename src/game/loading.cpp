@@ -223,9 +223,11 @@ void Game::apply_shuriken_options()
     bool const melee_only = options.shurikens == MELEE_ONLY_ROW;
     combat.melee_only = melee_only;
     combat.infinite_stars = options.infinite && !melee_only;
-    if (melee_only)
+    objects.melee_only = melee_only;
+    if (melee_only) {
         combat.shurikens = 0;
-    else if (options.infinite)
+        std::erase_if(objects.pickups, [](stage_objects::Pickup const& p) { return p.item <= 1; });
+    } else if (options.infinite)
         combat.shurikens = INFINITE_SHURIKENS;
 }
 
