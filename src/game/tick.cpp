@@ -159,6 +159,7 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
         return;
     combat.invincible = options.invincible;
     combat.difficulty = options.level & 3;
+    collect_targets();
     scene.tick_effects();
     request_sounds(scene.sound_queue);
     scene.sound_queue.clear();
@@ -174,11 +175,33 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
         riding(held, pressed);
 }
 
+// The item boxes standing in the part: the player slashes at them rather than throw.
+void Game::collect_targets()
+{
+    combat.aux_pairs.clear();
+    for (stage_objects::StageDevice const& device : objects.devices)
+        if (device.kind == stage_objects::ITEM_BOX && device.param <= 0xFF && device.solid)
+            combat.aux_pairs.push_back({ device.x, device.y, device.layer });
+}
+
+// What the combat counted during the tick goes into the run's statistics.
+void Game::take_combat_counts()
+{
+    run.stats.shurikens += combat.attack_count;
+    combat.attack_count = 0;
+    run.stats.ninjutsu += combat.ninjutsu_bytes[0];
+    combat.ninjutsu_bytes[0] = 0;
+    // Only a tracked fight remembers Mijin; an idle tracker must stay idle.
+    if (run.fight.fight_state != profile::FightTracker::IDLE && combat.ninjutsu_bytes[1])
+        run.fight.fight_state |= profile::FightTracker::MIJIN_USED;
+}
+
 void Game::close_tick(bool held_tick)
 {
     apply_shuriken_options();
     if (!held_tick && !death.active)
         door_sequence_step();
+    take_combat_counts();
     track_fight();
     test_candidates();
     record_stage_result();
