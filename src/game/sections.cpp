@@ -101,6 +101,7 @@ void Game::reset_part_state()
 {
     run.fight = profile::FightTracker {};
     run.fight_evaluated = false;
+    ninjutsu_fx.reset();
     camera_pan = CameraPan {};
     death = DeathState {};
     hold_ticks = 0;
