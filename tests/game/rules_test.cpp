@@ -7,7 +7,9 @@
 #include "input/input.h"
 #include "support.h"
 #include "fixture/default_fixture.h"
+#include "fixture/variant.h"
 #include "rom_regions/regions.h"
+#include "stage/parts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,31 @@ TEST(GamePartChanges, AContinueLeavesThePracticeAttemptBehind)
     auto advanced = game.advance_stage({ 1, 2, 0 });
     ASSERT_TRUE(advanced) << advanced.error();
     EXPECT_TRUE(advanced->practice_run);
+}
+
+// The tick's own advance from the end of 1-1 into 1-2: the same music plays
+// on without a command, other music is handed out first.
+TEST(GameAdvance, IntoTheNextSubstageTheSameMusicPlaysOn)
+{
+    // Music rows: odd substages read the round's row 8 bytes early.
+    std::uint64_t const row_1_1_part_2 = stage::PART_MUSIC_ROWS + 16 + 2 - 8;
+    std::uint64_t const row_1_2_part_0 = stage::PART_MUSIC_ROWS + 16;
+    std::uint8_t const row = fixture::default_fixture()[row_1_1_part_2];
+    for (bool const same : { true, false }) {
+        fixture::Variant variant;
+        variant.byte(row_1_2_part_0, static_cast<std::uint8_t>(same ? row : row + 1)).forged();
+        auto game = Game::load_stage(std::make_shared<rom::RomImage const>(variant.bytes), { 1, 1, 2 });
+        ASSERT_TRUE(game) << game.error();
+        game->start_run({});
+        std::uint8_t const music = game->current_music;
+        take_sounds(*game);
+        game->requests = REQUEST_STAGE_FINISHED;
+        game->update(0, 0);
+        ASSERT_EQ(game->stage, (StageId { 1, 2, 0 }));
+        ASSERT_EQ(game->current_music == music, same);
+        std::vector<std::uint8_t> const expected = same ? std::vector<std::uint8_t> {} : std::vector { game->current_music };
+        EXPECT_EQ(take_sounds(*game), expected) << (same ? "same music" : "other music");
+    }
 }
 
 std::vector<std::uint8_t> pickup_kinds(Game const& game)
