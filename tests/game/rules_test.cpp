@@ -75,6 +75,31 @@ TEST(GameAdvance, IntoTheNextSubstageTheSameMusicPlaysOn)
     }
 }
 
+// A part taken for a door or a walk-on in an attempt without enemies keeps
+// only the pickup scheduler (type $40); a time trial keeps everything.
+TEST(GamePartChanges, AnAttemptWithoutEnemiesTakesItsPartsWithoutThem)
+{
+    auto types = [](section_combat::CombatContext const& combat) {
+        std::vector<std::uint16_t> out;
+        for (auto const& slot : combat.slots)
+            out.push_back(combat.spawn_records.at(slot.spawn_index).type);
+        return out;
+    };
+    Game const fresh = loaded({ 1, 1, 0 });
+    ASSERT_TRUE(fresh.section_combat[1]);
+    std::vector<std::uint16_t> const all = types(*fresh.section_combat[1]);
+    ASSERT_TRUE(std::ranges::any_of(all, [](std::uint16_t type) { return type != 0x40; }));
+    for (auto const kind : { modes::PracticeKind::Explore, modes::PracticeKind::TimeTrial }) {
+        Game game = fresh;
+        game.practice_run = PracticeRun { .kind = kind };
+        std::vector<std::uint16_t> kept = types(game.take_section(1).combat);
+        if (kind == modes::PracticeKind::TimeTrial)
+            EXPECT_EQ(kept, all);
+        else
+            EXPECT_TRUE(std::ranges::all_of(kept, [](std::uint16_t type) { return type == 0x40; }));
+    }
+}
+
 std::vector<std::uint8_t> pickup_kinds(Game const& game)
 {
     std::vector<std::uint8_t> kinds;
