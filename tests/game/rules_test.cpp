@@ -1,6 +1,7 @@
-// What a part change, a continue and the melee-only rule leave behind, the
-// item boxes an attack measures, and boss plane patches that the cartridge
-// cannot serve.
+// Rules of the running game that reach across its parts: what a part change,
+// an advance or a continue keeps, the melee-only rule, the item boxes an attack
+// measures, the run's statistics, a mid-boss met on the horse, and boss plane
+// patches that the cartridge cannot serve.
 
 #include "game/game.h"
 
@@ -98,6 +99,34 @@ TEST(GamePartChanges, AnAttemptWithoutEnemiesTakesItsPartsWithoutThem)
         else
             EXPECT_TRUE(std::ranges::all_of(kept, [](std::uint16_t type) { return type == 0x40; }));
     }
+}
+
+// The round-2 mid-boss, met on the horse, starts its fight with a signal that
+// stops the horse's run.
+TEST(GameRiding, AMidBossFightStopsTheRun)
+{
+    Game game = loaded({ 2, 1, 0 });
+    game.start_run({});
+    ASSERT_EQ(game.special.kind, riding::KIND_HORSE);
+    game.special.auto_run = 1;
+    Game const kite_stage = loaded({ 2, 2, 1 });
+    auto const& records = kite_stage.combat.spawn_records;
+    auto found = std::ranges::find_if(records, [](combat::SpawnRecord const& r) { return r.type == 0x1C; });
+    ASSERT_NE(found, records.end());
+    combat::SpawnRecord rider = *found;
+    rider.x = game.player.camera_x + 200;
+    rider.y = game.player.camera_y + 120;
+    enemies::EnemySlot slot;
+    slot.spawn_index = game.combat.spawn_records.size();
+    game.combat.spawn_records.push_back(rider);
+    slot.x = rider.x;
+    slot.y = rider.y;
+    slot.state = enemies::STATE_ACTIVE;
+    slot.health = 10;
+    game.combat.slots.push_back(slot);
+    for (int t = 0; t < 5 && game.special.auto_run; ++t)
+        game.tick(0, 0);
+    EXPECT_FALSE(game.special.auto_run);
 }
 
 std::vector<std::uint8_t> pickup_kinds(Game const& game)
