@@ -235,8 +235,6 @@ public:
     void sound_cues(std::uint16_t pressed);
     // The water splashes of the player's terrain events; the events are used up.
     void splash_terrain_events();
-    // The stage targets the combat measures the player's reach by.
-    void collect_targets();
 
     // Ninjutsu: true when normal play runs on this tick.
     bool special_step();
@@ -255,7 +253,6 @@ public:
     // Run record.
     void count_hits(std::span<section_combat::HitEntry const> hits);
     void count_run_ticks();
-    void take_combat_counts();
     void start_fight();
     void track_fight();
     void test_candidates();

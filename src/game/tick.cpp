@@ -143,6 +143,17 @@ bool Game::serve_requests()
     return game_complete || game_over;
 }
 
+// The item boxes on screen are what a sword can reach besides enemies: the
+// player's attack measures them to choose between slash and throw.
+static void collect_targets(Game& game)
+{
+    auto& targets = game.combat.aux_pairs;
+    targets.clear();
+    for (stage_objects::StageDevice const& device : game.objects.devices)
+        if (device.kind == stage_objects::ITEM_BOX && device.param <= 0xFF && !device.off_screen)
+            targets.push_back({ device.x, device.y, device.layer });
+}
+
 void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
 {
     if (fade_in.running() && ++fade_in.counter >= FADE_LAST)
@@ -159,7 +170,7 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
         return;
     combat.invincible = options.invincible;
     combat.difficulty = options.level & 3;
-    collect_targets();
+    collect_targets(*this);
     scene.tick_effects();
     request_sounds(scene.sound_queue);
     scene.sound_queue.clear();
@@ -175,33 +186,17 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
         riding(held, pressed);
 }
 
-// The item boxes standing in the part: the player slashes at them rather than throw.
-void Game::collect_targets()
-{
-    combat.aux_pairs.clear();
-    for (stage_objects::StageDevice const& device : objects.devices)
-        if (device.kind == stage_objects::ITEM_BOX && device.param <= 0xFF && device.solid)
-            combat.aux_pairs.push_back({ device.x, device.y, device.layer });
-}
-
-// What the combat counted during the tick goes into the run's statistics.
-void Game::take_combat_counts()
-{
-    run.stats.shurikens += combat.attack_count;
-    combat.attack_count = 0;
-    run.stats.ninjutsu += combat.ninjutsu_bytes[0];
-    combat.ninjutsu_bytes[0] = 0;
-    // Only a tracked fight remembers Mijin; an idle tracker must stay idle.
-    if (run.fight.fight_state != profile::FightTracker::IDLE && combat.ninjutsu_bytes[1])
-        run.fight.fight_state |= profile::FightTracker::MIJIN_USED;
-}
-
 void Game::close_tick(bool held_tick)
 {
     apply_shuriken_options();
     if (!held_tick && !death.active)
         door_sequence_step();
-    take_combat_counts();
+    // What the combat counted this tick outside its outcomes (the stars thrown,
+    // the screen attacks' hits) goes into the run's statistics.
+    run.stats.shurikens += combat.attack_count;
+    combat.attack_count = 0;
+    count_hits(combat.aux_words);
+    combat.aux_words.clear();
     track_fight();
     test_candidates();
     record_stage_result();

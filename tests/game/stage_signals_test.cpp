@@ -220,29 +220,6 @@ TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
     EXPECT_FALSE(still.autoscroll.running) << "a part without autoscroll does not start one";
 }
 
-TEST(GameTargets, StandingItemBoxesAreTheStageTargets)
-{
-    using stage_objects::StageDevice;
-    Game game = quiet_game();
-    auto device = [](std::uint16_t kind, std::int32_t x, std::uint16_t param, std::uint8_t solid, std::uint8_t layer) {
-        StageDevice d;
-        d.kind = kind;
-        d.x = x;
-        d.y = 370;
-        d.param = param;
-        d.solid = solid;
-        d.layer = layer;
-        return d;
-    };
-    game.objects.devices = { device(stage_objects::ITEM_BOX, 540, 5, 1, 0), device(stage_objects::SHUTTLE, 560, 0, 1, 0),
-                             device(stage_objects::ITEM_BOX, 580, 0x102, 0, 0),
-                             device(stage_objects::ITEM_BOX, 610, 7, 1, 1) };
-    game.combat.aux_pairs = { { 1, 2, 0 } };
-    game.collect_targets();
-    EXPECT_EQ(game.combat.aux_pairs,
-              (std::vector<section_combat::StageTarget> { { 540, 370, 0 }, { 610, 370, 1 } }));
-}
-
 TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
 {
     Game game = quiet_game();

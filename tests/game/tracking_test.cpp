@@ -107,34 +107,6 @@ TEST(GameTracking, FightJudgement)
     }
 }
 
-TEST(GameTracking, TheTickTakesTheCombatsCounts)
-{
-    struct Case {
-        char const* name;
-        std::uint8_t fight_state;
-        std::uint8_t mijin;
-        std::uint8_t fight_state_after;
-    };
-    for (Case const& c : {
-             Case { "counts without a fight", FightTracker::IDLE, 0, FightTracker::IDLE },
-             Case { "Mijin leaves an idle tracker idle", FightTracker::IDLE, 1, FightTracker::IDLE },
-             Case { "Mijin marks a tracked fight", FightTracker::TRACKING, 1, FightTracker::MIJIN_USED },
-         }) {
-        Game game = loaded({ 1, 1, 0 });
-        game.run.stats.shurikens = 4;
-        game.run.stats.ninjutsu = 1;
-        game.run.fight.fight_state = c.fight_state;
-        game.combat.attack_count = 3;
-        game.combat.ninjutsu_bytes = { 2, c.mijin };
-        game.tick(0, 0);
-        EXPECT_EQ(game.run.stats.shurikens, 7u) << c.name;
-        EXPECT_EQ(game.run.stats.ninjutsu, 3u) << c.name;
-        EXPECT_EQ(game.combat.attack_count, 0u) << c.name;
-        EXPECT_EQ(game.combat.ninjutsu_bytes[0], 0) << c.name;
-        EXPECT_EQ(game.run.fight.fight_state, c.fight_state_after) << c.name;
-    }
-}
-
 TEST(GameTracking, HitsCountAndMarkTheFight)
 {
     Game game = loaded({ 1, 1, 0 });
