@@ -27,6 +27,7 @@ constexpr std::uint16_t CONTACT_DAMAGE = 1;
 constexpr std::uint16_t THROW_MOMENT = 0x980;
 constexpr std::uint16_t NINJUTSU_PROTECTION = 65;
 constexpr std::uint8_t SPLASH_SPOT = 22;
+constexpr std::uint8_t EVENT_JUMP = 1;
 
 // The hit the combat settled, as the player's tick reads it. The source word
 // keeps its kind in the low byte and the striker's x in the high half.
@@ -203,6 +204,12 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     combat.weapon_sounds.clear();
 
     splash_terrain_events();
+    // The squat that starts a jump kicks up a puff, unless the door sequence holds the player.
+    if (player.squat_started && !(door_sequence.variant != DOOR_NONE && door_sequence.step == 0)) {
+        event_sound(EVENT_JUMP);
+        auto const [x, y] = player.pixel_position();
+        section_combat::spawn_ambient_puff(combat, x, y - 16);
+    }
 
     if (player.animation.anim == Anim { 24 } && player.animation.anim_pos == THROW_MOMENT)
         section_combat::request_player_throw(combat);

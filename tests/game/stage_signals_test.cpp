@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "sound_ids/sound_ids.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,36 @@ TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
         EXPECT_EQ(made.timer, game.combat.tables.drip.op_22d9c) << i;
     }
     EXPECT_TRUE(game.player.terrain_events.empty());
+}
+
+TEST(GameJump, TheSquatBeforeAJumpSoundsAndPuffs)
+{
+    Game game = loaded({ 1, 1, 0 });
+    game.start_run(game.options);
+    for (int t = 0; t < 30; ++t)
+        game.tick(0, 0);
+    ASSERT_TRUE(game.player.on_ground);
+    std::uint8_t const jump = sound_ids::event_sound_id(game.rom_bytes(), 1).value();
+    std::uint16_t const puff = game.combat.tables.data_036878.front();
+    auto puffs = [&] {
+        return std::ranges::count_if(game.combat.ambient_objects,
+                                     [&](combat::AmbientObject const& o) { return o.mapping == puff; });
+    };
+    (void)take_sounds(game);
+    std::ptrdiff_t const before = puffs();
+    auto const [x, y] = game.player.pixel_position();
+    game.tick(0x10, 0x10);
+    ASSERT_EQ(puffs(), before + 1);
+    auto const& made = game.combat.ambient_objects.back();
+    EXPECT_EQ(made.x, x);
+    EXPECT_LE(made.y, y - 16);
+    EXPECT_GE(made.y, y - 17) << "it rises a pixel a tick";
+    auto const sounds = take_sounds(game);
+    EXPECT_EQ(std::ranges::count(sounds, jump), 1);
+    for (int t = 0; t < 8; ++t) {
+        game.tick(0x10, 0);
+        EXPECT_EQ(std::ranges::count(take_sounds(game), jump), 0) << "one jump, one sound; tick " << t;
+    }
 }
 
 } // namespace
