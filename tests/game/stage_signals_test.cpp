@@ -62,6 +62,29 @@ TEST(GameStageSignals, PickupRequests)
     }
 }
 
+TEST(GameStageSignals, RequestsOutliveADoorARespawnAndAnAdvance)
+{
+    std::vector const requests { GameSignal::block_edit(40, 70, 3), GameSignal::pin_device(0, 0, 0, 0, 0) };
+    auto raised = [&] {
+        Game game = quiet_game();
+        game.signals(requests);
+        return game;
+    };
+    Game door = raised();
+    door.pending_door = 1;
+    door.enter_door();
+    EXPECT_EQ(door.deferred_signals, requests) << "door";
+
+    Game respawn = raised();
+    respawn.combat.lives = 2;
+    respawn.restart_section();
+    EXPECT_EQ(respawn.deferred_signals, requests) << "respawn";
+
+    auto advanced = raised().advance_stage({ 1, 2, 0 });
+    ASSERT_TRUE(advanced) << advanced.error();
+    EXPECT_EQ(advanced->deferred_signals, requests) << "advance";
+}
+
 TEST(GameStageSignals, PinRequestsPlaceAndRemoveThePlatforms)
 {
     Game game = quiet_game();
