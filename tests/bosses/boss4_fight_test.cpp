@@ -259,10 +259,14 @@ TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch)
 {
     Arena a;
     a.run(1);
-    auto f = a.fight();
+    // The fixture's shells drift down into the water before their launch; this pattern holds its shell level.
+    auto params = fixture_boss4();
+    auto& r = params.gun_patterns[0][1];
+    r.w14 = 4;
+    r.w18 = 0;
+    boss4::Fight f { params, a.h.ctx, a.slot };
     f.fire_gun(0, 1);
     ASSERT_EQ(a.h.objects.size(), 1u);
-    auto const& r = fixture_boss4().gun_patterns[0][1];
     EXPECT_EQ(a.h.objects[0].lifetime, boss4::PATTERN_TAG | 1);
     std::vector<std::pair<std::int32_t, std::int32_t>> path;
     for (int t = 0; t < r.w12 + r.w14 + 1; ++t) {
