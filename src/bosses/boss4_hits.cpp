@@ -11,14 +11,10 @@
 
 namespace quillon::bosses::boss4 {
 
-namespace {
-
 using game_types::GameSignal;
 using game_types::PaletteOp;
 namespace ph = phase;
 namespace sc = scratch;
-
-} // namespace
 
 // The slot's health is only a sensor: it is reset every hit so the engine's
 // own defeat test fires only for the core, whose true health it mirrors.

@@ -5,6 +5,7 @@
 #include "enemies/spawners.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace quillon::bosses::boss4 {
@@ -35,6 +36,51 @@ std::int32_t toward(std::int32_t v, std::int32_t target, std::int32_t n)
     return v;
 }
 
+// The phase table, one row a phase number (0, 4 ... 136): the phase a row
+// turns into before its step (the aliases become the phase they stand for in
+// the same tick) and the step. Any other phase number ends the fight.
+struct PhaseRow {
+    std::uint16_t becomes;
+    void (Fight::*step)();
+};
+constexpr std::array<PhaseRow, 35> PHASE_TABLE { {
+    { ph::START, &Fight::start },
+    { ph::INTRO, &Fight::intro },
+    { ph::ADVANCE, &Fight::advance },
+    { ph::BOW_GUN, &Fight::bow_gun },
+    { ph::BACK_OFF, &Fight::back_off },
+    { ph::DECK_SALVO, &Fight::deck_salvo },
+    { ph::LUNGE, &Fight::lunge },
+    { ph::RETURN, &Fight::return_home }, // 28, an alias of 32
+    { ph::RETURN, &Fight::return_home },
+    { ph::CHARGE, &Fight::charge },
+    { ph::COOL_DOWN, &Fight::cool_down },
+    { ph::HULL_WRECK, &Fight::hull_wreck },
+    { ph::WRECK_RISE, &Fight::wreck_rise },
+    { ph::GUN_AIM, &Fight::gun_aim },
+    { ph::GUN_FIRE, &Fight::gun_fire },
+    { ph::SETTLE, &Fight::settle_or_withdraw },
+    { ph::GUN_SALVO, &Fight::gun_salvo },
+    { ph::SINK, &Fight::sink },
+    { ph::SALVO2, &Fight::gun_salvo }, // 72 and 76, aliases of 80
+    { ph::SALVO2, &Fight::gun_salvo },
+    { ph::SALVO2, &Fight::gun_salvo },
+    { ph::BOMBING, &Fight::bombing }, // 84, an alias of 88
+    { ph::BOMBING, &Fight::bombing },
+    { ph::WITHDRAW, &Fight::settle_or_withdraw },
+    { ph::RAM_APPROACH, &Fight::ram_approach }, // 96, an alias of 100
+    { ph::RAM_APPROACH, &Fight::ram_approach },
+    { ph::CLAW_STRIKE, &Fight::claw_strike },
+    { ph::RAM, &Fight::ram },
+    { ph::BACK_WATER, &Fight::back_water },
+    { ph::RAM_SHORT_A, &Fight::ram_short },
+    { ph::RAM_SHORT_B, &Fight::ram_short },
+    { ph::CORE_CHARGE, &Fight::core_charge },
+    { ph::CORE_SURGE, &Fight::core_surge },
+    { ph::SINKING, &Fight::sinking },
+    { ph::END, &Fight::end_fight },
+} };
+
 } // namespace
 
 bool Fight::waited() const
@@ -45,78 +91,11 @@ bool Fight::waited() const
 
 void Fight::phase_step()
 {
-    switch (slot.phase) {
-    case ph::START:
-        return start();
-    case ph::INTRO:
-        return intro();
-    case ph::ADVANCE:
-        return advance();
-    case ph::BOW_GUN:
-        return bow_gun();
-    case ph::BACK_OFF:
-        return back_off();
-    case ph::DECK_SALVO:
-        return deck_salvo();
-    case ph::LUNGE:
-        return lunge();
-    case ph::RETURN_ALIAS:
-        slot.phase = ph::RETURN;
-        [[fallthrough]];
-    case ph::RETURN:
-        return return_home();
-    case ph::CHARGE:
-        return charge();
-    case ph::COOL_DOWN:
-        return cool_down();
-    case ph::HULL_WRECK:
-        return hull_wreck();
-    case ph::WRECK_RISE:
-        return wreck_rise();
-    case ph::GUN_AIM:
-        return gun_aim();
-    case ph::GUN_FIRE:
-        return gun_fire();
-    case ph::SETTLE:
-    case ph::WITHDRAW:
-        return settle_or_withdraw();
-    case ph::SALVO2_ALIAS_A:
-    case ph::SALVO2_ALIAS_B:
-        slot.phase = ph::SALVO2;
-        [[fallthrough]];
-    case ph::GUN_SALVO:
-    case ph::SALVO2:
-        return gun_salvo();
-    case ph::SINK:
-        return sink();
-    case ph::BOMBING_ALIAS:
-        slot.phase = ph::BOMBING;
-        [[fallthrough]];
-    case ph::BOMBING:
-        return bombing();
-    case ph::RAM_ALIAS:
-        slot.phase = ph::RAM_APPROACH;
-        [[fallthrough]];
-    case ph::RAM_APPROACH:
-        return ram_approach();
-    case ph::CLAW_STRIKE:
-        return claw_strike();
-    case ph::RAM:
-        return ram();
-    case ph::BACK_WATER:
-        return back_water();
-    case ph::RAM_SHORT_A:
-    case ph::RAM_SHORT_B:
-        return ram_short();
-    case ph::CORE_CHARGE:
-        return core_charge();
-    case ph::CORE_SURGE:
-        return core_surge();
-    case ph::SINKING:
-        return sinking();
-    default:
-        return end_fight();
-    }
+    std::size_t const row = slot.phase / 4u;
+    if (slot.phase % 4 != 0 || row >= PHASE_TABLE.size()) return end_fight();
+    auto const& [becomes, step] = PHASE_TABLE[row];
+    slot.phase = becomes;
+    (this->*step)();
 }
 
 void Fight::start()

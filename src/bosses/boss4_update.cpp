@@ -13,14 +13,9 @@ namespace quillon::bosses {
 
 namespace boss4 {
 
-namespace {
-
 using combat::AmbientObject;
 using game_types::GameSignal;
 namespace ph = phase;
-namespace sc = scratch;
-
-} // namespace
 
 bool Fight::defeat_completed() const
 {
