@@ -87,6 +87,9 @@ void Game::enemy_step(bool down_held)
     combat.view_max_x = static_cast<std::int32_t>(
         std::min<std::int64_t>(scene.assets.data.width_px(), std::int64_t { greatest } + 320));
     publish_player_to_combat(down_held);
+    // A mid-boss waits for this: the pan has stopped on the part's arena.
+    combat.enemy_tick_word
+        = static_cast<std::uint16_t>((combat.enemy_tick_word & 0xFF00) | (camera_pan.state == PAN_ARRIVED ? 1 : 0));
     mirror.on = false;
     mirror.aux = false;
     auto const [px, py] = player.pixel_position();
