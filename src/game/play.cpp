@@ -93,6 +93,10 @@ void Game::enemy_step(bool down_held)
     auto const [px, py] = player.pixel_position();
     auto outcome = section_combat::enemy_update_tick(combat, px, py, player.facing_left != 0, player.camera_x,
                                                      player.camera_y, scene.assets, true);
+    // A mid-boss fight starting on a riding stage stops the mount's run.
+    if (special.kind != riding::KIND_NONE
+        && std::ranges::find(outcome.signals, game_types::GameSignal::fight_start()) != outcome.signals.end())
+        special.auto_run = 0;
     take_outcome(outcome);
 }
 
