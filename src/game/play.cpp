@@ -39,7 +39,6 @@ movement::player::PlayerContact player_contact(section_combat::CombatOutcome con
     contact.source_flag = static_cast<std::uint8_t>(outcome.hit_code != 0);
     contact.source_x = static_cast<std::int32_t>(static_cast<std::uint32_t>(outcome.hit_source >> 32));
     contact.strength = outcome.hit_damage;
-    contact.forced_control = outcome.player_effect;
     return contact;
 }
 
@@ -88,6 +87,9 @@ void Game::enemy_step(bool down_held)
     combat.view_max_x = static_cast<std::int32_t>(
         std::min<std::int64_t>(scene.assets.data.width_px(), std::int64_t { greatest } + 320));
     publish_player_to_combat(down_held);
+    // A mid-boss waits for this: the pan has stopped on the part's arena.
+    combat.enemy_tick_word
+        = static_cast<std::uint16_t>((combat.enemy_tick_word & 0xFF00) | (camera_pan.state == PAN_ARRIVED ? 1 : 0));
     mirror.on = false;
     mirror.aux = false;
     auto const [px, py] = player.pixel_position();
@@ -168,7 +170,9 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     combat.player_input = held;
     std::uint8_t const sequence
         = door_sequence.variant == DOOR_NONE ? 0 : (door_sequence.step == 0 ? 6 : 2 * door_sequence.variant + 3);
-    (void)camera_lock(sequence, 0);
+    // The lock reaches the player with or without a hit: a handler's lock walks him on while nothing touches him.
+    movement::player::PlayerContact contact = player_contact(hits);
+    contact.forced_control = camera_lock(sequence, hits.player_effect);
 
     combat.queued_hit = static_cast<std::uint32_t>(
         section_combat::nearest_target_distance(combat, px, py, player.facing_left != 0));
@@ -180,7 +184,7 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     std::vector<movement::player::TerrainDevice> const devices = objects.terrain_devices();
     movement::player::TerrainQuery query { &scene.assets, false, devices, combat.player_block.player_layer };
     std::uint32_t const shurikens_before = combat.shurikens;
-    player.tick_with(*player_assets->tables, held, pressed, query, player_contact(hits), links);
+    player.tick_with(*player_assets->tables, held, pressed, query, contact, links);
     combat.queued_hit.reset();
     // A hurt protects the player for as long as his knock-back asks, held while it throws him.
     if (hits.hurt)
@@ -216,7 +220,7 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     }
     if (!death.active) {
         check_exit();
-        camera_clamp(0);
+        camera_clamp(hits.player_effect);
     }
     enemy_step(down);
     weapon_step();
