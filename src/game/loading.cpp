@@ -278,6 +278,8 @@ Result<Game> Game::advance_stage(StageId next) const
     game.game_over = game_over;
     carry_session_into(game);
     game.extra_life = extra_life;
+    // Requests for the stage objects raised on the last tick reach the new stage.
+    game.deferred_signals = deferred_signals;
     if (same_round) {
         game.round_threw = round_threw;
         game.round_used_ninjutsu = round_used_ninjutsu;

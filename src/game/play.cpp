@@ -26,6 +26,8 @@ namespace {
 constexpr std::uint16_t CONTACT_DAMAGE = 1;
 constexpr std::uint16_t THROW_MOMENT = 0x980;
 constexpr std::uint16_t NINJUTSU_PROTECTION = 65;
+constexpr std::uint8_t SPLASH_SPOT = 22;
+constexpr std::uint8_t EVENT_JUMP = 1;
 
 // The hit the combat settled, as the player's tick reads it. The source word
 // keeps its kind in the low byte and the striker's x in the high half.
@@ -115,21 +117,23 @@ void Game::weapon_step()
     take_outcome(outcome);
 }
 
-void Game::objects_step(std::uint32_t touched)
+// Where the player met water: a splash spot on the 16-pixel row of the event.
+// Entering (2) and leaving (3) the water show the first two spots, a push
+// against a water wall (0 left, 1 right) the last two.
+void Game::splash_terrain_events()
 {
-    objects.melee_only = options.shurikens == MELEE_ONLY_ROW;
-    stage_objects::TickContext context { combat, player, scene.assets, bonus, player.camera_x, player.camera_y,
-                                         combat.tick_count, touched };
-    stage_objects::TickOutcome const outcome = objects.update(context);
-    request_sounds(outcome.sounds);
-    for (stage_objects::BlockWrite const& write : outcome.block_writes)
-        apply_block_edit(write.x, write.y, write.block);
-    if (outcome.player_crushed && !death.active) {
-        combat.health = 0;
-        combat.player_dead = 1;
-        player.animation.anim = Anim { 43 };
-        start_death(43, 0);
+    for (movement::player::TerrainEvent const& event : player.terrain_events) {
+        if (event.kind == 255)
+            break;
+        combat::AmbientObject splash;
+        splash.kind = SPLASH_SPOT;
+        splash.x = event.x;
+        splash.y = event.y & ~15;
+        splash.timer = combat.tables.drip.op_22d9c;
+        splash.step = event.kind == 2 ? 0 : event.kind == 3 ? 1 : static_cast<std::uint8_t>(event.kind | 2);
+        combat.ambient_objects.push_back(splash);
     }
+    player.terrain_events.clear();
 }
 
 void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
@@ -202,8 +206,13 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     request_sounds(combat.weapon_sounds);
     combat.weapon_sounds.clear();
 
-    // The splashes of the terrain events are not drawn yet; the events must not pile up.
-    player.terrain_events.clear();
+    splash_terrain_events();
+    // The squat that starts a jump kicks up a puff, unless the door sequence holds the player.
+    if (player.squat_started && !(door_sequence.variant != DOOR_NONE && door_sequence.step == 0)) {
+        event_sound(EVENT_JUMP);
+        auto const [x, y] = player.pixel_position();
+        section_combat::spawn_ambient_puff(combat, x, y - 16);
+    }
 
     if (player.animation.anim == Anim { 24 } && player.animation.anim_pos == THROW_MOMENT)
         section_combat::request_player_throw(combat);
@@ -218,13 +227,18 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
         publish_camera();
         return;
     }
+    std::uint32_t contact_bits = query.touched;
     if (!death.active) {
-        check_exit();
+        std::uint8_t const part_before = stage.part;
+        // A walk into a part with devices of its own leaves the old part's contacts behind.
+        if (!check_exit() && stage.part != part_before)
+            contact_bits = 0;
         camera_clamp(hits.player_effect);
     }
     enemy_step(down);
+    // The stage objects meet the attacks of this tick, so the weapons step first.
     weapon_step();
-    objects_step(query.touched);
+    stage_signals(contact_bits);
     publish_camera();
 }
 
@@ -239,6 +253,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
         sound_cues(pressed);
         enemy_step(false);
         weapon_step();
+        stage_signals(0);
         publish_camera();
         return;
     }
@@ -273,6 +288,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
     combat.queued_hit.reset();
     enemy_step(down);
     weapon_step();
+    stage_signals(0);
     publish_camera();
 }
 
