@@ -4,14 +4,12 @@
 
 #include "entry/play_program.h"
 
-#include <fmt/format.h>
-
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 namespace {
 
 using quillon::test::PlayProgram;
+using quillon::test::recorded_tape;
 using quillon::test::rows;
 
 // 3-1 part 0's exit lies at x 3280; the exit test takes it 24 pixels either side.
@@ -23,11 +21,9 @@ constexpr int CRITTERS_TO_DEFEAT = 5;
 
 TEST_F(PlayProgram, RecordedTapeLivesThroughRoundThreesCollapseToItsClear)
 {
-    std::ifstream in(QUILLON_TAPES "/round3_collapse.txt");
-    std::ostringstream tape;
-    tape << in.rdbuf();
-    ASSERT_FALSE(tape.str().empty());
-    write("tape.txt", tape.str());
+    auto const tape = recorded_tape("round3_collapse.txt");
+    ASSERT_FALSE(tape.empty());
+    write("tape.txt", tape);
     auto const result = run("--headless --play --rom fx.bin --round 3 --substage 1 --part 0 --input-script tape.txt "
                             "--trace t.csv --frames 2200");
     ASSERT_EQ(result.code, 0) << result.out;
