@@ -81,4 +81,15 @@ inline std::vector<std::vector<std::string>> rows(std::string const& csv)
     return out;
 }
 
+#ifdef QUILLON_TAPES
+// A recorded tape from tests/entry/tapes; empty when it cannot be read.
+inline std::string recorded_tape(std::string const& name)
+{
+    std::ifstream in(std::string(QUILLON_TAPES "/") + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+#endif
+
 } // namespace quillon::test
