@@ -19,20 +19,9 @@ namespace {
 
 constexpr int64_t INT32_LIMIT = std::numeric_limits<int32_t>::max();
 
-// Swaps the nibble order of a word: nibble 7 becomes nibble 0.
-constexpr uint32_t reverse_nibbles(uint32_t word)
-{
-    word = ((word & 0x0F0F0F0F) << 4) | ((word >> 4) & 0x0F0F0F0F);
-    return __builtin_bswap32(word);
-}
-
-// Row r of a tile as a word of eight indices, screen column c in bits 4c..4c+3.
 inline uint32_t tile_row(Tile const& tile, unsigned row, bool mirrored)
 {
-    uint8_t const* bytes = tile.bytes.data() + row * 4;
-    // Big-endian, column 0 in the top nibble: already mirrored.
-    uint32_t const packed = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
-    return mirrored ? packed : reverse_nibbles(packed);
+    return tile_row_indices(tile.bytes, row, mirrored);
 }
 
 // A tile clipped to the frame: columns first_x.. (columns of them), rows first_y..last_y, written natively.
@@ -46,6 +35,19 @@ struct TileSpan {
     bool behind;
 };
 
+// Up to eight packed indices into one row: `pixels` and `high` at its first column.
+inline void write_row_portable(uint32_t packed, unsigned columns, uint32_t base, uint8_t marking, bool behind,
+    uint32_t* pixels, uint8_t* high)
+{
+    // Selects instead of branches: transparent pixels fall in no pattern the predictor could learn.
+    for (unsigned dx = 0; dx < columns; ++dx) {
+        uint32_t const index = (packed >> (4 * dx)) & 15;
+        bool const write = index != 0 && !(behind && high[dx]);
+        pixels[dx] = write ? base + index : pixels[dx];
+        high[dx] = write ? marking : high[dx];
+    }
+}
+
 // `pixels` and `high` point at the first visible pixel of the first visible row.
 void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
 {
@@ -53,21 +55,28 @@ void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, s
         if (!(span.rows & (1u << dy)))
             continue;
         uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
-        // Selects instead of branches: transparent pixels fall in no pattern the predictor could learn.
-        for (unsigned dx = 0; dx < span.columns; ++dx) {
-            uint32_t const index = (packed >> (4 * dx)) & 15;
-            bool const write = index != 0 && !(span.behind && high[dx]);
-            pixels[dx] = write ? span.base + index : pixels[dx];
-            high[dx] = write ? span.marking : high[dx];
-        }
+        write_row_portable(packed, span.columns, span.base, span.marking, span.behind, pixels, high);
     }
 }
 
 #ifdef QUILLON_WIDE
-QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
+QUILLON_WIDE_TARGET inline void write_row_wide(uint32_t packed, __mmask8 visible, __m256i base, __m128i marking,
+    bool behind, uint32_t* pixels, uint8_t* high)
 {
     __m256i const shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    __m256i const nibble = _mm256_set1_epi32(15);
+    __m256i const nibbles = _mm256_srlv_epi32(_mm256_set1_epi32(int(packed)), shifts);
+    __m256i const indices = _mm256_and_si256(nibbles, _mm256_set1_epi32(15));
+    __mmask8 write = _mm256_mask_test_epi32_mask(visible, indices, indices);
+    if (behind) {
+        __m128i const flags = _mm_maskz_loadu_epi8(visible, high);
+        write &= __mmask8(~_mm_test_epi8_mask(flags, flags));
+    }
+    _mm256_mask_storeu_epi32(pixels, write, _mm256_add_epi32(indices, base));
+    _mm_mask_storeu_epi8(high, write, marking);
+}
+
+QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
+{
     __m256i const base = _mm256_set1_epi32(int(span.base));
     __m128i const marking = _mm_set1_epi8(char(span.marking));
     __mmask8 const visible = __mmask8((1u << span.columns) - 1);
@@ -75,15 +84,15 @@ QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, 
         if (!(span.rows & (1u << dy)))
             continue;
         uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
-        __m256i const indices = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(packed)), shifts), nibble);
-        __mmask8 write = _mm256_mask_test_epi32_mask(visible, indices, indices);
-        if (span.behind) {
-            __m128i const flags = _mm_maskz_loadu_epi8(visible, high);
-            write &= __mmask8(~_mm_test_epi8_mask(flags, flags));
-        }
-        _mm256_mask_storeu_epi32(pixels, write, _mm256_add_epi32(indices, base));
-        _mm_mask_storeu_epi8(high, write, marking);
+        write_row_wide(packed, visible, base, marking, span.behind, pixels, high);
     }
+}
+
+QUILLON_WIDE_TARGET void write_run_wide(uint32_t packed, unsigned columns, uint32_t base, uint8_t marking, bool behind,
+    uint32_t* pixels, uint8_t* high)
+{
+    write_row_wide(packed, __mmask8((1u << columns) - 1), _mm256_set1_epi32(int(base)), _mm_set1_epi8(char(marking)),
+        behind, pixels, high);
 }
 #endif
 
@@ -270,27 +279,38 @@ void Frame::index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index)
     write_entry(uint32_t(px), uint32_t(y), slot_entry(slot, index));
 }
 
-void Frame::index_run(int32_t x, int32_t y, Slot slot, std::span<uint8_t const> indices)
+void Frame::index_run(int32_t x, int32_t y, Slot slot, uint32_t packed, uint32_t count)
 {
     if (y < 0 || uint32_t(y) >= HEIGHT)
         return;
     drop_images();
+    count = std::min<uint32_t>(count, 8);
     int64_t const px = int64_t(x) + m_origin_x;
-    std::size_t const first = std::size_t(std::clamp<int64_t>(-px, 0, int64_t(indices.size())));
-    std::size_t const last = std::size_t(std::clamp<int64_t>(int64_t(m_width) - px, 0, int64_t(indices.size())));
-    uint32_t const row = uint32_t(y) * m_width;
-    for (std::size_t i = first; i < last; ++i) {
-        if (indices[i] == 0)
-            continue;
-        uint32_t const x_at = uint32_t(px + int64_t(i));
-        uint32_t const entry = slot_entry(slot, indices[i]);
-        // write_entry's rule, with the row found once.
-        if (row + x_at >= m_end)
-            return;
-        write_native(row + x_at, entry);
-        if (m_hd)
-            apply_hd_step(x_at, uint32_t(y), entry);
+    int64_t const row = int64_t(y) * m_width;
+    int64_t const first = std::clamp<int64_t>(-px, 0, count);
+    // The right edge, and the line clip for a row at or past it.
+    int64_t const last = std::clamp<int64_t>(std::min<int64_t>(m_width, int64_t(m_end) - row) - px, 0, count);
+    if (first >= last)
+        return;
+    uint32_t const base = slot.index * 16;
+    if (m_hd) {
+        for (int64_t i = first; i < last; ++i) {
+            uint32_t const index = (packed >> (4 * i)) & 15;
+            if (index != 0)
+                write_entry(uint32_t(px + i), uint32_t(y), base + index);
+        }
+        return;
     }
+    packed >>= 4 * first;
+    std::size_t const at = std::size_t(row + px + first);
+    unsigned const columns = unsigned(last - first);
+#ifdef QUILLON_WIDE
+    if (wide::enabled()) {
+        write_run_wide(packed, columns, base, uint8_t(m_marking), m_behind, m_pixels.data() + at, m_high.data() + at);
+        return;
+    }
+#endif
+    write_row_portable(packed, columns, base, uint8_t(m_marking), m_behind, m_pixels.data() + at, m_high.data() + at);
 }
 
 void Frame::rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color)

@@ -123,8 +123,9 @@ public:
     void pixel(int32_t x, int32_t y, Color color);
     // Colour `index` of a slot; index 0 is drawn.
     void index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index);
-    // index_pixel for `indices.size()` pixels from (x, y) rightwards; index 0 leaves its pixel alone.
-    void index_run(int32_t x, int32_t y, Slot slot, std::span<uint8_t const> indices);
+    // index_pixel for `count` pixels (at most 8) from (x, y) rightwards, their indices packed four bits each
+    // with the first in the low bits; index 0 leaves its pixel alone.
+    void index_run(int32_t x, int32_t y, Slot slot, uint32_t packed, uint32_t count);
     // A filled rectangle; ignores the clip and the priority marks.
     void rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color);
     void tile(Tile const& tile, PaletteRef const& palette, int32_t x, int32_t y, Flip flip = {});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,63 @@ TEST(FrameDraw, TilesFlipAndClipAgainstTheFrame)
         if (c.probes.empty()) {
             for (uint8_t byte : frame.rgb())
                 ASSERT_EQ(byte, 0) << c.name;
+        }
+    }
+}
+
+TEST(FrameDraw, IndexRunsWriteAsIndexPixelsDo)
+{
+    // Indices 1..7 then a transparent 0, first in the low bits.
+    constexpr uint32_t PACKED = 0x07654321;
+    struct Case {
+        char const* name;
+        int32_t x, y;
+        uint32_t count;
+        std::optional<uint32_t> clip;
+        bool behind;
+    };
+    Case const cases[] = {
+        {"inside", 10, 20, 8, std::nullopt, false},
+        {"part of a run", 10, 20, 3, std::nullopt, false},
+        {"past the left edge", -5, 0, 8, std::nullopt, false},
+        {"past the right edge", 316, 223, 8, std::nullopt, false},
+        {"below the frame", 10, 224, 8, std::nullopt, false},
+        {"on the clipped line", 10, 60, 8, 60, false},
+        {"above the clipped line", 10, 59, 8, 60, false},
+        {"behind high pixels", 0, 5, 8, std::nullopt, true},
+    };
+    for (auto const& c : cases) {
+        render::Frame run, reference;
+        for (render::Frame* frame : {&run, &reference}) {
+            render::Slot const slot = frame->slot(grey_palette(30));
+            frame->mark_high_sprites(true);
+            frame->index_pixel(2, 5, slot, 9);
+            frame->mark_high_sprites(false);
+            frame->clip_lines(c.clip);
+            frame->behind_high_sprites(c.behind);
+        }
+        render::Slot const slot {0};
+        run.index_run(c.x, c.y, slot, PACKED, c.count);
+        for (uint32_t i = 0; i < c.count; ++i) {
+            uint8_t const index = (PACKED >> (4 * i)) & 15;
+            if (index != 0)
+                reference.index_pixel(c.x + int32_t(i), c.y, slot, index);
+        }
+        EXPECT_TRUE(std::ranges::equal(run.pixels(), reference.pixels())) << c.name;
+        EXPECT_TRUE(std::ranges::equal(run.high(), reference.high())) << c.name;
+    }
+}
+
+TEST(FrameDraw, PackedTileRowsReadTheTileInScreenOrder)
+{
+    render::Tile tile;
+    for (std::size_t i = 0; i < tile.bytes.size(); ++i)
+        tile.bytes[i] = uint8_t(i * 37 + 11);
+    for (unsigned row = 0; row < 8; ++row) {
+        for (bool mirrored : {false, true}) {
+            uint32_t const packed = render::tile_row_indices(tile.bytes, row, mirrored);
+            for (unsigned c = 0; c < 8; ++c)
+                EXPECT_EQ((packed >> (4 * c)) & 15, tile.index(mirrored ? 7 - c : c, row)) << row << mirrored << c;
         }
     }
 }

@@ -114,15 +114,11 @@ struct Pass {
         }
     }
 
-    // One cell row of 8 pixels from pixel `first` on, in screen order.
-    void cell_row(std::uint16_t word, std::int64_t row, std::int64_t first, std::int64_t n, std::uint8_t* out) const
+    // Row `row` of a cell's eight pixels in screen order, packed four bits each.
+    std::uint32_t cell_row(std::uint16_t word, std::int64_t row) const
     {
-        auto const& tile = tile_of(word);
         std::uint32_t const source_row = (word & 0x1000) ? std::uint32_t(7 - row) : std::uint32_t(row);
-        for (std::int64_t i = 0; i < n; ++i) {
-            std::uint32_t const column = (word & 0x0800) ? std::uint32_t(7 - first - i) : std::uint32_t(first + i);
-            out[i] = tile_pixel(tile, column, source_row);
-        }
+        return render::tile_row_indices(tile_of(word), source_row, (word & 0x0800) != 0);
     }
 
     // Without a column wave the whole line reads one row of cells: a run per cell.
@@ -131,16 +127,14 @@ struct Pass {
     {
         std::int64_t const right = frame.view_right();
         std::int64_t const cy = floor_div(sy, 8), row = floor_mod(sy, 8);
-        std::array<std::uint8_t, 8> indices;
         for (std::int64_t x = frame.view_left(); x < right;) {
             std::int64_t const sx = x + h;
             std::int64_t const first = floor_mod(sx, 8);
             std::int64_t const n = std::min(right - x, 8 - first);
             std::uint16_t const word = cells(floor_div(sx, 8), cy);
-            if (admits(word, filter)) {
-                cell_row(word, row, first, n, indices.data());
-                frame.index_run(std::int32_t(x), line, slot_of(word), std::span(indices.data(), std::size_t(n)));
-            }
+            if (admits(word, filter))
+                frame.index_run(std::int32_t(x), line, slot_of(word), cell_row(word, row) >> (4 * first),
+                    std::uint32_t(n));
             x += n;
         }
     }
@@ -162,9 +156,8 @@ struct Pass {
             if (admits(word, filter)) {
                 std::int64_t const first = floor_mod(sx, 8);
                 std::int64_t const row = floor_mod(sy, 8);
-                std::array<std::uint8_t, 8> indices;
-                cell_row(word, row, first, n, indices.data());
-                frame.index_run(std::int32_t(x), line, slot_of(word), std::span(indices.data(), std::size_t(n)));
+                frame.index_run(std::int32_t(x), line, slot_of(word), cell_row(word, row) >> (4 * first),
+                    std::uint32_t(n));
             }
             x += n;
         }
