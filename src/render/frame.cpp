@@ -88,11 +88,47 @@ QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, 
     }
 }
 
-QUILLON_WIDE_TARGET void write_run_wide(uint32_t packed, unsigned columns, uint32_t base, uint8_t marking, bool behind,
+#endif
+
+// The columns [first, last) of a run starting at frame column `px` that lie before column `end` and inside the frame.
+struct RunClip {
+    int64_t count, first, last;
+    RunClip(IndexRun const& run, int64_t px, int64_t end)
+        : count(std::min<uint32_t>(run.count, 8))
+        , first(std::clamp<int64_t>(-px, 0, count))
+        , last(std::clamp<int64_t>(end - px, 0, count))
+    {
+    }
+};
+
+// Consecutive runs of one line whose first pixel is at frame column `px`; `pixels` and `high` point at the
+// line's column 0.
+void write_runs_portable(std::span<IndexRun const> runs, int64_t px, int64_t end, uint8_t marking, bool behind,
     uint32_t* pixels, uint8_t* high)
 {
-    write_row_wide(packed, __mmask8((1u << columns) - 1), _mm256_set1_epi32(int(base)), _mm_set1_epi8(char(marking)),
-        behind, pixels, high);
+    for (IndexRun const& run : runs) {
+        RunClip const clip(run, px, end);
+        int64_t const at = px + clip.first;
+        if (clip.first < clip.last && run.packed != 0)
+            write_row_portable(run.packed >> (4 * clip.first), unsigned(clip.last - clip.first), run.slot.index * 16,
+                marking, behind, pixels + at, high + at);
+        px += clip.count;
+    }
+}
+
+#ifdef QUILLON_WIDE
+QUILLON_WIDE_TARGET void write_runs_wide(std::span<IndexRun const> runs, int64_t px, int64_t end, uint8_t marking,
+    bool behind, uint32_t* pixels, uint8_t* high)
+{
+    __m128i const marks = _mm_set1_epi8(char(marking));
+    for (IndexRun const& run : runs) {
+        RunClip const clip(run, px, end);
+        int64_t const at = px + clip.first;
+        if (clip.first < clip.last && run.packed != 0)
+            write_row_wide(run.packed >> (4 * clip.first), __mmask8((1u << (clip.last - clip.first)) - 1),
+                _mm256_set1_epi32(int(run.slot.index * 16)), marks, behind, pixels + at, high + at);
+        px += clip.count;
+    }
 }
 #endif
 
@@ -279,38 +315,37 @@ void Frame::index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index)
     write_entry(uint32_t(px), uint32_t(y), slot_entry(slot, index));
 }
 
-void Frame::index_run(int32_t x, int32_t y, Slot slot, uint32_t packed, uint32_t count)
+void Frame::index_runs(int32_t x, int32_t y, std::span<IndexRun const> runs)
 {
     if (y < 0 || uint32_t(y) >= HEIGHT)
         return;
     drop_images();
-    count = std::min<uint32_t>(count, 8);
-    int64_t const px = int64_t(x) + m_origin_x;
     int64_t const row = int64_t(y) * m_width;
-    int64_t const first = std::clamp<int64_t>(-px, 0, count);
-    // The right edge, and the line clip for a row at or past it.
-    int64_t const last = std::clamp<int64_t>(std::min<int64_t>(m_width, int64_t(m_end) - row) - px, 0, count);
-    if (first >= last)
-        return;
-    uint32_t const base = slot.index * 16;
+    // The right edge, or the line clip for a line at or past it.
+    int64_t const end = std::min<int64_t>(m_width, int64_t(m_end) - row);
+    int64_t const px = int64_t(x) + m_origin_x;
     if (m_hd) {
-        for (int64_t i = first; i < last; ++i) {
-            uint32_t const index = (packed >> (4 * i)) & 15;
-            if (index != 0)
-                write_entry(uint32_t(px + i), uint32_t(y), base + index);
+        int64_t at = px;
+        for (IndexRun const& run : runs) {
+            RunClip const clip(run, at, end);
+            for (int64_t i = clip.first; i < clip.last; ++i) {
+                uint32_t const index = (run.packed >> (4 * i)) & 15;
+                if (index != 0)
+                    write_entry(uint32_t(at + i), uint32_t(y), run.slot.index * 16 + index);
+            }
+            at += clip.count;
         }
         return;
     }
-    packed >>= 4 * first;
-    std::size_t const at = std::size_t(row + px + first);
-    unsigned const columns = unsigned(last - first);
+    uint32_t* const pixels = m_pixels.data() + row;
+    uint8_t* const high = m_high.data() + row;
 #ifdef QUILLON_WIDE
     if (wide::enabled()) {
-        write_run_wide(packed, columns, base, uint8_t(m_marking), m_behind, m_pixels.data() + at, m_high.data() + at);
+        write_runs_wide(runs, px, end, uint8_t(m_marking), m_behind, pixels, high);
         return;
     }
 #endif
-    write_row_portable(packed, columns, base, uint8_t(m_marking), m_behind, m_pixels.data() + at, m_high.data() + at);
+    write_runs_portable(runs, px, end, uint8_t(m_marking), m_behind, pixels, high);
 }
 
 void Frame::rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color)

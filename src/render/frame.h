@@ -48,6 +48,13 @@ struct Sample {
     uint8_t index = 0;
 };
 
+// Up to eight pixels' colour indices in one slot, packed four bits each with the first in the low bits.
+struct IndexRun {
+    uint32_t packed = 0;
+    uint32_t count = 0;
+    Slot slot;
+};
+
 // A visible range of console-screen X: [left, right).
 struct ViewRange {
     int32_t left = 0;
@@ -123,9 +130,8 @@ public:
     void pixel(int32_t x, int32_t y, Color color);
     // Colour `index` of a slot; index 0 is drawn.
     void index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index);
-    // index_pixel for `count` pixels (at most 8) from (x, y) rightwards, their indices packed four bits each
-    // with the first in the low bits; index 0 leaves its pixel alone.
-    void index_run(int32_t x, int32_t y, Slot slot, uint32_t packed, uint32_t count);
+    // index_pixel for consecutive runs of pixels from (x, y) rightwards; index 0 leaves its pixel alone.
+    void index_runs(int32_t x, int32_t y, std::span<IndexRun const> runs);
     // A filled rectangle; ignores the clip and the priority marks.
     void rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color);
     void tile(Tile const& tile, PaletteRef const& palette, int32_t x, int32_t y, Flip flip = {});

@@ -39,8 +39,11 @@ Picture draw_everything(uint32_t width)
         auto const palette = test::grey_palette(uint8_t(random() % 40));
         render::Slot const slot = frame.slot(render::PaletteRef::cram(uint8_t(random() % 4), palette));
         frame.tile_rows(tiles[random() % tiles.size()], slot, x, y, flip, rows);
-        if (n % 3 == 0)
-            frame.index_run(x, y, slot, uint32_t(random()), uint32_t(random() % 9));
+        if (n % 3 == 0) {
+            render::IndexRun const runs[] = {{uint32_t(random()), uint32_t(random() % 9), slot},
+                {uint32_t(random()), uint32_t(random() % 9), slot}};
+            frame.index_runs(x, y, runs);
+        }
         if (n % 50 == 0) {
             frame.filtered_pixel(x, y, {render::Sample {slot, 3}, std::nullopt, render::Sample {slot, 9}, std::nullopt},
                 {0.25f, 0.25f, 0.25f, 0.25f});
