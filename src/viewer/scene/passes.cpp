@@ -193,8 +193,8 @@ struct Pass {
             std::int64_t const sx = x + h;
             std::int64_t const n = std::min({right - x, 16 - floor_mod(x, 16), 8 - floor_mod(sx, 8)});
             std::uint16_t const word = cells(floor_div(sx, 8), floor_div(sy, 8));
-            std::uint32_t const packed = admits(word, filter) ? cell_row(word, floor_mod(sy, 8)) >> (4 * floor_mod(sx, 8)) : 0;
-            line_runs.add(packed, n, slot_of(word));
+            std::uint32_t const row = admits(word, filter) ? cell_row(word, floor_mod(sy, 8)) : 0;
+            line_runs.add(row >> (4 * floor_mod(sx, 8)), n, slot_of(word));
             x += n;
         }
     }
