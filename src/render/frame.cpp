@@ -224,8 +224,20 @@ void Frame::drop_images()
 
 void Frame::clear(Color color)
 {
+    reset();
+    fill(direct(color));
+}
+
+void Frame::clear_backdrop(PaletteRef const& palette, uint8_t index)
+{
+    reset();
+    // The slot is interned after the reset emptied the slot list.
+    fill(slot_entry(slot(palette), index));
+}
+
+void Frame::reset()
+{
     drop_images();
-    std::fill(m_pixels.begin(), m_pixels.end(), direct(color));
     m_slots.clear();
     m_blends.clear();
     m_changes.clear();
@@ -233,16 +245,12 @@ void Frame::clear(Color color)
     m_sat.reset();
     if (m_art.dirty || m_art.bytes + TINT_BYTES * m_art.tints.size() > ART_CACHE_BYTES)
         m_art.reset();
-    if (m_hd) {
-        std::fill(m_hd->pixels.begin(), m_hd->pixels.end(), direct(color));
+    if (m_hd)
         std::fill(m_hd->high.begin(), m_hd->high.end(), uint8_t(0));
-    }
 }
 
-void Frame::clear_backdrop(PaletteRef const& palette, uint8_t index)
+void Frame::fill(uint32_t entry)
 {
-    clear(BLACK);
-    uint32_t const entry = slot_entry(slot(palette), index);
     std::fill(m_pixels.begin(), m_pixels.end(), entry);
     if (m_hd)
         std::fill(m_hd->pixels.begin(), m_hd->pixels.end(), entry);

@@ -214,6 +214,10 @@ public:
     void drop_images();
 
 private:
+    // Everything clear does but the pixels: no slots, blends, changes, priority marks or sprite table.
+    void reset();
+    // Every pixel (and HD texel) set to `entry`.
+    void fill(uint32_t entry);
     void resolve_pixels(std::span<uint32_t const> plane, uint32_t row_width, uint32_t scale, std::vector<uint8_t>& out);
     uint32_t resolve_entry(uint32_t entry, uint32_t limit, uint32_t depth) const;
     void resolve_tints();
