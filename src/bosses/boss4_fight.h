@@ -51,6 +51,14 @@ inline constexpr std::uint16_t PALETTE_BITS = 0x6000;
 inline constexpr std::int32_t WATER_LINE = 456;
 inline constexpr std::int32_t ONE = 0x10000;
 inline constexpr std::uint16_t WHITE = 0x0EEE;
+// The slot's health outside the core's fight: a sensor the hits are measured against.
+inline constexpr std::uint16_t SENSOR_HEALTH = 0x4000;
+
+// A bob word: byte 0 the amplitude, byte 1 the angular speed, both signed.
+inline std::int32_t amplitude(std::int32_t bob)
+{
+    return static_cast<std::int8_t>(bob & 0xFF);
+}
 // Parts are drawn with the boss; the combat drawing leaves kind 37 out of pass 1.
 inline constexpr std::uint8_t PART_PASS = 8;
 

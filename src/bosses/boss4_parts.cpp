@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace quillon::bosses::boss4 {
 
@@ -165,13 +166,26 @@ void Fight::step_parts()
         o.x = slot.x + o.origin_x;
         o.y = slot.y + o.origin_y;
     };
-    auto mapping_contact = [&](AmbientObject const& o) {
+    // The part's box from the mapping table, placed as the part is drawn; none without an entry.
+    auto placed_box = [&](AmbientObject const& o) -> std::optional<combat::HitBox> {
         auto const found = ctx.mappings.find(o.mapping);
-        if (!contact_phase || found == ctx.mappings.end()) return;
+        if (found == ctx.mappings.end()) return std::nullopt;
         auto const box = combat::mapping_box(found->second);
-        contact({ o.x + (o.flip ? -box.dx : box.dx), o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy),
-                    box.half_w, box.half_h },
-            damage, true, o.y);
+        return combat::HitBox { o.x + (o.flip ? -box.dx : box.dx),
+            o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
+    };
+    auto mapping_contact = [&](AmbientObject const& o) {
+        if (!contact_phase) return;
+        if (auto const box = placed_box(o)) contact(*box, damage, true, o.y);
+    };
+    // A claw touches over its contact size, centred where its mapping box is, and never as deck.
+    auto claw_contact = [&](AmbientObject const& o) {
+        if (!contact_phase) return;
+        auto box = placed_box(o);
+        if (!box) return;
+        box->half_w = p.parts.claw_contact_size.half_width;
+        box->half_h = p.parts.claw_contact_size.half_height;
+        contact(*box, p.parts.contact_damage, false, o.y);
     };
     auto links = [&](std::size_t claw) {
         auto const count = std::clamp<std::int64_t>(p.parts.chain_links, 0, 128);
@@ -342,9 +356,7 @@ void Fight::step_parts()
                 break;
             }
             auto& o = ctx.ambient[i];
-            if (o.phase_word < 16 && contact_phase)
-                contact({ o.x, o.y, p.parts.claw_contact_size.half_width, p.parts.claw_contact_size.half_height },
-                    p.parts.contact_damage, false, o.y);
+            if (o.phase_word < 16) claw_contact(o);
             if (part_destroyed(1)) part_hit_flash(o);
             switch (o.phase_word) {
             case 0:

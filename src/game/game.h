@@ -233,6 +233,8 @@ public:
     void start_door_sequence();
     void door_sequence_step();
     void sound_cues(std::uint16_t pressed);
+    // The water splashes of the player's terrain events; the events are used up.
+    void splash_terrain_events();
 
     // Ninjutsu: true when normal play runs on this tick.
     bool special_step();
@@ -240,6 +242,11 @@ public:
 
     // Signals.
     void signals(std::span<game_types::GameSignal const> list);
+    // The stage objects' step, with the devices the player's probes touched (bit n: record n).
+    void stage_signals(std::uint32_t contact_bits);
+    // What the stage objects' update reported, with the block edits of the signals taken before it.
+    void apply_stage_outcome(stage_objects::TickOutcome const& outcome,
+                             std::span<game_types::GameSignal const> deferred);
     void apply_block_edit(std::int32_t x, std::int32_t y, std::uint8_t block);
     void apply_palette_op(game_types::PaletteOp const& op);
 
@@ -330,7 +337,8 @@ private:
     void show_scene_palettes(std::int32_t shake);
     void enemy_step(bool down_held);
     void weapon_step();
-    void objects_step(std::uint32_t touched);
+    void spawn_signal_pickup(game_types::GameSignal const& signal);
+    void step_exit_fade(std::uint16_t exit_word);
     void publish_player_to_combat(bool down_held);
     void take_outcome(section_combat::CombatOutcome const& outcome);
     void start_death(std::uint8_t kind, std::uint16_t timer);

@@ -223,10 +223,14 @@ void Game::apply_shuriken_options()
     bool const melee_only = options.shurikens == MELEE_ONLY_ROW;
     combat.melee_only = melee_only;
     combat.infinite_stars = options.infinite && !melee_only;
-    if (melee_only)
+    objects.melee_only = melee_only;
+    if (melee_only) {
         combat.shurikens = 0;
-    else if (options.infinite)
+        // Shuriken pickups (kinds 0 and 1) already out vanish too.
+        std::erase_if(objects.pickups, [](stage_objects::Pickup const& pickup) { return pickup.item <= 1; });
+    } else if (options.infinite) {
         combat.shurikens = INFINITE_SHURIKENS;
+    }
 }
 
 void Game::check_extra_life()
@@ -274,6 +278,8 @@ Result<Game> Game::advance_stage(StageId next) const
     game.game_over = game_over;
     carry_session_into(game);
     game.extra_life = extra_life;
+    // Requests for the stage objects raised on the last tick reach the new stage.
+    game.deferred_signals = deferred_signals;
     if (same_round) {
         game.round_threw = round_threw;
         game.round_used_ninjutsu = round_used_ninjutsu;
@@ -297,6 +303,8 @@ Result<Game> Game::continue_game() const
     game.round_used_ninjutsu = round_used_ninjutsu;
     game.round_damaged = round_damaged;
     game.combat.ninjutsu_byte = combat.ninjutsu_byte;
+    // A practice attempt ends at its game over; a continue never carries one.
+    game.practice_run.reset();
     game.apply_options();
     return game;
 }

@@ -26,6 +26,8 @@ namespace {
 constexpr std::uint16_t CONTACT_DAMAGE = 1;
 constexpr std::uint16_t THROW_MOMENT = 0x980;
 constexpr std::uint16_t NINJUTSU_PROTECTION = 65;
+constexpr std::uint8_t SPLASH_SPOT = 22;
+constexpr std::uint8_t EVENT_JUMP = 1;
 
 // The hit the combat settled, as the player's tick reads it. The source word
 // keeps its kind in the low byte and the striker's x in the high half.
@@ -39,7 +41,6 @@ movement::player::PlayerContact player_contact(section_combat::CombatOutcome con
     contact.source_flag = static_cast<std::uint8_t>(outcome.hit_code != 0);
     contact.source_x = static_cast<std::int32_t>(static_cast<std::uint32_t>(outcome.hit_source >> 32));
     contact.strength = outcome.hit_damage;
-    contact.forced_control = outcome.player_effect;
     return contact;
 }
 
@@ -88,11 +89,18 @@ void Game::enemy_step(bool down_held)
     combat.view_max_x = static_cast<std::int32_t>(
         std::min<std::int64_t>(scene.assets.data.width_px(), std::int64_t { greatest } + 320));
     publish_player_to_combat(down_held);
+    // A mid-boss waits for this: the pan has stopped on the part's arena.
+    combat.enemy_tick_word
+        = static_cast<std::uint16_t>((combat.enemy_tick_word & 0xFF00) | (camera_pan.state == PAN_ARRIVED ? 1 : 0));
     mirror.on = false;
     mirror.aux = false;
     auto const [px, py] = player.pixel_position();
     auto outcome = section_combat::enemy_update_tick(combat, px, py, player.facing_left != 0, player.camera_x,
                                                      player.camera_y, scene.assets, true);
+    // A mid-boss fight starting on a riding stage stops the mount's run.
+    if (special.kind != riding::KIND_NONE
+        && std::ranges::find(outcome.signals, game_types::GameSignal::fight_start()) != outcome.signals.end())
+        special.auto_run = 0;
     take_outcome(outcome);
 }
 
@@ -109,21 +117,23 @@ void Game::weapon_step()
     take_outcome(outcome);
 }
 
-void Game::objects_step(std::uint32_t touched)
+// Where the player met water: a splash spot on the 16-pixel row of the event.
+// Entering (2) and leaving (3) the water show the first two spots, a push
+// against a water wall (0 left, 1 right) the last two.
+void Game::splash_terrain_events()
 {
-    objects.melee_only = options.shurikens == MELEE_ONLY_ROW;
-    stage_objects::TickContext context { combat, player, scene.assets, bonus, player.camera_x, player.camera_y,
-                                         combat.tick_count, touched };
-    stage_objects::TickOutcome const outcome = objects.update(context);
-    request_sounds(outcome.sounds);
-    for (stage_objects::BlockWrite const& write : outcome.block_writes)
-        apply_block_edit(write.x, write.y, write.block);
-    if (outcome.player_crushed && !death.active) {
-        combat.health = 0;
-        combat.player_dead = 1;
-        player.animation.anim = Anim { 43 };
-        start_death(43, 0);
+    for (movement::player::TerrainEvent const& event : player.terrain_events) {
+        if (event.kind == 255)
+            break;
+        combat::AmbientObject splash;
+        splash.kind = SPLASH_SPOT;
+        splash.x = event.x;
+        splash.y = event.y & ~15;
+        splash.timer = combat.tables.drip.op_22d9c;
+        splash.step = event.kind == 2 ? 0 : event.kind == 3 ? 1 : static_cast<std::uint8_t>(event.kind | 2);
+        combat.ambient_objects.push_back(splash);
     }
+    player.terrain_events.clear();
 }
 
 void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
@@ -164,7 +174,9 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     combat.player_input = held;
     std::uint8_t const sequence
         = door_sequence.variant == DOOR_NONE ? 0 : (door_sequence.step == 0 ? 6 : 2 * door_sequence.variant + 3);
-    (void)camera_lock(sequence, 0);
+    // The lock reaches the player with or without a hit: a handler's lock walks him on while nothing touches him.
+    movement::player::PlayerContact contact = player_contact(hits);
+    contact.forced_control = camera_lock(sequence, hits.player_effect);
 
     combat.queued_hit = static_cast<std::uint32_t>(
         section_combat::nearest_target_distance(combat, px, py, player.facing_left != 0));
@@ -176,7 +188,7 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     std::vector<movement::player::TerrainDevice> const devices = objects.terrain_devices();
     movement::player::TerrainQuery query { &scene.assets, false, devices, combat.player_block.player_layer };
     std::uint32_t const shurikens_before = combat.shurikens;
-    player.tick_with(*player_assets->tables, held, pressed, query, player_contact(hits), links);
+    player.tick_with(*player_assets->tables, held, pressed, query, contact, links);
     combat.queued_hit.reset();
     // A hurt protects the player for as long as his knock-back asks, held while it throws him.
     if (hits.hurt)
@@ -194,8 +206,13 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     request_sounds(combat.weapon_sounds);
     combat.weapon_sounds.clear();
 
-    // The splashes of the terrain events are not drawn yet; the events must not pile up.
-    player.terrain_events.clear();
+    splash_terrain_events();
+    // The squat that starts a jump kicks up a puff, unless the door sequence holds the player.
+    if (player.squat_started && !(door_sequence.variant != DOOR_NONE && door_sequence.step == 0)) {
+        event_sound(EVENT_JUMP);
+        auto const [x, y] = player.pixel_position();
+        section_combat::spawn_ambient_puff(combat, x, y - 16);
+    }
 
     if (player.animation.anim == Anim { 24 } && player.animation.anim_pos == THROW_MOMENT)
         section_combat::request_player_throw(combat);
@@ -210,13 +227,18 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
         publish_camera();
         return;
     }
+    std::uint32_t contact_bits = query.touched;
     if (!death.active) {
-        check_exit();
-        camera_clamp(0);
+        std::uint8_t const part_before = stage.part;
+        // A walk into a part with devices of its own leaves the old part's contacts behind.
+        if (!check_exit() && stage.part != part_before)
+            contact_bits = 0;
+        camera_clamp(hits.player_effect);
     }
     enemy_step(down);
+    // The stage objects meet the attacks of this tick, so the weapons step first.
     weapon_step();
-    objects_step(query.touched);
+    stage_signals(contact_bits);
     publish_camera();
 }
 
@@ -231,6 +253,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
         sound_cues(pressed);
         enemy_step(false);
         weapon_step();
+        stage_signals(0);
         publish_camera();
         return;
     }
@@ -265,6 +288,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
     combat.queued_hit.reset();
     enemy_step(down);
     weapon_step();
+    stage_signals(0);
     publish_camera();
 }
 

@@ -92,6 +92,10 @@ void Game::start_ninjutsu(std::uint8_t kind)
     ninjutsu_fx = ninjutsu_fx::NinjutsuFx::make(static_cast<ninjutsu_fx::NinjutsuKind>(kind & 3));
     ninjutsu_fx->kind = static_cast<std::uint8_t>(kind & 3);
     round_used_ninjutsu = true;
+    ++run.stats.ninjutsu;
+    // Mijin spoils the round-4 mid-boss fight; outside a fight it marks nothing.
+    if (ninjutsu_fx->kind == 3 && run.fight.fight_state != profile::FightTracker::IDLE)
+        run.fight.fight_state |= 1;
 }
 
 // Mijin without a life left: the player dies on the spot. False ends the effect.

@@ -65,6 +65,9 @@ Game::Section Game::take_section(std::size_t part)
             stop("previously validated section combat");
         section.combat = std::move(*loaded);
     }
+    // An attempt without enemies never meets them, not even on the tick it walks into the part.
+    if (practice_run && practice_run->kind == modes::PracticeKind::Explore)
+        practice_filter(section.combat.slots, section.combat.spawn_records);
     return section;
 }
 
@@ -101,6 +104,7 @@ void Game::reset_part_state()
 {
     run.fight = profile::FightTracker {};
     run.fight_evaluated = false;
+    ninjutsu_fx.reset();
     camera_pan = CameraPan {};
     death = DeathState {};
     hold_ticks = 0;

@@ -107,6 +107,36 @@ static void load_boss_art_group(Game& game, std::uint8_t group)
         game.scene.background = stage::build_background_planes(data);
 }
 
+// The patches that write name-table cells can fail partway (map data past the
+// image's end, a write outside the plane); a failed one must leave no trace,
+// so it is drawn on a copy. The others cannot fail after writing.
+static bool patches_cells(SignalKind kind)
+{
+    switch (kind) {
+    case SignalKind::KabukiDoor:
+    case SignalKind::WordMap:
+    case SignalKind::ByteMap:
+    case SignalKind::PackedWordMap:
+    case SignalKind::PlaneFill:
+    case SignalKind::PlaneRestore:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A boss plane patch that the cartridge cannot serve is dropped: the tick goes on.
+static void draw_boss_planes_or_nothing(stage::BackgroundPlanes& planes, rom::RomBytes rom, GameSignal const& signal)
+{
+    if (!patches_cells(signal.kind())) {
+        (void)stage::draw_boss_planes(planes, rom, signal);
+        return;
+    }
+    stage::BackgroundPlanes trial = planes;
+    if (stage::draw_boss_planes(trial, rom, signal))
+        planes = std::move(trial);
+}
+
 static void apply_plane_signal(Game& game, GameSignal const& signal)
 {
     auto& scroll = game.scene.scroll;
@@ -126,7 +156,7 @@ static void apply_plane_signal(Game& game, GameSignal const& signal)
     default:
         if (static_cast<std::uint8_t>(signal.kind()) <= static_cast<std::uint8_t>(SignalKind::LineScrollFill)
             && game.scene.background)
-            (void)stage::draw_boss_planes(*game.scene.background, game.rom_bytes(), signal);
+            draw_boss_planes_or_nothing(*game.scene.background, game.rom_bytes(), signal);
         break;
     }
 }

@@ -143,6 +143,17 @@ bool Game::serve_requests()
     return game_complete || game_over;
 }
 
+// The item boxes on screen are what a sword can reach besides enemies: the
+// player's attack measures them to choose between slash and throw.
+static void collect_targets(Game& game)
+{
+    auto& targets = game.combat.aux_pairs;
+    targets.clear();
+    for (stage_objects::StageDevice const& device : game.objects.devices)
+        if (device.kind == stage_objects::ITEM_BOX && device.param <= 0xFF && !device.off_screen)
+            targets.push_back({ device.x, device.y, device.layer });
+}
+
 void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
 {
     if (fade_in.running() && ++fade_in.counter >= FADE_LAST)
@@ -159,6 +170,7 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
         return;
     combat.invincible = options.invincible;
     combat.difficulty = options.level & 3;
+    collect_targets(*this);
     scene.tick_effects();
     request_sounds(scene.sound_queue);
     scene.sound_queue.clear();
@@ -179,6 +191,12 @@ void Game::close_tick(bool held_tick)
     apply_shuriken_options();
     if (!held_tick && !death.active)
         door_sequence_step();
+    // What the combat counted this tick outside its outcomes (the stars thrown,
+    // the screen attacks' hits) goes into the run's statistics.
+    run.stats.shurikens += combat.attack_count;
+    combat.attack_count = 0;
+    count_hits(combat.aux_words);
+    combat.aux_words.clear();
     track_fight();
     test_candidates();
     record_stage_result();

@@ -99,7 +99,7 @@ TEST(CollisionMap, QuadrantsAndTheOutside)
         { "the hazard's bottom", pixel(fixture::HAZARD_COLUMN, fixture::CODE_STRIP_ROW, 2).first,
           pixel(fixture::HAZARD_COLUMN, fixture::CODE_STRIP_ROW, 2).second, 5, fixture::METATILE_HAZARD },
         { "the floor", 500, 400, 1, 1 },
-        { "the left wall", 3, 100, 2, 2 },
+        { "the left wall", 3, 100, 13, fixture::METATILE_LEFT_WALL },
         { "y 512 is outside", 500, 512, 0, std::nullopt },
         { "y 511 is inside", 500, 511, 1, 1 },
         { "a negative x", -1, 400, 0, std::nullopt },

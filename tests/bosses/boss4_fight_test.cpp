@@ -259,10 +259,14 @@ TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch)
 {
     Arena a;
     a.run(1);
-    auto f = a.fight();
+    // The fixture's shells drift down into the water before their launch; this pattern holds its shell level.
+    auto params = fixture_boss4();
+    auto& r = params.gun_patterns[0][1];
+    r.w14 = 4;
+    r.w18 = 0;
+    boss4::Fight f { params, a.h.ctx, a.slot };
     f.fire_gun(0, 1);
     ASSERT_EQ(a.h.objects.size(), 1u);
-    auto const& r = fixture_boss4().gun_patterns[0][1];
     EXPECT_EQ(a.h.objects[0].lifetime, boss4::PATTERN_TAG | 1);
     std::vector<std::pair<std::int32_t, std::int32_t>> path;
     for (int t = 0; t < r.w12 + r.w14 + 1; ++t) {
@@ -335,6 +339,38 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
                   a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 37 && o.step == 20; }),
         0);
     EXPECT_EQ(claw_at().mapping, 0x120); // the drop's tile
+}
+
+// A thrown claw's box is its contact size around where its mapping box stands (the arena's boxes sit 4 pixels
+// up and left of a part), and it hurts even below the player's feet.
+TEST(Boss4Parts, ClawsTouchOverTheirContactSizeAroundTheirMappingBox)
+{
+    struct Case {
+        char const* what;
+        std::int32_t player_dx;
+        std::uint16_t tile;
+        bool hurt;
+    };
+    auto const reach = fixture_boss4().parts.claw_contact_size.half_width + 8;
+    for (auto const& c : { Case { "just inside on the left, measured from the box", -4 - reach + 1, 0x120, true },
+             Case { "just outside on the right", -4 + reach, 0x120, false },
+             Case { "a tile without a box never touches", 0, 0x300, false } }) {
+        Arena a;
+        a.tick();
+        auto f = a.fight();
+        f.spawn_parts(fixture_boss4().parts.wreck_pieces);
+        auto& claw = a.h.ambient[a.parts()[0]];
+        claw.step = boss4::size::CLAW;
+        claw.mapping = c.tile;
+        a.h.ctx.player_y = claw.y - 40; // the claw is below: a touch hurts all the same
+        a.h.ctx.player_box = combat::HitBox { claw.x + c.player_dx, claw.y, 8, 16 };
+        a.h.ctx.forced_contact = 0;
+        f.step_parts();
+        EXPECT_EQ(a.h.ctx.forced_contact != 0, c.hurt) << c.what;
+        if (c.hurt) {
+            EXPECT_EQ(a.h.ctx.forced_contact_damage, fixture_boss4().parts.contact_damage) << c.what;
+        }
+    }
 }
 
 TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)

@@ -192,7 +192,7 @@ TEST(Boss4Loader, DerivesWhatTheCodeHolds)
     EXPECT_EQ(b.cram_install.count, 16);
     EXPECT_EQ(b.cram_install.line, data::CRAM_LINE);
     EXPECT_EQ(b.cram_install.colours[9], (1 << 1 | 1 << 9));
-    EXPECT_EQ(b.hull_box, (Box { 0, -32, 64, 32 }));
+    EXPECT_EQ(b.hull_box, (Box { 0, -40, 64, 40 }));
     EXPECT_EQ(b.hull_bob, (Bob { 2, 8, 0, 3, 4, 0 }));
     EXPECT_EQ(b.hull_scroll_offset, std::make_pair(160, 191));
     EXPECT_EQ(b.muzzle_flash.x, 16);

@@ -38,7 +38,7 @@ TEST(CombatRomTables, ReadsTheFixtureTables)
     EXPECT_EQ(t.puff_a, (PuffParams { -16 * 16, -32 * 16, 0x800, 12, 1 }));
     EXPECT_EQ(t.data_015cb8, -65536) << "a signed word shifted into 16.16";
     EXPECT_EQ(t.data_01c2d1.steps.size(), 3u);
-    EXPECT_EQ(t.data_01c2d1.steps[0], (SamuraiStep { 1, 2, -16 }));
+    EXPECT_EQ(t.data_01c2d1.steps[0], (SamuraiStep { 400, 352, -16 }));
     EXPECT_EQ(t.data_01c2d1.pairs.size(), 2u);
     EXPECT_EQ(t.data_01c2d1.quick_1c51e, 8u) << "a quick field of 0 stands for 8";
     EXPECT_EQ(t.drip.quick_217a0, 5u);

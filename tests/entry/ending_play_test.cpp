@@ -32,7 +32,7 @@ TEST_F(PlayProgram, TheFinalClearPlaysTheEndingAndReturnsToTheLogo)
         }
     // The clear hands over at once; after Start the runner leaves for 320 ticks, the fade takes 56 and
     // the black 60.
-    EXPECT_EQ(first, 770u);
+    EXPECT_EQ(first, 773u);
     EXPECT_EQ(last, 3600u + 320 + 56 + 60 - 1);
     EXPECT_EQ(table[first][8], "false") << "the game row before the ending";
 }

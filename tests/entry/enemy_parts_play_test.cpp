@@ -1,7 +1,7 @@
 // The later rounds' enemies through the built program: started in their
 // parts, a tape that walks in and swings meets them, and they hurt the ninja;
-// recorded tapes defeat round 2's mid-boss and Karura, whose defeats clear
-// their stages.
+// recorded tapes defeat the mid-bosses of rounds 2, 4 and 6, whose defeats
+// clear their stages.
 
 #include "entry/play_program.h"
 
@@ -72,6 +72,7 @@ TEST_F(PlayProgram, RecordedTapesDefeatMidBossesAndClearTheirStages)
     };
     Case const cases[] = {
         { "round2_mid_boss.txt", 2, 2, 1, 3000 },
+        { "round4_guard.txt", 4, 2, 0, 1300 },
         { "round6_karura.txt", 6, 2, 0, 12900 },
     };
     for (auto const& c : cases) {

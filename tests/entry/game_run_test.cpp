@@ -104,7 +104,7 @@ constexpr char const* LEADER_TAPE = R"(
 0x1 * 3
 0x22 * 3
 0x1 * 5
-0x2 * 100
+0x2 * 220
 )";
 
 TEST_F(PlayProgram, ATapeDefeatsTheMidBossAndTheStageClearsInto1To2)

@@ -231,6 +231,39 @@ TEST(GameCamera, CameraLock)
     EXPECT_EQ(game.camera_lock(0, 0), 0);
 }
 
+// The tick hands the lock to the player whether or not anything hits him: an idle player walks right under
+// lock 3 (a handler's request, or a camera pan short of the exit) and stands without one.
+TEST(GameCamera, TheLockWalksAnIdlePlayerWithoutAHit)
+{
+    struct Case {
+        char const* name;
+        std::uint8_t lock_request;
+        bool pan;
+        bool walks;
+    } const cases[] = {
+        { "no lock", 0, false, false },
+        { "a handler's lock request", 3, false, true },
+        { "a camera pan short of the exit", 0, true, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game = loaded({ 1, 1, 0 });
+        game.start_run(game_types::GameOptions {});
+        for (int tick = 0; tick < 20; ++tick)
+            game.tick(0, 0);
+        ASSERT_TRUE(game.player.on_ground);
+        std::int32_t const start_x = game.player.x;
+        if (c.pan)
+            game.camera_pan = { game.player.camera_x, game.player.camera_y, PAN_MOVING };
+        for (int tick = 0; tick < 10; ++tick) {
+            game.combat.contact_hit.hurt_kind = c.lock_request;
+            game.tick(0, 0);
+        }
+        EXPECT_EQ(game.player.animation.anim == player_animation::Anim { 2 }, c.walks);
+        EXPECT_EQ(game.player.x > start_x, c.walks);
+    }
+}
+
 TEST(GameCamera, ExitOutcomes)
 {
     struct Case {

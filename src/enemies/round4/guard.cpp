@@ -296,7 +296,10 @@ private:
             if (slot.off_screen == 0) return false;
             slot.stun = 0;
             stop(slot);
-            slot.attr_override = static_cast<std::uint16_t>(object_art_base(ctx, MID_BOSS_ART_TYPE) | 0x8000u);
+            // The attribute's priority bit is also the instance's layer: forcing it high would lift the guard
+            // off the player's layer, out of reach of his weapons while its shots and body pass him by.
+            slot.attr_override = static_cast<std::uint16_t>((object_art_base(ctx, MID_BOSS_ART_TYPE) & 0x7FFFu)
+                                                            | (slot.layer != 0 ? 0x8000u : 0u));
             slot.x = add32(ctx.camera_x, m_p.enter_dx);
             slot.y = ctx.camera_y;
             slot.vx = m_p.enter_velocity[0];

@@ -208,28 +208,33 @@ TEST(Round4Guard, ShotsLandAndStopAtTheLimit) {
     }
 }
 
-TEST(Round4Guard, ReentersWithTheMidBossArtAndEntryColours) {
-    GuardScene s;
-    s.art_bases[0x10] = 0x2440;
-    s.ctx.camera_x = 500;
-    s.ctx.camera_y = 20;
-    auto slot = test::live_slot(900, 50);
-    slot.phase = 12;
-    set_word<FLASH>(slot, -1);
-    s.update(slot);
-    EXPECT_EQ(slot.phase, 12) << "it flaps until it is off screen";
-    slot.off_screen = 1;
-    s.update(slot);
-    EXPECT_EQ(slot.phase, 16);
-    EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0xA440 });
-    EXPECT_EQ(slot.x, 500 + s.p.enter_dx);
-    EXPECT_EQ(slot.y, 20);
-    EXPECT_EQ(slot.vy, s.p.enter_velocity[1]);
-    EXPECT_EQ(slot.box_id, s.p.enter_box);
-    auto const ops = s.palette_ops();
-    ASSERT_EQ(ops.size(), 6u);
-    EXPECT_EQ(ops[5].colour(), s.p.entry_palette[5]);
-    EXPECT_EQ(ops[5].first(), 7);
+// The attribute's priority bit is the instance's layer: the mid-boss art
+// comes back without it, or the ninja's weapons could never reach the guard.
+TEST(Round4Guard, ReentersWithTheMidBossArtOnItsLayerAndEntryColours) {
+    for (std::uint16_t art : { 0x2440, 0xA440 }) {
+        SCOPED_TRACE(art);
+        GuardScene s;
+        s.art_bases[0x10] = art;
+        s.ctx.camera_x = 500;
+        s.ctx.camera_y = 20;
+        auto slot = test::live_slot(900, 50);
+        slot.phase = 12;
+        set_word<FLASH>(slot, -1);
+        s.update(slot);
+        EXPECT_EQ(slot.phase, 12) << "it flaps until it is off screen";
+        slot.off_screen = 1;
+        s.update(slot);
+        EXPECT_EQ(slot.phase, 16);
+        EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0x2440 });
+        EXPECT_EQ(slot.x, 500 + s.p.enter_dx);
+        EXPECT_EQ(slot.y, 20);
+        EXPECT_EQ(slot.vy, s.p.enter_velocity[1]);
+        EXPECT_EQ(slot.box_id, s.p.enter_box);
+        auto const ops = s.palette_ops();
+        ASSERT_EQ(ops.size(), 6u);
+        EXPECT_EQ(ops[5].colour(), s.p.entry_palette[5]);
+        EXPECT_EQ(ops[5].first(), 7);
+    }
 }
 
 TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {

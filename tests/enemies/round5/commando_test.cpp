@@ -67,8 +67,8 @@ TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker) {
     s.run();
     EXPECT_EQ(s.slot.phase, 8);
     EXPECT_EQ(s.slot.x, 64 + 240);
-    EXPECT_EQ(s.slot.y, 176);
-    EXPECT_EQ(s.slot.box_id, 0x300);
+    EXPECT_EQ(s.slot.y, 384);
+    EXPECT_EQ(s.slot.box_id, 0x30A);
     EXPECT_EQ(s.marker(), MARKER);
 
     EXPECT_EQ(s.run_until(0x10), 32) << "eight quarters of four ticks";
@@ -83,7 +83,7 @@ TEST(Round5Commando, StandsDashesTwiceThenLunges) {
     RepeatsLeft::set(s.slot, 1);
     s.run();
     EXPECT_EQ(s.slot.phase, 0x14);
-    EXPECT_EQ(s.slot.box_id, 0x301);
+    EXPECT_EQ(s.slot.box_id, 0x30B);
     EXPECT_EQ(s.run_until(0x18), 10) << "stand_time ticks in all";
     EXPECT_EQ(s.slot.vx - s.slot.ax, -(8 << 16)) << "facing right, it dashes left";
     EXPECT_EQ(s.slot.ax, -0x1000);
@@ -93,7 +93,7 @@ TEST(Round5Commando, StandsDashesTwiceThenLunges) {
     EXPECT_EQ(image.delay, 3);
     EXPECT_EQ(image.timer, 240) << "not braking";
     EXPECT_EQ(image.attr, 0x2300);
-    EXPECT_EQ(image.mapping, 0x301);
+    EXPECT_EQ(image.mapping, 0x30B);
     EXPECT_EQ(image.flicker, 1);
 
     EXPECT_GT(s.run_until(0x14), 0) << "off the left edge it reappears and stands again";
@@ -139,7 +139,7 @@ TEST(Round5Commando, AimsAndFiresVolleys) {
     s.slot.stun = 3;
     s.tables.pairs_03051a = { { 5, 0x2A } };
     s.run();
-    EXPECT_EQ(s.slot.box_id, 0x302);
+    EXPECT_EQ(s.slot.box_id, 0x30C);
     EXPECT_EQ(s.ambient.size(), 1u) << "an aim particle on the fourth tick";
     EXPECT_EQ(s.run_until(0x2C), 8);
     ASSERT_EQ(s.objects.size(), 1u);
@@ -156,7 +156,7 @@ TEST(Round5Commando, AimsAndFiresVolleys) {
     EXPECT_EQ(s.count_sound(Scene::table_sound(21)), 1u);
 
     EXPECT_EQ(s.run_until(0x30), 5);
-    EXPECT_EQ(s.slot.box_id, 0x303);
+    EXPECT_EQ(s.slot.box_id, 0x30D);
     EXPECT_EQ(s.run_until(0x2C), 4) << "the second shot of the volley follows the recoil at once";
     EXPECT_EQ(s.objects.size(), 2u);
     EXPECT_EQ(s.run_until(0x24), 9) << "another volley";

@@ -1,0 +1,173 @@
+// The round-4 boss's hits and touches: the hits the combat code leaves on
+// its slot, the burn steps of the core, the player's contact with the hull
+// and the parts, and the hit box and hit mode chosen each tick.
+
+#include "bosses/boss4_fight.h"
+#include "enemies/spawners.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace quillon::bosses::boss4 {
+
+using game_types::GameSignal;
+using game_types::PaletteOp;
+namespace ph = phase;
+namespace sc = scratch;
+
+// The slot's health is only a sensor: it is reset every hit so the engine's
+// own defeat test fires only for the core, whose true health it mirrors.
+void Fight::take_hits()
+{
+    auto baseline = [&] {
+        return hit_mode() == 3 ? static_cast<std::uint16_t>(std::clamp(own_health() + 1, 1, 0xFFFF)) : SENSOR_HEALTH;
+    };
+    auto const before = baseline();
+    switch (enemies::take_pending_hit(ctx, slot)) {
+    case enemies::HIT_HURT: {
+        auto const damage = std::max(0, std::int32_t { before } - std::int32_t { slot.health });
+        auto const mode = hit_mode();
+        if (mode == 1 || mode == 2) {
+            palette(PaletteOp::fill_line(WHITE, 3));
+            if (auto* part = part_at(mode == 1 ? 1 : 0)) {
+                part->attr = static_cast<std::uint16_t>((part->attr & 0x9FFF) | 0x4000);
+                part->frame_div = 4;
+                part->timer -= damage;
+                if (part->timer < 0) part->attr &= 0x9FFF;
+            }
+        } else {
+            set_flash(4);
+            palette(PaletteOp::fill_line(WHITE, 1));
+            set_own_health(own_health() - damage);
+            if (mode == 3) burn(own_health() & 0xFF);
+            if (mode == 0 && own_health() < 0) {
+                restore_hull_palette();
+                palette(PaletteOp::restore_base(2));
+                palette(PaletteOp::restore_base(3));
+                slot.home_x = slot.x;
+                slot.home_y = slot.y;
+                for (auto offset : { sc::BOB_X, sc::BOB_X_ANGLE, sc::BOB_Y, sc::BOB_Y_ANGLE })
+                    slot.scratch.bytes[offset] = slot.scratch.bytes[offset + 1] = slot.scratch.bytes[offset + 2]
+                        = slot.scratch.bytes[offset + 3] = 0;
+                slot.phase = ph::HULL_WRECK;
+                set_timer(512);
+            }
+        }
+        slot.health = baseline();
+        break;
+    }
+    case enemies::HIT_DEFEATED:
+        set<sc::DRIFT>(4);
+        set_timer(0);
+        set<sc::BOB_X>(0);
+        set<sc::BOB_X_ANGLE>(0);
+        set<sc::BOB_Y>(0);
+        set<sc::BOB_Y_ANGLE>(0);
+        slot.home_x = slot.x;
+        slot.home_y = slot.y;
+        switch_off_pattern_shells();
+        break;
+    default:
+        break;
+    }
+}
+
+// The first threshold the core's health falls below burns one part, once.
+void Fight::burn(std::int32_t health)
+{
+    for (std::size_t k = 0; k < 4; ++k) {
+        auto const [threshold, address] = p.parts.burn_steps[k];
+        if (health >= threshold) continue;
+        auto* flame = part_at(k + 4);
+        if (!flame) return;
+        auto& part = *flame;
+        if (part.phase_word & 4) return;
+        part.phase_word |= 4;
+        auto const x = slot.x + part.origin_x;
+        auto const y = slot.y + part.origin_y;
+        signal(GameSignal::byte_map(static_cast<std::uint32_t>(address)));
+        auto params = ctx.tables.explosion_a;
+        params.sound
+            = p.parts.burn_sound < ctx.tables.sound_list.size() ? ctx.tables.sound_list[p.parts.burn_sound] : 0;
+        enemies::spawn_explosion_at(ctx, x, y, params);
+        return;
+    }
+}
+
+void Fight::contact(combat::HitBox const& box, std::uint8_t damage, bool deck_case, std::int32_t y)
+{
+    if (ctx.forced_contact != 0 || !ctx.player_box) return;
+    auto const& player = *ctx.player_box;
+    if (std::abs(player.x - box.x) >= box.half_w + player.half_w
+        || std::abs(player.y - box.y) >= box.half_h + player.half_h)
+        return;
+    auto const anim = ctx.player_anim;
+    bool const attacking_anim = anim
+        && (*anim == 30 || *anim == 41 || *anim == 42 || *anim == 43 || *anim == 46 || *anim == 54 || *anim == 62
+            || *anim >= 64);
+    if (!deck_case || attacking_anim || static_cast<std::uint16_t>(y) < static_cast<std::uint16_t>(ctx.player_y)) {
+        ctx.forced_contact = 1;
+        ctx.forced_contact_damage = damage;
+        return;
+    }
+    // Standing on the deck: the game gets a small random sway instead of a hurt.
+    ctx.deck_contact = static_cast<std::int8_t>(static_cast<std::int8_t>(ctx.random.word() & 0xFF) >> 6);
+}
+
+void Fight::hull_contact()
+{
+    if (ph::quiet(slot.phase)) return;
+    auto const wreck = slot.phase >= ph::WRECK_RISE;
+    auto const& b = wreck ? p.wreck_box : p.hull_box;
+    contact(
+        { slot.x + b.dx, slot.y + b.dy, b.half_width, b.half_height }, p.contact_damages[wreck ? 1 : 0], true, slot.y);
+}
+
+void Fight::target_part(std::size_t n)
+{
+    set<sc::BOX_IS_PART>(0);
+    slot.explicit_box
+        = combat::BoxOffset { p.wreck_box.dx, p.wreck_box.dy, p.wreck_box.half_width, p.wreck_box.half_height };
+    auto* part = part_at(n);
+    if (!part) return;
+    set_own_health(part->timer);
+    bool const open = (part->step == size::CLAW && part->phase_word < 16 && part_destroyed(1))
+        || (part->step == size::GUN && part->phase_word == 4);
+    auto const found = ctx.mappings.find(part->mapping);
+    if (!open || part->timer < 0 || found == ctx.mappings.end()) return;
+    auto const box = combat::mapping_box(found->second);
+    combat::BoxOffset placed;
+    placed.dx = part->x - slot.x + (part->flip ? -box.dx : box.dx);
+    placed.dy = part->y - slot.y + ((part->attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy);
+    placed.half_w = part->step == size::CLAW ? p.parts.claw_contact_size.half_width : box.half_w;
+    placed.half_h = part->step == size::CLAW ? p.parts.claw_contact_size.half_height : box.half_h;
+    slot.explicit_box = placed;
+    set<sc::BOX_IS_PART>(1);
+    set_flash(part->frame_div);
+}
+
+void Fight::hit_box()
+{
+    if (hit_mode() == 1) {
+        if (part_at(1) && part_destroyed(1))
+            set_hit_mode(2);
+        else
+            return target_part(1);
+    }
+    if (hit_mode() == 2) {
+        if (part_at(0) && part_destroyed(0)) {
+            set_hit_mode(3);
+            set_own_health(static_cast<std::int32_t>(p.core_health));
+            slot.health = static_cast<std::uint16_t>(p.core_health + 1);
+            set_flash(0);
+        } else {
+            return target_part(0);
+        }
+    }
+    set<sc::BOX_IS_PART>(0);
+    auto const& b = hit_mode() == 0 ? p.hull_box : p.wreck_box;
+    slot.explicit_box = combat::BoxOffset { b.dx, b.dy, b.half_width, b.half_height };
+}
+
+} // namespace quillon::bosses::boss4

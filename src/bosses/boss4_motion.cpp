@@ -1,0 +1,43 @@
+// The round-4 boss's motion: its position follows the anchor with a bob on
+// each axis.
+
+#include "bosses/boss4_fight.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quillon::bosses::boss4 {
+
+namespace {
+
+namespace sc = scratch;
+
+constexpr std::int32_t NO_X_BEYOND = 432;
+
+std::int32_t speed(std::int32_t bob)
+{
+    return static_cast<std::int8_t>((bob >> 8) & 0xFF);
+}
+
+} // namespace
+
+std::int32_t Fight::sine(std::int32_t angle) const
+{
+    auto const& table = ctx.tables.sine_table;
+    if (table.empty()) return 0;
+    return table[static_cast<std::size_t>((static_cast<std::uint32_t>(angle) >> 1) & 0x3FF) % table.size()];
+}
+
+void Fight::motion()
+{
+    auto const bx = get<sc::BOB_X>();
+    auto const by = get<sc::BOB_Y>();
+    auto const ax = (get<sc::BOB_X_ANGLE>() + speed(bx)) & 0xFFFF;
+    auto const ay = (get<sc::BOB_Y_ANGLE>() + speed(by)) & 0xFFFF;
+    set<sc::BOB_X_ANGLE>(ax);
+    set<sc::BOB_Y_ANGLE>(ay);
+    slot.x = std::min(slot.home_x + ((amplitude(bx) * sine(ax) * 2) >> 14), NO_X_BEYOND);
+    slot.y = slot.home_y + ((amplitude(by) * sine(ay)) >> 14);
+}
+
+} // namespace quillon::bosses::boss4

@@ -1,0 +1,142 @@
+// The stage objects' step of the tick: the signals that belong to the stage
+// objects (pins, pickups, block edits), the objects' own update, and what it
+// reports back (edits, palettes, pickups, sounds, a hazard death, an exit fade).
+
+#include "game/game.h"
+
+#include "render/fade.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillon::game {
+
+using game_types::GameSignal;
+using game_types::PaletteOp;
+using game_types::SignalKind;
+
+namespace {
+
+constexpr std::uint8_t SHURIKEN_PICKUPS = 1; // pickup kinds 0 and 1
+constexpr std::uint8_t NO_PICKUP_VARIANT = 2;
+constexpr std::uint8_t EXTRA_LIFE_PICKUP = 3;
+constexpr unsigned HIDDEN_LIFE_CANDIDATE = 43;
+
+// The stage objects keep their palette commands in a record of their own.
+std::optional<PaletteOp> palette_op_of(stage_objects::StageCommand const& command)
+{
+    auto const& o = command.operands;
+    switch (command.kind) {
+    case stage_objects::FILL_LINE:
+        return PaletteOp::fill_line(o[1], static_cast<std::uint8_t>(o[0]));
+    case stage_objects::SET_COLOURS:
+        return PaletteOp::fill_first(o[0], static_cast<std::uint8_t>(o[1]), static_cast<std::uint8_t>(o[2]));
+    case stage_objects::RESTORE_LINE:
+        return PaletteOp::restore_base(static_cast<std::uint8_t>(o[0]));
+    default:
+        return std::nullopt;
+    }
+}
+
+bool is_hidden_life(stage::StageId stage, stage_objects::ItemEvent const& event)
+{
+    return stage == stage::StageId { 4, 2, 2 } && event.item == EXTRA_LIFE_PICKUP && event.x >= 656 && event.x <= 719
+        && event.y >= -64 && event.y <= 95;
+}
+
+} // namespace
+
+// A pickup dropped by an enemy or a boss; it starts as the item box's do.
+void Game::spawn_signal_pickup(GameSignal const& signal)
+{
+    auto& pickups = objects.pickups;
+    std::uint8_t const kind = signal.pickup_kind();
+    if (signal.variant() == NO_PICKUP_VARIANT || (kind <= SHURIKEN_PICKUPS && objects.melee_only)
+        || pickups.size() >= stage_objects::MAX_PICKUPS)
+        return;
+    stage_objects::Pickup pickup;
+    pickup.x = signal.x();
+    pickup.y = signal.y();
+    pickup.vx = signal.pickup_value(); // the schedulers' drift, 16.16
+    pickup.item = kind;
+    pickup.alive = 1;
+    pickup.frame = objects.tables.item_frames[kind & 7];
+    pickups.push_back(pickup);
+}
+
+// One step of the exit fade: line 0 toward black; once it is black the exit
+// word says where the player goes.
+void Game::step_exit_fade(std::uint16_t exit_word)
+{
+    auto& line = scene.assets.cram[0];
+    bool changed = false;
+    for (std::uint16_t& colour : line) {
+        std::uint16_t const next = render::fade_step(colour, 0);
+        changed = changed || next != colour;
+        colour = next;
+    }
+    scene.refresh_palettes();
+    if (changed)
+        return;
+    if (exit_word == 0) {
+        requests |= REQUEST_STAGE_FINISHED;
+    } else if (exit_word <= parts.size()) {
+        pending_door = std::size_t { exit_word } - 1;
+        requests |= REQUEST_DOOR;
+    }
+}
+
+void Game::stage_signals(std::uint32_t contact_bits)
+{
+    std::vector<GameSignal> const deferred = std::exchange(deferred_signals, {});
+    for (GameSignal const& signal : deferred)
+        if (signal.kind() == SignalKind::PinDevice)
+            objects.pin_device(signal.device(), combat);
+    for (GameSignal const& signal : deferred)
+        if (signal.kind() == SignalKind::SpawnPickup)
+            spawn_signal_pickup(signal);
+
+    combat.player_frame = player.animation.frame;
+    std::uint64_t const tile_frame = scene.assets.effects.tile_animation ? scene.assets.effects.tile_animation->steps : 0;
+    stage_objects::TickContext context { combat, player, scene.assets, bonus, player.camera_x, player.camera_y,
+                                         tile_frame, contact_bits };
+    apply_stage_outcome(objects.update(context), deferred);
+}
+
+void Game::apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::span<GameSignal const> deferred)
+{
+    // The signals' edits go first, so an edit the objects report on the same block wins.
+    for (GameSignal const& signal : deferred)
+        if (signal.kind() == SignalKind::BlockEdit)
+            apply_block_edit(signal.x(), signal.y(), signal.block());
+    for (stage_objects::BlockWrite const& write : outcome.block_writes)
+        apply_block_edit(write.x, write.y, write.block);
+
+    if (outcome.lift_started && (autoscroll.vertical || autoscroll.horizontal)) {
+        autoscroll.running = true;
+        autoscroll.skip_once = false;
+    }
+
+    bool palettes_changed = false;
+    for (stage_objects::StageCommand const& command : outcome.commands) {
+        if (auto op = palette_op_of(command)) {
+            apply_palette_op(*op);
+            palettes_changed = true;
+        }
+    }
+    if (palettes_changed)
+        scene.refresh_palettes();
+
+    run.stats.pickups += outcome.collected_items.size();
+    if (std::ranges::any_of(outcome.item_events, [&](auto const& event) { return is_hidden_life(stage, event); }))
+        run.candidates |= std::uint64_t { 1 } << HIDDEN_LIFE_CANDIDATE;
+    request_sounds(outcome.sounds);
+
+    if (outcome.player_crushed && !death.active)
+        start_death(41, player.animation.anim_pos);
+
+    if (outcome.palette_request)
+        step_exit_fade(outcome.palette_value);
+}
+
+} // namespace quillon::game
