@@ -8,7 +8,7 @@ using namespace quillon::section_combat;
 
 namespace {
 
-void set_box(combat::MappingTable& table, std::uint16_t id, std::uint8_t hw, std::uint8_t hh)
+void set_box(SharedMappingTable& table, std::uint16_t id, std::uint8_t hw, std::uint8_t hh)
 {
     table[id].header = { 0, static_cast<std::uint8_t>(-8), hw, hh };
 }

@@ -42,6 +42,19 @@ struct Tile {
     friend constexpr bool operator==(Tile const&, Tile const&) = default;
 };
 
+// Row `row` of a tile's bytes as eight colour indices, screen column c in bits 4c..4c+3; mirrored reads the
+// row right to left.
+constexpr uint32_t tile_row_indices(std::array<uint8_t, 32> const& bytes, unsigned row, bool mirrored)
+{
+    uint8_t const* at = bytes.data() + (row & 7) * 4;
+    // Big-endian with column 0 in the top nibble: already mirrored.
+    uint32_t const packed = (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
+    if (mirrored)
+        return packed;
+    uint32_t const swapped = ((packed & 0x0F0F0F0F) << 4) | ((packed >> 4) & 0x0F0F0F0F);
+    return (swapped >> 24) | ((swapped >> 8) & 0xFF00) | ((swapped << 8) & 0xFF0000) | (swapped << 24);
+}
+
 struct Flip {
     bool x = false; // mirror left-right
     bool y = false; // mirror top-bottom

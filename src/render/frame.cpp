@@ -19,20 +19,9 @@ namespace {
 
 constexpr int64_t INT32_LIMIT = std::numeric_limits<int32_t>::max();
 
-// Swaps the nibble order of a word: nibble 7 becomes nibble 0.
-constexpr uint32_t reverse_nibbles(uint32_t word)
-{
-    word = ((word & 0x0F0F0F0F) << 4) | ((word >> 4) & 0x0F0F0F0F);
-    return __builtin_bswap32(word);
-}
-
-// Row r of a tile as a word of eight indices, screen column c in bits 4c..4c+3.
 inline uint32_t tile_row(Tile const& tile, unsigned row, bool mirrored)
 {
-    uint8_t const* bytes = tile.bytes.data() + row * 4;
-    // Big-endian, column 0 in the top nibble: already mirrored.
-    uint32_t const packed = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
-    return mirrored ? packed : reverse_nibbles(packed);
+    return tile_row_indices(tile.bytes, row, mirrored);
 }
 
 // A tile clipped to the frame: columns first_x.. (columns of them), rows first_y..last_y, written natively.
@@ -46,6 +35,19 @@ struct TileSpan {
     bool behind;
 };
 
+// Up to eight packed indices into one row: `pixels` and `high` at its first column.
+inline void write_row_portable(uint32_t packed, unsigned columns, uint32_t base, uint8_t marking, bool behind,
+    uint32_t* pixels, uint8_t* high)
+{
+    // Selects instead of branches: transparent pixels fall in no pattern the predictor could learn.
+    for (unsigned dx = 0; dx < columns; ++dx) {
+        uint32_t const index = (packed >> (4 * dx)) & 15;
+        bool const write = index != 0 && !(behind && high[dx]);
+        pixels[dx] = write ? base + index : pixels[dx];
+        high[dx] = write ? marking : high[dx];
+    }
+}
+
 // `pixels` and `high` point at the first visible pixel of the first visible row.
 void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
 {
@@ -53,21 +55,28 @@ void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, s
         if (!(span.rows & (1u << dy)))
             continue;
         uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
-        // Selects instead of branches: transparent pixels fall in no pattern the predictor could learn.
-        for (unsigned dx = 0; dx < span.columns; ++dx) {
-            uint32_t const index = (packed >> (4 * dx)) & 15;
-            bool const write = index != 0 && !(span.behind && high[dx]);
-            pixels[dx] = write ? span.base + index : pixels[dx];
-            high[dx] = write ? span.marking : high[dx];
-        }
+        write_row_portable(packed, span.columns, span.base, span.marking, span.behind, pixels, high);
     }
 }
 
 #ifdef QUILLON_WIDE
-QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
+QUILLON_WIDE_TARGET inline void write_row_wide(uint32_t packed, __mmask8 visible, __m256i base, __m128i marking,
+    bool behind, uint32_t* pixels, uint8_t* high)
 {
     __m256i const shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    __m256i const nibble = _mm256_set1_epi32(15);
+    __m256i const nibbles = _mm256_srlv_epi32(_mm256_set1_epi32(int(packed)), shifts);
+    __m256i const indices = _mm256_and_si256(nibbles, _mm256_set1_epi32(15));
+    __mmask8 write = _mm256_mask_test_epi32_mask(visible, indices, indices);
+    if (behind) {
+        __m128i const flags = _mm_maskz_loadu_epi8(visible, high);
+        write &= __mmask8(~_mm_test_epi8_mask(flags, flags));
+    }
+    _mm256_mask_storeu_epi32(pixels, write, _mm256_add_epi32(indices, base));
+    _mm_mask_storeu_epi8(high, write, marking);
+}
+
+QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
+{
     __m256i const base = _mm256_set1_epi32(int(span.base));
     __m128i const marking = _mm_set1_epi8(char(span.marking));
     __mmask8 const visible = __mmask8((1u << span.columns) - 1);
@@ -75,14 +84,50 @@ QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, 
         if (!(span.rows & (1u << dy)))
             continue;
         uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
-        __m256i const indices = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(packed)), shifts), nibble);
-        __mmask8 write = _mm256_mask_test_epi32_mask(visible, indices, indices);
-        if (span.behind) {
-            __m128i const flags = _mm_maskz_loadu_epi8(visible, high);
-            write &= __mmask8(~_mm_test_epi8_mask(flags, flags));
-        }
-        _mm256_mask_storeu_epi32(pixels, write, _mm256_add_epi32(indices, base));
-        _mm_mask_storeu_epi8(high, write, marking);
+        write_row_wide(packed, visible, base, marking, span.behind, pixels, high);
+    }
+}
+
+#endif
+
+// The columns [first, last) of a run starting at frame column `px` that lie before column `end` and inside the frame.
+struct RunClip {
+    int64_t count, first, last;
+    RunClip(IndexRun const& run, int64_t px, int64_t end)
+        : count(std::min<uint32_t>(run.count, 8))
+        , first(std::clamp<int64_t>(-px, 0, count))
+        , last(std::clamp<int64_t>(end - px, 0, count))
+    {
+    }
+};
+
+// Consecutive runs of one line whose first pixel is at frame column `px`; `pixels` and `high` point at the
+// line's column 0.
+void write_runs_portable(std::span<IndexRun const> runs, int64_t px, int64_t end, uint8_t marking, bool behind,
+    uint32_t* pixels, uint8_t* high)
+{
+    for (IndexRun const& run : runs) {
+        RunClip const clip(run, px, end);
+        int64_t const at = px + clip.first;
+        if (clip.first < clip.last && run.packed != 0)
+            write_row_portable(run.packed >> (4 * clip.first), unsigned(clip.last - clip.first), run.slot.index * 16,
+                marking, behind, pixels + at, high + at);
+        px += clip.count;
+    }
+}
+
+#ifdef QUILLON_WIDE
+QUILLON_WIDE_TARGET void write_runs_wide(std::span<IndexRun const> runs, int64_t px, int64_t end, uint8_t marking,
+    bool behind, uint32_t* pixels, uint8_t* high)
+{
+    __m128i const marks = _mm_set1_epi8(char(marking));
+    for (IndexRun const& run : runs) {
+        RunClip const clip(run, px, end);
+        int64_t const at = px + clip.first;
+        if (clip.first < clip.last && run.packed != 0)
+            write_row_wide(run.packed >> (4 * clip.first), __mmask8((1u << (clip.last - clip.first)) - 1),
+                _mm256_set1_epi32(int(run.slot.index * 16)), marks, behind, pixels + at, high + at);
+        px += clip.count;
     }
 }
 #endif
@@ -179,8 +224,20 @@ void Frame::drop_images()
 
 void Frame::clear(Color color)
 {
+    reset();
+    fill(direct(color));
+}
+
+void Frame::clear_backdrop(PaletteRef const& palette, uint8_t index)
+{
+    reset();
+    // The slot is interned after the reset emptied the slot list.
+    fill(slot_entry(slot(palette), index));
+}
+
+void Frame::reset()
+{
     drop_images();
-    std::fill(m_pixels.begin(), m_pixels.end(), direct(color));
     m_slots.clear();
     m_blends.clear();
     m_changes.clear();
@@ -188,16 +245,12 @@ void Frame::clear(Color color)
     m_sat.reset();
     if (m_art.dirty || m_art.bytes + TINT_BYTES * m_art.tints.size() > ART_CACHE_BYTES)
         m_art.reset();
-    if (m_hd) {
-        std::fill(m_hd->pixels.begin(), m_hd->pixels.end(), direct(color));
+    if (m_hd)
         std::fill(m_hd->high.begin(), m_hd->high.end(), uint8_t(0));
-    }
 }
 
-void Frame::clear_backdrop(PaletteRef const& palette, uint8_t index)
+void Frame::fill(uint32_t entry)
 {
-    clear(BLACK);
-    uint32_t const entry = slot_entry(slot(palette), index);
     std::fill(m_pixels.begin(), m_pixels.end(), entry);
     if (m_hd)
         std::fill(m_hd->pixels.begin(), m_hd->pixels.end(), entry);
@@ -270,27 +323,37 @@ void Frame::index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index)
     write_entry(uint32_t(px), uint32_t(y), slot_entry(slot, index));
 }
 
-void Frame::index_run(int32_t x, int32_t y, Slot slot, std::span<uint8_t const> indices)
+void Frame::index_runs(int32_t x, int32_t y, std::span<IndexRun const> runs)
 {
     if (y < 0 || uint32_t(y) >= HEIGHT)
         return;
     drop_images();
+    int64_t const row = int64_t(y) * m_width;
+    // The right edge, or the line clip for a line at or past it.
+    int64_t const end = std::min<int64_t>(m_width, int64_t(m_end) - row);
     int64_t const px = int64_t(x) + m_origin_x;
-    std::size_t const first = std::size_t(std::clamp<int64_t>(-px, 0, int64_t(indices.size())));
-    std::size_t const last = std::size_t(std::clamp<int64_t>(int64_t(m_width) - px, 0, int64_t(indices.size())));
-    uint32_t const row = uint32_t(y) * m_width;
-    for (std::size_t i = first; i < last; ++i) {
-        if (indices[i] == 0)
-            continue;
-        uint32_t const x_at = uint32_t(px + int64_t(i));
-        uint32_t const entry = slot_entry(slot, indices[i]);
-        // write_entry's rule, with the row found once.
-        if (row + x_at >= m_end)
-            return;
-        write_native(row + x_at, entry);
-        if (m_hd)
-            apply_hd_step(x_at, uint32_t(y), entry);
+    if (m_hd) {
+        int64_t at = px;
+        for (IndexRun const& run : runs) {
+            RunClip const clip(run, at, end);
+            for (int64_t i = clip.first; i < clip.last; ++i) {
+                uint32_t const index = (run.packed >> (4 * i)) & 15;
+                if (index != 0)
+                    write_entry(uint32_t(at + i), uint32_t(y), run.slot.index * 16 + index);
+            }
+            at += clip.count;
+        }
+        return;
     }
+    uint32_t* const pixels = m_pixels.data() + row;
+    uint8_t* const high = m_high.data() + row;
+#ifdef QUILLON_WIDE
+    if (wide::enabled()) {
+        write_runs_wide(runs, px, end, uint8_t(m_marking), m_behind, pixels, high);
+        return;
+    }
+#endif
+    write_runs_portable(runs, px, end, uint8_t(m_marking), m_behind, pixels, high);
 }
 
 void Frame::rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color)

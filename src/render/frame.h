@@ -48,6 +48,13 @@ struct Sample {
     uint8_t index = 0;
 };
 
+// Up to eight pixels' colour indices in one slot, packed four bits each with the first in the low bits.
+struct IndexRun {
+    uint32_t packed = 0;
+    uint32_t count = 0;
+    Slot slot;
+};
+
 // A visible range of console-screen X: [left, right).
 struct ViewRange {
     int32_t left = 0;
@@ -123,8 +130,8 @@ public:
     void pixel(int32_t x, int32_t y, Color color);
     // Colour `index` of a slot; index 0 is drawn.
     void index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index);
-    // index_pixel for `indices.size()` pixels from (x, y) rightwards; index 0 leaves its pixel alone.
-    void index_run(int32_t x, int32_t y, Slot slot, std::span<uint8_t const> indices);
+    // index_pixel for consecutive runs of pixels from (x, y) rightwards; index 0 leaves its pixel alone.
+    void index_runs(int32_t x, int32_t y, std::span<IndexRun const> runs);
     // A filled rectangle; ignores the clip and the priority marks.
     void rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color);
     void tile(Tile const& tile, PaletteRef const& palette, int32_t x, int32_t y, Flip flip = {});
@@ -207,6 +214,10 @@ public:
     void drop_images();
 
 private:
+    // Everything clear does but the pixels: no slots, blends, changes, priority marks or sprite table.
+    void reset();
+    // Every pixel (and HD texel) set to `entry`.
+    void fill(uint32_t entry);
     void resolve_pixels(std::span<uint32_t const> plane, uint32_t row_width, uint32_t scale, std::vector<uint8_t>& out);
     uint32_t resolve_entry(uint32_t entry, uint32_t limit, uint32_t depth) const;
     void resolve_tints();

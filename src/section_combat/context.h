@@ -12,6 +12,7 @@
 #include "combat/random.h"
 #include "combat/rom_tables.h"
 #include "combat/spawn_list.h"
+#include "core/copy_on_write.h"
 #include "core/result.h"
 #include "enemies/ctx.h"
 #include "enemies/instance.h"
@@ -173,6 +174,9 @@ inline constexpr std::uint8_t RIDING_HORSE = 0;
 inline constexpr std::uint8_t RIDING_BOARD = 1;
 inline constexpr std::uint8_t ON_FOOT = 2;
 
+// The sprite mappings: read-only in play, so copies of a context share them.
+using SharedMappingTable = CopyOnWrite<combat::MappingTable>;
+
 struct CombatContext {
     // The player's weapons.
     std::optional<std::uint64_t> player_anim;
@@ -222,7 +226,7 @@ struct CombatContext {
     std::int32_t view_max_x = 2147483647;
     std::uint64_t tick_count = 0;
     std::uint64_t tick_aux = 0;
-    combat::MappingTable mappings;
+    SharedMappingTable mappings;
     std::uint64_t player_frame = 1;
     std::map<std::uint16_t, std::uint16_t> object_art_bases;
     combat::TileMap resident_tiles;

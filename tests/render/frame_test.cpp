@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,73 @@ TEST(FrameDraw, TilesFlipAndClipAgainstTheFrame)
         if (c.probes.empty()) {
             for (uint8_t byte : frame.rgb())
                 ASSERT_EQ(byte, 0) << c.name;
+        }
+    }
+}
+
+TEST(FrameDraw, IndexRunsWriteAsIndexPixelsDo)
+{
+    // Three runs from x: indices 1..7 and a transparent 0, a run of two in the next slot, then a short run
+    // that only moves the runs after it along.
+    std::vector<render::IndexRun> const runs = {
+        {0x07654321, 8, render::Slot {0}},
+        {0x000000A9, 2, render::Slot {1}},
+        {0x00000000, 3, render::Slot {0}},
+        {0x0000000F, 12, render::Slot {1}}, // at most eight pixels
+        {0x00000002, 1, render::Slot {0}},
+    };
+    struct Case {
+        char const* name;
+        int32_t x, y;
+        std::optional<uint32_t> clip;
+        bool behind;
+    };
+    Case const cases[] = {
+        {"inside", 10, 20, std::nullopt, false},
+        {"past the left edge", -11, 0, std::nullopt, false},
+        {"past the right edge", 300, 223, std::nullopt, false},
+        {"below the frame", 10, 224, std::nullopt, false},
+        {"on the clipped line", 10, 60, 60, false},
+        {"above the clipped line", 10, 59, 60, false},
+        {"behind high pixels", 0, 5, std::nullopt, true},
+    };
+    for (auto const& c : cases) {
+        render::Frame run, reference;
+        for (render::Frame* frame : {&run, &reference}) {
+            frame->slot(grey_palette(30));
+            render::Slot const other = frame->slot(grey_palette(60));
+            frame->mark_high_sprites(true);
+            frame->index_pixel(2, 5, other, 9);
+            frame->mark_high_sprites(false);
+            frame->clip_lines(c.clip);
+            frame->behind_high_sprites(c.behind);
+        }
+        run.index_runs(c.x, c.y, runs);
+        int32_t x = c.x;
+        for (auto const& r : runs) {
+            uint32_t const count = std::min<uint32_t>(r.count, 8);
+            for (uint32_t i = 0; i < count; ++i) {
+                uint8_t const index = (r.packed >> (4 * i)) & 15;
+                if (index != 0)
+                    reference.index_pixel(x + int32_t(i), c.y, r.slot, index);
+            }
+            x += int32_t(count);
+        }
+        EXPECT_TRUE(std::ranges::equal(run.pixels(), reference.pixels())) << c.name;
+        EXPECT_TRUE(std::ranges::equal(run.high(), reference.high())) << c.name;
+    }
+}
+
+TEST(FrameDraw, PackedTileRowsReadTheTileInScreenOrder)
+{
+    render::Tile tile;
+    for (std::size_t i = 0; i < tile.bytes.size(); ++i)
+        tile.bytes[i] = uint8_t(i * 37 + 11);
+    for (unsigned row = 0; row < 8; ++row) {
+        for (bool mirrored : {false, true}) {
+            uint32_t const packed = render::tile_row_indices(tile.bytes, row, mirrored);
+            for (unsigned c = 0; c < 8; ++c)
+                EXPECT_EQ((packed >> (4 * c)) & 15, tile.index(mirrored ? 7 - c : c, row)) << row << mirrored << c;
         }
     }
 }

@@ -16,8 +16,8 @@ struct Picture {
     uint64_t checksum;
 };
 
-// Everything the fast loops touch: tiles at every clip position and flip, row masks, priority marks, the
-// line clip, direct colours, blends, a tint, slots past the table and CRAM changes.
+// Everything the fast loops touch: tiles and index runs at every clip position and flip, row masks, priority
+// marks, the line clip, direct colours, blends, a tint, slots past the table and CRAM changes.
 Picture draw_everything(uint32_t width)
 {
     std::mt19937 random(99);
@@ -39,6 +39,11 @@ Picture draw_everything(uint32_t width)
         auto const palette = test::grey_palette(uint8_t(random() % 40));
         render::Slot const slot = frame.slot(render::PaletteRef::cram(uint8_t(random() % 4), palette));
         frame.tile_rows(tiles[random() % tiles.size()], slot, x, y, flip, rows);
+        if (n % 3 == 0) {
+            render::IndexRun const runs[] = {{uint32_t(random()), uint32_t(random() % 9), slot},
+                {uint32_t(random()), uint32_t(random() % 9), slot}};
+            frame.index_runs(x, y, runs);
+        }
         if (n % 50 == 0) {
             frame.filtered_pixel(x, y, {render::Sample {slot, 3}, std::nullopt, render::Sample {slot, 9}, std::nullopt},
                 {0.25f, 0.25f, 0.25f, 0.25f});

@@ -48,7 +48,7 @@ private:
     bool m_follow_up;
 };
 
-void set_box(combat::MappingTable& table, std::uint16_t id, std::int8_t dx, std::int8_t dy, std::uint8_t hw,
+void set_box(SharedMappingTable& table, std::uint16_t id, std::int8_t dx, std::int8_t dy, std::uint8_t hw,
              std::uint8_t hh)
 {
     table[id].header = { static_cast<std::uint8_t>(dx), static_cast<std::uint8_t>(dy), hw, hh };

@@ -21,7 +21,7 @@ inline constexpr std::uint8_t LAYER = 0;
 // Event sound n is 100 + n; the thrown star's own sound is 90.
 inline std::uint8_t event(std::size_t n) { return static_cast<std::uint8_t>(100 + n); }
 
-inline void set_box(combat::MappingTable& table, std::uint16_t id, std::int8_t dx, std::int8_t dy, std::uint8_t hw,
+inline void set_box(SharedMappingTable& table, std::uint16_t id, std::int8_t dx, std::int8_t dy, std::uint8_t hw,
                     std::uint8_t hh)
 {
     table[id].header = { static_cast<std::uint8_t>(dx), static_cast<std::uint8_t>(dy), hw, hh };

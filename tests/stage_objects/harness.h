@@ -42,7 +42,7 @@ public:
 inline constexpr std::uint16_t PLAYER_MAPPING = 50;
 inline constexpr Box PLAYER_BOX { 0, -16, 8, 16 }; // the body: 16 pixels above the feet
 
-inline void add_mapping(combat::MappingTable& table, std::uint16_t id, Box box)
+inline void add_mapping(section_combat::SharedMappingTable& table, std::uint16_t id, Box box)
 {
     rom::SpriteMapping m;
     m.header = { std::uint8_t(box.dx), std::uint8_t(box.dy), std::uint8_t(box.half_w), std::uint8_t(box.half_h) };

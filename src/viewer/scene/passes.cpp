@@ -27,8 +27,8 @@ struct NameTableCells {
     stage::NameTablePlane const& plane;
     std::uint16_t operator()(std::int64_t cx, std::int64_t cy) const
     {
-        // The plane repeats every 512 pixels both ways.
-        std::size_t const index = std::size_t(floor_mod(cy, 64) * 64 + floor_mod(cx, 64));
+        // The plane repeats every 512 pixels both ways (the masks are floor_mod by 64).
+        std::size_t const index = std::size_t((cy & 63) * 64 + (cx & 63));
         return index < plane.cells.size() ? plane.cells[index].value_or(0) : 0;
     }
 };
@@ -77,11 +77,50 @@ struct LayoutCells {
     }
 };
 
+// The cell rows of one display line, handed to the frame a batch at a time.
+class LineRuns {
+public:
+    using Buffer = std::array<render::IndexRun, 64>;
+
+    LineRuns(render::Frame& frame, Buffer& runs, std::int64_t x, std::int32_t line)
+        : m_frame(frame), m_runs(runs), m_x(x), m_line(line)
+    {
+    }
+    ~LineRuns() { flush(); }
+
+    // The next `count` pixels; a packed row of 0 leaves them alone.
+    void add(std::uint32_t packed, std::int64_t count, render::Slot slot)
+    {
+        if (m_size == m_runs.size())
+            flush();
+        m_runs[m_size++] = {packed, std::uint32_t(count), slot};
+        m_width += count;
+    }
+
+private:
+    void flush()
+    {
+        m_frame.index_runs(std::int32_t(m_x), m_line, std::span(m_runs.data(), m_size));
+        m_x += m_width;
+        m_width = 0;
+        m_size = 0;
+    }
+
+    render::Frame& m_frame;
+    Buffer& m_runs;
+    std::int64_t m_x;
+    std::int32_t m_line;
+    std::int64_t m_width = 0;
+    std::size_t m_size = 0;
+};
+
 struct Pass {
     StageScene const& scene;
     render::Frame& frame;
     std::array<render::Slot, 4> slots;
     std::uint8_t filter;
+    // One line's cell rows at a time, kept across lines.
+    mutable LineRuns::Buffer runs;
 
     Pass(StageScene const& s, render::Frame& f, std::uint8_t filter_) : scene(s), frame(f), filter(filter_)
     {
@@ -114,15 +153,11 @@ struct Pass {
         }
     }
 
-    // One cell row of 8 pixels from pixel `first` on, in screen order.
-    void cell_row(std::uint16_t word, std::int64_t row, std::int64_t first, std::int64_t n, std::uint8_t* out) const
+    // Row `row` of a cell's eight pixels in screen order, packed four bits each.
+    std::uint32_t cell_row(std::uint16_t word, std::int64_t row) const
     {
-        auto const& tile = tile_of(word);
         std::uint32_t const source_row = (word & 0x1000) ? std::uint32_t(7 - row) : std::uint32_t(row);
-        for (std::int64_t i = 0; i < n; ++i) {
-            std::uint32_t const column = (word & 0x0800) ? std::uint32_t(7 - first - i) : std::uint32_t(first + i);
-            out[i] = tile_pixel(tile, column, source_row);
-        }
+        return render::tile_row_indices(tile_of(word), source_row, (word & 0x0800) != 0);
     }
 
     // Without a column wave the whole line reads one row of cells: a run per cell.
@@ -131,16 +166,14 @@ struct Pass {
     {
         std::int64_t const right = frame.view_right();
         std::int64_t const cy = floor_div(sy, 8), row = floor_mod(sy, 8);
-        std::array<std::uint8_t, 8> indices;
-        for (std::int64_t x = frame.view_left(); x < right;) {
-            std::int64_t const sx = x + h;
-            std::int64_t const first = floor_mod(sx, 8);
+        std::int64_t x = frame.view_left();
+        std::int64_t cx = floor_div(x + h, 8);
+        std::int64_t first = floor_mod(x + h, 8);
+        LineRuns line_runs(frame, runs, x, line);
+        for (; x < right; ++cx, first = 0) {
             std::int64_t const n = std::min(right - x, 8 - first);
-            std::uint16_t const word = cells(floor_div(sx, 8), cy);
-            if (admits(word, filter)) {
-                cell_row(word, row, first, n, indices.data());
-                frame.index_run(std::int32_t(x), line, slot_of(word), std::span(indices.data(), std::size_t(n)));
-            }
+            std::uint16_t const word = cells(cx, cy);
+            line_runs.add(admits(word, filter) ? cell_row(word, row) >> (4 * first) : 0, n, slot_of(word));
             x += n;
         }
     }
@@ -153,19 +186,15 @@ struct Pass {
             return;
         }
         std::int64_t const right = frame.view_right();
+        LineRuns line_runs(frame, runs, frame.view_left(), line);
         for (std::int64_t x = frame.view_left(); x < right;) {
             std::int64_t const c = std::clamp<std::int64_t>(floor_div(x, 16), 0, 19);
             std::int64_t const sy = line + std::int64_t(columns[std::size_t(c)]);
             std::int64_t const sx = x + h;
             std::int64_t const n = std::min({right - x, 16 - floor_mod(x, 16), 8 - floor_mod(sx, 8)});
             std::uint16_t const word = cells(floor_div(sx, 8), floor_div(sy, 8));
-            if (admits(word, filter)) {
-                std::int64_t const first = floor_mod(sx, 8);
-                std::int64_t const row = floor_mod(sy, 8);
-                std::array<std::uint8_t, 8> indices;
-                cell_row(word, row, first, n, indices.data());
-                frame.index_run(std::int32_t(x), line, slot_of(word), std::span(indices.data(), std::size_t(n)));
-            }
+            std::uint32_t const row = admits(word, filter) ? cell_row(word, floor_mod(sy, 8)) : 0;
+            line_runs.add(row >> (4 * floor_mod(sx, 8)), n, slot_of(word));
             x += n;
         }
     }

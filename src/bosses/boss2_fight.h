@@ -1,0 +1,105 @@
+#pragma once
+
+// The round-2 boss's tick, split over its files: the phases, the hits and
+// its motion and animation. One Fight is built per update over the
+// read-only record and the slot that holds the fight.
+
+#include "bosses/boss2.h"
+#include "core/fixed.h"
+#include "enemies/ctx.h"
+
+#include <cstdint>
+
+namespace quillon::bosses::boss2 {
+
+using enemies::EnemyCtx;
+using enemies::EnemySlot;
+using game_types::GameSignal;
+namespace ph = boss2_phase;
+namespace sc = boss2_scratch;
+namespace fl = boss2_flags;
+
+inline constexpr std::int32_t ONE = 65536; // 1.0 in 16.16
+inline constexpr std::uint8_t STATE_HIDDEN = 1; // set up or teleporting: nothing can hit it
+inline constexpr std::uint8_t PLAYER_HELD = 6;
+
+inline std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
+
+// The phases that wait for their animation to end; a step of 0 would keep them waiting for ever.
+constexpr bool waits_for_animation(std::uint16_t phase)
+{
+    return phase == ph::DEFEAT || phase == ph::HOVER || phase == ph::CHARGE || phase == ph::SHOOT
+        || phase == ph::DROP || phase == ph::WIND_DOWN || phase == ph::TELEPORT;
+}
+
+struct Fight {
+    Boss2 const& p;
+    EnemyCtx& ctx;
+    EnemySlot& slot;
+
+    template <std::size_t OFFSET>
+    std::int32_t get() const { return slot.scratch.get<OFFSET, std::int32_t>(); }
+    template <std::size_t OFFSET>
+    void set(std::int64_t value) { slot.scratch.set<OFFSET, std::int32_t>(wrap32(value)); }
+
+    std::uint32_t flags() const { return static_cast<std::uint32_t>(get<sc::FLAGS>()); }
+    void set_flag(std::uint32_t bit) { set<sc::FLAGS>(flags() | bit); }
+    bool animation_ended() const { return (flags() & fl::ANIMATION_ENDED) != 0; }
+    void multi_image() { set_flag(fl::MULTI_IMAGE); }
+    std::uint16_t cursor() const { return static_cast<std::uint16_t>(get<sc::CURSOR>()); }
+    void set_cursor(std::uint32_t value) { set<sc::CURSOR>(value & 0xFFFF); }
+    std::uint16_t tick() const { return slot.aux_word; }
+
+    std::int32_t sine(std::uint32_t angle) const
+    {
+        auto const i = angle & 1023u;
+        return i < ctx.tables.sine_table.size() ? ctx.tables.sine_table[i] : 0;
+    }
+    std::int32_t cosine(std::uint32_t angle) const { return sine(angle + 256); }
+
+    // Home y is 16.16; its pixels are the high half, read signed.
+    std::int32_t home_y() const { return static_cast<std::int16_t>(static_cast<std::uint32_t>(slot.home_y) >> 16); }
+    void move_home_y(std::int32_t pixels) { slot.home_y = add(slot.home_y, std::int64_t { pixels } * ONE); }
+    void home_y_toward(std::int32_t target)
+    {
+        if (home_y() != target) move_home_y(home_y() < target ? 1 : -1);
+    }
+    std::int64_t fixed_y() const { return std::int64_t { slot.y } * ONE + slot.y_frac; }
+
+    // x and its fraction move a sixteenth of the way to the target.
+    void x_toward(std::int32_t target)
+    {
+        auto const x = std::int64_t { slot.x } * ONE + slot.x_frac;
+        auto const moved = x + ((std::int64_t { target } * ONE - x) >> 4);
+        slot.x = wrap32(moved >> 16);
+        slot.x_frac = static_cast<std::uint16_t>(moved & 0xFFFF);
+    }
+    void stop() { slot.vx = slot.vy = slot.ax = slot.ay = 0; }
+    void sound(std::uint8_t id) { ctx.sounds.push_back(id); }
+    void signal(GameSignal const& s) { ctx.signals.push_back(s); }
+    void fade_to_health() { boss2::fade_lines_to_health_palette(p, ctx.signals, slot.health); }
+
+    void enter_sweep(std::int32_t x);
+    void start_teleport();
+
+    bool step();
+    void entrance();
+    bool sweep();
+    void hover();
+    void march();
+    void charge();
+    void shoot();
+    void drop();
+    void wind_down();
+    void teleport();
+    void hurt();
+    void defeat();
+    void clear();
+
+    void take_hit();
+    bool touches_player() const;
+    void bob();
+    void animate();
+};
+
+} // namespace quillon::bosses::boss2
