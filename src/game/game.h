@@ -236,6 +236,9 @@ public:
     // The water splashes of the player's terrain events; the events are used up.
     void splash_terrain_events();
 
+    // The board's slash trail stays on the player while his animation is the one it belongs to.
+    void follow_player_effects();
+
     // Ninjutsu: true when normal play runs on this tick.
     bool special_step();
     void start_ninjutsu(std::uint8_t kind);

@@ -254,6 +254,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
         enemy_step(false);
         weapon_step();
         stage_signals(0);
+        follow_player_effects();
         publish_camera();
         return;
     }
@@ -289,6 +290,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
     enemy_step(down);
     weapon_step();
     stage_signals(0);
+    follow_player_effects();
     publish_camera();
 }
 

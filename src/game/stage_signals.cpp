@@ -117,6 +117,10 @@ void Game::apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::s
         autoscroll.skip_once = false;
     }
 
+    // An obstacle met on the water throws the board into a hop; in the air it passes under him.
+    if (outcome.rider_hit && special.kind == riding::KIND_SURF && !special.airborne)
+        special.hop_request = 1;
+
     bool palettes_changed = false;
     for (stage_objects::StageCommand const& command : outcome.commands) {
         if (auto op = palette_op_of(command)) {

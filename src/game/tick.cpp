@@ -186,11 +186,34 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
         riding(held, pressed);
 }
 
+// In the final boss's burst with its shots crowding the screen a hit freezes two ticks.
+static bool final_boss_bursting(Game const& game)
+{
+    constexpr std::uint16_t BURST_PHASE = 0x300;
+    constexpr std::size_t CROWD = 6;
+    if (game.stage != StageId { 7, 3, 0 })
+        return false;
+    auto const& combat = game.combat;
+    bool const bursting = std::ranges::any_of(combat.slots, [&](enemies::EnemySlot const& slot) {
+        return slot.spawn_index < combat.spawn_records.size()
+            && combat.spawn_records[slot.spawn_index].type == combat::BOSS_TYPE && slot.phase == BURST_PHASE;
+    });
+    auto const live = std::ranges::count_if(combat.combat_objects, [](combat::CombatObject const& object) {
+        return object.holds_free_id != 0 && object.active != 0;
+    });
+    return bursting && static_cast<std::size_t>(live) >= CROWD;
+}
+
 void Game::close_tick(bool held_tick)
 {
     apply_shuriken_options();
     if (!held_tick && !death.active)
         door_sequence_step();
+    if (combat.hit_stop) {
+        combat.hit_stop = false;
+        unsigned const freeze = final_boss_bursting(*this) ? 2 : 1;
+        hold_ticks = static_cast<std::uint8_t>(std::min(255u, hold_ticks + freeze));
+    }
     // What the combat counted this tick outside its outcomes (the stars thrown,
     // the screen attacks' hits) goes into the run's statistics.
     run.stats.shurikens += combat.attack_count;

@@ -270,6 +270,7 @@ struct CombatContext {
     std::uint8_t sound_event_31 = 0;
     std::uint8_t hazard_damage = 0;
     std::uint8_t enemy_tick_flag = 0;
+    bool hit_stop = false; // the game freezes play for a tick and clears it
 
     bool operator==(CombatContext const&) const = default;
 };
