@@ -20,6 +20,22 @@ namespace {
 constexpr std::uint16_t ATTR_PRIORITY = 0x8000;
 constexpr std::uint8_t PLAYER_PASS = 2;
 constexpr std::uint8_t WEAPON_PASS = 3;
+constexpr std::uint16_t RIDING_HINT = 934;
+constexpr std::uint16_t SHIELD_IMAGE = 98, SHIELD_IMAGE_HIGH = 134;
+
+// A tile source over one tile map alone.
+struct MapTiles final : render::TileSource {
+    combat::TileMap const& tiles;
+
+    explicit MapTiles(combat::TileMap const& map) : tiles(map) { }
+    std::optional<render::Tile> tile(std::uint32_t number) const override
+    {
+        auto found = number > 0xFFFF ? tiles.end() : tiles.find(std::uint16_t(number));
+        if (found == tiles.end())
+            return std::nullopt;
+        return render::Tile { found->second };
+    }
+};
 
 // What every sprite of one picture shares.
 struct Painter {
@@ -36,16 +52,101 @@ struct Painter {
         auto found = mappings.find(id);
         if (found == mappings.end())
             return;
+        section_combat::CombatTileSource const source(game.combat, false, tiles);
+        draw_pieces(found->second, x, y, false, source);
+    }
+
+    void draw_pieces(rom::SpriteMapping const& mapping, std::int32_t x, std::int32_t y, bool facing,
+                     render::TileSource const& source) const
+    {
         std::array<render::MappingPiece, rom::SPRITE_MAPPING_MAX_PIECES> pieces;
         std::size_t count = 0;
-        for (auto const& piece : found->second.pieces) {
+        for (auto const& piece : mapping.pieces) {
             if (count == pieces.size())
                 break;
             pieces[count++] = { piece.width, piece.height, piece.x_offset, piece.y_offset, piece.attributes };
         }
-        section_combat::CombatTileSource const source(game.combat, false, tiles);
         render::draw_mapping(frame, std::span(pieces.data(), count), lines, 0, wrap32(std::int64_t(x) - camera_x),
-                             wrap32(std::int64_t(y) - camera_y), false, render::SatWriter::Object, source);
+                             wrap32(std::int64_t(y) - camera_y), facing, render::SatWriter::Object, source);
+    }
+
+    // The shield's images come with tiles of their own; false when the mapping is missing.
+    bool shielded(std::uint16_t id, std::int32_t x, std::int32_t y, bool facing) const
+    {
+        auto const& art = game.combat.extra_art;
+        auto found = art.mappings.find(id);
+        if (found == art.mappings.end())
+            return false;
+        draw_pieces(found->second, x, y, facing, MapTiles { art.tiles });
+        return true;
+    }
+
+    // Warnings of what the ride brings: blinking at the right edge of the whole frame.
+    void riding_hints() const
+    {
+        if (game.special.kind == riding::KIND_NONE)
+            return;
+        std::int64_t const x = std::int64_t(frame.width()) - frame.origin_x() - 64 + camera_x;
+        for (riding::Cue const& cue : game.special.cues.active)
+            if (cue.age & 0x0C)
+                mapping(RIDING_HINT, wrap32(x), wrap32(std::int64_t(80) + camera_y));
+    }
+
+    bool looking_ahead() const
+    {
+        return game.special.kind != riding::KIND_NONE && frame.width() > 320 && game.special.auto_run != 0;
+    }
+
+    // Pickups the scheduler will release, shown in the wide frame before they enter the console view.
+    // Live and announced pickups together stay within the pickup limit.
+    void pickup_look_ahead() const
+    {
+        auto const& objects = game.objects;
+        if (!looking_ahead() || objects.pickups.size() >= stage_objects::MAX_PICKUPS)
+            return;
+        thread_local std::vector<enemies::ExtraPiece> coming;
+        section_combat::gather_extra_pieces(game.combat, game.special.scroll_x, game.special.scroll_speed, {},
+                                            coming);
+        std::size_t budget = stage_objects::MAX_PICKUPS - objects.pickups.size();
+        for (auto const& piece : coming) {
+            if (budget == 0)
+                break;
+            std::uint8_t const kind = piece.word & 0xFF;
+            std::uint8_t const variant = piece.word >> 8;
+            if (objects.melee_only && kind <= 1)
+                continue;
+            --budget;
+            if (std::int64_t(piece.x) - camera_x >= 336 && variant != 255)
+                mapping(objects.tables.item_frames[kind & 7], piece.x, piece.y);
+        }
+    }
+
+    // Obstacles still to spawn, placed where they will stand on the update that spawns them.
+    void obstacle_look_ahead() const
+    {
+        auto const& objects = game.objects;
+        auto const& ride = game.special;
+        if (!looking_ahead() || objects.records.empty() || objects.devices.size() >= stage_objects::MAX_DEVICES
+            || ride.scroll_speed <= 0)
+            return;
+        std::int64_t const scrolled = ride.scroll_x >> 8;
+        std::int64_t const view_y = game.player.camera_y;
+        std::uint64_t const counter = objects.tick == 0 ? 1 : objects.tick;
+        for (std::size_t i = 0; i < objects.records.size(); ++i) {
+            auto const& r = objects.records[i];
+            if (r.kind != stage_objects::RIDER_OBSTACLE || (objects.active_mask & (1u << (i & 31)))
+                || view_y < std::int64_t(r.y_min) - 320 || view_y > std::int64_t(r.y_max) + 65
+                || scrolled > std::int64_t(r.x_max) + 65)
+                continue;
+            std::int64_t const target = (std::int64_t(r.x_min) - 384) * 256;
+            std::int64_t const distance = std::max<std::int64_t>(target - ride.scroll_x, 0);
+            std::int64_t const speed = ride.scroll_speed;
+            std::int64_t const ticks = std::max<std::int64_t>((distance + speed - 1) / speed, 1);
+            // Records spawn only on updates with an even counter.
+            std::int64_t const updates = ticks + ((counter - 1 + std::uint64_t(ticks)) & 1);
+            std::uint16_t const id = r.param >= 0x100 ? 243 : 242;
+            mapping(id, wrap32(std::int64_t(r.x) - 8 + 8 * updates), r.y);
+        }
     }
 
     void player_frame(player_assets::PlayerFrame const& art, std::int32_t x, std::int32_t y, bool facing,
@@ -132,9 +233,18 @@ struct Painter {
         if (!always && game.special.kind == riding::KIND_HORSE)
             if (auto const* horse = frame_art(game.special.mount_frame))
                 player_frame(*horse, x, y, false, 1);
+        // During a ninjutsu effect the shield shows on every fourth tick, switching image every four.
+        std::uint64_t const shield_flags = game.ninjutsu_fx ? game.ninjutsu_fx->ticks : flags;
+        bool drawn = false;
+        if (game.combat.shield_hits != 0 && !(shield_flags & 3)) {
+            std::uint16_t const image = (state >= 32 && state <= 47 ? SHIELD_IMAGE_HIGH : SHIELD_IMAGE)
+                + ((shield_flags >> 2) & 1);
+            drawn = shielded(image, x, y, p.facing_left);
+        }
         bool const still = state == 47 && p.animation.anim_pos <= 255 && !(flags & 3);
-        if (auto const* art = frame_art(still ? 40 : p.animation.frame))
-            player_frame(*art, x, y, p.facing_left);
+        if (!drawn)
+            if (auto const* art = frame_art(still ? 40 : p.animation.frame))
+                player_frame(*art, x, y, p.facing_left);
         frame.mark_high_sprites(false);
     }
 };
@@ -181,10 +291,16 @@ void Game::draw(render::Frame& frame) const
     for (std::uint8_t pass = 9; pass >= 1; --pass) {
         if (pass == 9 || pass == 1)
             paint.player_art_ambient(pass);
-        draw_stage_objects(*this, frame, pass, paint);
-        if (pass != PLAYER_PASS)
+        // The player's pass holds only the ghost and the player.
+        if (pass != PLAYER_PASS) {
             section_combat::draw_combat_objects(combat, frame, pass, paint.lines, paint.tiles, paint.camera_x,
                                                 paint.camera_y);
+            if (pass == 7)
+                paint.pickup_look_ahead();
+            if (pass == 6)
+                paint.obstacle_look_ahead();
+            draw_stage_objects(*this, frame, pass, paint);
+        }
         if (pass == 4)
             paint.priority_layer_ambient();
         if (pass == WEAPON_PASS) {
@@ -205,6 +321,7 @@ void Game::draw(render::Frame& frame) const
     if (!markers.empty() && (combat.tick_count & 0x0C))
         for (PartMarker const& marker : markers)
             paint.mapping(marker.mapping, static_cast<std::int32_t>(marker.x), static_cast<std::int32_t>(marker.y));
+    paint.riding_hints();
 
     frame.clip_lines(std::nullopt);
     hud::window_masks(frame);
