@@ -1,0 +1,261 @@
+// The round-4 boss's hull phases: its start and entry, the bow gun, the deck
+// salvo, the lunge and the charge, up to the hull breaking into the wreck.
+
+#include "bosses/boss4_fight.h"
+#include "bosses/boss4_phase_steps.h"
+#include "enemies/spawners.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quillon::bosses::boss4 {
+
+using game_types::GameSignal;
+using game_types::PaletteOp;
+using namespace steps;
+namespace ph = phase;
+namespace sc = scratch;
+
+void Fight::start()
+{
+    auto& home_x = slot.home_x;
+    auto& home_y = slot.home_y;
+    signal(GameSignal::plane_fill(64, 64, 0xC000, 0));
+    signal(GameSignal::packed_word_map(HULL_PLANE_CODE));
+    spawn_parts(p.parts.hull_pieces);
+    if (auto* cannon = part_at(1)) cannon->flags |= FLAG_HIDDEN;
+    set_hit_mode(0);
+    set_own_health(static_cast<std::int32_t>(p.hull_health));
+    home_x = p.hull_anchor.first;
+    home_y = p.hull_anchor.second;
+    set<sc::BOB_X>(bob_word(p.hull_bob.x_speed, p.hull_bob.x_amplitude));
+    set<sc::BOB_X_ANGLE>(p.hull_bob.x_angle);
+    set<sc::BOB_Y>(bob_word(p.hull_bob.y_speed, p.hull_bob.y_amplitude));
+    set<sc::BOB_Y_ANGLE>(p.hull_bob.y_angle);
+    set_timer(p.intro_ticks);
+    set_aux(0);
+    slot.phase = ph::INTRO;
+    sound(p.start_sound);
+}
+
+void Fight::intro()
+{
+    auto& home_y = slot.home_y;
+    auto const t = timer();
+    set_timer(t - 1);
+    if (t - 1 <= 0) {
+        home_y = slot.y;
+        set<sc::BOB_Y>(0x808);
+        set<sc::BOB_Y_ANGLE>(0);
+        slot.phase = ph::ADVANCE;
+    } else if (aux() == 0 && get<sc::BOB_Y_ANGLE>() >= 1536) {
+        home_y = slot.y + (home_y - slot.y) / 2;
+        set<sc::BOB_Y>(0xC30);
+        set_aux(1);
+    }
+}
+
+void Fight::advance()
+{
+    auto& home_x = slot.home_x;
+    if (home_x > 319) {
+        slot.phase = ph::BOW_GUN;
+        set_timer(0x400);
+        set_aux(1);
+    } else {
+        home_x += 2;
+    }
+}
+
+void Fight::bow_gun()
+{
+    auto& home_y = slot.home_y;
+    auto const t = timer();
+    // Three shots 16 ticks apart, a 32-pixel descent, three more shots.
+    if (aux() != 0) {
+        auto const v = t - 16;
+        set_timer(v);
+        if ((v & 0xFF) == 0 && v != 0) fire_bow_gun();
+        if (v <= 0) {
+            set_timer(32);
+            if (aux() < 0) {
+                slot.phase = ph::BACK_OFF;
+            } else {
+                set_timer(31);
+                set_aux(0);
+                home_y += 1;
+            }
+        }
+    } else {
+        set_timer(t - 1);
+        if (t - 1 <= 0) {
+            set_timer(0x400);
+            set_aux(-1);
+        }
+        home_y += 1;
+    }
+}
+
+void Fight::back_off()
+{
+    auto& home_x = slot.home_x;
+    auto& home_y = slot.home_y;
+    auto const t = timer();
+    set_timer(t - 1);
+    if (t - 1 <= 0) {
+        set_timer(528);
+        slot.phase = ph::DECK_SALVO;
+    }
+    home_x -= 2;
+    home_y -= 1;
+}
+
+void Fight::deck_salvo()
+{
+    auto const t = timer();
+    if (t > 0) {
+        set_timer(t - 8);
+        if (((t - 8) & 0xFF) == 0) fire_gun(0, static_cast<std::size_t>(std::clamp((t - 8) >> 8, 0, 2)));
+        return;
+    }
+    if (!waited()) return;
+    if (parity_odd()) {
+        slot.phase = ph::ADVANCE;
+    } else {
+        set<sc::BOB_X>(32);
+        set<sc::BOB_X_ANGLE>(0);
+        sound(p.lunge_sound);
+        slot.phase = ph::LUNGE;
+    }
+    set_timer(512);
+}
+
+void Fight::lunge()
+{
+    auto& home_x = slot.home_x;
+    auto const t = timer();
+    if (t > 511) {
+        auto const angle = get<sc::BOB_X_ANGLE>() + 4;
+        set<sc::BOB_X_ANGLE>(angle);
+        if (angle > 511) {
+            set<sc::BOB_X>(0x5F);
+            set<sc::BOB_X_ANGLE>(512);
+            home_x -= 126;
+            set_timer(256);
+        }
+    } else {
+        home_x += get<sc::BOB_X_ANGLE>() >= 1024 ? 2 : -2;
+        auto const angle = get<sc::BOB_X_ANGLE>() + 16;
+        set<sc::BOB_X_ANGLE>(angle);
+        if (angle > 1919) {
+            home_x = slot.x;
+            set<sc::BOB_X>(0);
+            set<sc::BOB_X_ANGLE>(0);
+            slot.phase = ph::RETURN;
+        }
+    }
+}
+
+void Fight::return_home()
+{
+    auto& home_x = slot.home_x;
+    if (home_x == 336) {
+        palette(PaletteOp::set_entry(WHITE, 3, 1));
+        for (std::uint8_t i = 0; i < 4; ++i)
+            palette(PaletteOp::set_entry(p.effects.charge_colours[i], 3, static_cast<std::uint8_t>(12 + i)));
+        set_timer(128);
+        slot.phase = ph::CHARGE;
+        sound(p.charge_sound);
+    } else {
+        home_x = toward(home_x, 336, 2);
+    }
+}
+
+void Fight::charge()
+{
+    auto const t = timer();
+    if (auto* cannon = part_at(1)) {
+        cannon->flags &= static_cast<std::uint16_t>(~FLAG_HIDDEN);
+        cannon->origin_x = toward(cannon->origin_x, p.parts.cannon_out_x, 1);
+    }
+    auto const v = t - 1;
+    set_timer(v);
+    if (v <= 0) {
+        discharge();
+        set_timer(40);
+        slot.phase = ph::COOL_DOWN;
+    } else if (v >= p.effects.steam_gate.min_timer && (v & p.effects.steam_gate.mask) == 0) {
+        spawn_steam_puff();
+    } else if (v == 4 || v == 8) {
+        if (auto* plate = part_at(3)) {
+            plate->mapping = static_cast<std::uint16_t>(v == 4 ? p.parts.part3_tiles >> 16 : p.parts.part3_tiles);
+            if (v == 8) plate->origin_y = p.parts.part3_dy;
+        }
+    }
+}
+
+void Fight::cool_down()
+{
+    auto& home_x = slot.home_x;
+    auto const t = timer();
+    if (t != 0) {
+        auto const v = t - 1;
+        set_timer(v);
+        auto const charge = [&](std::size_t first) {
+            for (std::uint8_t i = 0; i < 4; ++i)
+                palette(
+                    PaletteOp::set_entry(p.effects.charge_colours[first + i], 3, static_cast<std::uint8_t>(12 + i)));
+        };
+        if (v == 0) {
+            for (std::uint8_t i = 0; i < 4; ++i)
+                palette(PaletteOp::set_entry(p.effects.charge_end_colours[i], 3, static_cast<std::uint8_t>(12 + i)));
+        } else if (v % 2 == 0) {
+            for (std::uint8_t line = 0; line < 4; ++line)
+                palette(PaletteOp::fade_to_base(line));
+            palette(PaletteOp::set_entry(WHITE, 3, 1));
+            charge(4);
+            if (v == 32 || v == 24 || v == 16 || v == 8) {
+                auto const& [first, second] = p.effects.flash_records[static_cast<std::size_t>(v / 8 - 1)];
+                push_plane_bands(p.effects.band_address, { first & 0xFFFF, second, p.effects.flash_mask ^ first });
+            }
+        } else {
+            charge(0);
+        }
+        if (v != 0) {
+            if (v % 2 == 0) home_x += 1;
+            return;
+        }
+    }
+    auto* cannon = part_at(1);
+    if (cannon) cannon->origin_x = toward(cannon->origin_x, p.parts.cannon_in_x, 1);
+    if (!cannon || cannon->origin_x == p.parts.cannon_in_x) {
+        if (cannon) cannon->flags |= FLAG_HIDDEN;
+        slot.phase = parity_odd() ? ph::RETURN : ph::ADVANCE;
+    }
+}
+
+void Fight::hull_wreck()
+{
+    auto& home_x = slot.home_x;
+    auto& home_y = slot.home_y;
+    auto const t = timer();
+    ctx.player_effect = PLAYER_EFFECT_HOLD;
+    auto const v = t - 1;
+    set_timer(v);
+    if (v > 0) {
+        if (v % 2 == 0 && static_cast<std::uint16_t>(slot.y) < 496) {
+            spawn_smoke(slot.x, slot.y, 0);
+            if (v % 16 == 0) sound(p.wreck_smoke_sound);
+        }
+        if (v % 8 == 0) spawn_steam(slot.x, slot.y);
+        if ((v & 2) == 0) {
+            home_y += 1;
+            home_x ^= (ctx.random.word() >> 8) & 3;
+        }
+        plume_test();
+    } else {
+        wreck();
+    }
+}
+
+} // namespace quillon::bosses::boss4

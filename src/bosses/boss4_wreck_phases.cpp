@@ -1,0 +1,418 @@
+// The round-4 boss's wreck phases: the wreck rising, its gun, bombs and rams,
+// the core, the sinking and the end of the fight.
+
+#include "bosses/boss4_fight.h"
+#include "bosses/boss4_phase_steps.h"
+#include "enemies/spawners.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quillon::bosses::boss4 {
+
+using game_types::GameSignal;
+using game_types::PaletteOp;
+using namespace steps;
+namespace ph = phase;
+namespace sc = scratch;
+
+void Fight::wreck_rise()
+{
+    auto& home_y = slot.home_y;
+    auto const t = timer();
+    switch (t) {
+    case 0:
+        set_aux(aux() - 1);
+        home_y -= 2;
+        if (aux() <= 0) {
+            throw_claw(0);
+            set_timer(4);
+        }
+        break;
+    case 4:
+    case 8: {
+        auto const* claw = part_at(t == 4 ? 0 : 1);
+        if (claw && claw->phase_word == 8) {
+            if (countdown() % 4 == 0) home_y -= 1;
+        } else if (claw && claw->phase_word == 12) {
+            if (countdown() % 2 == 0) home_y += 1;
+        } else if (!claw || claw->phase_word == 0) {
+            ctx.sounds.push_back(p.ready_sound);
+            if (t == 4) throw_claw(1);
+            set_timer(t + 4);
+        }
+        break;
+    }
+    case 12:
+        if (!step_parts_toward(p.parts.pose_regroup, 2)) {
+            if (auto* claw = part_at(0)) {
+                claw->step = size::CLAW;
+                claw->timer = p.claw_health;
+            }
+            if (auto* gun = part_at(1)) gun->step = size::GUN;
+            set_timer(16);
+            sound(p.regroup_sound);
+        }
+        break;
+    case 16:
+        if (step_parts_toward(p.parts.pose_regroup, 3)) break;
+        if (step_parts_toward(p.parts.pose_regroup, p.parts.pose_regroup.size())) break;
+        set_timer(20);
+        break;
+    case 20: {
+        auto const bx = with_amplitude(get<sc::BOB_X>(), toward(amplitude(get<sc::BOB_X>()), 8, 1));
+        auto const by = with_amplitude(get<sc::BOB_Y>(), toward(amplitude(get<sc::BOB_Y>()), 32, 1));
+        set<sc::BOB_X>(bx);
+        set<sc::BOB_Y>(by);
+        home_y = toward(home_y, 320, 1);
+        if (amplitude(bx) == 8 && amplitude(by) == 32 && home_y == 320) set_timer(24);
+        break;
+    }
+    default: {
+        auto const odd = parity_odd();
+        switch (hit_mode()) {
+        case 2:
+            slot.phase = odd ? ph::RAM_APPROACH : ph::RAM_SHORT_A;
+            break;
+        case 3:
+            slot.phase = ph::SINK;
+            break;
+        default:
+            slot.phase = ph::GUN_AIM;
+            break;
+        }
+        break;
+    }
+    }
+}
+
+void Fight::gun_aim()
+{
+    auto& home_y = slot.home_y;
+    home_y = toward(home_y, 336, 2);
+    if (!waited()) return;
+    if (!step_parts_toward(p.parts.pose_gun_low, SIZE_MAX)) {
+        ctx.sounds.push_back(p.ready_sound);
+        set_timer(544);
+        slot.phase = ph::GUN_FIRE;
+    }
+}
+
+void Fight::gun_fire()
+{
+    auto const t = timer();
+    auto v = t - 1;
+    set_timer(v);
+    if (v <= 0) {
+        set_timer(64);
+        slot.phase = ph::SETTLE;
+        return;
+    }
+    auto const low = v & 0xFF;
+    if (low == 28 || low == 16) {
+        auto* gun = part_at(1);
+        if (gun && gun->phase_word == 4) {
+            gun->origin_x += p.parts.gun_recoil.first;
+            gun->origin_y += p.parts.gun_recoil.second;
+            fire_mortar();
+        } else {
+            set_timer(64);
+            slot.phase = ph::SETTLE;
+        }
+        return;
+    }
+    if (low == 0) {
+        v = (v | 0xA0) - 0x100;
+        set_timer(v);
+    }
+    auto const raised = (v & 0xC0) == 0x40 || (v & 0xC0) == 0x80;
+    step_parts_toward(raised ? p.parts.pose_gun_high : p.parts.pose_gun_low, SIZE_MAX);
+}
+
+void Fight::settle_or_withdraw()
+{
+    auto& home_x = slot.home_x;
+    auto& home_y = slot.home_y;
+    auto const t = timer();
+    auto const& pose = part_destroyed(1) ? p.parts.pose_gun_high_broken : p.parts.pose_gun_high;
+    if (slot.phase == ph::SETTLE) {
+        if (amplitude(get<sc::BOB_X>()) != 0) {
+            set<sc::BOB_X>(with_amplitude(get<sc::BOB_X>(), amplitude(get<sc::BOB_X>()) - 1));
+            set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), amplitude(get<sc::BOB_Y>()) - 1));
+        }
+        home_y = toward(home_y, 352, 2);
+        if (step_parts_toward(pose, SIZE_MAX)) return;
+        set_timer(t - 1);
+        if (t - 1 <= 0) {
+            set_timer(1808);
+            slot.phase = ph::GUN_SALVO;
+        }
+        return;
+    }
+    if (step_parts_toward(pose, SIZE_MAX)) return;
+    if (home_y >= 321) {
+        home_y -= 2;
+    } else if (home_x < 256) {
+        home_x += 2;
+        throw_bomb();
+    } else {
+        set_timer(32);
+        slot.phase = ph::CORE_CHARGE;
+    }
+}
+
+void Fight::gun_salvo()
+{
+    auto const t = timer();
+    auto const gun = slot.phase == ph::GUN_SALVO ? 1u : 2u;
+    if (t > 0) {
+        auto const v = t - 8;
+        set_timer(v);
+        auto const h = v >> 8;
+        if ((v & 0xFF) == 0 && h != 3 && h != 4)
+            fire_gun(gun, static_cast<std::size_t>(std::clamp(h < 5 ? h : h - 5, 0, 2)));
+        return;
+    }
+    if (waited()) slot.phase = gun == 1 ? ph::SINK : ph::WITHDRAW;
+}
+
+void Fight::sink()
+{
+    auto& home_x = slot.home_x;
+    auto& home_y = slot.home_y;
+    if (!waited()) return;
+    if (home_y < 448) {
+        home_y += 1;
+        return;
+    }
+    if (step_parts_toward(part_destroyed(1) ? p.parts.pose_sink_broken : p.parts.pose_sink, SIZE_MAX)) return;
+    if (home_x >= 65) {
+        home_x -= 3;
+        return;
+    }
+    auto const by = with_amplitude(get<sc::BOB_Y>(), toward(amplitude(get<sc::BOB_Y>()), 32, 1));
+    set<sc::BOB_Y>(by);
+    if (amplitude(by) == 32) {
+        set<sc::BOB_Y>(0x820);
+        set_timer(1808);
+        slot.phase = ph::SALVO2_ALIAS_A;
+    }
+}
+
+void Fight::bombing()
+{
+    auto& home_x = slot.home_x;
+    auto& home_y = slot.home_y;
+    home_x = toward(home_x, 256, 1);
+    home_y = toward(home_y, 304, 1);
+    if (home_x == 256 && home_y == 304)
+        slot.phase = ph::SINK;
+    else
+        throw_bomb();
+}
+
+void Fight::ram_approach()
+{
+    auto& home_x = slot.home_x;
+    auto& home_y = slot.home_y;
+    auto const ax = amplitude(get<sc::BOB_X>());
+    auto const ay = amplitude(get<sc::BOB_Y>());
+    if (ax != 0 || ay > 15) {
+        if (ax != 0) set<sc::BOB_X>(with_amplitude(get<sc::BOB_X>(), toward(ax, 0, 1)));
+        if (ay > 15) set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), ay - 1));
+        if (home_x != 304) home_x += 1;
+        if (home_y != 320) home_y -= 1;
+        return;
+    }
+    if (home_x != 304) {
+        home_x = toward(home_x, 304, 1);
+        return;
+    }
+    if (home_y != 320) {
+        home_y = toward(home_y, 320, 1);
+        return;
+    }
+    if (!part_destroyed(0) && step_parts_toward(p.parts.pose_ram_ready, SIZE_MAX)) return;
+    set_timer(320);
+    slot.phase = ph::CLAW_STRIKE;
+}
+
+void Fight::claw_strike()
+{
+    auto const t = timer();
+    auto const v = t - 1;
+    set_timer(v);
+    if (v <= 0 || part_destroyed(0)) {
+        set_timer(128);
+        slot.phase = ph::RAM;
+        return;
+    }
+    auto const low = v & 0xFF;
+    if (low == 0) {
+        auto* claw = part_at(0);
+        if (claw && claw->phase_word == 0 && !p.parts.pose_claw.empty()) {
+            claw->origin_x = p.parts.pose_claw.front().first;
+            claw->origin_y = p.parts.pose_claw.front().second;
+            claw->phase_word = 4;
+            sound(p.parts.claw_sound);
+        }
+    }
+    if (low <= 31) step_parts_toward(p.parts.pose_claw, SIZE_MAX);
+}
+
+void Fight::ram()
+{
+    auto& home_x = slot.home_x;
+    auto& home_y = slot.home_y;
+    auto const t = timer();
+    if (home_y > 319) {
+        home_y -= 1;
+        return;
+    }
+    if (step_parts_toward(p.parts.pose_ram, SIZE_MAX)) return;
+    set_timer(t - 1);
+    if (t - 1 <= 0 || part_destroyed(0)) {
+        set_timer(192);
+        slot.phase = ph::BACK_WATER;
+    } else {
+        home_x += 3;
+    }
+}
+
+void Fight::back_water()
+{
+    auto& home_x = slot.home_x;
+    auto const t = timer();
+    auto const v = t - 1;
+    set_timer(v);
+    auto* claw = part_at(0);
+    if (v > 0 && (!claw || claw->phase_word == 0)) {
+        if (v % 4 == 0) send_wave();
+        claw = part_at(0);
+        if (v % 2 == 0 && claw) {
+            claw->origin_x ^= 2;
+            claw->origin_y ^= 1;
+        }
+        home_x -= 3;
+    } else {
+        set_timer(128);
+        slot.phase = ph::BOMBING_ALIAS;
+    }
+}
+
+void Fight::ram_short()
+{
+    set_timer(128);
+    slot.phase = ph::RAM;
+}
+
+void Fight::core_charge()
+{
+    auto& home_y = slot.home_y;
+    auto const t = timer();
+    if (!waited()) return;
+    if (home_y < 416) {
+        home_y += 1;
+        return;
+    }
+    auto const ay = amplitude(get<sc::BOB_Y>());
+    if (ay > 15) set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), ay - 1));
+    set_timer(t - 1);
+    if (t - 1 <= 0) {
+        set_timer(256);
+        slot.phase = ph::CORE_SURGE;
+        sound(p.surge_sound);
+        spawn_ember(p.ember_mappings.back());
+    }
+}
+
+void Fight::core_surge()
+{
+    auto& home_x = slot.home_x;
+    auto const t = timer();
+    auto const v = t - 1;
+    set_timer(v);
+    if (v == 145) {
+        release_surge();
+        fire_surge_shots();
+    }
+    if (t >= 80 && t <= 143) home_x += (288 - home_x) >> 4;
+    if (v >= 144 && v % 4 == 0) spawn_orbit_spark();
+    if (v <= 0) {
+        set_timer(24);
+        slot.phase = ph::WRECK_RISE;
+    }
+}
+
+void Fight::sinking()
+{
+    auto& home_x = slot.home_x;
+    auto& home_y = slot.home_y;
+    auto const t = timer();
+    ctx.player_effect = PLAYER_EFFECT_HOLD;
+    auto const v = t - 1;
+    set_timer(v);
+    if (home_x < -72) {
+        palette(PaletteOp::fill_line(WHITE, 2));
+        set_timer(128);
+        slot.phase = ph::END;
+        return;
+    }
+    home_x += get<sc::DRIFT>();
+    if ((v & 7) == 0) {
+        auto const r = step_random();
+        auto params = ctx.tables.explosion_a;
+        params.sound = p.sinking_sound < ctx.tables.sound_list.size() ? ctx.tables.sound_list[p.sinking_sound] : 0;
+        enemies::spawn_explosion_at(ctx, slot.x + (static_cast<std::int8_t>(r & 0xFF) >> 1), slot.y, params);
+    }
+    if ((v & 15) == 0) {
+        set<sc::DRIFT>(get<sc::DRIFT>() - 1);
+        home_y += 1;
+    }
+    if ((v & 3) == 0) spawn_smoke(slot.x, slot.y, 0);
+}
+
+void Fight::end_fight()
+{
+    auto const t = timer();
+    ctx.player_effect = PLAYER_EFFECT_HOLD;
+    auto const v = t - 1;
+    set_timer(v);
+    if ((v & 7) == 0) palette(PaletteOp::fade_to_base(2));
+    if (v <= 0) finish();
+}
+
+void Fight::finish()
+{
+    switch_off_pattern_shells();
+    if (get<sc::CLEARED, std::uint8_t>() == 0) {
+        enemies::push_stage_clear_signal(ctx);
+        set<sc::CLEARED, std::uint8_t>(1);
+    }
+    slot.state = enemies::STATE_DEFEATED;
+    slot.defeat_running = 0;
+    slot.vx = slot.vy = slot.ax = slot.ay = 0;
+}
+
+void Fight::wreck()
+{
+    push_wreck_planes();
+    spawn_parts(p.parts.wreck_pieces);
+    if (auto* part = part_at(8)) part->phase_word = 4;
+    switch_off_pattern_shells();
+    set_hit_mode(1);
+    set_own_health(p.parts.gun_health);
+    slot.home_x = p.wreck_anchor.first;
+    slot.home_y = p.wreck_anchor.second;
+    set<sc::BOB_X>(bob_word(p.wreck_bob.x_speed, p.wreck_bob.x_amplitude));
+    set<sc::BOB_X_ANGLE>(p.wreck_bob.x_angle);
+    set<sc::BOB_Y>(bob_word(p.wreck_bob.y_speed, p.wreck_bob.y_amplitude));
+    set<sc::BOB_Y_ANGLE>(p.wreck_bob.y_angle);
+    set_timer(0);
+    set_aux(80);
+    slot.phase = ph::WRECK_RISE;
+    sound(p.start_sound);
+    palette(PaletteOp::fill_line(WHITE, 3));
+}
+
+} // namespace quillon::bosses::boss4
