@@ -5,6 +5,7 @@
 
 #include "core/fixed.h"
 #include "hud/draw.h"
+#include "player_assets/ninjutsu_dma.h"
 #include "player_assets/draw.h"
 #include "render/fade.h"
 #include "render/frame.h"
@@ -23,19 +24,6 @@ constexpr std::uint8_t WEAPON_PASS = 3;
 constexpr std::uint16_t RIDING_HINT = 934;
 constexpr std::uint16_t SHIELD_IMAGE = 98, SHIELD_IMAGE_HIGH = 134;
 
-// A tile source over one tile map alone.
-struct MapTiles final : render::TileSource {
-    combat::TileMap const& tiles;
-
-    explicit MapTiles(combat::TileMap const& map) : tiles(map) { }
-    std::optional<render::Tile> tile(std::uint32_t number) const override
-    {
-        auto found = number > 0xFFFF ? tiles.end() : tiles.find(std::uint16_t(number));
-        if (found == tiles.end())
-            return std::nullopt;
-        return render::Tile { found->second };
-    }
-};
 
 // What every sprite of one picture shares.
 struct Painter {
@@ -77,7 +65,7 @@ struct Painter {
         auto found = art.mappings.find(id);
         if (found == art.mappings.end())
             return false;
-        draw_pieces(found->second, x, y, facing, MapTiles { art.tiles });
+        draw_pieces(found->second, x, y, facing, player_assets::MapTileSource { art.tiles });
         return true;
     }
 

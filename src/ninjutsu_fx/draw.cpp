@@ -1,6 +1,7 @@
 #include "ninjutsu_fx/effect.h"
 
 #include "core/fixed.h"
+#include "player_assets/ninjutsu_dma.h"
 #include "render/frame.h"
 #include "render/sat.h"
 
@@ -9,30 +10,10 @@
 namespace quillon::ninjutsu_fx {
 namespace {
 
-class ArtTiles final : public render::TileSource {
-public:
-    explicit ArtTiles(TileMap const& tiles)
-        : m_tiles(tiles)
-    {
-    }
-    std::optional<render::Tile> tile(std::uint32_t number) const override
-    {
-        if (number > 0xFFFF)
-            return std::nullopt;
-        auto found = m_tiles.find(static_cast<std::uint16_t>(number));
-        if (found == m_tiles.end())
-            return std::nullopt;
-        return render::Tile { found->second };
-    }
-
-private:
-    TileMap const& m_tiles;
-};
-
 void draw_list(std::vector<EffectObject> const& list, NinjutsuArt const& art, render::Frame& frame,
                render::Lines const& lines, std::int32_t camera_x, std::int32_t camera_y)
 {
-    ArtTiles const tiles(art.tiles);
+    player_assets::MapTileSource const tiles(art.tiles);
     std::array<render::MappingPiece, rom::SPRITE_MAPPING_MAX_PIECES> pieces;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (!it->active || it->hidden)

@@ -34,4 +34,14 @@ Result<void> read_ninjutsu_dma_list(TileMap& tiles, rom::RomBytes rom, std::uint
     }
 }
 
+std::optional<render::Tile> tile_at(TileMap const& tiles, std::uint32_t number)
+{
+    if (number > 0xFFFF)
+        return std::nullopt;
+    auto found = tiles.find(static_cast<std::uint16_t>(number));
+    if (found == tiles.end())
+        return std::nullopt;
+    return render::Tile { found->second };
+}
+
 } // namespace quillon::player_assets

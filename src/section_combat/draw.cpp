@@ -1,6 +1,7 @@
 #include "section_combat/draw.h"
 
 #include "core/fixed.h"
+#include "player_assets/ninjutsu_dma.h"
 #include "render/frame.h"
 
 #include <algorithm>
@@ -13,12 +14,7 @@ using enemies::EnemySlot;
 
 std::optional<render::Tile> CombatTileSource::tile(std::uint32_t number) const
 {
-    auto from = [number](combat::TileMap const& tiles) -> std::optional<render::Tile> {
-        if (number > 0xFFFF) return std::nullopt;
-        auto found = tiles.find(std::uint16_t(number));
-        if (found == tiles.end()) return std::nullopt;
-        return render::Tile { found->second };
-    };
+    auto from = [number](combat::TileMap const& tiles) { return player_assets::tile_at(tiles, number); };
     std::optional<render::Tile> found;
     if (m_context.player_block.powered && (found = from(m_context.powered_tiles))) return found;
     if (m_alternate && (found = from(m_context.alternate_tiles))) return found;
