@@ -16,7 +16,7 @@ namespace {
 using input::Button;
 using input::button_bit;
 
-constexpr std::uint16_t START = button_bit(Button::Start);
+using namespace quillon::input::mask;
 
 // Stands in for the start-up logo and keeps the context it was built with.
 class Logo final : public modes::Mode {

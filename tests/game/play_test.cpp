@@ -126,7 +126,7 @@ TEST(GamePlay, TheSwordAndAStarReachTheFirstEnemy)
         std::int32_t distance;
         std::uint16_t held;
     };
-    constexpr std::uint16_t DOWN = button_bit(Button::Down);
+    using namespace quillon::input::mask;
     for (Case const& c : { Case { "standing swing", 28, 0 }, Case { "low swing", 28, DOWN }, Case { "star", 120, 0 } }) {
         SCOPED_TRACE(c.name);
         Game game = new_1_1();

@@ -13,8 +13,7 @@ using input::Button;
 using input::button_bit;
 using play_screens_test::Play;
 
-constexpr std::uint16_t START = button_bit(Button::Start);
-constexpr std::uint16_t DOWN = button_bit(Button::Down);
+using namespace quillon::input::mask;
 constexpr std::uint8_t BEEP = 0xA8;         // effect row 11 of the fixture
 constexpr std::uint8_t CHOICE_MUSIC = 0x8E; // music row 14
 constexpr std::uint8_t OVER_MUSIC = 0x91;   // music row 17

@@ -21,11 +21,7 @@ namespace {
 
 using front_menus_test::context;
 
-constexpr std::uint16_t DOWN = button_bit(Button::Down);
-constexpr std::uint16_t UP = button_bit(Button::Up);
-constexpr std::uint16_t A = button_bit(Button::A);
-constexpr std::uint16_t C = button_bit(Button::C);
-constexpr std::uint16_t START = button_bit(Button::Start);
+using namespace quillon::input::mask;
 
 constexpr render::Color TEXT { 220, 224, 232 };
 constexpr render::Color LOCKED { 128, 140, 160 };

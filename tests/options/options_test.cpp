@@ -25,16 +25,7 @@ using input::button_bit;
 
 namespace {
 
-constexpr std::uint16_t LEFT = button_bit(Button::Left);
-constexpr std::uint16_t RIGHT = button_bit(Button::Right);
-constexpr std::uint16_t UP = button_bit(Button::Up);
-constexpr std::uint16_t DOWN = button_bit(Button::Down);
-constexpr std::uint16_t A = button_bit(Button::A);
-constexpr std::uint16_t B = button_bit(Button::B);
-constexpr std::uint16_t C = button_bit(Button::C);
-constexpr std::uint16_t START = button_bit(Button::Start);
-constexpr std::uint16_t X = button_bit(Button::X);
-constexpr std::uint16_t Y = button_bit(Button::Y);
+using namespace quillon::input::mask;
 
 constexpr render::Color DIM = text::MENU_DIM;
 constexpr render::Color GOLD = text::MENU_GOLD;

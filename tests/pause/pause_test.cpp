@@ -16,9 +16,7 @@ using pause::Pause;
 using pause::PauseState;
 using play_screens_test::Play;
 
-constexpr std::uint16_t START = button_bit(Button::Start);
-constexpr std::uint16_t B = button_bit(Button::B);
-constexpr std::uint16_t C = button_bit(Button::C);
+using namespace quillon::input::mask;
 constexpr std::uint8_t OPEN_SOUND = 0xAB;   // effect row 14 of the fixture
 constexpr std::uint8_t RESUME_SOUND = 0xE6; // sample row 6
 

@@ -21,12 +21,7 @@ namespace {
 
 using front_menus_test::context;
 
-constexpr std::uint16_t LEFT = button_bit(Button::Left);
-constexpr std::uint16_t RIGHT = button_bit(Button::Right);
-constexpr std::uint16_t DOWN = button_bit(Button::Down);
-constexpr std::uint16_t UP = button_bit(Button::Up);
-constexpr std::uint16_t B = button_bit(Button::B);
-constexpr std::uint16_t START = button_bit(Button::Start);
+using namespace quillon::input::mask;
 
 ProfileScreen screen(Data profile, ProfilePage page, std::string notice = {})
 {

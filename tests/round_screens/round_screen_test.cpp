@@ -13,7 +13,7 @@ using play_screens_test::Play;
 using round_screens::Phase;
 using round_screens::RoundScreen;
 
-constexpr std::uint16_t START = button_bit(Button::Start);
+using namespace quillon::input::mask;
 constexpr std::uint8_t TALLY_TICK = 0xA8; // effect row 11 of the fixture
 
 game::Game& held(modes::Mode& mode) { return play_screens_test::game_in(mode); }

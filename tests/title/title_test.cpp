@@ -20,9 +20,7 @@ using input::button_bit;
 
 namespace {
 
-constexpr std::uint16_t START = button_bit(Button::Start);
-constexpr std::uint16_t DOWN = button_bit(Button::Down);
-constexpr std::uint16_t UP = button_bit(Button::Up);
+using namespace quillon::input::mask;
 
 // A screen the factory built, known by its name.
 class Built final : public modes::Mode {
