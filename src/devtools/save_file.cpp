@@ -1,12 +1,10 @@
 #include "devtools/save_file.h"
 
+#include "files/read.h"
 #include "files/replace.h"
 #include "rom/crc32.h"
 #include "rom_regions/regions.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace quillon::devtools {
 
@@ -99,28 +97,10 @@ Result<SaveState> parse_save(std::span<std::uint8_t const> bytes, std::uint32_t 
 
 Result<std::optional<SaveState>> read_save(std::filesystem::path const& path, std::uint32_t rom_identity)
 {
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error == std::errc::no_such_file_or_directory)
+    auto const bytes = TRY(files::read_limited(path, MAX_SAVE_BYTES));
+    if (!bytes)
         return std::optional<SaveState> {};
-    if (error)
-        return fail(error.message());
-    if (size > MAX_SAVE_BYTES)
-        return fail("invalid save size");
-
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
-    if (!file)
-        return fail(std::strerror(errno));
-    // One byte of room past the limit tells a file that grew since it was measured.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
-    std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-    bool failed = std::ferror(file) != 0;
-    int read_errno = errno;
-    std::fclose(file);
-    if (failed)
-        return fail(std::strerror(read_errno));
-    bytes.resize(read);
-    return std::optional<SaveState>(TRY(parse_save(bytes, rom_identity)));
+    return std::optional<SaveState>(TRY(parse_save(*bytes, rom_identity)));
 }
 
 } // namespace quillon::devtools

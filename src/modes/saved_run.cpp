@@ -1,8 +1,9 @@
 #include "modes/saved_run.h"
 
+#include "files/read.h"
+
 #include <fmt/format.h>
 
-#include <system_error>
 
 namespace quillon::modes {
 
@@ -12,21 +13,14 @@ SavedRun load_saved_run(std::optional<std::filesystem::path> path, rom::RomBytes
     run.path = std::move(path);
     if (!run.path)
         return run;
-    std::error_code error;
-    auto const status = std::filesystem::status(*run.path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return run;
-    if (error) {
-        run.notice = fmt::format("Cannot read saved run: {}", error.message());
+    auto const bytes = files::read_limited(*run.path, devtools::MAX_SAVE_BYTES);
+    if (!bytes) {
+        run.notice = fmt::format("Cannot read saved run: {}", bytes.error());
         return run;
     }
-    if (std::filesystem::is_directory(status)) {
-        run.notice = fmt::format("Cannot read saved run: {}", std::make_error_code(std::errc::is_a_directory).message());
+    if (!*bytes)
         return run;
-    }
-    // read_save checks the size before it reads, and tells unreadable from damaged by where it fails.
-    auto const identity = devtools::rom_identity(rom);
-    auto loaded = devtools::read_save(*run.path, identity);
+    auto loaded = devtools::parse_save(**bytes, devtools::rom_identity(rom));
     if (!loaded) {
         run.notice = fmt::format("Continue unavailable: {}", loaded.error());
         return run;
