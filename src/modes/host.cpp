@@ -15,8 +15,8 @@ namespace quillon::modes {
 
 namespace {
 
-// What the host says where this build lacks the game a request needs.
-constexpr std::string_view NO_GAME = "the game is not available in this build";
+// What the host says when it has no way to build the game a request needs.
+constexpr std::string_view NO_GAME = "no game to run";
 constexpr std::string_view PRACTICE_REFUSED = "COMPLETE THIS STAGE IN NORMAL GAME";
 
 constexpr std::uint16_t NARROWEST_VIEW = 320;

@@ -455,7 +455,7 @@ TEST(StartGame, RefusedStartsShowTheTitleMenuWithTheReason)
         char const* notice;
     };
     for (auto const& c : { Case { "the game cannot load", true, "truncated ROM word at $012345" },
-                           Case { "this build has no game", false, "the game is not available in this build" } }) {
+                           Case { "the host has no game builder", false, "no game to run" } }) {
         Built built;
         built.new_game = [](SceneContext const&) -> Result<ModePtr> { return fail("truncated ROM word at $012345"); };
         SceneBuilders builders = built.builders();
@@ -528,7 +528,7 @@ TEST(Continue, FailuresForgetTheSaveAndShowTheTitleMenu)
     for (auto const& c : { Case { "nothing saved", false, false, "Continue unavailable: No saved run" },
                            Case { "a save without history", true, false, "Continue unavailable: no replay history" },
                            Case { "no game to replay into", true, true,
-                                  "Continue unavailable: the game is not available in this build" } }) {
+                                  "Continue unavailable: no game to run" } }) {
         Built built;
         Hosted h(screen("Title"), built.builders());
         if (c.saved) {
