@@ -23,6 +23,7 @@
 #include "desktop/crt.h"
 #include "desktop/gui.h"
 #include "desktop/input.h"
+#include "desktop/presentation.h"
 #include "desktop/run.h"
 #include "desktop/transfer.h"
 #include "loop/config.h"
@@ -212,6 +213,7 @@ private:
     Buffers m_buffers;
     KeySet m_keys;
     KeySet m_physical_keys;
+    PointerWatch m_pointer;
     InputLatch m_latch;
     timing::FixedClock m_clock;
     Clock::time_point m_previous;

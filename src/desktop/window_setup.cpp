@@ -104,12 +104,19 @@ Result<void> WindowLoop::open_window()
     m_sdl = std::make_unique<SdlSession>();
     TRY(init_video());
     m_plain_title = m_config.mode == loop::RunMode::Viewer ? "Quillon — Assets" : m_config.play() ? "Quillon" : "Quillon — Demo";
-    uint32_t scale = std::clamp(m_settings.scale, settings::MIN_SCALE, settings::MAX_SCALE);
+    // A scale too large for the display opens the largest window that fits, on the display.
+    SDL_Rect const size = fitted_window(m_settings.frame_width(), m_settings.scale, usable_area(nullptr));
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (m_settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    m_window.reset(SDL_CreateWindow(m_plain_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-        static_cast<int>(m_settings.frame_width() * scale), static_cast<int>(GAME_HEIGHT * scale), flags));
+    m_window.reset(SDL_CreateWindow(m_plain_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+        size.h, flags));
     if (!m_window)
         return fail(fmt::format("could not create the window: {}", SDL_GetError()));
+    if (!m_settings.fullscreen)
+        fit_window(m_window.get(), m_settings);
+    // Where the pointer rests now: the window opening under it is no motion.
+    Point pointer;
+    SDL_GetGlobalMouseState(&pointer.x, &pointer.y);
+    m_pointer = PointerWatch(pointer);
     m_shown_title = m_plain_title;
     TRY(set_icon(m_window.get()));
 
