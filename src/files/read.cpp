@@ -19,7 +19,7 @@ Result<std::optional<std::vector<std::uint8_t>>> read_limited(std::filesystem::p
     std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (!file)
         return fail(std::strerror(errno));
-    // One byte of room past the size tells a file that grew since it was measured.
+    // One byte of room past the size (or the limit) tells a file that grew since it was measured, or one too large.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size, limit)) + 1);
     std::size_t const read = std::fread(bytes.data(), 1, bytes.size(), file);
     bool const failed = std::ferror(file) != 0;
