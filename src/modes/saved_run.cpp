@@ -12,6 +12,7 @@ SavedRun load_saved_run(std::optional<std::filesystem::path> path, rom::RomBytes
     run.path = std::move(path);
     if (!run.path)
         return run;
+    devtools::remove_stale_temporaries(*run.path);
     std::error_code error;
     auto const status = std::filesystem::status(*run.path, error);
     if (status.type() == std::filesystem::file_type::not_found)
