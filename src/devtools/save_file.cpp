@@ -5,7 +5,6 @@
 #include "rom/crc32.h"
 #include "rom_regions/regions.h"
 
-
 namespace quillon::devtools {
 
 namespace {

@@ -322,6 +322,7 @@ struct RecordingHost : loop::PlayHost {
         progress_saved_run = saved_run;
     }
     std::optional<std::string> profile_read_only() const override { return read_only_notice; }
+    void watch_replays(loop::ReplayProgress) override { }
 };
 
 } // namespace

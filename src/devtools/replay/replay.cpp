@@ -39,7 +39,6 @@ Result<modes::ModePtr> first_mode(HistoryHeader const& header, rom::RomBytes rom
     return modes::ModePtr { std::make_unique<game::GameMode>(std::move(game)) };
 }
 
-// One pass over the actions; the game it ends with, or why it has none.
 // How far a replay's attempts have got together, told to the watcher.
 struct Progress {
     loop::ReplayProgress const& watcher;
@@ -49,6 +48,7 @@ struct Progress {
     bool carry_on() { return !watcher || watcher(done, total); }
 };
 
+// One pass over the actions; the game it ends with, or why it has none.
 Result<game::Game> run_actions(HistoryHeader const& header, std::vector<SaveAction> const& actions, rom::RomBytes rom,
                                PlayKit const& kit, Progress& progress)
 {

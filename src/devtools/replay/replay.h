@@ -8,8 +8,8 @@
 #include "core/result.h"
 #include "devtools/history.h"
 #include "devtools/replay/kit.h"
-#include "loop/hooks.h"
 #include "game/game.h"
+#include "loop/hooks.h"
 #include "rom/image.h"
 #include "stage/parts.h"
 

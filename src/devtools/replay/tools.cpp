@@ -91,6 +91,7 @@ void DevTools::enable_disk_saves(modes::Modes& host, std::array<bool, 4> effects
     std::vector<std::string> problems;
     for (std::size_t n = 1; n <= SLOTS; ++n) {
         remove_stale_temporaries(slot_file(*folder, n));
+        m_damage[n - 1].clear();
         auto read = read_save(slot_file(*folder, n), m_identity);
         if (!read) {
             problems.push_back(fmt::format("slot {}: {}", n, read.error()));
