@@ -28,6 +28,7 @@ Result<void> WindowLoop::iteration(bool& running)
 {
     begin_iteration();
     collect_screenshot();
+    show_title_notice();
     expire_toast();
     tell_display_context();
     handle_events(running);
@@ -76,6 +77,17 @@ void WindowLoop::collect_screenshot()
         set_toast(*message);
         m_repaint = true;
     }
+}
+
+// A notice kept from the start shows once the title is on screen.
+void WindowLoop::show_title_notice()
+{
+    loop::PlayHost* play = host();
+    if (!m_title_notice || !play || play->mode_name() != "Title")
+        return;
+    set_toast(std::move(*m_title_notice));
+    m_title_notice.reset();
+    m_repaint = true;
 }
 
 // A toast shows for a few seconds only.

@@ -43,6 +43,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto PRESENT_LEAD = std::chrono::milliseconds(5);
 constexpr auto TOAST_TIME = std::chrono::seconds(5);
+// A replay that takes longer than this shows its progress and can be cancelled.
+constexpr auto REPLAY_QUIET_TIME = std::chrono::milliseconds(250);
+constexpr auto REPLAY_REDRAW_TIME = std::chrono::milliseconds(33);
 
 enum class Pacing { Display, Clock };
 
@@ -120,7 +123,11 @@ private:
     Result<void> iteration(bool& running);
     void begin_iteration();
     void collect_screenshot();
+    void show_title_notice();
     void expire_toast();
+    // A replay's report (window_present.cpp): events pumped, a bar over the last frame; Escape cancels.
+    bool replay_progress(uint64_t done, uint64_t total);
+    void draw_replay_progress(double fraction);
     void tell_display_context();
     void handle_events(bool& running);
     uint64_t advance_clock(Clock::time_point reading);
@@ -230,6 +237,11 @@ private:
     float m_gain = 1.0f;
     bool m_reset_renderer = false;
     std::optional<std::pair<std::string, Clock::time_point>> m_toast;
+    // Shown as a toast when the title first appears: a profile that records nothing this run.
+    std::optional<std::string> m_title_notice;
+    Clock::time_point m_replay_start {};
+    std::optional<Clock::time_point> m_replay_shown;
+    bool m_replay_cancelled = false;
     bool m_screenshot_requested = false;
     bool m_upload = false;
     bool m_repaint = false;

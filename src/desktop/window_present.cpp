@@ -1,5 +1,6 @@
 // The window loop's presentation: the picture, screenshots, the panel and overlays, pacing, the title.
 
+#include <algorithm>
 #include <thread>
 
 #include <fmt/format.h>
@@ -42,6 +43,59 @@ Result<void> WindowLoop::present(Clock::time_point reading, bool ticked)
         m_upload = m_repaint = true;
     }
     return {};
+}
+
+bool WindowLoop::replay_progress(uint64_t done, uint64_t total)
+{
+    auto now = Clock::now();
+    if (done == 0) {
+        m_replay_start = now;
+        m_replay_shown.reset();
+        m_replay_cancelled = false;
+    }
+    if (m_replay_cancelled || now - m_replay_start < REPLAY_QUIET_TIME
+        || (m_replay_shown && now - *m_replay_shown < REPLAY_REDRAW_TIME))
+        return !m_replay_cancelled;
+    m_replay_shown = now;
+    bool quit = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            quit = m_replay_cancelled = true;
+        else if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+            m_replay_cancelled = true;
+    }
+    // The loop ends once the replay has stopped.
+    if (quit) {
+        SDL_Event again {};
+        again.type = SDL_QUIT;
+        SDL_PushEvent(&again);
+    }
+    draw_replay_progress(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total));
+    // Keys pressed meanwhile are not the game's.
+    m_keys.reset();
+    m_latch.clear();
+    m_repaint = true;
+    return !m_replay_cancelled;
+}
+
+void WindowLoop::draw_replay_progress(double fraction)
+{
+    SDL_Renderer* renderer = m_renderer.get();
+    auto rect = game_rect(renderer, m_settings);
+    if (!rect)
+        return;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, m_texture.get(), nullptr, &*rect);
+    int const height = std::max(6, rect->h / 28);
+    SDL_Rect const track { rect->x + rect->w / 10, rect->y + rect->h - 3 * height, rect->w * 8 / 10, height };
+    SDL_Rect const done { track.x, track.y, static_cast<int>(track.w * std::clamp(fraction, 0.0, 1.0)), track.h };
+    SDL_SetRenderDrawColor(renderer, 8, 12, 24, 255);
+    SDL_RenderFillRect(renderer, &track);
+    SDL_SetRenderDrawColor(renderer, 255, 210, 100, 255);
+    SDL_RenderFillRect(renderer, &done);
+    SDL_RenderPresent(renderer);
 }
 
 // The screenshot holds the picture alone, before any overlay.

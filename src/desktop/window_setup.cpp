@@ -219,13 +219,21 @@ void WindowLoop::enable_play()
         std::optional<std::filesystem::path> saves;
         if (m_config_path)
             saves = m_config_path->parent_path() / "saves";
-        if (m_tools)
+        if (m_tools) {
             m_tools->enable_disk_saves(*play, m_config.effects, saves);
+            m_tools->watch_replays([this](uint64_t done, uint64_t total) { return replay_progress(done, total); });
+        }
     }
+    play->watch_replays([this](uint64_t done, uint64_t total) { return replay_progress(done, total); });
     std::optional<std::filesystem::path> progress;
     if (m_config_path)
         progress = m_config_path->parent_path() / "continue.qls";
-    play->enable_progress(progress, m_rom);
+    play->enable_progress(progress, m_rom, m_config.saved_run);
+    // The profile screens say so too, but a player may play for hours without opening them.
+    if (auto notice = play->profile_read_only()) {
+        say(fmt::format("profile: {}; progress is not recorded in this run", *notice));
+        m_title_notice = std::move(*notice);
+    }
 }
 
 // Every game controller already plugged in; one that fails to open is skipped.

@@ -231,6 +231,8 @@ loop::WindowConfig window_config(Options const& options, viewer::scene::EffectSw
     config.widescreen = options.widescreen;
     config.devtools = options.devtools;
     config.effects = effects;
+    if (options.play && !options.boot)
+        config.saved_run = loop::SavedRunFile::Untouched;
     return config;
 }
 

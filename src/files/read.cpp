@@ -1,34 +1,72 @@
 #include "files/read.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillon::files {
 
-Result<std::optional<std::vector<std::uint8_t>>> read_limited(std::filesystem::path const& path, std::uintmax_t limit)
-{
-    std::error_code error;
-    auto const size = std::filesystem::file_size(path, error);
-    if (error == std::errc::no_such_file_or_directory)
-        return std::optional<std::vector<std::uint8_t>> {};
-    if (error)
-        return fail(error.message());
+namespace {
 
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
-    if (!file)
-        return fail(std::strerror(errno));
-    // One byte of room past the size (or the limit) tells a file that grew since it was measured, or one too large.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size, limit)) + 1);
-    std::size_t const read = std::fread(bytes.data(), 1, bytes.size(), file);
-    bool const failed = std::ferror(file) != 0;
-    int const read_errno = errno;
-    std::fclose(file);
-    if (failed)
-        return fail(std::strerror(read_errno));
-    bytes.resize(read);
-    return std::optional(std::move(bytes));
+std::string errno_text(int code) { return std::make_error_code(static_cast<std::errc>(code)).message(); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) { }
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+Expected<std::string, ReadFailure> read_regular_file(std::filesystem::path const& path, std::uintmax_t limit,
+                                                     std::string_view too_large)
+{
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return Unexpected(ReadFailure { errno_text(code), true, false });
+        std::error_code ignored;
+        return Unexpected(ReadFailure { errno_text(code), false, std::filesystem::is_regular_file(path, ignored) });
+    }
+    struct stat info { };
+    if (::fstat(fd.get(), &info) != 0)
+        return Unexpected(ReadFailure { errno_text(errno) });
+    if (!S_ISREG(info.st_mode))
+        return Unexpected(ReadFailure { "not a regular file" });
+    if (static_cast<std::uintmax_t>(info.st_size) > limit)
+        return Unexpected(ReadFailure { std::string(too_large), false, true });
+
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    while (true) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Unexpected(ReadFailure { errno_text(errno), false, true });
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        // The file may grow while it is read.
+        if (text.size() > limit)
+            return Unexpected(ReadFailure { std::string(too_large), false, true });
+    }
+    return text;
 }
 
 } // namespace quillon::files

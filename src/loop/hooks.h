@@ -36,6 +36,15 @@ using input::MenuEvent;
 using input::MenuHover;
 using input::MenuScroll;
 
+// Told how far a long replay has got (actions replayed of all it may take);
+// answers false to stop it, which then fails with REPLAY_CANCELLED.
+using ReplayProgress = std::function<bool(uint64_t done, uint64_t total)>;
+inline constexpr std::string_view REPLAY_CANCELLED = "replay cancelled";
+
+// Whether a play run keeps the player's saved run: a run of the whole game
+// does; direct play of a chosen stage leaves the file alone.
+enum class SavedRunFile : uint8_t { Used, Untouched };
+
 // The mode host of a play run, as the window loop drives it.
 class PlayHost {
 public:
@@ -50,7 +59,13 @@ public:
     virtual void menu_event(MenuEvent const& event) = 0;
     // Saves the profile and the saved run.
     virtual void checkpoint() = 0;
-    virtual void enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<uint8_t const> rom) = 0;
+    // The profile lives beside `continue_file`; the saved run there only when `saved_run` is Used.
+    virtual void enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<uint8_t const> rom,
+                                 SavedRunFile saved_run) = 0;
+    // The profile's notice when it cannot be written this run (unreadable, damaged, newer): nothing is recorded.
+    virtual std::optional<std::string> profile_read_only() const = 0;
+    // Replays of the saved run report to `progress`.
+    virtual void watch_replays(ReplayProgress progress) = 0;
 };
 
 // Save slots, speed, pause and cheats around each tick of a play run.
@@ -65,6 +80,8 @@ public:
     virtual void load(PlayHost& host) = 0;
     virtual bool paused() const = 0;
     virtual std::string const& status() const = 0;
+    // Replays of the slots report to `progress`.
+    virtual void watch_replays(ReplayProgress progress) = 0;
 };
 
 // A loaded art pack, attached to the frame.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
 
 namespace quillon::modes {
 
@@ -13,14 +14,19 @@ SavedRun load_saved_run(std::optional<std::filesystem::path> path, rom::RomBytes
     run.path = std::move(path);
     if (!run.path)
         return run;
-    auto const bytes = files::read_limited(*run.path, devtools::MAX_SAVE_BYTES);
-    if (!bytes) {
-        run.notice = fmt::format("Cannot read saved run: {}", bytes.error());
+    devtools::remove_stale_temporaries(*run.path);
+    constexpr std::string_view too_large = "invalid save size";
+    auto read = files::read_regular_file(*run.path, devtools::MAX_SAVE_BYTES, too_large);
+    if (!read && read.error().missing)
+        return run;
+    // A file that is there but cannot be opened or read is not called damaged; one too large is.
+    if (!read && read.error().message != too_large) {
+        run.notice = fmt::format("Cannot read saved run: {}", read.error().message);
         return run;
     }
-    if (!*bytes)
-        return run;
-    auto loaded = devtools::parse_save(**bytes, devtools::rom_identity(rom));
+    auto loaded = read ? devtools::parse_save({ reinterpret_cast<std::uint8_t const*>(read->data()), read->size() },
+                                              devtools::rom_identity(rom))
+                       : Result<devtools::SaveState>(fail(read.error().message));
     if (!loaded) {
         run.notice = fmt::format("Continue unavailable: {}", loaded.error());
         return run;

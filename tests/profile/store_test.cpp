@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,46 @@ TEST_F(ProfileFolder, ReadingRules)
         EXPECT_EQ(store.read_only(), !c.notice.empty()) << c.name;
         EXPECT_TRUE(c.check(store.data())) << c.name;
     }
+}
+
+TEST_F(ProfileFolder, OnlyARegularFileIsRead)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // Opening the FIFO must not wait for a writer.
+    EXPECT_EQ(ProfileStore::load(path).notice(), "PROFILE READ ERROR: not a regular file");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/zero", path);
+    auto store = ProfileStore::load(path);
+    EXPECT_EQ(store.notice(), "PROFILE READ ERROR: not a regular file");
+    EXPECT_TRUE(store.read_only());
+}
+
+TEST_F(ProfileFolder, KeysOfANewerBuildSurviveASave)
+{
+    write(R"({"version": 1, "next_run": 2, "future": {"a": [1, {"b": null}]},
+              "lifetime": {"ticks": 5, "bonus": "x"}, "time_trials": {"2-1": {"ticks": 1, "frames": [], "note": 7}}})");
+    {
+        auto store = ProfileStore::load(path);
+        ASSERT_EQ(store.notice(), "");
+        store.record_run(standard_run(3), NOW);
+    }
+    std::string const saved = contents();
+    auto at = [&](std::string_view text) { return saved.find(text); };
+    // Each after the known keys of its own object.
+    EXPECT_LT(at("\"pickups\": 0,\n    \"bonus\": \"x\"\n  }"), at("\"practice\"")) << saved;
+    EXPECT_LT(at("\"frames\": [],\n      \"note\": 7\n"), at("\"future\"")) << saved;
+    EXPECT_NE(at("\"time_trials\""), std::string::npos);
+    EXPECT_LT(at("\"time_trials\""), at("\"future\": {\"a\": [1, {\"b\": null}]}\n}")) << saved;
+    auto data = read_profile(saved);
+    ASSERT_TRUE(data) << data.error();
+    EXPECT_EQ(data->next_run, 3u);
+    EXPECT_EQ(data->lifetime.unknown, (json::UnknownMembers { { "bonus", "\"x\"" } }));
+    // Without such keys the file is what it always was.
+    data->unknown.clear();
+    data->lifetime.unknown.clear();
+    data->time_trials.at("2-1").unknown.clear();
+    Data plain = *data;
+    EXPECT_EQ(write_profile(plain).find("future"), std::string::npos);
 }
 
 // --- The store's states. ---
