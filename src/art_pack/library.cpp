@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <locale.h>
+#include <optional>
 #include <system_error>
 
 namespace quillon::art_pack {
@@ -21,34 +22,43 @@ namespace {
 fs::path const DEV_FOLDER = QUILLON_DEV_ART_PACKS;
 #endif
 
+struct CodePoint {
+    uint32_t value = 0;
+    std::size_t length = 0;
+};
+
+// The UTF-8 sequence at `at`, or none where the bytes are not one.
+std::optional<CodePoint> decode_utf8(std::string const& text, std::size_t at)
+{
+    unsigned char const c = static_cast<unsigned char>(text[at]);
+    std::size_t const length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size())
+        return std::nullopt;
+    uint32_t value = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; k < length; ++k) {
+        unsigned char const next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80)
+            return std::nullopt;
+        value = value << 6 | (next & 0x3F);
+    }
+    return CodePoint {value, length};
+}
+
 // Invalid parts of a path become U+FFFD.
 std::string path_text(fs::path const& path)
 {
     std::string const raw = path.string();
     std::string out;
     for (std::size_t i = 0; i < raw.size();) {
-        unsigned char const c = static_cast<unsigned char>(raw[i]);
-        std::size_t const length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool valid = length != 0 && i + length <= raw.size();
-        for (std::size_t k = 1; valid && k < length; ++k)
-            valid = (static_cast<unsigned char>(raw[i + k]) & 0xC0) == 0x80;
-        if (valid) {
-            out.append(raw, i, length);
-            i += length;
+        if (auto const code = decode_utf8(raw, i)) {
+            out.append(raw, i, code->length);
+            i += code->length;
         } else {
             out += "\xEF\xBF\xBD";
             ++i;
         }
     }
     return out;
-}
-
-bool has_zip_extension(fs::path const& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-        [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return extension == ".zip";
 }
 
 fs::path canonical_or_same(fs::path const& path)
@@ -65,20 +75,13 @@ std::string lower_case(std::string const& text)
     static locale_t const utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        unsigned char const c = static_cast<unsigned char>(text[i]);
-        std::size_t const length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool valid = length != 0 && i + length <= text.size();
-        uint32_t code = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            unsigned char const next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = code << 6 | (next & 0x3F);
-        }
-        if (!valid) {
+        auto const decoded = decode_utf8(text, i);
+        if (!decoded) {
             out += text[i++];
             continue;
         }
-        i += length;
+        uint32_t const code = decoded->value;
+        i += decoded->length;
         uint32_t const lower = utf8 ? uint32_t(towlower_l(wint_t(code), utf8)) : (code >= 'A' && code <= 'Z' ? code + 32 : code);
         if (lower < 0x80) {
             out += char(lower);

@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool has_zip_extension(fs::path const& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-        [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return extension == ".zip";
-}
-
 bool is_manifest_name(std::string_view name)
 {
     constexpr std::string_view MANIFEST = "pack.json";
@@ -83,6 +75,14 @@ Result<PackSource::Zip> open_zip(fs::path const& path)
 std::string system_error() { return std::strerror(errno); }
 
 } // namespace
+
+bool has_zip_extension(fs::path const& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return extension == ".zip";
+}
 
 Result<PackSource> PackSource::open(fs::path const& path)
 {

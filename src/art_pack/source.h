@@ -66,6 +66,8 @@ private:
 
 // Reads and checks pack.json and proves that every sheet it names can be located.
 Result<Manifest> read_manifest(PackSource const& source);
+// Whether a path's extension is "zip" in any letter case.
+bool has_zip_extension(std::filesystem::path const& path);
 // The relative-path rule for manifest paths and ZIP entry names.
 Result<void> check_pack_path(std::string_view path);
 // The rest of a stream, refusing more than `limit` bytes.

@@ -1,6 +1,7 @@
 #include "art_pack/library.h"
 
 #include "pack_files.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,18 @@ namespace fs = std::filesystem;
 
 std::string manifest_named(std::string const& name) { return R"({"version": 1, "name": ")" + name + R"("})"; }
 
-class Library : public ::testing::Test {
+class Library : public test::TempFolder {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / fmt::format("quillon-library-{}-{}", ::getpid(),
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        m_dir = fs::canonical(m_dir);
+        TempFolder::SetUp();
         m_cwd = fs::current_path();
     }
     void TearDown() override
     {
         fs::current_path(m_cwd);
         ::unsetenv("QUILLON_ART_PACKS");
-        fs::remove_all(m_dir);
+        TempFolder::TearDown();
     }
     void folder_pack(fs::path const& folder, std::string const& name) { test::write_file(folder / "pack.json", manifest_named(name)); }
     void zip_pack(fs::path const& file, std::string const& name)
@@ -37,7 +34,6 @@ protected:
         test::write_file(file, test::zip_bytes({{"pack.json", manifest_named(name)}}));
     }
 
-    fs::path m_dir;
     fs::path m_cwd;
 };
 

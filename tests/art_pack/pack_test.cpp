@@ -2,6 +2,7 @@
 #include "art_pack/player.h"
 
 #include "pack_files.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,8 @@ render::Tile two_tone()
     return tile;
 }
 
-class LoadPack : public ::testing::Test {
+class LoadPack : public test::TempFolder {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / fmt::format("quillon-pack-{}-{}", ::getpid(),
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // A sheet of `width` x `height` native pixels at `scale`, every texel from `pixels`.
     Sheet sheet(std::string const& file, uint64_t width, uint64_t height, uint32_t png_width, uint32_t png_height,
         std::vector<Rgba> pixels = {})
@@ -52,12 +44,22 @@ protected:
         test::write_file(m_dir / "pack.json", write_manifest(manifest));
         return ArtPack::load(m_dir);
     }
+    // Loads the manifest; an empty message means the load must succeed.
+    void expect_outcome(Manifest const& manifest, std::string const& message, char const* what)
+    {
+        auto pack = load(manifest);
+        if (message.empty()) {
+            EXPECT_TRUE(pack) << what << ": " << pack.error();
+            return;
+        }
+        ASSERT_FALSE(pack) << what;
+        EXPECT_EQ(pack.error(), message) << what;
+    }
     static Cell cell(render::Tile const& tile, uint8_t line = 0, uint64_t x = 0, uint64_t y = 0)
     {
         return {tile_hex(tile), line, x, y, false, false, std::nullopt};
     }
 
-    fs::path m_dir;
 };
 
 TEST_F(LoadPack, EmptyManifestLoadsAtScaleOne)
@@ -209,13 +211,7 @@ TEST_F(LoadPack, SheetAndCellBoundsAreChecked)
         Manifest manifest;
         manifest.sheets.push_back(sheet("s.png", c.width, c.height, c.png_width, c.png_height));
         manifest.sheets[0].cells = c.cells;
-        auto pack = load(manifest);
-        if (c.message.empty()) {
-            EXPECT_TRUE(pack) << c.what << ": " << pack.error();
-            continue;
-        }
-        ASSERT_FALSE(pack) << c.what;
-        EXPECT_EQ(pack.error(), c.message) << c.what;
+        expect_outcome(manifest, c.message, c.what);
     }
 
     Manifest bad_baseline;
@@ -267,13 +263,7 @@ TEST_F(LoadPack, PlayerSheets)
     for (Case const& c : cases) {
         Manifest manifest;
         manifest.player_frames = c.sheets;
-        auto pack = load(manifest);
-        if (c.message.empty()) {
-            EXPECT_TRUE(pack) << c.what << ": " << pack.error();
-            continue;
-        }
-        ASSERT_FALSE(pack) << c.what;
-        EXPECT_EQ(pack.error(), c.message) << c.what;
+        expect_outcome(manifest, c.message, c.what);
     }
 
     Manifest shared;

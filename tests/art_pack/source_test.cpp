@@ -1,6 +1,7 @@
 #include "art_pack/source.h"
 
 #include "pack_files.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,17 +16,8 @@ using test::ZipItem;
 
 std::string const MINIMAL = R"({"version": 1, "name": "Z"})";
 
-class PackFolder : public ::testing::Test {
+class PackFolder : public test::TempFolder {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / fmt::format("quillon-source-{}-{}", ::getpid(),
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     fs::path zip(std::vector<ZipItem> const& items, std::string const& name = "pack.zip")
     {
         test::write_file(m_dir / name, test::zip_bytes(items));
@@ -44,7 +36,6 @@ protected:
         return out + "]";
     }
 
-    fs::path m_dir;
 };
 
 TEST(PackPath, RefusesWhatCouldLeaveThePack)

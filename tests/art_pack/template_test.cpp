@@ -5,6 +5,7 @@
 #include "art_pack/source.h"
 #include "fixture/default_fixture.h"
 #include "pack_files.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,8 @@ std::string read_text(fs::path const& path)
     return text.str();
 }
 
-class ExportTemplate : public ::testing::Test {
+class ExportTemplate : public test::TempFolder {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / fmt::format("quillon-template-{}-{}", ::getpid(),
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    fs::path m_dir;
     stage::StageId const m_stage {1, 1, 0};
 };
 
