@@ -1,5 +1,6 @@
 // The program: the entry on top of the window loop, with the hooks that plug into it.
 
+#include "desktop/panel/panel.h"
 #include "desktop/run.h"
 #include "entry/run.h"
 #include "loop/hooks.h"
@@ -14,9 +15,10 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
-    // The mode host, dev tools, art packs and companion panel join here as they are built; until then the
-    // window loop runs without them.
-    quillon::loop::Hooks const hooks;
+    // The art packs join here once they are built; until then the window loop runs without them.
+    quillon::desktop::panel::Panel panel;
+    quillon::loop::Hooks hooks;
+    hooks.companion = &panel;
     quillon::entry::Desktop desktop;
     desktop.run = [&hooks](auto const& config, auto rom, auto& scene, auto& frame, auto* soundtrack) {
         quillon::loop::Hooks run_hooks = hooks;

@@ -23,6 +23,7 @@
 #include "desktop/crt.h"
 #include "desktop/gui.h"
 #include "desktop/input.h"
+#include "desktop/performance.h"
 #include "desktop/run.h"
 #include "desktop/transfer.h"
 #include "loop/config.h"
@@ -161,7 +162,7 @@ private:
     void pace_present(Clock::time_point reading, bool ticked);
     void observe_present(Clock::time_point present_end);
     Result<void> panel_frame(SDL_Rect rect, char const* renderer_name);
-    loop::PanelInfo panel_info() const;
+    void fill_panel_info(loop::PanelInfo& info) const;
     void follow_text_input();
     void apply_settings_change(settings::Settings const& before);
     Result<void> update_title();
@@ -222,12 +223,14 @@ private:
     std::optional<settings::Rebinder> m_rebinder;
     std::optional<std::pair<input::Button, settings::Device>> m_capture;
     bool m_panel_shown = false;
+    settings::Settings m_panel_before;
+    loop::PanelInfo m_panel_info;
     bool m_text_input_active = false;
     bool m_release_inputs = false;
     std::vector<float> m_floats;
     float m_gain = 1.0f;
     bool m_reset_renderer = false;
-    std::optional<std::pair<std::string, Clock::time_point>> m_toast;
+    Toast m_toast;
     bool m_screenshot_requested = false;
     bool m_upload = false;
     bool m_repaint = false;

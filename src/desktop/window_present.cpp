@@ -10,6 +10,24 @@
 
 namespace quillon::desktop {
 
+namespace {
+
+// The panel's images go into the GUI host on the window's renderer.
+class GuiImages final : public loop::Images {
+public:
+    GuiImages(Gui& gui, SDL_Renderer* renderer) : m_gui(gui), m_renderer(renderer) { }
+    Result<void> set_image(uint32_t id, std::span<uint8_t const> rgb, uint32_t width, uint32_t height) override
+    {
+        return m_gui.set_image(m_renderer, id, rgb, width, height);
+    }
+
+private:
+    Gui& m_gui;
+    SDL_Renderer* m_renderer;
+};
+
+} // namespace
+
 Result<void> WindowLoop::present(Clock::time_point reading, bool ticked)
 {
     SDL_Renderer* renderer = m_renderer.get();
@@ -66,12 +84,9 @@ Result<void> WindowLoop::draw_overlays(SDL_Rect rect)
     if (m_panel_shown)
         return panel_frame(rect, info.name);
     if (m_performance.visible || m_toast) {
-        std::optional<std::string> toast;
-        if (m_toast)
-            toast = m_toast->first;
-        TRY(m_gui->draw([&] {
-            m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, info.name);
-            feedback(toast);
+        TRY(m_gui->draw(m_renderer.get(), [&] {
+            m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(), info.name);
+            feedback(m_toast);
         }));
     }
     if (m_text_input_active || SDL_IsTextInputActive()) {
@@ -97,10 +112,9 @@ void WindowLoop::observe_present(Clock::time_point present_end)
 {
     if (m_last_present) {
         auto period = present_end - *m_last_present;
-        double period_ms = std::chrono::duration<double, std::milli>(period).count();
-        m_performance.observe(period_ms);
+        m_performance.observe(period);
         if (m_hooks.companion)
-            m_hooks.companion->observe_present(period_ms);
+            m_hooks.companion->observe_present(std::chrono::duration<float, std::milli>(period).count());
         if (m_log_start) {
             using std::chrono::duration_cast;
             using std::chrono::microseconds;
@@ -114,16 +128,18 @@ void WindowLoop::observe_present(Clock::time_point present_end)
 
 Result<void> WindowLoop::panel_frame(SDL_Rect rect, char const* renderer_name)
 {
-    settings::Settings before = m_settings;
-    loop::PanelInfo info = panel_info();
-    std::optional<std::string> toast;
-    if (m_toast)
-        toast = m_toast->first;
-    loop::PanelActions actions;
-    TRY(m_gui->draw([&] {
-        m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, renderer_name);
-        actions = m_hooks.companion->show(m_settings, info);
-        feedback(toast);
+    // Kept between frames so that an idle panel frame reuses their storage.
+    m_panel_before = m_settings;
+    fill_panel_info(m_panel_info);
+    settings::Settings const& before = m_panel_before;
+    loop::PanelInfo const& info = m_panel_info;
+    GuiImages images(*m_gui, m_renderer.get());
+    TRY(m_hooks.companion->prepare_images(m_rom, m_tools.get(), images));
+    loop::Actions actions;
+    TRY(m_gui->draw(m_renderer.get(), [&] {
+        m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(), renderer_name);
+        actions = m_hooks.companion->show(host(), m_tools.get(), m_settings, info);
+        feedback(m_toast);
     }));
     if (actions.capture) {
         m_capture = actions.capture;
@@ -141,16 +157,17 @@ Result<void> WindowLoop::panel_frame(SDL_Rect rect, char const* renderer_name)
 }
 
 // What the panel is shown about the run.
-loop::PanelInfo WindowLoop::panel_info() const
+void WindowLoop::fill_panel_info(loop::PanelInfo& info) const
 {
-    loop::PanelInfo info;
     info.art_name = m_art_name;
     info.art_status = m_art_status;
     info.ticks = m_tick.ticks;
-    for (auto const& pad : m_pads)
-        info.controllers.emplace_back(pad->name());
+    info.controllers.resize(m_pads.size());
+    for (std::size_t i = 0; i < m_pads.size(); ++i)
+        info.controllers[i] = m_pads[i]->name();
     info.capture = m_capture;
     info.held = physical_mask();
+    info.axes = {};
     for (auto const& pad : m_pads) {
         if (m_settings.controller.empty() || pad->name() == m_settings.controller) {
             info.axes = { pad->axis(SDL_CONTROLLER_AXIS_LEFTX), pad->axis(SDL_CONTROLLER_AXIS_LEFTY) };
@@ -161,7 +178,6 @@ loop::PanelInfo WindowLoop::panel_info() const
     info.audio_available = m_audio != nullptr;
     info.queued_audio = m_audio ? m_audio->producer().queued_frames() : 0;
     info.underruns = m_audio ? m_audio->producer().underrun_frames() : 0;
-    return info;
 }
 
 // SDL's text input follows Dear ImGui's wish for text.

@@ -192,7 +192,7 @@ Result<void> WindowLoop::start_gui()
     std::optional<std::filesystem::path> ini;
     if (m_config_path)
         ini = m_config_path->parent_path() / "imgui.ini";
-    m_gui = TRY(Gui::create(m_window.get(), m_renderer.get(), ini));
+    m_gui = TRY(Gui::create(m_renderer.get(), ini));
     if (auto crt = Crt::create(m_renderer.get()))
         m_crt = std::move(*crt);
     else

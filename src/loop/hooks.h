@@ -99,17 +99,29 @@ struct PanelInfo {
 };
 
 // What the panel asks of the loop after a frame.
-struct PanelActions {
+struct Actions {
     std::optional<std::pair<input::Button, settings::Device>> capture; // one binding to capture
-    bool scene_changed = false;                                 // a load or a warp
+    bool scene_changed = false;                                        // a load, a warp or a cheat
 };
 
-// The F1 companion panel, drawn inside a Dear ImGui frame; it may change the settings.
+// The GUI host's images as the panel fills them: id 1 the gallery, slot + 2 the save thumbnails.
+class Images {
+public:
+    virtual ~Images() = default;
+    virtual Result<void> set_image(uint32_t id, std::span<uint8_t const> rgb, uint32_t width, uint32_t height) = 0;
+};
+
+// The F1 companion panel, drawn inside a Dear ImGui frame. It edits the settings in place and hands back
+// everything else as `Actions`. `play` and `tools` are those of a play run, null elsewhere.
 class Companion {
 public:
     virtual ~Companion() = default;
-    virtual PanelActions show(settings::Settings& settings, PanelInfo const& info) = 0;
-    virtual void observe_present(double period_ms) = 0;
+    // Before each panel frame: the images whose content changed since they were last set.
+    virtual Result<void> prepare_images(std::span<uint8_t const> rom, Tools* tools, Images& images) = 0;
+    // The GUI host dropped its images (a renderer reset): every one is set again.
+    virtual void images_lost() = 0;
+    virtual Actions show(PlayHost* play, Tools* tools, settings::Settings& settings, PanelInfo const& info) = 0;
+    virtual void observe_present(float period_ms) = 0;
 };
 
 struct Hooks {

@@ -73,6 +73,7 @@ public:
     std::vector<std::pair<stage::StageId, std::uint8_t>> const& stages() const { return m_stages; }
     std::array<std::optional<Slot>, SLOTS> const& slots() const { return m_slots; }
     std::uint32_t identity() const { return m_identity; }
+    bool disk_saves() const { return m_saves_dir.has_value(); }
 
     // What the panel sets directly.
     std::size_t selected = 0;
