@@ -1,6 +1,7 @@
 // The program: the entry on top of the window loop, with the hooks that plug into it.
 
 #include "desktop/panel/panel.h"
+#include "desktop/rom_picker.h"
 #include "desktop/run.h"
 #include "entry/run.h"
 #include "loop/hooks.h"
@@ -26,5 +27,6 @@ int main(int argc, char** argv)
         run_hooks.make_tools = [&scene](std::span<uint8_t const> rom) { return scene.make_tools(rom); };
         return quillon::desktop::run(config, rom, scene, frame, soundtrack, run_hooks);
     };
+    desktop.pick_rom = quillon::desktop::pick_rom;
     return quillon::entry::main(arguments, std::cout, std::cerr, desktop);
 }

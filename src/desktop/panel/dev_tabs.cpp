@@ -38,7 +38,7 @@ void slot_list(DevTabState& state, DevTools& tools)
 void slot_preview(DevTabState& state, DevTools& tools)
 {
     std::size_t const selected = tools.selected;
-    auto const& slot = selected < tools.slots().size() ? tools.slots()[selected] : std::nullopt;
+    auto const* slot = selected < tools.slots().size() && tools.slots()[selected] ? &*tools.slots()[selected] : nullptr;
     if (!slot) {
         disabled_text("Save gameplay to see a preview here.");
         return;
