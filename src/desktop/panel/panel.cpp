@@ -21,11 +21,15 @@ void PresentRing::observe(float period_ms)
 }
 
 // A slot's thumbnail is set again only when the slot holds a different save.
-Result<void> Panel::prepare_images(std::span<uint8_t const>, loop::Tools* tools, loop::Images& images)
+Result<void> Panel::prepare_images(std::span<uint8_t const> rom, loop::Tools* tools, loop::Images& images)
 {
     auto* dev = dynamic_cast<devtools::replay::DevTools*>(tools);
     if (!dev)
         return {};
+    if (gallery.prepare(rom, dev->stages())) {
+        render::Frame& frame = gallery.frame();
+        TRY(images.set_image(GALLERY_IMAGE, frame.presentation_rgb(), frame.output_width(), frame.output_height()));
+    }
     auto const& slots = dev->slots();
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (!slots[i]) {
@@ -42,11 +46,16 @@ Result<void> Panel::prepare_images(std::span<uint8_t const>, loop::Tools* tools,
     return {};
 }
 
-void Panel::images_lost() { m_thumbnails = {}; }
+void Panel::images_lost()
+{
+    m_thumbnails = {};
+    gallery.mark_redraw();
+}
 
 loop::Actions Panel::show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings, loop::PanelInfo const& info)
 {
     loop::Actions actions;
+    gallery.set_shown(false);
     ImGui::SetNextWindowPos(ImVec2(24, 24), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(720, 620), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(480, 320), ImVec2(1600, 1200));
@@ -76,6 +85,10 @@ loop::Actions Panel::show(loop::PlayHost* play, loop::Tools* tools, settings::Se
             bool changed = false;
             if (ImGui::BeginTabItem("Saves")) {
                 changed |= saves_tab(m_dev, *host, *dev, info.ticks);
+                ImGui::EndTabItem();
+            }
+            if (ImGui::BeginTabItem("Gallery")) {
+                gallery.show(dev->stages());
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Stages")) {

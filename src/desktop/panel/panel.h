@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/imgui_text.h"
+#include "desktop/panel/gallery.h"
 #include "loop/hooks.h"
 
 namespace quillon::devtools::replay {
@@ -24,8 +25,6 @@ class Modes;
 
 namespace quillon::desktop::panel {
 
-inline constexpr uint32_t GALLERY_IMAGE = 1;
-inline constexpr uint32_t FIRST_THUMBNAIL_IMAGE = 2;
 inline constexpr std::size_t PRESENT_RING = 180;
 
 // Presentation periods in milliseconds, the latest 180.
@@ -67,6 +66,8 @@ public:
     void observe_present(float period_ms) override { m_presents.observe(period_ms); }
 
     PresentRing const& presents() const { return m_presents; }
+
+    Gallery gallery;
 
 private:
     void controls_tab(settings::Settings& settings, loop::PanelInfo const& info, loop::Actions& actions);
