@@ -20,7 +20,8 @@ IMAGES = os.environ.get("QUILLON_PANEL_IMAGES")
 SUMMARY = re.compile(r"^Game: round=(\d+)-(\d+) part=(\d+) .* position=\((-?\d+), (-?\d+)\)", re.M)
 
 # Where the panel's widgets sit: the panel opens at 24, 24 in a fresh settings folder.
-TABS = {"controls": (88, 144), "audio": (171, 144), "saves": (240, 144), "stages": (313, 144), "tools": (386, 144)}
+TABS = {"controls": (88, 144), "audio": (171, 144), "saves": (240, 144), "gallery": (318, 144), "stages": (401, 144),
+        "tools": (474, 144)}
 UP_KEYBOARD = (289, 362)
 SAVE = (92, 416)
 LOAD = (203, 515)  # below the saved slot's preview
@@ -91,14 +92,14 @@ class PanelWindow(window_test.FolderTest):
         return program
 
     def test_f1_opens_the_panel_and_each_tab_shows(self):
-        program = self.play(1800)
+        program = self.play(2400)
         before = program.picture()
         program.key("F1")
         time.sleep(0.5)
         shown = program.picture("panel")
         self.assertNotEqual(panel_region(before), panel_region(shown), "F1 shows the panel")
         previous = None
-        for name in ("audio", "saves", "stages", "tools", "controls"):
+        for name in ("audio", "saves", "gallery", "stages", "tools", "controls"):
             program.click(TABS[name])
             region = panel_region(program.picture("panel_" + name))
             self.assertNotEqual(region, previous, name)
