@@ -2,6 +2,7 @@
 
 #include "art_pack/library.h"
 #include "art_pack/pack.h"
+#include "art_pack/template.h"
 #include "desktop/panel/panel.h"
 #include "desktop/rom_picker.h"
 #include "desktop/run.h"
@@ -21,8 +22,11 @@ class ArtPacks final : public quillon::loop::ArtLibrary {
 public:
     quillon::Result<quillon::loop::LoadedArt> load(std::string const& selection) const override
     {
+        return load_path(quillon::art_pack::resolve_selection(quillon::art_pack::library_directory(), selection));
+    }
+    quillon::Result<quillon::loop::LoadedArt> load_path(std::filesystem::path const& path) const override
+    {
         namespace art_pack = quillon::art_pack;
-        auto const path = art_pack::resolve_selection(art_pack::library_directory(), selection);
         auto pack = std::make_shared<art_pack::ArtPack const>(TRY(art_pack::ArtPack::load(path)));
         quillon::loop::LoadedArt art;
         art.attach = [pack](quillon::render::Frame& frame) { frame.set_art_pack(pack); };
@@ -31,6 +35,14 @@ public:
         art.replacement_count = pack->replacement_count();
         art.player_frame_count = pack->player_frame_count();
         return art;
+    }
+    std::string selection_value(std::filesystem::path const& path) const override
+    {
+        return quillon::art_pack::selection_value(quillon::art_pack::library_directory(), path);
+    }
+    quillon::Result<void> export_template(std::span<uint8_t const> rom, quillon::loop::ArtRequest const& request) const override
+    {
+        return quillon::art_pack::export_template(rom, { request.round, request.substage, request.part }, request.path, request.scale);
     }
 };
 

@@ -83,6 +83,9 @@ enum class Vsync : bool { Off, On };
 Result<RendererPtr> make_renderer(SDL_Window* window, Vsync vsync);
 Result<TexturePtr> make_texture(SDL_Renderer* renderer, uint32_t w, uint32_t h);
 
+// "{name} ({scale}x, {n} tiles, {n} player frames)"
+std::string art_name(loop::LoadedArt const& art);
+
 inline float ms_between(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<float, std::milli>(b - a).count();
@@ -106,6 +109,8 @@ private:
     void load_settings();
     void apply_config();
     void load_art();
+    Result<void> carry_out_art(loop::ArtRequest const& request);
+    Result<void> install_art(std::optional<loop::LoadedArt> art);
     Result<void> open_window();
     Result<bool> choose_pacing();
     Result<bool> calibrate();
@@ -193,6 +198,7 @@ private:
     std::string m_shown_title;
     std::string m_art_status;
     std::string m_art_name = "Original";
+    std::optional<loop::LoadedArt> m_art;
     Pacing m_pacing = Pacing::Clock;
     std::optional<Clock::time_point> m_log_start;
     std::filesystem::path m_screenshot_folder;

@@ -141,6 +141,8 @@ Result<void> WindowLoop::panel_frame(SDL_Rect rect, char const* renderer_name)
         actions = m_hooks.companion->show(host(), m_tools.get(), m_settings, info);
         feedback(m_toast);
     }));
+    if (actions.art)
+        TRY(carry_out_art(*actions.art));
     if (actions.capture) {
         m_capture = actions.capture;
         m_keys.reset();
@@ -153,6 +155,61 @@ Result<void> WindowLoop::panel_frame(SDL_Rect rect, char const* renderer_name)
         draw_scene();
         m_upload = true;
     }
+    return {};
+}
+
+// The art packs tab's request; the outcome goes back to it as the status line.
+Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
+{
+    using Kind = loop::ArtRequest::Kind;
+    if (!m_hooks.art)
+        return {};
+    switch (request.kind) {
+    case Kind::Load: {
+        auto art = m_hooks.art->load_path(request.path);
+        if (!art) {
+            m_art_status = fmt::format("Could not load pack: {}", art.error());
+            return {};
+        }
+        m_art_status = fmt::format("Loaded {} at {}x.", art->name, art->scale);
+        m_settings.art_pack = m_hooks.art->selection_value(request.path);
+        return install_art(std::move(*art));
+    }
+    case Kind::Original:
+        m_settings.art_pack.clear();
+        m_art_status = "Using original artwork.";
+        return install_art(std::nullopt);
+    case Kind::Export: {
+        std::error_code error;
+        if (request.path.has_parent_path())
+            std::filesystem::create_directories(request.path.parent_path(), error);
+        auto exported = error ? Result<void>(fail(error.message())) : m_hooks.art->export_template(m_rom, request);
+        if (!exported) {
+            m_art_status = fmt::format("Could not export template: {}", exported.error());
+            return {};
+        }
+        m_hooks.companion->refresh_art_packs();
+        m_art_status = fmt::format("Template exported to {}. Paint the PNG sheets, then select it from Artwork.", request.path.string());
+        return {};
+    }
+    }
+    return {};
+}
+
+// A new pack (or none) goes to the panel's gallery and the game's frame, which is fitted to the window again.
+Result<void> WindowLoop::install_art(std::optional<loop::LoadedArt> art)
+{
+    m_art = std::move(art);
+    m_art_name = m_art ? art_name(*m_art) : "Original";
+    m_hooks.companion->art_changed(m_art ? &*m_art : nullptr, m_settings.art_pack);
+    if (m_art)
+        m_art->attach(m_frame);
+    else
+        m_frame.set_art_pack(nullptr);
+    TRY(fit_frame_to_window(m_frame, m_renderer.get(), m_settings));
+    TRY(recreate_texture());
+    draw_scene();
+    m_upload = true;
     return {};
 }
 

@@ -258,6 +258,8 @@ struct CapturingPanel : loop::Companion {
         return actions;
     }
     void observe_present(float) override { }
+    void art_changed(loop::LoadedArt const*, std::string const&) override { }
+    void refresh_art_packs() override { }
 };
 
 } // namespace

@@ -47,6 +47,16 @@ std::uint8_t animation_frame(std::vector<std::uint8_t> const& frames, std::uint8
 
 Gallery::Gallery() : m_frame(render::WIDTH), m_animation_start(Clock::now()) { }
 
+void Gallery::set_art_pack(loop::LoadedArt const* art)
+{
+    if (art)
+        art->attach(m_frame);
+    else
+        m_frame.set_art_pack(nullptr);
+    m_frame.set_output_scale(2);
+    m_redraw = true;
+}
+
 void Gallery::show(StageList const& stages)
 {
     m_shown = true;
@@ -88,6 +98,11 @@ void Gallery::show(StageList const& stages)
     if (m_scene) {
         ImVec2 const space = ImGui::GetContentRegionAvail();
         auto const [width, height] = preview_size(space.x, space.y);
+        // The art is sampled no finer than the preview is shown.
+        ImVec2 const density = ImGui::GetIO().DisplayFramebufferScale;
+        auto const scale = uint32_t(std::max(1.0f, std::ceil(width * std::max(density.x, density.y) / 320)));
+        if (m_frame.set_output_scale(scale))
+            m_redraw = true;
         ImGui::Image(image_id(GALLERY_IMAGE), ImVec2(width, height));
         if (mode == PreviewMode::Palettes)
             palette_swatches();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "loop/hooks.h"
 #include "player_assets/assets.h"
 #include "render/frame.h"
 #include "stage/parts.h"
@@ -40,6 +41,8 @@ public:
     // Loads what the tab asks for and draws it when it changed; true when `frame` was drawn.
     bool prepare(std::span<std::uint8_t const> rom, StageList const& stages) { return prepare(rom, stages, Clock::now()); }
     bool prepare(std::span<std::uint8_t const> rom, StageList const& stages, Clock::time_point now);
+    // The active artwork (none: the game's own).
+    void set_art_pack(loop::LoadedArt const* art);
     // The next prepare draws again (a new frame texture, a renderer reset).
     void mark_redraw() { m_redraw = true; }
     // The panel clears it before each frame; the tab sets it when drawn.

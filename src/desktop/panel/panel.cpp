@@ -46,6 +46,12 @@ Result<void> Panel::prepare_images(std::span<uint8_t const> rom, loop::Tools* to
     return {};
 }
 
+void Panel::art_changed(loop::LoadedArt const* loaded, std::string const& selection)
+{
+    art.set_selection(selection);
+    gallery.set_art_pack(loaded);
+}
+
 void Panel::images_lost()
 {
     m_thumbnails = {};
@@ -79,6 +85,11 @@ loop::Actions Panel::show(loop::PlayHost* play, loop::Tools* tools, settings::Se
         }
         if (ImGui::BeginTabItem("Audio")) {
             audio_tab(settings, info);
+            ImGui::EndTabItem();
+        }
+        if (ImGui::BeginTabItem("Art packs")) {
+            static StageList const NO_STAGES;
+            actions.art = art_tab(art, dev ? dev->stages() : NO_STAGES, info.art_name, info.art_status);
             ImGui::EndTabItem();
         }
         if (dev) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/imgui_text.h"
+#include "desktop/panel/art_tab.h"
 #include "desktop/panel/gallery.h"
 #include "loop/hooks.h"
 
@@ -64,10 +65,13 @@ public:
     void images_lost() override;
     loop::Actions show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings, loop::PanelInfo const& info) override;
     void observe_present(float period_ms) override { m_presents.observe(period_ms); }
+    void art_changed(loop::LoadedArt const* art, std::string const& selection) override;
+    void refresh_art_packs() override { art.refresh(); }
 
     PresentRing const& presents() const { return m_presents; }
 
     Gallery gallery;
+    ArtPanel art;
 
 private:
     void controls_tab(settings::Settings& settings, loop::PanelInfo const& info, loop::Actions& actions);
