@@ -68,21 +68,7 @@ std::optional<loop::ArtRequest> artwork_combo(ArtPanel& state)
 
 std::optional<loop::ArtRequest> export_controls(ArtPanel& state, StageList const& stages)
 {
-    state.stage_index = std::min(state.stage_index, stages.size() - 1);
-    auto label = [&](std::size_t i) { return Line("{}-{}", stages[i].first.round, stages[i].first.substage); };
-    if (ImGui::BeginCombo("Stage##art", label(state.stage_index).c_str())) {
-        for (std::size_t i = 0; i < stages.size(); ++i) {
-            ImGui::PushID(int(i));
-            if (ImGui::Selectable(label(i).c_str(), i == state.stage_index))
-                state.stage_index = i;
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    auto const& [stage, parts] = stages[state.stage_index];
-    int const last_part = std::max(int(parts) - 1, 0);
-    state.part = std::clamp(state.part, 0, last_part);
-    ImGui::SliderInt("Part##art", &state.part, 0, last_part, "%d", ImGuiSliderFlags_AlwaysClamp);
+    auto const& stage = stage_and_part("Stage##art", "Part##art", stages, state.stage_index, state.part, PartCount::Hidden).first;
     if (ImGui::BeginCombo("Artwork size", EXPORT_SIZES[state.size_index].label)) {
         for (std::size_t i = 0; i < EXPORT_SIZES.size(); ++i)
             if (ImGui::Selectable(EXPORT_SIZES[i].label, i == state.size_index))

@@ -190,25 +190,9 @@ bool stages_tab(DevTabState& state, modes::Modes& host, DevTools& tools)
     auto const& stages = tools.stages();
     if (stages.empty())
         return changed;
-    state.warp_index = std::min(state.warp_index, stages.size() - 1);
-    auto label = [&](std::size_t i) {
-        return Line("{}-{} ({} parts)", stages[i].first.round, stages[i].first.substage, stages[i].second);
-    };
-    if (ImGui::BeginCombo("Substage", label(state.warp_index).c_str())) {
-        for (std::size_t i = 0; i < stages.size(); ++i) {
-            ImGui::PushID(int(i));
-            if (ImGui::Selectable(label(i).c_str(), i == state.warp_index))
-                state.warp_index = i;
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    auto const& [entry, parts] = stages[state.warp_index];
-    int const last_part = std::max(int(parts) - 1, 0);
-    state.warp_part = uint8_t(std::min<int>(state.warp_part, last_part));
-    int part = state.warp_part;
-    if (ImGui::SliderInt("Part", &part, 0, last_part, "%d", ImGuiSliderFlags_AlwaysClamp))
-        state.warp_part = uint8_t(std::clamp(part, 0, last_part));
+    std::int32_t part = state.warp_part;
+    auto const& entry = stage_and_part("Substage", "Part", stages, state.warp_index, part, PartCount::Shown).first;
+    state.warp_part = uint8_t(part);
     if (ImGui::Button("Warp")) {
         tools.warp(host, stage::StageId { entry.round, entry.substage, state.warp_part });
         changed = true;

@@ -28,6 +28,30 @@ std::size_t frame_count(player_assets::PlayerAssets const& player, std::size_t a
 
 } // namespace
 
+std::pair<stage::StageId, std::uint8_t> const& stage_and_part(char const* combo, char const* slider, StageList const& stages,
+    std::size_t& index, std::int32_t& part, PartCount count)
+{
+    index = std::min(index, stages.size() - 1);
+    auto label = [&](std::size_t i) {
+        auto const& [stage, parts] = stages[i];
+        return count == PartCount::Shown ? Line("{}-{} ({} parts)", stage.round, stage.substage, parts)
+                                         : Line("{}-{}", stage.round, stage.substage);
+    };
+    if (ImGui::BeginCombo(combo, label(index).c_str())) {
+        for (std::size_t i = 0; i < stages.size(); ++i) {
+            ImGui::PushID(int(i));
+            if (ImGui::Selectable(label(i).c_str(), i == index))
+                index = i;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    int const last_part = std::max(int(stages[index].second) - 1, 0);
+    part = std::clamp(part, 0, last_part);
+    ImGui::SliderInt(slider, &part, 0, last_part, "%d", ImGuiSliderFlags_AlwaysClamp);
+    return stages[index];
+}
+
 std::pair<float, float> preview_size(float available_w, float available_h)
 {
     float const width = std::clamp(std::min(available_w, std::max(available_h - 40, 112.0f) * 320 / 224), 160.0f, 480.0f);
@@ -63,20 +87,7 @@ void Gallery::show(StageList const& stages)
     wrapped("Browse stage art and animations with the active art pack. This preview has its own camera and animation clock.");
     if (stages.empty())
         return;
-    stage_index = std::min(stage_index, stages.size() - 1);
-    auto label = [&](std::size_t i) { return Line("{}-{}", stages[i].first.round, stages[i].first.substage); };
-    if (ImGui::BeginCombo("Stage##gallery", label(stage_index).c_str())) {
-        for (std::size_t i = 0; i < stages.size(); ++i) {
-            ImGui::PushID(int(i));
-            if (ImGui::Selectable(label(i).c_str(), i == stage_index))
-                stage_index = i;
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    int const last_part = std::max(int(stages[stage_index].second) - 1, 0);
-    part = std::clamp(part, 0, last_part);
-    ImGui::SliderInt("Part##gallery", &part, 0, last_part, "%d", ImGuiSliderFlags_AlwaysClamp);
+    stage_and_part("Stage##gallery", "Part##gallery", stages, stage_index, part, PartCount::Hidden);
     int shown_mode = int(mode);
     if (ImGui::Combo("Preview", &shown_mode, MODES.data(), int(MODES.size())))
         mode = PreviewMode(shown_mode);

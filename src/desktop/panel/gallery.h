@@ -26,6 +26,12 @@ using StageList = std::vector<std::pair<stage::StageId, std::uint8_t>>;
 
 enum class PreviewMode : std::uint8_t { Stage = 0, SpriteAnimations = 1, Palettes = 2 };
 
+enum class PartCount : bool { Hidden, Shown };
+// A combo over a non-empty stage list ("1-1", or "1-1 (3 parts)"), with `index` first pulled back into the list;
+// then the part slider of the chosen stage, `part` pulled back into its parts. Answers the chosen entry.
+std::pair<stage::StageId, std::uint8_t> const& stage_and_part(char const* combo, char const* slider, StageList const& stages,
+    std::size_t& index, std::int32_t& part, PartCount count);
+
 // The preview's width and height for the space left in the window.
 std::pair<float, float> preview_size(float available_w, float available_h);
 // The player frame an animation shows `ticks` after it started.
