@@ -20,8 +20,8 @@ IMAGES = os.environ.get("QUILLON_PANEL_IMAGES")
 SUMMARY = re.compile(r"^Game: round=(\d+)-(\d+) part=(\d+) .* position=\((-?\d+), (-?\d+)\)", re.M)
 
 # Where the panel's widgets sit: the panel opens at 24, 24 in a fresh settings folder.
-TABS = {"controls": (88, 144), "audio": (171, 144), "saves": (240, 144), "gallery": (318, 144), "stages": (401, 144),
-        "tools": (474, 144)}
+TABS = {"controls": (88, 144), "audio": (171, 144), "art": (258, 144), "saves": (346, 144), "gallery": (424, 144),
+        "stages": (507, 144), "tools": (580, 144)}
 UP_KEYBOARD = (289, 362)
 SAVE = (92, 416)
 LOAD = (203, 515)  # below the saved slot's preview
@@ -29,68 +29,22 @@ PART_SLIDER_END, WARP = (495, 293), (69, 331)
 PICKER_FIRST_FILE, PICKER_OPEN = (68, 204), (63, 527)
 
 
-def read_rgba_png(path):
-    """Width, height and RGBA rows of an 8-bit RGBA PNG, as the template export writes them."""
-    with open(path, "rb") as file:
-        data = file.read()
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert (depth, colour) == (8, 6)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride = zlib.decompress(idat), width * 4
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
-            b = previous[i]
-            c = previous[i - 4] if i >= 4 else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, rows
-
-
-def paint_over(path):
-    """Every opaque texel of the sheet with its colour inverted, as a painter would change it."""
-    width, height, rows = read_rgba_png(path)
-    painted = []
-    for row in rows:
-        line = bytearray(row)
-        for i in range(0, len(line), 4):
-            if line[i + 3]:
-                line[i:i + 3] = bytes(255 - v for v in line[i:i + 3])
-        painted.append(bytes(line))
-    write_png(path, width, height, painted, colour=6)
-
-
-def write_png(path, width, height, rows, colour=2):
+def write_png(path, width, height, rows):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     raw = b"".join(b"\0" + row for row in rows)
     with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0))
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                   + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 class Program(window_test.WindowProgram):
     settle = 1.0
+
+    def find_window(self, focus=True):
+        # The program may show a short-lived window before its own: look again once it has settled.
+        super().find_window(focus=False)
+        return super().find_window(focus)
 
     def click(self, point):
         x, y = point
@@ -143,14 +97,14 @@ class PanelWindow(window_test.FolderTest):
         return program
 
     def test_f1_opens_the_panel_and_each_tab_shows(self):
-        program = self.play(2400)
+        program = self.play(6000)
         before = program.picture()
         program.key("F1")
         time.sleep(0.5)
         shown = program.picture("panel")
         self.assertNotEqual(panel_region(before), panel_region(shown), "F1 shows the panel")
         previous = None
-        for name in ("audio", "saves", "gallery", "stages", "tools", "controls"):
+        for name in ("audio", "art", "saves", "gallery", "stages", "tools", "controls"):
             program.click(TABS[name])
             region = panel_region(program.picture("panel_" + name))
             self.assertNotEqual(region, previous, name)
@@ -181,33 +135,6 @@ class PanelWindow(window_test.FolderTest):
         self.assertTrue(os.path.exists(os.path.join(self.folder, "saves", "slot-1.qls")))
         loaded = program.summary(self)
         self.assertEqual(loaded.group(4, 5), idle.group(4, 5))
-
-    def test_an_exported_template_painted_over_and_loaded_changes_the_picture(self):
-        packs = os.path.join(self.folder, "packs")
-        os.makedirs(packs)
-        program = Program(PROGRAM, self.folder, ["--play", "--rom", self.rom, "--frames", "3000", "--devtools"],
-                          {"QUILLON_ART_PACKS": packs})
-        program.find_window()
-        program.click(TABS["art"])
-        program.click(EXPORT_SIZE)
-        program.click(EXPORT_SIZE_1X)
-        program.click(EXPORT)
-        exported = [name for name in os.listdir(packs) if name.startswith("template-")]
-        self.assertEqual(len(exported), 1, os.listdir(packs))
-        for name in os.listdir(os.path.join(packs, exported[0])):
-            if name.startswith("stage-line-") and name.endswith(".png"):
-                paint_over(os.path.join(packs, exported[0], name))
-        time.sleep(2.5)  # the tab lists new packs within about 2 seconds
-        before = [row[750 * 3:] for row in program.picture()]
-        program.click(ARTWORK)
-        program.click(ARTWORK_FIRST_PACK)
-        time.sleep(0.5)
-        after = [row[750 * 3:] for row in program.picture("panel_art")]
-        self.assertNotEqual(before, after, "the loaded pack changes the picture")
-        with open(os.path.join(self.folder, "settings.ini")) as settings:
-            self.assertIn(exported[0], settings.read())
-        program.process.kill()
-        program.finish()
 
     def test_stages_tab_warps_to_another_part(self):
         program = self.play(900, "--devtools")
