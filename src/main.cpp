@@ -2,6 +2,9 @@
 
 #include "art_pack/library.h"
 #include "art_pack/pack.h"
+#include "art_pack/template.h"
+#include "desktop/panel/panel.h"
+#include "desktop/rom_picker.h"
 #include "desktop/run.h"
 #include "entry/run.h"
 #include "loop/hooks.h"
@@ -19,8 +22,11 @@ class ArtPacks final : public quillon::loop::ArtLibrary {
 public:
     quillon::Result<quillon::loop::LoadedArt> load(std::string const& selection) const override
     {
+        return load_path(quillon::art_pack::resolve_selection(quillon::art_pack::library_directory(), selection));
+    }
+    quillon::Result<quillon::loop::LoadedArt> load_path(std::filesystem::path const& path) const override
+    {
         namespace art_pack = quillon::art_pack;
-        auto const path = art_pack::resolve_selection(art_pack::library_directory(), selection);
         auto pack = std::make_shared<art_pack::ArtPack const>(TRY(art_pack::ArtPack::load(path)));
         quillon::loop::LoadedArt art;
         art.attach = [pack](quillon::render::Frame& frame) { frame.set_art_pack(pack); };
@@ -29,6 +35,14 @@ public:
         art.replacement_count = pack->replacement_count();
         art.player_frame_count = pack->player_frame_count();
         return art;
+    }
+    std::string selection_value(std::filesystem::path const& path) const override
+    {
+        return quillon::art_pack::selection_value(quillon::art_pack::library_directory(), path);
+    }
+    quillon::Result<void> export_template(std::span<uint8_t const> rom, quillon::loop::ArtRequest const& request) const override
+    {
+        return quillon::art_pack::export_template(rom, { request.round, request.substage, request.part }, request.path, request.scale);
     }
 };
 
@@ -39,11 +53,11 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
-    // The mode host, dev tools and companion panel join here as they are built; until then the window loop
-    // runs without them.
     ArtPacks const art_packs;
+    quillon::desktop::panel::Panel panel;
     quillon::loop::Hooks hooks;
     hooks.art = &art_packs;
+    hooks.companion = &panel;
     quillon::entry::Desktop desktop;
     desktop.run = [&hooks](auto const& config, auto rom, auto& scene, auto& frame, auto* soundtrack) {
         quillon::loop::Hooks run_hooks = hooks;
@@ -51,5 +65,6 @@ int main(int argc, char** argv)
         run_hooks.make_tools = [&scene](std::span<uint8_t const> rom) { return scene.make_tools(rom); };
         return quillon::desktop::run(config, rom, scene, frame, soundtrack, run_hooks);
     };
+    desktop.pick_rom = quillon::desktop::pick_rom;
     return quillon::entry::main(arguments, std::cout, std::cerr, desktop);
 }

@@ -23,6 +23,7 @@
 #include "desktop/crt.h"
 #include "desktop/gui.h"
 #include "desktop/input.h"
+#include "desktop/performance.h"
 #include "desktop/presentation.h"
 #include "desktop/run.h"
 #include "desktop/transfer.h"
@@ -86,6 +87,9 @@ enum class Vsync : bool { Off, On };
 Result<RendererPtr> make_renderer(SDL_Window* window, Vsync vsync);
 Result<TexturePtr> make_texture(SDL_Renderer* renderer, uint32_t w, uint32_t h);
 
+// "{name} ({scale}x, {n} tiles, {n} player frames)"
+std::string art_name(loop::LoadedArt const& art);
+
 inline float ms_between(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<float, std::milli>(b - a).count();
@@ -109,6 +113,8 @@ private:
     void load_settings();
     void apply_config();
     void load_art();
+    Result<void> carry_out_art(loop::ArtRequest const& request);
+    Result<void> install_art(std::optional<loop::LoadedArt> art);
     Result<void> open_window();
     Result<bool> choose_pacing();
     Result<bool> calibrate();
@@ -169,7 +175,7 @@ private:
     void pace_present(Clock::time_point reading, bool ticked);
     void observe_present(Clock::time_point present_end);
     Result<void> panel_frame(SDL_Rect rect, char const* renderer_name);
-    loop::PanelInfo panel_info() const;
+    void fill_panel_info(loop::PanelInfo& info) const;
     void follow_text_input();
     void apply_settings_change(settings::Settings const& before);
     Result<void> update_title();
@@ -200,6 +206,7 @@ private:
     std::string m_shown_title;
     std::string m_art_status;
     std::string m_art_name = "Original";
+    std::optional<loop::LoadedArt> m_art;
     Pacing m_pacing = Pacing::Clock;
     std::optional<Clock::time_point> m_log_start;
     std::filesystem::path m_screenshot_folder;
@@ -231,12 +238,14 @@ private:
     std::optional<settings::Rebinder> m_rebinder;
     std::optional<std::pair<input::Button, settings::Device>> m_capture;
     bool m_panel_shown = false;
+    settings::Settings m_panel_before;
+    loop::PanelInfo m_panel_info;
     bool m_text_input_active = false;
     bool m_release_inputs = false;
     std::vector<float> m_floats;
     float m_gain = 1.0f;
     bool m_reset_renderer = false;
-    std::optional<std::pair<std::string, Clock::time_point>> m_toast;
+    Toast m_toast;
     // Shown as a toast when the title first appears: a profile that records nothing this run.
     std::optional<std::string> m_title_notice;
     Clock::time_point m_replay_start {};

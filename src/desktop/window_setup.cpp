@@ -84,6 +84,11 @@ void WindowLoop::apply_config()
     m_frame = render::Frame(m_settings.frame_width());
 }
 
+std::string art_name(loop::LoadedArt const& art)
+{
+    return fmt::format("{} ({}x, {} tiles, {} player frames)", art.name, art.scale, art.replacement_count, art.player_frame_count);
+}
+
 // The art pack the settings name; a failure leaves the game's own art and tells the panel, and the error
 // stream while no panel shows it.
 void WindowLoop::load_art()
@@ -92,8 +97,8 @@ void WindowLoop::load_art()
         auto art = m_hooks.art->load(m_settings.art_pack);
         if (art) {
             art->attach(m_frame);
-            m_art_name = fmt::format("{} ({}x, {} tiles, {} player frames)", art->name, art->scale, art->replacement_count,
-                art->player_frame_count);
+            m_art_name = art_name(*art);
+            m_art = std::move(*art);
         } else {
             m_art_status = fmt::format("Could not load artwork: {}", art.error());
             std::cerr << m_art_status << '\n';
@@ -203,12 +208,14 @@ Result<void> WindowLoop::start_gui()
     std::optional<std::filesystem::path> ini;
     if (m_config_path)
         ini = m_config_path->parent_path() / "imgui.ini";
-    m_gui = TRY(Gui::create(m_window.get(), m_renderer.get(), ini));
+    m_gui = TRY(Gui::create(m_renderer.get(), ini));
     if (auto crt = Crt::create(m_renderer.get()))
         m_crt = std::move(*crt);
     else
         m_crt = crt.error();
     m_panel_shown = m_config.devtools && m_hooks.companion;
+    if (m_hooks.companion)
+        m_hooks.companion->art_changed(m_art ? &*m_art : nullptr, m_art ? m_settings.art_pack : std::string());
     return {};
 }
 

@@ -74,17 +74,19 @@ Result<void> settle_mode(Options& options)
 }
 
 // The cartridge image: its path is resolved in every mode, and only assets, play (and so boot) and sound read it.
-Result<rom::RomImage> cartridge_image(Options const& options)
+// A windowed run that cannot read it lets the user pick one; none when they cancelled.
+Result<std::optional<rom::RomImage>> cartridge_image(Options const& options, Desktop const& desktop)
 {
     auto const path = rom_source::resolve_rom_path(options.rom);
     if (!(options.assets || options.play || options.sound))
-        return rom::RomImage {};
+        return std::optional(rom::RomImage {});
     auto image = rom_source::read(path);
-    // A windowed run opens the ROM picker here once the dev tools provide it; until then it fails as headless.
-    if (!image)
-        return fail(fmt::format(
-            "{}\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.", image.error()));
-    return image;
+    if (image)
+        return std::optional(std::move(*image));
+    bool const windowed = !options.headless && !options.sound_cue && options.stem == Stem::Mix;
+    if (windowed && desktop.pick_rom)
+        return desktop.pick_rom(path, image.error());
+    return fail(fmt::format("{}\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.", image.error()));
 }
 
 // An --asset-report file: a file that cannot be created or written gives path_error.
@@ -380,7 +382,10 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         return run_benchmark(options, desktop);
 
     TRY(settle_mode(options));
-    auto const rom = TRY(cartridge_image(options));
+    auto const picked = TRY(cartridge_image(options, desktop));
+    if (!picked)
+        return {};
+    auto const& rom = *picked;
     if (options.sound_cue || options.stem != Stem::Mix)
         return run_sound_cue(options, rom);
 

@@ -35,6 +35,8 @@ struct Desktop {
     std::function<Result<void>(
         std::filesystem::path const& directory, uint64_t samples, std::optional<std::filesystem::path> const& rom)>
         benchmark;
+    // Lets the user pick a cartridge image after reading `tried` failed with `message`; none when they cancel.
+    std::function<Result<std::optional<rom::RomImage>>(std::filesystem::path const& tried, std::string const& message)> pick_rom;
 };
 
 // The whole run for the arguments after the program name; the summary line goes to `out`.

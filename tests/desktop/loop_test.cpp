@@ -241,21 +241,25 @@ struct CapturingPanel : loop::Companion {
         for (int i = 0; i < 3000 && !capturing; ++i)
             pause_ms(10);
     }
-    loop::PanelActions show(settings::Settings&, loop::PanelInfo const& info) override
+    Result<void> prepare_images(std::span<uint8_t const>, loop::Tools*, loop::Images&) override { return {}; }
+    void images_lost() override { }
+    loop::Actions show(loop::PlayHost*, loop::Tools*, settings::Settings&, loop::PanelInfo const& info) override
     {
         ++frames;
         if (info.capture) {
             seen_capture = info.capture;
             capturing = true;
         }
-        loop::PanelActions actions;
+        loop::Actions actions;
         if (!asked) {
             asked = true;
             actions.capture = std::pair { input::Button::A, settings::Device::Keyboard };
         }
         return actions;
     }
-    void observe_present(double) override { }
+    void observe_present(float) override { }
+    void art_changed(loop::LoadedArt const*, std::string const&) override { }
+    void refresh_art_packs() override { }
 };
 
 } // namespace

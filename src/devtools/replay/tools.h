@@ -76,6 +76,7 @@ public:
     // Why a slot's file could not be read at start; empty for a usable or missing file.
     std::array<std::string, SLOTS> const& damage() const { return m_damage; }
     std::uint32_t identity() const { return m_identity; }
+    bool disk_saves() const { return m_saves_dir.has_value(); }
 
     // What the panel sets directly.
     std::size_t selected = 0;
