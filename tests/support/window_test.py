@@ -39,7 +39,7 @@ class FolderTest(unittest.TestCase):
 
 class WindowProgram:
     """One run of the program in a window, with its settings in its own folder."""
-    find_timeout = 30  # seconds for the window to appear
+    find_timeout = 120  # seconds for the window to appear: only a guard, a loaded machine starts slowly
     settle = 0.0  # seconds to wait once it is focused
     key_pause = 0.0  # seconds to wait after each key event
 
@@ -131,9 +131,13 @@ class WindowProgram:
     def finish(self, timeout=60):
         if not self._readers:
             return self.process.communicate(timeout=timeout)
-        self.process.wait(timeout=timeout)
+        # A run that reports its ticks ends at its tick limit, however slowly the machine runs it; CTest's
+        # timeout guards against a hang.
+        self.process.wait()
         for reader in self._readers:
             reader.join()
+        self.process.stdout.close()
+        self.process.stderr.close()
         return "".join(self._out), "".join(self._err)
 
 
