@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -474,25 +475,60 @@ TEST_F(ProfileFolder, AKillDuringASaveLeavesTheOldOrTheNewFile)
         return std::count_if(std::filesystem::directory_iterator(folder), {},
             [](auto const& entry) { return entry.path().string().ends_with(".json.tmp"); });
     };
+    // The temporary file of a save in progress in process `child`.
+    auto saving = [&](pid_t child) {
+        std::string const prefix = "profile." + std::to_string(child) + "-";
+        return std::any_of(std::filesystem::directory_iterator(folder), {}, [&](auto const& entry) {
+            std::string const name = entry.path().filename().string();
+            return name.starts_with(prefix) && name.ends_with(".json.tmp");
+        });
+    };
     std::uint64_t last_run = 0;
-    // Kills at spread-out moments, until some have come in the middle of a
-    // save (their temporary files stay behind).
+    // Even rounds kill wherever the saver is; odd ones only while a save is
+    // under way, with the saver stopped so that it cannot finish first. Both
+    // wait on what the saver does, not on the clock, so load cannot starve them.
     int round = 0;
     for (; round < 8 || (cut_short() < 3 && round < 80); ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Saves for ever, each save a new run id, until it is killed.
+            ::close(saved[0]);
             auto store = ProfileStore::load(path);
             while (true) {
                 store.next_run_id();
                 store.save();
+                char const done = 1;
+                (void)!::write(saved[1], &done, 1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 37 % 250));
+        ::close(saved[1]);
+        // Some whole saves first (1 to 3), so that the kills come at spread-out points.
+        for (int whole = 0; whole < 1 + round % 3; ++whole) {
+            char done = 0;
+            ASSERT_EQ(::read(saved[0], &done, 1), 1);
+        }
+        if (round % 2 == 1) {
+            while (true) {
+                if (!saving(child)) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    continue;
+                }
+                ::kill(child, SIGSTOP);
+                int stopped = 0;
+                ASSERT_EQ(::waitpid(child, &stopped, WUNTRACED), child);
+                ASSERT_TRUE(WIFSTOPPED(stopped));
+                if (saving(child))
+                    break;
+                ::kill(child, SIGCONT); // it finished that save meanwhile
+            }
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ::close(saved[0]);
         ASSERT_TRUE(WIFSIGNALED(status));
 
         auto data = read_profile(contents());
