@@ -1,5 +1,6 @@
 // The program: the entry on top of the window loop, with the hooks that plug into it.
 
+#include "desktop/benchmark/benchmark.h"
 #include "desktop/run.h"
 #include "entry/run.h"
 #include "loop/hooks.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv)
         run_hooks.play = scene.play_host();
         run_hooks.make_tools = [&scene](std::span<uint8_t const> rom) { return scene.make_tools(rom); };
         return quillon::desktop::run(config, rom, scene, frame, soundtrack, run_hooks);
+    };
+    std::vector<std::string> const command(argv, argv + argc);
+    desktop.benchmark = [&command](auto const& directory, uint64_t samples, auto const& rom) {
+        return quillon::desktop::benchmark::run(directory, samples, rom, command);
     };
     return quillon::entry::main(arguments, std::cout, std::cerr, desktop);
 }

@@ -1,11 +1,12 @@
 #include "desktop/tile_batch.h"
 
-#include "render/frame.h"
-
 #include <algorithm>
 #include <chrono>
-#include <fmt/format.h>
 #include <string_view>
+
+#include <fmt/format.h>
+
+#include "render/frame.h"
 
 namespace quillon::desktop {
 
@@ -46,15 +47,18 @@ constexpr uint32_t TILES_PER_ROW = ATLAS_WIDTH / 8;
 
 using Clock = std::chrono::steady_clock;
 
-float ms_since(Clock::time_point start) {
+float ms_since(Clock::time_point start)
+{
     return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
 }
 
-std::string error_text(GLenum code) {
+std::string error_text(GLenum code)
+{
     return fmt::format("Tile compositor OpenGL error 0x{:04x}", code);
 }
 
-std::vector<uint8_t> atlas_bytes(std::span<render::Tile const> tiles, uint32_t height) {
+std::vector<uint8_t> atlas_bytes(std::span<render::Tile const> tiles, uint32_t height)
+{
     std::vector<uint8_t> bytes(size_t(ATLAS_WIDTH) * height, 0);
     for (size_t i = 0; i < tiles.size(); ++i) {
         size_t const left = (i % TILES_PER_ROW) * 8;
@@ -66,7 +70,8 @@ std::vector<uint8_t> atlas_bytes(std::span<render::Tile const> tiles, uint32_t h
     return bytes;
 }
 
-void set_nearest_clamped(GlFunctions const& gl) {
+void set_nearest_clamped(GlFunctions const& gl)
+{
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -77,15 +82,15 @@ void set_nearest_clamped(GlFunctions const& gl) {
 
 TileShaders const TILE_SHADERS { VERTEX_SHADER, FRAGMENT_SHADER };
 
-uint64_t atlas_height(uint64_t tiles) {
+uint64_t atlas_height(uint64_t tiles)
+{
     return std::max<uint64_t>((tiles + TILES_PER_ROW - 1) / TILES_PER_ROW, 1) * 8;
 }
 
 RowRuns row_runs(Command const& command)
 {
-    auto drawable = [&](unsigned row) {
-        return (command.rows >> row & 1) && int64_t(command.y) + row < int64_t(command.end);
-    };
+    auto drawable
+        = [&](unsigned row) { return (command.rows >> row & 1) && int64_t(command.y) + row < int64_t(command.end); };
     RowRuns runs;
     for (unsigned top = 0; top < 8;) {
         if (!drawable(top)) {
@@ -101,7 +106,8 @@ RowRuns row_runs(Command const& command)
     return runs;
 }
 
-void Batch::cpu_draw(render::Frame& frame) const {
+void Batch::cpu_draw(render::Frame& frame) const
+{
     frame.clear(backdrop);
     for (auto const& change : changes)
         frame.change_cram_line(change);
@@ -131,7 +137,8 @@ void Batch::cpu_draw(render::Frame& frame) const {
     frame.clip_lines(std::nullopt);
 }
 
-void Batch::palette_rgb(std::vector<uint8_t>& out) const {
+void Batch::palette_rgb(std::vector<uint8_t>& out) const
+{
     size_t const row_bytes = palettes.size() * 16 * 3;
     out.resize(row_bytes * render::HEIGHT);
     uint8_t* row = out.data();
@@ -159,7 +166,8 @@ void Batch::palette_rgb(std::vector<uint8_t>& out) const {
     }
 }
 
-std::vector<uint8_t> Batch::palette_rgb() const {
+std::vector<uint8_t> Batch::palette_rgb() const
+{
     std::vector<uint8_t> out;
     palette_rgb(out);
     return out;
@@ -167,7 +175,8 @@ std::vector<uint8_t> Batch::palette_rgb() const {
 
 State::State(GlFunctions const& gl, TexCoord4f tex_coord)
     : m_gl(gl)
-    , m_tex_coord(tex_coord) {
+    , m_tex_coord(tex_coord)
+{
     gl.GetIntegerv(GL_CURRENT_PROGRAM, &m_program);
     gl.GetIntegerv(GL_VIEWPORT, m_viewport);
     gl.GetIntegerv(GL_ACTIVE_TEXTURE, &m_active);
@@ -181,7 +190,8 @@ State::State(GlFunctions const& gl, TexCoord4f tex_coord)
         m_enabled[i] = gl.IsEnabled(CAPABILITIES[i]) == GL_TRUE;
 }
 
-State::~State() {
+State::~State()
+{
     m_gl.ActiveTexture(GL_TEXTURE0);
     m_gl.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_texture[0]));
     m_gl.ActiveTexture(GL_TEXTURE1);
@@ -199,7 +209,8 @@ State::~State() {
 }
 
 Result<std::unique_ptr<GpuBatch>> GpuBatch::create(
-    SDL_Renderer* renderer, Batch const& batch, TileShaders const& shaders) {
+    SDL_Renderer* renderer, Batch const& batch, TileShaders const& shaders)
+{
     SDL_RendererInfo info {};
     if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name) != "opengl")
         return fail("Tile batching requires desktop OpenGL");
@@ -255,7 +266,8 @@ Result<std::unique_ptr<GpuBatch>> GpuBatch::create(
     return gpu;
 }
 
-GpuBatch::~GpuBatch() {
+GpuBatch::~GpuBatch()
+{
     if (m_palette_texture)
         m_gl.DeleteTextures(1, &m_palette_texture);
     if (m_atlas)
@@ -264,14 +276,16 @@ GpuBatch::~GpuBatch() {
         m_gl.DeleteProgram(m_program);
 }
 
-Result<void> GpuBatch::check_error() const {
+Result<void> GpuBatch::check_error() const
+{
     GLenum const code = m_gl.GetError();
     if (code != GL_NO_ERROR)
         return fail(error_text(code));
     return {};
 }
 
-std::string GpuBatch::description() const {
+std::string GpuBatch::description() const
+{
     auto text = [&](GLenum name) {
         auto const* value = reinterpret_cast<char const*>(m_gl.GetString(name));
         return std::string(value ? value : "");
@@ -279,7 +293,8 @@ std::string GpuBatch::description() const {
     return fmt::format("{} / {} / {}", text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION));
 }
 
-Result<Transfer> GpuBatch::upload_palettes(SDL_Renderer* renderer, Batch const& batch) {
+Result<Transfer> GpuBatch::upload_palettes(SDL_Renderer* renderer, Batch const& batch)
+{
     if (batch.palettes.size() != m_palettes)
         return fail("Palette atlas dimensions changed");
     Transfer transfer;
@@ -303,14 +318,16 @@ Result<Transfer> GpuBatch::upload_palettes(SDL_Renderer* renderer, Batch const& 
     return transfer;
 }
 
-bool GpuBatch::fits(Batch const& batch) const {
+bool GpuBatch::fits(Batch const& batch) const
+{
     if (batch.width < render::WIDTH || batch.tiles.size() != m_tiles || batch.palettes.size() != m_palettes)
         return false;
     return std::all_of(batch.commands.begin(), batch.commands.end(),
         [&](Command const& command) { return command.tile < m_tiles && command.palette < m_palettes; });
 }
 
-Result<void> GpuBatch::draw(SDL_Renderer* renderer, SDL_Rect rect, Batch const& batch) {
+Result<void> GpuBatch::draw(SDL_Renderer* renderer, SDL_Rect rect, Batch const& batch)
+{
     if (!fits(batch))
         return fail("Invalid batch command or changed atlas");
     int output_w = 0, output_h = 0;

@@ -5,19 +5,20 @@
 // indices into colours. `Batch::cpu_draw` composes the same list through the frame's own drawing; the GPU
 // result must equal it pixel for pixel.
 
-#include "core/result.h"
-#include "desktop/crt.h"
-#include "desktop/transfer.h"
-#include "render/color.h"
-
-#include <SDL.h>
-#include <SDL_opengl.h>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include "core/result.h"
+#include "desktop/crt.h"
+#include "desktop/transfer.h"
+#include "render/color.h"
 
 namespace quillon::render {
 class Frame;

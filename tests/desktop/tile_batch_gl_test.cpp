@@ -1,12 +1,13 @@
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "desktop/tile_batch.h"
 #include "gl_window.h"
 #include "render/frame.h"
-
-#include <algorithm>
-#include <functional>
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 using namespace quillon;
 using desktop::Batch;
@@ -15,7 +16,8 @@ using desktop::GpuBatch;
 
 namespace {
 
-render::Tile ramp_tile(uint8_t seed) {
+render::Tile ramp_tile(uint8_t seed)
+{
     render::Tile tile;
     for (unsigned y = 0; y < 8; ++y)
         for (unsigned x = 0; x < 8; ++x) {
@@ -25,7 +27,8 @@ render::Tile ramp_tile(uint8_t seed) {
     return tile;
 }
 
-Batch small_batch(uint32_t width, std::vector<Command> commands) {
+Batch small_batch(uint32_t width, std::vector<Command> commands)
+{
     Batch batch;
     batch.width = width;
     for (uint8_t seed = 0; seed < 17; ++seed)
@@ -44,14 +47,16 @@ Batch small_batch(uint32_t width, std::vector<Command> commands) {
     return batch;
 }
 
-std::vector<uint8_t> read_back(SDL_Renderer* renderer, SDL_Rect rect) {
+std::vector<uint8_t> read_back(SDL_Renderer* renderer, SDL_Rect rect)
+{
     std::vector<uint8_t> rgb(size_t(rect.w) * rect.h * 3);
     EXPECT_EQ(SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGB24, rgb.data(), rect.w * 3), 0)
         << SDL_GetError();
     return rgb;
 }
 
-size_t differing(std::span<uint8_t const> a, std::span<uint8_t const> b) {
+size_t differing(std::span<uint8_t const> a, std::span<uint8_t const> b)
+{
     size_t count = 0;
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         count += a[i] != b[i];
@@ -59,7 +64,8 @@ size_t differing(std::span<uint8_t const> a, std::span<uint8_t const> b) {
 }
 
 // Clears to the backdrop, draws on the GPU into `rect` and reads it back.
-std::vector<uint8_t> gpu_picture(GlWindow& gl, GpuBatch& gpu, Batch const& batch, SDL_Rect rect) {
+std::vector<uint8_t> gpu_picture(GlWindow& gl, GpuBatch& gpu, Batch const& batch, SDL_Rect rect)
+{
     SDL_SetRenderDrawColor(gl.renderer, batch.backdrop.r, batch.backdrop.g, batch.backdrop.b, 255);
     SDL_RenderClear(gl.renderer);
     auto const uploaded = gpu.upload_palettes(gl.renderer, batch);
@@ -71,7 +77,8 @@ std::vector<uint8_t> gpu_picture(GlWindow& gl, GpuBatch& gpu, Batch const& batch
 
 } // namespace
 
-TEST(GpuBatch, DrawsWhatTheCpuDraws) {
+TEST(GpuBatch, DrawsWhatTheCpuDraws)
+{
     GlWindow gl(440, 300);
     SKIP_WITHOUT_GL(gl);
     struct Case {
@@ -108,7 +115,8 @@ TEST(GpuBatch, DrawsWhatTheCpuDraws) {
     }
 }
 
-TEST(GpuBatch, RefusesWhatItCannotDraw) {
+TEST(GpuBatch, RefusesWhatItCannotDraw)
+{
     GlWindow gl(320, 224);
     SKIP_WITHOUT_GL(gl);
     Batch const good = small_batch(320, { { .tile = 16, .palette = 2 } });
@@ -149,7 +157,8 @@ TEST(GpuBatch, RefusesWhatItCannotDraw) {
     EXPECT_EQ(uploaded.error(), "Palette atlas dimensions changed");
 }
 
-TEST(GpuBatch, NeedsTheOpenGlRenderer) {
+TEST(GpuBatch, NeedsTheOpenGlRenderer)
+{
     GlWindow gl(320, 224, "software");
     SKIP_WITHOUT_GL(gl);
     auto gpu = GpuBatch::create(gl.renderer, small_batch(320, {}));
@@ -157,7 +166,8 @@ TEST(GpuBatch, NeedsTheOpenGlRenderer) {
     EXPECT_EQ(gpu.error(), "Tile batching requires desktop OpenGL");
 }
 
-TEST(GpuBatch, ReportsItsDriverAndUploadSizes) {
+TEST(GpuBatch, ReportsItsDriverAndUploadSizes)
+{
     GlWindow gl(320, 224);
     SKIP_WITHOUT_GL(gl);
     Batch const batch = small_batch(320, { { .tile = 0 } });
@@ -183,7 +193,8 @@ struct GlState {
     GLboolean enabled[5];
     GLfloat coord[4];
 
-    static GlState read(desktop::GlFunctions const& gl) {
+    static GlState read(desktop::GlFunctions const& gl)
+    {
         GlState s {};
         gl.GetIntegerv(GL_CURRENT_PROGRAM, &s.program);
         gl.GetIntegerv(GL_VIEWPORT, s.viewport);
@@ -205,7 +216,8 @@ struct GlState {
     }
 };
 
-void expect_same(GlState const& a, GlState const& b, char const* after) {
+void expect_same(GlState const& a, GlState const& b, char const* after)
+{
     SCOPED_TRACE(after);
     EXPECT_EQ(a.program, b.program);
     EXPECT_TRUE(std::equal(a.viewport, a.viewport + 4, b.viewport));
@@ -223,7 +235,8 @@ void expect_same(GlState const& a, GlState const& b, char const* after) {
 
 } // namespace
 
-TEST(GpuBatch, LeavesTheRenderersStateAsItFoundIt) {
+TEST(GpuBatch, LeavesTheRenderersStateAsItFoundIt)
+{
     GlWindow gl(320, 224);
     SKIP_WITHOUT_GL(gl);
     SDL_RenderFlush(gl.renderer);

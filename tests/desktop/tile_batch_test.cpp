@@ -1,10 +1,11 @@
-#include "desktop/tile_batch.h"
-#include "render/frame.h"
-
 #include <functional>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "desktop/tile_batch.h"
+#include "render/frame.h"
 
 using namespace quillon;
 using desktop::Batch;
@@ -18,7 +19,8 @@ using render::Tile;
 namespace {
 
 // Every pixel a different index, 0 (transparent) along one diagonal, so flips and row picks show.
-Tile ramp_tile(uint8_t seed) {
+Tile ramp_tile(uint8_t seed)
+{
     Tile tile;
     for (unsigned y = 0; y < 8; ++y)
         for (unsigned x = 0; x < 8; ++x) {
@@ -28,14 +30,16 @@ Tile ramp_tile(uint8_t seed) {
     return tile;
 }
 
-Palette shades(uint8_t base) {
+Palette shades(uint8_t base)
+{
     Palette palette;
     for (unsigned i = 0; i < 16; ++i)
         palette[i] = { uint8_t(base + 10 * i), uint8_t(200 - 9 * i), uint8_t(base ^ (i * 17)) };
     return palette;
 }
 
-Batch two_tile_batch(uint32_t width) {
+Batch two_tile_batch(uint32_t width)
+{
     Batch batch;
     batch.width = width;
     batch.tiles = { ramp_tile(0), ramp_tile(5) };
@@ -44,7 +48,8 @@ Batch two_tile_batch(uint32_t width) {
     return batch;
 }
 
-PaletteRef line_of(Batch const& batch, uint8_t line) {
+PaletteRef line_of(Batch const& batch, uint8_t line)
+{
     return PaletteRef::cram(line, batch.palettes[line]);
 }
 
@@ -59,7 +64,8 @@ struct DrawCase {
 
 } // namespace
 
-TEST(BatchCpuDraw, MatchesTheFramesOwnDrawing) {
+TEST(BatchCpuDraw, MatchesTheFramesOwnDrawing)
+{
     Palette const rotated = [] {
         Palette p = shades(90);
         std::rotate(p.begin(), p.begin() + 3, p.end());
@@ -134,7 +140,8 @@ TEST(BatchCpuDraw, MatchesTheFramesOwnDrawing) {
     }
 }
 
-TEST(BatchCpuDraw, TheRowMaskCountsScreenRowsOfAFlippedTile) {
+TEST(BatchCpuDraw, TheRowMaskCountsScreenRowsOfAFlippedTile)
+{
     // One opaque source row (row 0): flipped vertically it lands on screen row 7.
     Batch batch = two_tile_batch(320);
     batch.tiles = { Tile {} };
@@ -149,7 +156,8 @@ TEST(BatchCpuDraw, TheRowMaskCountsScreenRowsOfAFlippedTile) {
     EXPECT_EQ((Color { rgb[0], rgb[1], rgb[2] }), batch.backdrop);
 }
 
-TEST(BatchPaletteRgb, RowsFollowTheChangesFromTheirLineDown) {
+TEST(BatchPaletteRgb, RowsFollowTheChangesFromTheirLineDown)
+{
     Batch batch = two_tile_batch(320);
     Palette const black {}, white = [] {
         Palette p;
@@ -194,7 +202,8 @@ TEST(BatchPaletteRgb, RowsFollowTheChangesFromTheirLineDown) {
     }
 }
 
-TEST(BatchRowRuns, MaskAndEndLineCutRowsIntoQuads) {
+TEST(BatchRowRuns, MaskAndEndLineCutRowsIntoQuads)
+{
     using desktop::RowRun;
     struct Case {
         char const* name;
@@ -215,7 +224,8 @@ TEST(BatchRowRuns, MaskAndEndLineCutRowsIntoQuads) {
     }
 }
 
-TEST(BatchAtlas, HeightIsWholeBandsOfSixteenTilesAndNeverEmpty) {
+TEST(BatchAtlas, HeightIsWholeBandsOfSixteenTilesAndNeverEmpty)
+{
     EXPECT_EQ(desktop::atlas_height(0), 8u);
     EXPECT_EQ(desktop::atlas_height(16), 8u);
     EXPECT_EQ(desktop::atlas_height(17), 16u);
