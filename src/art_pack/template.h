@@ -4,7 +4,7 @@
 // user paints over, with the pack.json that describes them.
 
 #include "core/result.h"
-#include "rom/rom.h"
+#include "rom/image.h"
 #include "stage/parts.h"
 
 #include <cstdint>

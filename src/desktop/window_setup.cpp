@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -83,7 +84,8 @@ void WindowLoop::apply_config()
     m_frame = render::Frame(m_settings.frame_width());
 }
 
-// The art pack the settings name; a failure only tells the panel.
+// The art pack the settings name; a failure leaves the game's own art and tells the panel, and the error
+// stream while no panel shows it.
 void WindowLoop::load_art()
 {
     if (!m_settings.art_pack.empty() && m_hooks.art) {
@@ -92,8 +94,10 @@ void WindowLoop::load_art()
             art->attach(m_frame);
             m_art_name = fmt::format("{} ({}x, {} tiles, {} player frames)", art->name, art->scale, art->replacement_count,
                 art->player_frame_count);
-        } else
+        } else {
             m_art_status = fmt::format("Could not load artwork: {}", art.error());
+            std::cerr << m_art_status << '\n';
+        }
     }
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
 }
