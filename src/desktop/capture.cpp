@@ -33,8 +33,7 @@ void png_error_to_text(png_structp png, png_const_charp message)
 void png_ignore_warning(png_structp, png_const_charp) { }
 
 // Only plain data lives in this frame: libpng leaves it by longjmp on errors.
-bool encode_png(std::FILE* file, uint32_t width, uint32_t height, PngColor color, uint8_t const* pixels,
-    PngFailure& failure)
+bool encode_png(std::FILE* file, uint32_t width, uint32_t height, uint8_t const* rgb, PngFailure& failure)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, png_error_to_text, png_ignore_warning);
     if (!png) {
@@ -53,12 +52,11 @@ bool encode_png(std::FILE* file, uint32_t width, uint32_t height, PngColor color
     }
     png_init_io(png, file);
     png_set_compression_level(png, 6);
-    png_set_IHDR(png, info, width, height, 8, color == PngColor::Rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    size_t const row_bytes = static_cast<size_t>(width) * static_cast<size_t>(color);
     for (uint32_t y = 0; y < height; ++y)
-        png_write_row(png, pixels + static_cast<size_t>(y) * row_bytes);
+        png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -67,8 +65,7 @@ bool encode_png(std::FILE* file, uint32_t width, uint32_t height, PngColor color
 std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // Encodes into the open file `fd` made at `path`; closes it, and removes the file when anything failed.
-Result<void> encode_into(int fd, std::filesystem::path const& path, uint32_t width, uint32_t height, PngColor color,
-    uint8_t const* pixels)
+Result<void> encode_into(int fd, std::filesystem::path const& path, uint32_t width, uint32_t height, uint8_t const* rgb)
 {
     std::error_code error;
     std::FILE* file = ::fdopen(fd, "wb");
@@ -80,7 +77,7 @@ Result<void> encode_into(int fd, std::filesystem::path const& path, uint32_t wid
     }
     std::setvbuf(file, nullptr, _IOFBF, 8192);
     PngFailure failure {};
-    bool encoded = encode_png(file, width, height, color, pixels, failure);
+    bool encoded = encode_png(file, width, height, rgb, failure);
     int flushed = std::fflush(file);
     int flush_error = errno;
     int closed = std::fclose(file);
@@ -117,19 +114,18 @@ Result<std::filesystem::path> write_screenshot(std::filesystem::path const& fold
     if (fd < 0)
         return fail("Screenshot filename space exhausted");
 
-    TRY(encode_into(fd, path, width, height, PngColor::Rgb, rgb.data()));
+    TRY(encode_into(fd, path, width, height, rgb.data()));
     return path;
 }
 
-Result<void> write_png(std::filesystem::path const& path, uint32_t width, uint32_t height, PngColor color,
-    std::span<uint8_t const> pixels)
+Result<void> write_png(std::filesystem::path const& path, uint32_t width, uint32_t height, std::span<uint8_t const> rgb)
 {
-    if (pixels.size() != static_cast<size_t>(width) * height * static_cast<size_t>(color))
+    if (rgb.size() != static_cast<size_t>(width) * height * 3)
         return fail(fmt::format("{}: the pixels do not match the image size", path.string()));
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return fail(fmt::format("{}: {}", path.string(), errno_text(errno)));
-    auto written = encode_into(fd, path, width, height, color, pixels.data());
+    auto written = encode_into(fd, path, width, height, rgb.data());
     if (!written)
         return fail(fmt::format("{}: {}", path.string(), written.error()));
     return {};

@@ -14,12 +14,9 @@
 
 namespace quillon::desktop {
 
-enum class PngColor : uint8_t { Rgb = 3, Rgba = 4 };
-
-// Writes 8-bit rows (top first, 3 or 4 bytes a pixel) as a PNG file, replacing one that exists;
-// failures name the path.
-Result<void> write_png(std::filesystem::path const& path, uint32_t width, uint32_t height, PngColor color,
-    std::span<uint8_t const> pixels);
+// Writes 8-bit RGB rows (top first) as a PNG file, replacing one that exists; failures name the path.
+Result<void> write_png(
+    std::filesystem::path const& path, uint32_t width, uint32_t height, std::span<uint8_t const> rgb);
 
 // Encodes 8-bit RGB rows as "quillon-{ns}-{pid}-{n}.png" in `folder`, taking
 // the first attempt number whose file does not exist yet; answers the path.

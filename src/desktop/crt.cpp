@@ -105,6 +105,12 @@ Result<GlFunctions> GlFunctions::load()
     return gl;
 }
 
+bool is_opengl(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info {};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && info.name && std::string_view(info.name) == "opengl";
+}
+
 Result<GLuint> compile_sources(GlFunctions const& gl, char const* vertex, char const* fragment)
 {
     GLuint program = gl.CreateProgram();
@@ -175,8 +181,7 @@ Unpack::~Unpack()
 
 Result<std::unique_ptr<Crt>> Crt::create(SDL_Renderer* renderer)
 {
-    SDL_RendererInfo info {};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name) != "opengl")
+    if (!is_opengl(renderer))
         return fail("CRT requires the desktop OpenGL renderer.");
     if (SDL_RenderFlush(renderer) != 0)
         return fail(SDL_GetError());

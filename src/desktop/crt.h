@@ -63,6 +63,9 @@ bool load_entry(T& slot, char const* name)
     return slot != nullptr;
 }
 
+// Whether the renderer is SDL's "opengl" one, whose context the passes draw in.
+bool is_opengl(SDL_Renderer* renderer);
+
 // Links a program from two sources; compile and link logs become the error.
 Result<GLuint> compile_sources(GlFunctions const& gl, char const* vertex, char const* fragment);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string_view>
 
 #include <fmt/format.h>
 
@@ -211,8 +210,7 @@ State::~State()
 Result<std::unique_ptr<GpuBatch>> GpuBatch::create(
     SDL_Renderer* renderer, Batch const& batch, TileShaders const& shaders)
 {
-    SDL_RendererInfo info {};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name) != "opengl")
+    if (!is_opengl(renderer))
         return fail("Tile batching requires desktop OpenGL");
     if (SDL_RenderFlush(renderer) != 0)
         return fail(SDL_GetError());

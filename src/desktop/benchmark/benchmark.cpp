@@ -336,8 +336,8 @@ Result<Comparison> compare(SDL_Renderer* renderer, GpuBatch& gpu, Batch const& b
     for (size_t i = 0; i < cpu.size(); ++i)
         comparison.different_channels += drawn[i] != cpu[i];
     if (comparison.different_channels != 0) {
-        TRY(write_png(folder / "gpu-mismatch.png", width, render::HEIGHT, PngColor::Rgb, drawn));
-        TRY(write_png(folder / "cpu-mismatch.png", width, render::HEIGHT, PngColor::Rgb, cpu));
+        TRY(write_png(folder / "gpu-mismatch.png", width, render::HEIGHT, drawn));
+        TRY(write_png(folder / "cpu-mismatch.png", width, render::HEIGHT, cpu));
         return fail(
             fmt::format("GPU batch differs from CPU at width {}: {} channels", width, comparison.different_channels));
     }

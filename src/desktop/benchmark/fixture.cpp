@@ -5,9 +5,9 @@
 
 #include "art_pack/manifest.h"
 #include "art_pack/pack.h"
+#include "art_pack/png.h"
 #include "desktop/benchmark/benchmark.h"
 #include "desktop/benchmark/metadata.h"
-#include "desktop/capture.h"
 
 namespace quillon::desktop::benchmark {
 
@@ -91,7 +91,7 @@ Result<std::shared_ptr<art_pack::ArtPack const>> hd_pack(std::filesystem::path c
     art_pack::Sheet sheet { .file = "tiles.png", .width = SHEET_WIDTH, .height = SHEET_HEIGHT };
     for (uint32_t line = 0; line < PALETTE_COUNT; ++line)
         sheet.palettes[line] = art_pack::from_palette(native.palettes[line]);
-    std::vector<uint8_t> image(size_t(IMAGE_WIDTH) * SHEET_HEIGHT * SCALE * 4, 0);
+    std::vector<art_pack::Rgba> image(size_t(IMAGE_WIDTH) * SHEET_HEIGHT * SCALE, art_pack::Rgba {});
     for (uint32_t line = 0; line < PALETTE_COUNT; ++line) {
         for (uint32_t id = 0; id < TILE_COUNT; ++id) {
             uint32_t const x = id % 16 * 8, y = (2 * line + id / 16) * 8;
@@ -102,15 +102,13 @@ Result<std::shared_ptr<art_pack::ArtPack const>> hd_pack(std::filesystem::path c
                 for (uint32_t px = 0; px < CELL; ++px) {
                     uint8_t const index = native.tiles[id].index(px / SCALE, py / SCALE);
                     render::Color const color = native.palettes[line][index];
-                    uint8_t* texel = &image[(size_t(y * SCALE + py) * IMAGE_WIDTH + x * SCALE + px) * 4];
-                    texel[0] = uint8_t(std::min(color.r + 1 + px % 3, 255u));
-                    texel[1] = color.g;
-                    texel[2] = color.b;
-                    texel[3] = index == 0 ? 0 : (px + py) % 11 == 0 ? 128 : 255;
+                    uint8_t const alpha = index == 0 ? 0 : (px + py) % 11 == 0 ? 128 : 255;
+                    image[size_t(y * SCALE + py) * IMAGE_WIDTH + x * SCALE + px]
+                        = { uint8_t(std::min(color.r + 1 + px % 3, 255u)), color.g, color.b, alpha };
                 }
         }
     }
-    TRY(write_png(pack_folder / "tiles.png", IMAGE_WIDTH, SHEET_HEIGHT * SCALE, PngColor::Rgba, image));
+    TRY(art_pack::write_png_rgba(pack_folder / "tiles.png", IMAGE_WIDTH, SHEET_HEIGHT * SCALE, image));
     art_pack::Manifest const manifest { .version = 1, .name = "Procedural renderer benchmark", .sheets = { sheet } };
     TRY(write_text(pack_folder / "pack.json", art_pack::write_manifest(manifest) + "\n"));
     auto pack = TRY(art_pack::ArtPack::load(pack_folder));

@@ -23,23 +23,15 @@ std::filesystem::path fresh_folder(char const* name)
     return folder;
 }
 
-// The compositor's own vertex stage with a fragment stage that picks the next colour of the palette.
-char const* const OFF_BY_ONE = R"(#version 120
-uniform sampler2D atlas;
-uniform sampler2D palettes;
-uniform float palette_width;
-varying vec3 atlas_uv;
-varying float line_y;
-void main()
+// The compositor's fragment stage picking the next colour of the palette.
+std::string off_by_one()
 {
-    float index = floor(texture2D(atlas, atlas_uv.xy).r * 255.0 + 0.5);
-    if (index < 0.5)
-        discard;
-    float palette = floor(atlas_uv.z + 0.5);
-    vec2 at = vec2((palette * 16.0 + mod(index + 1.0, 16.0) + 0.5) / palette_width, (floor(line_y) + 0.5) / 224.0);
-    gl_FragColor = vec4(texture2D(palettes, at).rgb, 1.0);
+    std::string fragment = desktop::TILE_SHADERS.fragment;
+    std::string const index = "index + 0.5";
+    auto const at = fragment.find(index);
+    EXPECT_NE(at, std::string::npos);
+    return fragment.replace(at, index.size(), "mod(index + 1.0, 16.0) + 0.5");
 }
-)";
 
 } // namespace
 
@@ -68,7 +60,8 @@ TEST(BenchmarkCompare, APlantedShaderFaultIsCaughtWithBothPictures)
     SKIP_WITHOUT_GL(gl);
     auto const folder = fresh_folder("quillon-benchmark-mismatch");
     auto const batch = fixture(320, 0);
-    auto gpu = GpuBatch::create(gl.renderer, batch, { desktop::TILE_SHADERS.vertex, OFF_BY_ONE });
+    auto const fragment = off_by_one();
+    auto gpu = GpuBatch::create(gl.renderer, batch, { desktop::TILE_SHADERS.vertex, fragment.c_str() });
     ASSERT_TRUE(gpu.has_value()) << gpu.error();
     render::Frame frame(320);
     auto const comparison = compare(gl.renderer, **gpu, batch, frame, folder);
