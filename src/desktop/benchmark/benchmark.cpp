@@ -94,9 +94,9 @@ struct Window {
 
 Result<Window> open_window()
 {
-    TRY(init_video());
     Window opened;
     opened.sdl = std::make_unique<SdlSession>();
+    TRY(init_video());
     std::optional<int> driver;
     for (int i = 0; i < SDL_GetNumRenderDrivers() && !driver; ++i) {
         SDL_RendererInfo info {};
