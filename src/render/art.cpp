@@ -144,25 +144,34 @@ void Frame::art_tile_rows(Replacement const& art, Slot slot, int64_t px, int64_t
     int64_t const side = 8 * int64_t(scale);
     int64_t const hd_width = int64_t(m_width) * scale;
     int64_t const hd_height = int64_t(HEIGHT) * scale;
+    int64_t const clip_row = m_end / m_width;
+    int64_t const clip_column = int64_t(m_end % m_width) * scale;
     drop_images();
     for (int64_t dy = 0; dy < side; ++dy) {
         if (!(rows & (1u << (dy / scale))))
             continue;
         int64_t const ty = y * scale + dy;
-        if (ty < 0 || ty >= hd_height)
+        if (ty < 0 || ty >= hd_height || ty / scale > clip_row)
             continue;
         int64_t const sy = flip.y ? side - 1 - dy : dy;
-        if (encoded->row_alpha[std::size_t(sy)] == 0)
+        uint8_t const row_alpha = encoded->row_alpha[std::size_t(sy)];
+        if (row_alpha == 0)
             continue;
-        for (int64_t dx = 0; dx < side; ++dx) {
-            int64_t const tx = px * scale + dx;
-            if (tx < 0 || tx >= hd_width)
-                continue;
-            if ((ty / scale) * m_width + tx / scale >= m_end)
-                continue;
-            int64_t const sx = flip.x ? side - 1 - dx : dx;
-            auto const [entry, alpha] = encoded->pixels[std::size_t(sy * side + sx)];
-            hd_texel(std::size_t(ty * hd_width + tx), entry, alpha);
+        // The texel columns inside the plane and before the clip, once a row.
+        int64_t const right_edge = ty / scale == clip_row ? clip_column : hd_width;
+        int64_t const first = std::max<int64_t>(0, -px * scale);
+        int64_t const last = std::min<int64_t>(side, right_edge - px * scale);
+        if (first >= last)
+            continue;
+        std::size_t const out = std::size_t(ty * hd_width + px * scale);
+        std::size_t const source = std::size_t(sy * side);
+        if (!flip.x && row_alpha == 255) {
+            hd_copy(out + std::size_t(first), std::span(encoded->values).subspan(source + std::size_t(first), std::size_t(last - first)));
+            continue;
+        }
+        for (int64_t dx = first; dx < last; ++dx) {
+            auto const [entry, alpha] = encoded->pixels[source + std::size_t(flip.x ? side - 1 - dx : dx)];
+            hd_texel(out + std::size_t(dx), entry, alpha);
         }
     }
 }

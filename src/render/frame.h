@@ -189,8 +189,10 @@ public:
     uint32_t output_height() const { return HEIGHT * output_scale(); }
     // FNV-1a (64-bit) over the native image.
     uint64_t checksum();
-    // Writes the presentation image as a binary PPM; a write failure gives the system's error text.
-    Result<void> write_ppm(std::ostream& output);
+    // Which image a PPM holds: what is shown (with an art pack's texels) or the game's own native picture.
+    enum class Picture { Presentation, Native };
+    // Writes an image as a binary PPM; a write failure gives the system's error text.
+    Result<void> write_ppm(std::ostream& output, Picture picture = Picture::Presentation);
     // write_ppm to a new file; a file that cannot be created gives "{path}: {system error}".
     Result<void> write_ppm_file(std::filesystem::path const& path);
 
