@@ -5,6 +5,7 @@
 #include "art_pack/template.h"
 #include "desktop/panel/panel.h"
 #include "desktop/rom_picker.h"
+#include "desktop/benchmark/benchmark.h"
 #include "desktop/run.h"
 #include "entry/run.h"
 #include "loop/hooks.h"
@@ -66,5 +67,9 @@ int main(int argc, char** argv)
         return quillon::desktop::run(config, rom, scene, frame, soundtrack, run_hooks);
     };
     desktop.pick_rom = quillon::desktop::pick_rom;
+    std::vector<std::string> const command(argv, argv + argc);
+    desktop.benchmark = [&command](auto const& directory, uint64_t samples, auto const& rom) {
+        return quillon::desktop::benchmark::run(directory, samples, rom, command);
+    };
     return quillon::entry::main(arguments, std::cout, std::cerr, desktop);
 }

@@ -26,6 +26,7 @@
 #include "desktop/performance.h"
 #include "desktop/presentation.h"
 #include "desktop/run.h"
+#include "desktop/sdl.h"
 #include "desktop/transfer.h"
 #include "loop/config.h"
 #include "loop/hooks.h"
@@ -66,26 +67,9 @@ struct SdlPad final : Pad {
     int16_t axis(SDL_GameControllerAxis a) const override { return SDL_GameControllerGetAxis(controller, a); }
 };
 
-struct SdlSession {
-    ~SdlSession() { SDL_Quit(); }
-};
-struct WindowDeleter {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct RendererDeleter {
-    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct TextureDeleter {
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-
 enum class Vsync : bool { Off, On };
 
 Result<RendererPtr> make_renderer(SDL_Window* window, Vsync vsync);
-Result<TexturePtr> make_texture(SDL_Renderer* renderer, uint32_t w, uint32_t h);
 
 // "{name} ({scale}x, {n} tiles, {n} player frames)"
 std::string art_name(loop::LoadedArt const& art);
