@@ -12,6 +12,7 @@
 
 #include "desktop/gui.h"
 #include "desktop/presentation.h"
+#include "desktop/sdl.h"
 #include "core/utf8.h"
 #include "rom_source/rom_source.h"
 
@@ -139,12 +140,6 @@ void Picker::file_region(float height)
 struct SdlVideo {
     ~SdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 };
-struct WindowDeleter {
-    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-};
-struct RendererDeleter {
-    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
 
 } // namespace
 
@@ -189,12 +184,12 @@ Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(SDL_GetError());
     SdlVideo video;
-    std::unique_ptr<SDL_Window, WindowDeleter> window(SDL_CreateWindow("Quillon — Locate ROM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 760, 560,
+    WindowPtr window(SDL_CreateWindow("Quillon — Locate ROM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 760, 560,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window)
         return fail(SDL_GetError());
     TRY(set_icon(window.get()));
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateRenderer(window.get(), -1, 0));
+    RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, 0));
     if (!renderer)
         return fail(SDL_GetError());
     auto gui = TRY(Gui::create(renderer.get(), std::nullopt));

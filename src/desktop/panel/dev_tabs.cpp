@@ -19,8 +19,6 @@ namespace {
 
 using devtools::replay::DevTools;
 
-void* image_id(std::size_t id) { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); }
-
 void slot_list(DevTabState& state, DevTools& tools)
 {
     auto const& slots = tools.slots();

@@ -18,8 +18,6 @@ namespace {
 constexpr std::array<char const*, 3> MODES { "Stage", "Sprite animations", "Palettes" };
 constexpr render::Color BACKGROUND { 24, 26, 31 };
 
-void* image_id(std::size_t id) { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); }
-
 std::size_t frame_count(player_assets::PlayerAssets const& player, std::size_t animation)
 {
     auto const& animations = player.tables->animations;

@@ -2,6 +2,9 @@
 
 // Small shared pieces of the panel's tabs.
 
+#include <cstddef>
+#include <cstdint>
+
 #include <imgui.h>
 
 #include "desktop/imgui_text.h"
@@ -15,5 +18,8 @@ inline void text(Line const& line) { ImGui::TextUnformatted(line.c_str(), line.e
 inline void disabled_text(char const* text) { ImGui::TextDisabled("%s", text); }
 
 inline void wrapped(char const* text) { ImGui::TextWrapped("%s", text); }
+
+// Dear ImGui names a texture by a pointer; ours are small numbers.
+inline void* image_id(std::size_t id) { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); }
 
 } // namespace quillon::desktop::panel
