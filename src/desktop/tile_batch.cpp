@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "desktop/elapsed.h"
 #include "render/frame.h"
 
 namespace quillon::desktop {
@@ -45,11 +46,6 @@ constexpr uint32_t ATLAS_WIDTH = 128;
 constexpr uint32_t TILES_PER_ROW = ATLAS_WIDTH / 8;
 
 using Clock = std::chrono::steady_clock;
-
-float ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
-}
 
 std::string error_text(GLenum code)
 {
