@@ -276,7 +276,7 @@ Result<void> run_benchmark(Options const& options, Desktop const& desktop)
     if (options.headless)
         return fail("Rendering benchmarks require a desktop display; omit --headless");
     if (!desktop.benchmark)
-        return fail("the rendering benchmark is not available in this build");
+        return fail("no rendering benchmark was handed to the entry");
     return desktop.benchmark(*options.render_benchmark, options.frames.value_or(DEFAULT_BENCHMARK_SAMPLES), options.rom);
 }
 

@@ -26,10 +26,8 @@ def program_claims():
                     yield from CLAIMS.findall(file.read())
 
 
-# Each message that may stay, and the arguments of a run that needs what it names.
-ABSENT = {
-    "the rendering benchmark is not available in this build": ["--render-benchmark", "{folder}"],
-}
+# Each message that may stay, and the arguments of a run that needs what it names. Every part is built now.
+ABSENT = {}
 
 
 class AbsentParts(unittest.TestCase):

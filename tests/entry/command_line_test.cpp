@@ -15,7 +15,7 @@ namespace {
 using testing::run_main;
 
 // Where a run without the desktop's window loop and benchmark ends: past every rule the entry checks.
-constexpr char BENCHMARK_MISSING[] = "error: the rendering benchmark is not available in this build\n";
+constexpr char BENCHMARK_MISSING[] = "error: no rendering benchmark was handed to the entry\n";
 constexpr char WINDOW_MISSING[] = "error: no window loop was handed to the entry; run with --headless\n";
 
 struct Case {
