@@ -131,7 +131,7 @@ void flush(png_structp) {}
 
 } // namespace
 
-std::string png_bytes(PngSpec const& spec)
+std::string png_bytes(PngLayout const& layout)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -141,16 +141,16 @@ std::string png_bytes(PngSpec const& spec)
     if (setjmp(png_jmpbuf(png)))
         throw std::runtime_error("test PNG could not be written");
     png_set_write_fn(png, &out, append, flush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.color_type,
-        spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    for (auto const& c : spec.palette)
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bit_depth, layout.color_type,
+        layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    for (auto const& c : layout.palette)
         colors.push_back({c[0], c[1], c[2]});
     if (!colors.empty())
         png_set_PLTE(png, info, colors.data(), int(colors.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
+    if (!layout.transparency.empty())
+        png_set_tRNS(png, info, layout.transparency.data(), int(layout.transparency.size()), nullptr);
     png_write_info(png, info);
-    for (auto const& row : spec.rows)
+    for (auto const& row : layout.rows)
         rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
@@ -160,12 +160,12 @@ std::string png_bytes(PngSpec const& spec)
 
 std::string rgba_png(uint32_t width, uint32_t height, std::vector<Rgba> const& pixels)
 {
-    PngSpec spec {width, height};
+    PngLayout layout {width, height};
     for (uint32_t y = 0; y < height; ++y) {
         auto const* row = pixels[std::size_t(y) * width].data();
-        spec.rows.emplace_back(row, row + std::size_t(width) * 4);
+        layout.rows.emplace_back(row, row + std::size_t(width) * 4);
     }
-    return png_bytes(spec);
+    return png_bytes(layout);
 }
 
 render::Tile solid_tile(uint8_t index)

@@ -25,7 +25,7 @@ struct ZipItem {
 std::string zip_bytes(std::vector<ZipItem> const& items);
 void write_file(std::filesystem::path const& path, std::string const& bytes);
 
-struct PngSpec {
+struct PngLayout {
     uint32_t width = 1;
     uint32_t height = 1;
     int color_type = 6; // PNG_COLOR_TYPE_RGBA
@@ -36,7 +36,7 @@ struct PngSpec {
     std::vector<uint8_t> transparency;       // tRNS alphas of the palette entries
 };
 
-std::string png_bytes(PngSpec const& spec);
+std::string png_bytes(PngLayout const& layout);
 // An 8-bit RGBA PNG.
 std::string rgba_png(uint32_t width, uint32_t height, std::vector<Rgba> const& pixels);
 

@@ -262,7 +262,7 @@ TEST(DecodePng, ExpandsEveryColourTypeToRgba)
 {
     struct Case {
         char const* what;
-        test::PngSpec spec;
+        test::PngLayout layout;
         std::vector<Rgba> expected;
     };
     Case const cases[] = {
@@ -275,7 +275,7 @@ TEST(DecodePng, ExpandsEveryColourTypeToRgba)
         {"a palette without transparency", {1, 1, 3, 4, false, {{0x10}}, {{1, 1, 1}, {200, 100, 50}}}, {{200, 100, 50, 255}}},
     };
     for (Case const& c : cases) {
-        auto image = decode_png_rgba(bytes_of(test::png_bytes(c.spec)));
+        auto image = decode_png_rgba(bytes_of(test::png_bytes(c.layout)));
         ASSERT_TRUE(image) << c.what << ": " << image.error();
         EXPECT_EQ(image->pixels, c.expected) << c.what;
     }
@@ -283,7 +283,7 @@ TEST(DecodePng, ExpandsEveryColourTypeToRgba)
     std::vector<Rgba> pixels(9 * 7);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 2)};
-    test::PngSpec interlaced {9, 7, 6, 8, true};
+    test::PngLayout interlaced {9, 7, 6, 8, true};
     for (uint32_t y = 0; y < 7; ++y)
         interlaced.rows.emplace_back(pixels[y * 9].data(), pixels[y * 9].data() + 36);
     auto image = decode_png_rgba(bytes_of(test::png_bytes(interlaced)));
