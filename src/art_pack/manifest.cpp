@@ -1,5 +1,6 @@
 #include "art_pack/manifest.h"
 
+#include "core/hex.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -14,20 +15,6 @@ Result<Manifest> parse_manifest(std::string_view text)
 
 std::string write_manifest(Manifest const& manifest) { return json::write(manifest); }
 
-namespace {
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 Result<render::Tile> parse_tile_hex(std::string_view text)
 {
@@ -38,8 +25,8 @@ Result<render::Tile> parse_tile_hex(std::string_view text)
         return fail("tile must contain 64 hexadecimal characters");
     render::Tile tile;
     for (std::size_t i = 0; i < 32; ++i) {
-        int const high = hex_digit(text[2 * i]);
-        int const low = hex_digit(text[2 * i + 1]);
+        int const high = hex_value(text[2 * i]);
+        int const low = hex_value(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return fail("invalid tile hex");
         tile.bytes[i] = uint8_t(high << 4 | low);
