@@ -2,6 +2,7 @@
 """The companion panel and the ROM picker in a real window, clicked with xdotool. With QUILLON_PANEL_IMAGES set to a
 folder, each tab's picture is written there as PNG."""
 
+import glob
 import os
 import re
 import struct
@@ -27,15 +28,31 @@ SAVE = (92, 416)
 LOAD = (203, 515)  # below the saved slot's preview
 PART_SLIDER_END, WARP = (495, 293), (69, 331)
 PICKER_FIRST_FILE, PICKER_OPEN = (68, 204), (63, 527)
+EXPORT = (150, 636)  # the top edge of the export button, all the panel shows of it
+ARTWORK, ARTWORK_FIRST_PACK = (270, 272), (200, 338)
+PAINT = (255, 0, 255)
 
 
-def write_png(path, width, height, rows):
+def write_png(path, width, height, rows, colour=2):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     raw = b"".join(b"\0" + row for row in rows)
     with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0))
                   + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def paint_over(path):
+    """The sheet painted over in one opaque colour, keeping its size."""
+    with open(path, "rb") as sheet:
+        width, height = struct.unpack(">II", sheet.read(24)[16:24])
+    write_png(path, width, height, [bytes(PAINT + (255,)) * width] * height, colour=6)
+
+
+def painted_share(rows):
+    """How much of the game's picture right of the panel shows the paint."""
+    pixels = [row[x:x + 3] for row in rows[300:660] for x in range(760 * 3, len(row), 3)]
+    return sum(pixel == bytes(PAINT) for pixel in pixels) / len(pixels)
 
 
 class Program(window_test.WindowProgram):
@@ -135,6 +152,39 @@ class PanelWindow(window_test.FolderTest):
         self.assertTrue(os.path.exists(os.path.join(self.folder, "saves", "slot-1.qls")))
         loaded = program.summary(self)
         self.assertEqual(loaded.group(4, 5), idle.group(4, 5))
+
+    def test_a_painted_pack_from_the_packs_folder_loads_and_changes_only_the_picture(self):
+        frames = 2400
+        idle = self.play(frames).summary(self)
+        packs = os.path.join(self.folder, "packs")
+        os.makedirs(packs)
+        program = Program(PROGRAM, self.folder, ["--play", "--rom", self.rom, "--frames", str(frames)],
+                          {"QUILLON_ART_PACKS": packs})
+        program.find_window()
+        program.key("F1")
+        time.sleep(0.5)
+        program.click(TABS["art"])
+        program.click(EXPORT)
+        # pack.json is the export's last file: paint once it is there, or the export writes over the paint.
+        deadline = time.time() + 60
+        while not glob.glob(os.path.join(packs, "*", "pack.json")) and time.time() < deadline:
+            time.sleep(0.1)
+        (exported,) = os.listdir(packs)
+        for name in os.listdir(os.path.join(packs, exported)):
+            if name.startswith("stage-line-"):
+                paint_over(os.path.join(packs, exported, name))
+        time.sleep(2.5)  # the tab lists new packs within about 2 seconds
+        self.assertEqual(painted_share(program.picture()), 0)
+        program.click(ARTWORK)
+        program.click(ARTWORK_FIRST_PACK)
+        time.sleep(0.5)
+        self.assertGreater(painted_share(program.picture("art_pack_loaded")), 0.5, "the loaded pack paints the stage")
+        with open(os.path.join(self.folder, "settings.ini")) as settings:
+            self.assertRegex(settings.read(), re.compile(r"^\[art\]\n(?:[^[].*\n)*?pack\s*=.*" + re.escape(exported), re.M))
+        loaded = program.summary(self)
+        # Art changes what is shown, never the game's own frame.
+        self.assertEqual(re.search(r"frame=(\w+)", loaded.group(0)).group(1),
+                         re.search(r"frame=(\w+)", idle.group(0)).group(1))
 
     def test_stages_tab_warps_to_another_part(self):
         program = self.play(900, "--devtools")
