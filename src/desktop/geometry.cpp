@@ -93,14 +93,33 @@ std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_
     return Point { saturate<int32_t>(game_x), saturate<int32_t>(game_y) };
 }
 
+uint32_t fitting_scale(uint32_t frame_width, uint32_t scale, std::optional<SDL_Rect> usable)
+{
+    int64_t const width = frame_width, height = GAME_HEIGHT;
+    uint32_t step = std::clamp(scale, settings::MIN_SCALE, settings::MAX_SCALE);
+    if (!usable || usable->w <= 0 || usable->h <= 0)
+        return step;
+    while (step > settings::MIN_SCALE && (width * step > usable->w || height * step > usable->h))
+        --step;
+    return step;
+}
+
+uint32_t stepped_scale(uint32_t frame_width, uint32_t scale, bool larger, std::optional<SDL_Rect> usable)
+{
+    uint32_t const shown = fitting_scale(frame_width, scale, usable);
+    uint32_t const next = larger ? std::min(shown + 1, settings::MAX_SCALE) : std::max(shown - 1, settings::MIN_SCALE);
+    // A step that would not show (past the range, or too large for the display) leaves the setting as it is.
+    if (next == shown || fitting_scale(frame_width, next, usable) != next)
+        return scale;
+    return next;
+}
+
 SDL_Rect fitted_window(uint32_t frame_width, uint32_t scale, std::optional<SDL_Rect> usable)
 {
     int64_t const width = frame_width, height = GAME_HEIGHT;
-    int64_t step = std::clamp(scale, settings::MIN_SCALE, settings::MAX_SCALE);
+    int64_t const step = fitting_scale(frame_width, scale, usable);
     if (!usable || usable->w <= 0 || usable->h <= 0)
         return { 0, 0, static_cast<int>(width * step), static_cast<int>(height * step) };
-    while (step > settings::MIN_SCALE && (width * step > usable->w || height * step > usable->h))
-        --step;
     return { 0, 0, static_cast<int>(std::min<int64_t>(width * step, usable->w)),
         static_cast<int>(std::min<int64_t>(height * step, usable->h)) };
 }

@@ -40,6 +40,11 @@ Result<bool> fit_frame_to_window(render::Frame& frame, SDL_Renderer* renderer, s
 // window's borders): the largest scale up to `scale` that fits, and never more than the area itself. The setting
 // keeps its value; only the window is smaller.
 SDL_Rect fitted_window(uint32_t frame_width, uint32_t scale, std::optional<SDL_Rect> usable);
+// The scale a window of that setting shows on `usable`: the largest up to `scale` (kept within 1..8) that fits.
+uint32_t fitting_scale(uint32_t frame_width, uint32_t scale, std::optional<SDL_Rect> usable);
+// The scale setting after one step down or up from the scale shown, through the scales that fit `usable` only:
+// where no step shows, the setting is kept, so a larger saved scale waits for a larger display.
+uint32_t stepped_scale(uint32_t frame_width, uint32_t scale, bool larger, std::optional<SDL_Rect> usable);
 // Where a window at `window` goes so that all of it that can lies inside `usable`: unchanged when it already does,
 // else moved the least distance, its top-left kept inside when it is larger than the area.
 Point onto_display(SDL_Rect window, SDL_Rect usable);

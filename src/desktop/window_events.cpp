@@ -258,17 +258,18 @@ void WindowLoop::handle_key(SDL_Event const& event, bool& running)
         }
         break;
     case SDL_SCANCODE_F7:
-    case SDL_SCANCODE_F8:
-        if (key == SDL_SCANCODE_F7)
-            m_settings.scale = std::max(settings::MIN_SCALE, std::min(m_settings.scale, settings::MAX_SCALE + 1) - 1);
-        else
-            m_settings.scale = std::min(settings::MAX_SCALE, std::max(m_settings.scale, settings::MIN_SCALE - 1) + 1);
+    case SDL_SCANCODE_F8: {
+        // The window never grows past its display, so the keys step through the scales it can show and say
+        // the one shown.
+        auto const usable = usable_area(m_window.get());
+        m_settings.scale = stepped_scale(m_settings.frame_width(), m_settings.scale, key == SDL_SCANCODE_F8, usable);
         if (!m_settings.fullscreen)
             m_window_settings_changed = true;
-        m_status = fmt::format("scale {}x", m_settings.scale);
+        m_status = fmt::format("scale {}x", fitting_scale(m_settings.frame_width(), m_settings.scale, usable));
         m_settings_changed = true;
         m_repaint = true;
         break;
+    }
     case SDL_SCANCODE_F9:
     case SDL_SCANCODE_F10: {
         int volume = m_settings.volume + (key == SDL_SCANCODE_F9 ? -10 : 10);

@@ -34,15 +34,11 @@ def shows_letters(rows):
 class WindowBoot(window_test.FolderTest):
     folder_prefix = "quillon-boot-"
 
-    # The test waits on the ticks the program reports (its presentation log), never on the clock: a loaded
-    # machine runs the program slower than real time, and a wait in seconds then comes too early.
-
     def test_no_mode_flag_boots_to_the_logo_and_the_intro(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
         # 300 ticks: the logo's 216 and the intro's first.
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "300"],
-                                            report_ticks=True)
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "300"])
         window = program.find_window()
         # Held still once the letters are up, so that the look cannot come after they have gone.
         program.wait_for_tick(LETTERS_UP)
@@ -58,8 +54,7 @@ class WindowBoot(window_test.FolderTest):
     def test_keys_open_the_title_menu_and_start_a_game(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "1500"],
-                                            report_ticks=True)
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "1500"])
         program.find_window()
         program.key("Return")      # the logo fades straight to the title
         program.wait_for_tick(program.ticks + TITLE_READY)

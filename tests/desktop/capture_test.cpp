@@ -103,8 +103,10 @@ TEST(Capture, OneAtATimeAndReportedOnce)
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), "A screenshot is still being saved");
 
+    // The writer reports when it is done; the minute is only a guard against a hang on a loaded machine.
     std::optional<std::string> message;
-    for (int i = 0; i < 500 && !message; ++i) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!message && std::chrono::steady_clock::now() < deadline) {
         message = capture.poll();
         if (!message)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

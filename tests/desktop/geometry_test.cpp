@@ -102,6 +102,35 @@ TEST(Geometry, TheWindowFitsItsDisplay)
     }
 }
 
+TEST(Geometry, ScaleKeysStepThroughTheScalesThatFit)
+{
+    struct Case {
+        char const* name;
+        uint32_t frame_width, scale;
+        bool larger;
+        std::optional<SDL_Rect> usable;
+        uint32_t setting, shown;
+    };
+    // Widescreen fits up to 3x here, the native width up to 4x.
+    SDL_Rect const small_desktop { 0, 0, 1280, 1000 };
+    Case const cases[] = {
+        { "up to a scale that fits", 398, 2, true, small_desktop, 3, 3 },
+        { "up from the largest that fits changes nothing", 398, 3, true, small_desktop, 3, 3 },
+        { "up from a saved scale too large keeps it", 398, 8, true, small_desktop, 8, 3 },
+        { "down from a saved scale too large steps from the one shown", 398, 8, false, small_desktop, 2, 2 },
+        { "the native width fits one step more", 320, 3, true, small_desktop, 4, 4 },
+        { "down at 1 stays", 320, 1, false, small_desktop, 1, 1 },
+        { "up to 8 where the display is not known", 320, 7, true, std::nullopt, 8, 8 },
+        { "up at 8 stays", 320, 8, true, std::nullopt, 8, 8 },
+        { "a display smaller than one step keeps 1", 398, 1, true, SDL_Rect { 0, 0, 300, 200 }, 1, 1 },
+    };
+    for (auto const& c : cases) {
+        uint32_t const setting = stepped_scale(c.frame_width, c.scale, c.larger, c.usable);
+        EXPECT_EQ(setting, c.setting) << c.name;
+        EXPECT_EQ(fitting_scale(c.frame_width, setting, c.usable), c.shown) << c.name;
+    }
+}
+
 TEST(Geometry, AWindowOffTheDisplayComesBack)
 {
     struct Case {

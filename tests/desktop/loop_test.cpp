@@ -2,9 +2,14 @@
 // pushed into SDL's queue from another thread.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -25,12 +30,122 @@ namespace {
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Only a guard against a hang: every wait below is on what the loop reports, never on the clock.
+constexpr auto GUARD = std::chrono::seconds(90);
+
 // Pushes the event as soon as the loop has started SDL's event queue.
 void push_once_running(SDL_Event event)
 {
-    for (int i = 0; i < 3000 && SDL_PushEvent(&event) != 1; ++i)
+    auto const deadline = std::chrono::steady_clock::now() + GUARD;
+    while (SDL_PushEvent(&event) != 1 && std::chrono::steady_clock::now() < deadline)
         pause_ms(10);
-    pause_ms(50);
+}
+
+// The loop's error stream, read as it is written. Its presentation log tells how many pictures were shown and
+// how many ticks had run then: the scripts wait on those, since a loaded machine runs the loop slower than the
+// clock.
+class ErrorStream {
+public:
+    ErrorStream()
+    {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            throw std::runtime_error("no pipe");
+        m_read = ends[0];
+        m_saved = ::dup(2);
+        ::dup2(ends[1], 2);
+        ::close(ends[1]);
+        m_reader = std::thread([this] { read(); });
+    }
+    ~ErrorStream() { finish(); }
+
+    // Everything written, once the loop has ended.
+    std::string finish()
+    {
+        if (m_saved >= 0) {
+            std::cerr.flush();
+            ::dup2(m_saved, 2); // closes the pipe's last writer: the reader sees its end
+            ::close(m_saved);
+            m_saved = -1;
+            m_reader.join();
+            ::close(m_read);
+        }
+        return m_text;
+    }
+
+    uint64_t ticks() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ticks;
+    }
+
+    // Waits until the loop has shown a picture after `tick` ticks; false when the guard ran out or the loop ended.
+    bool wait_for_tick(uint64_t tick) const
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, GUARD, [&] { return m_ticks >= tick || m_ended; }) && !m_ended;
+    }
+
+    bool wait_for_text(std::string_view text) const
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, GUARD, [&] { return m_text.find(text) != std::string::npos || m_ended; }) && !m_ended;
+    }
+
+    // Waits until the events pushed so far have been handled: the loop polls them in one of its next iterations,
+    // so three pictures later they have been, and one tick after that a key press has reached the scene.
+    bool handled() const
+    {
+        std::unique_lock lock(m_mutex);
+        uint64_t const presents = m_presents + 3;
+        if (!m_changed.wait_for(lock, GUARD, [&] { return m_presents >= presents || m_ended; }) || m_ended)
+            return false;
+        uint64_t const tick = m_ticks + 1;
+        return m_changed.wait_for(lock, GUARD, [&] { return m_ticks >= tick || m_ended; }) && !m_ended;
+    }
+
+private:
+    void read()
+    {
+        char buffer[4096];
+        std::string line;
+        for (ssize_t got; (got = ::read(m_read, buffer, sizeof buffer)) > 0;) {
+            std::lock_guard lock(m_mutex);
+            for (char c : std::string_view(buffer, size_t(got))) {
+                m_text += c;
+                if (c != '\n') {
+                    line += c;
+                    continue;
+                }
+                // "present_us,period_us,ticks,pacing,audio_underrun_frames": the ticks are the third field.
+                unsigned long long present = 0, period = 0, ticks = 0;
+                if (std::sscanf(line.c_str(), "%llu,%llu,%llu,", &present, &period, &ticks) == 3) {
+                    m_ticks = ticks;
+                    ++m_presents;
+                }
+                line.clear();
+            }
+            m_changed.notify_all();
+        }
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_all();
+    }
+
+    int m_read = -1, m_saved = -1;
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::string m_text;
+    uint64_t m_ticks = 0, m_presents = 0;
+    bool m_ended = false;
+};
+
+void quit()
+{
+    SDL_Event event {};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
 }
 
 class Loop : public ::testing::Test {
@@ -57,32 +172,32 @@ protected:
         std::string errors;
     };
 
-    // Runs the engine demo while `script` pushes events; the dummy window never
-    // gets the focus by itself, so the script starts by giving it.
-    Outcome run_demo(std::function<void()> script, loop::WindowConfig options = {}, loop::Hooks const& hooks = {})
+    // Runs the engine demo while `script` pushes events, waiting on `stream`; the dummy window never gets the
+    // focus by itself, so the script starts by giving it.
+    Outcome run_demo(std::function<void(ErrorStream const& stream)> script, loop::WindowConfig options = {},
+                     loop::Hooks const& hooks = {})
     {
         entry::Scene scene(entry::EngineDemo {});
         render::Frame frame;
+        ::setenv("QUILLON_PRESENT_LOG", "1", 1);
+        ErrorStream stream;
         std::atomic<bool> finished = false;
         std::thread pusher([&] {
             SDL_Event focus {};
             focus.type = SDL_WINDOWEVENT;
             focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
             push_once_running(focus);
-            script();
-            // However the script went, the run ends within half a minute.
-            for (int i = 0; i < 3000 && !finished; ++i)
-                pause_ms(10);
-            if (!finished) {
-                SDL_Event quit {};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
-            }
+            script(stream);
+            // However the script went, the run ends within half a minute of ticks.
+            uint64_t const last = stream.ticks() + 1800;
+            while (!finished && stream.ticks() < last && stream.wait_for_tick(std::min(last, stream.ticks() + 60)))
+                ;
+            if (!finished)
+                quit();
         });
-        testing::internal::CaptureStderr();
         auto ticks = desktop::run(options, {}, scene, frame, nullptr, hooks);
-        std::string errors = testing::internal::GetCapturedStderr();
         finished = true;
+        std::string errors = stream.finish();
         pusher.join();
         return { std::move(ticks), std::move(scene), errors };
     }
@@ -99,12 +214,12 @@ void key(SDL_Scancode code, bool down = true)
     SDL_PushEvent(&event);
 }
 
+// A press and release. The loop handles events in the order pushed, so a script waits on the stream only where
+// a tick or a picture must come between two events.
 void tap(SDL_Scancode code)
 {
     key(code);
-    pause_ms(40);
     key(code, false);
-    pause_ms(40);
 }
 
 } // namespace
@@ -113,18 +228,17 @@ TEST_F(Loop, FramesLimitEndsAfterExactlyThatManyTicks)
 {
     loop::WindowConfig options;
     options.frames = 45;
-    auto outcome = run_demo([] {}, options);
+    auto outcome = run_demo([](ErrorStream const&) {}, options);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_EQ(*outcome.ticks, 45u);
 }
 
 TEST_F(Loop, HeldKeysMoveTheFigureAndEscapeEnds)
 {
-    auto outcome = run_demo([] {
+    auto outcome = run_demo([](ErrorStream const& stream) {
         key(SDL_SCANCODE_RIGHT);
-        pause_ms(500);
+        stream.handled();
         key(SDL_SCANCODE_RIGHT, false);
-        pause_ms(100);
         tap(SDL_SCANCODE_ESCAPE);
     });
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
@@ -135,8 +249,12 @@ TEST_F(Loop, HeldKeysMoveTheFigureAndEscapeEnds)
 
 TEST_F(Loop, ShortcutKeysChangeAndSaveTheSettings)
 {
-    auto outcome = run_demo([] {
-        tap(SDL_SCANCODE_F8);  // scale 4
+    // The dummy display is 1024 x 768: the widescreen window shows 2x at most, whatever the setting's 3.
+    auto outcome = run_demo([](ErrorStream const&) {
+        tap(SDL_SCANCODE_F8);  // nothing larger fits: the setting stays 3
+        tap(SDL_SCANCODE_F7);  // down from the 2x shown: 1
+        tap(SDL_SCANCODE_F8);  // 2
+        tap(SDL_SCANCODE_F8);  // stays 2
         tap(SDL_SCANCODE_F10); // volume stays 100
         tap(SDL_SCANCODE_F9);  // 90
         tap(SDL_SCANCODE_F9);  // 80
@@ -145,13 +263,13 @@ TEST_F(Loop, ShortcutKeysChangeAndSaveTheSettings)
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     auto saved = settings::Settings::load(folder / "settings.ini");
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->settings.scale, 4u);
+    EXPECT_EQ(saved->settings.scale, 2u);
     EXPECT_EQ(saved->settings.volume, 80);
 }
 
 TEST_F(Loop, RebindingThroughTheWizard)
 {
-    auto outcome = run_demo([] {
+    auto outcome = run_demo([](ErrorStream const&) {
         tap(SDL_SCANCODE_F3);
         tap(SDL_SCANCODE_SPACE); // Up
         for (int i = 0; i < 5; ++i)
@@ -161,7 +279,6 @@ TEST_F(Loop, RebindingThroughTheWizard)
         tap(SDL_SCANCODE_F4);    // Start
         for (int i = 0; i < 4; ++i)
             tap(SDL_SCANCODE_BACKSPACE);
-        pause_ms(100);
         tap(SDL_SCANCODE_ESCAPE);
     });
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
@@ -176,11 +293,10 @@ TEST_F(Loop, RebindingThroughTheWizard)
 
 TEST_F(Loop, CancelledRebindingChangesNothing)
 {
-    auto outcome = run_demo([] {
+    auto outcome = run_demo([](ErrorStream const&) {
         tap(SDL_SCANCODE_F3);
         tap(SDL_SCANCODE_SPACE);
         tap(SDL_SCANCODE_ESCAPE); // cancels the rebinding only
-        pause_ms(100);
         tap(SDL_SCANCODE_ESCAPE);
     });
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
@@ -190,11 +306,10 @@ TEST_F(Loop, CancelledRebindingChangesNothing)
 TEST_F(Loop, ScreenshotWithoutOpenGlAndMutedAudio)
 {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    auto outcome = run_demo([] {
-        pause_ms(200);
+    auto outcome = run_demo([](ErrorStream const& stream) {
         tap(SDL_SCANCODE_F12);
         tap(SDL_SCANCODE_F12);
-        pause_ms(300);
+        stream.wait_for_text("Screenshot saved: "); // taken when a picture is shown, written meanwhile
         tap(SDL_SCANCODE_ESCAPE);
     });
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
@@ -238,7 +353,8 @@ struct CapturingPanel : loop::Companion {
 
     void wait_for_capture() const
     {
-        for (int i = 0; i < 3000 && !capturing; ++i)
+        auto const deadline = std::chrono::steady_clock::now() + GUARD;
+        while (!capturing && std::chrono::steady_clock::now() < deadline)
             pause_ms(10);
     }
     Result<void> prepare_images(std::span<uint8_t const>, loop::Tools*, loop::Images&) override { return {}; }
@@ -271,13 +387,12 @@ TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
     hooks.companion = &panel;
     loop::WindowConfig options;
     options.devtools = true; // the panel is shown at start
-    auto outcome = run_demo([&] {
+    auto outcome = run_demo([&](ErrorStream const&) {
         panel.wait_for_capture();
         tap(SDL_SCANCODE_F1); // never a binding: hides the panel and cancels the capture
         tap(SDL_SCANCODE_F1);
-        pause_ms(200);
         tap(SDL_SCANCODE_F4); // no capture runs any more: nothing is bound
-        tap(SDL_SCANCODE_ESCAPE);
+        quit();               // the shown panel may keep Escape
     }, options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_GT(panel.frames, 0);
@@ -286,10 +401,9 @@ TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
 
     CapturingPanel second;
     hooks.companion = &second;
-    outcome = run_demo([&] {
+    outcome = run_demo([&](ErrorStream const&) {
         second.wait_for_capture();
         tap(SDL_SCANCODE_F4);
-        pause_ms(100);
         tap(SDL_SCANCODE_F1);
         tap(SDL_SCANCODE_ESCAPE);
     }, options, hooks);
@@ -304,7 +418,7 @@ namespace {
 
 // A mode host that records what the loop asks of it.
 struct RecordingHost : loop::PlayHost {
-    std::string mode = "Game";
+    std::atomic<char const*> mode = "Game"; // changed by the test's script while the loop runs
     int checkpoints = 0;
     int backs = 0;
     std::optional<game_types::GameOptions> current;
@@ -316,7 +430,7 @@ struct RecordingHost : loop::PlayHost {
     std::optional<game_types::GameOptions> options() const override { return current; }
     void display_context(settings::DisplaySettings const&, std::optional<std::string> const&) override { }
     std::optional<settings::DisplaySettings> take_display_settings() override { return std::nullopt; }
-    std::string_view mode_name() const override { return mode; }
+    std::string_view mode_name() const override { return mode.load(); }
     void menu_event(loop::MenuEvent const& event) override { backs += std::holds_alternative<loop::MenuBack>(event); }
     void checkpoint() override { ++checkpoints; }
     void enable_progress(std::optional<std::filesystem::path> const& file, std::span<uint8_t const>,
@@ -343,7 +457,7 @@ TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
     loop::WindowConfig options;
     options.mode = loop::RunMode::Play;
     options.frames = 600;
-    auto outcome = run_demo([] {}, options, hooks);
+    auto outcome = run_demo([](ErrorStream const&) {}, options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_EQ(*outcome.ticks, 600u);
     EXPECT_EQ(host.checkpoints, 3); // at 300, at 600 and at exit
@@ -367,7 +481,7 @@ TEST_F(Loop, AProfileThatRecordsNothingIsSaidAtStart)
     options.mode = loop::RunMode::Play;
     options.saved_run = loop::SavedRunFile::Untouched;
     options.frames = 5;
-    auto outcome = run_demo([] {}, options, hooks);
+    auto outcome = run_demo([](ErrorStream const&) {}, options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_NE(outcome.errors.find("profile: PROFILE DAMAGED - FILE PRESERVED; progress is not recorded in this run\n"),
               std::string::npos)
@@ -385,18 +499,15 @@ TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)
     options.mode = loop::RunMode::Play;
     // In the game Escape becomes one Start press: the demo figure, walked away
     // from its start, goes back to it.
-    auto outcome = run_demo([&] {
+    auto outcome = run_demo([&](ErrorStream const& stream) {
         key(SDL_SCANCODE_RIGHT);
-        pause_ms(400);
+        stream.handled();
         key(SDL_SCANCODE_RIGHT, false);
         tap(SDL_SCANCODE_ESCAPE);
-        pause_ms(100);
+        stream.handled();    // a tick has taken the Start press
         host.mode = "Title"; // a menu: Escape goes back
         tap(SDL_SCANCODE_ESCAPE);
-        pause_ms(100);
-        SDL_Event quit {};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        quit();
     }, options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     ASSERT_TRUE(outcome.scene.engine_demo());

@@ -24,8 +24,8 @@ SUMMARY = re.compile(r"^Engine demo: ticks=(\d+) frame=([0-9a-f]{16}) position=\
 class Run(window_test.WindowProgram):
     """One run of the engine demo in a window of its own settings folder."""
 
-    def __init__(self, folder, *arguments, env=None):
-        super().__init__(PROGRAM, folder, ["--demo", *arguments], env)
+    def __init__(self, folder, *arguments):
+        super().__init__(PROGRAM, folder, ["--demo", *arguments])
 
 
 @window_test.needs_display("xdotool", "xwd", "xwininfo")
@@ -49,7 +49,7 @@ class WindowRun(window_test.FolderTest):
             root = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
             root = re.search(r"Window id: (0x[0-9a-f]+)", root).group(1)
             subprocess.run(["xdotool", "windowfocus", "--sync", root], check=True)
-            out, err = run.finish(timeout=120)
+            out, err = run.finish()
         finally:
             run.process.kill()
         self.assertEqual(run.process.returncode, 0, err)
@@ -58,18 +58,17 @@ class WindowRun(window_test.FolderTest):
         self.assertLess(int(summary.group(1)), 600)
 
     def test_clock_pacing_runs_sixty_ticks_a_second_and_escape_ends_the_run(self):
-        run = Run(self.folder, env={"QUILLON_PRESENT_LOG": ""})
+        run = Run(self.folder)
         run.find_window()
-        time.sleep(12.5)
-        run.key("Escape")
+        # Twelve seconds of ticks; a stalled program takes longer and its log holds more time.
+        run.wait_for_tick(720)
+        run.key("Escape", may_end=True)
         out, err = run.finish()
         self.assertEqual(run.process.returncode, 0, err)
         summary = SUMMARY.search(out)
         self.assertTrue(summary, out + err)
         self.assertEqual(summary.group(3, 4), ("10240", "49152"))  # nobody touched the keys
-        self.assertIn("present_us,period_us,ticks,pacing,audio_underrun_frames", err)
-        log = [tuple(int(v) for v in line.split(",")[:3]) for line in err.splitlines()
-               if re.fullmatch(r"\d+,\d+,\d+,clock,\d+", line)]
+        log = run.log
         # Every 10-second stretch of the log from the second second on, except
         # stretches where the machine stalled the program beyond the clock's
         # 100 ms cap (the clock then drops time on purpose).
@@ -96,41 +95,36 @@ class WindowRun(window_test.FolderTest):
     def test_held_keys_move_the_figure(self):
         run = Run(self.folder)
         run.find_window()
-        time.sleep(0.5)
         run.key("Right", action="keydown")
-        time.sleep(1.0)
+        run.ticks_later(10)
         run.key("Right", action="keyup")
-        time.sleep(0.2)
-        run.key("Escape")
+        run.key("Escape", may_end=True)
         out, err = run.finish()
         summary = SUMMARY.search(out)
         self.assertTrue(summary, out + err)
         ticks, moved = int(summary.group(1)), int(summary.group(3)) - 10240
-        # Two pixels a tick while the key was held: judged against the ticks the
-        # program ran, not against the second the key was down, which a loaded
-        # machine may give it only part of.
+        # Two pixels a tick while the key was held, at least the ten ticks waited on.
         self.assertEqual(moved % 512, 0, moved)
-        self.assertGreaterEqual(moved, 512 * 5)
+        self.assertGreaterEqual(moved, 512 * 10)
         self.assertLessEqual(moved, 512 * ticks)
 
     def test_f12_writes_the_window_picture_as_png(self):
         run = Run(self.folder)
         window = run.find_window()
-        time.sleep(1.0)
         # Nobody presses a key: the demo's picture stands still.
         before = grab_window(window)
         run.key("F12")
+        # The message and the toast come together; the toast lasts five seconds of the clock, so the look at it
+        # is taken with the program held still.
+        run.wait_for_error_text("Screenshot saved: ")
+        run.handled()
+        with run.stopped():
+            with_toast = grab_window(window)
         pattern = os.path.join(self.folder, "screenshots", "quillon-*-%d-0.png" % run.process.pid)
-        deadline = time.time() + 20
-        while not glob.glob(pattern) and time.time() < deadline:
-            time.sleep(0.1)
         self.assertTrue(glob.glob(pattern), "no screenshot")
-        time.sleep(0.5)
-        with_toast = grab_window(window)
-        run.key("Escape")
+        run.key("Escape", may_end=True)
         out, err = run.finish()
         self.assertEqual(run.process.returncode, 0, err)
-        self.assertIn("Screenshot saved: ", err)
         width, height, rows = decode_png(glob.glob(pattern)[0])
         # The widescreen window at scale 3 shows the whole 398-pixel frame.
         self.assertEqual((width, height), (1194, 672))
@@ -142,24 +136,40 @@ class WindowRun(window_test.FolderTest):
 
     def test_a_scale_too_large_for_the_screen_opens_the_largest_window_that_fits(self):
         # Widescreen at 8x would be 3184 x 1792; 4x is the largest that fits the screen.
-        with open(os.path.join(self.folder, "settings.ini"), "w") as file:
+        settings = os.path.join(self.folder, "settings.ini")
+        with open(settings, "w") as file:
             file.write("[display]\nscale = 8\n")
         screen = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
         screen_w, screen_h = (int(re.search(r"%s: (\d+)" % k, screen).group(1)) for k in ("Width", "Height"))
+        step = max(k for k in range(1, 9) if 398 * k <= screen_w and 224 * k <= screen_h)
         run = Run(self.folder)
         window = run.find_window()
-        time.sleep(0.5)
-        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True).stdout
-        x, y, w, h = (int(re.search(r"%s: +(-?\d+)" % k, info).group(1))
-                      for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-        run.key("Escape")
-        out, err = run.finish()
-        self.assertEqual(run.process.returncode, 0, err)
-        step = max(k for k in range(1, 9) if 398 * k <= screen_w and 224 * k <= screen_h)
+
+        def look():
+            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True).stdout
+            title = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+            with open(settings) as file:
+                scale = re.search(r"^scale = (\d+)$", file.read(), re.M).group(1)
+            return tuple(int(re.search(r"%s: +(-?\d+)" % k, info).group(1))
+                         for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")), \
+                title.strip(), int(scale)
+
+        (x, y, w, h), _, scale = look()
         self.assertEqual((w, h), (398 * step, 224 * step))
         self.assertTrue(0 <= x and x + w <= screen_w and 0 <= y and y + h <= screen_h, (x, y, w, h))
-        with open(os.path.join(self.folder, "settings.ini")) as file:
-            self.assertIn("scale = 8", file.read(), "the setting itself stays")
+        self.assertEqual(scale, 8, "the setting itself stays")
+        # F8 goes no further than the screen allows, and says the scale shown.
+        run.key("F8")
+        (_, _, w, h), title, scale = look()
+        self.assertEqual(((w, h), title, scale), ((398 * step, 224 * step), "Quillon — Demo | scale %dx" % step, 8))
+        # F7 steps down from the scale shown, not from the setting.
+        run.key("F7")
+        (_, _, w, h), title, scale = look()
+        self.assertEqual(((w, h), title, scale),
+                         ((398 * (step - 1), 224 * (step - 1)), "Quillon — Demo | scale %dx" % (step - 1), step - 1))
+        run.key("Escape", may_end=True)
+        out, err = run.finish()
+        self.assertEqual(run.process.returncode, 0, err)
 
 
 class NoDisplay(unittest.TestCase):
@@ -183,8 +193,8 @@ class NoDisplay(unittest.TestCase):
             process = subprocess.Popen([PROGRAM, *arguments], cwd=folder, env=env,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             try:
-                # A hang is the fault; a loaded machine may still take a few seconds to start.
-                out, err = process.communicate(timeout=20)
+                # A hang is the fault; a loaded machine may still take a while to start.
+                out, err = process.communicate(timeout=120)
             finally:
                 process.kill()
             self.assertNotEqual(process.returncode, 0, (display, arguments))

@@ -7,7 +7,6 @@ import re
 import struct
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -69,16 +68,17 @@ class WindowPlay(window_test.FolderTest):
         # The camera stays put while he stands at the start, so the picture above his head changes only while he
         # is in the air. The run is short: the stage's first enemy comes for him later.
         program = self.play(300)
-        time.sleep(1.5)
-        at_rest = above_the_start(program.window)
+        program.wait_for_tick(90)
+        with program.stopped():
+            at_rest = above_the_start(program.window)
         program.key("space")
+        # Looks while a jump lasts, each with the program held still.
         changed = False
-        deadline = time.time() + 2
-        while not changed and time.time() < deadline and program.process.poll() is None:
-            try:
+        end = program.ticks + 40
+        while not changed and program.ticks < end and program.process.poll() is None:
+            with program.stopped():
                 changed = above_the_start(program.window) != at_rest
-            except subprocess.CalledProcessError:
-                break
+            program.handled(may_end=True)
         found, err = self.summary(program)
         self.assertTrue(changed, "the picture above the ninja never changed: " + err)
         self.assertEqual((found.group(4), found.group(6)), ("300", str(START_X)), err)
@@ -86,7 +86,7 @@ class WindowPlay(window_test.FolderTest):
 
     def test_the_start_key_pauses(self):
         program = self.play(240)
-        time.sleep(1.0)
+        program.wait_for_tick(60)
         program.key("Return")
         found, err = self.summary(program)
         self.assertEqual((found.group(4), found.group(12)), ("240", "Pause"), err)

@@ -66,8 +66,8 @@ class WindowSaves(window_test.FolderTest):
         return zlib.crc32(data[len(b"P6\n320 224\n255\n"):])
 
     def wait_for_title(self, program, text):
-        deadline = time.time() + 10
-        while time.time() < deadline:
+        deadline = time.monotonic() + program.guard
+        while time.monotonic() < deadline:
             if text in window_title(program.window):
                 return
             time.sleep(0.05)
@@ -81,12 +81,12 @@ class WindowSaves(window_test.FolderTest):
         slot = os.path.join(self.folder, "saves", "slot-1.qls")
         try:
             program.key("Right", action="keydown")
-            time.sleep(2)
+            program.ticks_later(120)
             program.key("F5")
             self.wait_for_title(program, "saved slot 1 (1-1 part 0)")
             self.assertTrue(os.path.exists(slot))
             saved_checksum, saved_inputs = read_slot(slot)
-            time.sleep(1.5)
+            program.ticks_later(90)
             program.key("Right", action="keyup")
             program.key("F6")
             self.wait_for_title(program, "loaded slot 1 (1-1 part 0)")

@@ -6,7 +6,6 @@ import os
 import struct
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -38,10 +37,10 @@ class WindowSound(window_test.FolderTest):
         program = window_test.WindowProgram(PROGRAM, self.folder, ["--sound", "--rom", rom, "--frames", str(TICKS)],
                                             env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": output})
         program.find_window()
-        # The effect again and again while the run lasts, so that it is heard whatever the machine's speed.
-        while press_x and program.process.poll() is None:
-            subprocess.run(["xdotool", "key", "--window", program.window, "x"], capture_output=True)
-            time.sleep(0.25)
+        # The effect again and again while the run lasts, a quarter of a second of ticks apart.
+        while press_x and program.key("x", may_end=True):
+            if not program.wait_for_tick(program.ticks + 15, may_end=True):
+                break
         out, err = program.finish()
         self.assertEqual(program.process.returncode, 0, err)
         self.assertRegex(out, r"^Sound demo: ticks=%d frame=[0-9a-f]{16}\n$" % TICKS)

@@ -6,7 +6,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -15,6 +14,11 @@ import window_test  # noqa: E402
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
 SUMMARY = re.compile(r"^Game: ticks=(\d+) frame=([0-9a-f]{16}) mode=(\w+)$", re.M)
+# Ticks to wait before the next key: the title's ignored updates and its art's fade-in, the open menu's first
+# tick, the title's fade-out and the options' fade-in. Each key is also waited on until a tick has read it.
+TITLE_READY = 240
+MENU_READY = 60
+OPTIONS_READY = 120
 
 
 def setting(text, section, key):
@@ -37,28 +41,23 @@ class WindowOptions(window_test.FolderTest):
     def test_title_menu_opens_the_options_whose_edits_are_saved(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
-        # Twenty seconds of ticks: enough for the keys below with room for a slow machine.
+        # Twenty seconds of ticks: enough for the keys below.
         program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "1200"])
         program.find_window()
         program.key("Return")      # the logo fades straight to the title
-        time.sleep(3)              # the title's ignored updates and its art's fade-in
+        program.ticks_later(TITLE_READY)
         program.key("Down")        # any key opens the menu
-        time.sleep(0.3)
+        program.ticks_later(MENU_READY)
         for _ in range(2):         # NEW GAME, PRACTICE, OPTIONS
             program.key("Down")
-            time.sleep(0.2)
         program.key("Return")
-        time.sleep(1.5)            # the title's fade-out and the options' fade-in
+        program.ticks_later(OPTIONS_READY)
         for _ in range(2):         # LEVEL, SHURIKENS, CONTROLS
             program.key("Down")
-            time.sleep(0.2)
         program.key("Right")       # CLASSIC 2
-        time.sleep(0.3)
         program.key("w")           # Y: the DISPLAY tab
-        time.sleep(0.3)
         for _ in range(2):         # FULLSCREEN, WINDOW, VIEW
             program.key("Down")
-            time.sleep(0.2)
         program.key("Right")       # ORIGINAL
         out, err = program.finish()
         summary = SUMMARY.search(out)

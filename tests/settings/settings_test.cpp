@@ -8,6 +8,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -343,18 +344,43 @@ TEST(Settings, WhatASaveWritesReadsBack)
     EXPECT_EQ(Settings::load(path)->settings, loaded->settings);
 }
 
+namespace {
+
+Settings with_sections(int count)
+{
+    Settings s;
+    for (int i = 0; i < count; ++i)
+        s.unknown.push_back({ "section" + std::to_string(i), "k", "v" });
+    return s;
+}
+
+// The processor time this thread spends on a save, the least of three: unlike the clock on the wall it leaves out
+// the time the machine gives to other work.
+std::chrono::nanoseconds save_work(Settings const& s, fs::path const& path)
+{
+    auto least = std::chrono::nanoseconds::max();
+    for (int round = 0; round < 3; ++round) {
+        timespec start {}, end {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        EXPECT_TRUE(s.save(path).has_value());
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        least = std::min(least, std::chrono::seconds(end.tv_sec - start.tv_sec) + std::chrono::nanoseconds(end.tv_nsec - start.tv_nsec));
+    }
+    return least;
+}
+
+} // namespace
+
 TEST(Settings, ManySectionsSaveInLinearTime)
 {
+    // Writing each section by looking through every entry made a save quadratic in the number of sections: eight
+    // times the sections then cost some sixty times the work, where linear work costs about eight times.
     TempDir dir;
-    Settings s;
-    for (int i = 0; i < 40000; ++i)
-        s.unknown.push_back({ "section" + std::to_string(i), "k", "v" });
-    // Quadratic writing took seconds here; linear takes milliseconds, so the
-    // bound holds on a loaded machine and under the sanitizers.
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(s.save(dir.path / "settings.ini").has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(Settings::load(dir.path / "settings.ini")->settings, s);
+    Settings const small = with_sections(5000), large = with_sections(40000);
+    auto const small_work = save_work(small, dir.path / "small.ini");
+    auto const large_work = save_work(large, dir.path / "large.ini");
+    EXPECT_LT(large_work, small_work * 24) << small_work.count() << " ns for 5000 sections, " << large_work.count() << " ns for 40000";
+    EXPECT_EQ(Settings::load(dir.path / "large.ini")->settings, large);
 }
 
 TEST(Settings, FailedAndKilledSavesLeaveNoTemporaryFile)

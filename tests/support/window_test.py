@@ -38,32 +38,32 @@ class FolderTest(unittest.TestCase):
 
 
 class WindowProgram:
-    """One run of the program in a window, with its settings in its own folder."""
-    find_timeout = 120  # seconds for the window to appear: only a guard, a loaded machine starts slowly
-    settle = 0.0  # seconds to wait once it is focused
-    key_pause = 0.0  # seconds to wait after each key event
+    """One run of the program in a window, with its settings in its own folder.
 
-    def __init__(self, program, folder, arguments, env=None, report_ticks=False):
-        """With report_ticks the program reports its ticks, and the test waits on them (wait_for_tick)
-        rather than on the clock: a loaded machine runs the program slower than real time."""
+    The program reports every present and the ticks run so far (its presentation log), and the test waits on
+    those, never on the clock: a loaded machine runs the program slower than real time, so a wait in seconds comes
+    too early. Timeouts in seconds remain only as guards against a hang."""
+    find_timeout = 120  # seconds for the window to appear
+    guard = 120  # seconds any other wait may take before the test gives up
+
+    def __init__(self, program, folder, arguments, env=None):
         self.folder = folder
         environment = dict(os.environ, QUILLON_CONFIG=os.path.join(folder, "settings.ini"), QUILLON_VSYNC="0",
-                           SDL_AUDIODRIVER="dummy")
-        if report_ticks:
-            environment["QUILLON_PRESENT_LOG"] = "1"
+                           SDL_AUDIODRIVER="dummy", QUILLON_PRESENT_LOG="1")
         environment.update(env or {})
         self.process = subprocess.Popen([program, *arguments], cwd=folder, env=environment,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.window = None
         self.ticks = 0
-        self._readers = []
-        if report_ticks:
-            self._changed = threading.Condition()
-            self._out, self._err, self._ended = [], [], False
-            self._readers = [threading.Thread(target=self._read_out, daemon=True),
-                             threading.Thread(target=self._read_err, daemon=True)]
-            for reader in self._readers:
-                reader.start()
+        self.presents = 0
+        self.started = False  # the window loop has its window and renderer, and logs
+        self.log = []  # (microseconds since the log started, microseconds since the previous present, ticks)
+        self._changed = threading.Condition()
+        self._out, self._err, self._ended = [], [], False
+        self._readers = [threading.Thread(target=self._read_out, daemon=True),
+                         threading.Thread(target=self._read_err, daemon=True)]
+        for reader in self._readers:
+            reader.start()
 
     def _read_out(self):
         self._out.append(self.process.stdout.read())
@@ -73,23 +73,57 @@ class WindowProgram:
             present = PRESENT_LINE.match(line)
             with self._changed:
                 if present:
-                    self.ticks = int(present.group(1))
-                elif line.strip() != PRESENT_HEADER:
+                    row = tuple(int(v) for v in line.split(",")[:3])
+                    self.log.append(row)
+                    self.ticks = row[2]
+                    self.presents += 1
+                elif line.strip() == PRESENT_HEADER:
+                    self.started = True
+                else:
                     self._err.append(line)
                 self._changed.notify_all()
         with self._changed:
             self._ended = True
             self._changed.notify_all()
 
-    def wait_for_tick(self, tick):
-        """Waits until the program has presented a picture after `tick` ticks; returns the ticks then."""
+    def _wait(self, done, what, may_end=False):
+        """Waits until done() holds; False when the program ended first and may_end allows it."""
+        deadline = time.monotonic() + self.guard
         with self._changed:
-            while self.ticks < tick:
+            while not done():
                 if self._ended:
-                    raise AssertionError(f"the program ended after {self.ticks} ticks, before {tick}: "
+                    if may_end:
+                        return False
+                    raise AssertionError(f"the program ended after {self.ticks} ticks, before {what}: "
                                          + "".join(self._err))
-                self._changed.wait()
-            return self.ticks
+                if not self._changed.wait(timeout=max(0.0, deadline - time.monotonic())):
+                    raise AssertionError(f"no {what} within {self.guard} s (a hang)")
+            return True
+
+    def wait_for_tick(self, tick, may_end=False):
+        """Waits until the program has presented a picture after `tick` ticks; returns the ticks then, or None
+        when the program ended first and may_end allows it."""
+        if not self._wait(lambda: self.ticks >= tick, f"tick {tick}", may_end):
+            return None
+        return self.ticks
+
+    def wait_for_error_text(self, text):
+        """Waits until the program has written `text` on its error stream."""
+        self._wait(lambda: text in "".join(self._err), repr(text))
+
+    def handled(self, may_end=False):
+        """Waits until what was sent so far has been handled: events reach the program by its next loop
+        iterations, so three presents later they have been drawn, and one tick after that a key press has
+        reached the game. False when the program ended first and may_end allows it."""
+        presents = self.presents + 3
+        if not self._wait(lambda: self.presents >= presents, "presents after the input", may_end):
+            return False
+        tick = self.ticks + 1
+        return self._wait(lambda: self.ticks >= tick, f"tick {tick}", may_end)
+
+    def ticks_later(self, ticks):
+        """Waits until `ticks` more ticks have run than had when asked."""
+        return self.wait_for_tick(self.ticks + ticks)
 
     def stopped(self):
         """The program held still (SIGSTOP) for a look at its window; resumes when the block ends."""
@@ -105,35 +139,45 @@ class WindowProgram:
 
         return Stopped()
 
-    def find_window(self, focus=True):
+    def search(self):
+        """The program's windows, newest last."""
+        return subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", "Quillon"],
+                              capture_output=True, text=True).stdout.split()
+
+    def find_window(self, focus=True, loop=True):
+        """The program's window once it shows; with focus, given the keyboard and waited on until it runs. With
+        loop, the window loop's own window: the one it opens can be replaced while its renderer starts."""
+        if loop:
+            self._wait(lambda: self.started, "the window loop's start")
         deadline = time.time() + self.find_timeout
         while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", "Quillon"],
-                                   capture_output=True, text=True).stdout.split()
+            found = self.search()
             if found:
                 self.window = found[-1]
                 # No window manager runs here: give the window the keyboard ourselves.
                 if focus:
                     subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
-                if self.settle:
-                    time.sleep(self.settle)
+                    self.handled()
                 return self.window
             if self.process.poll() is not None:
                 break
             time.sleep(0.1)
+        self.process.kill()
         raise AssertionError("no window appeared: " + self.finish()[1])
 
-    def key(self, *keys, action="key"):
-        subprocess.run(["xdotool", action, "--window", self.window, *keys], check=True)
-        if self.key_pause:
-            time.sleep(self.key_pause)
+    def key(self, *keys, action="key", may_end=False):
+        """Sends keys and waits until the program has handled them (or ended, where may_end allows it)."""
+        sent = subprocess.run(["xdotool", action, "--window", self.window, *keys], capture_output=True, text=True)
+        if sent.returncode != 0:
+            # The window goes with a program that ends.
+            if may_end and not self._wait(lambda: False, "the end of the program", may_end):
+                return False
+            raise AssertionError("xdotool: " + sent.stderr)
+        return self.handled(may_end)
 
-    def finish(self, timeout=60):
-        if not self._readers:
-            return self.process.communicate(timeout=timeout)
-        # A run that reports its ticks ends at its tick limit, however slowly the machine runs it; CTest's
-        # timeout guards against a hang.
-        self.process.wait()
+    def finish(self, timeout=None):
+        # A run ends at its tick limit, however slowly the machine runs it; CTest's timeout guards against a hang.
+        self.process.wait(timeout=timeout)
         for reader in self._readers:
             reader.join()
         self.process.stdout.close()

@@ -12,8 +12,8 @@ number_file=$(mktemp)
 # xdotool call ends could find no display.
 Xvfb -displayfd 3 -screen 0 "${QUILLON_XVFB_SCREEN:-1600x1200x24}" -nolisten tcp +extension GLX -noreset 3>"$number_file" 2>/dev/null &
 server=$!
-# A loaded machine can take seconds to bring the server up.
-for _ in $(seq 400); do
+# The server writes its number once it is up, however long a loaded machine takes; two minutes only guard a hang.
+for _ in $(seq 2400); do
   [ -s "$number_file" ] && break
   kill -0 "$server" 2>/dev/null || break
   sleep 0.05

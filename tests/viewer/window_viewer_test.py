@@ -5,7 +5,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -18,15 +17,11 @@ SUMMARY = re.compile(r"^Asset viewer: round=(\d)-(\d) part=(\d+) view=(\w+) page
 
 
 class Viewer(window_test.WindowProgram):
-    find_timeout = 60
-    settle = 0.5
-    key_pause = 0.3
-
     def __init__(self, folder, rom, *arguments):
         super().__init__(PROGRAM, folder, ["--assets", "--rom", rom, *arguments])
 
     def quit(self):
-        self.key("Escape")
+        self.key("Escape", may_end=True)
         out, err = self.finish()
         summary = SUMMARY.search(out)
         if not summary:
@@ -47,10 +42,10 @@ class WindowViewer(window_test.FolderTest):
         viewer = Viewer(self.folder, self.rom)
         viewer.find_window()
         viewer.key("Right", action="keydown")
-        time.sleep(1.0)
+        viewer.ticks_later(60)
         viewer.key("Right", action="keyup")
         viewer.key("Up", action="keydown")
-        time.sleep(0.5)
+        viewer.ticks_later(30)
         viewer.key("Up", action="keyup")
         summary = viewer.quit()
         self.assertEqual(summary.group(4), "Scene")

@@ -56,19 +56,13 @@ def painted_share(rows):
 
 
 class Program(window_test.WindowProgram):
-    settle = 1.0
-
-    def find_window(self, focus=True):
-        # The program may show a short-lived window before its own: look again once it has settled.
-        super().find_window(focus=False)
-        return super().find_window(focus)
-
     def click(self, point):
+        """Points at a widget, then clicks it, each once the program has drawn what came before."""
         x, y = point
         subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y)], check=True)
-        time.sleep(0.2)
+        self.handled()
         subprocess.run(["xdotool", "click", "--window", self.window, "1"], check=True)
-        time.sleep(0.4)
+        self.handled()
 
     def picture(self, name=None):
         width, height, rows = window_test.grab_window(self.window)
@@ -78,18 +72,48 @@ class Program(window_test.WindowProgram):
         return rows
 
     def summary(self, test):
-        out, err = self.finish(timeout=180)
+        out, err = self.finish()
         test.assertEqual(self.process.returncode, 0, err)
         found = SUMMARY.search(out)
         test.assertTrue(found, out + err)
         return found
 
 
+class Picker(Program):
+    """The ROM picker runs before the window loop and reports nothing: the test watches its picture instead."""
+
+    def find_window(self):
+        # The window can be replaced while the renderer starts: the picker's own is the one that draws.
+        deadline = time.monotonic() + self.guard
+        while time.monotonic() < deadline:
+            super().find_window(focus=False, loop=False)
+            try:
+                if len(set(self.picture())) > 1:
+                    subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
+                    return self.window
+            except subprocess.CalledProcessError:
+                pass  # that window went
+            time.sleep(0.05)
+        raise AssertionError("the picker never drew")
+
+    def click(self, point, changes=None):
+        """Clicks, and waits until the rows `changes` (a range) of the picture have changed."""
+        before = self.picture()[changes] if changes else None
+        x, y = point
+        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y)], check=True)
+        subprocess.run(["xdotool", "click", "--window", self.window, "1"], check=True)
+        deadline = time.monotonic() + self.guard
+        while changes and self.picture()[changes] == before:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the click at {point} changed nothing")
+            time.sleep(0.05)
+
+
 def window_title(window):
     """The window's title once it has one: a window can be found before SDL names it."""
-    deadline = time.time() + 10
+    deadline = time.monotonic() + window_test.WindowProgram.guard
     title = ""
-    while time.time() < deadline and not title.strip():
+    while time.monotonic() < deadline and not title.strip():
         title = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
         time.sleep(0.05)
     return title
@@ -117,7 +141,6 @@ class PanelWindow(window_test.FolderTest):
         program = self.play(6000)
         before = program.picture()
         program.key("F1")
-        time.sleep(0.5)
         shown = program.picture("panel")
         self.assertNotEqual(panel_region(before), panel_region(shown), "F1 shows the panel")
         previous = None
@@ -130,7 +153,6 @@ class PanelWindow(window_test.FolderTest):
         # Rebinding Up on the keyboard to K goes to the settings file.
         program.click(UP_KEYBOARD)
         program.key("k")
-        time.sleep(0.5)
         with open(os.path.join(self.folder, "settings.ini")) as settings:
             self.assertRegex(settings.read(), re.compile(r"^up\s*=\s*K\s*$", re.M))
         program.process.kill()
@@ -144,10 +166,9 @@ class PanelWindow(window_test.FolderTest):
         program.picture("panel_saves")
         program.key("F1")
         program.key("Right", action="keydown")
-        time.sleep(1.5)
+        program.ticks_later(90)
         program.key("Right", action="keyup")
         program.key("F1")
-        time.sleep(0.3)
         program.click(LOAD)
         self.assertTrue(os.path.exists(os.path.join(self.folder, "saves", "slot-1.qls")))
         loaded = program.summary(self)
@@ -162,22 +183,20 @@ class PanelWindow(window_test.FolderTest):
                           {"QUILLON_ART_PACKS": packs})
         program.find_window()
         program.key("F1")
-        time.sleep(0.5)
         program.click(TABS["art"])
         program.click(EXPORT)
-        # pack.json is the export's last file: paint once it is there, or the export writes over the paint.
-        deadline = time.time() + 60
-        while not glob.glob(os.path.join(packs, "*", "pack.json")) and time.time() < deadline:
-            time.sleep(0.1)
+        # The export is done within the click's loop iteration, pack.json last: paint only after it, or the export
+        # writes over the paint.
+        self.assertTrue(glob.glob(os.path.join(packs, "*", "pack.json")), "the export wrote no pack")
         (exported,) = os.listdir(packs)
         for name in os.listdir(os.path.join(packs, exported)):
             if name.startswith("stage-line-"):
                 paint_over(os.path.join(packs, exported, name))
-        time.sleep(2.5)  # the tab lists new packs within about 2 seconds
+        # The export itself put the pack in the list, and the paint shows only once the pack is chosen.
+        program.handled()
         self.assertEqual(painted_share(program.picture()), 0)
         program.click(ARTWORK)
         program.click(ARTWORK_FIRST_PACK)
-        time.sleep(0.5)
         self.assertGreater(painted_share(program.picture("art_pack_loaded")), 0.5, "the loaded pack paints the stage")
         with open(os.path.join(self.folder, "settings.ini")) as settings:
             self.assertRegex(settings.read(), re.compile(r"^\[art\]\n(?:[^[].*\n)*?pack\s*=.*" + re.escape(exported), re.M))
@@ -203,22 +222,23 @@ class PickerWindow(window_test.FolderTest):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
         environment = {"HOME": self.folder, "QUILLON_ROM": ""}
-        program = Program(PROGRAM, self.folder, ["--frames", "120"], environment)
+        program = Picker(PROGRAM, self.folder, ["--frames", "120"], environment)
         program.find_window()
         self.assertIn("Locate ROM", window_title(program.window))
         program.picture("rom_picker")
-        program.click(PICKER_FIRST_FILE)
+        # The file's name goes into the ROM file field, just above the Open button.
+        program.click(PICKER_FIRST_FILE, changes=slice(PICKER_OPEN[1] - 40, PICKER_OPEN[1] - 10))
         program.click(PICKER_OPEN)
-        out, err = program.finish(timeout=120)
+        out, err = program.finish()
         self.assertEqual(program.process.returncode, 0, err)
         with open(os.path.join(self.folder, "rom-path.txt")) as remembered:
             self.assertEqual(remembered.read().strip(), os.path.realpath(rom))
 
     def test_cancel_ends_quietly(self):
-        program = Program(PROGRAM, self.folder, [], {"HOME": self.folder, "QUILLON_ROM": ""})
+        program = Picker(PROGRAM, self.folder, [], {"HOME": self.folder, "QUILLON_ROM": ""})
         program.find_window()
-        program.key("Escape")
-        out, err = program.finish(timeout=60)
+        program.key("Escape", may_end=True)
+        out, err = program.finish()
         self.assertEqual((program.process.returncode, out, err), (0, "", ""))
 
 
