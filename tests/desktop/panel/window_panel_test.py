@@ -160,7 +160,7 @@ class PanelWindow(window_test.FolderTest):
 
     def test_saves_tab_save_then_load_restores_the_position(self):
         idle = self.play(120).summary(self)
-        program = self.play(1500, "--devtools")
+        program = self.play(600, "--devtools")
         program.click(TABS["saves"])
         program.click(SAVE)
         program.picture("panel_saves")
@@ -175,7 +175,7 @@ class PanelWindow(window_test.FolderTest):
         self.assertEqual(loaded.group(4, 5), idle.group(4, 5))
 
     def test_a_painted_pack_from_the_packs_folder_loads_and_changes_only_the_picture(self):
-        frames = 2400
+        frames = 900  # the steps below wait on ticks and take a few hundred
         idle = self.play(frames).summary(self)
         packs = os.path.join(self.folder, "packs")
         os.makedirs(packs)
