@@ -39,15 +39,18 @@ def release(key):
 class WindowPlay(window_test.FolderTest):
     folder_prefix = "quillon-play-"
 
-    def play(self, frames):
+    def play(self, frames=None):
+        """Direct play; without a tick limit the test ends the run once its steps are done."""
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom, "--frames", str(frames)])
+        limit = ["--frames", str(frames)] if frames else []
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom, *limit])
+        self.addCleanup(program.process.kill)
         program.find_window()
         return program
 
-    def summary(self, program):
-        out, err = program.finish()
+    def summary(self, program, close=True):
+        out, err = program.close() if close else program.finish()
         found = SUMMARY.search(out)
         self.assertIsNotNone(found, out + err)
         return found, err
@@ -56,7 +59,7 @@ class WindowPlay(window_test.FolderTest):
         program = self.play(300)
         program.key("Right", action="keydown")
         try:
-            found, err = self.summary(program)
+            found, err = self.summary(program, close=False)
         finally:
             release("Right")
         self.assertEqual(found.group(4), "300", err)
@@ -66,8 +69,8 @@ class WindowPlay(window_test.FolderTest):
 
     def test_the_jump_key_lifts_him_off_the_floor(self):
         # The camera stays put while he stands at the start, so the picture above his head changes only while he
-        # is in the air. The run is short: the stage's first enemy comes for him later.
-        program = self.play(300)
+        # is in the air. The run ends after the jump: the stage's first enemy comes for him later.
+        program = self.play()
         program.wait_for_tick(90)
         with program.stopped():
             at_rest = above_the_start(program.window)
@@ -81,15 +84,15 @@ class WindowPlay(window_test.FolderTest):
             program.handled(may_end=True)
         found, err = self.summary(program)
         self.assertTrue(changed, "the picture above the ninja never changed: " + err)
-        self.assertEqual((found.group(4), found.group(6)), ("300", str(START_X)), err)
+        self.assertEqual(found.group(6), str(START_X), err)
 
 
     def test_the_start_key_pauses(self):
-        program = self.play(240)
+        program = self.play()
         program.wait_for_tick(60)
         program.key("Return")
         found, err = self.summary(program)
-        self.assertEqual((found.group(4), found.group(12)), ("240", "Pause"), err)
+        self.assertEqual(found.group(12), "Pause", err)
 
 
 if __name__ == "__main__":

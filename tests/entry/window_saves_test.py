@@ -76,7 +76,7 @@ class WindowSaves(window_test.FolderTest):
     def test_f5_saves_slot_one_and_f6_loads_it_back(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom, "--frames", "600"])
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
         program.find_window()
         slot = os.path.join(self.folder, "saves", "slot-1.qls")
         try:
@@ -95,7 +95,7 @@ class WindowSaves(window_test.FolderTest):
             self.wait_for_title(program, "saved slot 1 (1-1 part 0)")
         finally:
             subprocess.run(["xdotool", "keyup", "Right"], capture_output=True)
-        out, err = program.finish()
+        out, err = program.close()
         self.assertIsNotNone(POSITION.search(out), out + err)
 
         again_checksum, again_inputs = read_slot(slot)

@@ -41,8 +41,7 @@ class WindowOptions(window_test.FolderTest):
     def test_title_menu_opens_the_options_whose_edits_are_saved(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
-        # Twenty seconds of ticks: enough for the keys below.
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "1200"])
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom])
         program.find_window()
         program.key("Return")      # the logo fades straight to the title
         program.ticks_later(TITLE_READY)
@@ -59,7 +58,7 @@ class WindowOptions(window_test.FolderTest):
         for _ in range(2):         # FULLSCREEN, WINDOW, VIEW
             program.key("Down")
         program.key("Right")       # ORIGINAL
-        out, err = program.finish()
+        out, err = program.close()
         summary = SUMMARY.search(out)
         self.assertIsNotNone(summary, out + err)
         self.assertEqual(summary.group(3), "Options", err)

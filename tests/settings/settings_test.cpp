@@ -373,13 +373,14 @@ std::chrono::nanoseconds save_work(Settings const& s, fs::path const& path)
 
 TEST(Settings, ManySectionsSaveInLinearTime)
 {
-    // Writing each section by looking through every entry made a save quadratic in the number of sections: eight
-    // times the sections then cost some sixty times the work, where linear work costs about eight times.
+    // Writing each section by looking through every entry made a save quadratic in the number of sections:
+    // sixteen times the sections then cost some 250 times the work, where linear work costs about sixteen times
+    // (up to twice that with the caches a larger file misses).
     TempDir dir;
-    Settings const small = with_sections(5000), large = with_sections(40000);
+    Settings const small = with_sections(2500), large = with_sections(40000);
     auto const small_work = save_work(small, dir.path / "small.ini");
     auto const large_work = save_work(large, dir.path / "large.ini");
-    EXPECT_LT(large_work, small_work * 24) << small_work.count() << " ns for 5000 sections, " << large_work.count() << " ns for 40000";
+    EXPECT_LT(large_work, small_work * 64) << small_work.count() << " ns for 2500 sections, " << large_work.count() << " ns for 40000";
     EXPECT_EQ(Settings::load(dir.path / "large.ini")->settings, large);
 }
 

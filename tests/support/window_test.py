@@ -175,6 +175,11 @@ class WindowProgram:
             raise AssertionError("xdotool: " + sent.stderr)
         return self.handled(may_end)
 
+    def close(self):
+        """Ends the run as closing the window does (SDL turns SIGTERM into a quit) and answers its output."""
+        self.process.send_signal(signal.SIGTERM)
+        return self.finish()
+
     def finish(self, timeout=None):
         # A run ends at its tick limit, however slowly the machine runs it; CTest's timeout guards against a hang.
         self.process.wait(timeout=timeout)

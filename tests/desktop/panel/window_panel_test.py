@@ -18,7 +18,7 @@ import window_test  # noqa: E402
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
 IMAGES = os.environ.get("QUILLON_PANEL_IMAGES")
-SUMMARY = re.compile(r"^Game: round=(\d+)-(\d+) part=(\d+) .* position=\((-?\d+), (-?\d+)\)", re.M)
+SUMMARY = re.compile(r"^Game: round=(\d+)-(\d+) part=(\d+) ticks=(\d+) frame=(\w+) position=\((-?\d+), (-?\d+)\)", re.M)
 
 # Where the panel's widgets sit: the panel opens at 24, 24 in a fresh settings folder.
 TABS = {"controls": (88, 144), "audio": (171, 144), "art": (258, 144), "saves": (346, 144), "gallery": (424, 144),
@@ -71,8 +71,9 @@ class Program(window_test.WindowProgram):
             write_png(os.path.join(IMAGES, name + ".png"), width, height, rows)
         return rows
 
-    def summary(self, test):
-        out, err = self.finish()
+    def summary(self, test, close=True):
+        """The run's summary line: the run is ended here (close) or ends at its tick limit."""
+        out, err = self.close() if close else self.finish()
         test.assertEqual(self.process.returncode, 0, err)
         found = SUMMARY.search(out)
         test.assertTrue(found, out + err)
@@ -132,13 +133,16 @@ class PanelWindow(window_test.FolderTest):
         self.rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, self.rom], check=True)
 
-    def play(self, frames, *arguments):
-        program = Program(PROGRAM, self.folder, ["--play", "--rom", self.rom, "--frames", str(frames), *arguments])
+    def play(self, *arguments, env=None):
+        """Direct play, ended by the test once its steps are done: a tick limit would be a budget of the machine's
+        time for them."""
+        program = Program(PROGRAM, self.folder, ["--play", "--rom", self.rom, *arguments], env)
+        self.addCleanup(program.process.kill)
         program.find_window()
         return program
 
     def test_f1_opens_the_panel_and_each_tab_shows(self):
-        program = self.play(6000)
+        program = self.play()
         before = program.picture()
         program.key("F1")
         shown = program.picture("panel")
@@ -155,12 +159,11 @@ class PanelWindow(window_test.FolderTest):
         program.key("k")
         with open(os.path.join(self.folder, "settings.ini")) as settings:
             self.assertRegex(settings.read(), re.compile(r"^up\s*=\s*K\s*$", re.M))
-        program.process.kill()
-        program.finish()
+        program.close()
 
     def test_saves_tab_save_then_load_restores_the_position(self):
-        idle = self.play(120).summary(self)
-        program = self.play(600, "--devtools")
+        idle = self.play("--frames", "120").summary(self, close=False)
+        program = self.play("--devtools")
         program.click(TABS["saves"])
         program.click(SAVE)
         program.picture("panel_saves")
@@ -172,16 +175,12 @@ class PanelWindow(window_test.FolderTest):
         program.click(LOAD)
         self.assertTrue(os.path.exists(os.path.join(self.folder, "saves", "slot-1.qls")))
         loaded = program.summary(self)
-        self.assertEqual(loaded.group(4, 5), idle.group(4, 5))
+        self.assertEqual(loaded.group(6, 7), idle.group(6, 7))
 
     def test_a_painted_pack_from_the_packs_folder_loads_and_changes_only_the_picture(self):
-        frames = 900  # the steps below wait on ticks and take a few hundred
-        idle = self.play(frames).summary(self)
         packs = os.path.join(self.folder, "packs")
         os.makedirs(packs)
-        program = Program(PROGRAM, self.folder, ["--play", "--rom", self.rom, "--frames", str(frames)],
-                          {"QUILLON_ART_PACKS": packs})
-        program.find_window()
+        program = self.play(env={"QUILLON_ART_PACKS": packs})
         program.key("F1")
         program.click(TABS["art"])
         program.click(EXPORT)
@@ -201,12 +200,15 @@ class PanelWindow(window_test.FolderTest):
         with open(os.path.join(self.folder, "settings.ini")) as settings:
             self.assertRegex(settings.read(), re.compile(r"^\[art\]\n(?:[^[].*\n)*?pack\s*=.*" + re.escape(exported), re.M))
         loaded = program.summary(self)
-        # Art changes what is shown, never the game's own frame.
-        self.assertEqual(re.search(r"frame=(\w+)", loaded.group(0)).group(1),
-                         re.search(r"frame=(\w+)", idle.group(0)).group(1))
+        # Art changes what is shown, never the game's own frame: a run of as many ticks without it shows the same.
+        plain = os.path.join(self.folder, "plain")
+        os.makedirs(plain)
+        idle = self.play("--frames", loaded.group(4), env={"QUILLON_CONFIG": os.path.join(plain, "settings.ini")})
+        idle = idle.summary(self, close=False)
+        self.assertEqual(loaded.group(4, 5), idle.group(4, 5))
 
     def test_stages_tab_warps_to_another_part(self):
-        program = self.play(900, "--devtools")
+        program = self.play("--devtools")
         program.click(TABS["stages"])
         program.click(PART_SLIDER_END)
         program.click(WARP)
