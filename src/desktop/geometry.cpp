@@ -110,7 +110,7 @@ uint32_t stepped_scale(uint32_t frame_width, uint32_t scale, bool larger, std::o
     uint32_t const next = larger ? std::min(shown + 1, settings::MAX_SCALE) : std::max(shown - 1, settings::MIN_SCALE);
     // A step that would not show (past the range, or too large for the display) leaves the setting as it is.
     if (next == shown || fitting_scale(frame_width, next, usable) != next)
-        return scale;
+        return std::clamp(scale, settings::MIN_SCALE, settings::MAX_SCALE);
     return next;
 }
 

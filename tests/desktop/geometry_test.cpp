@@ -122,6 +122,7 @@ TEST(Geometry, ScaleKeysStepThroughTheScalesThatFit)
         { "down at 1 stays", 320, 1, false, small_desktop, 1, 1 },
         { "up to 8 where the display is not known", 320, 7, true, std::nullopt, 8, 8 },
         { "up at 8 stays", 320, 8, true, std::nullopt, 8, 8 },
+        { "a scale past the range counts as 8", 320, 99, true, std::nullopt, 8, 8 },
         { "a display smaller than one step keeps 1", 398, 1, true, SDL_Rect { 0, 0, 300, 200 }, 1, 1 },
     };
     for (auto const& c : cases) {

@@ -3,6 +3,7 @@
 sound effect to it."""
 
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -13,7 +14,8 @@ import window_test  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
-TICKS = 240
+# Ticks of the run that the effect is played in, over and over; the ticks before the test's first key dilute it.
+PRESSED_TICKS = 480
 
 
 def loudness(path):
@@ -29,26 +31,37 @@ def loudness(path):
 class WindowSound(window_test.FolderTest):
     folder_prefix = "quillon-sound-"
 
-    def run_demo(self, name, press_x):
+    def run_demo(self, name, press_x, ticks=None):
+        """The run's loudness and ticks. Pressing X, the run lasts until eight seconds of ticks have had the effect
+        and the test ends it; otherwise it ends after `ticks`."""
         rom = os.path.join(self.folder, "fixture.bin")
         if not os.path.exists(rom):
             subprocess.run([FIXTURE_TOOL, rom], check=True)
         output = os.path.join(self.folder, name + ".raw")
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--sound", "--rom", rom, "--frames", str(TICKS)],
+        limit = ["--frames", str(ticks)] if ticks else []
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--sound", "--rom", rom, *limit],
                                             env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": output})
+        self.addCleanup(program.process.kill)
         program.find_window()
-        # The effect again and again while the run lasts, a quarter of a second of ticks apart.
-        while press_x and program.key("x", may_end=True):
-            if not program.wait_for_tick(program.ticks + 15, may_end=True):
-                break
-        out, err = program.finish()
+        if press_x:
+            # The effect again and again, a quarter of a second of ticks apart.
+            end = program.ticks + PRESSED_TICKS
+            while program.ticks < end:
+                program.key("x")
+                program.ticks_later(15)
+            out, err = program.close()
+        else:
+            out, err = program.finish()
         self.assertEqual(program.process.returncode, 0, err)
-        self.assertRegex(out, r"^Sound demo: ticks=%d frame=[0-9a-f]{16}\n$" % TICKS)
-        return loudness(output)
+        summary = re.fullmatch(r"Sound demo: ticks=(\d+) frame=[0-9a-f]{16}\n", out)
+        self.assertTrue(summary, out + err)
+        return loudness(output), summary.group(1)
 
     def test_x_adds_the_effect_to_the_music(self):
-        music = self.run_demo("music", press_x=False)
-        with_effect = self.run_demo("effect", press_x=True)
+        # The same ticks of music without the key: the music's loudness changes along its course.
+        with_effect, ticks = self.run_demo("effect", press_x=True)
+        music, music_ticks = self.run_demo("music", press_x=False, ticks=ticks)
+        self.assertEqual(music_ticks, ticks)
         self.assertGreater(music, 0.0, "the music plays")
         self.assertGreater(with_effect, music * 1.2, "the effect adds to the music")
 
