@@ -1,6 +1,7 @@
 #include "combat/art.h"
 
 #include "combat/spawn_list.h"
+#include "combat/fixture_rom.h"
 #include "fixture/combat_data.h"
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -13,8 +14,8 @@ namespace {
 
 using fixture::Variant;
 
-rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
-std::uint32_t long_at(rom::RomBytes rom, std::uint64_t at) { return rom::read_long(rom, at).value(); }
+using test::fixture_rom;
+using test::long_at;
 
 TEST(CombatTuning, TurnVectorsAreUnsignedWordsShiftedBy4)
 {

@@ -1,5 +1,6 @@
 #include "combat/boss_record.h"
 
+#include "combat/fixture_rom.h"
 #include "fixture/combat_data.h"
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -9,7 +10,7 @@
 namespace quillon::combat {
 namespace {
 
-rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
+using test::fixture_rom;
 
 TEST(BossRecord, ReadsEveryRoundIndex)
 {

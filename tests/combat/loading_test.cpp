@@ -1,5 +1,6 @@
 #include "combat/loading.h"
 
+#include "combat/fixture_rom.h"
 #include "fixture/broken_combat.h"
 #include "fixture/combat_data.h"
 #include "fixture/default_fixture.h"
@@ -16,7 +17,7 @@ namespace {
 
 using fixture::Variant;
 
-rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
+using test::fixture_rom;
 
 TEST(SectionCombatData, LoadsForEveryPartOfEveryFixtureSubstage)
 {

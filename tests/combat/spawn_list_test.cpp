@@ -1,5 +1,6 @@
 #include "combat/spawn_list.h"
 
+#include "combat/fixture_rom.h"
 #include "fixture/combat_data.h"
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -12,11 +13,11 @@ namespace {
 
 using fixture::Variant;
 
-rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
+using test::fixture_rom;
 
 std::uint64_t header_of(stage::StageId id) { return part_combat_header(fixture_rom(), id).value(); }
 
-std::uint32_t long_at(rom::RomBytes rom, std::uint64_t at) { return rom::read_long(rom, at).value(); }
+using test::long_at;
 
 // Moves 1-1 part 0's combat header to free space, with room for a full spawn list.
 constexpr std::uint64_t MOVED_HEADER = 0xFD000;

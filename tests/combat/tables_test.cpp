@@ -1,5 +1,6 @@
 #include "combat/rom_tables.h"
 
+#include "combat/fixture_rom.h"
 #include "fixture/combat_data.h"
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -13,7 +14,7 @@ namespace {
 
 using fixture::Variant;
 
-rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
+using test::fixture_rom;
 
 CombatRomTables const& fixture_tables()
 {

@@ -10,11 +10,11 @@
 namespace quillon::entry {
 namespace {
 
-constexpr uint16_t LEFT = input::button_bit(input::Button::Left);
-constexpr uint16_t RIGHT = input::button_bit(input::Button::Right);
-constexpr uint16_t C = input::button_bit(input::Button::C);
-constexpr uint16_t B = input::button_bit(input::Button::B);
-constexpr uint16_t START = input::button_bit(input::Button::Start);
+using input::mask::LEFT;
+using input::mask::RIGHT;
+using input::mask::C;
+using input::mask::B;
+using input::mask::START;
 
 struct Jump {
     int32_t highest_feet = 0; // pixels

@@ -14,7 +14,7 @@ namespace {
 using testing::run_main;
 using testing::ScratchDirectory;
 
-std::vector<uint8_t> read_file(std::string const& path)
+std::vector<uint8_t> read_bytes(std::string const& path)
 {
     std::ifstream file(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
@@ -47,7 +47,7 @@ TEST(SoundCueRun, WritesAWavOfTheCue)
         EXPECT_EQ(outcome.err, "");
         EXPECT_EQ(outcome.out, "") << "a cue prints no summary";
         EXPECT_EQ(outcome.code, 0);
-        auto const wav = read_file(scratch / "cue.wav");
+        auto const wav = read_bytes(scratch / "cue.wav");
         ASSERT_EQ(wav.size(), 44 + 4 * c.frames);
         EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
         EXPECT_EQ(u32_at(wav, 24), 48'000u);
@@ -63,7 +63,7 @@ TEST(SoundCueRun, StemsDifferFromTheMixAndEachOther)
         auto const outcome = run_main({ "--headless", "--sound", "--sound-cue", "93", "--frames", "60", "--stem", stem,
             "--wav", scratch / (std::string(stem) + ".wav") });
         ASSERT_EQ(outcome.code, 0) << outcome.err;
-        files.push_back(read_file(scratch / (std::string(stem) + ".wav")));
+        files.push_back(read_bytes(scratch / (std::string(stem) + ".wav")));
     }
     EXPECT_NE(files[0], files[1]);
     EXPECT_NE(files[0], files[2]);
@@ -80,7 +80,7 @@ TEST(SoundCueRun, SilenceIsWrittenAsZeros)
         auto const outcome = run_main({ "--headless", "--sound", "--sound-cue", "9e", "--frames", "60", "--stem", stem,
             "--wav", scratch / "silence.wav" });
         ASSERT_EQ(outcome.code, 0) << outcome.err;
-        auto const wav = read_file(scratch / "silence.wav");
+        auto const wav = read_bytes(scratch / "silence.wav");
         ASSERT_EQ(wav.size(), 44u + 4 * 60 * 800);
         size_t const from = std::string(stem) == "fm" ? 44 : wav.size() - 4 * 800 * 10;
         EXPECT_TRUE(std::all_of(wav.begin() + static_cast<std::ptrdiff_t>(from), wav.end(), [](uint8_t b) { return b == 0; }));
@@ -113,9 +113,9 @@ TEST(SoundDemoRun, PlaysMusic93OverTheAssetViewer)
     auto const cue
         = run_main({ "--headless", "--sound", "--sound-cue", "93", "--frames", "600", "--wav", scratch / "cue.wav" });
     ASSERT_EQ(cue.code, 0) << cue.err;
-    auto const samples = read_file(scratch / "demo.wav");
+    auto const samples = read_bytes(scratch / "demo.wav");
     EXPECT_EQ(samples.size(), 44u + 600 * 1600 * 2);
-    EXPECT_TRUE(samples == read_file(scratch / "cue.wav"));
+    EXPECT_TRUE(samples == read_bytes(scratch / "cue.wav"));
 
     auto const viewer = run_main({ "--headless", "--assets", "--frames", "600" });
     ASSERT_EQ(viewer.code, 0) << viewer.err;
@@ -134,8 +134,8 @@ TEST(SoundDemoRun, ScriptedPressesStartTheEffect)
         auto const outcome = run_main(arguments);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
     }
-    auto const plain = read_file(scratch / "plain.wav");
-    auto const scripted = read_file(scratch / "scripted.wav");
+    auto const plain = read_bytes(scratch / "plain.wav");
+    auto const scripted = read_bytes(scratch / "scripted.wav");
     ASSERT_EQ(plain.size(), scripted.size());
     // B on tick 0: the effect sounds from the first tick on.
     constexpr std::ptrdiff_t FIRST_TICK_END = 44 + 1600 * 2;

@@ -13,7 +13,7 @@ using quillon::test::rows;
 using quillon::test::ROUND_1_TAPE;
 namespace data = quillon::fixture::stage_objects_data;
 
-constexpr std::size_t X = 2, SCORE = 12;
+constexpr std::size_t X_COLUMN = 2, SCORE_COLUMN = 12;
 
 TEST_F(PlayProgram, PickupsFromBrokenItemBoxesAddTheirScore)
 {
@@ -31,9 +31,9 @@ TEST_F(PlayProgram, PickupsFromBrokenItemBoxesAddTheirScore)
     std::vector<Step> steps;
     unsigned long score = 0;
     for (std::size_t t = 1; t < table.size(); ++t) {
-        unsigned long const now = std::stoul(table[t][SCORE]);
+        unsigned long const now = std::stoul(table[t][SCORE_COLUMN]);
         if (now != score)
-            steps.push_back({ std::stol(table[t][X]) / 256, now - score });
+            steps.push_back({ std::stol(table[t][X_COLUMN]) / 256, now - score });
         score = now;
     }
     ASSERT_EQ(steps.size(), 2u);

@@ -42,7 +42,7 @@ std::pair<std::uint16_t, std::uint16_t> walk_jump_attack(int t)
     return { held, pressed };
 }
 
-std::uint64_t picture(Game const& game)
+std::uint64_t play_picture(Game const& game)
 {
     render::Frame frame(render::WIDTH);
     game.draw(frame);
@@ -187,7 +187,7 @@ TEST(GamePlay, TheSameInputGivesTheSameGame)
         if (t % 100 == 99) {
             ASSERT_EQ(first.player.x, second.player.x) << t;
             ASSERT_EQ(first.combat, second.combat) << t;
-            ASSERT_EQ(picture(first), picture(second)) << t;
+            ASSERT_EQ(play_picture(first), play_picture(second)) << t;
         }
     }
 }
@@ -213,7 +213,7 @@ void expect_same_game(Game const& copy, Game const& game)
     EXPECT_EQ(copy.combat, game.combat);
     EXPECT_EQ(copy.objects, game.objects);
     EXPECT_EQ(copy.run.stats, game.run.stats);
-    EXPECT_EQ(picture(copy), picture(game));
+    EXPECT_EQ(play_picture(copy), play_picture(game));
 }
 
 // A copy shares nothing that changes: the original and a copy taken mid-run go on identically.

@@ -14,8 +14,8 @@ namespace {
 
 using testing::RecordingSound;
 
-constexpr uint16_t B = input::button_bit(input::Button::B);
-constexpr uint16_t START = input::button_bit(input::Button::Start);
+using input::mask::B;
+using input::mask::START;
 
 // A scene outside play that does nothing: the sound tick asks a scene only whether it is play.
 class QuietScene final : public Scene {

@@ -17,10 +17,10 @@ namespace {
 
 using testing::RecordingSound;
 
-constexpr uint16_t RIGHT = input::button_bit(input::Button::Right);
-constexpr uint16_t B = input::button_bit(input::Button::B);
-constexpr uint16_t C = input::button_bit(input::Button::C);
-constexpr uint16_t START = input::button_bit(input::Button::Start);
+using input::mask::RIGHT;
+using input::mask::B;
+using input::mask::C;
+using input::mask::START;
 
 using Log = std::vector<std::string>;
 

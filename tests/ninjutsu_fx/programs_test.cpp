@@ -14,7 +14,7 @@ namespace {
 
 using fixture::default_fixture;
 
-constexpr EffectPosition AT { 200, 150, 40, 20, 0 };
+constexpr EffectPosition PLACE { 200, 150, 40, 20, 0 };
 constexpr std::int32_t ONE = 0x10000;
 
 // An effect past its first tick, with the fixture's tables and a sine table where 16384 stands for 1.
@@ -32,7 +32,7 @@ NinjutsuFx loaded_effect()
 }
 
 // Ticks the objects and sparks as the effect does, with no keyframes.
-void step(NinjutsuFx& fx, EffectPosition const& at = AT)
+void step(NinjutsuFx& fx, EffectPosition const& at = PLACE)
 {
     fx.ticks = static_cast<std::uint16_t>(fx.ticks + 1);
     fx.update_objects(default_fixture(), at);
@@ -58,8 +58,8 @@ TEST(NinjutsuPrograms, OrbitShrinksAroundThePointAbove)
     EffectObject const& o = fx.objects[0];
     EXPECT_EQ(o.attr, 0) << "never mirrored";
     // Angle 0: radius 31 x 4 x 17/16 / 4 to the right, 72 above.
-    EXPECT_EQ(o.x >> 16, AT.player_x + 32);
-    EXPECT_EQ(o.y >> 16, AT.player_y - 72);
+    EXPECT_EQ(o.x >> 16, PLACE.player_x + 32);
+    EXPECT_EQ(o.y >> 16, PLACE.player_y - 72);
     EXPECT_EQ(o.mapping, 0x368);
     EXPECT_EQ(o.count, 30);
     EXPECT_EQ(o.phase, 16);
@@ -68,8 +68,8 @@ TEST(NinjutsuPrograms, OrbitShrinksAroundThePointAbove)
     NinjutsuFx quarter = loaded_effect();
     quarter.spawn(0, 256, 0);
     step(quarter);
-    EXPECT_EQ(quarter.objects[0].x >> 16, AT.player_x);
-    EXPECT_EQ(quarter.objects[0].y >> 16, AT.player_y - 72 + 31);
+    EXPECT_EQ(quarter.objects[0].x >> 16, PLACE.player_x);
+    EXPECT_EQ(quarter.objects[0].y >> 16, PLACE.player_y - 72 + 31);
 }
 
 TEST(NinjutsuPrograms, FlickerAbovePlayerForEightyTicks)
@@ -84,7 +84,7 @@ TEST(NinjutsuPrograms, FlickerAbovePlayerForEightyTicks)
         ys.push_back(fx.objects[0].y >> 16);
         mirrored.push_back(fx.objects[0].attr & 0x800);
     }
-    EXPECT_EQ(fx.objects[0].x >> 16, AT.player_x);
+    EXPECT_EQ(fx.objects[0].x >> 16, PLACE.player_x);
     EXPECT_EQ(ys, (std::vector<std::int32_t> { 150 + 8 - 192, 150 + 16 - 192, 150 + 24 - 192, 150 - 192 }));
     EXPECT_EQ(mirrored, (std::vector<bool> { false, true, false, true })) << "spawned mirrored, toggled every tick";
     EXPECT_EQ(lifetime(fx) + 4, 80);
@@ -106,7 +106,7 @@ TEST(NinjutsuPrograms, FanningObjectsByTheirSubIndex)
         EffectObject const& o = fx.objects[0];
         EXPECT_EQ(o.state, 8) << sub;
         // The first tick moves before the object takes its speed.
-        EXPECT_EQ((o.x >> 16) - AT.player_x, dx - (dx > 0 ? 2 : -2)) << sub;
+        EXPECT_EQ((o.x >> 16) - PLACE.player_x, dx - (dx > 0 ? 2 : -2)) << sub;
         for (int i = 0; i < 31; ++i)
             step(fx);
         EXPECT_EQ(o.state, 12);
@@ -115,7 +115,7 @@ TEST(NinjutsuPrograms, FanningObjectsByTheirSubIndex)
         for (int i = 0; i < 27; ++i)
             step(fx);
         EXPECT_EQ(o.state, 16);
-        EXPECT_EQ((o.y >> 16) - AT.player_y, -8 * 27) << "rose 8 px a tick from the tick after the turn";
+        EXPECT_EQ((o.y >> 16) - PLACE.player_y, -8 * 27) << "rose 8 px a tick from the tick after the turn";
         EXPECT_EQ(sideways + 58 + lifetime(fx), life) << sub;
     }
     // The fall: the last 27 ticks at the player's x with mapping 7.
@@ -125,7 +125,7 @@ TEST(NinjutsuPrograms, FanningObjectsByTheirSubIndex)
         step(fx);
     EXPECT_EQ(fx.objects[0].mapping, 7);
     EXPECT_EQ(fx.objects[0].vy >> 16, 8);
-    EXPECT_EQ(fx.objects[0].x >> 16, AT.player_x);
+    EXPECT_EQ(fx.objects[0].x >> 16, PLACE.player_x);
 }
 
 TEST(NinjutsuPrograms, PiecesTrailPuffsThenReverseAndBlink)
@@ -144,8 +144,8 @@ TEST(NinjutsuPrograms, PiecesTrailPuffsThenReverseAndBlink)
     fx.spawn(3, 6, 0); // record 0 (6 mod 6): trail, moving (-2, -3)
     step(fx);
     EffectObject const& piece = fx.objects[0];
-    EXPECT_EQ(piece.x >> 16, AT.player_x - 8);
-    EXPECT_EQ(piece.y >> 16, AT.player_y - 40);
+    EXPECT_EQ(piece.x >> 16, PLACE.player_x - 8);
+    EXPECT_EQ(piece.y >> 16, PLACE.player_y - 40);
     EXPECT_EQ(piece.mapping, 0xE2);
     int puffs = 0;
     for (int tick = 2; tick <= 64; ++tick) {
@@ -187,13 +187,13 @@ TEST(NinjutsuPrograms, FlamesBurnThirtyTwoTicks)
     step(fx);
     EffectObject const& o = fx.objects[0];
     EXPECT_EQ(o.ay, 0x3400);
-    EXPECT_EQ(o.x >> 16, AT.player_x);
+    EXPECT_EQ(o.x >> 16, PLACE.player_x);
     EXPECT_EQ(o.mapping, 0xC9 + 0x1C); // frame 3 while the timer is 31..24
     EXPECT_EQ(o.attr, 0x40);
     for (int i = 0; i < 8; ++i)
         step(fx);
     EXPECT_EQ(o.mapping, 0xC9 + 0x24);
-    EXPECT_EQ(o.x >> 16, AT.player_x + 3 * 8);
+    EXPECT_EQ(o.x >> 16, PLACE.player_x + 3 * 8);
     EXPECT_EQ(lifetime(fx) + 9, 32);
 }
 
@@ -203,8 +203,8 @@ TEST(NinjutsuPrograms, RisersComeUpSweepAndLeave)
     fx.spawn(6, 1, 0); // record 1: x 120, delay 3, hold 12, step 4
     EffectObject const& o = fx.objects[0];
     step(fx);
-    EXPECT_EQ(o.x >> 16, AT.camera_x + 120);
-    EXPECT_EQ(o.y >> 16, AT.camera_y + 352);
+    EXPECT_EQ(o.x >> 16, PLACE.camera_x + 120);
+    EXPECT_EQ(o.y >> 16, PLACE.camera_y + 352);
     EXPECT_EQ(o.state, 4);
     EXPECT_EQ(o.base, 16);
     step(fx);
@@ -212,7 +212,7 @@ TEST(NinjutsuPrograms, RisersComeUpSweepAndLeave)
     EXPECT_EQ(o.count, 0) << "three ticks of delay";
     step(fx);
     EXPECT_EQ(o.count, 1);
-    EXPECT_EQ(o.y >> 16, AT.camera_y + 352 - 8);
+    EXPECT_EQ(o.y >> 16, PLACE.camera_y + 352 - 8);
     for (int i = 0; i < 27; ++i)
         step(fx);
     EXPECT_EQ(o.count, 28);
@@ -222,12 +222,12 @@ TEST(NinjutsuPrograms, RisersComeUpSweepAndLeave)
     for (int i = 0; i < 12; ++i)
         step(fx);
     EXPECT_EQ(o.steps, 0) << "held 12 ticks";
-    EXPECT_EQ(o.y >> 16, AT.camera_y + 96 - 8 * (fx.ticks & 3));
+    EXPECT_EQ(o.y >> 16, PLACE.camera_y + 96 - 8 * (fx.ticks & 3));
     // Twelve steps of 4 px; the twelfth tick also drifts once, from byte 16 + 15.
     for (int i = 0; i < 12; ++i)
         step(fx);
     EXPECT_EQ(o.state, 12);
-    std::int32_t const swept = AT.camera_x + 120 + 48;
+    std::int32_t const swept = PLACE.camera_x + 120 + 48;
     EXPECT_EQ(o.x >> 16, swept + fixture::ninjutsu_drift(31));
     // 64 ticks of drift from the fixture's bytes 16..31, then 64 more steps of 4 px.
     std::int32_t drift = 0;

@@ -16,7 +16,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 template <typename T>
-std::string error_of(Result<T> const& result)
+std::string error_text(Result<T> const& result)
 {
     return result.has_value() ? std::string("(no error)") : result.error();
 }
@@ -67,8 +67,8 @@ TEST(CopyBackReference, RunsOverlapAndFailuresLeaveTheOutput)
     EXPECT_EQ(output, (Bytes { 1, 2, 3, 1, 2 }));
     ASSERT_TRUE(copy_back_reference(output, 1, 3, 100).has_value()); // shorter distance repeats as a run
     EXPECT_EQ(output, (Bytes { 1, 2, 3, 1, 2, 2, 2, 2 }));
-    EXPECT_EQ(error_of(copy_back_reference(output, 9, 2, 100)), "back-reference precedes decoded data");
-    EXPECT_EQ(error_of(copy_back_reference(output, 1, 3, 10)), "decoded data exceeds output limit");
+    EXPECT_EQ(error_text(copy_back_reference(output, 9, 2, 100)), "back-reference precedes decoded data");
+    EXPECT_EQ(error_text(copy_back_reference(output, 1, 3, 10)), "decoded data exceeds output limit");
     EXPECT_EQ(output.size(), 8u);
     EXPECT_TRUE(copy_back_reference(output, 1, 2, 10).has_value());
 }
@@ -100,7 +100,7 @@ TEST(FlagLz, HandBuiltStreams)
         image.insert(image.end(), c.stream.begin(), c.stream.end());
         auto result = unpack_flag_lz(image, 0x30, UNPACK_LIMIT);
         if (!c.error.empty()) {
-            EXPECT_EQ(error_of(result), c.error) << c.name;
+            EXPECT_EQ(error_text(result), c.error) << c.name;
             continue;
         }
         ASSERT_TRUE(result.has_value()) << c.name << ": " << result.error();
@@ -139,8 +139,8 @@ TEST(FlagLz, OutputLimit)
     longer.insert(longer.end(), 8, 0x42);
     auto over = encode_flag_lz(longer, 0);
     ASSERT_TRUE(over.has_value());
-    EXPECT_EQ(error_of(unpack_flag_lz(image_with(*over), 0x30, UNPACK_LIMIT)), "decoded data exceeds output limit");
-    EXPECT_EQ(error_of(unpack_flag_lz(image, 0x30, UNPACK_LIMIT - 1)), "decoded data exceeds output limit");
+    EXPECT_EQ(error_text(unpack_flag_lz(image_with(*over), 0x30, UNPACK_LIMIT)), "decoded data exceeds output limit");
+    EXPECT_EQ(error_text(unpack_flag_lz(image, 0x30, UNPACK_LIMIT - 1)), "decoded data exceeds output limit");
 }
 
 TEST(DescriptorLz, HandBuiltStreams)
@@ -178,7 +178,7 @@ TEST(DescriptorLz, HandBuiltStreams)
         image.insert(image.end(), c.stream.begin(), c.stream.end());
         auto result = unpack_descriptor_lz(image, 0x30, UNPACK_LIMIT);
         if (!c.error.empty()) {
-            EXPECT_EQ(error_of(result), c.error) << c.name;
+            EXPECT_EQ(error_text(result), c.error) << c.name;
             continue;
         }
         ASSERT_TRUE(result.has_value()) << c.name << ": " << result.error();
@@ -231,14 +231,14 @@ TEST(DescriptorLz, OutputLimitAndTruncation)
     Bytes longer = data;
     longer.push_back(0x42);
     Bytes over = encode_descriptor_lz(longer, { .use_references = false });
-    EXPECT_EQ(error_of(unpack_descriptor_lz(image_with(over), 0x30, UNPACK_LIMIT)),
+    EXPECT_EQ(error_text(unpack_descriptor_lz(image_with(over), 0x30, UNPACK_LIMIT)),
               "decoded data exceeds output limit");
 
     // Cut anywhere, the stream names the image's length.
     for (std::size_t keep : { std::size_t { 1 }, std::size_t { 2 }, stream.size() / 2, stream.size() - 1 }) {
         Bytes cut(0x30 + keep, 0xEE);
         std::copy_n(stream.begin(), keep, cut.begin() + 0x30);
-        EXPECT_EQ(error_of(unpack_descriptor_lz(cut, 0x30, UNPACK_LIMIT)),
+        EXPECT_EQ(error_text(unpack_descriptor_lz(cut, 0x30, UNPACK_LIMIT)),
                   fmt::format("truncated data at ${:06x}", cut.size()))
             << keep;
     }

@@ -12,7 +12,7 @@ namespace {
 using combat::CombatObject;
 using Sounds = std::vector<std::uint8_t>;
 
-constexpr std::int32_t PX = 1 << 16;
+constexpr std::int32_t PIXEL = 1 << 16;
 // The player stands at (200, 100) facing right; his box is (200, 76, 8, 14), its top at y - 38.
 constexpr std::int32_t PLAYER_X = 200;
 constexpr std::int32_t PLAYER_Y = 100;
@@ -275,13 +275,13 @@ TEST(PlayerHits, ResolvePlayerHits)
         { "a returning object turns back harmless and still hurts",
           with_object([](CombatObject& o) {
               o.return_x = 0;
-              o.vx = 3 * PX;
+              o.vx = 3 * PIXEL;
           }),
           no_hit, 8, 1, 2, 0, hurt_sound,
           [](CombatContext const& c, CombatOutcome const&) {
               ASSERT_EQ(c.combat_objects.size(), 1u);
               EXPECT_EQ(std::tuple(c.combat_objects[0].vx, c.combat_objects[0].harmless, c.combat_objects[0].power),
-                        std::tuple(-3 * PX, 1, 0));
+                        std::tuple(-3 * PIXEL, 1, 0));
           } },
         { "a guard-coded object counts as guarded",
           with_object([](CombatObject& o) { o.guard_code = 0; }), no_hit, 10, 0, 0, 0, {},
@@ -370,8 +370,8 @@ TEST(PlayerHits, HandOverIsTakenOnce)
 ThrownStar star_at(std::int32_t x, std::int32_t y, std::uint8_t power)
 {
     ThrownStar star;
-    star.x = x * PX;
-    star.y = y * PX;
+    star.x = x * PIXEL;
+    star.y = y * PIXEL;
     star.mapping = test::SMALL;
     star.power = power;
     return star;
@@ -566,8 +566,8 @@ TEST(PlayerHits, BreakPieces)
     piece.kind = 2;
     piece.x = 150;
     piece.y = 100;
-    piece.vx = -8 * PX;
-    piece.vy = 2 * PX;
+    piece.vx = -8 * PIXEL;
+    piece.vy = 2 * PIXEL;
     piece.ay = 0x2000;
     piece.mapping = 600;
     piece.attr = 0x8000;
@@ -605,7 +605,7 @@ TEST(PlayerHits, PlayerAttackBoxesInOrder)
     auto object = touching_object(50, 60);
     object.hostile = 0;
     object.mapping = test::OFFSET;
-    object.vx = -PX; // drawn mirrored
+    object.vx = -PIXEL; // drawn mirrored
     object.attr = 0x1000;
     object.layer = 1;
     auto ended = object;
@@ -698,7 +698,7 @@ TEST(PlayerHits, SparksAndPuffs)
     ASSERT_EQ(context.ambient_objects.size(), 1u);
     auto const& puff = context.ambient_objects[0];
     EXPECT_EQ(std::tuple(puff.kind, puff.x, puff.y, puff.vy, puff.mapping, puff.flicker),
-              std::tuple(0, 30, 40, -PX, test::PUFF_MAPPING, 1));
+              std::tuple(0, 30, 40, -PIXEL, test::PUFF_MAPPING, 1));
 
     context.tables.data_036878.clear();
     spawn_ambient_puff(context, 30, 40);

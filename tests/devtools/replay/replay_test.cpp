@@ -3,6 +3,7 @@
 
 #include "support.h"
 
+#include "input/input.h"
 #include "render/frame.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 
 using namespace test;
 
-constexpr std::uint16_t RIGHT = 1u << 1;
+using input::mask::RIGHT;
 constexpr std::uint16_t JUMP = 1u << 4;
 
 struct Recorded {

@@ -4,6 +4,7 @@
 
 #include "support.h"
 
+#include "input/input.h"
 #include "modes/mode.h"
 #include "modes/scene_context.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace test;
 
-constexpr std::uint16_t RIGHT = 1u << 1;
+using input::mask::RIGHT;
 
 // The title's CONTINUE, chosen on the first tick when it is offered.
 class ContinueChooser final : public modes::Mode {

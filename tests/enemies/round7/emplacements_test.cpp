@@ -12,7 +12,7 @@ using round3::test::loaded;
 using round3::test::Scene;
 using round2::Word;
 
-EnemySlot live_at(std::int32_t x, std::int32_t y)
+EnemySlot placed_at(std::int32_t x, std::int32_t y)
 {
     EnemySlot slot;
     slot.state = STATE_ACTIVE;
@@ -49,7 +49,7 @@ TEST(Round7Effects, MotionFramesPlayAlongThePath) {
 TEST(Round7Effects, DebrisPairStepsTheRandomWordFourTimes) {
     Scene s;
     s.ctx.random.set_word(0x1234);
-    auto const slot = live_at(100, 50);
+    auto const slot = placed_at(100, 50);
     spawn_debris_pair(s.ctx, slot, 0, -8);
     using R = combat::Random;
     EXPECT_EQ(s.ctx.random.word(), R::slow(R::debris(R::slow(R::debris(0x1234)))));
@@ -99,7 +99,7 @@ struct TurretScene : Scene {
 
 TEST(Round7Turret, AlertsFiresAndReloads) {
     TurretScene s;
-    auto slot = live_at(100, 100);
+    auto slot = placed_at(100, 100);
     s.turret().update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.phase, 8) << "the set-up runs the idle step: the player is already close";
     EXPECT_EQ(slot.hurt_phase, 0x1C);
@@ -126,7 +126,7 @@ TEST(Round7Turret, AlertsFiresAndReloads) {
 
 TEST(Round7Turret, ARefusedShellMakesNoRecoilNorSound) {
     TurretScene s;
-    auto slot = live_at(100, 100);
+    auto slot = placed_at(100, 100);
     slot.phase = 0x0C;
     s.fill_hostile_objects(8);
     s.turret().update(s.ctx, slot, s.record, s.terrain());
@@ -137,7 +137,7 @@ TEST(Round7Turret, ARefusedShellMakesNoRecoilNorSound) {
 
 TEST(Round7Turret, BelowTheViewOnlyDrawsItsBarrel) {
     TurretScene s;
-    auto slot = live_at(100, 300); // visible depth 240
+    auto slot = placed_at(100, 300); // visible depth 240
     slot.phase = 4;
     slot.pending_hit = HIT_HURT;
     s.ctx.player_y = 300;
@@ -149,7 +149,7 @@ TEST(Round7Turret, BelowTheViewOnlyDrawsItsBarrel) {
 
 TEST(Round7Turret, DestroyedItFallsSpinningAndBurstsOnTheGround) {
     TurretScene s;
-    auto slot = live_at(100, 150);
+    auto slot = placed_at(100, 150);
     slot.phase = 0x14;
     s.turret().update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.phase, 0x20);
@@ -170,7 +170,7 @@ struct EmitterScene : Scene {
 TEST(Round7Emitter, SetUpAndChargeFrames) {
     EmitterScene s;
     auto const emitter = make_emitter(s.params);
-    auto slot = live_at(100, 50);
+    auto slot = placed_at(100, 50);
     s.record.flags = 0x0030;
     emitter->update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.phase, 4);
@@ -194,7 +194,7 @@ TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick) {
     EmitterScene s;
     s.params.fire_time = 4;
     auto const emitter = make_emitter(s.params);
-    auto slot = live_at(100, 50);
+    auto slot = placed_at(100, 50);
     slot.phase = 0x0C;
     Word<2>::set(slot, 100);
     Word<3>::set(slot, 4);
@@ -219,7 +219,7 @@ TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick) {
 TEST(Round7Emitter, OffScreenOnlyTheBeamMoves) {
     EmitterScene s;
     auto const emitter = make_emitter(s.params);
-    auto slot = live_at(100, 50);
+    auto slot = placed_at(100, 50);
     slot.phase = 0x10;
     slot.off_screen = 1;
     slot.pending_hit = HIT_HURT;
@@ -233,7 +233,7 @@ TEST(Round7Emitter, OffScreenOnlyTheBeamMoves) {
 TEST(Round7Emitter, HurtPausesAndDefeatFallsApart) {
     EmitterScene s;
     auto const emitter = make_emitter(s.params);
-    auto slot = live_at(100, 50);
+    auto slot = placed_at(100, 50);
     slot.phase = 0x14;
     slot.prev_phase = 8;
     EXPECT_EQ(s.until(*emitter, slot, 8), 15) << "a hurt lasts 15 ticks";
@@ -253,12 +253,12 @@ TEST(Round7Emitter, HurtPausesAndDefeatFallsApart) {
 TEST(Round7RecoilGun, ActsOnlyInItsBandAndFiresVolleys) {
     Scene s;
     auto const gun = make_recoil_gun(loaded(load_recoil_gun_params(fixture::default_fixture())));
-    auto outside = live_at(300, 100); // band: camera x < x <= camera x + 256
+    auto outside = placed_at(300, 100); // band: camera x < x <= camera x + 256
     gun->update(s.ctx, outside, s.record, s.terrain());
     EXPECT_EQ(outside.stun, 0);
     EXPECT_EQ(outside.phase, 0);
 
-    auto slot = live_at(100, 100);
+    auto slot = placed_at(100, 100);
     s.record.flags = 0;
     gun->update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.phase, 8) << "no wait: charging from the set-up";
@@ -282,7 +282,7 @@ TEST(Round7RecoilGun, ActsOnlyInItsBandAndFiresVolleys) {
 TEST(Round7RecoilGun, ARefusedShellIsSilentButStillKicks) {
     Scene s;
     auto const gun = make_recoil_gun(loaded(load_recoil_gun_params(fixture::default_fixture())));
-    auto slot = live_at(100, 100);
+    auto slot = placed_at(100, 100);
     slot.phase = 0x0C;
     Word<0>::set(slot, 0);
     s.fill_hostile_objects(8);
@@ -295,7 +295,7 @@ TEST(Round7RecoilGun, ARefusedShellIsSilentButStillKicks) {
 TEST(Round7RecoilGun, DefeatedItIsThrownAndExplodesWhereItLands) {
     Scene s;
     auto const gun = make_recoil_gun(loaded(load_recoil_gun_params(fixture::default_fixture())));
-    auto slot = live_at(100, 100);
+    auto slot = placed_at(100, 100);
     slot.phase = 0x20;
     gun->update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.phase, 0x24);

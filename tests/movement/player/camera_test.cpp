@@ -7,11 +7,11 @@
 namespace quillon::movement::player {
 namespace {
 
-using input::Button;
-using input::button_bit;
 
-constexpr std::uint16_t RIGHT = button_bit(Button::Right), UP = button_bit(Button::Up), DOWN = button_bit(Button::Down),
-                        B = button_bit(Button::B);
+using input::mask::B;
+using input::mask::DOWN;
+using input::mask::RIGHT;
+using input::mask::UP;
 
 Player at_screen(std::int32_t sx, std::int32_t sy)
 {

@@ -11,13 +11,14 @@
 namespace quillon::movement::player {
 namespace {
 
-using input::Button;
-using input::button_bit;
 using player_animation::Anim;
 using player_animation::PlayerTables;
 
-constexpr std::uint16_t LEFT = button_bit(Button::Left), RIGHT = button_bit(Button::Right),
-                        DOWN = button_bit(Button::Down), C = button_bit(Button::C), B = button_bit(Button::B);
+using input::mask::B;
+using input::mask::C;
+using input::mask::DOWN;
+using input::mask::LEFT;
+using input::mask::RIGHT;
 
 PlayerTables const& tables()
 {
