@@ -172,9 +172,9 @@ void WindowLoop::observe_present(Clock::time_point present_end)
         if (m_log_start) {
             using std::chrono::duration_cast;
             using std::chrono::microseconds;
-            say(fmt::format("{},{},{},{},{}", duration_cast<microseconds>(present_end - *m_log_start).count(),
+            say(fmt::format("{},{},{},{},{},{}", duration_cast<microseconds>(present_end - *m_log_start).count(),
                 duration_cast<microseconds>(period).count(), m_tick.ticks, m_pacing == Pacing::Display ? "display" : "clock",
-                m_audio ? m_audio->producer().underrun_frames() : 0));
+                m_audio ? m_audio->producer().underrun_frames() : 0, m_audio ? m_audio->refused_frames() : 0));
         }
     }
     m_last_present = present_end;

@@ -196,7 +196,7 @@ Result<bool> WindowLoop::calibrate()
 void WindowLoop::start_present_log()
 {
     if (std::getenv("QUILLON_PRESENT_LOG")) {
-        say("present_us,period_us,ticks,pacing,audio_underrun_frames");
+        say("present_us,period_us,ticks,pacing,audio_underrun_frames,audio_refused_frames");
         m_log_start = Clock::now();
     }
 }

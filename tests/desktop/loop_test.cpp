@@ -117,7 +117,7 @@ private:
                     line += c;
                     continue;
                 }
-                // "present_us,period_us,ticks,pacing,audio_underrun_frames": the ticks are the third field.
+                // "present_us,period_us,ticks,pacing,audio_underrun_frames,audio_refused_frames": the ticks are the third field.
                 unsigned long long present = 0, period = 0, ticks = 0;
                 if (std::sscanf(line.c_str(), "%llu,%llu,%llu,", &present, &period, &ticks) == 3) {
                     m_ticks = ticks;

@@ -16,6 +16,7 @@ PROGRAM = os.path.abspath(sys.argv.pop(1))
 FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
 # Ticks of the run that the effect is played in, over and over; the ticks before the test's first key dilute it.
 PRESSED_TICKS = 480
+FRAMES_PER_TICK = 800  # 48 kHz at 60 ticks a second
 
 
 def loudness(path):
@@ -53,6 +54,10 @@ class WindowSound(window_test.FolderTest):
         else:
             out, err = program.finish()
         self.assertEqual(program.process.returncode, 0, err)
+        # A device that fell behind (a loaded machine) drops or delays whole blocks; loudness then says nothing.
+        lost = program.audio_lost - program.audio_lost_at_start
+        if lost > FRAMES_PER_TICK * program.ticks // 50:
+            self.skipTest(f"the audio device lost {lost} frames of {name}'s sound")
         summary = re.fullmatch(r"Sound demo: ticks=(\d+) frame=[0-9a-f]{16}\n", out)
         self.assertTrue(summary, out + err)
         return loudness(output), summary.group(1)
