@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+// Named, not anonymous: the trace's column names are spelled alike in the other tape tests built beside it.
+namespace commando_play {
 
 using quillon::test::PlayProgram;
 using quillon::test::rows;
@@ -58,4 +59,4 @@ TEST_F(PlayProgram, TheCommandoIsFoughtInItsArenaAndItsDefeatClearsTheStage)
     EXPECT_NE(table[cleared - 1][HEALTH], "0");
 }
 
-} // namespace
+} // namespace commando_play
