@@ -2,10 +2,20 @@
 """Checks the module structure under src/.
 
 A module is a folder whose CMakeLists.txt adds a library or program; a file
-belongs to the nearest such folder above it. A module may include only its own
-headers and those of modules it links (directly or through their links), and
-the link graph has no cycle. Prints every offending include as
-file:line and exits 1; exits 0 when the tree is clean.
+belongs to the nearest such folder above it. The check refuses:
+- a link cycle, and a link that points up: every module is placed on a layer
+  in src/layers.txt (top first) and links only modules on lower layers;
+- an include of a header whose module the includer does not see: its own, the
+  modules it links, and what those pass on through PUBLIC or INTERFACE links
+  (a PRIVATE link is not passed on, as in CMake);
+- an include whose name is not written out (#include MACRO);
+- a forward declaration of a type of a module the declaring one does not see
+  by the rule above (namespaces follow folders: quillon::a::b is src/a/b);
+- an include folder of the project other than src/ itself, which every
+  include is written against (a folder further down would let a header in
+  under a name the check cannot place).
+Every file under src/ except CMakeLists.txt and layers.txt is read as source,
+whatever its suffix. Prints every problem and exits 1; exits 0 when clean.
 
 usage: check_structure.py [ROOT]   (ROOT holds src/; default: this repository)
 """
@@ -14,11 +24,18 @@ import re
 import sys
 from pathlib import Path
 
-SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
+NOT_SOURCE = {"CMakeLists.txt", "layers.txt"}
 TARGET_RE = re.compile(r"\badd_(library|executable)\s*\(\s*([A-Za-z0-9_.+-]+)")
 LINK_RE = re.compile(r"\btarget_link_libraries\s*\(([^)]*)\)", re.S)
+INCLUDE_DIRS_RE = re.compile(r"\b(target_include_directories|include_directories)\s*\(([^)]*)\)", re.S)
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES"}
+ANY_INCLUDE_RE = re.compile(r"^\s*#\s*include\b\s*(.*)$")
+SCOPES = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES"}
+PASSED_ON = {"PUBLIC", "INTERFACE", "LINK_PUBLIC", "LINK_INTERFACE_LIBRARIES"}
+# Include folders of outside libraries; everything under the project is ours.
+SHARED_ROOTS = {"${PROJECT_SOURCE_DIR}/src", "${CMAKE_SOURCE_DIR}/src"}
+OWN_FOLDER_RE = re.compile(r"\$\{(PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR|"
+                           r"CMAKE_CURRENT_LIST_DIR)\}|^\.|^src\b|^[^$/]")
 
 
 def strip_comments(text):
@@ -26,9 +43,10 @@ def strip_comments(text):
 
 
 def read_modules(src):
-    """Returns ({folder: target}, {target: set of linked targets})."""
+    """Returns ({folder: target}, {target: {dep: passed_on}}, [problems of include folders])."""
     folders = {}
     links = {}
+    problems = []
     for cmake in sorted(src.rglob("CMakeLists.txt")):
         text = strip_comments(cmake.read_text())
         targets = [m.group(2) for m in TARGET_RE.finditer(text)]
@@ -36,13 +54,29 @@ def read_modules(src):
             # One folder, one module: the first target names it.
             folders[cmake.parent] = targets[0]
         for target in targets:
-            links.setdefault(target, set())
+            links.setdefault(target, {})
         for m in LINK_RE.finditer(text):
             words = m.group(1).split()
-            if words:
-                links.setdefault(words[0], set()).update(w for w in words[1:] if w not in LINK_KEYWORDS)
+            if not words:
+                continue
+            deps = links.setdefault(words[0], {})
+            scope = "PUBLIC"  # the plain signature passes links on
+            for word in words[1:]:
+                if word in SCOPES:
+                    scope = word
+                else:
+                    deps[word] = deps.get(word, False) or scope in PASSED_ON
+        for m in INCLUDE_DIRS_RE.finditer(text):
+            for word in m.group(2).split():
+                if word in SCOPES or word in {"SYSTEM", "BEFORE", "AFTER"} or (m.group(1) == "target_include_directories"
+                                                                             and word == m.group(2).split()[0]):
+                    continue
+                if OWN_FOLDER_RE.search(word) and word not in SHARED_ROOTS:
+                    problems.append(f"{cmake.relative_to(src.parent)}: {m.group(1)} adds {word}: includes are "
+                                    "written from src/ and reach other modules only through their links")
     modules = set(folders.values())
-    return folders, {t: {d for d in deps if d in modules} for t, deps in links.items() if t in modules}
+    graph = {t: {d: p for d, p in deps.items() if d in modules} for t, deps in links.items() if t in modules}
+    return folders, graph, problems
 
 
 def owner(path, folders):
@@ -79,19 +113,39 @@ def find_cycle(links):
     return None
 
 
-def reachable(links):
-    closure = {}
+def visible(links):
+    """{target: modules whose headers it sees}: its direct links and what they pass on."""
+    passed = {}
 
-    def walk(target, seen):
-        for dep in links.get(target, ()):
-            if dep not in seen:
-                seen.add(dep)
-                walk(dep, seen)
-        return seen
+    def passed_on(target, seen):
+        # What linking `target` gives: itself and its PUBLIC/INTERFACE links, recursively.
+        if target in passed:
+            return passed[target]
+        result = {target}
+        for dep, public in links.get(target, {}).items():
+            if public and dep not in seen:
+                result |= passed_on(dep, seen | {dep})
+        passed[target] = result
+        return result
 
-    for target in links:
-        closure[target] = walk(target, set())
-    return closure
+    return {t: set().union(*(passed_on(d, {d}) for d in deps), set()) for t, deps in links.items()}
+
+
+def read_layers(src, links):
+    """Returns ({target: layer number, 0 the top}, problems)."""
+    path = src / "layers.txt"
+    if not path.is_file():
+        return {}, [f"{path.relative_to(src.parent)}: missing; every module needs a layer"]
+    layers = {}
+    for number, line in enumerate(path.read_text().splitlines()):
+        for target in line.split("#", 1)[0].split():
+            layers[target] = number
+    problems = [f"src/layers.txt: {t} is not placed on a layer" for t in sorted(links) if t not in layers]
+    for target, deps in sorted(links.items()):
+        for dep in sorted(deps):
+            if target in layers and dep in layers and layers[dep] <= layers[target]:
+                problems.append(f"{target} links {dep}, which is not on a lower layer (src/layers.txt)")
+    return layers, problems
 
 
 def resolve(include, quote, source, src):
@@ -104,30 +158,83 @@ def resolve(include, quote, source, src):
     return None
 
 
+CODE_RE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+SCOPE_RE = re.compile(r"\b(?:inline\s+)?namespace\s*([A-Za-z_][\w:]*)?\s*\{|[{};]|"
+                      r"\b(?:class|struct|union|enum(?:\s+(?:class|struct))?)\s+([A-Za-z_]\w*)\s*(?::\s*[\w:\s]+)?;")
+
+
+def forward_declarations(text):
+    """Yields (line, namespace path, name) of each type declared without a body at namespace scope."""
+    code = CODE_RE.sub(lambda m: "\n" * m.group(0).count("\n") if m.group(0)[0] == "/" else '""', text)
+    stack = []  # one entry a brace: a namespace's path parts, or None for any other brace
+    for m in SCOPE_RE.finditer(code):
+        token = m.group(0)
+        if token.endswith("{") and token.lstrip().startswith(("namespace", "inline")):
+            stack.append((m.group(1) or "").split("::") if m.group(1) else [""])
+        elif token == "{":
+            stack.append(None)
+        elif token == "}":
+            if stack:
+                stack.pop()
+        elif m.group(2) and all(entry is not None for entry in stack):
+            prefix = code[max(0, code.rfind("\n", 0, m.start())):m.start()]
+            if re.search(r"\bfriend\b|\btypedef\b|\(|\busing\b", prefix):
+                continue
+            path = [part for entry in stack for part in entry if part]
+            yield code.count("\n", 0, m.start()) + 1, path, m.group(2)
+
+
+def namespace_owner(path, src, folders):
+    """The module a quillon namespace path belongs to, or None outside quillon."""
+    if not path or path[0] != "quillon":
+        return None
+    parts = path[1:]
+    for length in range(len(parts), 0, -1):
+        folder = src.joinpath(*parts[:length])
+        if folder.is_dir():
+            return owner(folder / "x", folders)
+    return owner(src / "core" / "x", folders)
+
+
+def check_source(source, module, src, folders, seen_by):
+    problems = []
+    text = source.read_text(errors="replace")
+    where = source.relative_to(src.parent)
+    for number, line in enumerate(text.splitlines(), 1):
+        any_include = ANY_INCLUDE_RE.match(line)
+        if not any_include:
+            continue
+        m = INCLUDE_RE.match(line)
+        if not m:
+            problems.append(f"{where}:{number}: #include {any_include.group(1).strip()}: name the header")
+            continue
+        header = resolve(m.group(2), m.group(1), source, src)
+        if header is None:
+            continue
+        reached = owner(header, folders)
+        if reached is None or reached == module or reached in seen_by.get(module, ()):
+            continue
+        problems.append(f"{where}:{number}: {module} includes {m.group(2)} of {reached}, which it does not link")
+    for number, path, name in forward_declarations(text):
+        declared_in = namespace_owner(path, src, folders)
+        if declared_in is not None and declared_in != module and declared_in not in seen_by.get(module, ()):
+            problems.append(f"{where}:{number}: {module} declares {'::'.join(path + [name])} of {declared_in}, "
+                            "which it does not link")
+    return problems
+
+
 def check(root):
     src = (root / "src").resolve()
-    folders, links = read_modules(src)
-    problems = []
+    folders, links, problems = read_modules(src)
     cycle = find_cycle(links)
     if cycle:
         problems.append("link cycle: " + " -> ".join(cycle))
-    closure = reachable(links)
-    for source in sorted(p for p in src.rglob("*") if p.suffix in SOURCE_SUFFIXES and p.is_file()):
+    problems += read_layers(src, links)[1]
+    seen_by = visible(links)
+    for source in sorted(p for p in src.rglob("*") if p.is_file() and p.name not in NOT_SOURCE):
         module = owner(source, folders)
-        if module is None:
-            continue
-        for number, line in enumerate(source.read_text(errors="replace").splitlines(), 1):
-            m = INCLUDE_RE.match(line)
-            if not m:
-                continue
-            header = resolve(m.group(2), m.group(1), source, src)
-            if header is None:
-                continue
-            reached = owner(header, folders)
-            if reached is None or reached == module or reached in closure.get(module, ()):
-                continue
-            problems.append(f"{source.relative_to(src.parent)}:{number}: {module} includes {m.group(2)} "
-                            f"of {reached}, which it does not link")
+        if module is not None:
+            problems += check_source(source, module, src, folders, seen_by)
     return problems
 
 

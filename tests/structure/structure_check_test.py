@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The structure check on small planted trees: it passes a clean one and names
-the wrong-way include and the link cycle in broken ones."""
+each way a dependency can point the wrong way in broken ones."""
 
 import subprocess
 import sys
@@ -21,6 +21,10 @@ CLEAN = {
     "src/group/mid/mid.cpp": '#include "mid.h"\n',
     "src/top/CMakeLists.txt": "add_library(q_top top.cpp)\ntarget_link_libraries(q_top\n  PRIVATE q_mid)  # low comes through mid\n",
     "src/top/top.cpp": '#include "group/mid/mid.h"\n#include "low/low.h"\n',
+    "src/layers.txt": "# top first\nq_app\nq_top\nq_mid\nq_low\n",
+    "src/app/CMakeLists.txt": "add_library(q_app app.cpp)\ntarget_link_libraries(q_app PRIVATE q_top)\n",
+    "src/app/app.cpp": '#include "top/top.h"\nnamespace quillon::top {\nstruct Seen;\n}\n',
+    "src/top/top.h": "#pragma once\n",
 }
 
 
@@ -48,7 +52,7 @@ class StructureCheck(unittest.TestCase):
         ]
         for name, path, text, expected in cases:
             with self.subTest(name):
-                files = dict(CLEAN, **{"src/top/top.h": "#pragma once\n", path: text})
+                files = dict(CLEAN, **{path: text})
                 code, out = run(files)
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
@@ -58,7 +62,40 @@ class StructureCheck(unittest.TestCase):
         files["src/low/CMakeLists.txt"] = "add_library(q_low low.cpp)\ntarget_link_libraries(q_low PUBLIC q_top)\n"
         code, out = run(files)
         self.assertEqual(code, 1, out)
-        self.assertIn("link cycle: q_low -> q_top -> q_mid -> q_low", out)
+        self.assertIn("link cycle: q_top -> q_mid -> q_low -> q_top", out)
+
+
+    def test_holes_are_named(self):
+        cases = [
+            ("a wrong-way link without a cycle", "src/low/CMakeLists.txt",
+             "add_library(q_low low.cpp)\ntarget_link_libraries(q_low PRIVATE q_app)\n",
+             "q_low links q_app, which is not on a lower layer"),
+            ("a module left off the layers", "src/side/CMakeLists.txt", "add_library(q_side side.cpp)\n",
+             "q_side is not placed on a layer"),
+            ("an extra include folder", "src/low/CMakeLists.txt",
+             "add_library(q_low low.cpp)\ntarget_include_directories(q_low PRIVATE ${PROJECT_SOURCE_DIR}/src/top)\n",
+             "target_include_directories adds ${PROJECT_SOURCE_DIR}/src/top"),
+            ("an include through a macro", "src/low/low.cpp", '#define TOP "top/top.h"\n#include TOP\n',
+             "src/low/low.cpp:2: #include TOP: name the header"),
+            ("a forward declaration across modules", "src/low/low.h",
+             "#pragma once\n// struct Ignored;\nnamespace quillon {\nnamespace top {\nclass Top;\n}\n}\n",
+             "src/low/low.h:5: q_low declares quillon::top::Top of q_top, which it does not link"),
+            ("an .inl file", "src/low/low.inl", '#include "top/top.h"\n',
+             "src/low/low.inl:1: q_low includes top/top.h of q_top"),
+            ("a PRIVATE link taken as passed on", "src/app/app.cpp", '#include "group/mid/mid.h"\n',
+             "src/app/app.cpp:1: q_app includes group/mid/mid.h of q_mid"),
+        ]
+        for name, path, text, expected in cases:
+            with self.subTest(name):
+                code, out = run(dict(CLEAN, **{path: text}))
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+    def test_declarations_that_are_not_forward_ones_pass(self):
+        text = ("#pragma once\nnamespace quillon::top {\nstruct Top { friend class Low; };\n"
+                "void use(struct Other* other);\n}\nstruct SDL_Window;\n")
+        code, out = run(dict(CLEAN, **{"src/low/low.h": text}))
+        self.assertEqual(code, 0, out)
 
 
 if __name__ == "__main__":
