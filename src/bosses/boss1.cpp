@@ -91,8 +91,8 @@ Result<Boss1> load_boss1(RomBytes rom)
     b.fade_steps = TRY(rom::read_word(rom, 0x2AE44));
     b.clear_palette = TRY(rom::read_words<16>(rom, 0x2A656));
     auto const set = TRY(rom::read_word(rom, 0x2A954));
-    b.health_palette = TRY(read_health_palette_set(rom, set));
-    b.flash_palette = TRY(read_flash_palette(rom));
+    b.health_palette = TRY(combat::read_health_palette_set(rom, set));
+    b.flash_palette = TRY(combat::read_flash_palette(rom));
 
     b.flash_length = TRY(rom::read_word(rom, 0x2A95A));
     b.body_contact_damage = TRY(rom::read_byte(rom, 0x2AF7B));

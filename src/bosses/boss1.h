@@ -6,7 +6,7 @@
 // cartridge once per section load; the fight's state lives in the slot.
 
 #include "bosses/boss_tick.h"
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "rom/image.h"
@@ -38,12 +38,12 @@ struct Boss1 {
     std::array<std::uint8_t, 56> reaction_table {};
     std::array<std::uint8_t, 74> attack_animations {};
     std::array<std::pair<std::int32_t, std::int32_t>, 13> debris_offsets {};
-    HealthPalette health_palette;
+    combat::HealthPalette health_palette;
     std::array<Boss1Part, 2> parts {};
     std::pair<std::int32_t, std::int32_t> box_growth {};
     std::uint64_t guard_animation_limit = 0;
-    Palette clear_palette {};
-    Palette flash_palette {};
+    combat::Palette clear_palette {};
+    combat::Palette flash_palette {};
     std::array<std::uint8_t, 4> attack_a_frames {};
     std::array<std::uint8_t, 4> attack_b_frames {};
     std::int32_t start_x = 0;

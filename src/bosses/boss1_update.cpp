@@ -427,7 +427,7 @@ void Fight::fade()
     if (get<sc::HOLD>() > 0) return;
     set<sc::HOLD>(2);
     if (!fading) {
-        whiten_palette_lines(ctx.signals, 1, 2);
+        combat::whiten_palette_lines(ctx.signals, 1, 2);
         set<sc::COUNTER>(get<sc::COUNTER>() + 1);
         if (get<sc::COUNTER>() > 15) {
             ctx.sounds.push_back(p.fade_sound);
@@ -476,7 +476,7 @@ void Boss1Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     ctx.signals.push_back(game_types::GameSignal::keep_player_in_view());
 
     auto flash = f.get<sc::FLASH_STATE, std::uint32_t>();
-    flash_health_palette(m_params.flash_palette, ctx.signals, flash, m_params.health_palette,
+    combat::flash_health_palette(m_params.flash_palette, ctx.signals, flash, m_params.health_palette,
                          slot.health == 0 ? 0 : slot.health - 1u);
     f.set<sc::FLASH_STATE, std::uint32_t>(flash);
 

@@ -7,7 +7,7 @@
 // state lives in the slot.
 
 #include "bosses/boss_tick.h"
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "combat/objects.h"
 #include "combat/random.h"
 #include "core/result.h"
@@ -61,7 +61,7 @@ struct Boss2 {
     combat::CombatObject shot_template;
     combat::CombatObject drop_template; // breakable; its break effect is the burst particle
     std::array<Boss2Animation, BOSS2_PHASES> animations {};
-    HealthPalette health_palette;
+    combat::HealthPalette health_palette;
     std::array<std::pair<std::int32_t, std::int32_t>, 8> burst_velocities {};
     std::array<std::uint16_t, 4> image_boxes {};
     std::int32_t home_x_offset = 0;

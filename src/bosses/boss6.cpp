@@ -71,8 +71,8 @@ Result<Boss6> load_boss6(RomBytes rom)
     b.extra_health = static_cast<std::uint16_t>(TRY(rom::read_byte(rom, 0x1DF33)) + 1);
     b.form_health = static_cast<std::uint16_t>(TRY(rom::read_word(rom, 0x364DE)) * 4u + 4u);
     auto const set = TRY(rom::read_word(rom, 0x32F96));
-    b.health_palette = TRY(read_health_palette_set(rom, set));
-    b.flash_palette = TRY(read_flash_palette(rom));
+    b.health_palette = TRY(combat::read_health_palette_set(rom, set));
+    b.flash_palette = TRY(combat::read_flash_palette(rom));
     b.flash_length = TRY(rom::read_word(rom, 0x32F9C));
     b.rise_time = TRY(rom::read_word(rom, 0x1DF60));
     b.rise_step = TRY(rom::read_signed_word(rom, 0x1DF66));

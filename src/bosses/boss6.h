@@ -7,7 +7,7 @@
 
 #include "bosses/aim.h"
 #include "bosses/boss_tick.h"
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "rom/image.h"
@@ -30,7 +30,7 @@ struct Boss6 {
     std::array<std::uint16_t, 44> burst_frames {};
     std::array<std::uint16_t, 56> throw_frames {};
     std::array<Offset, 64> direction_table {};
-    HealthPalette health_palette;
+    combat::HealthPalette health_palette;
     std::array<Offset, 13> debris_offsets {};
     std::array<Offset, 6> doors {};
     std::array<std::uint8_t, 8> burst_codes {};
@@ -38,9 +38,9 @@ struct Boss6 {
     std::array<std::uint8_t, 16> piece_flags {};
     std::array<Offset, 4> piece_offsets {};
     AngleTable angle_table {};
-    Palette flash_palette {};
-    std::array<Palette, 9> fade_palettes {};
-    Palette form_palette {};
+    combat::Palette flash_palette {};
+    std::array<combat::Palette, 9> fade_palettes {};
+    combat::Palette form_palette {};
     std::array<std::uint16_t, 6> door_attacks {};
     std::array<std::uint16_t, 6> orb_frames {};
     std::int32_t rise_time = 0;

@@ -31,7 +31,7 @@ inline constexpr std::uint8_t PUFF_KIND = 1, SPARK_KIND = 12, PETAL_KIND = 19;
 inline constexpr std::uint16_t PETAL_MAPPING = 747, SPARK_MAPPING = 731;
 inline constexpr std::uint8_t CLOUD_SOUND = 0xFC;
 inline constexpr std::int32_t DECOY_DROP_TICKS = 20;
-inline constexpr Palette BLACK {};
+inline constexpr combat::Palette BLACK {};
 
 struct Fight : BossTick<Boss6> {
 
@@ -65,7 +65,7 @@ struct Fight : BossTick<Boss6> {
     {
         ctx.signals.push_back(GameSignal::kabuki_door(static_cast<std::uint8_t>(door), static_cast<std::uint8_t>(frame)));
     }
-    void fade_line(Palette const& colours, std::uint8_t line)
+    void fade_line(combat::Palette const& colours, std::uint8_t line)
     {
         enemies::push_palette_signal(ctx, PaletteOp::fade_to(colours, line));
     }

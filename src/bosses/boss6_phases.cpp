@@ -98,7 +98,7 @@ void Fight::phase_enter(std::int32_t t)
         if (first && second >= 0) door_signal(second, get<sc::SECOND_FACING>() != 0 ? (f + 1) % 6 : 5 - f);
     }
     if (t >= 16 && !first) {
-        fade_to_health_palette(p.health_palette, ctx.signals, health_index());
+        combat::fade_to_health_palette(p.health_palette, ctx.signals, health_index());
     } else if (t == 0) {
         for (int i = 0; i < (first ? 3 : 1); ++i)
             queue(p.door_sound);
@@ -232,7 +232,7 @@ void Fight::phase_change(std::int32_t t)
     }
     slot.box_id = 0;
     if (!settle || n < 314) return;
-    set_health_palette(p.health_palette, ctx.signals, 3);
+    combat::set_health_palette(p.health_palette, ctx.signals, 3);
     set<sc::FORM, std::uint8_t>(SECOND_FORM);
     if (!defeated()) slot.health = p.form_health;
     set<sc::DOOR>(4);

@@ -135,7 +135,7 @@ void Boss6Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     f.check_decoy();
     f.petals();
     auto flash = f.get<sc::FLASH_STATE, std::uint32_t>();
-    flash_health_palette(m_params.flash_palette, ctx.signals, flash, m_params.health_palette,
+    combat::flash_health_palette(m_params.flash_palette, ctx.signals, flash, m_params.health_palette,
                          f.first_form() ? 3 : f.health_index());
     f.set<sc::FLASH_STATE, std::uint32_t>(flash);
     f.take_hits();

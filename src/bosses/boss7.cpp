@@ -1,8 +1,8 @@
 #include "bosses/boss7_fight.h"
 
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "core/fixed.h"
-#include "enemies/round7/effects.h"
+#include "enemies/types/round7/effects.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +17,6 @@ constexpr std::uint16_t HEALTH_SENSOR = 0x4000; // refilled every tick so that a
 } // namespace
 
 namespace boss7 {
-
 
 std::optional<std::uint16_t> frame_at(Boss7Animation const& animation, std::uint32_t u)
 {
@@ -462,7 +461,7 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     // A finished fight stays finished even if it is stepped again.
     if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
     Fight f { { m_params, ctx, slot, terrain } };
-    enemies::round7::remove_children_kind2(ctx, ctx.current_index);
+    enemies::types::round7::remove_children_kind2(ctx, ctx.current_index);
     if (slot.phase == ph::START) {
         f.start();
         return;

@@ -1,6 +1,6 @@
 #include "bosses/boss7_fight.h"
 
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "core/fixed.h"
 
 #include <algorithm>
@@ -127,7 +127,7 @@ void Fight::transformation()
             set_sub_state(8);
         } else {
             set_fade_level(FORM_FADE, fade_level(FORM_FADE) + 1);
-            whiten_palette_lines(ctx.signals, 1, 3);
+            combat::whiten_palette_lines(ctx.signals, 1, 3);
         }
         break;
     case 8:
@@ -198,7 +198,7 @@ void Fight::defeat()
             return;
         }
         set_fade_level(FORM_FADE, fade_level(FORM_FADE) + 1);
-        whiten_palette_lines(ctx.signals, 1, 3);
+        combat::whiten_palette_lines(ctx.signals, 1, 3);
     }
     auto const r1 = ctx.random.step_slow();
     auto const r2 = ctx.random.step_slow();

@@ -6,7 +6,7 @@
 // code, read once per section load; the fight lives in the boss slot, and the
 // parts (type $78) read the body back through the slot's snapshot.
 
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "rom/image.h"
@@ -60,7 +60,7 @@ using LevelTable = std::array<std::uint32_t, 4>;
 struct HydraParams {
     std::array<std::vector<std::uint8_t>, 4> action_lists;
     std::uint16_t start_cursor = 0;
-    HealthPalette health;
+    combat::HealthPalette health;
     MappingBox body_box;
     HydraObjectRecord body, part_a, part_b, part_c, breath_origin, head, flame, breath, big_debris;
     std::int32_t start_x = 0;
@@ -70,8 +70,8 @@ struct HydraParams {
     std::array<FlameMotion, 3> flames {};
     std::array<std::int32_t, 8> debris_speeds { 4, 4, 4, 6, 6, 5, 5, 8 };
     std::array<std::uint8_t, 32> beam_widths {};
-    Palette breath_palette {};
-    Palette flicker_palette {};
+    combat::Palette breath_palette {};
+    combat::Palette flicker_palette {};
     std::int32_t walk_limit = 0;
     std::int32_t drift = 0;
     std::int32_t gravity = 0;

@@ -72,7 +72,7 @@ struct Tick {
     void signal(game_types::GameSignal const& s) { ctx.signals.push_back(s); }
     void plane_patch(std::uint32_t address) { signal(game_types::GameSignal::word_map(address)); }
     void palette(game_types::PaletteOp const& op) { signal(game_types::GameSignal::palette(op)); }
-    void health_palette() { set_health_palette(p.health, ctx.signals, health_index); }
+    void health_palette() { combat::set_health_palette(p.health, ctx.signals, health_index); }
     std::uint32_t damage_patch() const;
 
     // Body half.

@@ -171,7 +171,7 @@ void Tick::first_tick()
 void Tick::react_to_hit(std::uint8_t taken)
 {
     if (taken != enemies::HIT_HURT && taken != enemies::HIT_DEFEATED) return;
-    palette(PaletteOp::fill_line(WHITE, HEALTH_LINE));
+    palette(PaletteOp::fill_line(WHITE, combat::HEALTH_LINE));
     plane_patch(HIT_PATCH);
     w.fade = 1;
     w.set_flag(HydraWork::HEAD_BUSY, true);

@@ -1,7 +1,8 @@
 #include "section_combat/ambient.h"
 
 #include "core/fixed.h"
-#include "enemies/round6/karura_fx.h"
+#include "combat/karura_particles.h"
+#include "section_combat/step.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -406,7 +407,7 @@ Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
     case 11: pair_by(object, tables.pairs_03051a, age); break;
     case 12: bouncing_piece(scope, object); break;
     case 14: case 15: case 16: {
-        auto const answer = enemies::round6::karura_particle_update(tables.data_0379f4, object, scope.terrain,
+        auto const answer = combat::karura_particle_update(tables.data_0379f4, object, scope.terrain,
                                                                     scope.ctx.random);
         if (!answer.lives) end(object);
         else object.mapping = answer.mapping;
@@ -525,24 +526,7 @@ void run_ambient_update(CombatContext& context, std::int32_t player_x, std::int3
                         CombatOutcome& outcome)
 {
     std::vector<enemies::TargetBox> no_targets;
-    enemies::EnemyCtx ctx {
-        .aux_list = no_targets,
-        .tables = context.tables,
-        .mappings = context.mappings,
-        .object_art_bases = context.object_art_bases,
-        .ambient = context.ambient_objects,
-        .combat_objects = context.combat_objects,
-        .free_ids = context.free_ids,
-        .random = context.random,
-        .sounds = outcome.sounds,
-        .score = context.score,
-        .type_fc_count = context.enemy_tick_bytes[0],
-        .player_x = player_x,
-        .player_y = player_y,
-        .camera_x = camera_x,
-        .camera_y = camera_y,
-        .player_facing = std::uint8_t(facing_left),
-    };
+    auto ctx = enemy_ctx_over(context, outcome.sounds, no_targets, player_x, player_y, facing_left, camera_x, camera_y);
     make_hit_sparks(context);
     update_ambient_objects(ctx, terrain);
     outcome.signals.insert(outcome.signals.end(), ctx.signals.begin(), ctx.signals.end());

@@ -279,7 +279,7 @@ struct CombatContext {
     bool operator==(CombatContext const&) const = default;
 };
 
-Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id);
+Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id, enemies::Registrations registrations);
 // The state of a restart after a death, on a freshly built context.
 void reset_section_combat(CombatContext& context);
 

@@ -1,7 +1,7 @@
 // The forest handler's registration on the default fixture and on broken
 // variants of it, its labels, first poses and hit classes.
 
-#include "enemies/forest/forest.h"
+#include "enemies/types/forest/forest.h"
 #include "fixture/forest_data.h"
 #include "fixture/variant.h"
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon::enemies::forest {
+namespace quillon::enemies::types::forest {
 namespace {
 
 using fixture::Variant;
@@ -142,4 +142,4 @@ TEST(ForestRegistration, HitClassesByTypeStateAndSwing)
 }
 
 } // namespace
-} // namespace quillon::enemies::forest
+} // namespace quillon::enemies::types::forest

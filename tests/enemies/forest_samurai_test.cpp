@@ -11,8 +11,8 @@
 namespace quillon::enemies::test {
 namespace {
 
-using forest::LEADER;
-using forest::SAMURAI;
+using types::forest::LEADER;
+using types::forest::SAMURAI;
 using game_types::GameSignal;
 using game_types::PaletteOp;
 using game_types::SignalKind;
@@ -93,7 +93,7 @@ TEST(ForestSamurai, RaisesFireSwingsASwordWaveAndCanBeHurtOnlyAfterTheSwing)
     auto const n = s.add(SAMURAI, 200, FLOOR);
     s.player_at(300, FLOOR);
     auto const& samurai = s.slots[n];
-    EXPECT_EQ(s.step_until([&] { return samurai.state == forest::STATE_THROWING; }), 60);
+    EXPECT_EQ(s.step_until([&] { return samurai.state == types::forest::STATE_THROWING; }), 60);
     EXPECT_EQ(s.ambient_of_kind(KIND_FIRE), 19u); // while the idle timer is below 20
     EXPECT_EQ(s.registry.hit_class(SAMURAI, samurai, 1), 2);
 
@@ -115,7 +115,7 @@ TEST(ForestSamurai, RaisesFireSwingsASwordWaveAndCanBeHurtOnlyAfterTheSwing)
     EXPECT_EQ(s.registry.hit_class(SAMURAI, samurai, 1), 3);
 
     // The rest of the swing, the rest after it, then it stands and parries again.
-    EXPECT_EQ(s.step_until([&] { return samurai.state == forest::STATE_CROUCHING; }), 13);
+    EXPECT_EQ(s.step_until([&] { return samurai.state == types::forest::STATE_CROUCHING; }), 13);
     s.h.ctx.signals.clear();
     EXPECT_EQ(s.step_until([&] { return samurai.state == STATE_ACTIVE; }), 30);
     EXPECT_EQ(s.palettes(), std::vector<PaletteOp> { s.health_palette(2) });

@@ -1,4 +1,4 @@
-#include "enemies/round2/handlers.h"
+#include "enemies/types/round2/handlers.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
@@ -209,4 +209,4 @@ TEST(Round2Registration, BrokenVariantsGiveTheirMessages) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

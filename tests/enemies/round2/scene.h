@@ -5,8 +5,8 @@
 
 #include "../harness.h"
 #include "enemies/registry.h"
-#include "enemies/round2/handlers.h"
-#include "enemies/round2/shared.h"
+#include "enemies/types/round2/handlers.h"
+#include "enemies/types/round2/shared.h"
 #include "fixture/default_fixture.h"
 #include "support/terrain.h"
 
@@ -14,7 +14,7 @@
 
 #include <limits>
 
-namespace quillon::enemies::round2::test {
+namespace quillon::enemies::types::round2::test {
 
 // Solid from floor_y down between left and right, and at and beyond wall_x.
 class Ground final : public quillon::test::OpenTerrain {
@@ -125,4 +125,4 @@ inline EnemySlot live_slot(std::int32_t x, std::int32_t y)
 template <std::size_t N>
 std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
 
-} // namespace quillon::enemies::round2::test
+} // namespace quillon::enemies::types::round2::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using test::Scene;
@@ -240,4 +240,4 @@ TEST(BurstPieces, PiecesFlyAwayFromTheMotion) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

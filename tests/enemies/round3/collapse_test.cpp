@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
@@ -265,4 +265,4 @@ TEST(Collapse, CountsItsCrittersThroughTheSharedCounters) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
@@ -166,4 +166,4 @@ TEST(Crawler, AHurtSettlesItAgain) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

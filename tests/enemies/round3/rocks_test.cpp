@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
@@ -279,4 +279,4 @@ TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

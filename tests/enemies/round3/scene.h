@@ -5,12 +5,12 @@
 // collapse, and the fixture's parameters.
 
 #include "../round2/scene.h"
-#include "enemies/round3/handlers.h"
-#include "enemies/round3/shared.h"
+#include "enemies/types/round3/handlers.h"
+#include "enemies/types/round3/shared.h"
 
 #include <functional>
 
-namespace quillon::enemies::round3::test {
+namespace quillon::enemies::types::round3::test {
 
 using round2::test::live_slot;
 using round2::test::loaded;
@@ -63,4 +63,4 @@ struct Scene : round2::test::Scene {
 template <std::size_t N>
 std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
 
-} // namespace quillon::enemies::round3::test
+} // namespace quillon::enemies::types::round3::test

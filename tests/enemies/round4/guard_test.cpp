@@ -1,9 +1,9 @@
-#include "enemies/round4/escort.h"
+#include "enemies/types/round4/escort.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round4 {
+namespace quillon::enemies::types::round4 {
 namespace {
 
 using game_types::PaletteOpKind;
@@ -146,7 +146,7 @@ TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint) {
     auto const fragments = s.objects_with_mapping(s.p.burst_mapping);
     ASSERT_EQ(fragments.size(), 3u);
     // 4 x 192 - 56, 768 and 824 of a 1024-step turn.
-    auto const expected_vy = [&](std::uint32_t a) { return 16 * round2::sine_at(s.tables, a); };
+    auto const expected_vy = [&](std::uint32_t a) { return 16 * types::sine_at(s.tables, a); };
     EXPECT_EQ(fragments[0].vy, expected_vy(712));
     EXPECT_EQ(fragments[1].vy, -16 * 256);
     EXPECT_EQ(fragments[1].vx, 0);
@@ -361,4 +361,4 @@ TEST(Round4Guard, HurtFlashesAndResumes) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round4
+} // namespace quillon::enemies::types::round4

@@ -1,4 +1,4 @@
-#include "enemies/round4/handlers.h"
+#include "enemies/types/round4/handlers.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round4 {
+namespace quillon::enemies::types::round4 {
 namespace {
 
 using fixture::default_fixture;
@@ -180,4 +180,4 @@ TEST(Round4Registration, BrokenVariantsGiveTheirMessages) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round4
+} // namespace quillon::enemies::types::round4

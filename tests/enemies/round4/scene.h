@@ -4,13 +4,13 @@
 // handler built from them, and what the tests count.
 
 #include "../round2/scene.h"
-#include "enemies/round4/handlers.h"
-#include "enemies/round4/shared.h"
+#include "enemies/types/round4/handlers.h"
+#include "enemies/types/round4/shared.h"
 #include "fixture/default_fixture.h"
 
 #include <algorithm>
 
-namespace quillon::enemies::round4::test {
+namespace quillon::enemies::types::round4::test {
 
 using round2::test::live_slot;
 using round2::test::loaded;
@@ -68,4 +68,4 @@ std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
 template <std::size_t N>
 void set_word(EnemySlot& slot, std::int32_t value) { Word<N>::set(slot, value); }
 
-} // namespace quillon::enemies::round4::test
+} // namespace quillon::enemies::types::round4::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round5 {
+namespace quillon::enemies::types::round5 {
 namespace {
 
 using namespace test;
@@ -358,4 +358,4 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round5
+} // namespace quillon::enemies::types::round5

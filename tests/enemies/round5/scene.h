@@ -4,11 +4,11 @@
 // scene's tables and floor) with the fixture's parameters.
 
 #include "../round2/scene.h"
-#include "enemies/round5/handlers.h"
-#include "enemies/round5/shared.h"
+#include "enemies/types/round5/handlers.h"
+#include "enemies/types/round5/shared.h"
 #include "fixture/default_fixture.h"
 
-namespace quillon::enemies::round5::test {
+namespace quillon::enemies::types::round5::test {
 
 using round2::test::live_slot;
 using round2::test::loaded;
@@ -34,4 +34,4 @@ struct Scene : round2::test::Scene {
 template <std::size_t N>
 std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
 
-} // namespace quillon::enemies::round5::test
+} // namespace quillon::enemies::types::round5::test

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace quillon::enemies::round6 {
+namespace quillon::enemies::types::round6 {
 namespace {
 
 using combat::AmbientObject;
@@ -53,7 +53,7 @@ TEST(KaruraParticles, RuleByKind) {
         char const* name;
         AmbientObject object;
         std::int32_t floor;
-        ParticleStep expected;
+        combat::ParticleStep expected;
         std::function<void(AmbientObject&)> changes; // what the rule changes in the object
     } const cases[] = {
         { "a burst particle shows 840 plus its frame byte", at(14, 1, [](auto& o) { o.vx = 7; }), NONE, { true, 845 }, {} },
@@ -98,7 +98,7 @@ TEST(KaruraParticles, RuleByKind) {
         auto object = c.object;
         combat::Random random;
         Floor floor(c.floor);
-        auto const answer = karura_particle_update(particle_data(), object, floor, random);
+        auto const answer = combat::karura_particle_update(particle_data(), object, floor, random);
         EXPECT_EQ(answer, c.expected) << c.name;
         auto expected = c.object;
         if (c.changes) c.changes(expected);
@@ -112,7 +112,7 @@ TEST(KaruraParticles, AttributeBytesAboveThreeAreMasked) {
     auto object = at(15, 1, [](auto& o) { o.vx = 255; o.vy = -0x8000; });
     combat::Random random;
     Floor floor(NONE);
-    EXPECT_TRUE(karura_particle_update(data, object, floor, random).lives);
+    EXPECT_TRUE(combat::karura_particle_update(data, object, floor, random).lives);
     EXPECT_EQ(object.attr, 0x3800);
 }
 
@@ -121,10 +121,10 @@ TEST(KaruraParticles, ALandedParticleBlinksFor49Updates) {
     combat::Random random;
     Floor floor(NONE);
     int lives = 0;
-    while (karura_particle_update(particle_data(), object, floor, random).lives && lives < 100)
+    while (combat::karura_particle_update(particle_data(), object, floor, random).lives && lives < 100)
         ++lives;
     EXPECT_EQ(lives, 49);
 }
 
 } // namespace
-} // namespace quillon::enemies::round6
+} // namespace quillon::enemies::types::round6

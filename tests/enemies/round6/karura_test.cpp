@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round6 {
+namespace quillon::enemies::types::round6 {
 namespace {
 
 using fixture::default_fixture;
@@ -37,8 +37,8 @@ struct KaruraScene : test::Scene {
     {
         run(*h, slot);
         slot.phase = 12;
-        round2::Word<0>::set(slot, 0);
-        round2::Word<3>::set(slot, 2); // after the first side change: on the right, into the hover
+        types::Word<0>::set(slot, 0);
+        types::Word<3>::set(slot, 2); // after the first side change: on the right, into the hover
         ambient.clear();
         sounds.clear();
     }
@@ -178,8 +178,8 @@ TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage) {
 
 TEST(Karura, FallSparksFollowIt) {
     KaruraScene s;
-    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .step = 1, .kind = KIND_SPARK });
-    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .x = 1, .y = 2, .step = 0, .kind = KIND_SPARK });
+    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .step = 1, .kind = combat::KIND_KARURA_SPARK });
+    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .x = 1, .y = 2, .step = 0, .kind = combat::KIND_KARURA_SPARK });
     s.run(*s.h, s.slot);
     EXPECT_EQ(s.ambient[0].x, s.slot.x + 5);
     EXPECT_EQ(s.ambient[0].y, s.slot.y - 7);
@@ -187,4 +187,4 @@ TEST(Karura, FallSparksFollowIt) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round6
+} // namespace quillon::enemies::types::round6

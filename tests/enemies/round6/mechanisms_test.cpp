@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round6 {
+namespace quillon::enemies::types::round6 {
 namespace {
 
 using fixture::default_fixture;
@@ -143,11 +143,11 @@ TEST(DartTrap, HangsADartEveryIntervalAndLaunchesItWhenOldEnough) {
 TEST(DartTrap, LaunchesOnlyItsOwnHangingDarts) {
     DartScene s;
     s.record.flags = 0x0001; // n = 1, to the left
-    auto other = round2::hostile_object(0, 0, s.p.dart_mapping, 0, true);
+    auto other = types::hostile_object(0, 0, s.p.dart_mapping, 0, true);
     other.parent = 5;
     other.age = 100;
     s.objects.push_back(other);
-    auto flying = round2::hostile_object(0, 0, s.p.dart_mapping, 3, true);
+    auto flying = types::hostile_object(0, 0, s.p.dart_mapping, 3, true);
     flying.parent = 0;
     flying.age = 100;
     s.objects.push_back(flying);
@@ -177,7 +177,7 @@ TEST(DartTrap, ARefusedDartStillWaitsTheInterval) {
     DartScene s;
     s.record.flags = 0x0001;
     for (int i = 0; i < 8; ++i)
-        s.objects.push_back(round2::hostile_object(0, 0, 0x100, 1, false));
+        s.objects.push_back(types::hostile_object(0, 0, 0x100, 1, false));
     s.run(*s.h, s.slot);
     EXPECT_EQ(s.objects.size(), 8u);
     EXPECT_EQ(word<0>(s.slot), 3);
@@ -185,4 +185,4 @@ TEST(DartTrap, ARefusedDartStillWaitsTheInterval) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round6
+} // namespace quillon::enemies::types::round6

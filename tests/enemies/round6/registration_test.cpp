@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round6 {
+namespace quillon::enemies::types::round6 {
 namespace {
 
 using fixture::default_fixture;
@@ -47,8 +47,8 @@ TEST(Round6Registration, HitClassesByPhase) {
     auto const slot = [](std::uint16_t phase, std::int32_t guard = 0, std::int32_t mode = 0) {
         EnemySlot s;
         s.phase = phase;
-        round2::Word<1>::set(s, guard);
-        round2::Word<3>::set(s, mode);
+        types::Word<1>::set(s, guard);
+        types::Word<3>::set(s, mode);
         return s;
     };
     struct Case {
@@ -173,4 +173,4 @@ TEST(Round6Registration, BrokenVariantsGiveTheirMessages) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round6
+} // namespace quillon::enemies::types::round6

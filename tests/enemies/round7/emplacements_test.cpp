@@ -1,16 +1,15 @@
 #include "../round3/scene.h"
-#include "enemies/round7/effects.h"
-#include "enemies/round7/handlers.h"
-#include "enemies/round7/turret.h"
+#include "enemies/types/round7/effects.h"
+#include "enemies/types/round7/handlers.h"
+#include "enemies/types/round7/turret.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round7 {
+namespace quillon::enemies::types::round7 {
 namespace {
 
 using round3::test::loaded;
 using round3::test::Scene;
-using round2::Word;
 
 EnemySlot live_at(std::int32_t x, std::int32_t y)
 {
@@ -307,4 +306,4 @@ TEST(Round7RecoilGun, DefeatedItIsThrownAndExplodesWhereItLands) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round7
+} // namespace quillon::enemies::types::round7

@@ -1,14 +1,13 @@
 #include "../round3/scene.h"
-#include "enemies/round7/handlers.h"
+#include "enemies/types/round7/handlers.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round7 {
+namespace quillon::enemies::types::round7 {
 namespace {
 
 using round3::test::Scene;
 using round3::test::loaded;
-using round2::Word;
 
 struct Handlers {
     HandlerRegistry registry;
@@ -189,4 +188,4 @@ TEST(Round7Swooper, ShotDownOffScreenBurstsAtOnce) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round7
+} // namespace quillon::enemies::types::round7

@@ -1,4 +1,4 @@
-#include "enemies/round7/handlers.h"
+#include "enemies/types/round7/handlers.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round7 {
+namespace quillon::enemies::types::round7 {
 namespace {
 
 using fixture::default_fixture;
@@ -119,4 +119,4 @@ TEST(Round7Registration, BrokenImagesFailWithTheFirstReadsMessage) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round7
+} // namespace quillon::enemies::types::round7

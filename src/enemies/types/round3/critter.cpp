@@ -1,0 +1,167 @@
+// Type $FC, the critter that hatches from the rocks: it hops toward the
+// player, rests after a few hops, leaves past the left of the view, and
+// flips over and falls away when defeated. Every critter that ends lowers
+// the count the collapse waits on; a defeated one also spends the budget.
+
+#include "enemies/types/round3/handlers.h"
+#include "enemies/types/round3/shared.h"
+
+namespace quillon::enemies::types::round3 {
+
+namespace {
+
+using Wait = Word<0>;
+using HopsLeft = Word<1>;
+
+constexpr std::uint16_t JUMP = 4;
+constexpr std::uint16_t AIRBORNE = 8;
+constexpr std::uint16_t LANDED = 12;
+constexpr std::uint16_t RESTING = 16;
+
+constexpr std::uint8_t CODE_SLOPE_RIGHT = 3;
+constexpr std::uint8_t CODE_SLOPE_LEFT = 4;
+
+class Critter final : public EnemyHandler {
+public:
+    explicit Critter(EnemyFCParams params)
+        : m_p(params) { }
+
+    std::string name() const override { return "EnemyFC $1B686"; }
+
+    std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
+    {
+        return slot.phase != 0 ? CLASS_DAMAGE : CLASS_IMMUNE;
+    }
+
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
+                assets::CollisionMap const& terrain) const override
+    {
+        raise_stun(slot);
+        slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
+        take_pending_hit(ctx, slot);
+        switch (slot.phase) {
+        case 0:
+            slot.stun = 0;
+            slot.vx = slot.vy = slot.ax = 0;
+            slot.defeat_phase = m_p.defeat_phase;
+            if (ctx.player_y >= slot.y) {
+                slot.vy = m_p.hop_vy;
+            } else {
+                slot.vy = m_p.high_hop_vy;
+                slot.vx = toward_player(ctx, slot);
+            }
+            slot.ay = m_p.hop_ay;
+            HopsLeft::set(slot, as_i32(m_p.hop_count));
+            slot.phase = AIRBORNE;
+            return;
+        case JUMP:
+            slot.vy = m_p.jump_vy;
+            slot.vx = toward_player(ctx, slot);
+            slot.ay = m_p.hop_ay;
+            HopsLeft::set(slot, as_i32(m_p.hop_count));
+            slot.phase = AIRBORNE;
+            return;
+        case AIRBORNE: fly(slot, terrain); return;
+        case LANDED:
+            if (leaving(ctx, slot)) return;
+            if (Wait::lower(slot) >= 0) return;
+            slot.phase = AIRBORNE;
+            slot.ay = m_p.hop_ay;
+            slot.vx = toward_player(ctx, slot);
+            slot.vy = as_i32((m_p.rehop_speed & 0xFFFF0000u) + ctx.random.step_slow());
+            if (HopsLeft::lower(slot) < 0) {
+                Wait::set(slot, as_i32(m_p.rest_ticks));
+                slot.phase = RESTING;
+                slot.stun = 0;
+                stop(slot);
+            }
+            return;
+        case RESTING: {
+            if (leaving(ctx, slot)) return;
+            slot.box_id = m_p.ground_box;
+            auto const code = terrain.cell_code(slot.x, add32(slot.y, m_p.floor_probe_dy)) & 0xF;
+            if (code == CODE_SLOPE_LEFT) slot.x = add32(slot.x, -1);
+            if (code == CODE_SLOPE_RIGHT) slot.x = add32(slot.x, 1);
+            if (Wait::lower(slot) < 0) slot.phase = JUMP;
+            return;
+        }
+        case 20:
+        case 24: return;
+        default:
+            if (slot.phase == slot.defeat_phase)
+                flip_over(ctx, slot);
+            else
+                leap(ctx, slot, terrain);
+            return;
+        }
+    }
+
+private:
+    EnemyFCParams m_p;
+
+    std::int32_t toward_player(EnemyCtx const& ctx, EnemySlot const& slot) const
+    {
+        return ctx.player_x >= slot.x ? m_p.hop_vx : neg32(m_p.hop_vx);
+    }
+
+    void fly(EnemySlot& slot, assets::CollisionMap const& terrain) const
+    {
+        slot.box_id = m_p.air_box;
+        auto const wall_dx = slot.vx < 0 ? -std::int64_t { m_p.wall_probe_dx } : std::int64_t { m_p.wall_probe_dx };
+        if (terrain.is_solid(add32(slot.x, wall_dx), add32(slot.y, -std::int64_t { m_p.wall_probe_dy })))
+            slot.vx = neg32(slot.vx);
+        if (slot.vy < 0 && terrain.is_solid(slot.x, add32(slot.y, -std::int64_t { m_p.ceiling_probe_dy }))) slot.vy = 0;
+        if (!terrain.is_solid(slot.x, add32(slot.y, m_p.floor_probe_dy))) return;
+        slot.y &= ~15;
+        slot.box_id = m_p.ground_box;
+        Wait::set(slot, as_i32(m_p.land_wait));
+        slot.phase = LANDED;
+        slot.stun = 0;
+        stop(slot);
+    }
+
+    bool leaving(EnemyCtx& ctx, EnemySlot& slot) const
+    {
+        if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.leave_margin) return false;
+        lower_critter_count(ctx);
+        finish(slot);
+        return true;
+    }
+
+    void flip_over(EnemyCtx& ctx, EnemySlot& slot) const
+    {
+        if (slot.attr_override) {
+            *slot.attr_override ^= 0x1000;
+        } else {
+            std::uint32_t attr = object_art_base(ctx, TYPE_FC) & 0x7FFFu;
+            if ((ctx.current_flags & 0x4000u) != 0) attr += 0x8000u;
+            slot.attr_override = static_cast<std::uint16_t>(attr ^ 0x1000u);
+        }
+        slot.box_id = m_p.flee_box;
+        slot.vy = m_p.flee_vy;
+        slot.ay = as_i32(m_p.flee_ay);
+        slot.vx = ctx.player_x < slot.x ? m_p.flee_vx : neg32(m_p.flee_vx);
+        slot.phase = static_cast<std::uint16_t>(slot.defeat_phase + 4u);
+    }
+
+    void leap(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const
+    {
+        if (terrain.is_solid(slot.x, add32(slot.y, m_p.floor_probe_dy))) {
+            layered_debris_burst(ctx, slot.x, slot.y);
+        } else if (std::int64_t { slot.y } <= std::int64_t { ctx.camera_y } + 320) {
+            return;
+        }
+        lower_rock_budget(ctx);
+        lower_critter_count(ctx);
+        finish(slot);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<EnemyHandler const> make_critter(EnemyFCParams params)
+{
+    return std::make_shared<Critter const>(params);
+}
+
+} // namespace quillon::enemies::types::round3

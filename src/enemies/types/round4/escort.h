@@ -1,0 +1,24 @@
+#pragma once
+
+// The round-4 guard's escort flyers: decorative ambient objects that only
+// the guard's update moves.
+
+#include "enemies/ctx.h"
+#include "enemies/types/round4/params.h"
+
+namespace quillon::enemies::types::round4 {
+
+inline constexpr std::uint8_t ESCORT_WAITING = 0;
+inline constexpr std::uint8_t ESCORT_CLIMBING = 4;
+inline constexpr std::uint8_t ESCORT_GLIDING = 8;
+inline constexpr std::uint8_t ESCORT_LEAVING = 12;
+inline constexpr std::uint8_t ESCORT_HOVERING = 16;
+
+// Two flyers at the guard, each waiting its leg's ticks before it climbs away.
+void launch_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p);
+// A third one that hovers beside the guard until its countdown is set.
+void add_hover_escort(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p);
+// One step of every escort present when it starts; the dead ones are removed after.
+void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p);
+
+} // namespace quillon::enemies::types::round4

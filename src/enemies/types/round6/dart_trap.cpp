@@ -1,0 +1,97 @@
+// Type $C8, the dart trap: an invisible launcher that hangs a harmless dart
+// at its own place every few ticks and sends each of its hanging darts flying
+// sideways once the dart is old enough.
+
+#include "enemies/ctx.h"
+#include "enemies/types/round2/shared.h"
+#include "enemies/types/round6/handlers.h"
+
+#include <algorithm>
+
+namespace quillon::enemies::types::round6 {
+
+namespace {
+
+using Wait = Word<0>;
+using LaunchAge = Word<1>;
+
+constexpr std::size_t OBJECT_LIMIT = 8;
+
+class DartTrap final : public EnemyHandler {
+public:
+    explicit DartTrap(DartTrapParams params)
+        : m_p(params) { }
+
+    std::string name() const override { return "EnemyC8 $19B0A (+ dart $19B80)"; }
+
+    std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return CLASS_IMMUNE; }
+
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
+                assets::CollisionMap const&) const override
+    {
+        bool const right = (record.flags & 0x100) != 0;
+        if (launch(ctx, right, std::max(LaunchAge::get(slot), 0)) && near_camera(slot.x, slot.y, ctx.camera_x, ctx.camera_y))
+            queue_table_sound(ctx, m_p.dart_sound_index);
+
+        if (slot.phase != 0) {
+            if (Wait::lower(slot) != 0) return;
+        } else {
+            slot.box_id = 0;
+            stop(slot);
+            slot.phase = 1;
+        }
+        hang(ctx, slot, record.flags, right);
+    }
+
+private:
+    DartTrapParams m_p;
+
+    bool launch(EnemyCtx& ctx, bool right, std::int32_t min_age) const
+    {
+        bool launched = false;
+        for (auto& dart : ctx.combat_objects) {
+            if (dart.parent != ctx.current_index || dart.mapping != m_p.dart_mapping || dart.x_step != 0
+                || dart.power != 0 || dart.age < min_age)
+                continue;
+            dart.x_step = right ? as_i32(m_p.dart_speed) : -as_i32(m_p.dart_speed);
+            dart.flip = 1;
+            dart.deflected = 0;
+            dart.power = m_p.dart_power;
+            dart.harmless = 0;
+            launched = true;
+        }
+        return launched;
+    }
+
+    void hang(EnemyCtx& ctx, EnemySlot& slot, std::uint16_t flags, bool right) const
+    {
+        std::int32_t const n = flags & 0xFF;
+        LaunchAge::set(slot, 2 * n);
+        combat::CombatObject dart;
+        dart.parent = ctx.current_index;
+        dart.x = slot.x;
+        dart.y = slot.y;
+        dart.mapping = m_p.dart_mapping;
+        dart.flip = right ? 1 : 0;
+        dart.hostile = 1;
+        dart.active = 1;
+        dart.deflected = 1;
+        dart.harmless = 1;
+        dart.rebounds = 1;
+        dart.lifetime = combat::UNLIMITED_LIFETIME;
+        dart.pose_override = combat::ObjectPose {};
+        dart.pose = combat::ObjectPose { .flip = 2 };
+        spawn_combat_object(ctx, std::move(dart), OBJECT_LIMIT);
+        // An interval of 0 would leave the countdown running for ever: it counts as 1 there.
+        Wait::set(slot, 4 * std::max(n, 1) - 1);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<EnemyHandler const> make_dart_trap(DartTrapParams params)
+{
+    return std::make_shared<DartTrap const>(params);
+}
+
+} // namespace quillon::enemies::types::round6
