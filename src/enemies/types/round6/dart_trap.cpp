@@ -5,6 +5,7 @@
 #include "enemies/ctx.h"
 #include "enemies/types/round2/shared.h"
 #include "enemies/types/round6/handlers.h"
+#include "enemies/types/state.h"
 
 #include <algorithm>
 
@@ -12,8 +13,13 @@ namespace quillon::enemies::types::round6 {
 
 namespace {
 
-using Wait = Word<0>;
-using LaunchAge = Word<1>;
+
+struct State {
+    std::int32_t wait;       // ticks to the next dart
+    std::int32_t launch_age; // a hanging dart older than this flies
+};
+
+enum class Phase : std::uint16_t { Start, Hanging };
 
 constexpr std::size_t OBJECT_LIMIT = 8;
 
@@ -30,17 +36,20 @@ public:
                 assets::CollisionMap const&) const override
     {
         bool const right = (record.flags & 0x100) != 0;
-        if (launch(ctx, right, std::max(LaunchAge::get(slot), 0)) && near_camera(slot.x, slot.y, ctx.camera_x, ctx.camera_y))
+        auto state = state_of<State>(slot.scratch);
+        if (launch(ctx, right, std::max(state.launch_age, 0)) && near_camera(slot.x, slot.y, ctx.camera_x, ctx.camera_y))
             queue_table_sound(ctx, m_p.dart_sound_index);
 
-        if (slot.phase != 0) {
-            if (Wait::lower(slot) != 0) return;
+        if (Phase { slot.phase } != Phase::Start) {
+            state.wait = add32(state.wait, -1);
+            keep_state(slot, state);
+            if (state.wait != 0) return;
         } else {
             slot.box_id = 0;
             stop(slot);
-            slot.phase = 1;
+            slot.phase = static_cast<std::uint16_t>(Phase::Hanging);
         }
-        hang(ctx, slot, record.flags, right);
+        keep_state(slot, hang(ctx, slot, record.flags, right));
     }
 
 private:
@@ -63,10 +72,10 @@ private:
         return launched;
     }
 
-    void hang(EnemyCtx& ctx, EnemySlot& slot, std::uint16_t flags, bool right) const
+    // The next state: the new dart flies once it is 2n ticks old, and the next one hangs after 4n - 1 ticks.
+    State hang(EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t flags, bool right) const
     {
         std::int32_t const n = flags & 0xFF;
-        LaunchAge::set(slot, 2 * n);
         combat::CombatObject dart;
         dart.parent = ctx.current_index;
         dart.x = slot.x;
@@ -83,7 +92,7 @@ private:
         dart.pose = combat::ObjectPose { .flip = 2 };
         spawn_combat_object(ctx, std::move(dart), OBJECT_LIMIT);
         // An interval of 0 would leave the countdown running for ever: it counts as 1 there.
-        Wait::set(slot, 4 * std::max(n, 1) - 1);
+        return { .wait = 4 * std::max(n, 1) - 1, .launch_age = 2 * n };
     }
 };
 
