@@ -109,6 +109,7 @@ for cue in 93 9e a0 a5 b0; do
 done
 
 # The pictures the tests wrote (present after a ctest run).
-find "$build/tests" -name '*.ppm' 2>/dev/null | sort | while read -r picture; do
+[ -d "$build/tests" ] || exit 0
+find "$build/tests" -name '*.ppm' | sort | while read -r picture; do
     printf '%-44s %s\n' "picture ${picture#"$build"/tests/}" "$(hash "$picture")"
 done
