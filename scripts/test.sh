@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+# No debug information: the suite needs none, and it slowed every compile and link.
+bash scripts/build.sh -DQUILLON_DEBUG_INFO=OFF
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
 bash scripts/fuzz.sh

@@ -1,5 +1,6 @@
 // Any text as a settings file: what a save writes from the record it gives
-// must read back without warnings and write the same text again.
+// must read back to a record that writes the same text again. Lines the
+// parser cannot read are kept for the player, so they may warn again.
 #include "settings/settings.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     auto again = parse_settings(written);
     // Writing groups unknown entries by section, so only their order across
     // sections may change: the text written again is the same.
-    if (!again.warnings.empty() || serialize_settings(again.settings) != written)
+    if (serialize_settings(again.settings) != written)
         __builtin_trap();
     return 0;
 }

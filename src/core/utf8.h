@@ -32,6 +32,13 @@ inline std::size_t utf8_length_at(std::string_view text, std::size_t i)
     return length;
 }
 
+// Text files saved by some editors begin with a byte-order mark; it is not part of the content.
+inline std::string_view without_byte_order_mark(std::string_view text)
+{
+    constexpr std::string_view MARK = "\xEF\xBB\xBF";
+    return text.starts_with(MARK) ? text.substr(MARK.size()) : text;
+}
+
 inline bool valid_utf8(std::string_view text)
 {
     std::size_t i = 0;

@@ -64,6 +64,33 @@ bool encode_png(std::FILE* file, uint32_t width, uint32_t height, uint8_t const*
 
 std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+// Encodes into the open file `fd` made at `path`; closes it, and removes the file when anything failed.
+Result<void> encode_into(int fd, std::filesystem::path const& path, uint32_t width, uint32_t height, uint8_t const* rgb)
+{
+    std::error_code error;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        int saved = errno;
+        ::close(fd);
+        std::filesystem::remove(path, error);
+        return fail(errno_text(saved));
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 8192);
+    PngFailure failure {};
+    bool encoded = encode_png(file, width, height, rgb, failure);
+    int flushed = std::fflush(file);
+    int flush_error = errno;
+    int closed = std::fclose(file);
+    int close_error = errno;
+    if (!encoded || flushed != 0 || closed != 0) {
+        std::filesystem::remove(path, error);
+        if (!encoded)
+            return fail(failure.message);
+        return fail(errno_text(flushed != 0 ? flush_error : close_error));
+    }
+    return {};
+}
+
 } // namespace
 
 Result<std::filesystem::path> write_screenshot(std::filesystem::path const& folder, uint32_t width, uint32_t height,
@@ -87,27 +114,21 @@ Result<std::filesystem::path> write_screenshot(std::filesystem::path const& fold
     if (fd < 0)
         return fail("Screenshot filename space exhausted");
 
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        int saved = errno;
-        ::close(fd);
-        std::filesystem::remove(path, error);
-        return fail(errno_text(saved));
-    }
-    std::setvbuf(file, nullptr, _IOFBF, 8192);
-    PngFailure failure {};
-    bool encoded = encode_png(file, width, height, rgb.data(), failure);
-    int flushed = std::fflush(file);
-    int flush_error = errno;
-    int closed = std::fclose(file);
-    int close_error = errno;
-    if (!encoded || flushed != 0 || closed != 0) {
-        std::filesystem::remove(path, error);
-        if (!encoded)
-            return fail(failure.message);
-        return fail(errno_text(flushed != 0 ? flush_error : close_error));
-    }
+    TRY(encode_into(fd, path, width, height, rgb.data()));
     return path;
+}
+
+Result<void> write_png(std::filesystem::path const& path, uint32_t width, uint32_t height, std::span<uint8_t const> rgb)
+{
+    if (rgb.size() != static_cast<size_t>(width) * height * 3)
+        return fail(fmt::format("{}: the pixels do not match the image size", path.string()));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(fmt::format("{}: {}", path.string(), errno_text(errno)));
+    auto written = encode_into(fd, path, width, height, rgb.data());
+    if (!written)
+        return fail(fmt::format("{}: {}", path.string(), written.error()));
+    return {};
 }
 
 Result<void> Capture::request(SDL_Renderer* renderer, SDL_Rect rect, std::filesystem::path folder)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "core/result.h"
 
 namespace quillon::desktop {
+
+// Writes 8-bit RGB rows (top first) as a PNG file, replacing one that exists; failures name the path.
+Result<void> write_png(
+    std::filesystem::path const& path, uint32_t width, uint32_t height, std::span<uint8_t const> rgb);
 
 // Encodes 8-bit RGB rows as "quillon-{ns}-{pid}-{n}.png" in `folder`, taking
 // the first attempt number whose file does not exist yet; answers the path.

@@ -75,13 +75,6 @@ void main()
 }
 )";
 
-template <typename T>
-bool lookup(T& slot, char const* name)
-{
-    slot = reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
-    return slot != nullptr;
-}
-
 std::string gl_error_text(GLenum code) { return fmt::format("OpenGL error 0x{:04x}", code); }
 
 } // namespace
@@ -89,25 +82,33 @@ std::string gl_error_text(GLenum code) { return fmt::format("OpenGL error 0x{:04
 Result<GlFunctions> GlFunctions::load()
 {
     GlFunctions gl {};
-    bool ok = lookup(gl.CreateProgram, "glCreateProgram") && lookup(gl.CreateShader, "glCreateShader")
-        && lookup(gl.ShaderSource, "glShaderSource") && lookup(gl.CompileShader, "glCompileShader")
-        && lookup(gl.GetShaderiv, "glGetShaderiv") && lookup(gl.GetShaderInfoLog, "glGetShaderInfoLog")
-        && lookup(gl.DeleteShader, "glDeleteShader") && lookup(gl.AttachShader, "glAttachShader")
-        && lookup(gl.LinkProgram, "glLinkProgram") && lookup(gl.GetProgramiv, "glGetProgramiv")
-        && lookup(gl.GetProgramInfoLog, "glGetProgramInfoLog") && lookup(gl.DeleteProgram, "glDeleteProgram")
-        && lookup(gl.UseProgram, "glUseProgram") && lookup(gl.GetUniformLocation, "glGetUniformLocation")
-        && lookup(gl.Uniform1f, "glUniform1f") && lookup(gl.Uniform2f, "glUniform2f")
-        && lookup(gl.ActiveTexture, "glActiveTexture") && lookup(gl.BindBuffer, "glBindBuffer")
-        && lookup(gl.GenTextures, "glGenTextures") && lookup(gl.DeleteTextures, "glDeleteTextures")
-        && lookup(gl.BindTexture, "glBindTexture") && lookup(gl.TexImage2D, "glTexImage2D")
-        && lookup(gl.TexSubImage2D, "glTexSubImage2D") && lookup(gl.TexParameteri, "glTexParameteri")
-        && lookup(gl.PixelStorei, "glPixelStorei") && lookup(gl.GetIntegerv, "glGetIntegerv")
-        && lookup(gl.Viewport, "glViewport") && lookup(gl.IsEnabled, "glIsEnabled") && lookup(gl.Enable, "glEnable")
-        && lookup(gl.Disable, "glDisable") && lookup(gl.GetError, "glGetError") && lookup(gl.Finish, "glFinish")
-        && lookup(gl.GetString, "glGetString");
+    bool ok = load_entry(gl.CreateProgram, "glCreateProgram") && load_entry(gl.CreateShader, "glCreateShader")
+        && load_entry(gl.ShaderSource, "glShaderSource") && load_entry(gl.CompileShader, "glCompileShader")
+        && load_entry(gl.GetShaderiv, "glGetShaderiv") && load_entry(gl.GetShaderInfoLog, "glGetShaderInfoLog")
+        && load_entry(gl.DeleteShader, "glDeleteShader") && load_entry(gl.AttachShader, "glAttachShader")
+        && load_entry(gl.LinkProgram, "glLinkProgram") && load_entry(gl.GetProgramiv, "glGetProgramiv")
+        && load_entry(gl.GetProgramInfoLog, "glGetProgramInfoLog") && load_entry(gl.DeleteProgram, "glDeleteProgram")
+        && load_entry(gl.UseProgram, "glUseProgram") && load_entry(gl.GetUniformLocation, "glGetUniformLocation")
+        && load_entry(gl.Uniform1f, "glUniform1f") && load_entry(gl.Uniform2f, "glUniform2f")
+        && load_entry(gl.Uniform1i, "glUniform1i") && load_entry(gl.ActiveTexture, "glActiveTexture")
+        && load_entry(gl.BindBuffer, "glBindBuffer") && load_entry(gl.GenTextures, "glGenTextures")
+        && load_entry(gl.DeleteTextures, "glDeleteTextures") && load_entry(gl.BindTexture, "glBindTexture")
+        && load_entry(gl.TexImage2D, "glTexImage2D") && load_entry(gl.TexSubImage2D, "glTexSubImage2D")
+        && load_entry(gl.TexParameteri, "glTexParameteri") && load_entry(gl.PixelStorei, "glPixelStorei")
+        && load_entry(gl.GetIntegerv, "glGetIntegerv") && load_entry(gl.GetFloatv, "glGetFloatv")
+        && load_entry(gl.Viewport, "glViewport") && load_entry(gl.IsEnabled, "glIsEnabled")
+        && load_entry(gl.Enable, "glEnable") && load_entry(gl.Disable, "glDisable")
+        && load_entry(gl.GetError, "glGetError") && load_entry(gl.Finish, "glFinish")
+        && load_entry(gl.GetString, "glGetString");
     if (!ok)
         return fail(fmt::format("OpenGL function missing: {}", SDL_GetError()));
     return gl;
+}
+
+bool is_opengl(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info {};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && info.name && std::string_view(info.name) == "opengl";
 }
 
 Result<GLuint> compile_sources(GlFunctions const& gl, char const* vertex, char const* fragment)
@@ -180,13 +181,12 @@ Unpack::~Unpack()
 
 Result<std::unique_ptr<Crt>> Crt::create(SDL_Renderer* renderer)
 {
-    SDL_RendererInfo info {};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name) != "opengl")
+    if (!is_opengl(renderer))
         return fail("CRT requires the desktop OpenGL renderer.");
     if (SDL_RenderFlush(renderer) != 0)
         return fail(SDL_GetError());
     std::unique_ptr<Crt> crt(new Crt);
-    if (!lookup(crt->m_begin, "glBegin") || !lookup(crt->m_vertex, "glVertex2f") || !lookup(crt->m_end, "glEnd"))
+    if (!load_entry(crt->m_begin, "glBegin") || !load_entry(crt->m_vertex, "glVertex2f") || !load_entry(crt->m_end, "glEnd"))
         return fail("OpenGL compatibility drawing is unavailable.");
     crt->m_gl = TRY(GlFunctions::load());
     crt->m_program = TRY(compile_sources(crt->m_gl, VERTEX_SHADER, FRAGMENT_SHADER));

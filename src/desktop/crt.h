@@ -32,6 +32,7 @@ struct GlFunctions {
     PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
     PFNGLUNIFORM1FPROC Uniform1f;
     PFNGLUNIFORM2FPROC Uniform2f;
+    PFNGLUNIFORM1IPROC Uniform1i;
     PFNGLACTIVETEXTUREPROC ActiveTexture;
     PFNGLBINDBUFFERPROC BindBuffer;
     void(APIENTRY* GenTextures)(GLsizei, GLuint*);
@@ -42,6 +43,7 @@ struct GlFunctions {
     void(APIENTRY* TexParameteri)(GLenum, GLenum, GLint);
     void(APIENTRY* PixelStorei)(GLenum, GLint);
     void(APIENTRY* GetIntegerv)(GLenum, GLint*);
+    void(APIENTRY* GetFloatv)(GLenum, GLfloat*);
     void(APIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei);
     GLboolean(APIENTRY* IsEnabled)(GLenum);
     void(APIENTRY* Enable)(GLenum);
@@ -52,6 +54,17 @@ struct GlFunctions {
 
     static Result<GlFunctions> load();
 };
+
+// Looks an OpenGL entry point up by name through SDL; false when the driver lacks it.
+template <typename T>
+bool load_entry(T& slot, char const* name)
+{
+    slot = reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
+    return slot != nullptr;
+}
+
+// Whether the renderer is SDL's "opengl" one, whose context the passes draw in.
+bool is_opengl(SDL_Renderer* renderer);
 
 // Links a program from two sources; compile and link logs become the error.
 Result<GLuint> compile_sources(GlFunctions const& gl, char const* vertex, char const* fragment);

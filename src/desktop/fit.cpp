@@ -13,13 +13,16 @@ bool fit_frame_to_output(render::Frame& frame, uint32_t w, uint32_t h, settings:
         auto pack = frame.art_pack();
         frame = render::Frame(width);
         if (pack)
-            frame.set_art_pack_handle(pack);
+            frame.set_art_pack(pack);
         replaced = true;
     }
     frame.smooth_wave_effects = settings.smooth_wave_effects;
-    // Without high-resolution art the frame renders at scale 1 whatever the
-    // window; the output scale follows the window once art packs attach planes.
-    return replaced;
+    // Art is sampled at the scale the picture is shown at, no finer: a texel per output pixel.
+    SDL_Rect const rect = presentation_rect(w, h, settings);
+    uint32_t const across = (uint32_t(std::max(rect.w, 1)) + frame.width() - 1) / frame.width();
+    uint32_t const down = (uint32_t(std::max(rect.h, 1)) + render::HEIGHT - 1) / render::HEIGHT;
+    bool const rescaled = frame.set_output_scale(std::max({across, down, 1u}));
+    return replaced || rescaled;
 }
 
 Result<bool> fit_frame_to_window(render::Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings)

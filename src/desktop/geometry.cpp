@@ -93,6 +93,28 @@ std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_
     return Point { saturate<int32_t>(game_x), saturate<int32_t>(game_y) };
 }
 
+SDL_Rect fitted_window(uint32_t frame_width, uint32_t scale, std::optional<SDL_Rect> usable)
+{
+    int64_t const width = frame_width, height = GAME_HEIGHT;
+    int64_t step = std::clamp(scale, settings::MIN_SCALE, settings::MAX_SCALE);
+    if (!usable || usable->w <= 0 || usable->h <= 0)
+        return { 0, 0, static_cast<int>(width * step), static_cast<int>(height * step) };
+    while (step > settings::MIN_SCALE && (width * step > usable->w || height * step > usable->h))
+        --step;
+    return { 0, 0, static_cast<int>(std::min<int64_t>(width * step, usable->w)),
+        static_cast<int>(std::min<int64_t>(height * step, usable->h)) };
+}
+
+Point onto_display(SDL_Rect window, SDL_Rect usable)
+{
+    auto axis = [](int64_t at, int64_t size, int64_t start, int64_t length) {
+        // The far edge first, so that a window larger than the area keeps its top-left corner inside.
+        at = std::min(at, start + length - size);
+        return saturate<int32_t>(std::max(at, start));
+    };
+    return { axis(window.x, window.w, usable.x, usable.w), axis(window.y, window.h, usable.y, usable.h) };
+}
+
 void gray_out(std::span<uint8_t const> rgb, std::vector<uint8_t>& out)
 {
     size_t pixels = rgb.size() / 3;

@@ -36,8 +36,21 @@ Result<SDL_Rect> game_rect(SDL_Renderer* renderer, settings::Settings const& set
 bool fit_frame_to_output(render::Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings);
 Result<bool> fit_frame_to_window(render::Frame& frame, SDL_Renderer* renderer, settings::Settings const& settings);
 
+// The windowed size for a frame `frame_width` wide at `scale`, made to fit `usable` (the display's area less the
+// window's borders): the largest scale up to `scale` that fits, and never more than the area itself. The setting
+// keeps its value; only the window is smaller.
+SDL_Rect fitted_window(uint32_t frame_width, uint32_t scale, std::optional<SDL_Rect> usable);
+// Where a window at `window` goes so that all of it that can lies inside `usable`: unchanged when it already does,
+// else moved the least distance, its top-left kept inside when it is larger than the area.
+Point onto_display(SDL_Rect window, SDL_Rect usable);
+
 // SDL's video and events; an error when no real display can be had.
 Result<void> init_video();
+// The usable area of the window's display (display 0 before there is a window) less the window's borders;
+// none when SDL cannot tell.
+std::optional<SDL_Rect> usable_area(SDL_Window* window);
+// A window sized for the settings' scale as far as it fits its display, and moved back onto the display.
+void fit_window(SDL_Window* window, settings::Settings const& settings);
 Result<void> apply_window_settings(SDL_Renderer* renderer, settings::Settings const& settings);
 Result<void> set_icon(SDL_Window* window);
 Result<void> set_title(SDL_Window* window, std::string const& title);
@@ -46,6 +59,24 @@ Result<void> set_title(SDL_Window* window, std::string const& title);
 // none off the picture. Game x is measured from a 320-wide centre.
 std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_t window_h, uint32_t output_w,
     uint32_t output_h, SDL_Rect rect, uint32_t frame_width, double curvature);
+
+// Tells the pointer's own motion from the motion SDL reports when a window opens, moves or grows under a still
+// pointer: only the first may move a menu's cursor. Positions are screen points.
+class PointerWatch {
+public:
+    explicit PointerWatch(std::optional<Point> screen = std::nullopt) : m_screen(screen) {}
+    // A motion event at window point `at` in a window whose top-left is at `window`.
+    bool moved(Point window, Point at)
+    {
+        Point const screen { window.x + at.x, window.y + at.y };
+        bool const moved = screen != m_screen;
+        m_screen = screen;
+        return moved;
+    }
+
+private:
+    std::optional<Point> m_screen;
+};
 
 // The darker grey picture of an unfocused window.
 void gray_out(std::span<uint8_t const> rgb, std::vector<uint8_t>& out);

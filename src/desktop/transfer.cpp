@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "desktop/elapsed.h"
 #include "desktop/presentation.h"
 #include "render/frame.h"
 
@@ -13,11 +14,6 @@ namespace quillon::desktop {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-float ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
-}
 
 void disable_crt(CrtSlot& crt, std::string const& error)
 {

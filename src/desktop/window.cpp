@@ -31,6 +31,36 @@ Result<void> init_video()
     return {};
 }
 
+std::optional<SDL_Rect> usable_area(SDL_Window* window)
+{
+    int const display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    SDL_Rect area;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0)
+        return std::nullopt;
+    // The borders are known only once the window is shown, and not on every system.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!window || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    return SDL_Rect { area.x + left, area.y + top, area.w - left - right, area.h - top - bottom };
+}
+
+void fit_window(SDL_Window* window, settings::Settings const& settings)
+{
+    auto const area = usable_area(window);
+    SDL_Rect const want = fitted_window(settings.frame_width(), settings.scale, area);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w != want.w || h != want.h)
+        SDL_SetWindowSize(window, want.w, want.h);
+    if (!area)
+        return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    Point const at = onto_display({ x, y, want.w, want.h }, *area);
+    if (at != Point { x, y })
+        SDL_SetWindowPosition(window, at.x, at.y);
+}
+
 Result<void> apply_window_settings(SDL_Renderer* renderer, settings::Settings const& settings)
 {
     SDL_Window* window = SDL_RenderGetWindow(renderer);
@@ -43,15 +73,8 @@ Result<void> apply_window_settings(SDL_Renderer* renderer, settings::Settings co
         if (SDL_SetWindowFullscreen(window, settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
             return fail(SDL_GetError());
     }
-    if (!settings.fullscreen) {
-        uint32_t scale = std::clamp(settings.scale, settings::MIN_SCALE, settings::MAX_SCALE);
-        int want_w = static_cast<int>(settings.frame_width() * scale);
-        int want_h = static_cast<int>(GAME_HEIGHT * scale);
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        if (w != want_w || h != want_h)
-            SDL_SetWindowSize(window, want_w, want_h);
-    }
+    if (!settings.fullscreen)
+        fit_window(window, settings);
     if (SDL_RenderSetClipRect(renderer, nullptr) != 0)
         return fail(fmt::format("Could not set clip rect: {}", SDL_GetError()));
     if (SDL_RenderSetViewport(renderer, nullptr) != 0)

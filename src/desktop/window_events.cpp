@@ -96,6 +96,12 @@ void WindowLoop::handle_menu_pointer(SDL_Event const& event, loop::PlayHost& pla
     double curvature = m_settings.crt && live_crt(m_crt) ? m_settings.crt_curvature * 0.0018 : 0.0;
     int32_t x = button ? event.button.x : event.motion.x;
     int32_t y = button ? event.button.y : event.motion.y;
+    if (!button) {
+        Point window;
+        SDL_GetWindowPosition(m_window.get(), &window.x, &window.y);
+        if (!m_pointer.moved(window, { x, y }))
+            return;
+    }
     auto point = menu_point(x, y, static_cast<uint32_t>(std::max(window_w, 0)), static_cast<uint32_t>(std::max(window_h, 0)),
         static_cast<uint32_t>(std::max(output_w, 0)), static_cast<uint32_t>(std::max(output_h, 0)), rect, m_frame.width(), curvature);
     if (!point)

@@ -28,6 +28,7 @@ Result<void> WindowLoop::iteration(bool& running)
 {
     begin_iteration();
     collect_screenshot();
+    show_title_notice();
     expire_toast();
     tell_display_context();
     handle_events(running);
@@ -78,6 +79,17 @@ void WindowLoop::collect_screenshot()
     }
 }
 
+// A notice kept from the start shows once the title is on screen.
+void WindowLoop::show_title_notice()
+{
+    loop::PlayHost* play = host();
+    if (!m_title_notice || !play || play->mode_name() != "Title")
+        return;
+    set_toast(std::move(*m_title_notice));
+    m_title_notice.reset();
+    m_repaint = true;
+}
+
 // A toast shows for a few seconds only.
 void WindowLoop::expire_toast()
 {
@@ -122,7 +134,7 @@ uint64_t WindowLoop::ticks_to_run(uint64_t real_ticks)
     uint64_t ticks = !m_focused ? 0 : m_tools ? m_tools->scale_ticks(real_ticks) : real_ticks;
     if (!m_focused)
         m_unfocused_ticks += real_ticks;
-    m_performance.ticks = ticks;
+    m_performance.ticks = uint32_t(std::min<uint64_t>(ticks, UINT32_MAX));
     m_performance.raster_ms = m_performance.resolve_ms = m_performance.upload_ms = 0;
     m_performance.upload_bytes = 0;
     return ticks;
@@ -232,7 +244,9 @@ Result<void> WindowLoop::reset_renderer()
     m_reset_renderer = false;
     m_crt = std::string("Renderer reset");
     TRY(recreate_texture());
-    TRY(m_gui->reset_textures());
+    TRY(m_gui->reset_textures(m_renderer.get()));
+    if (m_hooks.companion)
+        m_hooks.companion->images_lost();
     if (auto crt = Crt::create(m_renderer.get()))
         m_crt = std::move(*crt);
     else

@@ -23,7 +23,10 @@
 #include "desktop/crt.h"
 #include "desktop/gui.h"
 #include "desktop/input.h"
+#include "desktop/performance.h"
+#include "desktop/presentation.h"
 #include "desktop/run.h"
+#include "desktop/sdl.h"
 #include "desktop/transfer.h"
 #include "loop/config.h"
 #include "loop/hooks.h"
@@ -42,6 +45,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto PRESENT_LEAD = std::chrono::milliseconds(5);
 constexpr auto TOAST_TIME = std::chrono::seconds(5);
+// A replay that takes longer than this shows its progress and can be cancelled.
+constexpr auto REPLAY_QUIET_TIME = std::chrono::milliseconds(250);
+constexpr auto REPLAY_REDRAW_TIME = std::chrono::milliseconds(33);
 
 enum class Pacing { Display, Clock };
 
@@ -61,26 +67,12 @@ struct SdlPad final : Pad {
     int16_t axis(SDL_GameControllerAxis a) const override { return SDL_GameControllerGetAxis(controller, a); }
 };
 
-struct SdlSession {
-    ~SdlSession() { SDL_Quit(); }
-};
-struct WindowDeleter {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct RendererDeleter {
-    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct TextureDeleter {
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-
 enum class Vsync : bool { Off, On };
 
 Result<RendererPtr> make_renderer(SDL_Window* window, Vsync vsync);
-Result<TexturePtr> make_texture(SDL_Renderer* renderer, uint32_t w, uint32_t h);
+
+// "{name} ({scale}x, {n} tiles, {n} player frames)"
+std::string art_name(loop::LoadedArt const& art);
 
 inline float ms_between(Clock::time_point a, Clock::time_point b)
 {
@@ -105,6 +97,8 @@ private:
     void load_settings();
     void apply_config();
     void load_art();
+    Result<void> carry_out_art(loop::ArtRequest const& request);
+    Result<void> install_art(std::optional<loop::LoadedArt> art);
     Result<void> open_window();
     Result<bool> choose_pacing();
     Result<bool> calibrate();
@@ -119,7 +113,11 @@ private:
     Result<void> iteration(bool& running);
     void begin_iteration();
     void collect_screenshot();
+    void show_title_notice();
     void expire_toast();
+    // A replay's report (window_present.cpp): events pumped, a bar over the last frame; Escape cancels.
+    bool replay_progress(uint64_t done, uint64_t total);
+    void draw_replay_progress(double fraction);
     void tell_display_context();
     void handle_events(bool& running);
     uint64_t advance_clock(Clock::time_point reading);
@@ -161,7 +159,7 @@ private:
     void pace_present(Clock::time_point reading, bool ticked);
     void observe_present(Clock::time_point present_end);
     Result<void> panel_frame(SDL_Rect rect, char const* renderer_name);
-    loop::PanelInfo panel_info() const;
+    void fill_panel_info(loop::PanelInfo& info) const;
     void follow_text_input();
     void apply_settings_change(settings::Settings const& before);
     Result<void> update_title();
@@ -192,6 +190,7 @@ private:
     std::string m_shown_title;
     std::string m_art_status;
     std::string m_art_name = "Original";
+    std::optional<loop::LoadedArt> m_art;
     Pacing m_pacing = Pacing::Clock;
     std::optional<Clock::time_point> m_log_start;
     std::filesystem::path m_screenshot_folder;
@@ -212,6 +211,7 @@ private:
     Buffers m_buffers;
     KeySet m_keys;
     KeySet m_physical_keys;
+    PointerWatch m_pointer;
     InputLatch m_latch;
     timing::FixedClock m_clock;
     Clock::time_point m_previous;
@@ -222,12 +222,19 @@ private:
     std::optional<settings::Rebinder> m_rebinder;
     std::optional<std::pair<input::Button, settings::Device>> m_capture;
     bool m_panel_shown = false;
+    settings::Settings m_panel_before;
+    loop::PanelInfo m_panel_info;
     bool m_text_input_active = false;
     bool m_release_inputs = false;
     std::vector<float> m_floats;
     float m_gain = 1.0f;
     bool m_reset_renderer = false;
-    std::optional<std::pair<std::string, Clock::time_point>> m_toast;
+    Toast m_toast;
+    // Shown as a toast when the title first appears: a profile that records nothing this run.
+    std::optional<std::string> m_title_notice;
+    Clock::time_point m_replay_start {};
+    std::optional<Clock::time_point> m_replay_shown;
+    bool m_replay_cancelled = false;
     bool m_screenshot_requested = false;
     bool m_upload = false;
     bool m_repaint = false;

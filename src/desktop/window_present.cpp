@@ -1,5 +1,6 @@
 // The window loop's presentation: the picture, screenshots, the panel and overlays, pacing, the title.
 
+#include <algorithm>
 #include <thread>
 
 #include <fmt/format.h>
@@ -9,6 +10,24 @@
 #include "render/frame.h"
 
 namespace quillon::desktop {
+
+namespace {
+
+// The panel's images go into the GUI host on the window's renderer.
+class GuiImages final : public loop::Images {
+public:
+    GuiImages(Gui& gui, SDL_Renderer* renderer) : m_gui(gui), m_renderer(renderer) { }
+    Result<void> set_image(uint32_t id, std::span<uint8_t const> rgb, uint32_t width, uint32_t height) override
+    {
+        return m_gui.set_image(m_renderer, id, rgb, width, height);
+    }
+
+private:
+    Gui& m_gui;
+    SDL_Renderer* m_renderer;
+};
+
+} // namespace
 
 Result<void> WindowLoop::present(Clock::time_point reading, bool ticked)
 {
@@ -44,6 +63,59 @@ Result<void> WindowLoop::present(Clock::time_point reading, bool ticked)
     return {};
 }
 
+bool WindowLoop::replay_progress(uint64_t done, uint64_t total)
+{
+    auto now = Clock::now();
+    if (done == 0) {
+        m_replay_start = now;
+        m_replay_shown.reset();
+        m_replay_cancelled = false;
+    }
+    if (m_replay_cancelled || now - m_replay_start < REPLAY_QUIET_TIME
+        || (m_replay_shown && now - *m_replay_shown < REPLAY_REDRAW_TIME))
+        return !m_replay_cancelled;
+    m_replay_shown = now;
+    bool quit = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            quit = m_replay_cancelled = true;
+        else if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+            m_replay_cancelled = true;
+    }
+    // The loop ends once the replay has stopped.
+    if (quit) {
+        SDL_Event again {};
+        again.type = SDL_QUIT;
+        SDL_PushEvent(&again);
+    }
+    draw_replay_progress(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total));
+    // Keys pressed meanwhile are not the game's.
+    m_keys.reset();
+    m_latch.clear();
+    m_repaint = true;
+    return !m_replay_cancelled;
+}
+
+void WindowLoop::draw_replay_progress(double fraction)
+{
+    SDL_Renderer* renderer = m_renderer.get();
+    auto rect = game_rect(renderer, m_settings);
+    if (!rect)
+        return;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, m_texture.get(), nullptr, &*rect);
+    int const height = std::max(6, rect->h / 28);
+    SDL_Rect const track { rect->x + rect->w / 10, rect->y + rect->h - 3 * height, rect->w * 8 / 10, height };
+    SDL_Rect const done { track.x, track.y, static_cast<int>(track.w * std::clamp(fraction, 0.0, 1.0)), track.h };
+    SDL_SetRenderDrawColor(renderer, 8, 12, 24, 255);
+    SDL_RenderFillRect(renderer, &track);
+    SDL_SetRenderDrawColor(renderer, 255, 210, 100, 255);
+    SDL_RenderFillRect(renderer, &done);
+    SDL_RenderPresent(renderer);
+}
+
 // The screenshot holds the picture alone, before any overlay.
 void WindowLoop::take_screenshot(SDL_Rect rect)
 {
@@ -66,12 +138,9 @@ Result<void> WindowLoop::draw_overlays(SDL_Rect rect)
     if (m_panel_shown)
         return panel_frame(rect, info.name);
     if (m_performance.visible || m_toast) {
-        std::optional<std::string> toast;
-        if (m_toast)
-            toast = m_toast->first;
-        TRY(m_gui->draw([&] {
-            m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, info.name);
-            feedback(toast);
+        TRY(m_gui->draw(m_renderer.get(), [&] {
+            m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(), info.name);
+            feedback(m_toast);
         }));
     }
     if (m_text_input_active || SDL_IsTextInputActive()) {
@@ -97,10 +166,9 @@ void WindowLoop::observe_present(Clock::time_point present_end)
 {
     if (m_last_present) {
         auto period = present_end - *m_last_present;
-        double period_ms = std::chrono::duration<double, std::milli>(period).count();
-        m_performance.observe(period_ms);
+        m_performance.observe(period);
         if (m_hooks.companion)
-            m_hooks.companion->observe_present(period_ms);
+            m_hooks.companion->observe_present(std::chrono::duration<float, std::milli>(period).count());
         if (m_log_start) {
             using std::chrono::duration_cast;
             using std::chrono::microseconds;
@@ -114,17 +182,21 @@ void WindowLoop::observe_present(Clock::time_point present_end)
 
 Result<void> WindowLoop::panel_frame(SDL_Rect rect, char const* renderer_name)
 {
-    settings::Settings before = m_settings;
-    loop::PanelInfo info = panel_info();
-    std::optional<std::string> toast;
-    if (m_toast)
-        toast = m_toast->first;
-    loop::PanelActions actions;
-    TRY(m_gui->draw([&] {
-        m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, renderer_name);
-        actions = m_hooks.companion->show(m_settings, info);
-        feedback(toast);
+    // Kept between frames so that an idle panel frame reuses their storage.
+    m_panel_before = m_settings;
+    fill_panel_info(m_panel_info);
+    settings::Settings const& before = m_panel_before;
+    loop::PanelInfo const& info = m_panel_info;
+    GuiImages images(*m_gui, m_renderer.get());
+    TRY(m_hooks.companion->prepare_images(m_rom, m_tools.get(), images));
+    loop::Actions actions;
+    TRY(m_gui->draw(m_renderer.get(), [&] {
+        m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(), renderer_name);
+        actions = m_hooks.companion->show(host(), m_tools.get(), m_settings, info);
+        feedback(m_toast);
     }));
+    if (actions.art)
+        TRY(carry_out_art(*actions.art));
     if (actions.capture) {
         m_capture = actions.capture;
         m_keys.reset();
@@ -140,17 +212,73 @@ Result<void> WindowLoop::panel_frame(SDL_Rect rect, char const* renderer_name)
     return {};
 }
 
-// What the panel is shown about the run.
-loop::PanelInfo WindowLoop::panel_info() const
+// The art packs tab's request; the outcome goes back to it as the status line.
+Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
 {
-    loop::PanelInfo info;
+    using Kind = loop::ArtRequest::Kind;
+    if (!m_hooks.art)
+        return {};
+    switch (request.kind) {
+    case Kind::Load: {
+        auto art = m_hooks.art->load_path(request.path);
+        if (!art) {
+            m_art_status = fmt::format("Could not load pack: {}", art.error());
+            return {};
+        }
+        m_art_status = fmt::format("Loaded {} at {}x.", art->name, art->scale);
+        m_settings.art_pack = m_hooks.art->selection_value(request.path);
+        return install_art(std::move(*art));
+    }
+    case Kind::Original:
+        m_settings.art_pack.clear();
+        m_art_status = "Using original artwork.";
+        return install_art(std::nullopt);
+    case Kind::Export: {
+        std::error_code error;
+        if (request.path.has_parent_path())
+            std::filesystem::create_directories(request.path.parent_path(), error);
+        auto exported = error ? Result<void>(fail(error.message())) : m_hooks.art->export_template(m_rom, request);
+        if (!exported) {
+            m_art_status = fmt::format("Could not export template: {}", exported.error());
+            return {};
+        }
+        m_hooks.companion->refresh_art_packs();
+        m_art_status = fmt::format("Template exported to {}. Paint the PNG sheets, then select it from Artwork.", request.path.string());
+        return {};
+    }
+    }
+    return {};
+}
+
+// A new pack (or none) goes to the panel's gallery and the game's frame, which is fitted to the window again.
+Result<void> WindowLoop::install_art(std::optional<loop::LoadedArt> art)
+{
+    m_art = std::move(art);
+    m_art_name = m_art ? art_name(*m_art) : "Original";
+    m_hooks.companion->art_changed(m_art ? &*m_art : nullptr, m_settings.art_pack);
+    if (m_art)
+        m_art->attach(m_frame);
+    else
+        m_frame.set_art_pack(nullptr);
+    TRY(fit_frame_to_window(m_frame, m_renderer.get(), m_settings));
+    TRY(recreate_texture());
+    draw_scene();
+    m_upload = true;
+    return {};
+}
+
+// What the panel is shown about the run.
+void WindowLoop::fill_panel_info(loop::PanelInfo& info) const
+{
     info.art_name = m_art_name;
     info.art_status = m_art_status;
     info.ticks = m_tick.ticks;
-    for (auto const& pad : m_pads)
-        info.controllers.emplace_back(pad->name());
+    info.controllers.resize(m_pads.size());
+    for (std::size_t i = 0; i < m_pads.size(); ++i)
+        info.controllers[i] = m_pads[i]->name();
     info.capture = m_capture;
     info.held = physical_mask();
+    info.axes = {};
     for (auto const& pad : m_pads) {
         if (m_settings.controller.empty() || pad->name() == m_settings.controller) {
             info.axes = { pad->axis(SDL_CONTROLLER_AXIS_LEFTX), pad->axis(SDL_CONTROLLER_AXIS_LEFTY) };
@@ -161,7 +289,6 @@ loop::PanelInfo WindowLoop::panel_info() const
     info.audio_available = m_audio != nullptr;
     info.queued_audio = m_audio ? m_audio->producer().queued_frames() : 0;
     info.underruns = m_audio ? m_audio->producer().underrun_frames() : 0;
-    return info;
 }
 
 // SDL's text input follows Dear ImGui's wish for text.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -83,17 +84,25 @@ void WindowLoop::apply_config()
     m_frame = render::Frame(m_settings.frame_width());
 }
 
-// The art pack the settings name; a failure only tells the panel.
+std::string art_name(loop::LoadedArt const& art)
+{
+    return fmt::format("{} ({}x, {} tiles, {} player frames)", art.name, art.scale, art.replacement_count, art.player_frame_count);
+}
+
+// The art pack the settings name; a failure leaves the game's own art and tells the panel, and the error
+// stream while no panel shows it.
 void WindowLoop::load_art()
 {
     if (!m_settings.art_pack.empty() && m_hooks.art) {
         auto art = m_hooks.art->load(m_settings.art_pack);
         if (art) {
             art->attach(m_frame);
-            m_art_name = fmt::format("{} ({}x, {} tiles, {} player frames)", art->name, art->scale, art->replacement_count,
-                art->player_frame_count);
-        } else
+            m_art_name = art_name(*art);
+            m_art = std::move(*art);
+        } else {
             m_art_status = fmt::format("Could not load artwork: {}", art.error());
+            std::cerr << m_art_status << '\n';
+        }
     }
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
 }
@@ -104,12 +113,19 @@ Result<void> WindowLoop::open_window()
     m_sdl = std::make_unique<SdlSession>();
     TRY(init_video());
     m_plain_title = m_config.mode == loop::RunMode::Viewer ? "Quillon — Assets" : m_config.play() ? "Quillon" : "Quillon — Demo";
-    uint32_t scale = std::clamp(m_settings.scale, settings::MIN_SCALE, settings::MAX_SCALE);
+    // A scale too large for the display opens the largest window that fits, on the display.
+    SDL_Rect const size = fitted_window(m_settings.frame_width(), m_settings.scale, usable_area(nullptr));
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (m_settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    m_window.reset(SDL_CreateWindow(m_plain_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-        static_cast<int>(m_settings.frame_width() * scale), static_cast<int>(GAME_HEIGHT * scale), flags));
+    m_window.reset(SDL_CreateWindow(m_plain_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+        size.h, flags));
     if (!m_window)
         return fail(fmt::format("could not create the window: {}", SDL_GetError()));
+    if (!m_settings.fullscreen)
+        fit_window(m_window.get(), m_settings);
+    // Where the pointer rests now: the window opening under it is no motion.
+    Point pointer;
+    SDL_GetGlobalMouseState(&pointer.x, &pointer.y);
+    m_pointer = PointerWatch(pointer);
     m_shown_title = m_plain_title;
     TRY(set_icon(m_window.get()));
 
@@ -192,12 +208,14 @@ Result<void> WindowLoop::start_gui()
     std::optional<std::filesystem::path> ini;
     if (m_config_path)
         ini = m_config_path->parent_path() / "imgui.ini";
-    m_gui = TRY(Gui::create(m_window.get(), m_renderer.get(), ini));
+    m_gui = TRY(Gui::create(m_renderer.get(), ini));
     if (auto crt = Crt::create(m_renderer.get()))
         m_crt = std::move(*crt);
     else
         m_crt = crt.error();
     m_panel_shown = m_config.devtools && m_hooks.companion;
+    if (m_hooks.companion)
+        m_hooks.companion->art_changed(m_art ? &*m_art : nullptr, m_art ? m_settings.art_pack : std::string());
     return {};
 }
 
@@ -212,13 +230,21 @@ void WindowLoop::enable_play()
         std::optional<std::filesystem::path> saves;
         if (m_config_path)
             saves = m_config_path->parent_path() / "saves";
-        if (m_tools)
+        if (m_tools) {
             m_tools->enable_disk_saves(*play, m_config.effects, saves);
+            m_tools->watch_replays([this](uint64_t done, uint64_t total) { return replay_progress(done, total); });
+        }
     }
+    play->watch_replays([this](uint64_t done, uint64_t total) { return replay_progress(done, total); });
     std::optional<std::filesystem::path> progress;
     if (m_config_path)
         progress = m_config_path->parent_path() / "continue.qls";
-    play->enable_progress(progress, m_rom);
+    play->enable_progress(progress, m_rom, m_config.saved_run);
+    // The profile screens say so too, but a player may play for hours without opening them.
+    if (auto notice = play->profile_read_only()) {
+        say(fmt::format("profile: {}; progress is not recorded in this run", *notice));
+        m_title_notice = std::move(*notice);
+    }
 }
 
 // Every game controller already plugged in; one that fails to open is skipped.

@@ -1,12 +1,9 @@
 #include "devtools/save_file.h"
 
+#include "files/read.h"
 #include "files/replace.h"
 #include "rom/crc32.h"
 #include "rom_regions/regions.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace quillon::devtools {
 
@@ -14,6 +11,7 @@ namespace {
 
 constexpr std::string_view MISMATCH = "save version or ROM mismatch";
 constexpr std::size_t TRAILER_BYTES = 4;
+constexpr std::string_view TEMPORARY_EXTENSION = ".tmp";
 
 // Everything between the magic and the trailer.
 template <typename Io>
@@ -56,6 +54,9 @@ Result<std::vector<std::uint8_t>> encode_save(SaveState const& state, std::uint3
         return fail("no replay history");
     if (state.name.size() > MAX_SAVE_NAME_BYTES)
         return fail("save name is too long");
+    // What the reader would refuse is never written: the last good file stays.
+    if (state.history->actions.size() > MAX_SAVED_ACTIONS)
+        return fail("save history is too large or truncated");
 
     std::vector<std::uint8_t> bytes(SAVE_MAGIC.begin(), SAVE_MAGIC.end());
     // One input a tick takes five bytes; the rest is the fixed part.
@@ -66,6 +67,8 @@ Result<std::vector<std::uint8_t>> encode_save(SaveState const& state, std::uint3
         walk_save(writer, const_cast<SaveState&>(state), rom_identity);
     }
     ByteWriter(bytes).field(rom::crc32(bytes));
+    if (bytes.size() > MAX_SAVE_BYTES)
+        return fail("invalid save size");
     return bytes;
 }
 
@@ -73,7 +76,7 @@ Result<void> write_save(SaveState const& state, std::filesystem::path const& pat
 {
     auto bytes = TRY(encode_save(state, rom_identity));
     // "slot-3.qls" -> "slot-3.<process>-<n>.tmp"
-    return files::write_replacing(path, bytes, ".tmp", files::Durability::Cached);
+    return files::write_replacing(path, bytes, TEMPORARY_EXTENSION, files::Durability::Cached);
 }
 
 Result<SaveState> parse_save(std::span<std::uint8_t const> bytes, std::uint32_t rom_identity)
@@ -99,28 +102,21 @@ Result<SaveState> parse_save(std::span<std::uint8_t const> bytes, std::uint32_t 
 
 Result<std::optional<SaveState>> read_save(std::filesystem::path const& path, std::uint32_t rom_identity)
 {
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error == std::errc::no_such_file_or_directory)
-        return std::optional<SaveState> {};
-    if (error)
-        return fail(error.message());
-    if (size > MAX_SAVE_BYTES)
-        return fail("invalid save size");
+    auto read = files::read_regular_file(path, MAX_SAVE_BYTES, "invalid save size");
+    if (!read) {
+        if (read.error().missing)
+            return std::optional<SaveState> {};
+        return fail(std::move(read.error().message));
+    }
+    auto const* bytes = reinterpret_cast<std::uint8_t const*>(read->data());
+    return std::optional<SaveState>(TRY(parse_save({ bytes, read->size() }, rom_identity)));
+}
 
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
-    if (!file)
-        return fail(std::strerror(errno));
-    // One byte of room past the limit tells a file that grew since it was measured.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
-    std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-    bool failed = std::ferror(file) != 0;
-    int read_errno = errno;
-    std::fclose(file);
-    if (failed)
-        return fail(std::strerror(read_errno));
-    bytes.resize(read);
-    return std::optional<SaveState>(TRY(parse_save(bytes, rom_identity)));
+Result<std::filesystem::path> keep_aside(std::filesystem::path const& path) { return files::set_aside(path); }
+
+void remove_stale_temporaries(std::filesystem::path const& path)
+{
+    files::remove_stale_temporaries(path, TEMPORARY_EXTENSION);
 }
 
 } // namespace quillon::devtools

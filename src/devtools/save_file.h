@@ -44,8 +44,8 @@ struct SaveState {
 // of its upper megabyte, which holds the original cartridge.
 std::uint32_t rom_identity(std::span<std::uint8_t const> image);
 
-// The whole file, trailer included. Refuses a state without a history and a
-// name the reader would refuse.
+// The whole file, trailer included. Refuses a state without a history, and a
+// name, a history or a size the reader would refuse.
 Result<std::vector<std::uint8_t>> encode_save(SaveState const& state, std::uint32_t rom_identity);
 
 // Writes through a temporary file beside `path` and a rename, so that no
@@ -57,8 +57,15 @@ Result<void> write_save(SaveState const& state, std::filesystem::path const& pat
 Result<SaveState> parse_save(std::span<std::uint8_t const> bytes, std::uint32_t rom_identity);
 
 // A save file from disk: nothing when the file does not exist, the system's
-// text when it cannot be read, and parse_save's messages otherwise. The size
-// is checked before the file is read whole.
+// text when it cannot be read, and parse_save's messages otherwise. Only a
+// regular file is read, and its size is checked before it is read whole.
 Result<std::optional<SaveState>> read_save(std::filesystem::path const& path, std::uint32_t rom_identity);
+
+// Moves a save file that cannot be read out of the way of the next write
+// ("slot-1.qls.unreadable"); the new name, or why it stayed.
+Result<std::filesystem::path> keep_aside(std::filesystem::path const& path);
+
+// Removes the temporary files that killed writes of the save at `path` left behind.
+void remove_stale_temporaries(std::filesystem::path const& path);
 
 } // namespace quillon::devtools

@@ -74,17 +74,19 @@ Result<void> settle_mode(Options& options)
 }
 
 // The cartridge image: its path is resolved in every mode, and only assets, play (and so boot) and sound read it.
-Result<rom::RomImage> cartridge_image(Options const& options)
+// A windowed run that cannot read it lets the user pick one; none when they cancelled.
+Result<std::optional<rom::RomImage>> cartridge_image(Options const& options, Desktop const& desktop)
 {
     auto const path = rom_source::resolve_rom_path(options.rom);
     if (!(options.assets || options.play || options.sound))
-        return rom::RomImage {};
+        return std::optional(rom::RomImage {});
     auto image = rom_source::read(path);
-    // A windowed run opens the ROM picker here once the dev tools provide it; until then it fails as headless.
-    if (!image)
-        return fail(fmt::format(
-            "{}\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.", image.error()));
-    return image;
+    if (image)
+        return std::optional(std::move(*image));
+    bool const windowed = !options.headless && !options.sound_cue && options.stem == Stem::Mix;
+    if (windowed && desktop.pick_rom)
+        return desktop.pick_rom(path, image.error());
+    return fail(fmt::format("{}\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.", image.error()));
 }
 
 // An --asset-report file: a file that cannot be created or written gives path_error.
@@ -203,13 +205,11 @@ Result<Scene> build_play(Options const& options, rom::RomBytes rom, viewer::scen
     return play_scene([&](auto const&) -> modes::ModePtr { return std::make_unique<game::GameMode>(std::move(game)); });
 }
 
-// The scene the mode runs; the modes of subsystems not in this build stop with what is missing.
+// The scene the mode runs; the sound demo shows the asset viewer.
 Result<Scene> build_scene(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
 {
-    if (options.assets)
+    if (options.assets || options.sound)
         return build_viewer(options, rom, effects);
-    if (options.sound)
-        return fail("the sound demo is not available in this build: the sound engine and asset viewer are not built");
     if (options.boot)
         return build_boot(options, rom, effects);
     if (options.play)
@@ -233,6 +233,8 @@ loop::WindowConfig window_config(Options const& options, viewer::scene::EffectSw
     config.widescreen = options.widescreen;
     config.devtools = options.devtools;
     config.effects = effects;
+    if (options.play && !options.boot)
+        config.saved_run = loop::SavedRunFile::Untouched;
     return config;
 }
 
@@ -241,13 +243,15 @@ Result<void> write_capture(render::Frame& frame, std::filesystem::path const& pa
     return write_frame_file(frame, path);
 }
 
-void print_summary(std::ostream& out, Scene const& scene, uint64_t ticks, render::Frame& frame)
+void print_summary(std::ostream& out, Options const& options, Scene const& scene, uint64_t ticks, render::Frame& frame)
 {
     if (auto const* demo = scene.engine_demo()) {
         out << fmt::format("Engine demo: ticks={} frame={:016x} position=({}, {})\n", ticks, frame.checksum(), demo->x,
             demo->y);
     }
-    if (auto const* viewer = scene.viewer()) {
+    if (auto const* viewer = scene.viewer(); viewer && options.sound) {
+        out << fmt::format("Sound demo: ticks={} frame={:016x}\n", ticks, frame.checksum());
+    } else if (viewer) {
         auto const& id = viewer->assets.data.stage;
         out << fmt::format("Asset viewer: round={}-{} part={} view={} page={} ticks={} frame={:016x} camera=({}, {})\n",
             id.round, id.substage, id.part, viewer::asset_view_name(viewer::AssetView(viewer->view)), viewer->tile_page + 1,
@@ -266,13 +270,13 @@ void print_summary(std::ostream& out, Scene const& scene, uint64_t ticks, render
     }
 }
 
-// The rendering benchmark, which only the desktop build provides.
+// The rendering benchmark, when the program has one.
 Result<void> run_benchmark(Options const& options, Desktop const& desktop)
 {
     if (options.headless)
         return fail("Rendering benchmarks require a desktop display; omit --headless");
     if (!desktop.benchmark)
-        return fail("the rendering benchmark is not available in this build: the desktop is not built");
+        return fail("no rendering benchmark was handed to the entry");
     return desktop.benchmark(*options.render_benchmark, options.frames.value_or(DEFAULT_BENCHMARK_SAMPLES), options.rom);
 }
 
@@ -360,7 +364,7 @@ Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, viewer::sc
         return run_headless(run, scene, frame, soundtrack);
     }
     if (!desktop.run)
-        return fail("the desktop window is not available in this build; run with --headless");
+        return fail("no window loop was handed to the entry; run with --headless");
     return desktop.run(window_config(options, effects), rom, scene, frame, soundtrack);
 }
 
@@ -378,7 +382,10 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         return run_benchmark(options, desktop);
 
     TRY(settle_mode(options));
-    auto const rom = TRY(cartridge_image(options));
+    auto const picked = TRY(cartridge_image(options, desktop));
+    if (!picked)
+        return {};
+    auto const& rom = *picked;
     if (options.sound_cue || options.stem != Stem::Mix)
         return run_sound_cue(options, rom);
 
@@ -404,7 +411,7 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         TRY(write_wav_output(*options.wav, outputs.wav_samples));
     if (options.capture)
         TRY(write_capture(frame, *options.capture));
-    print_summary(out, scene, ticks, frame);
+    print_summary(out, options, scene, ticks, frame);
     return {};
 }
 

@@ -26,8 +26,8 @@ class TickSound;
 
 namespace quillon::entry {
 
-// What the desktop build adds: the window loop and the rendering benchmark. The program hands them in; a build
-// without them refuses windowed runs and the benchmark with a message.
+// What the desktop adds: the window loop and the rendering benchmark. The program hands them in; an entry run
+// without them (the tests' headless runs) refuses windowed runs and the benchmark with a message.
 struct Desktop {
     // Runs the scene in a window; returns the ticks run.
     std::function<Result<uint64_t>(loop::WindowConfig const&, rom::RomBytes rom, loop::Scene&, render::Frame&, loop::TickSound*)> run;
@@ -35,6 +35,8 @@ struct Desktop {
     std::function<Result<void>(
         std::filesystem::path const& directory, uint64_t samples, std::optional<std::filesystem::path> const& rom)>
         benchmark;
+    // Lets the user pick a cartridge image after reading `tried` failed with `message`; none when they cancel.
+    std::function<Result<std::optional<rom::RomImage>>(std::filesystem::path const& tried, std::string const& message)> pick_rom;
 };
 
 // The whole run for the arguments after the program name; the summary line goes to `out`.

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <csignal>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,11 +46,93 @@ bool flush_to_disk(std::FILE* file)
 #endif
 }
 
+// The process id in a temporary file's middle "<process>-<n>", when it is one.
+std::optional<long> temporary_owner(std::string_view middle)
+{
+    auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 19
+            && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::size_t dash = middle.find('-');
+    if (dash == std::string_view::npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1)))
+        return std::nullopt;
+    long pid = 0;
+    auto [end, error] = std::from_chars(middle.data(), middle.data() + dash, pid);
+    if (error != std::errc() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+bool process_runs(long pid)
+{
+#ifdef _WIN32
+    (void)pid;
+    return true;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
 } // namespace
 
-Result<void> write_replacing(std::filesystem::path const& path, std::span<std::uint8_t const> bytes,
+std::filesystem::path write_target(std::filesystem::path const& path)
+{
+    std::filesystem::path target = path;
+    std::error_code error;
+    // A loop of links ends somewhere; the write then fails where the system says so.
+    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)); ++hop) {
+        std::filesystem::path next = std::filesystem::read_symlink(target, error);
+        if (error)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+void remove_stale_temporaries(std::filesystem::path const& folder, std::string_view prefix, std::string_view suffix)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder.empty() ? std::filesystem::path(".") : folder, error);
+    if (error)
+        return;
+    for (auto const& entry : entries) {
+        std::string const name = entry.path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+            continue;
+        auto owner = temporary_owner(
+            std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+        if (!owner || *owner == process_id() || process_runs(*owner))
+            continue;
+        std::filesystem::remove(entry.path(), error);
+    }
+}
+
+void remove_stale_temporaries(std::filesystem::path const& path, std::string_view temporary_extension)
+{
+    std::filesystem::path const target = write_target(path);
+    remove_stale_temporaries(target.parent_path(), target.stem().string() + ".", temporary_extension);
+}
+
+Result<std::filesystem::path> set_aside(std::filesystem::path const& path)
+{
+    std::error_code error;
+    for (int n = 1; n <= 100; ++n) {
+        std::filesystem::path aside = path;
+        aside += n == 1 ? std::string(".unreadable") : fmt::format(".unreadable-{}", n);
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, error)))
+            continue;
+        std::filesystem::rename(path, aside, error);
+        if (error)
+            return fail(fmt::format("could not move it aside: {}", error.message()));
+        return aside;
+    }
+    return fail("could not move it aside: too many earlier files");
+}
+
+Result<void> write_replacing(std::filesystem::path const& link, std::span<std::uint8_t const> bytes,
                              std::string_view temporary_extension, Durability durability)
 {
+    std::filesystem::path const path = write_target(link);
     std::error_code error;
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), error);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace quillon::files {
@@ -18,11 +19,27 @@ enum class Durability {
     Flushed, // the bytes are on the disk before the rename
 };
 
-// Creates the missing folders above `path`. The temporary file's name is
+// Where a write to `path` goes: through symbolic links to the file they name,
+// so that a linked file is updated rather than replaced by a plain one.
+std::filesystem::path write_target(std::filesystem::path const& path);
+
+// Creates the missing folders above `path`; writes through a symbolic link. The temporary file's name is
 // `path` with its extension replaced by "<process>-<n>" and
 // `temporary_extension`, one of its own per process and write. A failure
 // returns the system's text and removes the temporary file.
 Result<void> write_replacing(std::filesystem::path const& path, std::span<std::uint8_t const> bytes,
                              std::string_view temporary_extension, Durability durability);
+
+// Saves that were killed leave their temporary file behind: those named
+// `prefix` "<process>-<n>" `suffix` in `folder` whose process no longer runs
+// are removed.
+void remove_stale_temporaries(std::filesystem::path const& folder, std::string_view prefix, std::string_view suffix);
+// The same for the temporary files that write_replacing makes for `path`.
+void remove_stale_temporaries(std::filesystem::path const& path, std::string_view temporary_extension);
+
+// Moves a file whose content cannot be used to a free name beside it
+// ("<name>.unreadable", then "-2" and on), so that the next save does not
+// replace it; the new name, or a sentence saying why it stayed.
+Result<std::filesystem::path> set_aside(std::filesystem::path const& path);
 
 } // namespace quillon::files

@@ -33,9 +33,10 @@ void use_screens(std::shared_ptr<modes::SceneBuilders> const& builders, std::sha
         };
     }
     if (auto inner = builders->resume) {
-        builders->resume = [inner, screens](devtools::SaveState const& save, rom::RomBytes rom)
+        builders->resume = [inner, screens](devtools::SaveState const& save, rom::RomBytes rom,
+                                            loop::ReplayProgress const& progress)
             -> Result<std::pair<modes::ModePtr, devtools::SaveHistory>> {
-            auto built = inner(save, rom);
+            auto built = inner(save, rom, progress);
             if (built)
                 attach_screens(built->first.get(), screens);
             return built;

@@ -1,5 +1,7 @@
 #include "input_script/script.h"
 
+#include "core/utf8.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -68,6 +70,7 @@ Result<std::vector<input::Input>> parse_input_script(std::string_view text)
     std::vector<input::Input> tape;
     std::uint16_t previous = 0;
     std::uint64_t line_number = 0;
+    text = without_byte_order_mark(text);
     while (!text.empty()) {
         ++line_number;
         auto const end = text.find('\n');

@@ -403,7 +403,13 @@ void Reader::read_record_object(T& value)
         if (fields.found())
             continue;
         if (m_options.unknown_keys == UnknownKeys::Skip) {
+            skip_space();
+            std::size_t const start = m_at;
             skip_value();
+            if constexpr (KeepsUnknown<T>) {
+                if (ok())
+                    value.unknown.push_back({ std::move(key), std::string(m_text.substr(start, m_at - start)) });
+            }
             continue;
         }
         detail::FieldNames names;

@@ -12,7 +12,10 @@
 //         io.field("completions", s.completions, json::Key::Required);
 //     }
 
+#include <concepts>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillon::json {
 
@@ -30,6 +33,22 @@ enum class Key {
     Optional,  // missing: the field keeps its default
     Required,  // missing: an error
     OmitEmpty, // like Optional; the writer leaves it out when empty or absent
+};
+
+// A member that a record's walk does not name, as it was read: the key and
+// the value's JSON text.
+struct UnknownMember {
+    std::string key;
+    std::string value;
+    bool operator==(UnknownMember const&) const = default;
+};
+using UnknownMembers = std::vector<UnknownMember>;
+
+// A record with a member `unknown` keeps the members it does not know when
+// the reader skips unknown keys, and the writer puts them back after its own.
+template <typename T>
+concept KeepsUnknown = requires(T& value) {
+    { value.unknown } -> std::same_as<UnknownMembers&>;
 };
 
 // Anything that has a walk and a shape is read and written as a record.

@@ -36,6 +36,8 @@ public:
     void signed_number(std::int64_t value);
     void boolean(bool value) { m_out += value ? "true" : "false"; }
     void null() { m_out += "null"; }
+    // JSON text that was read, written back as it stands.
+    void raw(std::string_view text) { m_out += text; }
 
 private:
     template <typename Range>
@@ -128,6 +130,13 @@ void Writer::write(T const& value)
         FieldWriter fields(*this, shape.layout);
         // One walk serves both directions; writing only reads the fields.
         walk(fields, const_cast<T&>(value));
+        if constexpr (KeepsUnknown<T>) {
+            for (auto const& member : value.unknown) {
+                next_line(fields.first);
+                key(member.key);
+                raw(member.value);
+            }
+        }
         close(tuple ? ']' : '}', fields.first);
     } else {
         static_assert(sizeof(T) == 0, "no JSON form for this type");

@@ -2,6 +2,8 @@
 
 // What the window loop takes from the command line: the mode and a few switches, not the whole option set.
 
+#include "loop/hooks.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,6 +26,8 @@ struct WindowConfig {
     // The scene's effect switches (palette, parallax, priority, vegetation), each on unless disabled on the
     // command line; the dev tools keep them with their saves.
     std::array<bool, 4> effects { true, true, true, true };
+    // Direct play of a chosen stage keeps its checkpoints out of the player's saved run.
+    SavedRunFile saved_run = SavedRunFile::Used;
 
     bool play() const { return mode == RunMode::Play; }
     bool sound_demo() const { return mode == RunMode::SoundDemo; }

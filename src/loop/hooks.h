@@ -36,6 +36,15 @@ using input::MenuEvent;
 using input::MenuHover;
 using input::MenuScroll;
 
+// Told how far a long replay has got (actions replayed of all it may take);
+// answers false to stop it, which then fails with REPLAY_CANCELLED.
+using ReplayProgress = std::function<bool(uint64_t done, uint64_t total)>;
+inline constexpr std::string_view REPLAY_CANCELLED = "replay cancelled";
+
+// Whether a play run keeps the player's saved run: a run of the whole game
+// does; direct play of a chosen stage leaves the file alone.
+enum class SavedRunFile : uint8_t { Used, Untouched };
+
 // The mode host of a play run, as the window loop drives it.
 class PlayHost {
 public:
@@ -50,7 +59,13 @@ public:
     virtual void menu_event(MenuEvent const& event) = 0;
     // Saves the profile and the saved run.
     virtual void checkpoint() = 0;
-    virtual void enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<uint8_t const> rom) = 0;
+    // The profile lives beside `continue_file`; the saved run there only when `saved_run` is Used.
+    virtual void enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<uint8_t const> rom,
+                                 SavedRunFile saved_run) = 0;
+    // The profile's notice when it cannot be written this run (unreadable, damaged, newer): nothing is recorded.
+    virtual std::optional<std::string> profile_read_only() const = 0;
+    // Replays of the saved run report to `progress`.
+    virtual void watch_replays(ReplayProgress progress) = 0;
 };
 
 // Save slots, speed, pause and cheats around each tick of a play run.
@@ -65,6 +80,8 @@ public:
     virtual void load(PlayHost& host) = 0;
     virtual bool paused() const = 0;
     virtual std::string const& status() const = 0;
+    // Replays of the slots report to `progress`.
+    virtual void watch_replays(ReplayProgress progress) = 0;
 };
 
 // A loaded art pack, attached to the frame.
@@ -76,11 +93,24 @@ struct LoadedArt {
     uint64_t player_frame_count = 0;
 };
 
+// What the art packs tab asks for.
+struct ArtRequest {
+    enum class Kind : uint8_t { Load, Original, Export };
+    Kind kind = Kind::Original;
+    std::filesystem::path path; // the pack to load, or the new template folder
+    uint8_t round = 1, substage = 1, part = 0; // the stage a template shows
+    uint32_t scale = 4;
+};
+
 class ArtLibrary {
 public:
     virtual ~ArtLibrary() = default;
     // The pack that a `pack` setting names.
     virtual Result<LoadedArt> load(std::string const& selection) const = 0;
+    virtual Result<LoadedArt> load_path(std::filesystem::path const& pack) const = 0;
+    // The `pack` setting that names this pack.
+    virtual std::string selection_value(std::filesystem::path const& pack) const = 0;
+    virtual Result<void> export_template(std::span<uint8_t const> rom, ArtRequest const& request) const = 0;
 };
 
 // What the companion panel is shown about the run.
@@ -99,17 +129,34 @@ struct PanelInfo {
 };
 
 // What the panel asks of the loop after a frame.
-struct PanelActions {
+struct Actions {
+    std::optional<ArtRequest> art;
     std::optional<std::pair<input::Button, settings::Device>> capture; // one binding to capture
-    bool scene_changed = false;                                 // a load or a warp
+    bool scene_changed = false;                                        // a load, a warp or a cheat
 };
 
-// The F1 companion panel, drawn inside a Dear ImGui frame; it may change the settings.
+// The GUI host's images as the panel fills them: id 1 the gallery, slot + 2 the save thumbnails.
+class Images {
+public:
+    virtual ~Images() = default;
+    virtual Result<void> set_image(uint32_t id, std::span<uint8_t const> rgb, uint32_t width, uint32_t height) = 0;
+};
+
+// The F1 companion panel, drawn inside a Dear ImGui frame. It edits the settings in place and hands back
+// everything else as `Actions`. `play` and `tools` are those of a play run, null elsewhere.
 class Companion {
 public:
     virtual ~Companion() = default;
-    virtual PanelActions show(settings::Settings& settings, PanelInfo const& info) = 0;
-    virtual void observe_present(double period_ms) = 0;
+    // Before each panel frame: the images whose content changed since they were last set.
+    virtual Result<void> prepare_images(std::span<uint8_t const> rom, Tools* tools, Images& images) = 0;
+    // The GUI host dropped its images (a renderer reset): every one is set again.
+    virtual void images_lost() = 0;
+    virtual Actions show(PlayHost* play, Tools* tools, settings::Settings& settings, PanelInfo const& info) = 0;
+    virtual void observe_present(float period_ms) = 0;
+    // The artwork now shown (none: the game's own) and the `pack` setting that names it.
+    virtual void art_changed(LoadedArt const* art, std::string const& selection) = 0;
+    // A template was exported into the art-packs folder.
+    virtual void refresh_art_packs() = 0;
 };
 
 struct Hooks {

@@ -7,6 +7,7 @@
 // a screen without a builder is answered with no transition.
 
 #include "core/result.h"
+#include "loop/hooks.h"
 #include "modes/mode.h"
 #include "modes/scene_context.h"
 #include "profile/data.h"
@@ -70,7 +71,8 @@ struct SceneBuilders {
         practice_game;
     // The game of a save with its history: a copy of the game the save holds
     // in memory, else rebuilt by replaying the history over the image.
-    std::function<Result<std::pair<ModePtr, devtools::SaveHistory>>(devtools::SaveState const&, rom::RomBytes)>
+    std::function<Result<std::pair<ModePtr, devtools::SaveHistory>>(devtools::SaveState const&, rom::RomBytes,
+                                                                     loop::ReplayProgress const&)>
         resume;
 };
 

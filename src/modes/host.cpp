@@ -15,8 +15,8 @@ namespace quillon::modes {
 
 namespace {
 
-// What the host says where this build lacks the game a request needs.
-constexpr std::string_view NO_GAME = "the game is not available in this build";
+// What the host says when it has no way to build the game a request needs.
+constexpr std::string_view NO_GAME = "no game to run";
 constexpr std::string_view PRACTICE_REFUSED = "COMPLETE THIS STAGE IN NORMAL GAME";
 
 constexpr std::uint16_t NARROWEST_VIEW = 320;
@@ -80,8 +80,26 @@ std::optional<settings::DisplaySettings> Modes::take_display_settings() { return
 
 void Modes::journal(devtools::SaveAction action)
 {
-    if (m_journal)
+    // Past what a save file can hold the journal only proves that no save can be
+    // written any more; one action over the limit says so and bounds the memory.
+    if (m_journal && m_journal->actions.size() <= devtools::MAX_SAVED_ACTIONS)
         m_journal->actions.push_back(std::move(action));
+}
+
+void Modes::forget_journal_without_game()
+{
+    if (!m_journal || m_mode->game())
+        return;
+    // Nothing journaled on a screen without a game reaches a later save: a new or
+    // continued game and a load start a journal of their own, and a warp from
+    // here builds its game afresh, which a replay from the start-up screen repeats.
+    if (m_journal->header.started_without_game) {
+        m_journal->actions.clear();
+        return;
+    }
+    devtools::SaveHistory fresh;
+    fresh.header = { .started_without_game = true, .start_stage = { 1, 1, 0 }, .effects = m_journal->header.effects };
+    m_journal = std::move(fresh);
 }
 
 void Modes::record_run()
@@ -116,6 +134,7 @@ void Modes::tick(std::uint16_t held, std::uint16_t pressed)
         apply(std::move(*transition));
     else if (m_mode->wants_checkpoint())
         checkpoint();
+    forget_journal_without_game();
 }
 
 void Modes::apply(Transition transition)
@@ -220,8 +239,14 @@ void Modes::continue_run(SceneContext const& context)
         if (!m_builders.resume)
             return fail(std::string(NO_GAME));
         auto const rom = context.rom ? rom::RomBytes(*context.rom) : rom::RomBytes {};
-        return m_builders.resume(*m_saved_run.save, rom);
+        return m_builders.resume(*m_saved_run.save, rom, m_replay_progress);
     }();
+    if (!resumed && resumed.error() == loop::REPLAY_CANCELLED) {
+        // The player stopped it: the title again, with the saved run still offered.
+        if (m_builders.title_with_menu)
+            set_mode(m_builders.title_with_menu(context));
+        return;
+    }
     if (resumed && (!resumed->first || !resumed->first->game_mut()))
         resumed = fail(std::string(NO_GAME));
     if (!resumed) {
@@ -408,17 +433,21 @@ void Modes::adopt_game()
     game_mut();
 }
 
-void Modes::enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<std::uint8_t const> rom)
+void Modes::enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<std::uint8_t const> rom,
+                            loop::SavedRunFile saved_run)
 {
     auto font = text::load_fonts_and_hud_art(rom);
     m_text_art = font ? std::optional<text::FontSet>(std::move(*font)) : std::nullopt;
 
     m_profile.save();
     std::optional<std::filesystem::path> profile_path;
-    if (continue_file)
+    if (continue_file) {
         profile_path = continue_file->parent_path() / "profile.json";
+        profile::remove_stale_temporaries(*profile_path);
+    }
     m_profile = profile::ProfileStore::load(std::move(profile_path));
-    m_saved_run = load_saved_run(continue_file, rom);
+    // Direct play keeps its saved run in memory: the file is the player's game.
+    m_saved_run = load_saved_run(saved_run == loop::SavedRunFile::Used ? continue_file : std::nullopt, rom);
 
     RunningGame* game = m_mode->game_mut();
     if (name() == "Demo" || !game || game->run().id != 0)
@@ -433,6 +462,13 @@ void Modes::enable_progress(std::optional<std::filesystem::path> const& continue
     journal(devtools::action::RunId { run.id });
     journal(devtools::action::Taint {});
     m_profile.save();
+}
+
+std::optional<std::string> Modes::profile_read_only() const
+{
+    if (!m_profile.read_only())
+        return std::nullopt;
+    return m_profile.notice();
 }
 
 void Modes::draw(render::Frame& frame)

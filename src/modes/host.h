@@ -74,11 +74,15 @@ public:
     std::string_view mode_name() const override { return name(); }
     void menu_event(input::MenuEvent const& event) override;
     void checkpoint() override;
-    void enable_progress(std::optional<std::filesystem::path> const& continue_file,
-                         std::span<std::uint8_t const> rom) override;
+    void enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<std::uint8_t const> rom,
+                         loop::SavedRunFile saved_run = loop::SavedRunFile::Used) override;
+    std::optional<std::string> profile_read_only() const override;
+    void watch_replays(loop::ReplayProgress progress) override { m_replay_progress = std::move(progress); }
 
 private:
     void record_run();
+    // The journal of a screen without a game keeps nothing.
+    void forget_journal_without_game();
     void apply(Transition transition);
     void replace(ModePtr mode);
     void map(transition::Map& map);
@@ -102,6 +106,7 @@ private:
     ModePtr m_mode;
     SceneBuilders m_builders;
     std::function<std::uint64_t()> m_clock;
+    loop::ReplayProgress m_replay_progress;
     bool m_quit = false;
 };
 

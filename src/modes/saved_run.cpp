@@ -1,8 +1,10 @@
 #include "modes/saved_run.h"
 
+#include "files/read.h"
+
 #include <fmt/format.h>
 
-#include <system_error>
+#include <string_view>
 
 namespace quillon::modes {
 
@@ -12,21 +14,19 @@ SavedRun load_saved_run(std::optional<std::filesystem::path> path, rom::RomBytes
     run.path = std::move(path);
     if (!run.path)
         return run;
-    std::error_code error;
-    auto const status = std::filesystem::status(*run.path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
+    devtools::remove_stale_temporaries(*run.path);
+    constexpr std::string_view too_large = "invalid save size";
+    auto read = files::read_regular_file(*run.path, devtools::MAX_SAVE_BYTES, too_large);
+    if (!read && read.error().missing)
         return run;
-    if (error) {
-        run.notice = fmt::format("Cannot read saved run: {}", error.message());
-        return run;
-    }
-    if (std::filesystem::is_directory(status)) {
-        run.notice = fmt::format("Cannot read saved run: {}", std::make_error_code(std::errc::is_a_directory).message());
+    // A file that is there but cannot be opened or read is not called damaged; one too large is.
+    if (!read && read.error().message != too_large) {
+        run.notice = fmt::format("Cannot read saved run: {}", read.error().message);
         return run;
     }
-    // read_save checks the size before it reads, and tells unreadable from damaged by where it fails.
-    auto const identity = devtools::rom_identity(rom);
-    auto loaded = devtools::read_save(*run.path, identity);
+    auto loaded = read ? devtools::parse_save({ reinterpret_cast<std::uint8_t const*>(read->data()), read->size() },
+                                              devtools::rom_identity(rom))
+                       : Result<devtools::SaveState>(fail(read.error().message));
     if (!loaded) {
         run.notice = fmt::format("Continue unavailable: {}", loaded.error());
         return run;

@@ -12,6 +12,19 @@ void draw_player_frame(PlayerFrame const& frame, render::Frame& target, render::
     // Origins this far from the screen's centre put every sprite off the screen.
     if (std::abs(std::int64_t { x } - 160) > 255 || std::abs(std::int64_t { y } - 112) > 255)
         return;
+    // An art pack may paint the whole frame: one replacement per cell, cut in the frame's own coordinates,
+    // mirrored below together with the cells.
+    std::shared_ptr<render::ReplacementList const> painted;
+    if (auto const pack = target.art_pack(); pack && frame.frame) {
+        // Kept across draws: the cells are only read for a frame's first cut.
+        thread_local std::vector<render::PlayerCell> placed;
+        placed.clear();
+        for (auto const& cell : frame.cells)
+            placed.push_back({ cell.x, cell.y, render::Flip { cell.hflip, cell.vflip } });
+        painted = pack->player_frame_art(*frame.frame, placed);
+        if (painted && painted->size() != frame.cells.size())
+            painted.reset();
+    }
     for (auto piece = frame.pieces.rbegin(); piece != frame.pieces.rend(); ++piece) {
         auto [first, end] = piece->cells;
         if (first >= end || end > frame.cells.size())
@@ -30,6 +43,7 @@ void draw_player_frame(PlayerFrame const& frame, render::Frame& target, render::
             auto const& cell = frame.cells[first + i];
             cells[i].cell = render::SpriteCell { cell.tile, x + (facing ? -cell.x - 8 : cell.x), y + cell.y,
                                          render::Flip { facing != cell.hflip, cell.vflip } };
+            cells[i].art = painted ? (*painted)[first + i] : nullptr;
         }
         target.sprite_art(sprite, palette, std::span<render::SpriteCellArt const>(cells.data(), count));
     }

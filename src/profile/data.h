@@ -45,6 +45,8 @@ struct Stats {
     std::uint64_t melee_hits = 0;
     std::uint64_t ninjutsu = 0;
     std::uint64_t pickups = 0;
+    // Keys of a newer build, written back after the known ones.
+    json::UnknownMembers unknown;
 
     bool operator==(Stats const&) const = default;
 };
@@ -158,6 +160,7 @@ void walk(Io& io, GhostFrame& f)
 struct Record {
     std::uint64_t ticks = 0;
     std::vector<GhostFrame> frames;
+    json::UnknownMembers unknown;
 
     bool operator==(Record const&) const = default;
     // Whether it may be shown, raced or kept against a new time. Records are
@@ -189,6 +192,8 @@ struct Data {
     std::set<std::string> completed_stages;
     std::optional<Run> last_run;
     std::map<std::string, Record> time_trials; // stage key -> best record
+    // Keys of a newer build of the same version, written back after the known ones.
+    json::UnknownMembers unknown;
 
     bool operator==(Data const&) const = default;
 };

@@ -1,18 +1,20 @@
 #include "profile/store.h"
 
 #include "core/utf8.h"
+#include "files/read.h"
 #include "files/replace.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
 namespace quillon::profile {
 
 namespace {
+
+constexpr std::string_view TEMPORARY_EXTENSION = ".json.tmp";
 
 constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
 
@@ -34,54 +36,35 @@ Counters counters(Stats& stats)
 
 enum class Loaded { Missing, Text, Failed };
 
-// The whole file as text, size-checked before it is read.
+// The whole file as text; only a regular file, size-checked before it is read.
 Loaded read_text(std::filesystem::path const& path, std::string& text, std::string& error_text)
 {
     std::error_code error;
-    auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return Loaded::Missing;
-    if (error) {
-        error_text = error.message();
-        return Loaded::Failed;
-    }
-    if (std::filesystem::is_directory(status)) {
+    if (std::filesystem::is_directory(path, error)) {
         error_text = std::make_error_code(std::errc::is_a_directory).message();
         return Loaded::Failed;
     }
-    auto size = std::filesystem::file_size(path, error);
-    if (!error && size > MAX_PROFILE_BYTES) {
-        error_text = "file is larger than 640 MiB; not a profile";
+    auto read = files::read_regular_file(path, MAX_PROFILE_BYTES, "file is larger than 640 MiB; not a profile");
+    if (!read) {
+        if (read.error().missing)
+            return Loaded::Missing;
+        error_text = read.error().message;
         return Loaded::Failed;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error_text = std::strerror(errno);
-        return Loaded::Failed;
-    }
-    if (!error)
-        text.reserve(static_cast<std::size_t>(size));
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        // The file may grow while it is read.
-        if (text.size() > MAX_PROFILE_BYTES) {
-            error_text = "file is larger than 640 MiB; not a profile";
-            return Loaded::Failed;
-        }
-    }
-    if (in.bad()) {
-        error_text = std::strerror(errno);
-        return Loaded::Failed;
-    }
-    if (!valid_utf8(text)) {
+    if (!valid_utf8(*read)) {
         error_text = "stream did not contain valid UTF-8";
         return Loaded::Failed;
     }
+    text = std::move(*read);
     return Loaded::Text;
 }
 
 } // namespace
+
+void remove_stale_temporaries(std::filesystem::path const& path)
+{
+    files::remove_stale_temporaries(path, TEMPORARY_EXTENSION);
+}
 
 std::uint64_t unix_seconds_now()
 {
@@ -187,7 +170,7 @@ Result<void> ProfileStore::write_file()
     std::string text = write_profile(m_data);
     // "profile.json" -> "profile.<process>-<n>.json.tmp"
     return files::write_replacing(path, { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() },
-                                  ".json.tmp", files::Durability::Flushed);
+                                  TEMPORARY_EXTENSION, files::Durability::Flushed);
 }
 
 std::uint64_t ProfileStore::next_run_id()

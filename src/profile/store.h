@@ -32,6 +32,10 @@ struct PracticeResult {
 // gigabyte in the file's layout; anything past this limit is not ours.
 constexpr std::uintmax_t MAX_PROFILE_BYTES = std::uintmax_t { 640 } << 20;
 
+// Removes the temporary files that killed saves of the profile at `path` left
+// behind; the program does so once at start.
+void remove_stale_temporaries(std::filesystem::path const& path);
+
 // Seconds since 1970 by the system clock, 0 before that.
 std::uint64_t unix_seconds_now();
 

@@ -1,18 +1,50 @@
 #pragma once
 
-// The frame's side of replacement art: the HD plane and the caches that art drawing fills.
-// Loading packs and encoding their images live with the art pack code.
+// The frame's side of replacement art: what it asks of an attached art pack, the HD plane and the caches that
+// art drawing fills. Loading packs lives with the art pack code, above this module.
 
 #include "render/color.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <tuple>
 #include <vector>
 
 namespace quillon::render {
 
-class ArtPack;
-struct Replacement;
+// High-resolution art of one tile on one palette line; never changes once built, so its address keys caches.
+struct Replacement {
+    std::vector<std::array<uint8_t, 4>> pixels; // (8 * scale)^2 RGBA texels, rows from the top, stored orientation
+    uint32_t scale = 1;                         // texels per native pixel
+    Palette palette {};                         // the colours the art was painted against
+    friend bool operator==(Replacement const&, Replacement const&) = default;
+};
+
+using ReplacementList = std::vector<std::shared_ptr<Replacement const>>;
+
+// One sprite cell of a player frame, in frame-local native pixels, as the player draw places it.
+struct PlayerCell {
+    int32_t x = 0;
+    int32_t y = 0;
+    Flip flip;
+};
+
+// What the frame and the player draw read of an attached art pack.
+class ArtSource {
+public:
+    virtual ~ArtSource() = default;
+    // The largest scale of the pack's art, 1..10; the HD plane is made at it.
+    virtual uint32_t art_scale() const = 0;
+    // The art for a tile drawn with CRAM line `line`; none for a fixed palette.
+    virtual std::shared_ptr<Replacement const> replacement(Tile const& tile, std::optional<uint8_t> line) const = 0;
+    // One replacement per cell of player frame `id`, in the cells' order; none when the pack has no art for it.
+    virtual std::shared_ptr<ReplacementList const> player_frame_art(uint64_t id, std::span<PlayerCell const> cells) const = 0;
+};
 
 // The presentation plane at `scale` texels per native pixel; exists exactly while an art pack is attached.
 struct HdPlane {
@@ -29,16 +61,42 @@ struct Tint {
     Color reference; // the palette colour it was matched to
     uint32_t entry = 0; // plain slot entry (slot * 16 + index) whose live colour it follows
     friend constexpr bool operator==(Tint const&, Tint const&) = default;
+    friend constexpr auto operator<=>(Tint const& a, Tint const& b)
+    {
+        return std::tuple(a.color.r, a.color.g, a.color.b, a.reference.r, a.reference.g, a.reference.b, a.entry)
+            <=> std::tuple(b.color.r, b.color.g, b.color.b, b.reference.r, b.reference.g, b.reference.b, b.entry);
+    }
+};
+
+// A replacement encoded into pixel entries for one slot at one scale.
+struct EncodedArt {
+    uint32_t scale = 1;
+    std::vector<std::pair<uint32_t, uint8_t>> pixels; // (entry, alpha) per texel, rows from the top
+    std::vector<uint32_t> values;                     // the entries alone, for opaque copies
+    std::vector<uint8_t> row_alpha;                   // per texel row: 255 all opaque, 0 all clear, 128 mixed
+};
+
+struct ArtKey {
+    Replacement const* art = nullptr;
+    uint32_t slot = 0;
+    uint32_t scale = 0;
+    friend constexpr auto operator<=>(ArtKey const&, ArtKey const&) = default;
 };
 
 // Replacement-art caches; they live across frames until reset.
 struct ArtCache {
     std::vector<Tint> tints;
+    std::map<Tint, uint32_t> tint_entries;
+    std::map<ArtKey, std::shared_ptr<EncodedArt const>> entries;
     std::size_t bytes = 0; // accounted size of the encoded art
     bool dirty = false;    // a fade moved slot numbers; the next clear resets
 
     // Drops the lookups that map art and tints to numbers (the tint list stays).
-    void forget_lookups() {}
+    void forget_lookups()
+    {
+        tint_entries.clear();
+        entries.clear();
+    }
     void reset()
     {
         tints.clear();

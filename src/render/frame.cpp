@@ -399,8 +399,13 @@ void Frame::tile_rows_with_art(
     Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip, uint8_t rows, Replacement const* art)
 {
     // Replacement art (given, or the pack's for this tile and slot) draws its own HD half first; the native
-    // half is then written native-only. No art pack can be attached yet, so only the native path runs here.
-    bool const native_only = art != nullptr;
+    // half is then written native-only.
+    std::shared_ptr<Replacement const> looked_up;
+    if (!art && m_hd) {
+        looked_up = replacement(tile, slot);
+        art = looked_up.get();
+    }
+    bool const native_only = art != nullptr && m_hd;
 
     int64_t const px = int64_t(x) + m_origin_x;
     // Clip the tile once: columns [first_x, last_x), rows [first_y, last_y); the line clip bounds the rows.
@@ -414,7 +419,9 @@ void Frame::tile_rows_with_art(
     drop_images();
 
     uint32_t const base = slot.index * 16;
-    if (m_hd && !native_only) {
+    if (native_only)
+        art_tile_rows(*art, slot, px, y, flip, rows);
+    else if (m_hd) {
         for (int64_t dy = first_y; dy < last_y; ++dy) {
             if (!(rows & (1u << dy)))
                 continue;

@@ -101,7 +101,14 @@ public:
     void align_world(int32_t camera_x, int32_t world_width);
     // The follow camera's distance from the camera at the centre of the expanded view.
     int32_t world_camera_delta() const;
-    std::shared_ptr<ArtPack const> art_pack() const { return m_art_pack; }
+    std::shared_ptr<ArtSource const> art_pack() const { return m_art_pack; }
+
+    // ---- replacement art
+    // Attaches an art pack (none detaches): the HD plane is made at the pack's scale and the frame cleared.
+    void set_art_pack(std::shared_ptr<ArtSource const> pack);
+    // Samples art at `scale` texels a pixel, kept within 1..the pack's scale; true when the scale changed (the
+    // frame is then cleared). Without a pack nothing changes.
+    bool set_output_scale(uint32_t scale);
 
     // ---- write modes
     // While on, writes mark their pixels as drawn by a high-priority sprite.
@@ -182,8 +189,10 @@ public:
     uint32_t output_height() const { return HEIGHT * output_scale(); }
     // FNV-1a (64-bit) over the native image.
     uint64_t checksum();
-    // Writes the presentation image as a binary PPM; a write failure gives the system's error text.
-    Result<void> write_ppm(std::ostream& output);
+    // Which image a PPM holds: what is shown (with an art pack's texels) or the game's own native picture.
+    enum class Picture { Presentation, Native };
+    // Writes an image as a binary PPM; a write failure gives the system's error text.
+    Result<void> write_ppm(std::ostream& output, Picture picture = Picture::Presentation);
     // write_ppm to a new file; a file that cannot be created gives "{path}: {system error}".
     Result<void> write_ppm_file(std::filesystem::path const& path);
 
@@ -207,7 +216,13 @@ public:
     void bake(std::array<uint8_t, 256> const& map);
     // Creates (or resizes) the HD plane at `scale` texels a pixel, all direct black; none removes it.
     void set_hd_plane(std::optional<uint32_t> scale);
-    void set_art_pack_handle(std::shared_ptr<ArtPack const> pack) { m_art_pack = std::move(pack); }
+    // The pack's art for a tile drawn in a slot: none without a pack or for a fixed palette.
+    std::shared_ptr<Replacement const> replacement(Tile const& tile, Slot slot) const;
+    // A replacement encoded for a slot at a scale, cached until the next reset.
+    std::shared_ptr<EncodedArt const> replacement_entries(Slot slot, Replacement const& art, uint32_t scale);
+    // One native scanline run of tile row `row` (0..7): `run` pixels from tile column `first` (counted in
+    // unflipped order) at `screen`; with replacement art its texels go to the HD plane. The stage's planes.
+    void hd_tile_run(Tile const& tile, Slot slot, ScreenPoint screen, uint32_t first, uint32_t row, uint32_t run, Flip flip);
     ArtCache& art_cache() { return m_art; }
     SpriteTable& sat() { return m_sat; }
     uint32_t append_blend(PixelBlend const& blend);
@@ -222,6 +237,13 @@ private:
     uint32_t resolve_entry(uint32_t entry, uint32_t limit, uint32_t depth) const;
     void resolve_tints();
     void apply_hd_step(uint32_t x, uint32_t y, uint32_t entry);
+    // The HD half of a tile drawn with replacement art.
+    void art_tile_rows(Replacement const& art, Slot slot, int64_t px, int64_t y, Flip flip, uint8_t rows);
+    // One HD texel write of (entry, alpha) at texel index t, without the clip test.
+    void hd_texel(std::size_t t, uint32_t entry, uint8_t alpha);
+    // Copies opaque entries to consecutive texels from t, respecting `behind`.
+    void hd_copy(std::size_t t, std::span<uint32_t const> entries);
+    uint32_t encode_color(std::array<uint8_t, 4> const& texel, Palette const& palette, Slot slot);
 
     uint32_t m_width;
     int32_t m_origin_x;
@@ -237,7 +259,7 @@ private:
     std::vector<uint8_t> m_rgb; // cached native image (plus one byte of padding)
     bool m_rgb_valid = false;
     SpriteTable m_sat;
-    std::shared_ptr<ArtPack const> m_art_pack;
+    std::shared_ptr<ArtSource const> m_art_pack;
     std::optional<HdPlane> m_hd;
     ArtCache m_art;
     // Resolution scratch, sized once: the colour of every slot entry and of every tint, packed r | g << 8 | b << 16.

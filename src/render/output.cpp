@@ -227,10 +227,12 @@ uint64_t Frame::checksum()
     return fnv1a64(rgb());
 }
 
-Result<void> Frame::write_ppm(std::ostream& output)
+Result<void> Frame::write_ppm(std::ostream& output, Picture picture)
 {
-    auto const image = presentation_rgb();
-    std::string const header = fmt::format("P6\n{} {}\n255\n", output_width(), output_height());
+    bool const native = picture == Picture::Native;
+    auto const image = native ? rgb() : presentation_rgb();
+    std::string const header = native ? fmt::format("P6\n{} {}\n255\n", m_width, HEIGHT)
+                                      : fmt::format("P6\n{} {}\n255\n", output_width(), output_height());
     errno = 0;
     output.write(header.data(), std::streamsize(header.size()));
     if (output)

@@ -3,6 +3,7 @@
 #include "core/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -22,10 +23,15 @@ namespace quillon::settings {
 
 namespace {
 
+constexpr std::array<std::string_view, 4> HEADER_LINES {
+    "# Quillon native settings. Unknown entries are preserved.",
+    "# Bindings are comma-separated SDL key names ([keyboard]) or SDL",
+    "# controller button names ([gamepad]); \"none\" leaves a button unbound.",
+    "# Pad A = ninjutsu, B = attack, C = jump.",
+};
+
 // Invalid values are echoed in warnings; a long one is cut to this many bytes.
 constexpr size_t MAX_ECHOED_VALUE = 64;
-
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string_view trim(std::string_view text)
 {
@@ -175,6 +181,16 @@ void key_line(std::string& out, std::string_view key, std::string_view value)
     out += '\n';
 }
 
+void unknown_line(std::string& out, UnknownEntry const& entry)
+{
+    if (entry.line.empty()) {
+        key_line(out, entry.key, entry.value);
+    } else {
+        out += entry.line;
+        out += '\n';
+    }
+}
+
 char const* word(bool value) { return value ? "true" : "false"; }
 
 void write_bindings(std::string& out, Bindings const& bindings)
@@ -237,8 +253,7 @@ Settings::Loaded parse_settings(std::string_view text)
     Settings& s = result.settings;
     std::string section;
     size_t number = 0;
-    if (text.starts_with(BYTE_ORDER_MARK))
-        text.remove_prefix(BYTE_ORDER_MARK.size());
+    text = without_byte_order_mark(text);
     while (!text.empty() || number == 0) {
         ++number;
         size_t end = text.find('\n');
@@ -246,11 +261,17 @@ Settings::Loaded parse_settings(std::string_view text)
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         bool last = end == std::string_view::npos;
 
-        if (!line.empty() && line.front() != '#' && line.front() != ';') {
+        if (line.empty()) {
+        } else if (line.front() == '#' || line.front() == ';') {
+            // The header that every save writes is not the player's comment.
+            if (!section.empty() || std::ranges::find(HEADER_LINES, line) == HEADER_LINES.end())
+                s.unknown.push_back({ .section = section, .line = std::string(line) });
+        } else {
             if (line.front() == '[' && line.size() > 1 && line.back() == ']') {
                 section = ascii_lower(trim(line.substr(1, line.size() - 2)));
             } else if (size_t equals = line.find('='); equals == std::string_view::npos) {
                 result.warnings.push_back(fmt::format("settings line {}: expected key = value", number));
+                s.unknown.push_back({ .section = section, .line = std::string(line) });
             } else {
                 std::string key = ascii_lower(trim(line.substr(0, equals)));
                 std::string_view value = trim(line.substr(equals + 1));
@@ -275,7 +296,7 @@ Settings::Loaded parse_settings(std::string_view text)
                     }
                 }
                 if (!known)
-                    s.unknown.push_back({ section, key, std::string(value) });
+                    s.unknown.push_back({ section, key, std::string(value), {} });
             }
         }
         if (last)
@@ -288,7 +309,7 @@ void write_unknown_entries(std::vector<UnknownEntry> const& entries, std::string
 {
     for (UnknownEntry const& entry : entries)
         if (entry.section == section)
-            key_line(out, entry.key, entry.value);
+            unknown_line(out, entry);
 }
 
 namespace {
@@ -313,7 +334,7 @@ public:
         if (at == m_sections.end())
             return;
         for (UnknownEntry const* entry : at->second)
-            key_line(out, entry->key, entry->value);
+            unknown_line(out, *entry);
     }
 
     // Sections in the order of their first entry.
@@ -330,10 +351,10 @@ std::string serialize_settings(Settings const& s)
 {
     UnknownBySection unknown(s.unknown);
     std::string out;
-    out += "# Quillon native settings. Unknown entries are preserved.\n";
-    out += "# Bindings are comma-separated SDL key names ([keyboard]) or SDL\n";
-    out += "# controller button names ([gamepad]); \"none\" leaves a button unbound.\n";
-    out += "# Pad A = ninjutsu, B = attack, C = jump.\n";
+    for (std::string_view header : HEADER_LINES) {
+        out += header;
+        out += '\n';
+    }
     unknown.write("", out);
 
     out += "\n[display]\n";

@@ -25,6 +25,9 @@ struct UnknownEntry {
     std::string section; // lower-cased; empty before the first section header
     std::string key;     // lower-cased
     std::string value;   // as written, trimmed
+    // A comment or a line without "=", trimmed and written back as it stands
+    // (key and value empty): hand edits survive a save.
+    std::string line;
     friend bool operator==(UnknownEntry const&, UnknownEntry const&) = default;
 };
 

@@ -234,13 +234,14 @@ void draw_asset_view(StageScene const& scene, render::Frame& frame)
     frame.rect(frame.view_left(), 0, std::int32_t(frame.width()), 16, BAR);
     frame.rect(frame.view_left(), 208, std::int32_t(frame.width()), 16, BAR);
     draw_viewer_text(frame, 5, 5, header(scene), HEADER);
-    draw_viewer_text(frame, 5, 212, "Z:NEXT VIEW  X:PALETTE/LAYER  ENTER:RESET  ESC:QUIT", HELP);
+    // Two rows clear of the bar's edges: a line flush with the picture's bottom looks cut off in a window.
+    draw_viewer_text(frame, 5, 210, "Z:NEXT VIEW  X:PALETTE/LAYER  ENTER:RESET  ESC:QUIT", HELP);
     std::string_view second = "LEFT/RIGHT:PAGE  /  COLOR INDEX 0 IS TRANSPARENT";
     if (view_of(scene) == AssetView::Scene) {
         auto const& stage = scene.assets.data.stage;
         second = stage.round == 1 && stage.substage == 1 ? "ARROWS:PAN  /  FOREST ASSET PREVIEW" : "ARROWS:PAN  /  STAGE ASSET PREVIEW";
     }
-    draw_viewer_text(frame, 5, 219, second, HELP_DIM);
+    draw_viewer_text(frame, 5, 217, second, HELP_DIM);
 }
 
 std::string native_rom_view(StageScene const& scene) { return scene.assets.data.describe(); }

@@ -6,7 +6,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -17,6 +16,13 @@ FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
 SUMMARY = re.compile(r"^Game: ticks=(\d+) frame=([0-9a-f]{16}) mode=(\w+)$", re.M)
 # Once a game runs, the line names its stage and the ninja too.
 PLAY_SUMMARY = re.compile(r"^Game: round=(\d-\d) part=(\d+) ticks=(\d+) frame=[0-9a-f]{16} .* mode=(\w+)$", re.M)
+# Ticks of the fixture's boot. The logo's letters are up from tick 12 to 206: a look at 40 leaves the rest for
+# the test's own delay. The title takes keys from 45 ticks after the logo's skip until its attract demo starts
+# (780); the open menu from the second tick on. Each wait sits well inside its window, because a key may be
+# read some ticks after the test last heard from the program.
+LETTERS_UP = 40
+TITLE_READY = 240
+MENU_READY = 60
 
 
 def shows_letters(rows):
@@ -28,23 +34,22 @@ def shows_letters(rows):
 class WindowBoot(window_test.FolderTest):
     folder_prefix = "quillon-boot-"
 
+    # The test waits on the ticks the program reports (its presentation log), never on the clock: a loaded
+    # machine runs the program slower than real time, and a wait in seconds then comes too early.
+
     def test_no_mode_flag_boots_to_the_logo_and_the_intro(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
         # 300 ticks: the logo's 216 and the intro's first.
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "300"])
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "300"],
+                                            report_ticks=True)
         window = program.find_window()
-        seen = False
-        deadline = time.time() + 30
-        while program.process.poll() is None and time.time() < deadline and not seen:
-            try:
-                _, _, rows = window_test.grab_window(window)
-            except subprocess.CalledProcessError:
-                break  # the window closed between two looks
-            seen = shows_letters(rows)
-            time.sleep(0.2)
+        # Held still once the letters are up, so that the look cannot come after they have gone.
+        program.wait_for_tick(LETTERS_UP)
+        with program.stopped():
+            _, _, rows = window_test.grab_window(window)
         out, err = program.finish()
-        self.assertTrue(seen, "the logo's letters never showed: " + err)
+        self.assertTrue(shows_letters(rows), "the logo's letters did not show: " + err)
         summary = SUMMARY.search(out)
         self.assertIsNotNone(summary, out + err)
         self.assertEqual(summary.group(1), "300")
@@ -53,12 +58,13 @@ class WindowBoot(window_test.FolderTest):
     def test_keys_open_the_title_menu_and_start_a_game(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "1500"])
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom, "--frames", "1500"],
+                                            report_ticks=True)
         program.find_window()
         program.key("Return")      # the logo fades straight to the title
-        time.sleep(3)              # the title's ignored updates and its art's fade-in
+        program.wait_for_tick(program.ticks + TITLE_READY)
         program.key("Down")        # any key opens the menu, on NEW GAME
-        time.sleep(0.3)
+        program.wait_for_tick(program.ticks + MENU_READY)
         program.key("Return")      # the round card, then the game
         out, err = program.finish()
         summary = PLAY_SUMMARY.search(out)

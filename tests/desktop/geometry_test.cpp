@@ -77,6 +77,72 @@ TEST(Geometry, MenuPoint)
     EXPECT_FALSE(menu_point(1, 1, 400, 300, 400, 300, SDL_Rect { 0, 0, 0, 10 }, 320, 0.0));
 }
 
+TEST(Geometry, TheWindowFitsItsDisplay)
+{
+    struct Case {
+        char const* name;
+        uint32_t frame_width, scale;
+        std::optional<SDL_Rect> usable;
+        int w, h;
+    };
+    SDL_Rect const small_desktop { 0, 0, 1280, 1000 };
+    Case const cases[] = {
+        { "a scale that fits is kept", 398, 3, small_desktop, 1194, 672 },
+        { "widescreen 8x falls to the largest scale that fits", 398, 8, small_desktop, 1194, 672 },
+        { "native width at 5x is too wide, at 4x it fits", 320, 5, small_desktop, 1280, 896 },
+        { "height decides as well", 320, 8, SDL_Rect { 0, 0, 4000, 700 }, 960, 672 },
+        { "a display smaller than one step gets the whole area", 398, 2, SDL_Rect { 0, 0, 300, 200 }, 300, 200 },
+        { "no display size known: the setting as it is", 398, 8, std::nullopt, 3184, 1792 },
+        { "a scale past the range counts as 8", 320, 99, std::nullopt, 2560, 1792 },
+    };
+    for (auto const& c : cases) {
+        SDL_Rect const fitted = fitted_window(c.frame_width, c.scale, c.usable);
+        EXPECT_EQ(fitted.w, c.w) << c.name;
+        EXPECT_EQ(fitted.h, c.h) << c.name;
+    }
+}
+
+TEST(Geometry, AWindowOffTheDisplayComesBack)
+{
+    struct Case {
+        char const* name;
+        SDL_Rect window;
+        Point at;
+    };
+    // The usable area of a second display to the right of the first, below a 30-pixel panel.
+    SDL_Rect const usable { 1920, 30, 1280, 994 };
+    Case const cases[] = {
+        { "inside stays", { 2000, 100, 960, 672 }, { 2000, 100 } },
+        { "past the right edge moves left", { 2900, 100, 960, 672 }, { 2240, 100 } },
+        { "above the panel moves down", { 2000, -400, 960, 672 }, { 2000, 30 } },
+        { "on another display moves onto this one", { -5000, 5000, 960, 672 }, { 1920, 352 } },
+        { "larger than the area keeps its top-left inside", { 1500, 500, 3184, 1792 }, { 1920, 30 } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(onto_display(c.window, usable), c.at) << c.name;
+}
+
+TEST(Geometry, OnlyThePointersOwnMotionCounts)
+{
+    // The pointer rests at (500, 400) on the screen when the window opens at (100, 100).
+    PointerWatch watch(Point { 500, 400 });
+    struct Step {
+        char const* name;
+        Point window, at;
+        bool moved;
+    };
+    Step const steps[] = {
+        { "the window opening under the pointer", { 100, 100 }, { 400, 300 }, false },
+        { "the pointer moves", { 100, 100 }, { 410, 300 }, true },
+        { "the window moves under the still pointer", { 0, 50 }, { 510, 350 }, false },
+        { "the same point reported again", { 0, 50 }, { 510, 350 }, false },
+        { "the pointer moves back", { 0, 50 }, { 500, 350 }, true },
+    };
+    for (auto const& s : steps)
+        EXPECT_EQ(watch.moved(s.window, s.at), s.moved) << s.name;
+    EXPECT_TRUE(PointerWatch().moved({ 0, 0 }, { 0, 0 })) << "with no resting place known, the first motion counts";
+}
+
 TEST(Transfer, GrayOut)
 {
     std::vector<uint8_t> out;

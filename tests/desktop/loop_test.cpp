@@ -241,21 +241,25 @@ struct CapturingPanel : loop::Companion {
         for (int i = 0; i < 3000 && !capturing; ++i)
             pause_ms(10);
     }
-    loop::PanelActions show(settings::Settings&, loop::PanelInfo const& info) override
+    Result<void> prepare_images(std::span<uint8_t const>, loop::Tools*, loop::Images&) override { return {}; }
+    void images_lost() override { }
+    loop::Actions show(loop::PlayHost*, loop::Tools*, settings::Settings&, loop::PanelInfo const& info) override
     {
         ++frames;
         if (info.capture) {
             seen_capture = info.capture;
             capturing = true;
         }
-        loop::PanelActions actions;
+        loop::Actions actions;
         if (!asked) {
             asked = true;
             actions.capture = std::pair { input::Button::A, settings::Device::Keyboard };
         }
         return actions;
     }
-    void observe_present(double) override { }
+    void observe_present(float) override { }
+    void art_changed(loop::LoadedArt const*, std::string const&) override { }
+    void refresh_art_packs() override { }
 };
 
 } // namespace
@@ -306,6 +310,8 @@ struct RecordingHost : loop::PlayHost {
     std::optional<game_types::GameOptions> current;
     std::optional<game_types::GameOptions> given;
     std::optional<std::filesystem::path> progress;
+    std::optional<loop::SavedRunFile> progress_saved_run;
+    std::optional<std::string> read_only_notice;
     void set_options(game_types::GameOptions const& options) override { given = options; }
     std::optional<game_types::GameOptions> options() const override { return current; }
     void display_context(settings::DisplaySettings const&, std::optional<std::string> const&) override { }
@@ -313,7 +319,14 @@ struct RecordingHost : loop::PlayHost {
     std::string_view mode_name() const override { return mode; }
     void menu_event(loop::MenuEvent const& event) override { backs += std::holds_alternative<loop::MenuBack>(event); }
     void checkpoint() override { ++checkpoints; }
-    void enable_progress(std::optional<std::filesystem::path> const& file, std::span<uint8_t const>) override { progress = file; }
+    void enable_progress(std::optional<std::filesystem::path> const& file, std::span<uint8_t const>,
+                         loop::SavedRunFile saved_run) override
+    {
+        progress = file;
+        progress_saved_run = saved_run;
+    }
+    std::optional<std::string> profile_read_only() const override { return read_only_notice; }
+    void watch_replays(loop::ReplayProgress) override { }
 };
 
 } // namespace
@@ -341,6 +354,26 @@ TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->settings.game.level, 2);
     EXPECT_FALSE(saved->settings.game.invincible);
+}
+
+TEST_F(Loop, AProfileThatRecordsNothingIsSaidAtStart)
+{
+    RecordingHost host;
+    host.read_only_notice = "PROFILE DAMAGED - FILE PRESERVED";
+    host.mode = "Title";
+    loop::Hooks hooks;
+    hooks.play = &host;
+    loop::WindowConfig options;
+    options.mode = loop::RunMode::Play;
+    options.saved_run = loop::SavedRunFile::Untouched;
+    options.frames = 5;
+    auto outcome = run_demo([] {}, options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_NE(outcome.errors.find("profile: PROFILE DAMAGED - FILE PRESERVED; progress is not recorded in this run\n"),
+              std::string::npos)
+        << outcome.errors;
+    // Direct play tells the host to leave the saved run's file alone.
+    EXPECT_EQ(host.progress_saved_run, loop::SavedRunFile::Untouched);
 }
 
 TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)

@@ -140,6 +140,27 @@ class WindowRun(window_test.FolderTest):
         # The toast that reports the file is on screen but never in the file.
         self.assertNotEqual(with_toast[2], before[2])
 
+    def test_a_scale_too_large_for_the_screen_opens_the_largest_window_that_fits(self):
+        # Widescreen at 8x would be 3184 x 1792; 4x is the largest that fits the screen.
+        with open(os.path.join(self.folder, "settings.ini"), "w") as file:
+            file.write("[display]\nscale = 8\n")
+        screen = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
+        screen_w, screen_h = (int(re.search(r"%s: (\d+)" % k, screen).group(1)) for k in ("Width", "Height"))
+        run = Run(self.folder)
+        window = run.find_window()
+        time.sleep(0.5)
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True).stdout
+        x, y, w, h = (int(re.search(r"%s: +(-?\d+)" % k, info).group(1))
+                      for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        run.key("Escape")
+        out, err = run.finish()
+        self.assertEqual(run.process.returncode, 0, err)
+        step = max(k for k in range(1, 9) if 398 * k <= screen_w and 224 * k <= screen_h)
+        self.assertEqual((w, h), (398 * step, 224 * step))
+        self.assertTrue(0 <= x and x + w <= screen_w and 0 <= y and y + h <= screen_h, (x, y, w, h))
+        with open(os.path.join(self.folder, "settings.ini")) as file:
+            self.assertIn("scale = 8", file.read(), "the setting itself stays")
+
 
 class NoDisplay(unittest.TestCase):
     """Without any display a windowed run cannot show anything: it ends at once."""

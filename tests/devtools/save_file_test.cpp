@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -217,6 +219,20 @@ TEST(EncodeSave, refuses_what_the_reader_would)
     long_name.history.emplace();
     long_name.name = std::string(257, 'x');
     EXPECT_EQ(encode_save(long_name, ROM).error(), "save name is too long");
+    // A session past what the reader takes: the writer refuses rather than write a file it cannot read.
+    SaveState long_session;
+    long_session.history.emplace();
+    long_session.history->actions.assign(MAX_SAVED_ACTIONS, action::Input {});
+    auto const at_the_limit = encode_save(long_session, ROM);
+    ASSERT_TRUE(at_the_limit);
+    EXPECT_TRUE(parse_save(*at_the_limit, ROM));
+    long_session.history->actions.emplace_back(action::Input {});
+    EXPECT_EQ(encode_save(long_session, ROM).error(), "save history is too large or truncated");
+    // Menu events are the longest actions: as many of them as the count allows pass the size limit.
+    SaveState too_big;
+    too_big.history.emplace();
+    too_big.history->actions.assign(MAX_SAVED_ACTIONS, action::Menu { input::MenuHover { 1, 2 } });
+    EXPECT_EQ(encode_save(too_big, ROM).error(), "invalid save size");
 }
 
 class SaveFolder : public ::testing::Test {
@@ -272,6 +288,27 @@ TEST_F(SaveFolder, write_replaces_a_longer_file_whole)
     EXPECT_EQ(names(), std::vector<std::string> { "slot-1.qls" });
 }
 
+TEST_F(SaveFolder, a_refused_write_keeps_the_last_good_file)
+{
+    auto path = folder / "continue.qls";
+    ASSERT_TRUE(write_save(expected_state(), path, ROM));
+    Bytes const good = contents(path);
+    SaveState endless = expected_state();
+    endless.history->actions.assign(MAX_SAVED_ACTIONS + 1, action::Input {});
+    EXPECT_EQ(write_save(endless, path, ROM).error(), "save history is too large or truncated");
+    EXPECT_EQ(contents(path), good);
+}
+
+TEST_F(SaveFolder, writes_go_through_a_link_to_its_file)
+{
+    std::filesystem::create_directories(folder / "real");
+    auto link = folder / "slot-1.qls";
+    std::filesystem::create_symlink("real/slot-1.qls", link);
+    ASSERT_TRUE(write_save(expected_state(), link, ROM));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(contents(folder / "real" / "slot-1.qls"), *encode_save(expected_state(), ROM));
+}
+
 TEST_F(SaveFolder, refused_and_failed_writes_leave_no_file)
 {
     SaveState no_history = expected_state();
@@ -307,6 +344,14 @@ TEST_F(SaveFolder, read_checks_the_size_before_reading)
     EXPECT_EQ(read_save(path, ROM).error(), "invalid save size");
     std::filesystem::resize_file(path, 20);
     EXPECT_EQ(read_save(path, ROM).error(), "save checksum failed");
+
+    // A FIFO in its place is not waited on, nor a device read.
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(read_save(path, ROM).error(), "not a regular file");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/zero", path);
+    EXPECT_EQ(read_save(path, ROM).error(), "not a regular file");
 
     // A folder in its place: the system's text.
     std::filesystem::remove(path);

@@ -14,12 +14,9 @@ namespace {
 
 using testing::run_main;
 
-// What the modes of subsystems missing from this build end with.
-constexpr char SOUND_MISSING[]
-    = "error: the sound demo is not available in this build: the sound engine and asset viewer are not built\n";
-constexpr char BENCHMARK_MISSING[]
-    = "error: the rendering benchmark is not available in this build: the desktop is not built\n";
-constexpr char WINDOW_MISSING[] = "error: the desktop window is not available in this build; run with --headless\n";
+// Where a run without the desktop's window loop and benchmark ends: past every rule the entry checks.
+constexpr char BENCHMARK_MISSING[] = "error: no rendering benchmark was handed to the entry\n";
+constexpr char WINDOW_MISSING[] = "error: no window loop was handed to the entry; run with --headless\n";
 
 struct Case {
     char const* name;
@@ -175,7 +172,7 @@ std::vector<Case> const FAILURES = {
         "error: unknown effect\n" },
     { "the sound demo takes no round", { "--sound", "--round", "1" },
         "error: --part, --round and --substage require --assets or --play\n" },
-    { "the sound demo takes a part of 0", { "--sound", "--part", "0" }, SOUND_MISSING },
+    { "the sound demo takes a part of 0", { "--sound", "--part", "0" }, WINDOW_MISSING },
     { "the demo takes no substage", { "--demo", "--substage", "2" },
         "error: --part, --round and --substage require --assets or --play\n" },
     { "part 256", { "--play", "--part", "256" }, "error: invalid part\n" },

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 namespace quillon::entry {
 namespace {
@@ -93,6 +94,52 @@ TEST(SoundCueRun, AnUnwritableWavNamesThePath)
     auto const outcome = run_main({ "--headless", "--sound", "--sound-cue", "93", "--frames", "1", "--wav", path });
     EXPECT_EQ(outcome.code, 1);
     EXPECT_TRUE(outcome.err.starts_with("error: " + path + ": ")) << outcome.err;
+}
+
+std::string frame_of(std::string const& summary)
+{
+    std::smatch found;
+    return std::regex_search(summary, found, std::regex("frame=([0-9a-f]{16})")) ? found[1].str() : "";
+}
+
+TEST(SoundDemoRun, PlaysMusic93OverTheAssetViewer)
+{
+    ScratchDirectory scratch;
+    auto const demo = run_main({ "--headless", "--sound", "--frames", "600", "--wav", scratch / "demo.wav" });
+    ASSERT_EQ(demo.code, 0) << demo.err;
+    EXPECT_TRUE(std::regex_match(demo.out, std::regex("Sound demo: ticks=600 frame=[0-9a-f]{16}\n"))) << demo.out;
+
+    // Without --scripted no button is pressed: what plays is the music alone.
+    auto const cue
+        = run_main({ "--headless", "--sound", "--sound-cue", "93", "--frames", "600", "--wav", scratch / "cue.wav" });
+    ASSERT_EQ(cue.code, 0) << cue.err;
+    auto const samples = read_file(scratch / "demo.wav");
+    EXPECT_EQ(samples.size(), 44u + 600 * 1600 * 2);
+    EXPECT_TRUE(samples == read_file(scratch / "cue.wav"));
+
+    auto const viewer = run_main({ "--headless", "--assets", "--frames", "600" });
+    ASSERT_EQ(viewer.code, 0) << viewer.err;
+    EXPECT_EQ(frame_of(demo.out), frame_of(viewer.out));
+    EXPECT_NE(frame_of(demo.out), "");
+}
+
+TEST(SoundDemoRun, ScriptedPressesStartTheEffect)
+{
+    ScratchDirectory scratch;
+    for (bool scripted : { false, true }) {
+        std::vector<std::string> arguments = { "--headless", "--sound", "--frames", "130", "--wav",
+            scratch / (scripted ? "scripted.wav" : "plain.wav") };
+        if (scripted)
+            arguments.push_back("--scripted");
+        auto const outcome = run_main(arguments);
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+    }
+    auto const plain = read_file(scratch / "plain.wav");
+    auto const scripted = read_file(scratch / "scripted.wav");
+    ASSERT_EQ(plain.size(), scripted.size());
+    // B on tick 0: the effect sounds from the first tick on.
+    constexpr std::ptrdiff_t FIRST_TICK_END = 44 + 1600 * 2;
+    EXPECT_FALSE(std::equal(plain.begin() + 44, plain.begin() + FIRST_TICK_END, scripted.begin() + 44));
 }
 
 } // namespace

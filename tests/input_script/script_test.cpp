@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(, ScriptTapes,
         TapeCase { "plus_signs_after_the_prefix_and_before_a_count", "0x+A*+2\n+4095\n",
                    { { 0xA, 0xA }, { 0xA, 0 }, { 0xFFF, 0xFF5 } } },
         TapeCase { "upper_case_hex_digits_and_the_largest_mask", "0xfFf\n0\n", { { 0xFFF, 0xFFF }, { 0, 0 } } },
-        TapeCase { "released_and_pressed_again_is_a_new_press", "1\n0\n1\n", { { 1, 1 }, { 0, 0 }, { 1, 1 } } }),
+        TapeCase { "released_and_pressed_again_is_a_new_press", "1\n0\n1\n", { { 1, 1 }, { 0, 0 }, { 1, 1 } } },
+        TapeCase { "a_leading_byte_order_mark_is_skipped", "\xEF\xBB\xBF" "3\n", { { 3, 3 } } }),
     [](auto const& info) { return std::string(info.param.name); });
 
 struct FaultCase {

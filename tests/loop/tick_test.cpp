@@ -55,7 +55,9 @@ public:
     std::string_view mode_name() const override { return "Game"; }
     void menu_event(MenuEvent const&) override {}
     void checkpoint() override { m_log.push_back("checkpoint"); }
-    void enable_progress(std::optional<std::filesystem::path> const&, std::span<uint8_t const>) override {}
+    void enable_progress(std::optional<std::filesystem::path> const&, std::span<uint8_t const>, loop::SavedRunFile) override {}
+    std::optional<std::string> profile_read_only() const override { return std::nullopt; }
+    void watch_replays(loop::ReplayProgress) override { }
 
 private:
     Log& m_log;
@@ -72,6 +74,7 @@ public:
     void load(PlayHost&) override {}
     bool paused() const override { return false; }
     std::string const& status() const override { return m_status; }
+    void watch_replays(loop::ReplayProgress) override { }
 
 private:
     Log& m_log;

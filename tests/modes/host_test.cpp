@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quillon::modes {
 namespace {
@@ -66,7 +70,8 @@ TEST(ModeButton, IsBackOnlyOnTheMenuScreens)
                            Case { "Practice", true }, Case { "Options", true }, Case { "Profile", true },
                            Case { "Game", false }, Case { "RoundCard", false }, Case { "Intro", false },
                            Case { "Demo", false } }) {
-        Hosted h(screen(c.name));
+        // Over a game, so that the journal keeps what the tick recorded.
+        Hosted h(game_mode(c.name));
         start_journal(h.host);
         h.host.tick(0x0801, 0x0801);
         ASSERT_EQ(h.mode->updates.size(), 1u) << c.name;
@@ -375,6 +380,39 @@ TEST(Journal, MenuEventsAndSoundSignalsAreJournaledThenPassedOn)
                                      action::Menu { input::MenuScroll { -1 } }, action::SoundSignal { 5 } }));
 }
 
+TEST(Journal, ScreensWithoutAGameKeepNothingInIt)
+{
+    Hosted h(game_mode("Game"));
+    h.host.set_history(devtools::SaveHistory { .header = { .started_without_game = false,
+                                                           .start_stage = { 2, 1, 0 },
+                                                           .effects = { true, false, true, false } },
+                                               .actions = {} });
+    h.host.tick(1, 1);
+    EXPECT_EQ(journaled(h.host).size(), 1u);
+    // The game is gone (a quit to the title): what follows can never reach a save.
+    h.host.set_mode(screen("Title"));
+    for (int tick = 0; tick < 1000; ++tick) {
+        h.host.menu_event(input::MenuHover { 1, 2 });
+        h.host.tick(0, 0);
+    }
+    ASSERT_TRUE(h.host.history());
+    EXPECT_TRUE(journaled(h.host).empty());
+    EXPECT_EQ(h.host.history()->header, (devtools::HistoryHeader { .started_without_game = true,
+                                                                  .start_stage = { 1, 1, 0 },
+                                                                  .effects = { true, false, true, false } }));
+}
+
+TEST(Journal, StopsOneActionPastWhatASaveHolds)
+{
+    Hosted h(game_mode("Game"));
+    devtools::SaveHistory full;
+    full.actions.assign(devtools::MAX_SAVED_ACTIONS, action::Input {});
+    h.host.set_history(std::move(full));
+    for (int tick = 0; tick < 3; ++tick)
+        h.host.tick(0, 0);
+    EXPECT_EQ(journaled(h.host).size(), devtools::MAX_SAVED_ACTIONS + 1);
+}
+
 // Builders for the host's own requests.
 struct Built {
     std::vector<std::string> log;
@@ -455,7 +493,7 @@ TEST(StartGame, RefusedStartsShowTheTitleMenuWithTheReason)
         char const* notice;
     };
     for (auto const& c : { Case { "the game cannot load", true, "truncated ROM word at $012345" },
-                           Case { "this build has no game", false, "the game is not available in this build" } }) {
+                           Case { "the host has no game builder", false, "no game to run" } }) {
         Built built;
         built.new_game = [](SceneContext const&) -> Result<ModePtr> { return fail("truncated ROM word at $012345"); };
         SceneBuilders builders = built.builders();
@@ -490,7 +528,7 @@ TEST(Continue, ARunWithoutIdIsRegisteredTaintedAndRestartsItsMusic)
 {
     Built built;
     SceneBuilders builders = built.builders();
-    builders.resume = [](devtools::SaveState const&, rom::RomBytes)
+    builders.resume = [](devtools::SaveState const&, rom::RomBytes, loop::ReplayProgress const&)
         -> Result<std::pair<ModePtr, devtools::SaveHistory>> {
         auto m = game_mode("Game");
         m->held_game->music = 0x85;
@@ -528,7 +566,7 @@ TEST(Continue, FailuresForgetTheSaveAndShowTheTitleMenu)
     for (auto const& c : { Case { "nothing saved", false, false, "Continue unavailable: No saved run" },
                            Case { "a save without history", true, false, "Continue unavailable: no replay history" },
                            Case { "no game to replay into", true, true,
-                                  "Continue unavailable: the game is not available in this build" } }) {
+                                  "Continue unavailable: no game to run" } }) {
         Built built;
         Hosted h(screen("Title"), built.builders());
         if (c.saved) {
@@ -542,6 +580,27 @@ TEST(Continue, FailuresForgetTheSaveAndShowTheTitleMenu)
         EXPECT_FALSE(h.host.saved_run().save) << c.name;
         EXPECT_EQ(built.log, std::vector<std::string> { "title with menu" }) << c.name;
     }
+}
+
+TEST(Continue, ACancelledReplayKeepsTheSaveOffered)
+{
+    Built built;
+    SceneBuilders builders = built.builders();
+    builders.resume = [](devtools::SaveState const&, rom::RomBytes, loop::ReplayProgress const& progress)
+        -> Result<std::pair<ModePtr, devtools::SaveHistory>> {
+        if (progress && !progress(0, 10))
+            return fail(std::string(loop::REPLAY_CANCELLED));
+        return fail("the watcher was not handed on");
+    };
+    Hosted h(screen("Title"), builders);
+    h.host.watch_replays([](std::uint64_t, std::uint64_t) { return false; });
+    h.host.saved_run().save = devtools::SaveState {};
+    h.host.saved_run().save->history = devtools::SaveHistory {};
+    h.mode->script.push_back(answer([] { return Transition { transition::Continue { context() } }; }));
+    h.host.tick(0, 0);
+    EXPECT_TRUE(h.host.saved_run().save);
+    EXPECT_EQ(h.host.saved_run().notice, "");
+    EXPECT_EQ(built.log, std::vector<std::string> { "title with menu" });
 }
 
 TEST(OpenProfile, BuildsTheScreenOnTheTabWithTheNotice)
@@ -682,6 +741,30 @@ TEST_F(ProgressFolder, EnableProgressRegistersARunningGameAsTainted)
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
+}
+
+TEST_F(ProgressFolder, EnableProgressRemovesWhatKilledSavesLeft)
+{
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    std::string const dead = std::to_string(ended), alive = std::to_string(::getppid());
+    std::vector<std::filesystem::path> const stale { folder / ("profile." + dead + "-4.json.tmp"),
+                                                      folder / ("continue." + dead + "-0.tmp") };
+    std::vector<std::filesystem::path> const kept { folder / ("profile." + alive + "-0.json.tmp"),
+                                                     folder / ("continue." + alive + "-1.tmp"),
+                                                     folder / "profile.notes.tmp" };
+    for (auto const& group : { stale, kept })
+        for (auto const& file : group)
+            std::ofstream(file) << "half";
+    Hosted h(screen("Title"));
+    h.host.enable_progress(continue_file(), {});
+    for (auto const& file : stale)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (auto const& file : kept)
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
 }
 
 TEST(AdoptGame, RegistersCreditsAndTaints)

@@ -6,6 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace quillon::modes {
 namespace {
@@ -59,6 +64,53 @@ TEST_F(SavedRunFolder, AnotherImagesSaveIsRefusedAndTheFileKept)
     ASSERT_FALSE(expected);
     EXPECT_EQ(loaded.notice, "Continue unavailable: " + expected.error());
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// A socket bound at the path: a file that exists but that no one, root included, can open.
+int bind_socket(std::filesystem::path const& path)
+{
+    int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::string const name = path.string();
+    if (fd < 0 || name.size() >= sizeof address.sun_path)
+        return -1;
+    name.copy(address.sun_path, name.size());
+    if (::bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(SavedRunFolder, AFileThatCannotBeReadIsNotCalledDamaged)
+{
+    struct Case {
+        char const* name;
+        std::function<int(std::filesystem::path const&)> place;
+        char const* notice;
+    };
+    Case const cases[] = {
+        { "a folder in its place", [](auto const& p) { std::filesystem::create_directories(p); return -1; },
+            "Cannot read saved run: " },
+        { "a socket in its place", bind_socket, "Cannot read saved run: " },
+        { "a damaged file", [](auto const& p) { std::ofstream(p) << "QLSAVE??"; return -1; },
+            "Continue unavailable: " },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const path = folder / c.name / "continue.qls";
+        std::filesystem::create_directories(path.parent_path());
+        int const fd = c.place(path);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        SavedRun const run = load_saved_run(path, rom);
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_FALSE(run.save);
+        EXPECT_TRUE(run.notice.starts_with(c.notice)) << run.notice;
+        EXPECT_GT(run.notice.size(), std::string_view(c.notice).size()) << "the reason is named";
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
 }
 
 TEST_F(SavedRunFolder, AFailedWriteKeepsTheRunInMemory)

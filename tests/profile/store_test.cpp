@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +136,46 @@ TEST_F(ProfileFolder, ReadingRules)
         EXPECT_EQ(store.read_only(), !c.notice.empty()) << c.name;
         EXPECT_TRUE(c.check(store.data())) << c.name;
     }
+}
+
+TEST_F(ProfileFolder, OnlyARegularFileIsRead)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // Opening the FIFO must not wait for a writer.
+    EXPECT_EQ(ProfileStore::load(path).notice(), "PROFILE READ ERROR: not a regular file");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/zero", path);
+    auto store = ProfileStore::load(path);
+    EXPECT_EQ(store.notice(), "PROFILE READ ERROR: not a regular file");
+    EXPECT_TRUE(store.read_only());
+}
+
+TEST_F(ProfileFolder, KeysOfANewerBuildSurviveASave)
+{
+    write(R"({"version": 1, "next_run": 2, "future": {"a": [1, {"b": null}]},
+              "lifetime": {"ticks": 5, "bonus": "x"}, "time_trials": {"2-1": {"ticks": 1, "frames": [], "note": 7}}})");
+    {
+        auto store = ProfileStore::load(path);
+        ASSERT_EQ(store.notice(), "");
+        store.record_run(standard_run(3), NOW);
+    }
+    std::string const saved = contents();
+    auto at = [&](std::string_view text) { return saved.find(text); };
+    // Each after the known keys of its own object.
+    EXPECT_LT(at("\"pickups\": 0,\n    \"bonus\": \"x\"\n  }"), at("\"practice\"")) << saved;
+    EXPECT_LT(at("\"frames\": [],\n      \"note\": 7\n"), at("\"future\"")) << saved;
+    EXPECT_NE(at("\"time_trials\""), std::string::npos);
+    EXPECT_LT(at("\"time_trials\""), at("\"future\": {\"a\": [1, {\"b\": null}]}\n}")) << saved;
+    auto data = read_profile(saved);
+    ASSERT_TRUE(data) << data.error();
+    EXPECT_EQ(data->next_run, 3u);
+    EXPECT_EQ(data->lifetime.unknown, (json::UnknownMembers { { "bonus", "\"x\"" } }));
+    // Without such keys the file is what it always was.
+    data->unknown.clear();
+    data->lifetime.unknown.clear();
+    data->time_trials.at("2-1").unknown.clear();
+    Data plain = *data;
+    EXPECT_EQ(write_profile(plain).find("future"), std::string::npos);
 }
 
 // --- The store's states. ---
@@ -433,25 +475,60 @@ TEST_F(ProfileFolder, AKillDuringASaveLeavesTheOldOrTheNewFile)
         return std::count_if(std::filesystem::directory_iterator(folder), {},
             [](auto const& entry) { return entry.path().string().ends_with(".json.tmp"); });
     };
+    // The temporary file of a save in progress in process `child`.
+    auto saving = [&](pid_t child) {
+        std::string const prefix = "profile." + std::to_string(child) + "-";
+        return std::any_of(std::filesystem::directory_iterator(folder), {}, [&](auto const& entry) {
+            std::string const name = entry.path().filename().string();
+            return name.starts_with(prefix) && name.ends_with(".json.tmp");
+        });
+    };
     std::uint64_t last_run = 0;
-    // Kills at spread-out moments, until some have come in the middle of a
-    // save (their temporary files stay behind).
+    // Even rounds kill wherever the saver is; odd ones only while a save is
+    // under way, with the saver stopped so that it cannot finish first. Both
+    // wait on what the saver does, not on the clock, so load cannot starve them.
     int round = 0;
     for (; round < 8 || (cut_short() < 3 && round < 80); ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Saves for ever, each save a new run id, until it is killed.
+            ::close(saved[0]);
             auto store = ProfileStore::load(path);
             while (true) {
                 store.next_run_id();
                 store.save();
+                char const done = 1;
+                (void)!::write(saved[1], &done, 1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 37 % 250));
+        ::close(saved[1]);
+        // Some whole saves first (1 to 3), so that the kills come at spread-out points.
+        for (int whole = 0; whole < 1 + round % 3; ++whole) {
+            char done = 0;
+            ASSERT_EQ(::read(saved[0], &done, 1), 1);
+        }
+        if (round % 2 == 1) {
+            while (true) {
+                if (!saving(child)) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    continue;
+                }
+                ::kill(child, SIGSTOP);
+                int stopped = 0;
+                ASSERT_EQ(::waitpid(child, &stopped, WUNTRACED), child);
+                ASSERT_TRUE(WIFSTOPPED(stopped));
+                if (saving(child))
+                    break;
+                ::kill(child, SIGCONT); // it finished that save meanwhile
+            }
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ::close(saved[0]);
         ASSERT_TRUE(WIFSIGNALED(status));
 
         auto data = read_profile(contents());

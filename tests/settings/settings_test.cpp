@@ -46,7 +46,9 @@ TEST(Settings, EmptyOrCommentOnlyTextGivesDefaults)
 {
     for (char const* text : { "", "# just a comment\n; another\n\n   \n" }) {
         auto loaded = parse_settings(text);
-        EXPECT_EQ(loaded.settings, Settings {}) << text;
+        Settings known = loaded.settings;
+        known.unknown.clear();
+        EXPECT_EQ(known, Settings {}) << text;
         EXPECT_TRUE(loaded.warnings.empty()) << text;
     }
 }
@@ -90,7 +92,10 @@ TEST(Settings, ValuesAndWarnings)
             { "settings line 2: invalid display.scanlines value -1; using default",
                 "settings line 3: invalid display.crt_curvature value +; using default" } },
         { "a line without an equals sign", "[display]\nscale\n[broken\n",
-            [](Settings const& s) { return s.scale == 3 && s.unknown.empty(); },
+            [](Settings const& s) {
+                return s.scale == 3 && s.unknown.size() == 2 && s.unknown[0].line == "scale"
+                    && s.unknown[1].line == "[broken" && s.unknown[1].section == "display";
+            },
             { "settings line 2: expected key = value", "settings line 3: expected key = value" } },
         { "game options and their ranges", "[game]\nlevel = 3\nshurikens = 9\ncontrol = 5\ninfinite = true\n",
             [](Settings const& s) { return s.game.level == 3 && s.game.shurikens == 0 && s.game.control == 5 && s.game.infinite; },
@@ -207,6 +212,44 @@ std::string read_file(fs::path const& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Settings, HandEditsSurviveASave)
+{
+    TempDir dir;
+    fs::path path = dir.path / "settings.ini";
+    write_file(path, "# mine, before any section\n[display]\n; wide for the projector\nscale = 4\nscale\n"
+                     "[custom]\n# only a note\n");
+    auto loaded = Settings::load(path);
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_TRUE(loaded->settings.save(path).has_value());
+    std::string const saved = read_file(path);
+    auto after = [&](std::string_view anchor, std::string_view line) {
+        auto at = saved.find(anchor);
+        return at != std::string::npos && saved.find(line, at) != std::string::npos;
+    };
+    EXPECT_TRUE(after("# Pad A = ninjutsu, B = attack, C = jump.\n", "\n# mine, before any section\n\n[display]"))
+        << saved;
+    EXPECT_TRUE(after("crt_curvature = 25\n", "; wide for the projector\nscale\n\n[art]")) << saved;
+    EXPECT_TRUE(after("[custom]\n", "# only a note\n")) << saved;
+    // A second round leaves the file as it was: the program's own header is not kept as a comment.
+    ASSERT_TRUE(Settings::load(path)->settings.save(path).has_value());
+    EXPECT_EQ(read_file(path), saved);
+}
+
+TEST(Settings, ALinkedFileStaysLinked)
+{
+    TempDir dir;
+    fs::create_directories(dir.path / "real");
+    fs::path target = dir.path / "real" / "settings.ini";
+    write_file(target, "[display]\nscale = 2\n");
+    fs::path link = dir.path / "settings.ini";
+    fs::create_symlink(fs::path("real") / "settings.ini", link);
+    Settings s = Settings::load(link)->settings;
+    s.scale = 6;
+    ASSERT_TRUE(s.save(link).has_value());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Settings::load(target)->settings.scale, 6u);
 }
 
 size_t files_in(fs::path const& folder)

@@ -2,13 +2,20 @@
 with key events sent by xdotool from outside the program."""
 
 import os
+import re
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import zlib
+
+# The program's presentation log (QUILLON_PRESENT_LOG): one line a present, the ticks run so far third.
+PRESENT_HEADER = "present_us,period_us,ticks,pacing,audio_underrun_frames"
+PRESENT_LINE = re.compile(r"^\d+,\d+,(\d+),\w+,\d+$")
 
 
 def needs_display(*tools):
@@ -32,18 +39,71 @@ class FolderTest(unittest.TestCase):
 
 class WindowProgram:
     """One run of the program in a window, with its settings in its own folder."""
-    find_timeout = 30  # seconds for the window to appear
+    find_timeout = 120  # seconds for the window to appear: only a guard, a loaded machine starts slowly
     settle = 0.0  # seconds to wait once it is focused
     key_pause = 0.0  # seconds to wait after each key event
 
-    def __init__(self, program, folder, arguments, env=None):
+    def __init__(self, program, folder, arguments, env=None, report_ticks=False):
+        """With report_ticks the program reports its ticks, and the test waits on them (wait_for_tick)
+        rather than on the clock: a loaded machine runs the program slower than real time."""
         self.folder = folder
         environment = dict(os.environ, QUILLON_CONFIG=os.path.join(folder, "settings.ini"), QUILLON_VSYNC="0",
                            SDL_AUDIODRIVER="dummy")
+        if report_ticks:
+            environment["QUILLON_PRESENT_LOG"] = "1"
         environment.update(env or {})
         self.process = subprocess.Popen([program, *arguments], cwd=folder, env=environment,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.window = None
+        self.ticks = 0
+        self._readers = []
+        if report_ticks:
+            self._changed = threading.Condition()
+            self._out, self._err, self._ended = [], [], False
+            self._readers = [threading.Thread(target=self._read_out, daemon=True),
+                             threading.Thread(target=self._read_err, daemon=True)]
+            for reader in self._readers:
+                reader.start()
+
+    def _read_out(self):
+        self._out.append(self.process.stdout.read())
+
+    def _read_err(self):
+        for line in self.process.stderr:
+            present = PRESENT_LINE.match(line)
+            with self._changed:
+                if present:
+                    self.ticks = int(present.group(1))
+                elif line.strip() != PRESENT_HEADER:
+                    self._err.append(line)
+                self._changed.notify_all()
+        with self._changed:
+            self._ended = True
+            self._changed.notify_all()
+
+    def wait_for_tick(self, tick):
+        """Waits until the program has presented a picture after `tick` ticks; returns the ticks then."""
+        with self._changed:
+            while self.ticks < tick:
+                if self._ended:
+                    raise AssertionError(f"the program ended after {self.ticks} ticks, before {tick}: "
+                                         + "".join(self._err))
+                self._changed.wait()
+            return self.ticks
+
+    def stopped(self):
+        """The program held still (SIGSTOP) for a look at its window; resumes when the block ends."""
+        program = self
+
+        class Stopped:
+            def __enter__(self):
+                program.process.send_signal(signal.SIGSTOP)
+                os.waitpid(program.process.pid, os.WUNTRACED)
+
+            def __exit__(self, *_):
+                program.process.send_signal(signal.SIGCONT)
+
+        return Stopped()
 
     def find_window(self, focus=True):
         deadline = time.time() + self.find_timeout
@@ -69,7 +129,16 @@ class WindowProgram:
             time.sleep(self.key_pause)
 
     def finish(self, timeout=60):
-        return self.process.communicate(timeout=timeout)
+        if not self._readers:
+            return self.process.communicate(timeout=timeout)
+        # A run that reports its ticks ends at its tick limit, however slowly the machine runs it; CTest's
+        # timeout guards against a hang.
+        self.process.wait()
+        for reader in self._readers:
+            reader.join()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return "".join(self._out), "".join(self._err)
 
 
 def decode_png(path):

@@ -37,6 +37,40 @@ TEST(AssetViewer, ViewNamesParseOnlyInLowerCase)
     EXPECT_EQ(parse_asset_view("").error(), "unknown asset view: ");
 }
 
+TEST(AssetViewer, TheHeaderAndHelpLinesStayClearOfThePictureEdges)
+{
+    // Text drawn flush with the picture's edge looks cut off in a window.
+    constexpr std::uint32_t MARGIN = 2;
+    constexpr std::uint8_t BAR[3] = { 8, 15, 22 };
+    for (AssetView view : { AssetView::Scene, AssetView::Foreground, AssetView::Metatiles, AssetView::Palettes }) {
+        for (std::uint32_t width : { render::WIDTH, render::WIDE_WIDTH }) {
+            SCOPED_TRACE(::testing::Message() << asset_view_name(view) << " at " << width);
+            auto scene = viewer_scene({1, 1, 0}, view);
+            render::Frame frame(width);
+            draw_asset_view(scene, frame);
+            auto const rgb = frame.rgb();
+            std::uint32_t top = render::HEIGHT, bottom = 0, left = width, right = 0;
+            for (std::uint32_t y = 0; y < render::HEIGHT; ++y) {
+                if (y >= 16 && y < 208)
+                    continue; // between the bars
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    auto const* pixel = &rgb[(y * width + x) * 3];
+                    if (std::equal(pixel, pixel + 3, BAR))
+                        continue;
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            }
+            ASSERT_LT(top, 16u) << "the header is drawn";
+            ASSERT_GE(bottom, 208u) << "the help lines are drawn";
+            EXPECT_GE(top, MARGIN);
+            EXPECT_LE(bottom, render::HEIGHT - 1 - MARGIN);
+            EXPECT_GE(left, MARGIN);
+            EXPECT_LE(right, width - 1 - MARGIN);
+        }
+    }
+}
+
 TEST(AssetViewer, ButtonsCycleViewsLayersPalettesAndPages)
 {
     auto scene = viewer_scene({1, 1, 0});

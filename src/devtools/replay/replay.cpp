@@ -39,9 +39,18 @@ Result<modes::ModePtr> first_mode(HistoryHeader const& header, rom::RomBytes rom
     return modes::ModePtr { std::make_unique<game::GameMode>(std::move(game)) };
 }
 
+// How far a replay's attempts have got together, told to the watcher.
+struct Progress {
+    loop::ReplayProgress const& watcher;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+
+    bool carry_on() { return !watcher || watcher(done, total); }
+};
+
 // One pass over the actions; the game it ends with, or why it has none.
 Result<game::Game> run_actions(HistoryHeader const& header, std::vector<SaveAction> const& actions, rom::RomBytes rom,
-                               PlayKit const& kit)
+                               PlayKit const& kit, Progress& progress)
 {
     modes::ModePtr first = TRY(first_mode(header, rom, kit));
     modes::Modes host(std::move(first), kit.builders ? *kit.builders : modes::SceneBuilders {});
@@ -50,6 +59,8 @@ Result<game::Game> run_actions(HistoryHeader const& header, std::vector<SaveActi
     std::vector<std::uint8_t> dropped;
 
     for (SaveAction const& recorded : actions) {
+        if (++progress.done % REPORT_EVERY == 0 && !progress.carry_on())
+            return fail(std::string(loop::REPLAY_CANCELLED));
         Result<void> step = std::visit(
             [&]<typename A>(A const& a) -> Result<void> {
                 game::Game* game = current_game(host);
@@ -139,7 +150,7 @@ std::string stage_text(stage::StageId stage)
 }
 
 Result<Replayed> replay_save(SaveHistory const& history, rom::RomBytes rom, stage::StageId stage,
-                             std::uint32_t frame_checksum, PlayKit const& kit)
+                             std::uint32_t frame_checksum, PlayKit const& kit, loop::ReplayProgress const& watcher)
 {
     bool const has_width = std::ranges::any_of(
         history.actions, [](SaveAction const& a) { return std::holds_alternative<action::ViewWidth>(a); });
@@ -147,6 +158,9 @@ Result<Replayed> replay_save(SaveHistory const& history, rom::RomBytes rom, stag
     if (!has_width)
         attempts.insert(attempts.end(), { std::uint16_t { 320 }, std::uint16_t { 398 } });
 
+    Progress progress { watcher, 0, (history.actions.size() + 1) * attempts.size() };
+    if (!progress.carry_on())
+        return fail(std::string(loop::REPLAY_CANCELLED));
     bool mismatched = false;
     std::string last_error;
     for (auto const& extra : attempts) {
@@ -157,9 +171,9 @@ Result<Replayed> replay_save(SaveHistory const& history, rom::RomBytes rom, stag
             tried.actions.push_back(action::ViewWidth { *extra });
         tried.actions.insert(tried.actions.end(), history.actions.begin(), history.actions.end());
 
-        auto game = run_actions(tried.header, tried.actions, rom, kit);
+        auto game = run_actions(tried.header, tried.actions, rom, kit, progress);
         if (!game) {
-            if (has_width)
+            if (has_width || game.error() == loop::REPLAY_CANCELLED)
                 return fail(game.error());
             last_error = game.error();
             continue;
@@ -177,12 +191,13 @@ void add_resume(std::shared_ptr<modes::SceneBuilders> const& builders, std::shar
 {
     // The builders hold this entry: a strong pointer back to them would keep them forever.
     std::weak_ptr<modes::SceneBuilders const> weak = builders;
-    builders->resume = [weak, screens](devtools::SaveState const& save, rom::RomBytes rom)
+    builders->resume = [weak, screens](devtools::SaveState const& save, rom::RomBytes rom,
+                                       loop::ReplayProgress const& progress)
         -> Result<std::pair<modes::ModePtr, devtools::SaveHistory>> {
         if (!save.history)
             return fail("no replay history");
         PlayKit const kit { weak.lock(), screens };
-        auto replayed = TRY(replay_save(*save.history, rom, save.stage, save.frame_checksum, kit));
+        auto replayed = TRY(replay_save(*save.history, rom, save.stage, save.frame_checksum, kit, progress));
         return std::pair { modes::ModePtr { std::make_unique<game::GameMode>(std::move(replayed.game)) },
                            std::move(replayed.history) };
     };

@@ -9,6 +9,7 @@
 #include "devtools/history.h"
 #include "devtools/replay/kit.h"
 #include "game/game.h"
+#include "loop/hooks.h"
 #include "rom/image.h"
 #include "stage/parts.h"
 
@@ -28,8 +29,11 @@ struct Replayed {
     SaveHistory history;
 };
 
+// `progress` hears of every REPORT_EVERY actions; when it answers false the
+// replay stops with loop::REPLAY_CANCELLED and changes nothing.
 Result<Replayed> replay_save(SaveHistory const& history, rom::RomBytes rom, stage::StageId stage,
-                             std::uint32_t frame_checksum, PlayKit const& kit);
+                             std::uint32_t frame_checksum, PlayKit const& kit, loop::ReplayProgress const& progress = {});
+inline constexpr std::uint64_t REPORT_EVERY = 1024;
 
 // CRC-32 of the 320-wide frame the game draws: what a save's checksum is made of.
 std::uint32_t game_frame_checksum(game::Game const& game);

@@ -90,10 +90,13 @@ void DevTools::enable_disk_saves(modes::Modes& host, std::array<bool, 4> effects
         return;
     std::vector<std::string> problems;
     for (std::size_t n = 1; n <= SLOTS; ++n) {
+        remove_stale_temporaries(slot_file(*folder, n));
+        m_damage[n - 1].clear();
         auto read = read_save(slot_file(*folder, n), m_identity);
-        if (!read)
+        if (!read) {
             problems.push_back(fmt::format("slot {}: {}", n, read.error()));
-        else if (*read)
+            m_damage[n - 1] = read.error();
+        } else if (*read)
             m_slots[n - 1] = Slot { std::move(**read), std::nullopt };
     }
     m_status = fmt::format("{}", fmt::join(problems, "; "));
@@ -165,7 +168,18 @@ void DevTools::write_slot()
 {
     if (!m_saves_dir || !m_slots[selected])
         return;
-    if (auto written = write_save(m_slots[selected]->state, slot_file(*m_saves_dir, selected + 1), m_identity); !written)
+    std::filesystem::path const file = slot_file(*m_saves_dir, selected + 1);
+    // A file that could not be read is the player's until they clear it: it goes aside, never under.
+    if (std::string& damage = m_damage[selected]; !damage.empty()) {
+        auto aside = keep_aside(file);
+        if (!aside) {
+            m_status = fmt::format("saved in memory; disk write failed: damaged slot file kept: {}", aside.error());
+            return;
+        }
+        damage.clear();
+        m_status = fmt::format("{}; damaged file moved to {}", m_status, aside->string());
+    }
+    if (auto written = write_save(m_slots[selected]->state, file, m_identity); !written)
         m_status = fmt::format("saved in memory; disk write failed: {}", written.error());
 }
 
@@ -173,7 +187,9 @@ void DevTools::load(modes::Modes& host)
 {
     std::size_t const number = selected + 1;
     if (!m_slots[selected]) {
-        m_status = fmt::format("load: slot {} is empty", number);
+        m_status = m_damage[selected].empty()
+            ? fmt::format("load: slot {} is empty", number)
+            : fmt::format("load: slot {} is damaged: {}", number, m_damage[selected]);
         return;
     }
     Slot const& slot = *m_slots[selected];
@@ -186,7 +202,8 @@ void DevTools::load(modes::Modes& host)
         m_status = "load: save has no gameplay history";
         return;
     } else {
-        auto replayed = replay_save(*slot.state.history, *m_shared_rom, slot.state.stage, slot.state.frame_checksum, m_kit);
+        auto replayed = replay_save(*slot.state.history, *m_shared_rom, slot.state.stage, slot.state.frame_checksum, m_kit,
+                                     m_replay_progress);
         if (!replayed) {
             m_status = fmt::format("load: {}", replayed.error());
             return;
@@ -214,6 +231,7 @@ void DevTools::clear()
         }
     }
     m_slots[selected].reset();
+    m_damage[selected].clear();
     m_status = fmt::format("cleared slot {}", number);
 }
 

@@ -69,10 +69,14 @@ public:
     void load(loop::PlayHost& host) override;
     bool paused() const override { return m_paused; }
     std::string const& status() const override { return m_status; }
+    void watch_replays(loop::ReplayProgress progress) override { m_replay_progress = std::move(progress); }
 
     std::vector<std::pair<stage::StageId, std::uint8_t>> const& stages() const { return m_stages; }
     std::array<std::optional<Slot>, SLOTS> const& slots() const { return m_slots; }
+    // Why a slot's file could not be read at start; empty for a usable or missing file.
+    std::array<std::string, SLOTS> const& damage() const { return m_damage; }
     std::uint32_t identity() const { return m_identity; }
+    bool disk_saves() const { return m_saves_dir.has_value(); }
 
     // What the panel sets directly.
     std::size_t selected = 0;
@@ -91,7 +95,9 @@ private:
     std::vector<std::pair<stage::StageId, std::uint8_t>> m_stages;
     std::string m_status;
     std::array<std::optional<Slot>, SLOTS> m_slots;
+    std::array<std::string, SLOTS> m_damage;
     std::optional<std::filesystem::path> m_saves_dir;
+    loop::ReplayProgress m_replay_progress;
     float m_carry = 0;
     bool m_paused = false;
 };

@@ -169,6 +169,14 @@ struct Pass {
         std::int64_t x = frame.view_left();
         std::int64_t cx = floor_div(x + h, 8);
         std::int64_t first = floor_mod(x + h, 8);
+        if (frame.art_pack()) {
+            for (; x < right; ++cx, first = 0) {
+                std::int64_t const n = std::min(right - x, 8 - first);
+                art_run(cells(cx, cy), x, line, first, row, n);
+                x += n;
+            }
+            return;
+        }
         LineRuns line_runs(frame, runs, x, line);
         for (; x < right; ++cx, first = 0) {
             std::int64_t const n = std::min(right - x, 8 - first);
@@ -176,6 +184,17 @@ struct Pass {
             line_runs.add(admits(word, filter) ? cell_row(word, row) >> (4 * first) : 0, n, slot_of(word));
             x += n;
         }
+    }
+
+    // A cell's run through the frame's art path, which draws a pack's replacement into the HD plane.
+    void art_run(std::uint16_t word, std::int64_t x, std::int32_t line, std::int64_t first, std::int64_t row, std::int64_t n) const
+    {
+        if (!admits(word, filter))
+            return;
+        render::Tile tile;
+        tile.bytes = tile_of(word);
+        frame.hd_tile_run(tile, slot_of(word), {std::int32_t(x), line}, std::uint32_t(first), std::uint32_t(row),
+            std::uint32_t(n), {(word & 0x0800) != 0, (word & 0x1000) != 0});
     }
 
     template <class Cells>
@@ -187,12 +206,18 @@ struct Pass {
         }
         std::int64_t const right = frame.view_right();
         LineRuns line_runs(frame, runs, frame.view_left(), line);
+        bool const art = frame.art_pack() != nullptr;
         for (std::int64_t x = frame.view_left(); x < right;) {
             std::int64_t const c = std::clamp<std::int64_t>(floor_div(x, 16), 0, 19);
             std::int64_t const sy = line + std::int64_t(columns[std::size_t(c)]);
             std::int64_t const sx = x + h;
             std::int64_t const n = std::min({right - x, 16 - floor_mod(x, 16), 8 - floor_mod(sx, 8)});
             std::uint16_t const word = cells(floor_div(sx, 8), floor_div(sy, 8));
+            if (art) {
+                art_run(word, x, line, floor_mod(sx, 8), floor_mod(sy, 8), n);
+                x += n;
+                continue;
+            }
             std::uint32_t const row = admits(word, filter) ? cell_row(word, floor_mod(sy, 8)) : 0;
             line_runs.add(row >> (4 * floor_mod(sx, 8)), n, slot_of(word));
             x += n;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quillon::devtools::replay {
@@ -300,6 +301,72 @@ TEST_F(SlotFolder, a_failed_write_keeps_the_slot_in_memory)
     EXPECT_TRUE(tools.status().starts_with("saved in memory; disk write failed: ")) << tools.status();
     EXPECT_TRUE(tools.slots()[0]);
     std::filesystem::remove(folder);
+}
+
+TEST_F(SlotFolder, a_damaged_slot_says_so_and_goes_aside_before_a_save)
+{
+    std::filesystem::create_directories(folder);
+    std::string const damaged(60'000, 'x');
+    std::ofstream(folder / "slot-1.qls", std::ios::binary) << damaged;
+    auto host = host_with(fresh_game());
+    DevTools tools(*fixture_rom(), bare_kit());
+    tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
+    tools.load(*host);
+    EXPECT_EQ(tools.status(), "load: slot 1 is damaged: save checksum failed");
+
+    tools.save(*host, 5);
+    EXPECT_EQ(tools.status(), fmt::format("saved slot 1 (1-1 part 0); damaged file moved to {}",
+                                          (folder / "slot-1.qls.unreadable").string()));
+    std::ifstream aside(folder / "slot-1.qls.unreadable", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), damaged);
+    EXPECT_TRUE(read_save(folder / "slot-1.qls", tools.identity()).value());
+    // The next save replaces the good file as always.
+    tools.save(*host, 6);
+    EXPECT_EQ(tools.status(), "saved slot 1 (1-1 part 0)");
+}
+
+TEST_F(SlotFolder, temporaries_of_killed_writes_go_at_start)
+{
+    std::filesystem::create_directories(folder);
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    auto const stale = folder / fmt::format("slot-2.{}-0.tmp", ended);
+    auto const running = folder / fmt::format("slot-2.{}-0.tmp", ::getppid());
+    for (auto const& path : { stale, running })
+        std::ofstream(path) << "half a save";
+    auto host = host_with(fresh_game());
+    DevTools tools(*fixture_rom(), bare_kit());
+    tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_EQ(tools.status(), "");
+}
+
+TEST_F(SlotFolder, a_cancelled_replay_leaves_the_game_as_it_was)
+{
+    auto host = host_with(fresh_game());
+    DevTools tools(*fixture_rom(), bare_kit());
+    tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
+    for (int tick = 0; tick < 2 * int(REPORT_EVERY); ++tick)
+        host->tick(1u << 1, tick == 0 ? 1u << 1 : 0);
+    tools.save(*host, 1);
+    DevTools restarted(*fixture_rom(), bare_kit());
+    restarted.enable_disk_saves(*host, ALL_EFFECTS, folder);
+    for (int tick = 0; tick < 30; ++tick)
+        host->tick(0, 0);
+    auto const before = game_of(*host).player.pixel_position();
+    std::vector<std::uint64_t> reports;
+    restarted.watch_replays([&](std::uint64_t done, std::uint64_t) {
+        reports.push_back(done);
+        return reports.size() < 2;
+    });
+    restarted.load(*host);
+    EXPECT_EQ(restarted.status(), "load: replay cancelled");
+    EXPECT_EQ(reports, (std::vector<std::uint64_t> { 0, REPORT_EVERY }));
+    EXPECT_EQ(game_of(*host).player.pixel_position(), before);
 }
 
 TEST(Save, needs_a_game)

@@ -14,7 +14,7 @@ namespace {
 using fixture::default_fixture;
 
 // The ninja in his ninjutsu pose with kind 3's pieces, flames and puffs a few ticks after they burst out.
-// Written beside the test for a look (docs/images holds a PNG of it).
+// Written to the working folder for a look (docs/images holds a PNG of it).
 TEST(NinjutsuPicture, Kind3BurstAroundTheNinja)
 {
     auto assets = player_assets::PlayerAssets::load(default_fixture());

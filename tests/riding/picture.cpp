@@ -15,7 +15,7 @@ using fixture::default_fixture;
 using movement::player::Player;
 
 // The rider as the loaded state and its frame show him: on the horse at three steps of the gallop, on the
-// board standing, dashing and crouched. Written beside the test for a look (docs/images holds a PNG of it).
+// board standing, dashing and crouched. Written to the working folder for a look (docs/images holds a PNG of it).
 TEST(RidingPicture, RiderOnTheHorseAndTheBoard)
 {
     auto assets = player_assets::PlayerAssets::load(default_fixture());

@@ -1,0 +1,42 @@
+#pragma once
+
+// The ZIP archive reader over libzip. It hands out entries only; every limit and refusal is the pack
+// source's to make.
+
+#include "core/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::art_pack {
+
+struct ZipEntry {
+    std::string name;
+    std::optional<uint32_t> unix_mode; // recorded by entries made on Unix systems only
+};
+
+class ZipArchive {
+public:
+    ~ZipArchive();
+    ZipArchive(ZipArchive const&) = delete;
+    ZipArchive& operator=(ZipArchive const&) = delete;
+
+    // The archive's directory; a reader error comes back as its own message.
+    static Result<std::shared_ptr<ZipArchive>> open(std::filesystem::path const& path);
+
+    uint64_t entry_count() const;
+    // The entry's name and mode, once it is known to open: stored or deflated and not encrypted.
+    Result<ZipEntry> entry(uint64_t index) const;
+    // The entry's bytes, refusing more than `limit` whatever its directory claims.
+    Result<std::vector<uint8_t>> read(uint64_t index, uint64_t limit) const;
+
+private:
+    explicit ZipArchive(void* archive) : m_archive(archive) {}
+    void* m_archive; // zip_t
+};
+
+} // namespace quillon::art_pack

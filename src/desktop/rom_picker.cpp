@@ -1,0 +1,240 @@
+#include "desktop/rom_picker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "desktop/gui.h"
+#include "desktop/presentation.h"
+#include "desktop/sdl.h"
+#include "core/utf8.h"
+#include "rom_source/rom_source.h"
+
+namespace quillon::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths whose text is not valid Unicode still show, with the bad bytes replaced.
+std::string path_text(fs::path const& path)
+{
+    std::string const text = path.string();
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t const length = utf8_length_at(text, i);
+        if (length == 0) {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
+std::optional<fs::path> home_folder()
+{
+    for (char const* name : { "HOME", "USERPROFILE" })
+        if (char const* value = std::getenv(name); value && *value)
+            return fs::path(value);
+    return std::nullopt;
+}
+
+fs::path canonical_or_same(fs::path const& path)
+{
+    std::error_code error;
+    fs::path canonical = fs::canonical(path, error);
+    return error ? path : canonical;
+}
+
+struct Picker {
+    fs::path folder;
+    std::string folder_text;
+    Result<std::vector<FolderEntry>> listing = std::vector<FolderEntry> {};
+    std::string message;
+    std::string file_text;
+    std::optional<fs::path> home;
+
+    // Per frame.
+    std::optional<fs::path> requested_folder;
+    std::optional<fs::path> requested_file;
+    bool cancel = false;
+
+    void open_folder(fs::path const& path)
+    {
+        folder = canonical_or_same(path);
+        folder_text = path_text(folder);
+        listing = list_rom_folder(folder);
+    }
+
+    void build();
+    void file_region(float height);
+};
+
+void Picker::build()
+{
+    ImGuiIO const& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(io.DisplaySize, ImGuiCond_Always);
+    ImGui::Begin("Locate your Ombrel III ROM", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove);
+    ImGui::TextUnformatted("A user-supplied ROM is required");
+    ImGui::TextWrapped("This release contains no game data. Select your own plain US, EU or JP retail cartridge dump (.bin, 1 MiB). "
+                       "No download is provided.");
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.55f, 0.48f, 1));
+    ImGui::TextWrapped("%s", message.c_str());
+    ImGui::PopStyleColor();
+    ImGui::Separator();
+    ImGui::InputText("Folder", &folder_text);
+    if (ImGui::Button("Go"))
+        requested_folder = fs::path(folder_text);
+    ImGui::SameLine();
+    if (ImGui::Button("Parent") && folder.has_relative_path())
+        requested_folder = folder.parent_path();
+    if (home) {
+        ImGui::SameLine();
+        if (ImGui::Button("Home"))
+            requested_folder = *home;
+    }
+    ImGui::SameLine();
+    // No drive letters here: the button offers the file system's root.
+    if (ImGui::Button("C:\\"))
+        requested_folder = fs::path("/");
+    file_region(std::max(io.DisplaySize.y - 290, 80.0f));
+    ImGui::InputText("ROM file", &file_text);
+    if (ImGui::Button("Open ROM") && !file_text.empty())
+        requested_file = fs::path(file_text);
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel"))
+        cancel = true;
+    ImGui::End();
+}
+
+void Picker::file_region(float height)
+{
+    ImGui::BeginChild("files", ImVec2(0, height), false);
+    if (!listing) {
+        ImGui::TextWrapped("%s", listing.error().c_str());
+    } else {
+        for (FolderEntry const& entry : *listing) {
+            std::string const name = path_text(entry.path.filename());
+            std::string const label = entry.folder ? "[Folder] " + name : name;
+            if (ImGui::Selectable(label.c_str())) {
+                if (entry.folder)
+                    requested_folder = entry.path;
+                else
+                    file_text = path_text(entry.path);
+            }
+        }
+    }
+    ImGui::EndChild();
+}
+
+struct SdlVideo {
+    ~SdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+
+} // namespace
+
+Result<std::vector<FolderEntry>> list_rom_folder(fs::path const& folder)
+{
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error)
+        return fail(error.message());
+    std::vector<FolderEntry> entries;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            return fail(error.message());
+        fs::path const& path = it->path();
+        std::error_code examine;
+        bool const folder_entry = fs::is_directory(path, examine);
+        if (examine)
+            continue;
+        std::string extension = path.extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (folder_entry || extension == ".bin")
+            entries.push_back({ path, folder_entry });
+    }
+    std::sort(entries.begin(), entries.end(), [](FolderEntry const& a, FolderEntry const& b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        return a.path < b.path;
+    });
+    return entries;
+}
+
+fs::path picker_start(fs::path const& tried, std::optional<fs::path> const& home)
+{
+    std::error_code error;
+    fs::path const parent = tried.parent_path();
+    fs::path start = !parent.empty() && fs::is_directory(parent, error) ? parent : home ? *home : fs::path(".");
+    return canonical_or_same(start);
+}
+
+Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string const& message)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(SDL_GetError());
+    SdlVideo video;
+    WindowPtr window(SDL_CreateWindow("Quillon — Locate ROM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 760, 560,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window)
+        return fail(SDL_GetError());
+    TRY(set_icon(window.get()));
+    RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, 0));
+    if (!renderer)
+        return fail(SDL_GetError());
+    auto gui = TRY(Gui::create(renderer.get(), std::nullopt));
+
+    Picker picker;
+    picker.home = home_folder();
+    picker.open_folder(picker_start(tried, picker.home));
+    picker.message = message;
+    bool text_input = false;
+    while (true) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE))
+                return std::optional<rom::RomImage> {};
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+                return std::optional<rom::RomImage> {};
+            gui->handle_event(event);
+        }
+        if (gui->wants_text() != text_input) {
+            text_input = gui->wants_text();
+            text_input ? SDL_StartTextInput() : SDL_StopTextInput();
+        }
+        picker.requested_folder.reset();
+        picker.requested_file.reset();
+        picker.cancel = false;
+        SDL_SetRenderDrawColor(renderer.get(), 19, 20, 24, 255);
+        SDL_RenderClear(renderer.get());
+        TRY(gui->draw(renderer.get(), [&] { picker.build(); }));
+        SDL_RenderPresent(renderer.get());
+        if (picker.cancel)
+            return std::optional<rom::RomImage> {};
+        if (picker.requested_folder)
+            picker.open_folder(*picker.requested_folder);
+        if (picker.requested_file) {
+            fs::path const file = picker.requested_file->is_relative() ? picker.folder / *picker.requested_file : *picker.requested_file;
+            auto image = rom_source::read(file);
+            if (image) {
+                if (auto remembered = rom_source::remember_rom_path(file); !remembered)
+                    std::cerr << "warning: could not remember ROM path: " << remembered.error() << '\n';
+                return std::optional<rom::RomImage>(std::move(*image));
+            }
+            picker.message = image.error();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+} // namespace quillon::desktop

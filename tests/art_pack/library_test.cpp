@@ -1,0 +1,131 @@
+#include "art_pack/library.h"
+
+#include "pack_files.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace quillon::art_pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string manifest_named(std::string const& name) { return R"({"version": 1, "name": ")" + name + R"("})"; }
+
+class Library : public test::TempFolder {
+protected:
+    void SetUp() override
+    {
+        TempFolder::SetUp();
+        m_cwd = fs::current_path();
+    }
+    void TearDown() override
+    {
+        fs::current_path(m_cwd);
+        ::unsetenv("QUILLON_ART_PACKS");
+        TempFolder::TearDown();
+    }
+    void folder_pack(fs::path const& folder, std::string const& name) { test::write_file(folder / "pack.json", manifest_named(name)); }
+    void zip_pack(fs::path const& file, std::string const& name)
+    {
+        test::write_file(file, test::zip_bytes({{"pack.json", manifest_named(name)}}));
+    }
+
+    fs::path m_cwd;
+};
+
+TEST_F(Library, DirectoryFromTheEnvironment)
+{
+    ::setenv("QUILLON_ART_PACKS", "", 1);
+    EXPECT_EQ(library_directory().filename(), "art-packs");
+    ::setenv("QUILLON_ART_PACKS", (m_dir / "abs").c_str(), 1);
+    EXPECT_EQ(library_directory(), m_dir / "abs");
+    fs::current_path(m_dir);
+    ::setenv("QUILLON_ART_PACKS", "packs", 1);
+    EXPECT_EQ(library_directory(), m_dir / "packs");
+}
+
+TEST_F(Library, SelectionsMapToPathsAndBack)
+{
+    fs::path const library = m_dir / "lib";
+    zip_pack(library / "forest.zip", "Forest");
+    folder_pack(library / "sub" / "hd", "HD");
+    fs::create_directories(m_dir / "work");
+    zip_pack(m_dir / "work" / "local.zip", "Local");
+    fs::current_path(m_dir / "work");
+
+    EXPECT_EQ(resolve_selection(library, "forest.zip"), library / "forest.zip");
+    EXPECT_EQ(resolve_selection(library, "local.zip"), fs::path("local.zip"));
+    EXPECT_EQ(resolve_selection(library, "gone.zip"), library / "gone.zip");
+    EXPECT_EQ(resolve_selection(library, "/abs/x.zip"), fs::path("/abs/x.zip"));
+
+    EXPECT_EQ(selection_value(library, library / "forest.zip"), "forest.zip");
+    EXPECT_EQ(selection_value(library, library / "sub" / "hd"), "sub/hd");
+    EXPECT_EQ(selection_value(library, "local.zip"), (m_dir / "work" / "local.zip").string());
+}
+
+TEST_F(Library, ScansSortsAndLabelsPacks)
+{
+    fs::path const library = m_dir / "lib";
+    folder_pack(library / "b", "beta");
+    zip_pack(library / "A2.ZIP", "alpha");
+    folder_pack(library / "a1", "Alpha");
+    folder_pack(library / "blank", "   ");
+    folder_pack(library / "deeper" / "inner", "Never");
+    test::write_file(library / "pack.json", manifest_named("Loose"));
+    test::write_file(library / "notes.txt", "x");
+    test::write_file(library / "broken" / "pack.json", "{");
+    fs::create_directories(library / "empty");
+
+    PackLibrary packs(library);
+    std::vector<std::string> labels;
+    for (PackEntry const& entry : packs.packs())
+        labels.push_back(pack_entry_label(entry));
+    // Equal names in path order; a blank name is the folder's.
+    EXPECT_EQ(labels, (std::vector<std::string> {"alpha (A2.ZIP)", "Alpha (a1)", "beta (b)", "blank (blank)"}));
+    ASSERT_EQ(packs.errors().size(), 1u);
+    EXPECT_TRUE(packs.errors()[0].starts_with("broken: pack.json: ")) << packs.errors()[0];
+
+    // Named through its manifest file, a pack's entry is its folder.
+    auto direct = load_pack_entry(library / "b" / "pack.json");
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(pack_entry_label(*direct), "beta (b)");
+}
+
+TEST_F(Library, RescansOnlyWhatChanged)
+{
+    fs::path const library = m_dir / "lib";
+    folder_pack(library / "p", "Aaaa");
+    test::write_file(library / "q" / "pack.json", manifest_named("Keep"));
+    PackLibrary packs(library);
+    ASSERT_EQ(packs.packs().size(), 2u);
+
+    // Same size and time: the scan keeps the list; a refresh reads it again.
+    auto const time = fs::last_write_time(library / "p" / "pack.json");
+    folder_pack(library / "p", "Bbbb");
+    fs::last_write_time(library / "p" / "pack.json", time);
+    packs.scan();
+    EXPECT_EQ(packs.packs()[0].name, "Aaaa");
+    packs.refresh();
+    EXPECT_EQ(packs.packs()[0].name, "Bbbb");
+
+    folder_pack(library / "p", "Longer name");
+    packs.scan();
+    EXPECT_EQ(packs.packs()[1].name, "Longer name");
+
+    // A library with problems reads again on every scan, so a repaired pack shows up.
+    test::write_file(library / "r" / "pack.json", "{");
+    packs.scan();
+    EXPECT_EQ(packs.errors().size(), 1u);
+    auto const broken_time = fs::last_write_time(library / "r" / "pack.json");
+    test::write_file(library / "r" / "pack.json", "[");
+    fs::last_write_time(library / "r" / "pack.json", broken_time);
+    packs.scan();
+    EXPECT_TRUE(packs.errors().at(0).find("line 1 column 1") != std::string::npos) << packs.errors()[0];
+}
+
+} // namespace
+} // namespace quillon::art_pack

@@ -1,0 +1,312 @@
+#include "art_pack/pack.h"
+#include "art_pack/player.h"
+
+#include "pack_files.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace quillon::art_pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A tile of two colours: left half index 1, right half index 2, so flips and edits show.
+render::Tile two_tone()
+{
+    render::Tile tile;
+    for (std::size_t row = 0; row < 8; ++row)
+        tile.bytes[row * 4] = tile.bytes[row * 4 + 1] = 0x11, tile.bytes[row * 4 + 2] = tile.bytes[row * 4 + 3] = 0x22;
+    return tile;
+}
+
+class LoadPack : public test::TempFolder {
+protected:
+    // A sheet of `width` x `height` native pixels at `scale`, every texel from `pixels`.
+    Sheet sheet(std::string const& file, uint64_t width, uint64_t height, uint32_t png_width, uint32_t png_height,
+        std::vector<Rgba> pixels = {})
+    {
+        if (pixels.empty())
+            pixels.assign(std::size_t(png_width) * png_height, Rgba {0, 0, 0, 0});
+        test::write_file(m_dir / file, test::rgba_png(png_width, png_height, pixels));
+        Sheet s;
+        s.file = file;
+        s.width = width;
+        s.height = height;
+        s.palettes.fill(test::ramp_palette());
+        return s;
+    }
+    Result<ArtPack> load(Manifest manifest)
+    {
+        manifest.name = "T";
+        test::write_file(m_dir / "pack.json", write_manifest(manifest));
+        return ArtPack::load(m_dir);
+    }
+    // Loads the manifest; an empty message means the load must succeed.
+    void expect_outcome(Manifest const& manifest, std::string const& message, char const* what)
+    {
+        auto pack = load(manifest);
+        if (message.empty()) {
+            EXPECT_TRUE(pack) << what << ": " << pack.error();
+            return;
+        }
+        ASSERT_FALSE(pack) << what;
+        EXPECT_EQ(pack.error(), message) << what;
+    }
+    static Cell cell(render::Tile const& tile, uint8_t line = 0, uint64_t x = 0, uint64_t y = 0)
+    {
+        return {tile_hex(tile), line, x, y, false, false, std::nullopt};
+    }
+
+};
+
+TEST_F(LoadPack, EmptyManifestLoadsAtScaleOne)
+{
+    auto pack = load({});
+    ASSERT_TRUE(pack) << pack.error();
+    EXPECT_EQ(pack->name, "T");
+    EXPECT_EQ(pack->scale, 1u);
+    EXPECT_EQ(pack->replacement_count(), 0u);
+    EXPECT_EQ(pack->player_frame_count(), 0u);
+}
+
+TEST_F(LoadPack, EditDetection)
+{
+    render::Tile const tile = two_tone();
+    std::vector<Rgba> const exact = test::draw_tile(tile, test::ramp_palette(), 3);
+    std::vector<Rgba> red_off_by_one = exact;
+    red_off_by_one[30][0] += 1;
+    std::vector<Rgba> clear_colour = exact;
+    render::Tile holed = tile;
+    holed.bytes[0] = 0x01; // pixel (0, 0) is index 0
+    std::vector<Rgba> holed_exact = test::draw_tile(holed, test::ramp_palette(), 3);
+    holed_exact[0] = {9, 9, 9, 0}; // a hidden colour under alpha 0
+    std::vector<Rgba> hole_punched = exact;
+    hole_punched[0][3] = 0;
+
+    struct Case {
+        char const* what;
+        render::Tile tile;
+        std::vector<Rgba> pixels;
+        std::size_t replacements;
+    };
+    Case const cases[] = {
+        {"the exact enlargement is untouched", tile, exact, 0},
+        {"one red value off by one is an edit", tile, red_off_by_one, 1},
+        {"a clear texel over index 0 is no edit whatever its colour", holed, holed_exact, 0},
+        {"a clear texel over a drawn pixel is an edit", tile, hole_punched, 1},
+    };
+    for (Case const& c : cases) {
+        Manifest manifest;
+        manifest.sheets.push_back(sheet("s.png", 8, 8, 24, 24, c.pixels));
+        manifest.sheets[0].cells.push_back(cell(c.tile));
+        auto pack = load(manifest);
+        ASSERT_TRUE(pack) << c.what << ": " << pack.error();
+        EXPECT_EQ(pack->replacement_count(), c.replacements) << c.what;
+        EXPECT_EQ(pack->scale, 3u);
+    }
+
+    // A baseline, not the palette, is what an edit is measured against.
+    Manifest manifest;
+    manifest.sheets.push_back(sheet("s.png", 8, 8, 8, 8, std::vector<Rgba>(64, Rgba {5, 6, 7, 255})));
+    Cell with_baseline = cell(tile);
+    with_baseline.baseline = std::vector<Rgba>(64, Rgba {5, 6, 7, 255});
+    manifest.sheets[0].cells.push_back(with_baseline);
+    auto pack = load(manifest);
+    ASSERT_TRUE(pack) << pack.error();
+    EXPECT_EQ(pack->replacement_count(), 0u);
+}
+
+TEST_F(LoadPack, CutsCellsBackToStoredOrientation)
+{
+    render::Tile const tile = two_tone();
+    std::vector<Rgba> pixels(16 * 16, Rgba {0, 0, 0, 0});
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            pixels[y * 16 + x] = {uint8_t(x), uint8_t(y), 0, 255};
+    Manifest manifest;
+    manifest.sheets.push_back(sheet("s.png", 8, 8, 16, 16, pixels));
+    Cell flipped = cell(tile);
+    flipped.flip_x = true;
+    manifest.sheets[0].cells.push_back(flipped);
+    auto pack = load(manifest);
+    ASSERT_TRUE(pack) << pack.error();
+    auto art = pack->replacement(tile, 0);
+    ASSERT_TRUE(art);
+    EXPECT_EQ(art->scale, 2u);
+    ASSERT_EQ(art->pixels.size(), 256u);
+    EXPECT_EQ(art->pixels[0], (Rgba {15, 0, 0, 255}));
+    EXPECT_EQ(art->pixels[16 * 3 + 15], (Rgba {0, 3, 0, 255}));
+    EXPECT_EQ(art->palette, to_palette(test::ramp_palette()));
+    EXPECT_EQ(pack->replacement(tile, 0), art); // the same shared art every time
+    EXPECT_FALSE(pack->replacement(tile, std::nullopt));
+    EXPECT_FALSE(pack->replacement(tile, 1));
+}
+
+TEST_F(LoadPack, SharedTilesMustAgree)
+{
+    render::Tile const tile = two_tone();
+    std::vector<Rgba> painted(8 * 16, Rgba {200, 0, 0, 255});
+    std::vector<Rgba> differing = painted;
+    differing[8 * 16 - 1] = {201, 0, 0, 255};
+    std::string upper = tile_hex(tile);
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+
+    Manifest same;
+    same.sheets.push_back(sheet("s.png", 16, 8, 16, 8, painted));
+    same.sheets[0].cells = {cell(tile, 0, 0), cell(tile, 0, 8), cell(tile, 2, 8)};
+    same.sheets[0].cells[1].tile = upper;
+    auto pack = load(same);
+    ASSERT_TRUE(pack) << pack.error();
+    EXPECT_EQ(pack->replacement_count(), 2u); // lines 0 and 2
+
+    std::string const conflict = fmt::format(
+        "conflicting edits of shared tile {} on line 0; edit one occurrence or keep copies identical", upper);
+    Manifest texel;
+    texel.sheets.push_back(sheet("s.png", 16, 8, 16, 8, differing));
+    texel.sheets[0].cells = {cell(tile, 0, 0), cell(tile, 0, 8)};
+    texel.sheets[0].cells[1].tile = upper;
+    auto refused = load(texel);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), conflict);
+
+    Manifest palettes;
+    palettes.sheets.push_back(sheet("a.png", 8, 8, 8, 8, std::vector<Rgba>(64, Rgba {200, 0, 0, 255})));
+    palettes.sheets.push_back(sheet("b.png", 8, 8, 8, 8, std::vector<Rgba>(64, Rgba {200, 0, 0, 255})));
+    palettes.sheets[1].palettes[0][1] = {1, 1, 1};
+    palettes.sheets[0].cells = {cell(tile)};
+    palettes.sheets[1].cells = {cell(tile)};
+    palettes.sheets[1].cells[0].tile = upper;
+    auto other_palette = load(palettes);
+    ASSERT_FALSE(other_palette);
+    EXPECT_EQ(other_palette.error(), conflict);
+}
+
+TEST_F(LoadPack, SheetAndCellBoundsAreChecked)
+{
+    render::Tile const tile = two_tone();
+    struct Case {
+        char const* what;
+        uint64_t width, height;
+        uint32_t png_width, png_height;
+        std::vector<Cell> cells;
+        std::string message; // empty: loads
+    };
+    std::string const size = "s.png: PNG must be 1..10 times the manifest dimensions in both axes";
+    std::string const outside = "s.png: cell outside sheet or invalid palette line";
+    Case const cases[] = {
+        {"the same scale both ways", 8, 8, 16, 17, {}, size},
+        {"a scale of 11", 8, 8, 88, 88, {}, size},
+        {"a width of 0", 0, 8, 8, 8, {}, size},
+        {"a scale of 1", 8, 8, 8, 8, {}, ""},
+        {"line 4", 16, 8, 16, 8, {cell(tile, 4)}, outside},
+        {"seven columns from the edge", 16, 8, 16, 8, {cell(tile, 0, 9)}, outside},
+        {"eight columns from the edge", 16, 8, 16, 8, {cell(tile, 0, 8)}, ""},
+        {"a huge y", 16, 8, 16, 8, {cell(tile, 0, 0, UINT64_MAX - 3)}, outside},
+    };
+    for (Case const& c : cases) {
+        Manifest manifest;
+        manifest.sheets.push_back(sheet("s.png", c.width, c.height, c.png_width, c.png_height));
+        manifest.sheets[0].cells = c.cells;
+        expect_outcome(manifest, c.message, c.what);
+    }
+
+    Manifest bad_baseline;
+    bad_baseline.sheets.push_back(sheet("s.png", 8, 8, 8, 8));
+    bad_baseline.sheets[0].cells = {cell(tile)};
+    bad_baseline.sheets[0].cells[0].baseline = std::vector<Rgba>(63);
+    auto refused = load(bad_baseline);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "cell baseline must contain 64 RGBA pixels");
+
+    // The largest sheet scale counts even where nothing on it was edited.
+    Manifest scales;
+    scales.sheets.push_back(sheet("a.png", 8, 8, 16, 16));
+    scales.sheets.push_back(sheet("b.png", 8, 8, 40, 40));
+    auto pack = load(scales);
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(pack->scale, 5u);
+}
+
+TEST_F(LoadPack, PlayerSheets)
+{
+    int made = 0;
+    // Each sheet a file of its own: the table writes them all before loading any.
+    auto player = [&](uint64_t width, uint64_t height, int32_t left, int32_t top, std::vector<uint64_t> frames,
+                      uint32_t png_width, uint32_t png_height) {
+        std::string const file = fmt::format("p{}.png", made++);
+        test::write_file(m_dir / file, test::rgba_png(png_width, png_height, std::vector<Rgba>(std::size_t(png_width) * png_height)));
+        return PlayerSheet {file, width, height, left, top, std::move(frames), test::ramp_palette()};
+    };
+    std::string const bounds = "invalid player frame bounds or frame ID";
+    struct Case {
+        char const* what;
+        std::vector<PlayerSheet> sheets;
+        std::string message; // empty: loads
+    };
+    Case const cases[] = {
+        {"width 0", {player(0, 8, 0, 0, {1}, 8, 8)}, bounds},
+        {"width 129", {player(129, 8, 0, 0, {1}, 129, 8)}, bounds},
+        {"left -129", {player(8, 8, -129, 0, {1}, 8, 8)}, bounds},
+        {"top 129", {player(8, 8, 0, 129, {1}, 8, 8)}, bounds},
+        {"no frames", {player(8, 8, 0, 0, {}, 8, 8)}, bounds},
+        {"frame 202", {player(8, 8, 0, 0, {202}, 8, 8)}, bounds},
+        {"offsets of -128 and 128", {player(8, 8, -128, 128, {201}, 8, 8)}, ""},
+        {"a frame twice on one sheet", {player(8, 8, 0, 0, {6, 6}, 8, 8)}, "duplicate player frame 6"},
+        {"a frame on two sheets", {player(8, 8, 0, 0, {5, 6, 7}, 8, 8), player(8, 8, 0, 0, {6}, 8, 8)},
+            "duplicate player frame 6"},
+        {"a height off by one", {player(32, 48, 0, 0, {1}, 64, 95)}, "p10.png: player PNG must be 1..10 times its native dimensions"},
+    };
+    for (Case const& c : cases) {
+        Manifest manifest;
+        manifest.player_frames = c.sheets;
+        expect_outcome(manifest, c.message, c.what);
+    }
+
+    Manifest shared;
+    shared.player_frames = {player(32, 48, 0, 0, {5, 6, 7}, 64, 96)};
+    auto pack = load(shared);
+    ASSERT_TRUE(pack) << pack.error();
+    EXPECT_EQ(pack->player_frame_count(), 3u);
+    EXPECT_EQ(pack->scale, 2u);
+    EXPECT_EQ(pack->player_art.at(5), pack->player_art.at(7));
+}
+
+TEST(CutPlayerFrame, EarlierCellsOwnOverlapsAndFlipsAreUndone)
+{
+    // A 16 x 8 sheet at scale 1 whose texel (u, v) is (u, v, 0, 255): an arrow pointing right reads as
+    // increasing red.
+    PlayerArt art;
+    art.sheet = {"p.png", 16, 8, -8, 0, {3}, test::ramp_palette()};
+    art.scale = 1;
+    for (uint32_t v = 0; v < 8; ++v)
+        for (uint32_t u = 0; u < 16; ++u)
+            art.pixels.push_back({uint8_t(u), uint8_t(v), 0, 255});
+    std::vector<render::PlayerCell> const cells {{-8, 0, {}}, {-4, 0, {}}, {0, 0, {true, false}}, {40, 0, {}}, {4, 0, {}}};
+    auto const list = cut_player_frame(art, cells);
+    ASSERT_EQ(list.size(), cells.size());
+    EXPECT_EQ(list[0]->pixels[7], (Rgba {7, 0, 0, 255}));
+    // Cell 1 overlaps cell 0 on its left half: those texels stay clear.
+    EXPECT_EQ(list[1]->pixels[3][3], 0);
+    EXPECT_EQ(list[1]->pixels[4], (Rgba {8, 0, 0, 255}));
+    // Cell 2 is drawn mirrored: its stored column 0 holds the sheet's rightmost column under it.
+    EXPECT_EQ(list[2]->pixels[0], (Rgba {15, 0, 0, 255}));
+    EXPECT_EQ(list[2]->pixels[7][3], 0); // sheet column 8 belongs to cell 1
+    // Wholly outside: all clear. Partly outside: clear beyond the sheet.
+    EXPECT_TRUE(std::all_of(list[3]->pixels.begin(), list[3]->pixels.end(), [](Rgba p) { return p[3] == 0; }));
+    EXPECT_EQ(list[4]->pixels[3][3], 0); // under cell 2
+    EXPECT_EQ(list[4]->pixels[4][3], 0); // past the sheet's right edge
+
+    ArtPack pack;
+    pack.player_art[3] = std::make_shared<PlayerArt const>(art);
+    auto const first = pack.player_frame_art(3, cells);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(pack.player_frame_art(3, cells), first);
+    EXPECT_FALSE(pack.player_frame_art(4, cells));
+}
+
+} // namespace
+} // namespace quillon::art_pack

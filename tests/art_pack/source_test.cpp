@@ -1,0 +1,295 @@
+#include "art_pack/source.h"
+
+#include "pack_files.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <unistd.h>
+
+namespace quillon::art_pack {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ZipItem;
+
+std::string const MINIMAL = R"({"version": 1, "name": "Z"})";
+
+class PackFolder : public test::TempFolder {
+protected:
+    fs::path zip(std::vector<ZipItem> const& items, std::string const& name = "pack.zip")
+    {
+        test::write_file(m_dir / name, test::zip_bytes(items));
+        return m_dir / name;
+    }
+    std::string manifest_naming(std::string const& file)
+    {
+        return R"({"version":1,"name":"Z","sheets":[{"file":")" + file + R"(","width":8,"height":8,"palettes":[)"
+            + palette(16) + "," + palette(16) + "," + palette(16) + "," + palette(16) + R"(],"cells":[]}]})";
+    }
+    static std::string palette(int n)
+    {
+        std::string out = "[";
+        for (int i = 0; i < n; ++i)
+            out += i ? ",[0,0,0]" : "[0,0,0]";
+        return out + "]";
+    }
+
+};
+
+TEST(PackPath, RefusesWhatCouldLeaveThePack)
+{
+    for (char const* bad : {"../a.png", "/a.png", "a//b.png", "a/./b.png", "c:a.png", "a\\b.png", "", "a/", "a/.."}) {
+        auto checked = check_pack_path(bad);
+        ASSERT_FALSE(checked) << bad;
+        EXPECT_EQ(checked.error(), fmt::format("pack files must use relative paths: {}", bad));
+    }
+    for (char const* good : {"a.png", "b/.../c.png", " /x.png", "sheets/a b.png"})
+        EXPECT_TRUE(check_pack_path(good)) << good;
+}
+
+TEST_F(PackFolder, OpensFoldersManifestFilesAndArchivesByExtension)
+{
+    fs::create_directories(m_dir / "art.zip");
+    test::write_file(m_dir / "art.zip" / "pack.json", MINIMAL);
+    auto folder = PackSource::open(m_dir / "art.zip");
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_TRUE(std::holds_alternative<PackSource::Folder>(folder->form()));
+    EXPECT_EQ(read_manifest(*folder)->name, "Z");
+
+    test::write_file(m_dir / "elsewhere" / "named.txt", MINIMAL);
+    auto direct = PackSource::open(m_dir / "elsewhere" / "named.txt");
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(std::get<PackSource::Folder>(direct->form()).root, fs::canonical(m_dir / "elsewhere"));
+    EXPECT_TRUE(read_manifest(*direct));
+
+    auto archive = PackSource::open(zip({{"pack.json", MINIMAL}}, "PACK.ZIP"));
+    ASSERT_TRUE(archive) << archive.error();
+    EXPECT_EQ(std::get<PackSource::Zip>(archive->form()).prefix, "");
+    EXPECT_EQ(read_manifest(*archive)->name, "Z");
+
+    fs::create_directories(m_dir / "empty");
+    auto empty = PackSource::open(m_dir / "empty");
+    ASSERT_TRUE(empty);
+    auto missing = read_manifest(*empty);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+TEST_F(PackFolder, ArchivesAreRefusedWithTheirMessage)
+{
+    std::string const one = "ZIP must contain exactly one pack.json, at its root or inside a pack folder";
+    ZipItem const manifest {"pack.json", MINIMAL};
+    struct Case {
+        char const* what;
+        std::vector<ZipItem> items;
+        std::string message;
+    };
+    Case const cases[] = {
+        {"a traversal name", {manifest, {"../evil.png", "x"}}, "pack files must use relative paths: ../evil.png"},
+        {"an absolute name", {manifest, {"/etc/evil", "x"}}, "pack files must use relative paths: /etc/evil"},
+        {"a symbolic link", {manifest, {"link.png", "/etc/passwd", false, 0120777}}, "ZIP cannot contain symbolic links"},
+        {"two entries of one name", {manifest, {"a.png", "1"}, {"a.png", "2"}}, "duplicate ZIP entry: a.png"},
+        {"no manifest", {{"a.png", "1"}}, one},
+        {"a manifest in other letter case", {{"Pack.json", MINIMAL}}, one},
+        {"two manifests", {manifest, {"extra/pack.json", MINIMAL}}, one},
+    };
+    for (Case const& c : cases) {
+        auto opened = PackSource::open(zip(c.items));
+        ASSERT_FALSE(opened) << c.what;
+        EXPECT_EQ(opened.error(), c.message) << c.what;
+    }
+
+    auto encrypted = PackSource::open(zip({manifest, {"a.png", "secret", false, std::nullopt, true}}));
+    ASSERT_FALSE(encrypted);
+    EXPECT_TRUE(encrypted.error().starts_with("ZIP: ")) << encrypted.error();
+}
+
+TEST_F(PackFolder, NestedManifestMakesThePrefixAndDirectoryEntriesAreSkipped)
+{
+    std::string const png = test::rgba_png(8, 8, std::vector<Rgba>(64, Rgba {1, 2, 3, 255}));
+    auto source = PackSource::open(zip({{"art/", ""}, {"art/hd/", ""}, {"art/hd/pack.json", manifest_naming("sheets/a.png")},
+        {"art/hd/sheets/", ""}, {"art/hd/sheets/a.png", png, true, 0100644}, {"sheets/a.png", "not read"}}));
+    ASSERT_TRUE(source) << source.error();
+    EXPECT_EQ(std::get<PackSource::Zip>(source->form()).prefix, "art/hd/");
+    ASSERT_TRUE(read_manifest(*source));
+    EXPECT_EQ(*source->locate_sheet("sheets/a.png"), "art/hd/sheets/a.png");
+    auto sheet = source->read_sheet("sheets/a.png");
+    ASSERT_TRUE(sheet) << sheet.error();
+    EXPECT_EQ(sheet->pixels.at(63), (Rgba {1, 2, 3, 255}));
+    auto missing = source->locate_sheet("b.png");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "ZIP sheet is missing: b.png");
+}
+
+TEST_F(PackFolder, SizeLimitsHoldAtTheirBoundaries)
+{
+    // An archive one byte over 1 GiB is refused by its size alone (a sparse file: nothing is read).
+    fs::path const huge = m_dir / "huge.zip";
+    test::write_file(huge, "");
+    fs::resize_file(huge, ZIP_FILE_LIMIT + 1);
+    auto opened = PackSource::open(huge);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "ZIP exceeds 1 GiB");
+    fs::resize_file(huge, ZIP_FILE_LIMIT);
+    auto at_limit = PackSource::open(huge);
+    ASSERT_FALSE(at_limit);
+    EXPECT_TRUE(at_limit.error().starts_with("ZIP: ")) << at_limit.error();
+    fs::remove(huge);
+
+    std::string manifest = MINIMAL;
+    manifest.resize(MANIFEST_LIMIT, ' ');
+    test::write_file(m_dir / "exact" / "pack.json", manifest);
+    EXPECT_TRUE(read_manifest(*PackSource::open(m_dir / "exact")));
+    test::write_file(m_dir / "over" / "pack.json", manifest + " ");
+    auto over = read_manifest(*PackSource::open(m_dir / "over"));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "pack file exceeds 16 MiB");
+    auto zipped_over = read_manifest(*PackSource::open(zip({{"pack.json", manifest + " ", true}})));
+    ASSERT_FALSE(zipped_over);
+    EXPECT_EQ(zipped_over.error(), "pack file exceeds 16 MiB");
+}
+
+TEST_F(PackFolder, DeflateBombStopsAtTheSheetLimit)
+{
+    std::string bomb(SHEET_ENTRY_LIMIT + 1, '\0');
+    auto source = PackSource::open(zip({{"pack.json", manifest_naming("a.png")}, {"a.png", bomb, true}}));
+    bomb.clear();
+    ASSERT_TRUE(source) << source.error();
+    auto sheet = source->read_sheet("a.png");
+    ASSERT_FALSE(sheet);
+    EXPECT_EQ(sheet.error(), "pack file exceeds 129 MiB");
+}
+
+TEST_F(PackFolder, TooManyEntries)
+{
+    std::vector<ZipItem> items {{"pack.json", MINIMAL}};
+    for (uint64_t i = 1; i <= ZIP_ENTRY_LIMIT; ++i)
+        items.push_back({fmt::format("e{}", i), ""});
+    auto opened = PackSource::open(zip(items));
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "ZIP contains too many entries");
+}
+
+TEST_F(PackFolder, FolderSheetsStayInsideThePack)
+{
+    test::write_file(m_dir / "outside.png", test::rgba_png(8, 8, std::vector<Rgba>(64)));
+    fs::create_directories(m_dir / "pack" / "sub");
+    fs::create_symlink(m_dir / "outside.png", m_dir / "pack" / "link.png");
+    test::write_file(m_dir / "pack" / "pack.json", MINIMAL);
+    auto source = PackSource::open(m_dir / "pack");
+    ASSERT_TRUE(source);
+    struct Case {
+        char const* file;
+        std::string message;
+    };
+    Case const cases[] = {
+        {"link.png", "sheet leaves pack directory or is not a file: link.png"},
+        {"sub", "sheet leaves pack directory or is not a file: sub"},
+        {"missing.png", "missing.png: No such file or directory"},
+        {"../outside.png", "pack files must use relative paths: ../outside.png"},
+    };
+    for (Case const& c : cases) {
+        auto located = source->locate_sheet(c.file);
+        ASSERT_FALSE(located) << c.file;
+        EXPECT_EQ(located.error(), c.message);
+    }
+    test::write_file(m_dir / "pack" / "pack.json", manifest_naming("link.png"));
+    auto manifest = read_manifest(*PackSource::open(m_dir / "pack"));
+    ASSERT_FALSE(manifest);
+    EXPECT_EQ(manifest.error(), "sheet leaves pack directory or is not a file: link.png");
+}
+
+TEST_F(PackFolder, ManifestChecks)
+{
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    Case const cases[] = {
+        {R"({"version": 2, "name": "a"})", "unsupported art pack version 2"},
+        {R"({"version": 1, "name": "a\u0000b"})", "pack name cannot contain a null character"},
+        {R"({"version": 1})", "pack.json: missing field `name` at line 1 column 14"},
+    };
+    for (Case const& c : cases) {
+        test::write_file(m_dir / "pack.json", c.text);
+        auto manifest = read_manifest(*PackSource::open(m_dir));
+        ASSERT_FALSE(manifest) << c.text;
+        EXPECT_EQ(manifest.error(), c.message);
+    }
+}
+
+// A PNG holding only its header and the start of its data, for the size check.
+std::string png_header(uint32_t width, uint32_t height)
+{
+    auto chunk = [](std::string const& type, std::string const& data) {
+        std::string out;
+        uint32_t const length = uint32_t(data.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char(length >> shift);
+        std::string body = type + data;
+        out += body;
+        uint32_t const crc = uint32_t(crc32(0, reinterpret_cast<Bytef const*>(body.data()), uInt(body.size())));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char(crc >> shift);
+        return out;
+    };
+    std::string ihdr;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr += char(v >> shift);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "xx");
+}
+
+std::span<uint8_t const> bytes_of(std::string const& s) { return {reinterpret_cast<uint8_t const*>(s.data()), s.size()}; }
+
+TEST(DecodePng, RefusesOversizedImagesFromTheHeader)
+{
+    auto over = decode_png_rgba(bytes_of(png_header(4097, 4096)));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "PNG exceeds 64 MiB decoded RGBA size");
+    auto exact = decode_png_rgba(bytes_of(png_header(4096, 4096)));
+    ASSERT_FALSE(exact); // its data is not a real image, but the size passes
+    EXPECT_NE(exact.error(), "PNG exceeds 64 MiB decoded RGBA size");
+    auto garbage = decode_png_rgba(bytes_of(std::string("not a png")));
+    ASSERT_FALSE(garbage);
+    EXPECT_FALSE(garbage.error().empty());
+}
+
+TEST(DecodePng, ExpandsEveryColourTypeToRgba)
+{
+    struct Case {
+        char const* what;
+        test::PngLayout layout;
+        std::vector<Rgba> expected;
+    };
+    Case const cases[] = {
+        {"16-bit RGB keeps the high bytes", {2, 1, 2, 16, false, {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x04}}},
+            {{0x12, 0x56, 0x9A, 255}, {0xFF, 0x01, 0x03, 255}}},
+        {"2-bit grey widens its levels", {4, 1, 0, 2, false, {{0b00011011}}}, {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}}},
+        {"grey with alpha", {1, 1, 4, 8, false, {{7, 9}}}, {{7, 7, 7, 9}}},
+        {"a palette with transparency", {2, 1, 3, 8, false, {{0, 1}}, {{10, 20, 30}, {40, 50, 60}}, {128}},
+            {{10, 20, 30, 128}, {40, 50, 60, 255}}},
+        {"a palette without transparency", {1, 1, 3, 4, false, {{0x10}}, {{1, 1, 1}, {200, 100, 50}}}, {{200, 100, 50, 255}}},
+    };
+    for (Case const& c : cases) {
+        auto image = decode_png_rgba(bytes_of(test::png_bytes(c.layout)));
+        ASSERT_TRUE(image) << c.what << ": " << image.error();
+        EXPECT_EQ(image->pixels, c.expected) << c.what;
+    }
+
+    std::vector<Rgba> pixels(9 * 7);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 2)};
+    test::PngLayout interlaced {9, 7, 6, 8, true};
+    for (uint32_t y = 0; y < 7; ++y)
+        interlaced.rows.emplace_back(pixels[y * 9].data(), pixels[y * 9].data() + 36);
+    auto image = decode_png_rgba(bytes_of(test::png_bytes(interlaced)));
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->pixels, pixels);
+}
+
+} // namespace
+} // namespace quillon::art_pack

@@ -1,0 +1,242 @@
+// The GUI host on SDL's offscreen driver with a software renderer.
+#include <cstdlib>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "desktop/gui.h"
+
+using namespace quillon;
+using desktop::Gui;
+using desktop::GuiKey;
+
+namespace {
+
+class GuiHost : public ::testing::Test {
+protected:
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<Gui> gui;
+
+    void SetUp() override
+    {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("gui", 0, 0, 320, 240, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        auto created = Gui::create(renderer, std::nullopt);
+        ASSERT_TRUE(created.has_value()) << created.error();
+        gui = std::move(*created);
+    }
+    void TearDown() override
+    {
+        gui.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    void set(uint32_t id, uint32_t w, uint32_t h)
+    {
+        std::vector<uint8_t> rgb(w * h * 3, 0x80);
+        auto done = gui->set_image(renderer, id, rgb, w, h);
+        ASSERT_TRUE(done.has_value()) << done.error();
+    }
+    std::pair<int, int> size_of(uint32_t id) const
+    {
+        int w = 0, h = 0;
+        SDL_QueryTexture(gui->texture(id), nullptr, nullptr, &w, &h);
+        return { w, h };
+    }
+    void key(SDL_Scancode code, bool down, uint16_t mods = 0)
+    {
+        SDL_Event event {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = code;
+        event.key.keysym.mod = mods;
+        gui->handle_event(event);
+    }
+    void frame()
+    {
+        auto drawn = gui->draw(renderer, [] { });
+        ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    }
+};
+
+} // namespace
+
+TEST_F(GuiHost, ImagesFillTheirIdsAndUnsetIdsDrawUntextured)
+{
+    EXPECT_NE(gui->texture(0), nullptr) << "the font atlas is id 0";
+    set(9, 4, 2);
+    EXPECT_EQ(gui->image_count(), 9u);
+    for (uint32_t id = 1; id <= 8; ++id)
+        EXPECT_EQ(gui->texture(id), nullptr) << id;
+    EXPECT_NE(gui->texture(9), nullptr);
+    EXPECT_EQ(gui->texture(10), nullptr);
+    EXPECT_FALSE(gui->set_image(renderer, 0, std::vector<uint8_t>(12), 2, 2).has_value()) << "id 0 is the atlas";
+    EXPECT_FALSE(gui->set_image(renderer, 1, std::vector<uint8_t>(11), 2, 2).has_value()) << "too few bytes";
+}
+
+TEST_F(GuiHost, AnImageIsRecreatedOnlyWhenItsSizeChanges)
+{
+    set(1, 160, 112);
+    SDL_Texture* first = gui->texture(1);
+    set(1, 160, 112);
+    EXPECT_EQ(gui->texture(1), first);
+    set(1, 320, 224);
+    EXPECT_EQ(size_of(1), (std::pair { 320, 224 }));
+}
+
+TEST_F(GuiHost, ResetDropsEveryImageAndRebuildsTheAtlas)
+{
+    set(1, 8, 8);
+    set(2, 8, 8);
+    ASSERT_TRUE(gui->reset_textures(renderer).has_value());
+    EXPECT_EQ(gui->image_count(), 0u);
+    EXPECT_EQ(gui->texture(1), nullptr);
+    EXPECT_NE(gui->texture(0), nullptr);
+}
+
+TEST_F(GuiHost, OnlyOneContextAtATime)
+{
+    EXPECT_FALSE(Gui::create(renderer, std::nullopt).has_value());
+    gui.reset();
+    EXPECT_TRUE(Gui::create(renderer, std::nullopt).has_value());
+}
+
+TEST_F(GuiHost, AFrameDrawsItsWindowsOntoTheRenderer)
+{
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    auto drawn = gui->draw(renderer, [] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(200, 100));
+        ImGui::Begin("window");
+        ImGui::TextUnformatted("text");
+        ImGui::End();
+    });
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    std::vector<uint8_t> pixels(320 * 240 * 4);
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), 320 * 4), 0);
+    auto lit = [&](int x, int y) { return pixels[(y * 320 + x) * 4] + pixels[(y * 320 + x) * 4 + 1] + pixels[(y * 320 + x) * 4 + 2] > 0; };
+    EXPECT_TRUE(lit(100, 60)) << "inside the window";
+    EXPECT_FALSE(lit(300, 200)) << "outside it";
+}
+
+TEST_F(GuiHost, KeysAreLatchedUntilTheNextFrameAndFunctionKeysSendOnlyModifiers)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    key(SDL_SCANCODE_RETURN, true);
+    key(SDL_SCANCODE_RETURN, false);
+    frame();
+    EXPECT_TRUE(io.KeysDown[int(GuiKey::Enter)]) << "a tap between two frames is seen";
+    frame();
+    EXPECT_FALSE(io.KeysDown[int(GuiKey::Enter)]);
+
+    key(SDL_SCANCODE_F5, true, KMOD_LCTRL | KMOD_RSHIFT);
+    frame();
+    EXPECT_TRUE(io.KeyCtrl);
+    EXPECT_TRUE(io.KeyShift);
+    EXPECT_FALSE(io.KeyAlt);
+    for (bool down : io.KeysDown)
+        EXPECT_FALSE(down);
+}
+
+TEST_F(GuiHost, MouseButtonsAndWheel)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    SDL_Event event {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_X2;
+    event.button.x = 30;
+    event.button.y = 40;
+    gui->handle_event(event);
+    event.button.button = 9; // not a button Dear ImGui knows
+    gui->handle_event(event);
+    SDL_Event wheel {};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED; // passed as reported
+    gui->handle_event(wheel);
+    EXPECT_EQ(io.MouseWheel, -2.0f);
+    frame();
+    EXPECT_TRUE(io.MouseDown[4]);
+    EXPECT_FALSE(io.MouseDown[0]);
+    EXPECT_EQ(io.MousePos.x, 30.0f);
+    EXPECT_EQ(io.MousePos.y, 40.0f);
+}
+
+TEST(GuiKeys, TheScanCodeTable)
+{
+    struct Case {
+        SDL_Scancode code;
+        std::optional<GuiKey> key;
+    };
+    Case const cases[] {
+        { SDL_SCANCODE_A, GuiKey::A },
+        { SDL_SCANCODE_Z, GuiKey::Z },
+        { SDL_SCANCODE_1, GuiKey::Digit1 },
+        { SDL_SCANCODE_0, GuiKey::Digit0 },
+        { SDL_SCANCODE_KP_MINUS, GuiKey::Minus },
+        { SDL_SCANCODE_KP_PERIOD, GuiKey::Period },
+        { SDL_SCANCODE_KP_ENTER, GuiKey::KeypadEnter },
+        { SDL_SCANCODE_RALT, GuiKey::RightAlt },
+        { SDL_SCANCODE_PAGEDOWN, GuiKey::PageDown },
+        { SDL_SCANCODE_F1, std::nullopt },
+        { SDL_SCANCODE_LGUI, std::nullopt },
+        { SDL_SCANCODE_COMMA, std::nullopt },
+        { SDL_SCANCODE_KP_5, std::nullopt },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(desktop::gui_key(c.code), c.key) << SDL_GetScancodeName(c.code);
+}
+
+TEST(GuiClip, CommandsUnderAPixelAreSkipped)
+{
+    struct Case {
+        char const* name;
+        desktop::ClipInput clip;
+        float scale;
+        std::optional<SDL_Rect> rect;
+    };
+    Case const cases[] {
+        { "whole pixels", { 10, 20, 110, 70 }, 1, SDL_Rect { 10, 20, 100, 50 } },
+        { "framebuffer scale 2", { 10, 20, 110, 70 }, 2, SDL_Rect { 20, 40, 200, 100 } },
+        { "under a pixel wide", { 10, 20, 10.5f, 70 }, 1, std::nullopt },
+        { "under a pixel high", { 10, 20, 110, 20.9f }, 1, std::nullopt },
+        { "half a pixel, doubled", { 10, 20, 10.5f, 70 }, 2, SDL_Rect { 20, 40, 1, 100 } },
+        { "inverted", { 110, 20, 10, 70 }, 1, std::nullopt },
+    };
+    for (auto const& c : cases) {
+        auto rect = desktop::clip_pixels(c.clip, 0, 0, c.scale, c.scale);
+        ASSERT_EQ(rect.has_value(), c.rect.has_value()) << c.name;
+        if (rect)
+            EXPECT_TRUE(rect->x == c.rect->x && rect->y == c.rect->y && rect->w == c.rect->w && rect->h == c.rect->h) << c.name;
+    }
+}
+
+TEST(GuiLayout, APathThatIsNotTextSavesNothing)
+{
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    SDL_Window* window = SDL_CreateWindow("gui", 0, 0, 64, 64, 0);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    {
+        auto gui = Gui::create(renderer, std::filesystem::path("/tmp/\xff\xfe/imgui.ini"));
+        ASSERT_TRUE(gui.has_value());
+        EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
+    }
+    {
+        auto gui = Gui::create(renderer, std::filesystem::path("/nonexistent-quillon/imgui.ini"));
+        ASSERT_TRUE(gui.has_value());
+        EXPECT_STREQ(ImGui::GetIO().IniFilename, "/nonexistent-quillon/imgui.ini");
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}

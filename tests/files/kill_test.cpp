@@ -1,0 +1,201 @@
+// Kills at random moments while the program writes every file it keeps for
+// the player (settings, profile, saved run, slots): afterwards each file is
+// whole, its old or its new version, and the next start leaves no temporary
+// file behind. The kills follow the writer's own progress, read from a pipe,
+// so the test holds on a slow or a loaded machine alike.
+
+#include "devtools/replay/tools.h"
+#include "devtools/save_file.h"
+#include "fixture/default_fixture.h"
+#include "modes/host.h"
+#include "modes/saved_run.h"
+#include "profile/store.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int KILLS = 200;
+
+std::string contents(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Version v of the settings: a thousand entries, and v among them.
+settings::Settings settings_version(std::uint64_t v)
+{
+    settings::Settings s;
+    for (int n = 0; n < 1000; ++n)
+        s.unknown.push_back({ "padding", "k" + std::to_string(n), std::string(40, 'x'), {} });
+    s.unknown.push_back({ "kill", "version", std::to_string(v), {} });
+    return s;
+}
+
+// Version v of a save: its tick and name say which.
+devtools::SaveState save_version(std::uint64_t v)
+{
+    devtools::SaveState state;
+    state.name = "version " + std::to_string(v);
+    state.tick = v;
+    state.stage = { 1, 1, 0 };
+    state.history.emplace();
+    state.history->actions.assign(20'000 + v, devtools::action::Input { 1, 0 });
+    return state;
+}
+
+std::vector<profile::GhostFrame> ghost()
+{
+    std::vector<profile::GhostFrame> frames(5001);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = { 0, std::int32_t(i), 100, std::uint16_t(i % 200), i % 2 == 0, std::nullopt };
+    return frames;
+}
+
+class KilledWrites : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quillon-kills-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "saves");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path settings_file() const { return folder / "settings.ini"; }
+    fs::path profile_file() const { return folder / "profile.json"; }
+    fs::path continue_file() const { return folder / "continue.qls"; }
+    fs::path slot_file() const { return devtools::replay::slot_file(folder / "saves", 3); }
+
+    // Rewrites every file, one version after another, telling the pipe after each round.
+    [[noreturn]] void write_for_ever(int report, std::uint64_t from, std::uint32_t identity) const
+    {
+        auto store = profile::ProfileStore::load(profile_file());
+        modes::SavedRun saved_run;
+        saved_run.path = continue_file();
+        for (std::uint64_t v = from;; ++v) {
+            (void)settings_version(v).save(settings_file());
+            store.next_run_id();
+            store.save();
+            modes::store_saved_run(saved_run, save_version(v), identity);
+            (void)devtools::write_save(save_version(v), slot_file(), identity);
+            char const done = 1;
+            if (::write(report, &done, 1) != 1)
+                ::_exit(1);
+        }
+    }
+
+    std::vector<std::string> temporaries() const
+    {
+        std::vector<std::string> found;
+        for (auto const& entry : fs::recursive_directory_iterator(folder))
+            if (entry.path().filename().string().ends_with(".tmp"))
+                found.push_back(entry.path().filename().string());
+        return found;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(KilledWrites, LeaveWholeFilesAndNoTemporariesAfterTheNextStart)
+{
+    auto const rom = std::make_shared<rom::RomImage const>(fixture::default_fixture());
+    std::uint32_t const identity = devtools::rom_identity(*rom);
+    std::vector<profile::GhostFrame> const frames = ghost();
+    {
+        auto store = profile::ProfileStore::load(profile_file());
+        profile::PracticeResult trial { frames, frames.size() - 1, profile::PracticeResult::TIME_TRIAL, true };
+        ASSERT_TRUE(store.record_time_trial("1-1", trial));
+    }
+    devtools::replay::DevTools tools(*rom, {});
+
+    std::mt19937 random(20261215);
+    std::uint64_t settings_seen = 0, profile_seen = 0, continue_seen = 0, slot_seen = 0, next = 1;
+    std::size_t cut_short = 0;
+    for (int kill = 0; kill < KILLS; ++kill) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            ::close(report[0]);
+            write_for_ever(report[1], next, identity);
+        }
+        ::close(report[1]);
+        // Some whole rounds, then a moment inside the next one.
+        int const rounds = std::uniform_int_distribution<int>(0, 2)(random);
+        for (int r = 0; r < rounds; ++r) {
+            char done = 0;
+            ASSERT_EQ(::read(report[0], &done, 1), 1);
+            ++next;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // Rounds it finished unseen count too: the next writer starts past them.
+        char done = 0;
+        while (::read(report[0], &done, 1) == 1)
+            ++next;
+        ::close(report[0]);
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        cut_short += temporaries().size();
+
+        if (fs::exists(settings_file())) {
+            auto parsed = settings::parse_settings(contents(settings_file()));
+            ASSERT_TRUE(parsed.warnings.empty());
+            auto const& version = parsed.settings.unknown.back();
+            ASSERT_EQ(version.section, "kill");
+            std::uint64_t const v = std::stoull(version.value);
+            EXPECT_EQ(parsed.settings, settings_version(v));
+            EXPECT_GE(v, settings_seen);
+            settings_seen = v;
+        }
+        auto data = profile::read_profile(contents(profile_file()));
+        ASSERT_TRUE(data) << data.error();
+        EXPECT_EQ(data->time_trials.at("1-1").frames, frames);
+        EXPECT_GE(data->next_run, profile_seen);
+        profile_seen = data->next_run;
+        for (auto [path, seen] : { std::pair { continue_file(), &continue_seen }, std::pair { slot_file(), &slot_seen } }) {
+            auto read = devtools::read_save(path, identity);
+            ASSERT_TRUE(read) << path << ": " << read.error();
+            if (!*read)
+                continue;
+            EXPECT_EQ(**read, save_version((*read)->tick)) << path;
+            EXPECT_GE((*read)->tick, *seen) << path;
+            *seen = (*read)->tick;
+        }
+
+        // The next start, as the desktop makes it.
+        ASSERT_TRUE(settings::Settings::load(settings_file()));
+        {
+            modes::Modes host(nullptr);
+            tools.enable_disk_saves(host, { true, true, true, true }, folder / "saves");
+            EXPECT_EQ(tools.status(), "");
+            host.enable_progress(continue_file(), *rom);
+            EXPECT_EQ(host.profile().notice(), "");
+            EXPECT_EQ(host.saved_run().notice, "");
+        }
+        EXPECT_EQ(temporaries(), std::vector<std::string> {});
+    }
+    // Some kills came in the middle of a write, or nothing was tested.
+    EXPECT_GT(cut_short, 0u);
+}
+
+} // namespace
+} // namespace quillon

@@ -1,0 +1,198 @@
+#include "render/frame.h"
+
+#include "frame_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quillon::render {
+namespace {
+
+using test::grey_palette;
+using test::solid_tile;
+
+// An art pack that holds what the test gives it.
+class TestArt final : public ArtSource {
+public:
+    explicit TestArt(uint32_t scale) : m_scale(scale) {}
+    void add(Tile const& tile, uint8_t line, Replacement art) { m_art[{tile.bytes, line}] = std::make_shared<Replacement const>(std::move(art)); }
+    uint32_t art_scale() const override { return m_scale; }
+    std::shared_ptr<Replacement const> replacement(Tile const& tile, std::optional<uint8_t> line) const override
+    {
+        if (!line)
+            return nullptr;
+        auto found = m_art.find({tile.bytes, *line});
+        return found == m_art.end() ? nullptr : found->second;
+    }
+    std::shared_ptr<ReplacementList const> player_frame_art(uint64_t, std::span<PlayerCell const>) const override { return nullptr; }
+
+private:
+    uint32_t m_scale;
+    std::map<std::pair<std::array<uint8_t, 32>, uint8_t>, std::shared_ptr<Replacement const>> m_art;
+};
+
+// Art at scale L whose texel (x, y) is palette colour 1 + (x + 2y) % 15, with a clear texel at (1, 0).
+Replacement patterned(uint32_t L, Palette const& palette)
+{
+    Replacement art;
+    art.scale = L;
+    art.palette = palette;
+    uint32_t const side = 8 * L;
+    for (uint32_t y = 0; y < side; ++y) {
+        for (uint32_t x = 0; x < side; ++x) {
+            Color const c = palette[1 + (x + 2 * y) % 15];
+            art.pixels.push_back({c.r, c.g, c.b, uint8_t(x == 1 && y == 0 ? 0 : 255)});
+        }
+    }
+    return art;
+}
+
+Replacement flat(uint32_t L, Palette const& palette, std::array<uint8_t, 4> texel)
+{
+    Replacement art;
+    art.scale = L;
+    art.palette = palette;
+    art.pixels.assign(std::size_t(64) * L * L, texel);
+    return art;
+}
+
+Color hd_color(Frame& frame, uint32_t tx, uint32_t ty)
+{
+    auto const image = frame.presentation_rgb();
+    std::size_t const at = (std::size_t(ty) * frame.output_width() + tx) * 3;
+    return {image[at], image[at + 1], image[at + 2]};
+}
+
+TEST(ArtFrame, OutputScaleStaysWithinThePack)
+{
+    Frame bare;
+    EXPECT_FALSE(bare.set_output_scale(3));
+    EXPECT_EQ(bare.output_scale(), 1u);
+
+    Frame frame;
+    frame.set_art_pack(std::make_shared<TestArt>(4));
+    EXPECT_EQ(frame.output_scale(), 4u);
+    EXPECT_TRUE(frame.set_output_scale(2));
+    EXPECT_TRUE(frame.set_output_scale(9));
+    EXPECT_EQ(frame.output_scale(), 4u);
+    EXPECT_TRUE(frame.set_output_scale(0));
+    EXPECT_EQ(frame.output_scale(), 1u);
+    frame.pixel(0, 0, {9, 9, 9});
+    EXPECT_FALSE(frame.set_output_scale(1));
+    EXPECT_EQ(frame.rgb()[0], 9); // not cleared
+    frame.set_art_pack(nullptr);
+    EXPECT_FALSE(frame.hd());
+}
+
+TEST(ArtFrame, ArtFollowsTheLivePalette)
+{
+    Palette palette {};
+    palette[3] = {30, 30, 30};
+    palette[5] = {100, 100, 100};
+    palette[6] = {200, 200, 200};
+    Tile const tile = solid_tile(3);
+    auto pack = std::make_shared<TestArt>(2);
+    // Left half exactly colour 5; right half a colour nearest to 5 but not in the palette.
+    Replacement art = flat(2, palette, {100, 100, 100, 255});
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 8; x < 16; ++x)
+            art.pixels[y * 16 + x] = {120, 120, 120, 255};
+    pack->add(tile, 0, art);
+    Frame frame;
+    frame.set_art_pack(pack);
+    frame.tile(tile, PaletteRef::cram(0, palette), 0, 0);
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color {100, 100, 100}));
+    EXPECT_EQ(hd_color(frame, 15, 0), (Color {120, 120, 120}));
+    EXPECT_EQ(test::color_at(frame, 0, 0), (Color {30, 30, 30})); // the native plane keeps the tile
+    ASSERT_EQ(frame.tints().size(), 1u);
+
+    // A CRAM write of colour 5 reaches the exact texels; the tint follows in proportion.
+    Palette changed = palette;
+    changed[5] = {200, 50, 0};
+    frame.change_cram_line({0, 0, changed});
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color {200, 50, 0}));
+    EXPECT_EQ(hd_color(frame, 15, 0), (Color {240, 60, 0}));
+
+    // A fixed palette never uses art.
+    frame.clear(BLACK);
+    frame.tile(tile, PaletteRef::fixed(palette), 0, 0);
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color {30, 30, 30}));
+
+    // After a fade the next clear empties the tints.
+    frame.clear(BLACK);
+    frame.tile(tile, PaletteRef::cram(0, palette), 0, 0);
+    frame.fade(Fade::out(7));
+    frame.clear(BLACK);
+    EXPECT_TRUE(frame.tints().empty());
+}
+
+TEST(ArtFrame, EqualDistancesMatchTheLowerIndex)
+{
+    Palette palette {};
+    palette[2] = {10, 0, 0};
+    palette[4] = {30, 0, 0};
+    Tile const tile = solid_tile(1);
+    auto pack = std::make_shared<TestArt>(1);
+    pack->add(tile, 1, flat(1, palette, {20, 0, 0, 255}));
+    Frame frame;
+    frame.set_art_pack(pack);
+    frame.tile(tile, PaletteRef::cram(1, palette), 0, 0);
+    ASSERT_EQ(frame.tints().size(), 1u);
+    EXPECT_EQ(frame.tints()[0].reference, (Color {10, 0, 0}));
+}
+
+TEST(ArtFrame, ScanlineRunsDrawWhatWholeTilesDraw)
+{
+    Palette const palette = grey_palette(40);
+    Tile const tile = test::row_numbered_tile();
+    for (uint32_t L : {1u, 2u, 3u}) {
+        auto pack = std::make_shared<TestArt>(3);
+        pack->add(tile, 2, patterned(L, palette));
+        for (uint32_t S = 1; S <= 3; ++S) {
+            for (int flips = 0; flips < 4; ++flips) {
+                Flip const flip {(flips & 1) != 0, (flips & 2) != 0};
+                Frame whole, runs;
+                for (Frame* f : {&whole, &runs}) {
+                    f->set_art_pack(pack);
+                    f->set_output_scale(S);
+                    f->clip_lines(200);
+                }
+                whole.tile(tile, PaletteRef::cram(2, palette), 5, 197, flip);
+                Slot const slot = runs.slot(PaletteRef::cram(2, palette));
+                for (uint32_t row = 0; row < 8; ++row) {
+                    // Split each row in two runs, as a plane line crossing a column boundary does.
+                    runs.hd_tile_run(tile, slot, {5, int32_t(197 + row)}, 0, row, 3, flip);
+                    runs.hd_tile_run(tile, slot, {8, int32_t(197 + row)}, 3, row, 5, flip);
+                }
+                auto const a = whole.presentation_rgb();
+                auto const b = runs.presentation_rgb();
+                ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << "L " << L << " S " << S << " flips " << flips;
+                EXPECT_EQ(whole.checksum(), runs.checksum());
+            }
+        }
+    }
+}
+
+TEST(ArtFrame, NativeImageIsTheSameWithAndWithoutAPack)
+{
+    Palette const palette = grey_palette(60);
+    Tile const tile = test::row_numbered_tile();
+    auto pack = std::make_shared<TestArt>(3);
+    pack->add(tile, 0, patterned(3, palette));
+    Frame plain, with_art;
+    with_art.set_art_pack(pack);
+    with_art.set_output_scale(1);
+    for (Frame* f : {&plain, &with_art}) {
+        f->clear(BLACK);
+        f->tile(tile, PaletteRef::cram(0, palette), 10, 20, {true, false});
+    }
+    EXPECT_EQ(plain.checksum(), with_art.checksum());
+    // At output scale 1 the plane shows the art resampled by nearest neighbour: texel (x, y) of the 24-texel
+    // art at (3x, 3y), mirrored.
+    Color const c = palette[1 + (3 * 7 + 2 * 3 * 2) % 15];
+    EXPECT_EQ(hd_color(with_art, uint32_t(10 + with_art.origin_x()), 22), c);
+}
+
+} // namespace
+} // namespace quillon::render
