@@ -120,7 +120,7 @@ struct EnemySlot {
     std::uint8_t hit_from_set = 0;
     std::uint8_t defeat_effect = 1;
     std::uint8_t off_screen = 0;
-    std::uint8_t handler_flag_b = 0; // drawn in the front pass
+    std::uint8_t drawn_in_front = 0; // 1: the front pass draws it
     std::uint8_t pending_hit = HIT_NONE;
     std::uint8_t state = STATE_DORMANT;
     std::uint8_t handler_flag_c = 0;

@@ -88,7 +88,7 @@ bool drawn_in_pass(AmbientObject const& object, std::uint8_t pass)
 
 std::uint8_t instance_pass(EnemySlot const& slot, std::uint16_t type)
 {
-    if (slot.handler_flag_b) return PASS_FRONT;
+    if (slot.drawn_in_front) return PASS_FRONT;
     return type == 256 ? PASS_BOSS : PASS_ENEMIES;
 }
 

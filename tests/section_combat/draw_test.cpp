@@ -117,7 +117,7 @@ TEST(CombatDraw, InstancesByPassOlderOnTop)
     scene.instance(NO_MARKER_TYPE, 120, 5);
     scene.instance(NO_MARKER_TYPE, 140, 5);
     scene.instance(256, 160, 0);
-    scene.instance(NO_MARKER_TYPE, 180, 0).handler_flag_b = 1;
+    scene.instance(NO_MARKER_TYPE, 180, 0).drawn_in_front = 1;
     scene.instance(NO_MARKER_TYPE, 200, 9).state = enemies::STATE_DEFEATED;
     scene.instance(NO_MARKER_TYPE, 220, 9).state = enemies::STATE_DORMANT;
     auto& defeating = scene.instance(NO_MARKER_TYPE, 240, 1);

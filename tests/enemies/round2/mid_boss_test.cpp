@@ -64,7 +64,7 @@ TEST(MidBoss, RidesTheKiteInJumpsOffAndRunsOff) {
     EXPECT_EQ(KiteAttached::get(w.boss()), 1);
     EXPECT_EQ(w.slots[k].parent, std::optional<std::uint64_t> { w.rider });
     EXPECT_EQ(Word<16>::get(w.slots[k]), static_cast<std::int32_t>(w.rider));
-    EXPECT_EQ(w.slots[k].handler_flag_b, 1);
+    EXPECT_EQ(w.slots[k].drawn_in_front, 1);
     EXPECT_EQ(w.slots[k].attr_override, std::optional<std::uint16_t> { 0 });
     EXPECT_EQ(w.registry.hit_class(TYPE_1C, w.slots[k], 0), 0) << "the kite cannot be hit";
 

@@ -76,7 +76,7 @@ TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
         s.step(*s.h, s.slot);
         s.step(*s.h, s.slot);
         EXPECT_EQ(s.slot.phase, 16);
-        EXPECT_EQ(s.slot.handler_flag_b, 1) << "drawn in front";
+        EXPECT_EQ(s.slot.drawn_in_front, 1) << "drawn in front";
         EXPECT_EQ(CarrierPhase::get(s.slot), CARRIER_ENTERING);
         std::size_t dropped_before_circle = 0;
         int finished = -1;

@@ -152,7 +152,7 @@ TEST(Round7Turret, DestroyedItFallsSpinningAndBurstsOnTheGround) {
     slot.phase = 0x14;
     s.turret().update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.phase, 0x20);
-    EXPECT_EQ(slot.handler_flag_b, 1);
+    EXPECT_EQ(slot.drawn_in_front, 1);
     EXPECT_EQ(slot.vy, static_cast<std::int32_t>(0xFFFC0000u));
     EXPECT_EQ(s.barrels(), 0u) << "no barrel once destroyed";
     EXPECT_EQ(slot.box_id, 0x0740 + 7) << "the spin starts from spin_frames";

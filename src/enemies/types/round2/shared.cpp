@@ -95,7 +95,7 @@ void start_carrier(CarrierParams const& p, EnemyCtx const& ctx, EnemySlot& slot,
     slot.ay = p.fly_gravity;
     slot.aux_word = 0;
     slot.box_id = p.frame_base;
-    slot.handler_flag_b = 1;
+    slot.drawn_in_front = 1;
 }
 
 int carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slot, bool held)

@@ -127,7 +127,7 @@ public:
             slot.ay = as_i32(m_p.fall_gravity);
             slot.x_frac = slot.y_frac = 0;
             Spin::set(slot, 0);
-            slot.handler_flag_b = 1;
+            slot.drawn_in_front = 1;
             slot.phase = FALLING;
             falling(ctx, slot, terrain);
             return;
