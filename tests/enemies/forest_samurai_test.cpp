@@ -13,6 +13,14 @@ namespace {
 
 using types::forest::LEADER;
 using types::forest::SAMURAI;
+using types::forest::samurai::DefeatStep;
+using types::forest::samurai::LeaderPhase;
+
+LeaderPhase leader_phase(EnemySlot const& slot) { return types::phase_of<LeaderPhase>(slot); }
+DefeatStep defeat_step(EnemySlot const& slot)
+{
+    return types::state_of<types::forest::samurai::State>(slot.scratch).defeat_step;
+}
 using game_types::GameSignal;
 using game_types::PaletteOp;
 using game_types::SignalKind;
@@ -143,7 +151,7 @@ TEST(ForestSamurai, AHurtFlashesAndParriesUntilTheFlashEnds)
     EXPECT_EQ(samurai.timer, 1);
     EXPECT_EQ(s.palettes(), std::vector<PaletteOp> { s.health_palette(2) });
     EXPECT_EQ(s.step_until([&] { return samurai.state == STATE_ACTIVE; }), 1);
-    EXPECT_EQ(samurai.handler_flag_a, 0);
+    EXPECT_EQ(s.registry.hit_class(SAMURAI, samurai, 1), 2) << "it parries again until its next swing";
 }
 
 TEST(ForestSamurai, ADeflectionSparksAndSoundsAndTheStepGoesOn)
@@ -199,7 +207,7 @@ TEST(ForestSamurai, ADefeatedSamuraiFallsBackExplodesAndEnds)
     EXPECT_EQ(s.h.ambient.back().y, FLOOR - 8);
 
     // Two defeat steps ending at ticks 10 and 20, then the explosion and a wait of 30.
-    EXPECT_EQ(s.step_until([&] { return samurai.handler_flag_c == 1; }), 22);
+    EXPECT_EQ(s.step_until([&] { return defeat_step(samurai) == DefeatStep::Waiting; }), 22);
     EXPECT_EQ(samurai.x, 200 - 21);
     EXPECT_EQ(samurai.box_id, 0);
     EXPECT_TRUE(s.queued(s.h.tables.explosion_a.sound));
@@ -218,7 +226,7 @@ TEST(ForestLeader, WaitsBesideTheScreenWithTheCameraLockedWhileThePlayerStandsBa
     s.step();
     auto const& leader = s.slots[n];
     EXPECT_EQ(leader.x, 336);
-    EXPECT_EQ(leader.phase, 0x20);
+    EXPECT_EQ(leader_phase(leader), LeaderPhase::Waiting);
     EXPECT_EQ(s.h.ctx.player_effect, CAMERA_LOCK);
     EXPECT_EQ(s.registry.hit_class(LEADER, leader, 1), 5);
     // Its decorations: a falling block per pair, a launcher per step, numbered.
@@ -229,7 +237,7 @@ TEST(ForestLeader, WaitsBesideTheScreenWithTheCameraLockedWhileThePlayerStandsBa
     EXPECT_EQ(s.h.ambient.back().timer, static_cast<std::int32_t>(record.words_a[1]));
 
     s.steps(50);
-    EXPECT_EQ(leader.phase, 0x20);
+    EXPECT_EQ(leader_phase(leader), LeaderPhase::Waiting);
     EXPECT_EQ(leader.x, 336);
     EXPECT_EQ(s.h.ctx.player_effect, CAMERA_LOCK);
     EXPECT_FALSE(s.queued(s.h.tables.event_sounds[22]));
@@ -253,13 +261,13 @@ TEST(ForestLeader, EntersWhenThePlayerComesNearAndFightsOnceInsideTheFightLine)
             s.step();
         }
         EXPECT_EQ(s.h.ctx.player_effect, 0);
-        EXPECT_EQ(leader.phase, 0x24);
+        EXPECT_EQ(leader_phase(leader), LeaderPhase::Entering);
         EXPECT_TRUE(s.queued(s.h.tables.event_sounds[22]));
         EXPECT_EQ(s.registry.hit_class(LEADER, leader, 1), 5);
         // It walks in a pixel a tick until its screen position falls below the fight line.
         s.h.ctx.signals.clear();
         auto const x = leader.x;
-        auto const ticks = s.step_until([&] { return leader.phase == 0; });
+        auto const ticks = s.step_until([&] { return leader_phase(leader) == LeaderPhase::Fighting; });
         EXPECT_EQ(x - leader.x, ticks);
         EXPECT_EQ(leader.x + 1 - s.h.ctx.camera_x + 128, 399);
         EXPECT_EQ(s.palettes().back(), s.health_palette(2));
@@ -274,7 +282,7 @@ TEST(ForestLeader, WalksToAndFroInsideItsScreenBounds)
     s.player_at(200, FLOOR);
     s.step();
     auto const& leader = s.slots[n];
-    s.step_until([&] { return leader.phase == 0; });
+    s.step_until([&] { return leader_phase(leader) == LeaderPhase::Fighting; });
     std::int32_t low = leader.x, high = leader.x;
     for (int i = 0; i < 1500; ++i) {
         s.step();
@@ -327,10 +335,10 @@ TEST(ForestLeader, AfterItsDefeatTheStageClearsOnlyOnceThePlayerPassesTheClearLi
         s.defeat(n);
         s.step();
         EXPECT_EQ(leader.vx, PX); // away from the player on the left
-        EXPECT_EQ(s.step_until([&] { return leader.handler_flag_c == 1; }), 22);
+        EXPECT_EQ(s.step_until([&] { return defeat_step(leader) == DefeatStep::Waiting; }), 22);
         EXPECT_TRUE(s.queued(s.h.tables.explosion_b.sound));
         EXPECT_TRUE(s.queued(s.h.tables.event_sounds[23]));
-        EXPECT_EQ(s.step_until([&] { return leader.handler_flag_c == 2; }), 45);
+        EXPECT_EQ(s.step_until([&] { return defeat_step(leader) == DefeatStep::HoldingCamera; }), 45);
 
         s.player_at(c.limit - 1, FLOOR);
         s.steps(20);

@@ -6,6 +6,7 @@
 
 #include "combat/rom_tables.h"
 #include "enemies/types/forest/forest.h"
+#include "enemies/types/forest/states.h"
 #include "enemies/registry.h"
 #include "fixture/default_fixture.h"
 #include "harness.h"

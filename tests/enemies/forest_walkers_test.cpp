@@ -13,6 +13,13 @@ namespace {
 using types::forest::HOPPER;
 using types::forest::KOMUSO;
 using types::forest::NINJA;
+using types::keep_state;
+using types::state_of;
+
+std::int32_t walk_velocity(EnemySlot const& slot)
+{
+    return state_of<types::forest::komuso::State>(slot.scratch).walk_velocity;
+}
 
 constexpr std::uint8_t STAR_SOUND = 77;
 constexpr std::uint8_t STAR_DAMAGE = 5;
@@ -141,7 +148,7 @@ TEST(ForestNinja, AimsAtThePlayerWithThreePixelsAlongTheLongerAxis)
         // Just before the top of a jump, mid-air.
         auto& ninja = s.slots[n];
         ninja.state = types::forest::STATE_AIRBORNE;
-        ninja.aux_word = 1;
+        keep_state(ninja, types::forest::ninja::State { .throws_at_top = true });
         ninja.vy = -1;
         s.player_at(200 + c.dx, 300 + c.dy);
         s.step();
@@ -234,7 +241,7 @@ TEST(ForestKomuso, WalksOnePixelEveryFourthTickAndTurnsAtTheEdgeOfItsFloor)
     // At x 224 its front would leave the floor: it stays at 223 and turns.
     s.steps(56);
     EXPECT_EQ(s.slots[k].x, 223);
-    EXPECT_EQ(static_cast<std::int32_t>(s.slots[k].spare_word), -PX);
+    EXPECT_EQ(walk_velocity(s.slots[k]), -PX);
     EXPECT_EQ(s.slots[k].facing_left, 1);
     s.steps(4);
     EXPECT_EQ(s.slots[k].x, 222);
@@ -291,10 +298,10 @@ TEST(ForestKomuso, ThrowsTowardThePlayerAfterItsWindUpAndWalksRightAgain)
             EXPECT_EQ(thrown.power, 3);
             EXPECT_FALSE(thrown.pose_override.has_value());
         }
-        EXPECT_EQ(s.slots[k].handler_flag_c, 1);
+        EXPECT_TRUE(state_of<types::forest::komuso::State>(s.slots[k].scratch).thrown);
         s.steps(20);
         EXPECT_EQ(s.slots[k].state, STATE_ACTIVE);
-        EXPECT_EQ(static_cast<std::int32_t>(s.slots[k].spare_word), PX);
+        EXPECT_EQ(walk_velocity(s.slots[k]), PX);
         EXPECT_EQ(s.slots[k].facing_left, 0);
     }
 }
@@ -408,9 +415,10 @@ TEST(ForestHopper, TheFallCounterStopsAtItsTop)
     s.step();
     auto& hopper = s.slots[e];
     hopper.state = types::forest::STATE_AIRBORNE;
-    hopper.aux_word = 0xFFFF;
+    using types::forest::hopper::State;
+    keep_state(hopper, State { .fall_ticks = 0xFFFF });
     s.step();
-    EXPECT_EQ(hopper.aux_word, 0xFFFF);
+    EXPECT_EQ(state_of<State>(hopper.scratch).fall_ticks, 0xFFFF);
     EXPECT_EQ(hopper.box_id, 0x44); // falling late
 }
 

@@ -27,4 +27,20 @@ void keep_state(EnemySlot& slot, State const& state)
     std::memcpy(slot.scratch.bytes.data(), &state, sizeof(State));
 }
 
+// The slot's phase as the type's own enum. The engine moves a slot into its hurt and defeat phases by number,
+// so an enum whose values are those numbers is the one place that maps them.
+template <class Phase>
+Phase phase_of(EnemySlot const& slot)
+{
+    static_assert(std::is_enum_v<Phase> && sizeof(Phase) == sizeof(slot.phase));
+    return static_cast<Phase>(slot.phase);
+}
+
+template <class Phase>
+void enter_phase(EnemySlot& slot, Phase phase)
+{
+    static_assert(std::is_enum_v<Phase> && sizeof(Phase) == sizeof(slot.phase));
+    slot.phase = static_cast<std::uint16_t>(phase);
+}
+
 } // namespace quillon::enemies::types

@@ -6,6 +6,7 @@
 
 #include "../round3/scene.h"
 #include "enemies/types/round6/handlers.h"
+#include "enemies/types/round6/states.h"
 #include "combat/karura_particles.h"
 
 namespace quillon::enemies::types::round6::test {
@@ -13,8 +14,5 @@ namespace quillon::enemies::types::round6::test {
 using round2::test::live_slot;
 using round2::test::loaded;
 using Scene = round3::test::Scene;
-
-template <std::size_t N>
-std::int32_t word(EnemySlot const& slot) { return types::Word<N>::get(slot); }
 
 } // namespace quillon::enemies::types::round6::test

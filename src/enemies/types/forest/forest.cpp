@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::uint8_t CLASS_NO_DAMAGE = 5;
 constexpr std::uint8_t CLASS_DEFLECT = 2;
-constexpr std::uint16_t LEADER_WAITING = 0x20;
-constexpr std::uint16_t LEADER_ENTERING = 0x24;
 
 constexpr std::uint8_t KIND_APPEAR_PUFF = 9;
 constexpr std::uint8_t KIND_BURST_DEBRIS = 10;
@@ -85,9 +83,11 @@ std::uint16_t ForestHandler::box_id(std::uint16_t type) const
 std::uint8_t ForestHandler::hit_class(EnemySlot const& slot, std::uint16_t type, std::uint8_t) const
 {
     if (!is_sword_type(type)) return slot.state == STATE_HURT ? CLASS_IMMUNE : CLASS_DAMAGE;
-    if (type == LEADER && (slot.phase == LEADER_WAITING || slot.phase == LEADER_ENTERING)) return CLASS_NO_DAMAGE;
+    using samurai::LeaderPhase;
+    auto const phase = phase_of<LeaderPhase>(slot);
+    if (type == LEADER && (phase == LeaderPhase::Waiting || phase == LeaderPhase::Entering)) return CLASS_NO_DAMAGE;
     // Sword fighters parry until they have swung, and while the flash of a hurt lasts.
-    return slot.handler_flag_a != 0 && slot.timer == 0 ? CLASS_DAMAGE : CLASS_DEFLECT;
+    return state_of<samurai::State>(slot.scratch).swung && slot.timer == 0 ? CLASS_DAMAGE : CLASS_DEFLECT;
 }
 
 void ForestHandler::activate(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record) const
@@ -130,8 +130,8 @@ void ForestHandler::update_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::Spaw
         return;
     }
     if (std::exchange(slot.pending_hit, HIT_NONE) == HIT_DEFEATED) {
-        slot.handler_flag_c = 0;
-        slot.stun = slot.aux_word = 0;
+        // What the types kept for their steps is not read again: the defeat runs on the slot alone.
+        slot.stun = 0;
         knock_back_by_type(p, ctx, slot, record.type);
         if (slot.defeat_effect != 0) spawn_hit_effect(ctx, slot, true);
         return;
@@ -163,18 +163,19 @@ std::uint8_t take_hit(EnemyCtx& ctx, EnemySlot& slot)
     return hit;
 }
 
-bool emerge(EnemyCtx& ctx, EnemySlot& slot, std::uint32_t wake_distance, std::uint16_t count, std::uint64_t mask)
+bool emerge(EnemyCtx& ctx, EnemySlot const& slot, Emergence& emergence, std::uint32_t wake_distance, std::uint16_t count,
+            std::uint64_t mask)
 {
-    if (slot.handler_flag_c == 0) {
+    if (!emergence.woken) {
         if (player_near(ctx, slot, wake_distance)) {
-            slot.handler_flag_c = 1;
-            slot.aux_word = static_cast<std::uint16_t>(count + 1);
+            emergence.woken = true;
+            emergence.puffs_left = static_cast<std::uint16_t>(count + 1);
         }
         return false;
     }
     if ((slot.age & mask) != 0) return false;
     spawn_appear_puff(ctx, slot.x, slot.y);
-    return count_down(slot.aux_word);
+    return count_down(emergence.puffs_left);
 }
 
 void advance_position(EnemySlot& slot)

@@ -12,9 +12,11 @@ namespace {
 
 constexpr std::uint8_t STATE_LEAVING = STATE_CROUCHING;
 
-void hidden(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot)
+using hopper::State;
+
+void hidden(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    if (!emerge(ctx, slot, p.wake_distance, p.appear_count, p.appear_mask)) return;
+    if (!emerge(ctx, slot, state.emergence, p.wake_distance, p.appear_count, p.appear_mask)) return;
     slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
     slot.box_id = p.poses[0];
     slot.vx = 0;
@@ -24,7 +26,7 @@ void hidden(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot)
 }
 
 // A hop toward the player; the fractions and a little of the gravity come from the random word.
-void hop(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot)
+void hop(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
     auto const r1 = ctx.random.step_slow();
     auto const r2 = ctx.random.step_slow();
@@ -38,15 +40,15 @@ void hop(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot)
     auto const vx = static_cast<std::int32_t>((w & 0xFFFF0000u) | r1);
     slot.vx = saturate<std::int32_t>(std::int64_t { vx } + slot.ax);
     slot.box_id = p.poses[0];
-    slot.aux_word = 0;
+    state.fall_ticks = 0;
     slot.state = STATE_AIRBORNE;
     advance_position(slot);
 }
 
-void standing(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot)
+void standing(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
     slot.box_id = p.poses[1];
-    if (count_down(slot.stun)) hop(p, ctx, slot);
+    if (count_down(slot.stun)) hop(p, ctx, slot, state);
 }
 
 void leaving(EnemyCtx& ctx, EnemySlot& slot)
@@ -67,7 +69,8 @@ bool far_from_home(HopperParams const& p, EnemySlot const& slot)
     return left >= std::int64_t { p.home_left } || right >= std::int64_t { p.home_right };
 }
 
-void airborne(HopperParams const& p, EnemyCtx const& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
+void airborne(HopperParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& state,
+              assets::CollisionMap const& terrain)
 {
     if (slot.vy < 0) {
         auto const fast = std::llabs(std::int64_t { slot.vy }) >= std::int64_t { p.fast_speed };
@@ -76,12 +79,12 @@ void airborne(HopperParams const& p, EnemyCtx const& ctx, EnemySlot& slot, asset
         leave_when_off_screen(ctx, slot);
         return;
     }
-    if (slot.aux_word != 0xFFFF) ++slot.aux_word;
+    if (state.fall_ticks != 0xFFFF) ++state.fall_ticks;
     if (terrain.is_solid(slot.x, offset(slot.y, p.floor_dy))) {
         land(slot);
         slot.box_id = p.poses[1];
         slot.stun = static_cast<std::uint16_t>(p.land_wait + 1);
-        slot.aux_word = 0;
+        state.fall_ticks = 0;
         if (far_from_home(p, slot)) {
             slot.state = STATE_LEAVING;
             slot.box_id = p.poses[2];
@@ -92,7 +95,7 @@ void airborne(HopperParams const& p, EnemyCtx const& ctx, EnemySlot& slot, asset
         }
         return;
     }
-    slot.box_id = slot.aux_word < p.late_fall_count ? p.poses[5] : p.poses[3];
+    slot.box_id = state.fall_ticks < p.late_fall_count ? p.poses[5] : p.poses[3];
     motion_step(slot);
     leave_when_off_screen(ctx, slot);
 }
@@ -120,14 +123,16 @@ void hopper_activate(HopperParams const& p, EnemySlot& slot)
 
 void hopper_update(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
 {
+    auto state = state_of<State>(slot.scratch);
     switch (slot.state) {
-    case STATE_HIDDEN: hidden(p, ctx, slot); break;
-    case STATE_ACTIVE: standing(p, ctx, slot); break;
+    case STATE_HIDDEN: hidden(p, ctx, slot, state); break;
+    case STATE_ACTIVE: standing(p, ctx, slot, state); break;
     case STATE_LEAVING: leaving(ctx, slot); break;
-    case STATE_AIRBORNE: airborne(p, ctx, slot, terrain); break;
+    case STATE_AIRBORNE: airborne(p, ctx, slot, state, terrain); break;
     case STATE_HURT: hurt(p, ctx, slot, terrain); break;
     default: slot.state = STATE_ACTIVE; break; // 3 included
     }
+    keep_state(slot, state);
 }
 
 } // namespace quillon::enemies::types::forest

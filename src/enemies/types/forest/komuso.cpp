@@ -10,19 +10,21 @@ namespace {
 
 constexpr std::uint8_t KIND_BOUNCING_PIECE = 4;
 
-void start_attack(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot)
+using komuso::State;
+
+void start_attack(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& state)
 {
     slot.state = STATE_THROWING;
-    slot.handler_flag_c = 0;
+    state.thrown = false;
     slot.box_id = p.poses[3];
     slot.facing_left = ctx.player_x < slot.x ? 1 : 0;
     slot.stun = p.windup_time;
 }
 
-void walk_right(KomusoParams const& p, EnemySlot& slot)
+void walk_right(KomusoParams const& p, EnemySlot& slot, State& state)
 {
     slot.box_id = p.poses[0];
-    slot.spare_word = static_cast<std::uint32_t>(p.speed);
+    state.walk_velocity = p.speed;
     slot.facing_left = 0;
 }
 
@@ -34,31 +36,32 @@ bool must_turn(assets::CollisionMap const& terrain, EnemySlot const& slot)
         || terrain.is_solid(offset(x, 16), offset(y, -8)) || terrain.is_solid(offset(x, -16), offset(y, -8));
 }
 
-void walking(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
+void walking(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& state,
+             assets::CollisionMap const& terrain)
 {
     if ((slot.age & p.attack_mask) == 0) {
-        start_attack(p, ctx, slot);
+        start_attack(p, ctx, slot, state);
         return;
     }
     if ((slot.age & p.step_mask) != 0) return;
-    slot.aux_word ^= 1;
-    slot.box_id = p.poses[slot.aux_word & 1];
+    state.stride = !state.stride;
+    slot.box_id = p.poses[state.stride ? 1 : 0];
     auto const x = slot.x;
     auto const x_frac = slot.x_frac;
-    advance_axis(slot.x, slot.x_frac, static_cast<std::int32_t>(slot.spare_word));
+    advance_axis(slot.x, slot.x_frac, state.walk_velocity);
     if (!must_turn(terrain, slot)) return;
     slot.x = x;
     slot.x_frac = x_frac;
-    slot.spare_word = 0u - slot.spare_word;
+    state.walk_velocity = neg32(state.walk_velocity);
     slot.facing_left ^= 1;
 }
 
-void attacking(KomusoParams const& p, EnemyCtx& ctx, EnemySlot& slot)
+void attacking(KomusoParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
     if (!count_down(slot.stun)) return;
-    if (slot.handler_flag_c != 0) {
+    if (state.thrown) {
         slot.state = STATE_ACTIVE;
-        walk_right(p, slot);
+        walk_right(p, slot, state);
         return;
     }
     auto const f = slot.facing_left != 0 ? 1 : 0;
@@ -73,17 +76,18 @@ void attacking(KomusoParams const& p, EnemyCtx& ctx, EnemySlot& slot)
     object.power = p.object_power;
     // At the limit the object is refused and the komuso carries on as if it had thrown.
     spawn_combat_object(ctx, object, HOSTILE_OBJECT_LIMIT);
-    slot.handler_flag_c = 1;
+    state.thrown = true;
     slot.stun = p.recover_time;
 }
 
-void hurt(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
+void hurt(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& state,
+          assets::CollisionMap const& terrain)
 {
     if (slot.vy >= 0) {
         if (terrain.is_solid(slot.x, slot.y)) {
             // It strikes back as soon as it is down.
             land(slot);
-            start_attack(p, ctx, slot);
+            start_attack(p, ctx, slot, state);
             return;
         }
         if (terrain.is_solid(offset(slot.x, 16), offset(slot.y, -8)) || terrain.is_solid(offset(slot.x, -16), offset(slot.y, -8)))
@@ -97,18 +101,22 @@ void hurt(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, assets::C
 
 void komuso_activate(KomusoParams const& p, EnemySlot& slot)
 {
-    walk_right(p, slot);
+    auto state = state_of<State>(slot.scratch);
+    walk_right(p, slot, state);
+    keep_state(slot, state);
     slot.state = STATE_ACTIVE;
 }
 
 void komuso_update(KomusoParams const& p, EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
 {
+    auto state = state_of<State>(slot.scratch);
     switch (slot.state) {
-    case STATE_ACTIVE: walking(p, ctx, slot, terrain); break;
-    case STATE_THROWING: attacking(p, ctx, slot); break;
-    case STATE_HURT: hurt(p, ctx, slot, terrain); break;
+    case STATE_ACTIVE: walking(p, ctx, slot, state, terrain); break;
+    case STATE_THROWING: attacking(p, ctx, slot, state); break;
+    case STATE_HURT: hurt(p, ctx, slot, state, terrain); break;
     default: slot.state = STATE_ACTIVE; break;
     }
+    keep_state(slot, state);
 }
 
 void komuso_finish_defeat(EnemyCtx& ctx, EnemySlot& slot)

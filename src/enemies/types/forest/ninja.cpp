@@ -13,7 +13,8 @@ constexpr std::uint16_t FLAG_STANDING = 0x0010;
 constexpr std::uint16_t STAR_MAPPING = 859;
 constexpr std::int32_t STAR_SPEED = 3; // pixels per tick along the longer axis of an aimed star
 
-enum class Aim : std::uint16_t { Ahead = 0, AtPlayer = 1 };
+using ninja::Aim;
+using ninja::State;
 
 std::uint16_t throw_delay(ForestData const& data, combat::SpawnRecord const& record)
 {
@@ -21,12 +22,12 @@ std::uint16_t throw_delay(ForestData const& data, combat::SpawnRecord const& rec
     return data.params.ninja.throw_delay[round6 ? 1 : 0];
 }
 
-void ninja_throw(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, Aim aim)
+void ninja_throw(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state, Aim aim)
 {
-    auto const a = static_cast<std::uint16_t>(aim);
+    auto const a = aim == Aim::AtPlayer ? 1u : 0u;
     slot.state = STATE_THROWING;
-    slot.handler_flag_c = 0;
-    slot.aux_word = a;
+    state.released = false;
+    state.aim = aim;
     slot.box_id = p.throw_poses[2 * a];
     slot.stun = p.windup_time;
 
@@ -50,16 +51,16 @@ void ninja_throw(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, Aim aim)
 }
 
 // Down on its feet again: it throws once the delay has passed, without waiting for the player.
-void land_standing(ForestData const& data, EnemySlot& slot, combat::SpawnRecord const& record)
+void land_standing(ForestData const& data, EnemySlot& slot, State& state, combat::SpawnRecord const& record)
 {
     land(slot);
     slot.state = STATE_ACTIVE;
-    slot.aux_word = 1;
+    state.ready = true;
     slot.stun = throw_delay(data, record);
     slot.box_id = data.params.ninja.poses[2];
 }
 
-void jump(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record)
+void jump(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state, combat::SpawnRecord const& record)
 {
     std::int32_t start;
     if ((record.flags & FLAG_RANDOM_JUMP) != 0)
@@ -67,7 +68,7 @@ void jump(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRec
     else
         start = ctx.player_y >= slot.y ? p.jump_vy_level : p.jump_vy_up;
     slot.state = STATE_AIRBORNE;
-    slot.aux_word = 1;
+    state.throws_at_top = true;
     slot.box_id = p.poses[1];
     slot.ay = static_cast<std::int32_t>(p.gravity);
     slot.vy = saturate<std::int32_t>(std::int64_t { start } + slot.ay);
@@ -75,102 +76,109 @@ void jump(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRec
     advance_position(slot);
 }
 
-void hidden(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot)
+void hidden(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    if (!emerge(ctx, slot, p.wake_distance, p.appear_count, p.appear_mask)) return;
+    if (!emerge(ctx, slot, state.emergence, p.wake_distance, p.appear_count, p.appear_mask)) return;
     slot.state = STATE_AIRBORNE;
     slot.box_id = p.poses[1];
     slot.vx = p.appear_vx;
     slot.ay = static_cast<std::int32_t>(p.gravity);
 }
 
-void standing(ForestData const& data, EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record)
+void standing(ForestData const& data, EnemyCtx& ctx, EnemySlot& slot, State& state, combat::SpawnRecord const& record)
 {
     auto const& p = data.params.ninja;
     slot.box_id = p.poses[2];
-    if (slot.aux_word == 0) {
+    if (!state.ready) {
         if (player_near(ctx, slot, p.wake_distance)) {
-            slot.aux_word = 1;
+            state.ready = true;
             slot.stun = throw_delay(data, record);
         }
     } else if (slot.stun == 0) {
-        ninja_throw(p, ctx, slot, Aim::Ahead);
+        ninja_throw(p, ctx, slot, state, Aim::Ahead);
     } else {
         --slot.stun;
     }
 }
 
-void throwing(ForestData const& data, EnemySlot& slot, combat::SpawnRecord const& record,
-              assets::CollisionMap const& terrain)
+// A throw in the air: it keeps falling while it throws, and falls on without throwing at the top.
+void throwing_in_air(ForestData const& data, EnemySlot& slot, State& state, combat::SpawnRecord const& record,
+                     assets::CollisionMap const& terrain)
 {
     auto const& p = data.params.ninja;
-    if (slot.aux_word == 1) {
-        // A throw in the air: it keeps falling while it throws.
-        if (slot.vy >= 0 && terrain.is_solid(slot.x, slot.y)) {
-            land_standing(data, slot, record);
-            return;
-        }
-        motion_step(slot);
-        if (!count_down(slot.stun)) return;
-        if (slot.handler_flag_c == 0) {
-            slot.handler_flag_c = 1;
-            slot.box_id = p.throw_poses[3];
-            slot.stun = p.release_time;
-        } else {
-            slot.state = STATE_AIRBORNE;
-            slot.box_id = p.poses[1];
-            slot.aux_word = 0;
-        }
+    if (slot.vy >= 0 && terrain.is_solid(slot.x, slot.y)) {
+        land_standing(data, slot, state, record);
         return;
     }
+    motion_step(slot);
     if (!count_down(slot.stun)) return;
-    if (slot.handler_flag_c == 0) {
-        slot.handler_flag_c = 1;
+    if (!state.released) {
+        state.released = true;
+        slot.box_id = p.throw_poses[3];
+        slot.stun = p.release_time;
+    } else {
+        slot.state = STATE_AIRBORNE;
+        slot.box_id = p.poses[1];
+        state.throws_at_top = false;
+    }
+}
+
+void throwing(ForestData const& data, EnemySlot& slot, State& state, combat::SpawnRecord const& record,
+              assets::CollisionMap const& terrain)
+{
+    if (state.aim == Aim::AtPlayer) {
+        throwing_in_air(data, slot, state, record, terrain);
+        return;
+    }
+    auto const& p = data.params.ninja;
+    if (!count_down(slot.stun)) return;
+    if (!state.released) {
+        state.released = true;
         slot.box_id = p.throw_poses[1];
         slot.stun = p.release_time;
     } else {
         slot.state = STATE_CROUCHING;
-        slot.handler_flag_c = 0;
+        state.crouched = false;
         slot.box_id = p.recover_pose;
         slot.stun = p.recover_time;
     }
 }
 
-void crouching(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record)
+void crouching(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state, combat::SpawnRecord const& record)
 {
     slot.box_id = p.recover_pose;
     if (!count_down(slot.stun)) return;
-    if (slot.handler_flag_c == 0) {
-        slot.handler_flag_c = 1;
+    if (!state.crouched) {
+        state.crouched = true;
         slot.stun = p.crouch_time;
     } else {
-        jump(p, ctx, slot, record);
+        jump(p, ctx, slot, state, record);
     }
 }
 
-void airborne(ForestData const& data, EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
+void airborne(ForestData const& data, EnemyCtx& ctx, EnemySlot& slot, State& state, combat::SpawnRecord const& record,
               assets::CollisionMap const& terrain)
 {
     auto const& p = data.params.ninja;
     if (slot.vy >= 0 && terrain.is_solid(slot.x, slot.y)) {
-        land_standing(data, slot, record);
+        land_standing(data, slot, state, record);
         return;
     }
     slot.ay = static_cast<std::int32_t>(p.gravity);
     auto const rising = slot.vy < 0;
     motion_step(slot);
     slot.box_id = p.poses[1];
-    if (rising && slot.vy >= 0 && slot.aux_word == 1)
-        ninja_throw(p, ctx, slot, Aim::AtPlayer); // at the top of the jump
+    if (rising && slot.vy >= 0 && state.throws_at_top)
+        ninja_throw(p, ctx, slot, state, Aim::AtPlayer); // at the top of the jump
     else
         leave_when_off_screen(ctx, slot);
 }
 
-void hurt(ForestData const& data, EnemySlot& slot, combat::SpawnRecord const& record,
+void hurt(ForestData const& data, EnemySlot& slot, State& state, combat::SpawnRecord const& record,
           assets::CollisionMap const& terrain)
 {
     if (slot.vy >= 0 && terrain.is_solid(slot.x, slot.y))
-        land_standing(data, slot, record);
+        land_standing(data, slot, state, record);
     else
         motion_step(slot);
 }
@@ -187,16 +195,18 @@ void ninja_update(ForestData const& data, EnemyCtx& ctx, EnemySlot& slot, combat
                   assets::CollisionMap const& terrain)
 {
     auto const& p = data.params.ninja;
+    auto state = state_of<State>(slot.scratch);
     slot.facing_left = std::int64_t { ctx.player_x } - slot.x >= 0 ? 1 : 0;
     switch (slot.state) {
-    case STATE_HIDDEN: hidden(p, ctx, slot); break;
-    case STATE_ACTIVE: standing(data, ctx, slot, record); break;
-    case STATE_THROWING: throwing(data, slot, record, terrain); break;
-    case STATE_CROUCHING: crouching(p, ctx, slot, record); break;
-    case STATE_AIRBORNE: airborne(data, ctx, slot, record, terrain); break;
-    case STATE_HURT: hurt(data, slot, record, terrain); break;
+    case STATE_HIDDEN: hidden(p, ctx, slot, state); break;
+    case STATE_ACTIVE: standing(data, ctx, slot, state, record); break;
+    case STATE_THROWING: throwing(data, slot, state, record, terrain); break;
+    case STATE_CROUCHING: crouching(p, ctx, slot, state, record); break;
+    case STATE_AIRBORNE: airborne(data, ctx, slot, state, record, terrain); break;
+    case STATE_HURT: hurt(data, slot, state, record, terrain); break;
     default: break;
     }
+    keep_state(slot, state);
 }
 
 } // namespace quillon::enemies::types::forest

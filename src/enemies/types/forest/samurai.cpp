@@ -18,9 +18,9 @@ namespace {
 using game_types::GameSignal;
 using game_types::PaletteOp;
 
-constexpr std::uint16_t LEADER_WAITING = 0x20;
-constexpr std::uint16_t LEADER_ENTERING = 0x24;
-constexpr std::uint16_t LEADER_FIGHTING = 0;
+using samurai::DefeatStep;
+using samurai::LeaderPhase;
+using samurai::State;
 
 constexpr std::uint8_t STATE_RESTING = STATE_CROUCHING;
 
@@ -40,11 +40,6 @@ constexpr std::uint8_t HEALTH_PALETTES = 6;
 constexpr std::uint8_t KIND_DEFEAT_PUFF = 6;
 constexpr std::uint8_t KIND_LAUNCHER = 30;
 constexpr std::uint8_t KIND_FALLING_BLOCK = 32;
-
-// Decreasing defeat states, by handler_flag_c.
-constexpr std::uint8_t DEFEAT_FALLING = 0;
-constexpr std::uint8_t DEFEAT_WAITING = 1;
-constexpr std::uint8_t DEFEAT_HOLDING_CAMERA = 2;
 
 void queue_event_sound(EnemyCtx& ctx, std::size_t event) { ctx.sounds.push_back(ctx.tables.event_sounds[event]); }
 
@@ -92,20 +87,20 @@ void spawn_fire(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t reach, std::u
     spawn_scatter_particle(ctx, offset(slot.x, dx), offset(slot.y, -std::int64_t { q >> q_rise_shift } - rise), 0);
 }
 
-void stand(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot)
+void stand(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
     slot.state = STATE_ACTIVE;
     slot.stun = p.idle_time;
-    slot.aux_word = 0;
-    slot.handler_flag_a = 0;
+    state.animation_tick = 0;
+    state.swung = false;
     slot.box_id = p.stand_pose;
     push_health_palette_signal(ctx, slot.health);
 }
 
-void enter(EnemyCtx& ctx, EnemySlot& slot)
+void enter(EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    slot.phase = LEADER_ENTERING;
-    slot.handler_flag_c = 0;
+    enter_phase(slot, LeaderPhase::Entering);
+    state.walking_right = false;
     queue_event_sound(ctx, SOUND_LEADER_ENTERS);
     push_health_palette_signal(ctx, slot.health);
 }
@@ -150,37 +145,37 @@ std::int64_t clear_line(EnemyCtx const& ctx)
     return line;
 }
 
-void walk_animation(SamuraiParams const& p, EnemySlot& slot)
+void walk_animation(SamuraiParams const& p, EnemySlot& slot, State& state)
 {
-    if (auto const i = frame_at(p.leader_walk_frames, slot.aux_word)) {
+    if (auto const i = frame_at(p.leader_walk_frames, state.animation_tick)) {
         slot.box_id = p.leader_walk_frames[*i].mapping;
-        ++slot.aux_word;
+        ++state.animation_tick;
     } else {
-        slot.aux_word = 0;
+        state.animation_tick = 0;
     }
 }
 
 // To and fro between two screen positions; answers the screen position before the step.
-std::int64_t walk(SamuraiParams const& p, EnemyCtx const& ctx, EnemySlot& slot)
+std::int64_t walk(SamuraiParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& state)
 {
     auto const screen = std::int64_t { slot.x } - ctx.camera_x + 128;
     auto const speed = static_cast<std::int32_t>(p.leader_walk_speed);
-    if (slot.handler_flag_c == 1) {
+    if (state.walking_right) {
         advance_axis(slot.x, slot.x_frac, speed);
-        if (screen >= std::int64_t { p.leader_walk_max }) slot.handler_flag_c = 0;
+        if (screen >= std::int64_t { p.leader_walk_max }) state.walking_right = false;
     } else {
         advance_axis(slot.x, slot.x_frac, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(speed)));
-        if (screen < std::int64_t { p.leader_walk_min }) slot.handler_flag_c = 1;
+        if (screen < std::int64_t { p.leader_walk_min }) state.walking_right = true;
     }
     return screen;
 }
 
-void idle(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot)
+void idle(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
     if (slot.stun < p.fire_time) spawn_fire(ctx, slot, 40, 31, 44, 1);
     if (!count_down(slot.stun)) return;
     slot.state = STATE_THROWING;
-    slot.aux_word = 0;
+    state.animation_tick = 0;
 }
 
 void send_sword_wave(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t type)
@@ -206,9 +201,9 @@ void send_sword_wave(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot const& slo
     if (spawn_combat_object(ctx, wave, HOSTILE_OBJECT_LIMIT)) queue_event_sound(ctx, SOUND_SWORD);
 }
 
-void attack(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std::uint16_t type)
+void attack(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t type)
 {
-    auto const i = frame_at(p.attack_frames, slot.aux_word);
+    auto const i = frame_at(p.attack_frames, state.animation_tick);
     if (!i) {
         slot.state = STATE_RESTING;
         slot.stun = p.rest_time;
@@ -217,37 +212,82 @@ void attack(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std::uint16_
     auto const& step = p.attack_frames[*i];
     slot.box_id = step.mapping;
     if (*i < 2) spawn_fire(ctx, slot, 16, 7, 64, 0);
-    if (slot.aux_word == step.end && *i == p.strike_frame) {
+    if (state.animation_tick == step.end && *i == p.strike_frame) {
         send_sword_wave(p, ctx, slot, type);
-        slot.handler_flag_a = 1; // open to damage from now on
+        state.swung = true; // open to damage from now on
     }
-    ++slot.aux_word;
+    ++state.animation_tick;
 }
 
-void leader_standing(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot)
+void leader_standing(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    switch (slot.phase) {
-    case LEADER_WAITING:
+    switch (phase_of<LeaderPhase>(slot)) {
+    case LeaderPhase::Waiting:
         if (std::int64_t { ctx.player_x } <= std::int64_t { slot.x } - p.leader_trigger_distance)
             ctx.player_effect = CAMERA_LOCK;
         else
-            enter(ctx, slot);
+            enter(ctx, slot, state);
         return;
-    case LEADER_ENTERING:
-        walk_animation(p, slot);
-        if (walk(p, ctx, slot) < std::int64_t { p.leader_fight_line }) {
-            slot.phase = LEADER_FIGHTING;
-            slot.aux_word = 0;
+    case LeaderPhase::Entering:
+        walk_animation(p, slot, state);
+        if (walk(p, ctx, slot, state) < std::int64_t { p.leader_fight_line }) {
+            enter_phase(slot, LeaderPhase::Fighting);
+            state.animation_tick = 0;
             slot.stun = p.idle_time;
             push_health_palette_signal(ctx, slot.health);
         }
         return;
     default:
-        walk_animation(p, slot);
-        walk(p, ctx, slot);
-        idle(p, ctx, slot);
+        walk_animation(p, slot, state);
+        walk(p, ctx, slot, state);
+        idle(p, ctx, slot, state);
         return;
     }
+}
+
+// Before the defeat has started, the cartridge's one flag for the walk and the defeat makes a leader that walks
+// right count as waiting.
+DefeatStep defeat_step(State const& state)
+{
+    if (state.defeat_step != DefeatStep::NotStarted) return state.defeat_step;
+    return state.walking_right ? DefeatStep::Waiting : DefeatStep::Falling;
+}
+
+// The hit that defeats it: a flash, thrown back from where it faces, and a puff unless the defeat came from afar.
+void start_defeat(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
+{
+    state.defeat_step = DefeatStep::Falling;
+    slot.stun = 0;
+    state.animation_tick = 0;
+    slot.timer = p.defeat_flash_time;
+    push_flash_signal(ctx);
+    slot.vy = slot.ax = slot.ay = 0;
+    slot.vx = static_cast<std::int32_t>(slot.facing_left != 0 ? 0u - p.defeat_vx : p.defeat_vx);
+    auto const& puffs = ctx.tables.data_0368ac;
+    if (slot.defeat_effect != 0 && slot.hit_from_set == 0 && !puffs.empty()) {
+        combat::AmbientObject puff;
+        puff.x = offset(slot.x, slot.facing_left != 0 ? 40 : -40);
+        puff.y = offset(slot.y, -8);
+        puff.mapping = puffs.front();
+        puff.kind = KIND_DEFEAT_PUFF;
+        push_ambient_object(ctx, puff);
+    }
+}
+
+// It falls through its defeat frames and bursts; the samurai is then gone, the leader holds the camera.
+void fall_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t type)
+{
+    if (auto const i = frame_at(p.defeat_frames, state.animation_tick)) {
+        slot.box_id = p.defeat_frames[*i].mapping;
+        ++state.animation_tick;
+        motion_step(slot);
+        return;
+    }
+    spawn_explosion_at(ctx, slot.x, slot.y, type == SAMURAI ? ctx.tables.explosion_a : ctx.tables.explosion_b);
+    if (type != SAMURAI) queue_event_sound(ctx, SOUND_LEADER_DEFEATED);
+    state.defeat_step = DefeatStep::Waiting;
+    slot.box_id = 0;
+    slot.stun = p.defeat_wait[type == SAMURAI ? 0 : 1];
 }
 
 } // namespace
@@ -260,14 +300,16 @@ void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, st
         push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.data_043012, PALETTE_LINE, 1));
         push_health_palette_signal(ctx, slot.health);
     } else {
+        auto state = state_of<State>(slot.scratch);
         slot.x = offset(ctx.camera_x, p.leader_entry_x);
-        slot.phase = LEADER_WAITING;
+        enter_phase(slot, LeaderPhase::Waiting);
         place_decorations(ctx);
         // With the player already close it enters at once; otherwise the camera holds until the player comes.
         if (std::int64_t { slot.x } - p.leader_trigger_distance < ctx.player_x)
-            enter(ctx, slot);
+            enter(ctx, slot, state);
         else
             ctx.player_effect = CAMERA_LOCK;
+        keep_state(slot, state);
     }
     slot.state = STATE_ACTIVE;
     push_body_box_signal(ctx, slot);
@@ -286,85 +328,65 @@ void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std:
     }
     slot.facing_left = slot.x <= ctx.player_x ? 1 : 0;
     if (slot.timer == 1) push_health_palette_signal(ctx, slot.health); // the flash ends
+    auto state = state_of<State>(slot.scratch);
     switch (slot.state) {
     case STATE_ACTIVE:
         if (type == SAMURAI) {
             slot.box_id = p.stand_pose;
-            idle(p, ctx, slot);
+            idle(p, ctx, slot, state);
         } else {
-            leader_standing(p, ctx, slot);
+            leader_standing(p, ctx, slot, state);
         }
         break;
-    case STATE_THROWING: attack(p, ctx, slot, type); break;
+    case STATE_THROWING: attack(p, ctx, slot, state, type); break;
     case STATE_RESTING:
     case STATE_HURT:
-        if (count_down(slot.stun)) stand(p, ctx, slot);
+        if (count_down(slot.stun)) stand(p, ctx, slot, state);
         break;
     default:
         slot.state = STATE_ACTIVE;
         slot.stun = p.idle_time;
         break;
     }
+    keep_state(slot, state);
 }
 
 void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std::uint16_t type)
 {
-    if (slot.handler_flag_c == DEFEAT_FALLING) push_body_box_signal(ctx, slot);
+    auto state = state_of<State>(slot.scratch);
+    if (defeat_step(state) == DefeatStep::Falling) push_body_box_signal(ctx, slot);
     if (std::exchange(slot.pending_hit, HIT_NONE) == HIT_DEFEATED) {
-        slot.handler_flag_c = DEFEAT_FALLING;
-        slot.stun = slot.aux_word = 0;
-        slot.timer = p.defeat_flash_time;
-        push_flash_signal(ctx);
-        slot.vy = slot.ax = slot.ay = 0;
-        slot.vx = static_cast<std::int32_t>(slot.facing_left != 0 ? 0u - p.defeat_vx : p.defeat_vx);
-        auto const& puffs = ctx.tables.data_0368ac;
-        if (slot.defeat_effect != 0 && slot.hit_from_set == 0 && !puffs.empty()) {
-            combat::AmbientObject puff;
-            puff.x = offset(slot.x, slot.facing_left != 0 ? 40 : -40);
-            puff.y = offset(slot.y, -8);
-            puff.mapping = puffs.front();
-            puff.kind = KIND_DEFEAT_PUFF;
-            push_ambient_object(ctx, puff);
-        }
+        start_defeat(p, ctx, slot, state);
+        keep_state(slot, state);
         return;
     }
     if (slot.timer == 1) push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.data_042ff2, PALETTE_LINE, 1));
     auto const line = clear_line(ctx);
-    switch (slot.handler_flag_c) {
-    case DEFEAT_FALLING:
-        if (auto const i = frame_at(p.defeat_frames, slot.aux_word)) {
-            slot.box_id = p.defeat_frames[*i].mapping;
-            ++slot.aux_word;
-            motion_step(slot);
-        } else {
-            spawn_explosion_at(ctx, slot.x, slot.y, type == SAMURAI ? ctx.tables.explosion_a : ctx.tables.explosion_b);
-            if (type != SAMURAI) queue_event_sound(ctx, SOUND_LEADER_DEFEATED);
-            slot.handler_flag_c = DEFEAT_WAITING;
-            slot.box_id = 0;
-            slot.stun = p.defeat_wait[type == SAMURAI ? 0 : 1];
-        }
-        return;
-    case DEFEAT_WAITING:
-        if (!count_down(slot.stun)) return;
+    switch (defeat_step(state)) {
+    case DefeatStep::NotStarted:
+    case DefeatStep::Falling: fall_defeated(p, ctx, slot, state, type); break;
+    case DefeatStep::Waiting:
+        if (!count_down(slot.stun)) break;
         if (type != SAMURAI) {
-            slot.handler_flag_c = DEFEAT_HOLDING_CAMERA;
+            state.defeat_step = DefeatStep::HoldingCamera;
         } else {
             slot.defeat_running = 0;
             stop(slot);
         }
-        return;
-    default: {
+        break;
+    case DefeatStep::HoldingCamera: {
         auto const limit = std::min(line, std::int64_t { ctx.camera_x } + 352);
         if (ctx.player_x < limit) {
             ctx.player_effect = CAMERA_LOCK;
-            return;
+            break;
         }
         push_stage_clear_signal(ctx);
         slot.defeat_running = 0;
         stop(slot);
-        return;
+        break;
     }
     }
+    keep_state(slot, state);
 }
 
 } // namespace quillon::enemies::types::forest

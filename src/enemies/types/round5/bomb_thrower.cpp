@@ -13,22 +13,19 @@ namespace quillon::enemies::types::round5 {
 
 namespace {
 
-using Countdown = Word<0>;
-using FallCountdown = Word<1>;
-using BombSeen = Word<2>;
-using BombX = Word<3>;
-using BombY = Word<4>;
-
-constexpr std::uint16_t SETUP = 0x00;
-constexpr std::uint16_t WAITING = 0x04;
-constexpr std::uint16_t AIMING = 0x08;
-constexpr std::uint16_t THROWN = 0x0C;
-constexpr std::uint16_t DEFEATED = 0x10;
-constexpr std::uint16_t FALLING = 0x14;
+using bomb_thrower::Phase;
+using bomb_thrower::State;
 
 constexpr std::uint16_t FUSE_AGE = 10;
 // How far below the bomb's last position the ground is looked for.
 constexpr std::int32_t GROUND_PROBES[] = { 16, 8 };
+
+// Lowers a countdown; true once it has gone below 0.
+bool run_out(std::int32_t& countdown)
+{
+    countdown = add32(countdown, -1);
+    return countdown < 0;
+}
 
 class BombThrower final : public EnemyHandler {
 public:
@@ -39,18 +36,21 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase == SETUP || (slot.off_screen & 1u) != 0 ? CLASS_IMMUNE : CLASS_DAMAGE;
+        return phase_of<Phase>(slot) == Phase::Setup || (slot.off_screen & 1u) != 0 ? CLASS_IMMUNE : CLASS_DAMAGE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override
     {
         if (commando_entering(ctx)) return finish(slot);
-        track_bomb(ctx, slot, terrain);
-        if (slot.off_screen != 0 && slot.phase != SETUP && slot.defeat_running == 0) return;
-        raise_stun(slot);
-        take_pending_hit(ctx, slot);
-        act(ctx, slot, record);
+        auto state = state_of<State>(slot.scratch);
+        track_bomb(ctx, state, terrain);
+        if (slot.off_screen == 0 || phase_of<Phase>(slot) == Phase::Setup || slot.defeat_running != 0) {
+            raise_stun(slot);
+            take_pending_hit(ctx, slot);
+            act(ctx, slot, state, record);
+        }
+        keep_state(slot, state);
     }
 
 private:
@@ -59,25 +59,25 @@ private:
     static bool commando_entering(EnemyCtx const& ctx)
     {
         for (auto const& parent : ctx.parents)
-            if (parent.live != 0 && CommandoMarker::get(parent.scratch) == COMMANDO_ENTERING) return true;
+            if (parent.live != 0 && shows_commando_entering(parent.scratch)) return true;
         return false;
     }
 
-    void track_bomb(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const
+    void track_bomb(EnemyCtx& ctx, State& state, assets::CollisionMap const& terrain) const
     {
         for (auto const& object : ctx.combat_objects) {
             if (object.parent != ctx.current_index || object.mapping != m_p.bomb.bomb_frame || object.active == 0)
                 continue;
-            BombSeen::set(slot, 1);
-            BombX::set(slot, object.x);
-            BombY::set(slot, object.y);
+            state.bomb_seen = true;
+            state.bomb_x = object.x;
+            state.bomb_y = object.y;
             if (object.age == FUSE_AGE) queue_table_sound(ctx, m_p.bomb.fuse_sound);
             return;
         }
-        if (BombSeen::get(slot) == 0) return;
-        BombSeen::set(slot, 0);
-        auto const x = BombX::get(slot);
-        auto const y = BombY::get(slot);
+        if (!state.bomb_seen) return;
+        state.bomb_seen = false;
+        auto const x = state.bomb_x;
+        auto const y = state.bomb_y;
         for (auto dy : GROUND_PROBES) {
             if (terrain.is_solid(x, add32(y, dy))) return spawn_fire(ctx, x, y);
         }
@@ -108,52 +108,50 @@ private:
         }
     }
 
-    void act(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record) const
+    void act(EnemyCtx& ctx, EnemySlot& slot, State& state, combat::SpawnRecord const& record) const
     {
-        for (;;) {
-            switch (slot.phase) {
-            case SETUP:
-                slot.stun = 0;
-                stop(slot);
-                slot.defeat_phase = m_p.defeat_phase;
-                slot.facing_left = static_cast<std::uint8_t>(record.flags & 1u);
-                slot.box_id = m_p.release_frame;
-                slot.phase = WAITING;
-                continue;
-            case WAITING:
-                if ((slot.stun & m_p.wait_mask) != 0) return;
-                slot.box_id = m_p.ready_frame;
-                Countdown::set(slot, as_i32(m_p.aim_time));
-                slot.phase = AIMING;
-                continue;
-            case AIMING:
-                if (Countdown::lower(slot) >= 0) return;
-                throw_bomb(ctx, slot);
-                slot.box_id = m_p.release_frame;
-                Countdown::set(slot, as_i32(m_p.throw_hold));
-                slot.phase = THROWN;
-                continue;
-            case THROWN:
-                if (Countdown::lower(slot) >= 0) return;
-                slot.box_id = m_p.ready_frame;
-                Countdown::set(slot, as_i32(m_p.rest_time));
-                slot.phase = WAITING;
-                return;
-            case DEFEATED:
-                slot.box_id = m_p.defeat_frame;
-                slot.vy = as_i32(m_p.fall_vy);
-                slot.ay = as_i32(m_p.fall_gravity);
-                slot.vx = ctx.player_x < slot.x ? as_i32(m_p.fall_vx) : neg32(as_i32(m_p.fall_vx));
-                FallCountdown::set(slot, as_i32(m_p.fall_time));
-                slot.phase = FALLING;
-                round2::burst_pieces(m_p.pieces, ctx, slot, TYPE_28);
-                [[fallthrough]];
-            default:
-                if (FallCountdown::lower(slot) >= 0) return;
-                spawn_shatter(ctx, slot.x, slot.y);
-                finish(slot);
-                return;
-            }
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Setup:
+            slot.stun = 0;
+            stop(slot);
+            slot.defeat_phase = m_p.defeat_phase;
+            slot.facing_left = static_cast<std::uint8_t>(record.flags & 1u);
+            slot.box_id = m_p.release_frame;
+            enter_phase(slot, Phase::Waiting);
+            [[fallthrough]];
+        case Phase::Waiting:
+            if ((slot.stun & m_p.wait_mask) != 0) return;
+            slot.box_id = m_p.ready_frame;
+            state.countdown = as_i32(m_p.aim_time);
+            enter_phase(slot, Phase::Aiming);
+            [[fallthrough]];
+        case Phase::Aiming:
+            if (!run_out(state.countdown)) return;
+            throw_bomb(ctx, slot);
+            slot.box_id = m_p.release_frame;
+            state.countdown = as_i32(m_p.throw_hold);
+            enter_phase(slot, Phase::Thrown);
+            [[fallthrough]];
+        case Phase::Thrown:
+            if (!run_out(state.countdown)) return;
+            slot.box_id = m_p.ready_frame;
+            state.countdown = as_i32(m_p.rest_time);
+            enter_phase(slot, Phase::Waiting);
+            return;
+        case Phase::Defeated:
+            slot.box_id = m_p.defeat_frame;
+            slot.vy = as_i32(m_p.fall_vy);
+            slot.ay = as_i32(m_p.fall_gravity);
+            slot.vx = ctx.player_x < slot.x ? as_i32(m_p.fall_vx) : neg32(as_i32(m_p.fall_vx));
+            state.fall_countdown = as_i32(m_p.fall_time);
+            enter_phase(slot, Phase::Falling);
+            round2::burst_pieces(m_p.pieces, ctx, slot, TYPE_28);
+            [[fallthrough]];
+        default:
+            if (!run_out(state.fall_countdown)) return;
+            spawn_shatter(ctx, slot.x, slot.y);
+            finish(slot);
+            return;
         }
     }
 

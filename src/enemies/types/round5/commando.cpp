@@ -14,30 +14,8 @@ namespace quillon::enemies::types::round5 {
 
 namespace {
 
-using Countdown = Word<0>;
-using Flash = Word<1>; // -1: no flash
-using LastHealth = Word<2>;
-using ShotsLeft = Word<3>;
-using RepeatsLeft = Word<4>;
-using EntryCount = Word<5>;
-using InReach = Word<6>;
-
-constexpr std::uint16_t SETUP = 0x00;
-constexpr std::uint16_t WAITING = 0x04;
-constexpr std::uint16_t ENTERING = 0x08;
-constexpr std::uint16_t ENTRANCE_END = 0x0C;
-constexpr std::uint16_t STAND_SETUP = 0x10;
-constexpr std::uint16_t STANDING = 0x14;
-constexpr std::uint16_t DASHING = 0x18;
-constexpr std::uint16_t LUNGE_WAIT = 0x1C;
-constexpr std::uint16_t LUNGING = 0x20;
-constexpr std::uint16_t AIMING = 0x24;
-constexpr std::uint16_t FIRING = 0x28;
-constexpr std::uint16_t FIRE_HOLD = 0x2C;
-constexpr std::uint16_t RECOIL = 0x30;
-constexpr std::uint16_t BLASTS = 60;
-constexpr std::uint16_t FADING = 64;
-constexpr std::uint16_t LAST_WAIT = 68;
+using commando::Phase;
+using commando::State;
 
 constexpr std::uint8_t PLAYER_EFFECT_DEFEAT = 6;
 constexpr std::uint8_t KIND_AFTERIMAGE = 12;
@@ -46,7 +24,17 @@ constexpr std::uint8_t PALETTE_LINE = 1;
 constexpr std::uint8_t FIRST_ENTRY = 2;
 
 // Lowers the countdown; true when it went negative.
-bool run_out(EnemySlot& slot) { return Countdown::lower(slot) < 0; }
+bool run_out(State& state)
+{
+    state.countdown = add32(state.countdown, -1);
+    return state.countdown < 0;
+}
+
+bool in_defeat_blasts(EnemySlot const& slot)
+{
+    auto const phase = phase_of<Phase>(slot);
+    return phase >= Phase::Blasts && phase <= Phase::LastWait;
+}
 
 class Commando final : public EnemyHandler {
 public:
@@ -57,8 +45,8 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        bool const open = slot.phase >= m_p.vulnerable_phase && slot.phase < slot.hurt_phase && Flash::get(slot) < 0
-                && InReach::get(slot) != 0;
+        auto const state = state_of<State>(slot.scratch);
+        bool const open = vulnerable(slot) && slot.phase < slot.hurt_phase && state.flash < 0 && state.in_reach;
         return open ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
@@ -67,24 +55,28 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        if (slot.phase >= BLASTS && slot.phase <= LAST_WAIT) ctx.player_effect = PLAYER_EFFECT_DEFEAT;
+        if (in_defeat_blasts(slot)) ctx.player_effect = PLAYER_EFFECT_DEFEAT;
         animate_shots(ctx);
-        act(ctx, slot);
-        show_health(ctx, slot);
-        update_reach(ctx, slot);
+        auto state = state_of<State>(slot.scratch);
+        // A step that moves on at once runs the next phase's step in the same update.
+        while (step(ctx, slot, state)) { }
+        show_health(ctx, slot, state);
+        state.in_reach = vulnerable(slot) && near_middle(ctx, slot);
+        keep_state(slot, state);
     }
 
 private:
     CommandoParams m_p;
 
-    bool on_quarter(EnemySlot const& slot) const { return (slot.stun & 3u) == 0; }
+    bool vulnerable(EnemySlot const& slot) const { return slot.phase >= m_p.vulnerable_phase; }
+    static bool on_quarter(EnemySlot const& slot) { return (slot.stun & 3u) == 0; }
     // The run goes on while repeats last and the damage since the last check stays below the limit.
-    bool run_goes_on(EnemySlot& slot) const
+    bool run_goes_on(EnemySlot const& slot, State& state) const
     {
-        auto const left = RepeatsLeft::get(slot);
-        if (left >= 0 && std::int64_t { LastHealth::get(slot) } - slot.health < std::int64_t { m_p.damage_limit })
+        auto const left = state.repeats_left;
+        if (left >= 0 && std::int64_t { state.last_health } - slot.health < std::int64_t { m_p.damage_limit })
             return true;
-        if (left >= 0) LastHealth::set(slot, slot.health);
+        if (left >= 0) state.last_health = slot.health;
         return false;
     }
 
@@ -98,140 +90,173 @@ private:
         }
     }
 
-    void act(EnemyCtx& ctx, EnemySlot& slot) const
+    // One phase step; true when the next phase runs at once.
+    bool step(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        for (;;) {
-            switch (slot.phase) {
-            case SETUP:
-                slot.stun = 0;
-                slot.box_id = 0;
-                slot.x = slot.y = 0;
-                stop(slot);
-                slot.hurt_phase = m_p.hurt_phase;
-                slot.defeat_phase = m_p.defeat_phase;
-                Flash::set(slot, -1);
-                LastHealth::set(slot, slot.health);
-                slot.phase = WAITING;
-                continue;
-            case WAITING:
-                if (ctx.enemy_tick_word[0] == 0) return;
-                slot.x = add32(ctx.camera_x, m_p.entry_x);
-                slot.y = as_i32(m_p.entry_y);
-                slot.box_id = m_p.entry_frame;
-                CommandoMarker::set(slot, COMMANDO_ENTERING);
-                EntryCount::set(slot, 0);
-                slot.phase = ENTERING;
-                return;
-            case ENTERING:
-                if (on_quarter(slot) && EntryCount::raise(slot) == ENTRANCE_QUARTERS) {
-                    CommandoMarker::set(slot, 0);
-                    RepeatsLeft::set(slot, as_i32(m_p.dash_count));
-                    slot.phase = STAND_SETUP;
-                }
-                return;
-            case ENTRANCE_END:
-                RepeatsLeft::set(slot, as_i32(m_p.dash_count));
-                slot.phase = STAND_SETUP;
-                return;
-            case STAND_SETUP:
-                slot.box_id = m_p.stand_frame;
-                slot.phase = STANDING;
-                Countdown::set(slot, add32(as_i32(m_p.stand_time), -1));
-                if (Countdown::get(slot) < 0) return start_dash(ctx, slot);
-                return;
-            case STANDING:
-                if (run_out(slot)) start_dash(ctx, slot);
-                return;
-            case DASHING:
-                if (slot.off_screen == 0) return;
-                slot.x = add32(ctx.camera_x, m_p.reentry_x[slot.facing_left & 1u]);
-                slot.facing_left ^= 1;
-                slot.stun = 0;
-                stop(slot);
-                RepeatsLeft::lower(slot);
-                if (run_goes_on(slot)) {
-                    slot.phase = STAND_SETUP;
-                    continue;
-                }
-                slot.phase = LUNGE_WAIT;
-                Countdown::set(slot, add32(as_i32(m_p.lunge_wait), -1));
-                if (Countdown::get(slot) < 0) start_lunge(ctx, slot);
-                return;
-            case LUNGE_WAIT:
-                if (run_out(slot)) start_lunge(ctx, slot);
-                return;
-            case LUNGING:
-                if (signs_differ(slot.vx, slot.ax)) return;
-                slot.facing_left ^= 1;
-                slot.stun = 0;
-                stop(slot);
-                RepeatsLeft::set(slot, as_i32(m_p.dash_count));
-                Countdown::set(slot, as_i32(m_p.aim_time));
-                ShotsLeft::set(slot, as_i32(m_p.volley));
-                slot.phase = AIMING;
-                return;
-            case AIMING:
-                slot.box_id = m_p.aim_frame;
-                if (on_quarter(slot)) {
-                    auto const& muzzle = m_p.muzzle[1u - (slot.facing_left & 1u)];
-                    spawn_scatter_particle(ctx, add32(slot.x, muzzle.dx), add32(slot.y, muzzle.dy), 0);
-                }
-                if (!run_out(slot)) return;
-                Countdown::set(slot, as_i32(m_p.aim_time));
-                slot.phase = FIRING;
-                continue;
-            case FIRING: return fire(ctx, slot);
-            case FIRE_HOLD:
-                if (!run_out(slot)) return;
-                slot.phase = RECOIL;
-                Countdown::set(slot, as_i32(m_p.recoil_time));
-                slot.box_id = m_p.recoil_frame;
-                return;
-            case RECOIL:
-                if (!run_out(slot)) return;
-                if (ShotsLeft::lower(slot) >= 0) {
-                    Countdown::set(slot, as_i32(m_p.aim_time));
-                    slot.phase = FIRING;
-                    continue;
-                }
-                RepeatsLeft::lower(slot);
-                if (run_goes_on(slot)) {
-                    Countdown::set(slot, as_i32(m_p.aim_time));
-                    ShotsLeft::set(slot, as_i32(m_p.volley));
-                    slot.phase = AIMING;
-                    return;
-                }
-                RepeatsLeft::set(slot, as_i32(m_p.dash_count));
-                slot.phase = STAND_SETUP;
-                continue;
-            default: return other_phase(ctx, slot);
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Setup:
+        case Phase::Waiting:
+        case Phase::Entering:
+        case Phase::EntranceEnd: return entrance(ctx, slot, state);
+        case Phase::StandSetup:
+        case Phase::Standing:
+        case Phase::Dashing:
+        case Phase::LungeWait:
+        case Phase::Lunging: return dash(ctx, slot, state);
+        case Phase::Aiming:
+        case Phase::Firing:
+        case Phase::FireHold:
+        case Phase::Recoil: return volley(ctx, slot, state);
+        default: other_phase(ctx, slot, state); return false;
+        }
+    }
+
+    // Waits out of sight until the camera locks the arena, then enters showing its marker.
+    bool entrance(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Setup:
+            slot.stun = 0;
+            slot.box_id = 0;
+            slot.x = slot.y = 0;
+            stop(slot);
+            slot.hurt_phase = m_p.hurt_phase;
+            slot.defeat_phase = m_p.defeat_phase;
+            state.flash = -1;
+            state.last_health = slot.health;
+            enter_phase(slot, Phase::Waiting);
+            return true;
+        case Phase::Waiting:
+            if (ctx.enemy_tick_word[0] == 0) return false;
+            slot.x = add32(ctx.camera_x, m_p.entry_x);
+            slot.y = as_i32(m_p.entry_y);
+            slot.box_id = m_p.entry_frame;
+            show_commando_entering(slot, true);
+            state.entry_quarters = 0;
+            enter_phase(slot, Phase::Entering);
+            return false;
+        case Phase::Entering:
+            if (!on_quarter(slot)) return false;
+            state.entry_quarters = add32(state.entry_quarters, 1);
+            if (state.entry_quarters != ENTRANCE_QUARTERS) return false;
+            show_commando_entering(slot, false);
+            [[fallthrough]];
+        default:
+            state.repeats_left = as_i32(m_p.dash_count);
+            enter_phase(slot, Phase::StandSetup);
+            return false;
+        }
+    }
+
+    // Stands, dashes off and back in from the other side while the run goes on, then lunges.
+    bool dash(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::StandSetup:
+            slot.box_id = m_p.stand_frame;
+            enter_phase(slot, Phase::Standing);
+            state.countdown = add32(as_i32(m_p.stand_time), -1);
+            if (state.countdown < 0) start_dash(ctx, slot, state);
+            return false;
+        case Phase::Standing:
+            if (run_out(state)) start_dash(ctx, slot, state);
+            return false;
+        case Phase::Dashing:
+            if (slot.off_screen == 0) return false;
+            slot.x = add32(ctx.camera_x, m_p.reentry_x[slot.facing_left & 1u]);
+            slot.facing_left ^= 1;
+            slot.stun = 0;
+            stop(slot);
+            state.repeats_left = add32(state.repeats_left, -1);
+            if (run_goes_on(slot, state)) {
+                enter_phase(slot, Phase::StandSetup);
+                return true;
             }
+            enter_phase(slot, Phase::LungeWait);
+            state.countdown = add32(as_i32(m_p.lunge_wait), -1);
+            if (state.countdown < 0) start_lunge(ctx, slot, state);
+            return false;
+        case Phase::LungeWait:
+            if (run_out(state)) start_lunge(ctx, slot, state);
+            return false;
+        default:
+            if (signs_differ(slot.vx, slot.ax)) return false;
+            slot.facing_left ^= 1;
+            slot.stun = 0;
+            stop(slot);
+            state.repeats_left = as_i32(m_p.dash_count);
+            state.countdown = as_i32(m_p.aim_time);
+            state.shots_left = as_i32(m_p.volley);
+            enter_phase(slot, Phase::Aiming);
+            return false;
+        }
+    }
+
+    // Aims and fires volleys while the run goes on, then stands again.
+    bool volley(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Aiming:
+            slot.box_id = m_p.aim_frame;
+            if (on_quarter(slot)) {
+                auto const& muzzle = m_p.muzzle[1u - (slot.facing_left & 1u)];
+                spawn_scatter_particle(ctx, add32(slot.x, muzzle.dx), add32(slot.y, muzzle.dy), 0);
+            }
+            if (!run_out(state)) return false;
+            state.countdown = as_i32(m_p.aim_time);
+            enter_phase(slot, Phase::Firing);
+            return true;
+        case Phase::Firing: fire(ctx, slot, state); return false;
+        case Phase::FireHold:
+            if (!run_out(state)) return false;
+            enter_phase(slot, Phase::Recoil);
+            state.countdown = as_i32(m_p.recoil_time);
+            slot.box_id = m_p.recoil_frame;
+            return false;
+        default:
+            if (!run_out(state)) return false;
+            state.shots_left = add32(state.shots_left, -1);
+            if (state.shots_left >= 0) {
+                state.countdown = as_i32(m_p.aim_time);
+                enter_phase(slot, Phase::Firing);
+                return true;
+            }
+            state.repeats_left = add32(state.repeats_left, -1);
+            if (run_goes_on(slot, state)) {
+                state.countdown = as_i32(m_p.aim_time);
+                state.shots_left = as_i32(m_p.volley);
+                enter_phase(slot, Phase::Aiming);
+                return false;
+            }
+            state.repeats_left = as_i32(m_p.dash_count);
+            enter_phase(slot, Phase::StandSetup);
+            return true;
         }
     }
 
     // Dashes and lunges move away from the side the commando faces.
     static std::int32_t away(EnemySlot const& slot, std::int32_t value) { return slot.facing_left != 0 ? value : neg32(value); }
 
-    void start_dash(EnemyCtx& ctx, EnemySlot& slot) const
+    void start_dash(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         slot.vx = away(slot, whole(m_p.dash_speed));
         slot.ax = away(slot, m_p.dash_accel);
-        slot.phase = DASHING;
-        Countdown::set(slot, 3);
+        enter_phase(slot, Phase::Dashing);
+        state.countdown = 3;
         spawn_afterimage(ctx, slot);
         queue_table_sound(ctx, m_p.dash_sound);
     }
 
-    void start_lunge(EnemyCtx& ctx, EnemySlot& slot) const
+    void start_lunge(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         slot.vx = away(slot, whole(m_p.lunge_speed));
         slot.ax = away(slot, m_p.lunge_accel);
-        Countdown::set(slot, 3);
+        state.countdown = 3;
         spawn_afterimage(ctx, slot);
-        slot.phase = LUNGING;
+        enter_phase(slot, Phase::Lunging);
     }
 
-    void fire(EnemyCtx& ctx, EnemySlot& slot) const
+    void fire(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         bool const player_left = ctx.player_x < slot.x;
         auto const& muzzle = m_p.muzzle[player_left ? 1 : 0];
@@ -249,15 +274,16 @@ private:
         shot.power = m_p.shot_power;
         spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT);
         queue_table_sound(ctx, m_p.shot_sound);
-        slot.phase = FIRE_HOLD;
-        Countdown::set(slot, as_i32(m_p.fire_hold));
+        enter_phase(slot, Phase::FireHold);
+        state.countdown = as_i32(m_p.fire_hold);
         slot.box_id = m_p.aim_frame;
     }
 
-    void other_phase(EnemyCtx& ctx, EnemySlot& slot) const
+    // The hurt and defeat phases the engine moved it to, and the defeat's blasts.
+    void other_phase(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         if (slot.phase == slot.hurt_phase) {
-            Flash::set(slot, as_i32(m_p.flash_time));
+            state.flash = as_i32(m_p.flash_time);
             slot.timer = 0;
             slot.phase = slot.prev_phase;
             return;
@@ -265,32 +291,32 @@ private:
         if (slot.phase == slot.defeat_phase) {
             slot.ax = 0;
             slot.vx >>= 2;
-            Countdown::set(slot, as_i32(m_p.defeat_time));
-            CommandoMarker::set(slot, 0);
-            slot.phase = BLASTS;
+            state.countdown = as_i32(m_p.defeat_time);
+            show_commando_entering(slot, false);
+            enter_phase(slot, Phase::Blasts);
             return;
         }
-        switch (slot.phase) {
-        case BLASTS:
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Blasts:
             if ((slot.stun & m_p.blast_mask) != 0) return;
             queue_table_sound(ctx, m_p.blast_sound);
             spawn_debris_spray(ctx, slot.x, slot.y);
-            if (!run_out(slot)) return;
+            if (!run_out(state)) return;
             spawn_explosion_at(ctx, slot.x, slot.y, m_p.explosion);
             slot.box_id = 0;
             stop(slot);
-            Countdown::set(slot, as_i32(m_p.fade_time));
-            slot.phase = FADING;
+            state.countdown = as_i32(m_p.fade_time);
+            enter_phase(slot, Phase::Fading);
             queue_table_sound(ctx, m_p.fade_sound);
             return;
-        case FADING:
-            if (!run_out(slot)) return;
-            Countdown::set(slot, as_i32(m_p.exit_time));
-            slot.phase = LAST_WAIT;
+        case Phase::Fading:
+            if (!run_out(state)) return;
+            state.countdown = as_i32(m_p.exit_time);
+            enter_phase(slot, Phase::LastWait);
             ctx.sounds.push_back(m_p.exit_sound);
             return;
         default:
-            if (!run_out(slot)) return;
+            if (!run_out(state)) return;
             push_stage_clear_signal(ctx);
             finish(slot);
             return;
@@ -298,10 +324,10 @@ private:
     }
 
     // The health colours while no flash runs, the flash colour while one does; frozen while the firing pose is held.
-    void show_health(EnemyCtx& ctx, EnemySlot& slot) const
+    void show_health(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
-        if (slot.phase == FIRE_HOLD) return;
-        auto const flash = Flash::get(slot);
+        if (phase_of<Phase>(slot) == Phase::FireHold) return;
+        auto const flash = state.flash;
         if (flash < 0 || slot.defeat_running != 0) return;
         if (flash == 0) {
             std::size_t const h = slot.health == 0 ? 0 : slot.health - 1u;
@@ -317,14 +343,13 @@ private:
             for (std::uint8_t entry = FIRST_ENTRY; entry <= 8; ++entry)
                 push_palette_signal(ctx, game_types::PaletteOp::set_entry(m_p.flash_colour, PALETTE_LINE, entry));
         }
-        Flash::set(slot, flash - 1);
+        state.flash = add32(flash, -1);
     }
 
-    void update_reach(EnemyCtx const& ctx, EnemySlot& slot) const
+    bool near_middle(EnemyCtx const& ctx, EnemySlot const& slot) const
     {
         auto const d = add32(add32(ctx.camera_x, m_p.reach_x), neg32(slot.x));
-        bool const near = std::llabs(std::int64_t { d }) < std::int64_t { as_i32(m_p.reach_half_width) };
-        InReach::set(slot, slot.phase >= m_p.vulnerable_phase && near ? 1 : 0);
+        return std::llabs(std::int64_t { d }) < std::int64_t { as_i32(m_p.reach_half_width) };
     }
 
     // A shadow of the commando that stays behind while it speeds off.

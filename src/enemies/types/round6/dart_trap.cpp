@@ -5,7 +5,7 @@
 #include "enemies/ctx.h"
 #include "enemies/types/round2/shared.h"
 #include "enemies/types/round6/handlers.h"
-#include "enemies/types/state.h"
+#include "enemies/types/round6/states.h"
 
 #include <algorithm>
 
@@ -13,13 +13,8 @@ namespace quillon::enemies::types::round6 {
 
 namespace {
 
-
-struct State {
-    std::int32_t wait;       // ticks to the next dart
-    std::int32_t launch_age; // a hanging dart older than this flies
-};
-
-enum class Phase : std::uint16_t { Start, Hanging };
+using dart_trap::Phase;
+using dart_trap::State;
 
 constexpr std::size_t OBJECT_LIMIT = 8;
 
@@ -40,14 +35,14 @@ public:
         if (launch(ctx, right, std::max(state.launch_age, 0)) && near_camera(slot.x, slot.y, ctx.camera_x, ctx.camera_y))
             queue_table_sound(ctx, m_p.dart_sound_index);
 
-        if (Phase { slot.phase } != Phase::Start) {
+        if (phase_of<Phase>(slot) != Phase::Start) {
             state.wait = add32(state.wait, -1);
             keep_state(slot, state);
             if (state.wait != 0) return;
         } else {
             slot.box_id = 0;
             stop(slot);
-            slot.phase = static_cast<std::uint16_t>(Phase::Hanging);
+            enter_phase(slot, Phase::Hanging);
         }
         keep_state(slot, hang(ctx, slot, record.flags, right));
     }

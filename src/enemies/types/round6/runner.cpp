@@ -7,6 +7,7 @@
 #include "enemies/types/forest/forest.h"
 #include "enemies/types/round2/shared.h"
 #include "enemies/types/round6/handlers.h"
+#include "enemies/types/round6/states.h"
 #include "enemies/spawners.h"
 
 #include <cstdlib>
@@ -15,37 +16,19 @@ namespace quillon::enemies::types::round6 {
 
 namespace {
 
-using FrameIndex = Word<0>;
-using Patience = Word<1>;
-using Wait = Word<2>;
-using StepIndex = Word<3>;
-using AttackMode = Word<4>;
-using RunVelocity = Word<5>;
+using runner::Attack;
+using runner::Phase;
+using runner::State;
 
-constexpr std::uint16_t RUNNING = 4;
-constexpr std::uint16_t STOPPING = 8;
-constexpr std::uint16_t WINDUP = 12;
-constexpr std::uint16_t ATTACKING = 16;
-constexpr std::uint16_t RECOVER = 20;
-constexpr std::uint16_t RESTART = 24;
-constexpr std::uint16_t IDLE = 28;
-constexpr std::uint16_t IDLE_WAIT = 32;
-constexpr std::uint16_t IDLE_STEPS = 36;
-constexpr std::uint16_t LEAVING = 40;
-constexpr std::uint16_t RISING = 44;
-constexpr std::uint16_t FALL_POSE = 48;
-constexpr std::uint16_t FALLING = 52;
-constexpr std::uint16_t ON_PLAYER = 56;
-constexpr std::uint16_t LANDED = 60;
-
-constexpr std::int32_t MODE_STOP = 0;
-constexpr std::int32_t MODE_LEAP = 1;
-constexpr std::int32_t MODE_SPENT = 2;
 constexpr std::size_t OBJECT_LIMIT = 8;
 constexpr int FLOOR_PROBES = 64;
 
 // A countdown: true once the wait has gone below 0.
-bool counted_down(EnemySlot& slot) { return Wait::lower(slot) < 0; }
+bool counted_down(State& state)
+{
+    state.wait = add32(state.wait, -1);
+    return state.wait < 0;
+}
 
 std::int32_t patience_of(std::int32_t d)
 {
@@ -64,7 +47,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase != 0 ? CLASS_DAMAGE : CLASS_IMMUNE;
+        return phase_of<Phase>(slot) != Phase::Start ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
@@ -72,145 +55,186 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
+        auto state = state_of<State>(slot.scratch);
         // A step that moves on "at once" runs the new phase's step in the same update.
-        while (step(ctx, slot, record, terrain)) { }
-    }
-
-    // Shows attack step `step_index`; true when the list is exhausted.
-    bool attack_step(EnemyCtx& ctx, EnemySlot& slot) const
-    {
-        auto const index = static_cast<std::uint32_t>(StepIndex::get(slot));
-        if (index >= m_p.attack_steps.size()) {
-            Wait::set(slot, as_i32(m_p.attack_recover));
-            slot.phase = RECOVER;
-            return true;
-        }
-        auto const& step = m_p.attack_steps[index];
-        slot.box_id = step.mapping;
-        Wait::set(slot, as_i32(step.ticks));
-        if (step.slash != 0) {
-            combat::CombatObject slash;
-            slash.x = slot.x;
-            slash.y = slot.y;
-            slash.vx = slot.facing_left != 0 ? -1 : 0;
-            slash.x_frac = 1;
-            slash.mapping = m_p.slash_mapping;
-            slash.attr = types::object_art_base(ctx, TYPE_9C);
-            slash.lifetime = static_cast<std::uint16_t>(m_p.slash_lifetime + 1u);
-            slash.power = m_p.slash_power;
-            slash.hostile = 1;
-            slash.active = 1;
-            slash.deflected = 1;
-            slash.pose_override = combat::ObjectPose { .flip = 2 };
-            slash.pose = combat::ObjectPose { .flip = 2 };
-            spawn_combat_object(ctx, std::move(slash), OBJECT_LIMIT);
-        }
-        return false;
+        while (step(ctx, slot, state, record, terrain)) { }
+        keep_state(slot, state);
     }
 
 private:
     RunnerParams m_p;
 
     // One phase step; true when the next phase runs at once.
-    bool step(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
+    bool step(EnemyCtx& ctx, EnemySlot& slot, State& state, combat::SpawnRecord const& record,
               assets::CollisionMap const& terrain) const
     {
-        switch (slot.phase) {
-        case 0: start(ctx, slot, record, terrain); return true;
-        case RUNNING: run(ctx, slot, terrain); return false;
-        case STOPPING:
-            slot.vx = 0;
-            Wait::set(slot, as_i32(m_p.attack_windup));
-            show_first_attack_step(slot);
-            slot.phase = WINDUP;
-            return true;
-        case WINDUP:
-            if (!counted_down(slot)) return false;
-            StepIndex::set(slot, 0);
-            slot.phase = ATTACKING;
-            return attack_step(ctx, slot);
-        case ATTACKING:
-            if (!counted_down(slot)) return false;
-            StepIndex::raise(slot);
-            return attack_step(ctx, slot);
-        case RECOVER:
-            if (!counted_down(slot)) return false;
-            show_first_attack_step(slot);
-            Wait::set(slot, as_i32(m_p.attack_recover));
-            slot.phase = RESTART;
-            return true;
-        case RESTART: {
-            if (!counted_down(slot)) return false;
-            auto const d = types::add32(ctx.player_x, -std::int64_t { slot.x });
-            slot.facing_left = d < 0 ? 1 : 0;
-            RunVelocity::set(slot, d < 0 ? m_p.run_speed : neg32(m_p.run_speed));
-            Patience::set(slot, patience_of(d));
-            slot.vx = RunVelocity::get(slot);
-            FrameIndex::set(slot, 0);
-            slot.phase = RUNNING;
-            return false;
-        }
-        case IDLE:
-            slot.vx = 0;
-            Wait::set(slot, as_i32(m_p.idle_wait));
-            if (!m_p.idle_steps.empty()) slot.box_id = m_p.idle_steps.front().mapping;
-            slot.phase = IDLE_WAIT;
-            return true;
-        case IDLE_WAIT:
-            if (!counted_down(slot)) return false;
-            StepIndex::set(slot, 0);
-            slot.phase = IDLE_STEPS;
-            if (m_p.idle_steps.empty()) {
-                resume(slot);
-                return false;
-            }
-            show_idle_step(slot, 0);
-            return true;
-        case IDLE_STEPS: {
-            if (distance(ctx.player_y, slot.y) < m_p.height_range) {
-                resume(slot);
-                return false;
-            }
-            if (!counted_down(slot)) return false;
-            auto const index = static_cast<std::uint32_t>(StepIndex::raise(slot));
-            if (index >= m_p.idle_steps.size()) {
-                resume(slot);
-                return false;
-            }
-            show_idle_step(slot, index);
-            return true;
-        }
-        case LEAVING:
-            animate(slot);
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start: start(ctx, slot, state, record, terrain); return true;
+        case Phase::Running: run(ctx, slot, state, terrain); return false;
+        case Phase::Stopping:
+        case Phase::Windup:
+        case Phase::Attacking:
+        case Phase::Recover:
+        case Phase::Restart: return attack(ctx, slot, state);
+        case Phase::Idle:
+        case Phase::IdleWait:
+        case Phase::IdleSteps: return idle(ctx, slot, state);
+        case Phase::Leaving:
+            animate(slot, state);
             if (slot.off_screen != 0) finish(slot);
             return false;
-        case RISING:
-            if (slot.vy < 0) return false;
-            Wait::set(slot, as_i32(m_p.fall_pose_delay));
-            slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
-            slot.phase = FALL_POSE;
+        case Phase::Rising:
+        case Phase::FallPose:
+        case Phase::Falling:
+        case Phase::OnPlayer:
+        case Phase::Landed: return airborne(ctx, slot, state, terrain);
+        }
+        defeated(ctx, slot, terrain);
+        return false;
+    }
+
+    // The stop, the wind-up, the attack steps and the recovery, then the run again toward the player.
+    bool attack(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Stopping:
+            slot.vx = 0;
+            state.wait = as_i32(m_p.attack_windup);
+            show_first_attack_step(slot);
+            enter_phase(slot, Phase::Windup);
             return true;
-        case FALL_POSE:
-            if (!counted_down(slot)) return false;
-            slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
-            slot.phase = FALLING;
+        case Phase::Windup:
+            if (!counted_down(state)) return false;
+            state.step = 0;
+            enter_phase(slot, Phase::Attacking);
+            return attack_step(ctx, slot, state);
+        case Phase::Attacking:
+            if (!counted_down(state)) return false;
+            state.step = add32(state.step, 1);
+            return attack_step(ctx, slot, state);
+        case Phase::Recover:
+            if (!counted_down(state)) return false;
+            show_first_attack_step(slot);
+            state.wait = as_i32(m_p.attack_recover);
+            enter_phase(slot, Phase::Restart);
             return true;
-        case FALLING:
-            if (touches_player(ctx, slot)) slot.phase = ON_PLAYER;
-            land(slot, terrain, m_p.jump_pose);
+        default: {
+            if (!counted_down(state)) return false;
+            auto const d = types::add32(ctx.player_x, -std::int64_t { slot.x });
+            slot.facing_left = d < 0 ? 1 : 0;
+            state.run_velocity = d < 0 ? m_p.run_speed : neg32(m_p.run_speed);
+            state.patience = patience_of(d);
+            slot.vx = state.run_velocity;
+            state.run_frame = 0;
+            enter_phase(slot, Phase::Running);
             return false;
-        case ON_PLAYER: land(slot, terrain, m_p.land_on_player_pose); return false;
-        case LANDED:
-            if (!counted_down(slot)) return false;
-            slot.vx = RunVelocity::get(slot);
-            FrameIndex::set(slot, 0);
-            slot.phase = RUNNING;
-            return false;
-        default: defeated(ctx, slot, terrain); return false;
+        }
         }
     }
 
-    void start(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
+    // Stands through its idle steps while the player stays at another height.
+    bool idle(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Idle:
+            slot.vx = 0;
+            state.wait = as_i32(m_p.idle_wait);
+            if (!m_p.idle_steps.empty()) slot.box_id = m_p.idle_steps.front().mapping;
+            enter_phase(slot, Phase::IdleWait);
+            return true;
+        case Phase::IdleWait:
+            if (!counted_down(state)) return false;
+            state.step = 0;
+            enter_phase(slot, Phase::IdleSteps);
+            if (m_p.idle_steps.empty()) {
+                resume(slot, state);
+                return false;
+            }
+            show_idle_step(slot, state, 0);
+            return true;
+        default: {
+            if (distance(ctx.player_y, slot.y) < m_p.height_range) {
+                resume(slot, state);
+                return false;
+            }
+            if (!counted_down(state)) return false;
+            state.step = add32(state.step, 1);
+            auto const index = static_cast<std::uint32_t>(state.step);
+            if (index >= m_p.idle_steps.size()) {
+                resume(slot, state);
+                return false;
+            }
+            show_idle_step(slot, state, index);
+            return true;
+        }
+        }
+    }
+
+    // A jump: up, the turn to the fall pose, the fall, and the landing's wait.
+    bool airborne(EnemyCtx const& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Rising:
+            if (slot.vy < 0) return false;
+            state.wait = as_i32(m_p.fall_pose_delay);
+            slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
+            enter_phase(slot, Phase::FallPose);
+            return true;
+        case Phase::FallPose:
+            if (!counted_down(state)) return false;
+            slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
+            enter_phase(slot, Phase::Falling);
+            return true;
+        case Phase::Falling:
+            if (touches_player(ctx, slot)) enter_phase(slot, Phase::OnPlayer);
+            land(slot, state, terrain, m_p.jump_pose);
+            return false;
+        case Phase::OnPlayer: land(slot, state, terrain, m_p.land_on_player_pose); return false;
+        default:
+            if (!counted_down(state)) return false;
+            slot.vx = state.run_velocity;
+            state.run_frame = 0;
+            enter_phase(slot, Phase::Running);
+            return false;
+        }
+    }
+
+    // Shows attack step `step`; true when the list is exhausted.
+    bool attack_step(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        auto const index = static_cast<std::uint32_t>(state.step);
+        if (index >= m_p.attack_steps.size()) {
+            state.wait = as_i32(m_p.attack_recover);
+            enter_phase(slot, Phase::Recover);
+            return true;
+        }
+        auto const& step = m_p.attack_steps[index];
+        slot.box_id = step.mapping;
+        state.wait = as_i32(step.ticks);
+        if (step.slash != 0) slash(ctx, slot);
+        return false;
+    }
+
+    void slash(EnemyCtx& ctx, EnemySlot const& slot) const
+    {
+        combat::CombatObject slash;
+        slash.x = slot.x;
+        slash.y = slot.y;
+        slash.vx = slot.facing_left != 0 ? -1 : 0;
+        slash.x_frac = 1;
+        slash.mapping = m_p.slash_mapping;
+        slash.attr = types::object_art_base(ctx, TYPE_9C);
+        slash.lifetime = static_cast<std::uint16_t>(m_p.slash_lifetime + 1u);
+        slash.power = m_p.slash_power;
+        slash.hostile = 1;
+        slash.active = 1;
+        slash.deflected = 1;
+        slash.pose_override = combat::ObjectPose { .flip = 2 };
+        slash.pose = combat::ObjectPose { .flip = 2 };
+        spawn_combat_object(ctx, std::move(slash), OBJECT_LIMIT);
+    }
+
+    void start(EnemyCtx& ctx, EnemySlot& slot, State& state, combat::SpawnRecord const& record,
                assets::CollisionMap const& terrain) const
     {
         slot.stun = 0;
@@ -224,57 +248,57 @@ private:
             slot.y = add32(slot.y, 8);
         auto const d = add32(ctx.player_x, -std::int64_t { slot.x });
         slot.facing_left = d >= 0 ? 1 : 0;
-        RunVelocity::set(slot, d >= 0 ? m_p.run_speed : neg32(m_p.run_speed));
-        Patience::set(slot, patience_of(d));
+        state.run_velocity = d >= 0 ? m_p.run_speed : neg32(m_p.run_speed);
+        state.patience = patience_of(d);
         auto const r = ctx.random.step_slow();
-        AttackMode::set(slot, (r & m_p.jumper_mask) < m_p.jumper_threshold ? MODE_LEAP : MODE_STOP);
-        slot.vx = RunVelocity::get(slot);
-        FrameIndex::set(slot, 0);
-        slot.phase = RUNNING;
+        state.attack = (r & m_p.jumper_mask) < m_p.jumper_threshold ? Attack::Leap : Attack::Stop;
+        slot.vx = state.run_velocity;
+        state.run_frame = 0;
+        enter_phase(slot, Phase::Running);
     }
 
-    void animate(EnemySlot& slot) const
+    void animate(EnemySlot& slot, State& state) const
     {
         if ((slot.stun & 3u) != 0) return;
-        auto const k = static_cast<std::uint32_t>(FrameIndex::get(slot)) % m_p.run_frames.size();
+        auto const k = static_cast<std::uint32_t>(state.run_frame) % m_p.run_frames.size();
         slot.box_id = m_p.run_frames[k][0];
-        FrameIndex::set(slot, as_i32((k + 1) % m_p.run_frames.size()));
+        state.run_frame = as_i32((k + 1) % m_p.run_frames.size());
     }
 
-    void run(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const
+    void run(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
     {
-        animate(slot);
+        animate(slot, state);
         auto const ahead = add32(slot.x, slot.facing_left != 0 ? -16 : 16);
         if (!terrain.is_solid(ahead, add32(slot.y, 1)) || terrain.is_solid(ahead, add32(slot.y, -8))) {
-            jump(slot, m_p.gap_jump_vy);
+            jump(slot, state, m_p.gap_jump_vy);
         } else if (terrain.is_solid(ahead, add32(slot.y, -16))) {
-            jump(slot, m_p.ledge_jump_vy);
+            jump(slot, state, m_p.ledge_jump_vy);
         } else if (distance(ctx.player_y, slot.y) >= m_p.height_range) {
-            if (Patience::lower(slot) < 0) {
-                Patience::set(slot, as_i32(m_p.patience_reset));
-                slot.phase = IDLE;
+            state.patience = add32(state.patience, -1);
+            if (state.patience < 0) {
+                state.patience = as_i32(m_p.patience_reset);
+                enter_phase(slot, Phase::Idle);
             }
         } else {
             auto const d = distance(ctx.player_x, slot.x);
-            auto const mode = AttackMode::get(slot);
-            if (mode == MODE_STOP && d < m_p.stop_distance) {
-                slot.phase = STOPPING;
-                AttackMode::set(slot, MODE_SPENT);
-            } else if (mode == MODE_LEAP && d < m_p.leap_distance) {
+            if (state.attack == Attack::Stop && d < m_p.stop_distance) {
+                enter_phase(slot, Phase::Stopping);
+                state.attack = Attack::Spent;
+            } else if (state.attack == Attack::Leap && d < m_p.leap_distance) {
                 auto const r = ctx.random.step_slow();
-                jump(slot, as_i32(static_cast<std::uint32_t>(m_p.leap_vy) | r));
+                jump(slot, state, as_i32(static_cast<std::uint32_t>(m_p.leap_vy) | r));
             }
         }
     }
 
-    void jump(EnemySlot& slot, std::int32_t vy) const
+    void jump(EnemySlot& slot, State& state, std::int32_t vy) const
     {
         slot.vy = vy;
         slot.ay = as_i32(m_p.jump_gravity);
         slot.box_id = m_p.jump_pose;
-        slot.vx = RunVelocity::get(slot) >= 0 ? m_p.jump_vx : neg32(m_p.jump_vx);
-        AttackMode::set(slot, MODE_SPENT);
-        slot.phase = RISING;
+        slot.vx = state.run_velocity >= 0 ? m_p.jump_vx : neg32(m_p.jump_vx);
+        state.attack = Attack::Spent;
+        enter_phase(slot, Phase::Rising);
     }
 
     void show_first_attack_step(EnemySlot& slot) const
@@ -282,16 +306,16 @@ private:
         if (!m_p.attack_steps.empty()) slot.box_id = m_p.attack_steps.front().mapping;
     }
 
-    void show_idle_step(EnemySlot& slot, std::size_t index) const
+    void show_idle_step(EnemySlot& slot, State& state, std::size_t index) const
     {
         slot.box_id = m_p.idle_steps[index].mapping;
-        Wait::set(slot, as_i32(m_p.idle_steps[index].ticks));
+        state.wait = as_i32(m_p.idle_steps[index].ticks);
     }
 
-    void resume(EnemySlot& slot) const
+    static void resume(EnemySlot& slot, State const& state)
     {
-        slot.vx = RunVelocity::get(slot);
-        slot.phase = RUNNING;
+        slot.vx = state.run_velocity;
+        enter_phase(slot, Phase::Running);
     }
 
     bool touches_player(EnemyCtx const& ctx, EnemySlot const& slot) const
@@ -307,16 +331,17 @@ private:
         return combat::overlaps(own, player);
     }
 
-    void land(EnemySlot& slot, assets::CollisionMap const& terrain, std::uint16_t pose) const
+    void land(EnemySlot& slot, State& state, assets::CollisionMap const& terrain, std::uint16_t pose) const
     {
         if (!terrain.is_solid(slot.x, slot.y)) return;
         slot.y &= ~7;
         stop(slot);
         slot.box_id = pose;
-        Wait::set(slot, as_i32(m_p.land_wait));
-        slot.phase = LANDED;
+        state.wait = as_i32(m_p.land_wait);
+        enter_phase(slot, Phase::Landed);
     }
 
+    // The defeat phase and the next come from the parameters: thrown up, then down until it meets the ground.
     void defeated(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const
     {
         if (slot.phase == m_p.defeat_phase_value) {
