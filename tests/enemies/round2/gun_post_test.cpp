@@ -25,7 +25,10 @@ struct PostScene : Scene {
         ctx.player_y = 180; // inside the band
     }
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
-    int until(EnemyHandler const& h, Phase phase, int limit = 500) { return until_phase(h, slot, phase_number(phase), limit); }
+    int until(EnemyHandler const& h, Phase phase, int limit = 500)
+    {
+        return until_phase(h, slot, phase_number(phase), limit);
+    }
     std::int32_t slide_steps() const { return state_of<gun_post::State>(slot.scratch).slide_steps; }
 };
 
@@ -36,8 +39,8 @@ TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
         s.update(*h);
         EXPECT_EQ(s.slot.facing_left, flags != 0 ? 0 : 1);
         EXPECT_EQ(s.slot.box_id, s.p.poses[1]);
-        EXPECT_EQ(s.Scene::until(*h, s.slot, [&] { return s.slot.box_id == s.p.poses[3]; }), static_cast<int>(s.p.aim_time))
-            << "aims";
+        auto const aimed = s.Scene::until(*h, s.slot, [&] { return s.slot.box_id == s.p.poses[3]; });
+        EXPECT_EQ(aimed, static_cast<int>(s.p.aim_time));
         EXPECT_EQ(s.Scene::until(*h, s.slot, [&] { return !s.objects.empty(); }), static_cast<int>(s.p.fire_delay));
         ASSERT_EQ(s.objects.size(), 1u);
         auto const& shot = s.objects[0];
@@ -56,7 +59,8 @@ TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
         EXPECT_EQ(s.ambient[1].x, 200 + s.p.muzzle_offsets.dx(!plus_x));
         EXPECT_EQ(s.ambient[1].vx, plus_x ? -0x8000 : 0x8000);
         EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.fire_sound) }));
-        EXPECT_GT(s.Scene::until(*h, s.slot, [&] { return s.objects.size() == 2; }), 0) << "the firing pose ends and it fires again";
+        EXPECT_GT(s.Scene::until(*h, s.slot, [&] { return s.objects.size() == 2; }), 0)
+            << "the firing pose ends and it fires again";
     }
 }
 

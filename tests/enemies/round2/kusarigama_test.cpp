@@ -26,7 +26,10 @@ struct FighterScene : Scene {
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
     Phase phase() const { return phase_of<Phase>(slot); }
     kusarigama::State state() const { return state_of<kusarigama::State>(slot.scratch); }
-    int until(EnemyHandler const& h, Phase phase, int limit = 500) { return until_phase(h, slot, phase_number(phase), limit); }
+    int until(EnemyHandler const& h, Phase phase, int limit = 500)
+    {
+        return until_phase(h, slot, phase_number(phase), limit);
+    }
 };
 
 TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {

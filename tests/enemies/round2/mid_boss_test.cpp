@@ -106,7 +106,8 @@ TEST(MidBoss, VulnerableOnlyInItsFightAndOnTheScreen) {
         std::int32_t x;
         std::uint8_t expected;
     } const cases[] = {
-        { Phase::Wait, 100, 0 }, { Phase::Run, 100, 4 }, { Phase::Return, 100, 4 }, { Phase::Rest, 100, 4 }, { Phase::Run, 400, 0 },
+        { Phase::Wait, 100, 0 }, { Phase::Run, 100, 4 }, { Phase::Return, 100, 4 },
+        { Phase::Rest, 100, 4 }, { Phase::Run, 400, 0 },
     };
     for (auto const& c : cases) {
         // Phases that hold while their countdown runs.
@@ -183,8 +184,8 @@ TEST(MidBoss, KnockedByItsOwnHitOnThePlayer) {
     EXPECT_EQ(w.boss().box_id, w.p.knock_pose);
     EXPECT_EQ(w.sounds.front(), w.p.knock_sound);
     w.ctx.tick_handoff.reset();
-    ASSERT_GT(w.until([&] { return w.boss().vy == 0 && w.boss().y == static_cast<std::int32_t>(w.p.ground_y); }, 300), 0)
-        << "lands";
+    auto const on_ground = [&] { return w.boss().vy == 0 && w.boss().y == static_cast<std::int32_t>(w.p.ground_y); };
+    ASSERT_GT(w.until(on_ground, 300), 0) << "lands";
 }
 
 TEST(MidBoss, HurtFlashesAndGoesBack) {

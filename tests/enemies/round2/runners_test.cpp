@@ -95,7 +95,8 @@ TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
         EXPECT_EQ(dropped_before_circle, 0u);
         ASSERT_EQ(s.ctx.extra_spawns.size(), (flags & 15) + 1u);
         for (auto const& runner : s.ctx.extra_spawns) {
-            EXPECT_EQ(phase_of<runner::Phase>(runner.slot), runner::Phase::DropIn) << "a dropped runner arrives from the air";
+            EXPECT_EQ(phase_of<runner::Phase>(runner.slot), runner::Phase::DropIn)
+                << "a dropped runner arrives from the air";
             EXPECT_EQ(runner.slot.box_id, s.p.drop_pose);
             EXPECT_EQ(runner.slot.ay, static_cast<std::int32_t>(s.p.drop_gravity));
             EXPECT_EQ(runner.slot.vx, runner.slot.vy);

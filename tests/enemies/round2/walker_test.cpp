@@ -93,8 +93,8 @@ TEST(WalkingThrower, HighThrowAtAnAttackAboveOnThePlayersSide) {
         EXPECT_EQ(s.slot.vx == 0, c.seen) << c.name << ": stops to throw";
         if (!c.seen) continue;
         EXPECT_EQ(s.slot.box_id, s.p.high_throw_pose);
-        EXPECT_EQ(s.until(*h, s.slot, [&] { return !s.objects.empty(); }), static_cast<int>(s.p.high_throw_windup_time) + 1)
-            << c.name;
+        auto const threw = s.until(*h, s.slot, [&] { return !s.objects.empty(); });
+        EXPECT_EQ(threw, static_cast<int>(s.p.high_throw_windup_time) + 1) << c.name;
         ASSERT_EQ(s.objects.size(), 1u);
         EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_recipe.throw_offsets.dy(true) + s.p.throw_recipe.throw_offsets.b[1])
             << "the high throw's extra offset";

@@ -109,7 +109,8 @@ private:
         case Phase::StartRun: start_run(ctx, slot, state); return Flow::Again;
         case Phase::Run: run(slot, state); return Flow::Done;
         case Phase::Leap: return leap(ctx, slot, state);
-        case Phase::LandedRun: return wait_off_screen(ctx, slot, state, m_p.return_mask, m_p.return_time, Phase::Return);
+        case Phase::LandedRun:
+            return wait_off_screen(ctx, slot, state, m_p.return_mask, m_p.return_time, Phase::Return);
         case Phase::Return:
             if (lowered(state.countdown) >= 0) return Flow::Done;
             slot.facing_left ^= 1;
@@ -174,7 +175,8 @@ private:
         stop(slot);
         ctx.signals.push_back(game_types::GameSignal::fight_start());
         for (std::size_t i = 0; i < m_p.palette.size(); ++i)
-            push_palette_signal(ctx, game_types::PaletteOp::set_entry(m_p.palette[i], 1, static_cast<std::uint8_t>(9 + i)));
+            push_palette_signal(ctx,
+                                game_types::PaletteOp::set_entry(m_p.palette[i], 1, static_cast<std::uint8_t>(9 + i)));
         slot.attr_override = type_attr_word(ctx, TYPE_08);
         set_phase(slot, Phase::CallKite);
         ctx.sounds.push_back(m_p.music);

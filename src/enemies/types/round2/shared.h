@@ -59,7 +59,8 @@ struct CarrierState {
 // Sends a carrier in from beside the screen: entering for `count` ticks, drawn in front.
 void start_carrier(CarrierParams const& params, EnemyCtx const& ctx, EnemySlot& slot, CarrierState& carrier,
                    std::int32_t count);
-CarrierReport carrier_step(CarrierParams const& params, EnemyCtx& ctx, EnemySlot& slot, CarrierState& carrier, bool held);
+CarrierReport carrier_step(CarrierParams const& params, EnemyCtx& ctx, EnemySlot& slot, CarrierState& carrier,
+                           bool held);
 void burst_pieces(BreakPieces const& pieces, EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t type);
 
 } // namespace quillon::enemies::types::round2

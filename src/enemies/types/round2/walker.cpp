@@ -168,7 +168,6 @@ private:
         state.frame = i + 1;
     }
 
-
     // Turns at a ledge or a wall.
     static void test_ahead(EnemySlot& slot, assets::CollisionMap const& terrain)
     {
