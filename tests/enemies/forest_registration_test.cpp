@@ -134,7 +134,7 @@ TEST(ForestRegistration, HitClassesByTypeStateAndSwing)
         return slot;
     };
     auto const leader = [](samurai::LeaderPhase phase, EnemySlot slot) {
-        enter_phase(slot, phase);
+        set_phase(slot, phase);
         return slot;
     };
     using samurai::LeaderPhase;

@@ -6,6 +6,7 @@
 
 #include "enemies/instance.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -27,20 +28,63 @@ void keep_state(EnemySlot& slot, State const& state)
     std::memcpy(slot.scratch.bytes.data(), &state, sizeof(State));
 }
 
-// The slot's phase as the type's own enum. The engine moves a slot into its hurt and defeat phases by number,
-// so an enum whose values are those numbers is the one place that maps them.
+// A slot's state for the length of one call: read when made, written back
+// when it goes, so that every way out of the call keeps what it changed.
+template <class State>
+class HeldState {
+public:
+    explicit HeldState(EnemySlot& slot)
+        : m_slot(slot)
+        , m_state(state_of<State>(slot.scratch))
+    {
+    }
+    ~HeldState() { keep_state(m_slot, m_state); }
+    HeldState(HeldState const&) = delete;
+    HeldState& operator=(HeldState const&) = delete;
+
+    State& operator*() { return m_state; }
+    State* operator->() { return &m_state; }
+
+private:
+    EnemySlot& m_slot;
+    State m_state;
+};
+
+// A type's phases are an enum over the slot's phase number. The engine's hurt
+// and defeat hand-offs move these numbers (hurt_phase, defeat_phase,
+// prev_phase), so each enum fixes its numbers where it is declared.
 template <class Phase>
+    requires std::is_enum_v<Phase>
 Phase phase_of(EnemySlot const& slot)
 {
-    static_assert(std::is_enum_v<Phase> && sizeof(Phase) == sizeof(slot.phase));
     return static_cast<Phase>(slot.phase);
 }
 
 template <class Phase>
-void enter_phase(EnemySlot& slot, Phase phase)
+    requires std::is_enum_v<Phase>
+constexpr std::uint16_t phase_number(Phase phase)
 {
-    static_assert(std::is_enum_v<Phase> && sizeof(Phase) == sizeof(slot.phase));
-    slot.phase = static_cast<std::uint16_t>(phase);
+    return static_cast<std::uint16_t>(phase);
+}
+
+template <class Phase>
+    requires std::is_enum_v<Phase>
+void set_phase(EnemySlot& slot, Phase phase)
+{
+    slot.phase = phase_number(phase);
+}
+
+// Lowers a count by 1, wrapping as the cartridge's registers did, and returns the new value.
+inline std::int32_t step_down(std::int32_t& count)
+{
+    count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) - 1u);
+    return count;
+}
+
+inline std::int32_t step_up(std::int32_t& count)
+{
+    count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+    return count;
 }
 
 } // namespace quillon::enemies::types

@@ -96,6 +96,17 @@ struct Scene : enemies::test::Harness {
         return -1;
     }
 
+    // Updates without motion until `done` holds: the number of updates, or -1.
+    template <class Done>
+    int until(EnemyHandler const& handler, EnemySlot& slot, Done done, int limit = 500)
+    {
+        for (int n = 1; n <= limit; ++n) {
+            handler.update(ctx, slot, record, ground);
+            if (done()) return n;
+        }
+        return -1;
+    }
+
     std::size_t hostile_objects() const
     {
         return static_cast<std::size_t>(std::count_if(objects.begin(), objects.end(),

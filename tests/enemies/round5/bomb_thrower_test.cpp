@@ -193,7 +193,7 @@ TEST(Round5BombThrower, HitClass) {
     };
     for (auto const& c : cases) {
         EnemySlot slot;
-        enter_phase(slot, c.phase);
+        set_phase(slot, c.phase);
         slot.off_screen = c.off_screen;
         EXPECT_EQ(s.handler->hit_class(slot, TYPE_28, 1), c.expected) << c.name;
     }

@@ -32,7 +32,7 @@ struct CommandoScene : Scene {
         slot.x = x;
         slot.y = 176;
         slot.facing_left = facing_left;
-        enter_phase(slot, Phase::Standing);
+        set_phase(slot, Phase::Standing);
     }
     std::vector<game_types::PaletteOp> palette_ops() const
     {
@@ -76,7 +76,7 @@ TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker) {
 TEST(Round5Commando, StandsDashesTwiceThenLunges) {
     CommandoScene s;
     s.standing_at(240, 0);
-    enter_phase(s.slot, Phase::StandSetup);
+    set_phase(s.slot, Phase::StandSetup);
     s.edit([](State& st) { st.repeats_left = 1; });
     s.run();
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Standing);
@@ -129,7 +129,7 @@ TEST(Round5Commando, DamageCutsTheDashesShort) {
 TEST(Round5Commando, AimsAndFiresVolleys) {
     CommandoScene s;
     s.standing_at(200, 1);
-    enter_phase(s.slot, Phase::Aiming);
+    set_phase(s.slot, Phase::Aiming);
     s.edit([](State& st) { st.countdown = 8; });
     s.edit([](State& st) { st.shots_left = 1; });
     s.edit([](State& st) { st.repeats_left = 1; });
@@ -172,7 +172,7 @@ TEST(Round5Commando, AFullObjectListStillSoundsTheShot) {
     CommandoScene s;
     s.standing_at(200, 0);
     s.fill_hostile_objects(8);
-    enter_phase(s.slot, Phase::Firing);
+    set_phase(s.slot, Phase::Firing);
     s.run();
     EXPECT_EQ(s.objects.size(), 8u);
     EXPECT_EQ(s.count_sound(Scene::table_sound(21)), 1u);
@@ -235,7 +235,7 @@ TEST(Round5Commando, ReachIsAWindowBeforeTheCamera) {
         s.ctx.camera_x = 0;
         s.run();
         s.slot.x = c.x;
-        enter_phase(s.slot, c.phase);
+        set_phase(s.slot, c.phase);
         s.edit([](State& st) { st.countdown = 100; });
         s.run();
         EXPECT_EQ(s.state().in_reach, c.expected) << c.x;
@@ -292,7 +292,7 @@ TEST(Round5Commando, AHurtFlashesAndResumes) {
 TEST(Round5Commando, TheFireHoldFreezesTheFlash) {
     CommandoScene s;
     s.standing_at(200, 0);
-    enter_phase(s.slot, Phase::FireHold);
+    set_phase(s.slot, Phase::FireHold);
     s.edit([](State& st) { st.countdown = 100; });
     s.edit([](State& st) { st.flash = 3; });
     s.run(4);

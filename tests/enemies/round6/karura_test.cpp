@@ -35,7 +35,7 @@ struct KaruraScene : test::Scene {
     void hovering()
     {
         run(*h, slot);
-        enter_phase(slot, Phase::Hover);
+        set_phase(slot, Phase::Hover);
         auto st = state(slot);
         st.ticks = 0;
         // After the first side change: on the right, into the hover.

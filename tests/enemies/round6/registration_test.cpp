@@ -46,12 +46,12 @@ TEST(Round6Registration, HitClassesByPhase) {
     ASSERT_TRUE(register_round6_handlers(default_fixture(), {}, registry).has_value());
     auto const slot = [](auto phase) {
         EnemySlot s;
-        enter_phase(s, phase);
+        set_phase(s, phase);
         return s;
     };
     auto const karura = [](karura::Phase phase, std::int32_t guard, bool defeated) {
         EnemySlot s;
-        enter_phase(s, phase);
+        set_phase(s, phase);
         keep_state(s, karura::State { .guard = guard, .defeated = defeated });
         return s;
     };

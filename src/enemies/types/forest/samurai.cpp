@@ -99,7 +99,7 @@ void stand(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 
 void enter(EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    enter_phase(slot, LeaderPhase::Entering);
+    set_phase(slot, LeaderPhase::Entering);
     state.walking_right = false;
     queue_event_sound(ctx, SOUND_LEADER_ENTERS);
     push_health_palette_signal(ctx, slot.health);
@@ -231,7 +231,7 @@ void leader_standing(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, Sta
     case LeaderPhase::Entering:
         walk_animation(p, slot, state);
         if (walk(p, ctx, slot, state) < std::int64_t { p.leader_fight_line }) {
-            enter_phase(slot, LeaderPhase::Fighting);
+            set_phase(slot, LeaderPhase::Fighting);
             state.animation_tick = 0;
             slot.stun = p.idle_time;
             push_health_palette_signal(ctx, slot.health);
@@ -302,7 +302,7 @@ void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, st
     } else {
         auto state = state_of<State>(slot.scratch);
         slot.x = offset(ctx.camera_x, p.leader_entry_x);
-        enter_phase(slot, LeaderPhase::Waiting);
+        set_phase(slot, LeaderPhase::Waiting);
         place_decorations(ctx);
         // With the player already close it enters at once; otherwise the camera holds until the player comes.
         if (std::int64_t { slot.x } - p.leader_trigger_distance < ctx.player_x)

@@ -2,13 +2,13 @@
 // the left, and breaks into two pieces and a spark at its defeat or its rider's.
 
 #include "enemies/types/round2/handlers.h"
-#include "enemies/types/round2/shared.h"
+#include "enemies/types/round2/states.h"
 
 namespace quillon::enemies::types::round2 {
 
 namespace {
 
-using RiderDefeated = Word<3>;
+using guard::Phase;
 
 constexpr std::uint8_t CLASS_PAIRED = 6;
 
@@ -21,7 +21,8 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase == 4 || slot.phase == 8 ? CLASS_PAIRED : CLASS_IMMUNE;
+        auto const phase = phase_of<Phase>(slot);
+        return phase == Phase::Falling || phase == Phase::Walking ? CLASS_PAIRED : CLASS_IMMUNE;
     }
 
     bool awards_score(EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override { return false; }
@@ -30,23 +31,23 @@ public:
                 assets::CollisionMap const&) const override
     {
         if (slot.parent && *slot.parent < ctx.parents.size()
-            && RiderDefeated::get(ctx.parents[*slot.parent].scratch) != 0)
+            && state_of<mid_boss::State>(ctx.parents[*slot.parent].scratch).defeated == 1)
             slot.phase = m_p.break_phase;
         raise_stun(slot);
-        switch (slot.phase) {
-        case 0:
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start:
             slot.defeat_phase = m_p.break_phase;
-            slot.phase = 4;
+            set_phase(slot, Phase::Falling);
             [[fallthrough]];
-        case 4:
+        case Phase::Falling:
             if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
             if (std::int64_t { slot.y } + m_p.fall_dy < m_p.landing_y) return;
             slot.stun = 0;
             slot.vy = slot.ax = slot.ay = 0;
             slot.vx = neg32(whole(as_i32(m_p.walk_speed)));
-            slot.phase = 8;
+            set_phase(slot, Phase::Walking);
             [[fallthrough]];
-        case 8:
+        case Phase::Walking:
             if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
             if (slot.off_screen != 0) finish(slot);
             return;

@@ -3,7 +3,7 @@
 // when the player has left the band.
 
 #include "enemies/types/round2/handlers.h"
-#include "enemies/types/round2/shared.h"
+#include "enemies/types/round2/states.h"
 #include "enemies/spawners.h"
 
 #include <algorithm>
@@ -12,20 +12,18 @@ namespace quillon::enemies::types::round2 {
 
 namespace {
 
-using SlideSteps = Word<0>;
-using Countdown = Word<1>;
-using AnimTick = Word<2>; // kept in 8 bits
-using HurtTime = Word<3>;
+using gun_post::Phase;
+using gun_post::State;
 
 constexpr std::uint16_t FLAG_TOWARDS_PLUS_X = 1;
 constexpr std::uint16_t FLAG_SLIDING = 2;
 constexpr std::int32_t HURT_TICKS = 30;
 
 // Lowers the countdown; true in the update in which it passes 1.
-bool countdown_passes_one(EnemySlot& slot)
+bool countdown_passes_one(State& state)
 {
-    auto const before = Countdown::get(slot);
-    Countdown::lower(slot);
+    auto const before = state.countdown;
+    lowered(state.countdown);
     return before == 1;
 }
 
@@ -43,8 +41,9 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        switch (slot.phase) {
-        case 4: case 8: case 12: case 16: case 28: return CLASS_DAMAGE;
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Watch: case Phase::SlideOut: case Phase::SlideBack: case Phase::Fire: case Phase::Aim:
+            return CLASS_DAMAGE;
         default: return CLASS_IMMUNE;
         }
     }
@@ -54,67 +53,15 @@ public:
     {
         bool const sliding = (record.flags & FLAG_SLIDING) != 0;
         bool const plus_x = (record.flags & FLAG_TOWARDS_PLUS_X) != 0;
-        if (sliding && slot.off_screen != 0 && slot.phase != 0) return finish(slot);
+        if (sliding && slot.off_screen != 0 && phase_of<Phase>(slot) != Phase::Start) return finish(slot);
+        HeldState<State> state(slot);
         auto const taken = take_pending_hit(ctx, slot);
         if (taken == HIT_DEFEATED) return;
         if (taken == HIT_HURT) {
-            HurtTime::set(slot, HURT_TICKS);
+            state->hurt_time = HURT_TICKS;
             return;
         }
-        switch (slot.phase) {
-        case 0:
-            slot.off_screen = 0;
-            stop(slot);
-            slot.facing_left = plus_x ? 0 : 1;
-            if (sliding) slot.x = add32(slot.x, plus_x ? -std::int64_t { m_p.slide_dx } : std::int64_t { m_p.slide_dx });
-            SlideSteps::set(slot, 0);
-            slot.box_id = m_p.poses[1];
-            slot.hurt_phase = 20;
-            slot.defeat_phase = 24;
-            return restart(slot);
-        case 4:
-            if (!countdown_passes_one(slot)) return;
-            if (!sliding) {
-                if (in_band(ctx, slot))
-                    aim(slot);
-                else
-                    restart(slot);
-            } else if (in_band(ctx, slot)) {
-                slot.phase = 8;
-            } else {
-                slot.phase = 12;
-                AnimTick::set(slot, 0);
-            }
-            return;
-        case 8:
-            if (static_cast<std::uint32_t>(SlideSteps::get(slot)) == m_p.slide_ticks) return aim(slot);
-            slide(slot, plus_x);
-            SlideSteps::raise(slot);
-            play(slot, m_p.slide_in_frames);
-            return;
-        case 12:
-            if (SlideSteps::get(slot) == 0) return restart(slot);
-            slide(slot, !plus_x);
-            SlideSteps::lower(slot);
-            play(slot, m_p.slide_back_frames);
-            return;
-        case 16:
-            if (!play(slot, m_p.fire_frames)) restart(slot);
-            return;
-        case 20:
-            if (HurtTime::get(slot) <= 1) slot.phase = slot.prev_phase;
-            HurtTime::lower(slot);
-            return;
-        case 24:
-            spawn_shatter(ctx, slot.x, slot.y);
-            return finish(slot);
-        default:
-            if (!countdown_passes_one(slot)) return;
-            slot.phase = 16;
-            AnimTick::set(slot, 0);
-            fire(ctx, slot, plus_x);
-            return;
-        }
+        step(ctx, slot, *state, sliding, plus_x);
     }
 
 private:
@@ -122,17 +69,83 @@ private:
     std::int32_t m_aim_time;
     std::int32_t m_fire_delay;
 
-    void restart(EnemySlot& slot) const
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, bool sliding, bool plus_x) const
     {
-        slot.phase = 4;
-        AnimTick::set(slot, 0);
-        Countdown::set(slot, m_aim_time);
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start: return start(slot, state, sliding, plus_x);
+        case Phase::Watch: return watch(ctx, slot, state, sliding);
+        case Phase::SlideOut:
+            if (static_cast<std::uint32_t>(state.slide_steps) == m_p.slide_ticks) return aim(slot, state);
+            slide(slot, plus_x);
+            raised(state.slide_steps);
+            play(slot, state, m_p.slide_in_frames);
+            return;
+        case Phase::SlideBack:
+            if (state.slide_steps == 0) return restart(slot, state);
+            slide(slot, !plus_x);
+            lowered(state.slide_steps);
+            play(slot, state, m_p.slide_back_frames);
+            return;
+        case Phase::Fire:
+            if (!play(slot, state, m_p.fire_frames)) restart(slot, state);
+            return;
+        case Phase::Hurt:
+            if (state.hurt_time <= 1) slot.phase = slot.prev_phase;
+            lowered(state.hurt_time);
+            return;
+        case Phase::Defeat:
+            spawn_shatter(ctx, slot.x, slot.y);
+            return finish(slot);
+        default:
+            if (!countdown_passes_one(state)) return;
+            set_phase(slot, Phase::Fire);
+            state.anim_tick = 0;
+            fire(ctx, slot, plus_x);
+            return;
+        }
     }
 
-    void aim(EnemySlot& slot) const
+    void start(EnemySlot& slot, State& state, bool sliding, bool plus_x) const
     {
-        slot.phase = 28;
-        Countdown::set(slot, m_fire_delay);
+        slot.off_screen = 0;
+        stop(slot);
+        slot.facing_left = plus_x ? 0 : 1;
+        if (sliding) slot.x = add32(slot.x, plus_x ? -std::int64_t { m_p.slide_dx } : std::int64_t { m_p.slide_dx });
+        state.slide_steps = 0;
+        slot.box_id = m_p.poses[1];
+        slot.hurt_phase = phase_number(Phase::Hurt);
+        slot.defeat_phase = phase_number(Phase::Defeat);
+        restart(slot, state);
+    }
+
+    // A fixed post aims while the player is in its band; a sliding one slides out first, or back.
+    void watch(EnemyCtx const& ctx, EnemySlot& slot, State& state, bool sliding) const
+    {
+        if (!countdown_passes_one(state)) return;
+        if (!sliding) {
+            if (in_band(ctx, slot))
+                aim(slot, state);
+            else
+                restart(slot, state);
+        } else if (in_band(ctx, slot)) {
+            set_phase(slot, Phase::SlideOut);
+        } else {
+            set_phase(slot, Phase::SlideBack);
+            state.anim_tick = 0;
+        }
+    }
+
+    void restart(EnemySlot& slot, State& state) const
+    {
+        set_phase(slot, Phase::Watch);
+        state.anim_tick = 0;
+        state.countdown = m_aim_time;
+    }
+
+    void aim(EnemySlot& slot, State& state) const
+    {
+        set_phase(slot, Phase::Aim);
+        state.countdown = m_fire_delay;
         slot.box_id = m_p.poses[3];
     }
 
@@ -151,16 +164,16 @@ private:
     }
 
     // False when the list has ended (the tick starts over).
-    static bool play(EnemySlot& slot, std::vector<FrameStep> const& frames)
+    static bool play(EnemySlot& slot, State& state, std::vector<FrameStep> const& frames)
     {
-        auto const tick = static_cast<std::uint16_t>(AnimTick::get(slot));
+        std::uint16_t const tick = state.anim_tick;
         for (auto const& step : frames) {
             if (step.duration < tick) continue;
             slot.box_id = step.value;
-            AnimTick::set(slot, (AnimTick::get(slot) + 1) & 255);
+            ++state.anim_tick;
             return true;
         }
-        AnimTick::set(slot, 0);
+        state.anim_tick = 0;
         return false;
     }
 

@@ -4,18 +4,15 @@
 
 #include "core/fixed.h"
 #include "enemies/types/round2/handlers.h"
-#include "enemies/types/round2/shared.h"
+#include "enemies/types/round2/states.h"
 #include "enemies/spawners.h"
 
 namespace quillon::enemies::types::round2 {
 
 namespace {
 
-using StepIndex = Word<0>; // also the wind-up countdown of phase 8
-using StepTime = Word<1>;
-using ResumeIndex = Word<2>;
-using ScriptChoice = Word<3>;
-using SickleOut = Word<4>;
+using kusarigama::Phase;
+using kusarigama::State;
 
 constexpr std::uint16_t FLAG_HIGH = 0x0001;
 constexpr std::uint16_t FLAG_FACING = 0x0010;
@@ -37,7 +34,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.off_screen == 0 && slot.phase != 0 ? CLASS_DAMAGE : CLASS_IMMUNE;
+        return slot.off_screen == 0 && phase_of<Phase>(slot) != Phase::Start ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
@@ -52,83 +49,50 @@ public:
             slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
         else
             slot.facing_left = (flags & FLAG_FACING) != 0 ? 1 : 0;
-        auto const near = distance(ctx.player_x, slot.x) < m_p.wake_range;
+        HeldState<State> state(slot);
+        step(ctx, slot, *state, flags, terrain);
+    }
 
-        switch (slot.phase) {
-        case 0:
+private:
+    KusarigamaParams m_p;
+
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t flags,
+              assets::CollisionMap const& terrain) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start:
             slot.stun = 0;
             stop(slot);
-            slot.hurt_phase = 48;
-            slot.defeat_phase = 40;
-            SickleOut::set(slot, 0);
-            slot.phase = 4;
+            slot.hurt_phase = phase_number(Phase::Hurt);
+            slot.defeat_phase = phase_number(Phase::Defeat);
+            state.sickle_out = false;
+            set_phase(slot, Phase::Idle);
             return;
-        case 4:
+        case Phase::Idle:
             slot.box_id = m_p.idle_pose;
-            if (near) wind_up(ctx, slot, flags);
+            if (distance(ctx.player_x, slot.x) < m_p.wake_range) wind_up(ctx, slot, state, flags);
             return;
-        case 8:
-            if (StepIndex::lower(slot) < 0) choose(ctx, slot, flags);
+        case Phase::WindUp:
+            if (lowered(state.step) < 0) choose(ctx, slot, state, flags);
             return;
-        case 12: {
-            auto const& script = m_p.scripts[static_cast<std::size_t>(ScriptChoice::get(slot)) & 3];
-            auto const index = StepIndex::get(slot);
-            if (index < 0 || static_cast<std::size_t>(index) >= script.size()) {
-                slot.phase = 20;
-                return;
-            }
-            auto const& step = script[static_cast<std::size_t>(index)];
-            slot.box_id = static_cast<std::uint16_t>(step.pose);
-            StepTime::set(slot, step.word & 0x7FFF);
-            if ((step.word & ACTION_STEP) != 0) {
-                throw_sickle(ctx, slot, flags);
-                slot.phase = 20;
-            } else {
-                ResumeIndex::set(slot, 3);
-                slot.phase = 16;
+        case Phase::Script: return play_script(ctx, slot, state, flags);
+        case Phase::Hold:
+            if (lowered(state.step_time) < 0) {
+                raised(state.step);
+                set_phase(slot, Phase::Script);
             }
             return;
-        }
-        case 16:
-            if (StepTime::lower(slot) < 0) {
-                StepIndex::raise(slot);
-                slot.phase = 12;
-            }
+        case Phase::WaitForSickle: return wait_for_sickle(ctx, slot, state);
+        case Phase::PullBack: return pull_back(slot, state);
+        case Phase::PullHold:
+            if (lowered(state.step_time) < 0) set_phase(slot, Phase::PullBack);
             return;
-        case 20: return wait_for_sickle(ctx, slot);
-        case 24: {
-            if (StepIndex::lower(slot) < 0) {
-                StepIndex::set(slot, as_i32(m_p.wind_time));
-                slot.phase = 8;
-                return;
-            }
-            auto const& script = m_p.scripts[static_cast<std::size_t>(ScriptChoice::get(slot)) & 3];
-            auto const index = static_cast<std::size_t>(StepIndex::get(slot));
-            if (index < script.size()) slot.box_id = static_cast<std::uint16_t>(script[index].pose);
-            StepTime::set(slot, 2);
-            slot.phase = 28;
+        case Phase::Close: return play_close(ctx, slot, state, flags);
+        case Phase::CloseHold:
+            if (lowered(state.step_time) < 0) set_phase(slot, Phase::Close);
             return;
-        }
-        case 28:
-            if (StepTime::lower(slot) < 0) slot.phase = 24;
-            return;
-        case 32: {
-            auto const c = StepIndex::get(slot);
-            StepIndex::raise(slot);
-            auto const& script = m_p.scripts[CLOSE_SCRIPT];
-            if (c < 0 || static_cast<std::size_t>(c) >= script.size()) return wind_up(ctx, slot, flags);
-            auto const& step = script[static_cast<std::size_t>(c)];
-            slot.box_id = static_cast<std::uint16_t>(step.pose);
-            StepTime::set(slot, step.word & 0x7FFF);
-            if ((step.word & ACTION_STEP) != 0) slash(ctx, slot);
-            slot.phase = 36;
-            return;
-        }
-        case 36:
-            if (StepTime::lower(slot) < 0) slot.phase = 32;
-            return;
-        case 40: return knocked_away(ctx, slot);
-        case 44:
+        case Phase::Defeat: return knocked_away(ctx, slot, state);
+        case Phase::Knocked:
             if (!terrain.is_solid(slot.x, slot.y)) return;
             spawn_shatter(ctx, slot.x, slot.y);
             finish(slot);
@@ -137,8 +101,60 @@ public:
         }
     }
 
-private:
-    KusarigamaParams m_p;
+    std::vector<ScriptStep> const& script_of(State const& state) const
+    {
+        return m_p.scripts[static_cast<std::size_t>(state.script) & 3];
+    }
+
+    // One step of its script; an action step throws the sickle.
+    void play_script(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t flags) const
+    {
+        auto const& script = script_of(state);
+        auto const index = state.step;
+        if (index < 0 || static_cast<std::size_t>(index) >= script.size()) {
+            set_phase(slot, Phase::WaitForSickle);
+            return;
+        }
+        auto const& step = script[static_cast<std::size_t>(index)];
+        slot.box_id = static_cast<std::uint16_t>(step.pose);
+        state.step_time = step.word & 0x7FFF;
+        if ((step.word & ACTION_STEP) != 0) {
+            throw_sickle(ctx, slot, state, flags);
+            set_phase(slot, Phase::WaitForSickle);
+        } else {
+            state.resume_step = 3;
+            set_phase(slot, Phase::Hold);
+        }
+    }
+
+    // Its script's poses backwards, two ticks each, then a new wind-up.
+    void pull_back(EnemySlot& slot, State& state) const
+    {
+        if (lowered(state.step) < 0) {
+            state.step = as_i32(m_p.wind_time);
+            set_phase(slot, Phase::WindUp);
+            return;
+        }
+        auto const& script = script_of(state);
+        auto const index = static_cast<std::size_t>(state.step);
+        if (index < script.size()) slot.box_id = static_cast<std::uint16_t>(script[index].pose);
+        state.step_time = 2;
+        set_phase(slot, Phase::PullHold);
+    }
+
+    // One step of the close script; an action step slashes.
+    void play_close(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t flags) const
+    {
+        auto const c = state.step;
+        raised(state.step);
+        auto const& script = m_p.scripts[CLOSE_SCRIPT];
+        if (c < 0 || static_cast<std::size_t>(c) >= script.size()) return wind_up(ctx, slot, state, flags);
+        auto const& step = script[static_cast<std::size_t>(c)];
+        slot.box_id = static_cast<std::uint16_t>(step.pose);
+        state.step_time = step.word & 0x7FFF;
+        if ((step.word & ACTION_STEP) != 0) slash(ctx, slot);
+        set_phase(slot, Phase::CloseHold);
+    }
 
     // Its idle pose, or the spinning pose of its first script (when that script has one).
     bool parrying(EnemySlot const& slot) const
@@ -170,19 +186,19 @@ private:
         }
     }
 
-    void wind_up(EnemyCtx& ctx, EnemySlot& slot, std::uint16_t flags) const
+    void wind_up(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t flags) const
     {
-        StepIndex::set(slot, as_i32(m_p.wind_time));
-        slot.phase = 8;
-        if (StepIndex::lower(slot) < 0) choose(ctx, slot, flags);
+        state.step = as_i32(m_p.wind_time);
+        set_phase(slot, Phase::WindUp);
+        if (lowered(state.step) < 0) choose(ctx, slot, state, flags);
     }
 
-    void choose(EnemyCtx const& ctx, EnemySlot& slot, std::uint16_t flags) const
+    void choose(EnemyCtx const& ctx, EnemySlot& slot, State& state, std::uint16_t flags) const
     {
-        ScriptChoice::set(slot, (flags & FLAG_HIGH) + 2 * ((flags & FLAG_CLOSE) != 0 ? 1 : 0));
-        StepIndex::set(slot, 0);
+        state.script = (flags & FLAG_HIGH) + 2 * ((flags & FLAG_CLOSE) != 0 ? 1 : 0);
+        state.step = 0;
         bool const close = distance(ctx.player_x, slot.x) < m_p.close_range;
-        slot.phase = (flags & FLAG_CLOSE) != 0 || close ? 32 : 12;
+        set_phase(slot, (flags & FLAG_CLOSE) != 0 || close ? Phase::Close : Phase::Script);
     }
 
     // The first of its sickles that is still out.
@@ -194,24 +210,24 @@ private:
         return nullptr;
     }
 
-    void wait_for_sickle(EnemyCtx& ctx, EnemySlot& slot) const
+    void wait_for_sickle(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         if (distance(std::int64_t { ctx.camera_x } + 160, slot.x) >= m_p.centre_range) {
-            slot.phase = 4;
+            set_phase(slot, Phase::Idle);
             return;
         }
-        if (SickleOut::get(slot) == 0) return;
+        if (!state.sickle_out) return;
         if (auto const* sickle = own_sickle(ctx)) {
             if (signs_differ(sickle->ax, sickle->vx)) return; // still flying out
             if (distance(slot.x, sickle->x) >= m_p.catch_range) return;
         }
-        StepIndex::set(slot, ResumeIndex::get(slot));
-        slot.phase = 24;
+        state.step = state.resume_step;
+        set_phase(slot, Phase::PullBack);
     }
 
-    void throw_sickle(EnemyCtx& ctx, EnemySlot& slot, std::uint16_t flags) const
+    void throw_sickle(EnemyCtx& ctx, EnemySlot const& slot, State& state, std::uint16_t flags) const
     {
-        SickleOut::set(slot, 0);
+        state.sickle_out = false;
         bool const f = slot.facing_left != 0;
         std::int64_t const d = f ? 1 : -1;
         auto const& frames = m_p.chain_frames[f ? 0 : 1];
@@ -228,7 +244,7 @@ private:
         sickle.attr = object_art_base(ctx, TYPE_E0);
         sickle.return_x = sickle.x; // it ends back here
         if (!spawn_combat_object(ctx, std::move(sickle), OBJECT_LIMIT)) return;
-        SickleOut::set(slot, 1);
+        state.sickle_out = true;
         queue_sound_near(ctx, slot.x, slot.y, m_p.throw_sound);
     }
 
@@ -240,9 +256,9 @@ private:
     }
 
     // Drops its weapon, blows up its sickle and is knocked away.
-    void knocked_away(EnemyCtx& ctx, EnemySlot& slot) const
+    void knocked_away(EnemyCtx& ctx, EnemySlot& slot, State const& state) const
     {
-        if (SickleOut::get(slot) != 0) {
+        if (state.sickle_out) {
             std::optional<std::pair<std::int32_t, std::int32_t>> last;
             for (auto& object : ctx.combat_objects) {
                 if (object.parent != ctx.current_index || !object.return_x || object.active == 0) continue;
@@ -255,7 +271,7 @@ private:
         slot.ay = as_i32(m_p.defeat_gravity);
         slot.box_id = m_p.defeat_pose;
         slot.vx = ctx.player_x < slot.x ? as_i32(m_p.defeat_vx) : neg32(as_i32(m_p.defeat_vx));
-        slot.phase = 44;
+        set_phase(slot, Phase::Knocked);
         auto weapon = ambient(KIND_PIECE, add32(slot.x, m_p.drop_offset[0]), add32(slot.y, m_p.drop_offset[1]),
                               m_p.drop_mapping);
         weapon.vx = slot.vx >> 1;

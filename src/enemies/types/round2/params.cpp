@@ -20,6 +20,20 @@ Result<std::int32_t> quick_operand(RomBytes rom, std::uint64_t at)
     return q == 0 ? 8 : static_cast<std::int32_t>(q);
 }
 
+// The mid-boss's four spin frames as byte offsets from a base read later.
+Result<std::array<std::uint8_t, 4>> spin_offsets(RomBytes rom)
+{
+    return std::array<std::uint8_t, 4> { TRY(byte(rom, 0x1572C)), TRY(byte(rom, 0x1572D)), TRY(byte(rom, 0x1572E)),
+                                         TRY(byte(rom, 0x1572F)) };
+}
+
+Result<combat::ExplosionParams> mid_boss_explosion(RomBytes rom)
+{
+    return combat::ExplosionParams { .vy_shift = TRY(byte(rom, 0x156E3)),
+                                     .vx_shift = TRY(byte(rom, 0x156E1)),
+                                     .sound = TRY(sound_ids::lookup_sound_row(rom, SoundTable::Effect, 0x36D97)) };
+}
+
 } // namespace
 
 Result<Offsets> read_offsets(RomBytes rom, std::uint64_t at)
@@ -172,8 +186,7 @@ Result<Enemy0CParams> load_enemy0c_params(RomBytes rom)
 
 Result<Enemy1CParams> load_enemy1c_params(RomBytes rom)
 {
-    auto const spin_bytes = std::array<std::uint8_t, 4> { TRY(byte(rom, 0x1572C)), TRY(byte(rom, 0x1572D)),
-                                                          TRY(byte(rom, 0x1572E)), TRY(byte(rom, 0x1572F)) };
+    auto const spin_bytes = TRY(spin_offsets(rom));
     return Enemy1CParams {
         .landing_vx = TRY(sword_whole(rom, 0x153CA)),
         .landing_ax = TRY(sword(rom, 0x153D0)),
@@ -226,9 +239,7 @@ Result<Enemy1CParams> load_enemy1c_params(RomBytes rom)
         .hurt_spark_vx = TRY(sword(rom, 0x15872)),
         .defeat_vx = TRY(sword_whole(rom, 0x156A4)),
         .defeat_time = TRY(word(rom, 0x156B0)),
-        .defeat_explosion = { .vy_shift = TRY(byte(rom, 0x156E3)),
-                              .vx_shift = TRY(byte(rom, 0x156E1)),
-                              .sound = TRY(sound_ids::lookup_sound_row(rom, SoundTable::Effect, 0x36D97)) },
+        .defeat_explosion = TRY(mid_boss_explosion(rom)),
         .defeat_pause = TRY(word(rom, 0x15700)),
         .clear_time = TRY(word(rom, 0x13B2E)),
         .weapon_floor = TRY(word(rom, 0x15AB8)),

@@ -4,7 +4,7 @@
 
 #include "core/fixed.h"
 #include "enemies/types/round2/handlers.h"
-#include "enemies/types/round2/shared.h"
+#include "enemies/types/round2/states.h"
 
 #include <algorithm>
 
@@ -12,8 +12,8 @@ namespace quillon::enemies::types::round2 {
 
 namespace {
 
-using Schedule = Word<0>;
-using Cursor = Word<1>;
+using pickups::Phase;
+using pickups::State;
 
 std::int32_t schedule_of(combat::SpawnRecord const& record) { return (record.flags >> 2) & 0x3FF; }
 
@@ -28,13 +28,13 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const&) const override
     {
-        if (slot.phase == 0) {
-            Schedule::set(slot, schedule_of(record));
-            Cursor::set(slot, 0);
-            slot.phase = 4;
+        HeldState<State> state(slot);
+        if (phase_of<Phase>(slot) == Phase::Start) {
+            *state = { .schedule = schedule_of(record), .cursor = 0 };
+            set_phase(slot, Phase::Running);
         }
-        auto const* entries = schedule(Schedule::get(slot));
-        auto const cursor = Cursor::get(slot);
+        auto const* entries = schedule(state->schedule);
+        auto const cursor = state->cursor;
         if (entries == nullptr || cursor < 0 || static_cast<std::size_t>(cursor) >= entries->size()) {
             finish(slot);
             return;
@@ -43,7 +43,7 @@ public:
         if (e.x >= ctx.camera_x) return;
         ctx.signals.push_back(game_types::GameSignal::spawn_pickup(add32(e.x, m_p.spawn_dx), e.y, m_p.speed, e.kind,
                                                                    e.flagged ? 1 : 0));
-        Cursor::set(slot, cursor + 1);
+        state->cursor = cursor + 1;
     }
 
     std::vector<ExtraPiece> extra_pieces(EnemySlot const& slot, combat::SpawnRecord const& record,
@@ -51,8 +51,10 @@ public:
     {
         std::vector<ExtraPiece> pieces;
         if (scroll_step <= 0) return pieces;
-        auto const s = slot.phase == 0 ? schedule_of(record) : Schedule::get(slot);
-        auto const a = slot.phase == 0 ? 0 : Cursor::get(slot);
+        bool const started = phase_of<Phase>(slot) != Phase::Start;
+        auto const state = state_of<State>(slot.scratch);
+        auto const s = started ? state.schedule : schedule_of(record);
+        auto const a = started ? state.cursor : 0;
         auto const* entries = schedule(s);
         if (entries == nullptr || a < 0 || static_cast<std::size_t>(a) > entries->size()) return pieces;
         std::int64_t n = 1;

@@ -4,7 +4,7 @@
 
 #include "core/fixed.h"
 #include "enemies/types/round2/handlers.h"
-#include "enemies/types/round2/shared.h"
+#include "enemies/types/round2/states.h"
 #include "enemies/spawners.h"
 
 namespace quillon::enemies::types::round2 {
@@ -14,11 +14,10 @@ namespace {
 constexpr std::int32_t ONE = 0x10000;
 constexpr std::uint16_t ENEMY_STAR_MAPPING = 859;
 
-// Type $08.
-using ToSend = Word<0>; // in carrier mode: cleared when the first circle ends
-using ToDrop = Word<1>;
-using SendCountdown = Word<2>;
-using Held = Word<7>;
+using SenderPhase = sender::Phase;
+using SenderState = sender::State;
+using RunnerPhase = runner::Phase;
+using RunnerState = runner::State;
 
 class RunnerSender final : public EnemyHandler {
 public:
@@ -30,7 +29,8 @@ public:
     void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
     {
         slot.state = STATE_ACTIVE;
-        ToSend::set(slot, record.flags);
+        HeldState<SenderState> state(slot);
+        state->to_send = record.flags;
         slot.attr_override = slot.attr_override.value_or(0);
     }
 
@@ -39,74 +39,75 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
-        switch (slot.phase) {
-        case 0:
-            stop(slot);
-            slot.phase = (ToSend::get(slot) & 16) != 0 ? 12 : 4;
-            break;
-        case 4: {
-            auto const r = ctx.random.step_slow();
-            ToSend::set(slot, ToSend::get(slot) & 15);
-            if (ToSend::get(slot) == 0) {
-                end_run(slot);
-                break;
-            }
-            SendCountdown::set(slot, (r & 63) + 15);
-            slot.phase = 8;
-            break;
-        }
-        case 8:
-            if (SendCountdown::lower(slot) >= 0) break;
-            ToSend::set(slot, ToSend::get(slot) - 1);
-            slot.phase = 4;
-            send_runner(ctx);
-            break;
-        case 12: {
-            ToDrop::set(slot, ToSend::get(slot) & 15);
-            auto const r = ctx.random.step_slow();
-            start_carrier(m_p.carrier, ctx, slot, (r & 127) + 64);
-            Held::set(slot, 1);
-            ToSend::set(slot, 1);
-            slot.phase = 16;
-            break;
-        }
-        case 16:
-            if (ToSend::get(slot) == 0) slot.phase = 20;
-            break;
-        case 20:
-            SendCountdown::set(slot, 59);
-            if (ToDrop::get(slot) < 0) {
-                slot.phase = 28;
-                end_run(slot);
-            } else {
-                slot.phase = 24;
-                SendCountdown::set(slot, 58);
-            }
-            break;
-        case 24:
-            if (SendCountdown::lower(slot) >= 0) break;
-            ToDrop::set(slot, ToDrop::get(slot) - 1);
-            slot.phase = 20;
-            drop_runner(ctx, slot);
-            break;
-        case 28: end_run(slot); break;
-        default: break;
-        }
-
+        HeldState<SenderState> state(slot);
+        step(ctx, slot, *state);
         if (!slot.live()) return;
-        auto const reported = carrier_step(m_p.carrier, ctx, slot, Held::get(slot) != 0);
-        if (reported == CARRIER_CIRCLE_ENDED) ToSend::set(slot, 0);
-        if (reported == CARRIER_LEFT && slot.phase == 32) finish(slot);
+        auto const reported = carrier_step(m_p.carrier, ctx, slot, state->carrier, state->held);
+        if (reported == CarrierReport::CircleEnded) state->to_send = 0;
+        if (reported == CarrierReport::Left && phase_of<SenderPhase>(slot) == SenderPhase::Leaving) finish(slot);
     }
 
 private:
     Enemy08Params m_p;
 
-    static void end_run(EnemySlot& slot)
+    void step(EnemyCtx& ctx, EnemySlot& slot, SenderState& state) const
     {
-        Held::set(slot, 0);
-        if (CarrierPhase::get(slot) != 0)
-            slot.phase = 32;
+        switch (phase_of<SenderPhase>(slot)) {
+        case SenderPhase::Start:
+            stop(slot);
+            set_phase(slot, (state.to_send & 16) != 0 ? SenderPhase::Launch : SenderPhase::Choose);
+            return;
+        case SenderPhase::Choose: {
+            auto const r = ctx.random.step_slow();
+            state.to_send &= 15;
+            if (state.to_send == 0) return end_run(slot, state);
+            state.countdown = (r & 63) + 15;
+            set_phase(slot, SenderPhase::Wait);
+            return;
+        }
+        case SenderPhase::Wait:
+            if (lowered(state.countdown) >= 0) return;
+            state.to_send = state.to_send - 1;
+            set_phase(slot, SenderPhase::Choose);
+            return send_runner(ctx);
+        case SenderPhase::Launch: return launch(ctx, slot, state);
+        case SenderPhase::FirstCircle:
+            if (state.to_send == 0) set_phase(slot, SenderPhase::NextDrop);
+            return;
+        case SenderPhase::NextDrop:
+            state.countdown = 59;
+            if (state.to_drop < 0) {
+                set_phase(slot, SenderPhase::End);
+                return end_run(slot, state);
+            }
+            set_phase(slot, SenderPhase::DropWait);
+            state.countdown = 58;
+            return;
+        case SenderPhase::DropWait:
+            if (lowered(state.countdown) >= 0) return;
+            state.to_drop = state.to_drop - 1;
+            set_phase(slot, SenderPhase::NextDrop);
+            return drop_runner(ctx, slot);
+        case SenderPhase::End: return end_run(slot, state);
+        default: return;
+        }
+    }
+
+    void launch(EnemyCtx& ctx, EnemySlot& slot, SenderState& state) const
+    {
+        state.to_drop = state.to_send & 15;
+        auto const r = ctx.random.step_slow();
+        start_carrier(m_p.carrier, ctx, slot, state.carrier, (r & 127) + 64);
+        state.held = true;
+        state.to_send = 1;
+        set_phase(slot, SenderPhase::FirstCircle);
+    }
+
+    static void end_run(EnemySlot& slot, SenderState& state)
+    {
+        state.held = false;
+        if (state.carrier.phase != CarrierPhase::Off)
+            set_phase(slot, SenderPhase::Leaving);
         else
             finish(slot);
     }
@@ -122,7 +123,7 @@ private:
         runner->slot.facing_left = 1;
         runner->slot.vx = ONE;
         runner->slot.box_id = m_p.send_pose;
-        runner->slot.phase = 4;
+        set_phase(runner->slot, RunnerPhase::Run);
     }
 
     void drop_runner(EnemyCtx& ctx, EnemySlot const& slot) const
@@ -139,13 +140,6 @@ private:
     }
 };
 
-// Type $0C.
-using RunTime = Word<0>;
-using TurnDx = Word<1>;
-using RunFrame = Word<2>;
-using Passes = Word<3>;
-using Thrown = Word<4>;
-
 class Runner final : public EnemyHandler {
 public:
     explicit Runner(Enemy0CParams params)
@@ -156,47 +150,43 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase == 12 || slot.phase == 16 || slot.phase == 20 ? CLASS_DAMAGE : CLASS_IMMUNE;
+        switch (phase_of<RunnerPhase>(slot)) {
+        case RunnerPhase::RunIn: case RunnerPhase::RunBack: case RunnerPhase::Jump: return CLASS_DAMAGE;
+        default: return CLASS_IMMUNE;
+        }
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
         raise_stun(slot);
-        switch (slot.phase) {
-        case 0:
-            // A dropped runner falls by the engine's motion until its line.
-            if (std::int64_t { slot.y } <= m_p.entry_y_limit) return;
-            slot.y = as_i32(m_p.entry_y_limit);
-            slot.stun = 0;
-            slot.vy = slot.ay = 0;
-            slot.vx = ONE;
-            slot.phase = 4;
-            return run_step(ctx, slot, 1);
-        case 4: return run_step(ctx, slot, slot.vx >> 16);
-        case 8: re_enter(ctx, slot); return running_in(ctx, slot);
-        case 12: return running_in(ctx, slot);
-        case 16:
+        HeldState<RunnerState> state(slot);
+        switch (phase_of<RunnerPhase>(slot)) {
+        case RunnerPhase::DropIn: return drop_in(ctx, slot, *state);
+        case RunnerPhase::Run: return run_step(ctx, slot, *state, slot.vx >> 16);
+        case RunnerPhase::ReEnter: re_enter(ctx, slot, *state); return running_in(ctx, slot, *state);
+        case RunnerPhase::RunIn: return running_in(ctx, slot, *state);
+        case RunnerPhase::RunBack:
             if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
-            animate(slot);
+            animate(slot, *state);
             if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.exit_dx && slot.off_screen != 0)
-                slot.phase = 8;
+                set_phase(slot, RunnerPhase::ReEnter);
             return;
-        case 20: return jump(ctx, slot);
-        case 24:
+        case RunnerPhase::Jump: return jump(ctx, slot, *state);
+        case RunnerPhase::Leave:
             if (slot.off_screen != 0) finish(slot);
             return;
-        case 28:
+        case RunnerPhase::Defeat:
             slot.vx = with_upper(slot.vx, m_p.leave_vx);
             slot.vy = with_upper(slot.vy, -2);
             slot.ax = 0;
             slot.ay = 0x2800;
-            RunTime::set(slot, 16);
+            state->run_time = 16;
             slot.box_id = m_p.defeat_pose;
-            slot.phase = 32;
+            set_phase(slot, RunnerPhase::Blowing);
             return;
         default:
-            if (RunTime::lower(slot) >= 0) return;
+            if (lowered(state->run_time) >= 0) return;
             spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_c);
             finish(slot);
             return;
@@ -206,67 +196,79 @@ public:
 private:
     Enemy0CParams m_p;
 
+    // A dropped runner falls by the engine's motion until its line.
+    void drop_in(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state) const
+    {
+        if (std::int64_t { slot.y } <= m_p.entry_y_limit) return;
+        slot.y = as_i32(m_p.entry_y_limit);
+        slot.stun = 0;
+        slot.vy = slot.ay = 0;
+        slot.vx = ONE;
+        set_phase(slot, RunnerPhase::Run);
+        run_step(ctx, slot, state, 1);
+    }
+
     // A fresh random fraction every tick.
-    void run_step(EnemyCtx& ctx, EnemySlot& slot, std::int32_t s) const
+    void run_step(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state, std::int32_t s) const
     {
         slot.defeat_phase = m_p.defeat_phase;
         auto const r = ctx.random.step_slow();
         slot.vx = with_upper(r, s);
         slot.box_id = static_cast<std::uint16_t>(m_p.sent_pose + ((slot.stun >> 2) & 1u));
         if (slot.off_screen != 0) {
-            Passes::set(slot, 1);
-            slot.phase = 8;
+            state.passes = 1;
+            set_phase(slot, RunnerPhase::ReEnter);
         }
     }
 
-    void re_enter(EnemyCtx& ctx, EnemySlot& slot) const
+    void re_enter(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state) const
     {
         slot.layer = 0;
-        Passes::set(slot, add32(Passes::get(slot), -1));
+        lowered(state.passes);
         slot.vx = std::int32_t { ctx.random.step_slow() } - 2 * ONE;
-        RunTime::set(slot, (ctx.random.step_slow() & 63) + 32);
-        TurnDx::set(slot, ctx.random.step_slow() & 255);
-        RunFrame::set(slot, 0);
+        state.run_time = (ctx.random.step_slow() & 63) + 32;
+        state.turn_dx = ctx.random.step_slow() & 255;
+        state.run_frame = 0;
         slot.x = offscreen_spawn_x(ctx, as_i32(m_p.reentry_screen_x), { m_p.run_frame_base }, slot.facing_left != 0);
         slot.y = as_i32(m_p.run_y);
-        slot.phase = 12;
+        set_phase(slot, RunnerPhase::RunIn);
     }
 
-    void running_in(EnemyCtx& ctx, EnemySlot& slot) const
+    void running_in(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state) const
     {
         if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
-        animate(slot);
-        if (RunTime::lower(slot) < 0) {
+        animate(slot, state);
+        if (lowered(state.run_time) < 0) {
             slot.vx = with_upper(slot.vx, m_p.jump_vx);
             slot.vy = with_upper(slot.vy, m_p.jump_vy);
             slot.ay = as_i32(m_p.jump_gravity);
             slot.box_id = m_p.jump_pose;
-            slot.phase = 20;
-        } else if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + TurnDx::get(slot)) {
+            set_phase(slot, RunnerPhase::Jump);
+        } else if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + state.turn_dx) {
             run_back(ctx, slot);
         }
     }
 
     static void run_back(EnemyCtx& ctx, EnemySlot& slot)
     {
-        slot.phase = 16;
+        set_phase(slot, RunnerPhase::RunBack);
         slot.vx = 4 * ONE + ctx.random.step_slow();
     }
 
-    void jump(EnemyCtx& ctx, EnemySlot& slot) const
+    void jump(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state) const
     {
         if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
         if (slot.vy < 0 && slot.vy >= -65535) slot.box_id = m_p.apex_pose;
-        if (slot.vy >= 0 && Thrown::get(slot) != 0) slot.box_id = m_p.star_pose;
+        if (slot.vy >= 0 && state.thrown) slot.box_id = m_p.star_pose;
         if (signs_differ(slot.vy, slot.ay)) return;
         // A refused star is tried again on every tick of the fall.
-        if (Thrown::get(slot) == 0) throw_star(ctx, slot);
+        if (!state.thrown) state.thrown = throw_star(ctx, slot);
         if (std::int64_t { slot.y } <= m_p.run_y) return;
-        Thrown::set(slot, 0);
+        state.thrown = false;
         slot.y = as_i32(m_p.run_y);
         slot.vy = slot.ay = 0;
-        if (Passes::get(slot) < 0) {
-            slot.phase = 24;
+        if (state.passes < 0) {
+            set_phase(slot, RunnerPhase::Leave);
             slot.box_id = m_p.leave_pose;
             slot.vx = with_upper(slot.vx, m_p.leave_vx);
         } else {
@@ -274,7 +276,8 @@ private:
         }
     }
 
-    void throw_star(EnemyCtx& ctx, EnemySlot& slot) const
+    // True when the star was thrown.
+    bool throw_star(EnemyCtx& ctx, EnemySlot const& slot) const
     {
         bool const f = slot.facing_left != 0;
         auto const aim = direction_ratio(slot.x, slot.y, ctx.player_x, ctx.player_y);
@@ -283,17 +286,17 @@ private:
                                    ENEMY_STAR_MAPPING, ctx.projectile_damage, false);
         star.vx = wrap32(3 * std::int64_t { aim.ux });
         star.vy = wrap32(3 * std::int64_t { aim.uy });
-        if (!spawn_combat_object(ctx, std::move(star), OBJECT_LIMIT)) return;
-        Thrown::set(slot, 1);
+        if (!spawn_combat_object(ctx, std::move(star), OBJECT_LIMIT)) return false;
         queue_sound_near(ctx, slot.x, slot.y, m_p.star_sound);
+        return true;
     }
 
-    void animate(EnemySlot& slot) const
+    void animate(EnemySlot& slot, RunnerState& state) const
     {
         if ((slot.stun & 3) != 0) return;
-        auto next = RunFrame::get(slot) + 1;
+        auto next = state.run_frame + 1;
         if (next >= 6 || next < 0) next = 0;
-        RunFrame::set(slot, next);
+        state.run_frame = next;
         slot.box_id = static_cast<std::uint16_t>(m_p.run_frame_base + next);
     }
 };

@@ -68,42 +68,37 @@ std::uint16_t type_attr_word(EnemyCtx const& ctx, std::uint16_t type)
 namespace {
 
 // x follows the cosine and y its running sum: an ellipse over the screen.
-void circle_step(CarrierParams const&, EnemyCtx const& ctx, EnemySlot& slot)
+void circle_step(EnemyCtx const& ctx, EnemySlot& slot, CarrierState& carrier)
 {
-    auto const c = sine_at(ctx.tables, static_cast<std::uint32_t>(CarrierAngle::get(slot)) + 256u);
+    carrier.angle = static_cast<std::int32_t>((static_cast<std::uint32_t>(carrier.angle) + 2u) & 0xFFFFu);
+    auto const c = sine_at(ctx.tables, static_cast<std::uint32_t>(carrier.angle) + 256u);
     std::int32_t const f = 4 * c + (c >> 2);
-    slot.x = wrap32(std::int64_t { ctx.camera_x } + CarrierDx::get(slot) + (f >> 19));
+    slot.x = wrap32(std::int64_t { ctx.camera_x } + carrier.dx + (f >> 19));
     advance_axis(slot.y, slot.y_frac, -(f >> 3));
-}
-
-void advance_angle(EnemySlot& slot)
-{
-    CarrierAngle::set(slot, static_cast<std::int32_t>((static_cast<std::uint32_t>(CarrierAngle::get(slot)) + 2u) & 0xFFFFu));
 }
 
 } // namespace
 
-void start_carrier(CarrierParams const& p, EnemyCtx const& ctx, EnemySlot& slot, std::int32_t count)
+void start_carrier(CarrierParams const& p, EnemyCtx const& ctx, EnemySlot& slot, CarrierState& carrier,
+                   std::int32_t count)
 {
-    CarrierPhase::set(slot, CARRIER_ENTERING);
-    CarrierCount::set(slot, count);
+    carrier.phase = CarrierPhase::Entering;
+    carrier.count = count;
+    carrier.ticks = 0;
     slot.x = offscreen_spawn_x(ctx, as_i32(p.entry_screen_x), { p.frame_base, static_cast<std::uint16_t>(p.frame_base + 1u) },
                                false);
     slot.y = add32(ctx.camera_y, p.entry_dy);
     slot.vx = p.fly_vx;
     slot.vy = p.fly_vy;
     slot.ay = p.fly_gravity;
-    slot.aux_word = 0;
     slot.box_id = p.frame_base;
     slot.drawn_in_front = 1;
 }
 
-int carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slot, bool held)
+CarrierReport carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slot, CarrierState& carrier, bool held)
 {
-    auto phase = CarrierPhase::get(slot);
-    if (phase == 0) return 0;
-    auto const t = slot.aux_word;
-    slot.aux_word = static_cast<std::uint16_t>(t + 1u);
+    if (carrier.phase == CarrierPhase::Off) return CarrierReport::None;
+    auto const t = carrier.ticks++;
     slot.box_id = static_cast<std::uint16_t>(p.frame_base + (((t + 1u) >> 3) & 1u));
     bool const odd = (t & 1u) != 0;
     std::int64_t const ox = odd ? std::int64_t { p.puff_dx_odd } : 0;
@@ -119,38 +114,37 @@ int carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slot, bool he
     auto const x0 = slot.x;
     auto const y0 = slot.y;
 
-    if (phase == CARRIER_ENTERING) {
+    switch (carrier.phase) {
+    case CarrierPhase::Entering:
         puff_at(x0, y0);
-        if (CarrierCount::lower(slot) >= 0) return 0;
+        if (lowered(carrier.count) >= 0) return CarrierReport::None;
         stop(slot);
-        CarrierCount::set(slot, as_i32(p.circle_time));
-        CarrierAngle::set(slot, 256);
-        CarrierDx::set(slot, wrap32(std::int64_t { slot.x } - ctx.camera_x));
-        CarrierPhase::set(slot, phase = CARRIER_FIRST_CIRCLE);
-    }
-    if (phase == CARRIER_FIRST_CIRCLE) {
+        carrier.count = as_i32(p.circle_time);
+        carrier.angle = 256;
+        carrier.dx = wrap32(std::int64_t { slot.x } - ctx.camera_x);
+        carrier.phase = CarrierPhase::FirstCircle;
+        [[fallthrough]];
+    case CarrierPhase::FirstCircle:
         puff_at(x0, y0);
-        advance_angle(slot);
-        circle_step(p, ctx, slot);
-        if (CarrierCount::lower(slot) >= 0) return 0;
-        CarrierPhase::set(slot, CARRIER_CIRCLING);
-        return CARRIER_CIRCLE_ENDED;
-    }
-    if (phase == CARRIER_CIRCLING) {
-        advance_angle(slot);
-        circle_step(p, ctx, slot);
+        circle_step(ctx, slot, carrier);
+        if (lowered(carrier.count) >= 0) return CarrierReport::None;
+        carrier.phase = CarrierPhase::Circling;
+        return CarrierReport::CircleEnded;
+    case CarrierPhase::Circling:
+        circle_step(ctx, slot, carrier);
         puff_at(slot.x, slot.y);
-        if (held) return 0;
+        if (held) return CarrierReport::None;
         slot.vx = p.fly_vx;
         slot.vy = p.fly_vy;
         slot.ay = p.fly_gravity;
-        CarrierPhase::set(slot, CARRIER_RELEASED);
-        return 0;
+        carrier.phase = CarrierPhase::Released;
+        return CarrierReport::None;
+    default:
+        if (slot.off_screen == 0) return CarrierReport::None;
+        carrier.phase = CarrierPhase::Off;
+        slot.box_id = 0;
+        return CarrierReport::Left;
     }
-    if (slot.off_screen == 0) return 0;
-    CarrierPhase::set(slot, 0);
-    slot.box_id = 0;
-    return CARRIER_LEFT;
 }
 
 void burst_pieces(BreakPieces const& pieces, EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t type)

@@ -31,26 +31,36 @@ inline constexpr std::uint8_t KIND_MUZZLE_FLASH = 17;
 inline constexpr std::uint8_t KIND_FLASHING = 29;
 inline constexpr std::size_t OBJECT_LIMIT = 8;
 
+// Whether the next phase runs in the same update.
+enum class Flow { Done, Again };
+
+// Lowers a count by 1, wrapping as the cartridge's registers did; the new value.
+inline std::int32_t lowered(std::int32_t& count) { return count = add32(count, -1); }
+inline std::int32_t raised(std::int32_t& count) { return count = add32(count, 1); }
+
 bool throw_object(ThrowRecipe const& recipe, EnemyCtx& ctx, EnemySlot& slot, int variant);
 std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x, std::initializer_list<std::uint16_t> mappings,
                                bool mirrored);
 std::uint16_t type_attr_word(EnemyCtx const& ctx, std::uint16_t type);
 
-// The carrier's state in scratch words 3 to 6.
-using CarrierPhase = Word<3>;
-using CarrierCount = Word<4>;
-using CarrierAngle = Word<5>;
-using CarrierDx = Word<6>;
-inline constexpr std::int32_t CARRIER_ENTERING = 20;
-inline constexpr std::int32_t CARRIER_FIRST_CIRCLE = 24;
-inline constexpr std::int32_t CARRIER_CIRCLING = 28;
-inline constexpr std::int32_t CARRIER_RELEASED = 32;
-inline constexpr int CARRIER_CIRCLE_ENDED = 1;
-inline constexpr int CARRIER_LEFT = 2;
+// Where a kite is in its flight. The rider waits for Circling: the order matters.
+enum class CarrierPhase : std::int32_t { Off, Entering, FirstCircle, Circling, Released };
+enum class CarrierReport { None, CircleEnded, Left };
+
+// A kite's flight, kept in the state of the type that flies it; all zero is Off.
+struct CarrierState {
+    CarrierPhase phase;
+    std::int32_t count; // ticks left of the entry, then of the first circle
+    std::int32_t angle; // kept in 16 bits
+    std::int32_t dx;    // the circle's centre from the camera
+    std::uint16_t ticks; // drives the wing frames and the puffs
+};
 
 // Sends a carrier in from beside the screen: entering for `count` ticks, drawn in front.
-void start_carrier(CarrierParams const& params, EnemyCtx const& ctx, EnemySlot& slot, std::int32_t count);
-int carrier_step(CarrierParams const& params, EnemyCtx& ctx, EnemySlot& slot, bool held);
+void start_carrier(CarrierParams const& params, EnemyCtx const& ctx, EnemySlot& slot, CarrierState& carrier,
+                   std::int32_t count);
+CarrierReport carrier_step(CarrierParams const& params, EnemyCtx& ctx, EnemySlot& slot, CarrierState& carrier,
+                           bool held);
 void burst_pieces(BreakPieces const& pieces, EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t type);
 
 } // namespace quillon::enemies::types::round2

@@ -2,15 +2,15 @@
 // sees above it, falls off ledges, and is knocked into the air at its defeat.
 
 #include "enemies/types/round2/handlers.h"
-#include "enemies/types/round2/shared.h"
+#include "enemies/types/round2/states.h"
 #include "enemies/spawners.h"
 
 namespace quillon::enemies::types::round2 {
 
 namespace {
 
-using FrameIndex = Word<0>;
-using Countdown = Word<1>;
+using walker::Phase;
+using walker::State;
 
 class WalkingThrower final : public EnemyHandler {
 public:
@@ -23,12 +23,12 @@ public:
     {
         slot.state = STATE_ACTIVE;
         // Negative, so that the first walking frame shown is frame 0.
-        FrameIndex::set(slot, static_cast<std::int32_t>(0xFFFF8000u | record.flags));
+        keep_state(slot, State { .frame = static_cast<std::int32_t>(0xFFFF8000u | record.flags), .countdown = 0 });
     }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase != 0 ? CLASS_DAMAGE : CLASS_IMMUNE;
+        return phase_of<Phase>(slot) != Phase::Start ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
@@ -36,119 +36,136 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        auto const on_ground = [&] { return terrain.is_solid(slot.x, add32(slot.y, 8)); };
-        for (;;) {
-            switch (slot.phase) {
-            case 0:
-                slot.stun = 0;
-                slot.vy = slot.ax = slot.ay = 0;
-                slot.hurt_phase = m_p.hurt_phase;
-                slot.defeat_phase = m_p.defeat_phase;
-                start_walk(ctx, slot);
-                continue;
-            case 4:
-                if (!on_ground()) return fall(slot);
-                animate(slot);
-                test_ahead(slot, terrain);
-                slot.phase = 8;
-                return;
-            case 8:
-                if (!on_ground()) return fall(slot);
-                animate(slot);
-                test_ahead(slot, terrain);
-                if (Countdown::lower(slot) < 0) {
-                    slot.box_id = m_p.throw_pose;
-                    Countdown::set(slot, as_i32(m_p.throw_windup_time));
-                    slot.vx = 0;
-                    slot.phase = 12;
-                } else if (sees_target(ctx, slot)) {
-                    slot.box_id = m_p.high_throw_pose;
-                    Countdown::set(slot, as_i32(m_p.high_throw_windup_time));
-                    slot.vx = 0;
-                    slot.phase = 24;
-                }
-                return;
-            case 12:
-                // The wind-up does not test the ground.
-                if (Countdown::lower(slot) >= 0) return;
-                throw_or_fail(ctx, slot, 0);
-                Countdown::set(slot, as_i32(m_p.throw_hold_time));
-                slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
-                slot.phase = 16;
-                continue;
-            case 16:
-                if (!on_ground()) return fall(slot);
-                if (Countdown::lower(slot) >= 0) return;
-                Countdown::set(slot, as_i32(m_p.throw_recover_time));
-                slot.box_id = static_cast<std::uint16_t>(slot.box_id - 1u);
-                slot.phase = 20;
-                continue;
-            case 20:
-            case 28:
-                if (!on_ground()) return fall(slot);
-                if (Countdown::lower(slot) >= 0) return;
-                start_walk(ctx, slot);
-                continue;
-            case 24:
-                if (!on_ground()) return fall(slot);
-                if (Countdown::lower(slot) >= 0) return;
-                throw_or_fail(ctx, slot, 1);
-                Countdown::set(slot, as_i32(m_p.high_throw_recover_time));
-                slot.phase = 28;
-                continue;
-            case 32: slot.phase = slot.prev_phase; return;
-            case 36: {
-                auto const& knock = ctx.tables.data_012e1a;
-                slot.box_id = m_p.fall_pose;
-                slot.vy = as_i32(knock[1]);
-                slot.ay = as_i32(knock[2]);
-                slot.vx = ctx.player_x < slot.x ? as_i32(knock[0]) : neg32(as_i32(knock[0]));
-                slot.phase = 40;
-                return;
-            }
-            case 40:
-                if (slot.off_screen == 0) {
-                    if (signs_differ(slot.vy, slot.ay)) return;
-                    if (!terrain.is_solid(slot.x, slot.y)) return;
-                }
-                spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
-                finish(slot);
-                return;
-            default:
-                if (slot.off_screen != 0) finish(slot);
-                return;
-            }
-        }
+        HeldState<State> state(slot);
+        while (step(ctx, slot, *state, terrain) == Flow::Again) { }
     }
 
 private:
     Enemy04Params m_p;
 
-    void start_walk(EnemyCtx const& ctx, EnemySlot& slot) const
+    Flow step(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
+    {
+        auto const on_ground = [&] { return terrain.is_solid(slot.x, add32(slot.y, 8)); };
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start:
+            slot.stun = 0;
+            slot.vy = slot.ax = slot.ay = 0;
+            slot.hurt_phase = m_p.hurt_phase;
+            slot.defeat_phase = m_p.defeat_phase;
+            start_walk(ctx, slot, state);
+            return Flow::Again;
+        case Phase::Walk:
+            if (!on_ground()) return fall(slot);
+            animate(slot, state);
+            test_ahead(slot, terrain);
+            set_phase(slot, Phase::Walking);
+            return Flow::Done;
+        case Phase::Walking:
+            if (!on_ground()) return fall(slot);
+            walk(ctx, slot, state, terrain);
+            return Flow::Done;
+        case Phase::WindUp:
+            // The wind-up does not test the ground.
+            if (lowered(state.countdown) >= 0) return Flow::Done;
+            throw_or_fail(ctx, slot, 0);
+            state.countdown = as_i32(m_p.throw_hold_time);
+            slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
+            set_phase(slot, Phase::Release);
+            return Flow::Again;
+        case Phase::Release:
+            if (!on_ground()) return fall(slot);
+            if (lowered(state.countdown) >= 0) return Flow::Done;
+            state.countdown = as_i32(m_p.throw_recover_time);
+            slot.box_id = static_cast<std::uint16_t>(slot.box_id - 1u);
+            set_phase(slot, Phase::Recover);
+            return Flow::Again;
+        case Phase::Recover:
+        case Phase::HighRecover:
+            if (!on_ground()) return fall(slot);
+            if (lowered(state.countdown) >= 0) return Flow::Done;
+            start_walk(ctx, slot, state);
+            return Flow::Again;
+        case Phase::HighWindUp:
+            if (!on_ground()) return fall(slot);
+            if (lowered(state.countdown) >= 0) return Flow::Done;
+            throw_or_fail(ctx, slot, 1);
+            state.countdown = as_i32(m_p.high_throw_recover_time);
+            set_phase(slot, Phase::HighRecover);
+            return Flow::Again;
+        case Phase::Hurt: slot.phase = slot.prev_phase; return Flow::Done;
+        case Phase::Knocked: knocked(ctx, slot); return Flow::Done;
+        case Phase::Flying: fly(ctx, slot, terrain); return Flow::Done;
+        default:
+            if (slot.off_screen != 0) finish(slot);
+            return Flow::Done;
+        }
+    }
+
+    void start_walk(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
         slot.facing_left = ctx.player_x < slot.x ? 1 : 0;
         slot.vx = slot.facing_left != 0 ? neg32(m_p.walk_speed) : m_p.walk_speed;
-        Countdown::set(slot, as_i32(m_p.walk_time));
-        slot.phase = 4;
+        state.countdown = as_i32(m_p.walk_time);
+        set_phase(slot, Phase::Walk);
     }
 
-    void fall(EnemySlot& slot) const
+    // Walks until its walk time is up or it sees an attack above it, then winds up a throw.
+    void walk(EnemyCtx const& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
+    {
+        animate(slot, state);
+        test_ahead(slot, terrain);
+        if (lowered(state.countdown) < 0) {
+            slot.box_id = m_p.throw_pose;
+            state.countdown = as_i32(m_p.throw_windup_time);
+            slot.vx = 0;
+            set_phase(slot, Phase::WindUp);
+        } else if (sees_target(ctx, slot)) {
+            slot.box_id = m_p.high_throw_pose;
+            state.countdown = as_i32(m_p.high_throw_windup_time);
+            slot.vx = 0;
+            set_phase(slot, Phase::HighWindUp);
+        }
+    }
+
+    void knocked(EnemyCtx const& ctx, EnemySlot& slot) const
+    {
+        auto const& knock = ctx.tables.data_012e1a;
+        slot.box_id = m_p.fall_pose;
+        slot.vy = as_i32(knock[1]);
+        slot.ay = as_i32(knock[2]);
+        slot.vx = ctx.player_x < slot.x ? as_i32(knock[0]) : neg32(as_i32(knock[0]));
+        set_phase(slot, Phase::Flying);
+    }
+
+    // Explodes where it lands, or at once off the screen.
+    static void fly(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
+    {
+        if (slot.off_screen == 0) {
+            if (signs_differ(slot.vy, slot.ay)) return;
+            if (!terrain.is_solid(slot.x, slot.y)) return;
+        }
+        spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+        finish(slot);
+    }
+
+    Flow fall(EnemySlot& slot) const
     {
         slot.ay = as_i32(m_p.fall_gravity);
         slot.vy = with_upper(slot.vy, m_p.fall_vy);
         slot.vx = neg32(slot.vx >> 1);
         slot.box_id = m_p.fall_pose;
-        slot.phase = 44;
+        set_phase(slot, Phase::Falling);
+        return Flow::Done;
     }
 
     // Every fourth tick.
-    void animate(EnemySlot& slot) const
+    void animate(EnemySlot& slot, State& state) const
     {
         if ((slot.stun & 3) != 0) return;
-        auto i = FrameIndex::get(slot);
+        auto i = state.frame;
         if (i < 0 || static_cast<std::uint32_t>(i) >= m_p.walk_frame_count) i = 0;
         slot.box_id = static_cast<std::uint16_t>(m_p.walk_frame_base + static_cast<std::uint32_t>(i));
-        FrameIndex::set(slot, i + 1);
+        state.frame = i + 1;
     }
 
     // Turns at a ledge or a wall.

@@ -117,26 +117,26 @@ private:
             slot.defeat_phase = m_p.defeat_phase;
             slot.facing_left = static_cast<std::uint8_t>(record.flags & 1u);
             slot.box_id = m_p.release_frame;
-            enter_phase(slot, Phase::Waiting);
+            set_phase(slot, Phase::Waiting);
             [[fallthrough]];
         case Phase::Waiting:
             if ((slot.stun & m_p.wait_mask) != 0) return;
             slot.box_id = m_p.ready_frame;
             state.countdown = as_i32(m_p.aim_time);
-            enter_phase(slot, Phase::Aiming);
+            set_phase(slot, Phase::Aiming);
             [[fallthrough]];
         case Phase::Aiming:
             if (!run_out(state.countdown)) return;
             throw_bomb(ctx, slot);
             slot.box_id = m_p.release_frame;
             state.countdown = as_i32(m_p.throw_hold);
-            enter_phase(slot, Phase::Thrown);
+            set_phase(slot, Phase::Thrown);
             [[fallthrough]];
         case Phase::Thrown:
             if (!run_out(state.countdown)) return;
             slot.box_id = m_p.ready_frame;
             state.countdown = as_i32(m_p.rest_time);
-            enter_phase(slot, Phase::Waiting);
+            set_phase(slot, Phase::Waiting);
             return;
         case Phase::Defeated:
             slot.box_id = m_p.defeat_frame;
@@ -144,7 +144,7 @@ private:
             slot.ay = as_i32(m_p.fall_gravity);
             slot.vx = ctx.player_x < slot.x ? as_i32(m_p.fall_vx) : neg32(as_i32(m_p.fall_vx));
             state.fall_countdown = as_i32(m_p.fall_time);
-            enter_phase(slot, Phase::Falling);
+            set_phase(slot, Phase::Falling);
             round2::burst_pieces(m_p.pieces, ctx, slot, TYPE_28);
             [[fallthrough]];
         default:

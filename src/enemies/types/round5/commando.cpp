@@ -124,7 +124,7 @@ private:
             slot.defeat_phase = m_p.defeat_phase;
             state.flash = -1;
             state.last_health = slot.health;
-            enter_phase(slot, Phase::Waiting);
+            set_phase(slot, Phase::Waiting);
             return true;
         case Phase::Waiting:
             if (ctx.enemy_tick_word[0] == 0) return false;
@@ -133,7 +133,7 @@ private:
             slot.box_id = m_p.entry_frame;
             show_commando_entering(slot, true);
             state.entry_quarters = 0;
-            enter_phase(slot, Phase::Entering);
+            set_phase(slot, Phase::Entering);
             return false;
         case Phase::Entering:
             if (!on_quarter(slot)) return false;
@@ -143,7 +143,7 @@ private:
             [[fallthrough]];
         default:
             state.repeats_left = as_i32(m_p.dash_count);
-            enter_phase(slot, Phase::StandSetup);
+            set_phase(slot, Phase::StandSetup);
             return false;
         }
     }
@@ -154,7 +154,7 @@ private:
         switch (phase_of<Phase>(slot)) {
         case Phase::StandSetup:
             slot.box_id = m_p.stand_frame;
-            enter_phase(slot, Phase::Standing);
+            set_phase(slot, Phase::Standing);
             state.countdown = add32(as_i32(m_p.stand_time), -1);
             if (state.countdown < 0) start_dash(ctx, slot, state);
             return false;
@@ -169,10 +169,10 @@ private:
             stop(slot);
             state.repeats_left = add32(state.repeats_left, -1);
             if (run_goes_on(slot, state)) {
-                enter_phase(slot, Phase::StandSetup);
+                set_phase(slot, Phase::StandSetup);
                 return true;
             }
-            enter_phase(slot, Phase::LungeWait);
+            set_phase(slot, Phase::LungeWait);
             state.countdown = add32(as_i32(m_p.lunge_wait), -1);
             if (state.countdown < 0) start_lunge(ctx, slot, state);
             return false;
@@ -187,7 +187,7 @@ private:
             state.repeats_left = as_i32(m_p.dash_count);
             state.countdown = as_i32(m_p.aim_time);
             state.shots_left = as_i32(m_p.volley);
-            enter_phase(slot, Phase::Aiming);
+            set_phase(slot, Phase::Aiming);
             return false;
         }
     }
@@ -204,12 +204,12 @@ private:
             }
             if (!run_out(state)) return false;
             state.countdown = as_i32(m_p.aim_time);
-            enter_phase(slot, Phase::Firing);
+            set_phase(slot, Phase::Firing);
             return true;
         case Phase::Firing: fire(ctx, slot, state); return false;
         case Phase::FireHold:
             if (!run_out(state)) return false;
-            enter_phase(slot, Phase::Recoil);
+            set_phase(slot, Phase::Recoil);
             state.countdown = as_i32(m_p.recoil_time);
             slot.box_id = m_p.recoil_frame;
             return false;
@@ -218,18 +218,18 @@ private:
             state.shots_left = add32(state.shots_left, -1);
             if (state.shots_left >= 0) {
                 state.countdown = as_i32(m_p.aim_time);
-                enter_phase(slot, Phase::Firing);
+                set_phase(slot, Phase::Firing);
                 return true;
             }
             state.repeats_left = add32(state.repeats_left, -1);
             if (run_goes_on(slot, state)) {
                 state.countdown = as_i32(m_p.aim_time);
                 state.shots_left = as_i32(m_p.volley);
-                enter_phase(slot, Phase::Aiming);
+                set_phase(slot, Phase::Aiming);
                 return false;
             }
             state.repeats_left = as_i32(m_p.dash_count);
-            enter_phase(slot, Phase::StandSetup);
+            set_phase(slot, Phase::StandSetup);
             return true;
         }
     }
@@ -241,7 +241,7 @@ private:
     {
         slot.vx = away(slot, whole(m_p.dash_speed));
         slot.ax = away(slot, m_p.dash_accel);
-        enter_phase(slot, Phase::Dashing);
+        set_phase(slot, Phase::Dashing);
         state.countdown = 3;
         spawn_afterimage(ctx, slot);
         queue_table_sound(ctx, m_p.dash_sound);
@@ -253,7 +253,7 @@ private:
         slot.ax = away(slot, m_p.lunge_accel);
         state.countdown = 3;
         spawn_afterimage(ctx, slot);
-        enter_phase(slot, Phase::Lunging);
+        set_phase(slot, Phase::Lunging);
     }
 
     void fire(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -274,7 +274,7 @@ private:
         shot.power = m_p.shot_power;
         spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT);
         queue_table_sound(ctx, m_p.shot_sound);
-        enter_phase(slot, Phase::FireHold);
+        set_phase(slot, Phase::FireHold);
         state.countdown = as_i32(m_p.fire_hold);
         slot.box_id = m_p.aim_frame;
     }
@@ -293,7 +293,7 @@ private:
             slot.vx >>= 2;
             state.countdown = as_i32(m_p.defeat_time);
             show_commando_entering(slot, false);
-            enter_phase(slot, Phase::Blasts);
+            set_phase(slot, Phase::Blasts);
             return;
         }
         switch (phase_of<Phase>(slot)) {
@@ -306,13 +306,13 @@ private:
             slot.box_id = 0;
             stop(slot);
             state.countdown = as_i32(m_p.fade_time);
-            enter_phase(slot, Phase::Fading);
+            set_phase(slot, Phase::Fading);
             queue_table_sound(ctx, m_p.fade_sound);
             return;
         case Phase::Fading:
             if (!run_out(state)) return;
             state.countdown = as_i32(m_p.exit_time);
-            enter_phase(slot, Phase::LastWait);
+            set_phase(slot, Phase::LastWait);
             ctx.sounds.push_back(m_p.exit_sound);
             return;
         default:

@@ -42,7 +42,7 @@ public:
         } else {
             slot.box_id = 0;
             stop(slot);
-            enter_phase(slot, Phase::Hanging);
+            set_phase(slot, Phase::Hanging);
         }
         keep_state(slot, hang(ctx, slot, record.flags, right));
     }

@@ -77,7 +77,7 @@ private:
 
     static void enter(EnemySlot& slot, State& state, Phase phase, std::int32_t ticks = 0)
     {
-        enter_phase(slot, phase);
+        set_phase(slot, phase);
         state.ticks = ticks;
     }
 

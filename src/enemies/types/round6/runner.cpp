@@ -101,12 +101,12 @@ private:
             slot.vx = 0;
             state.wait = as_i32(m_p.attack_windup);
             show_first_attack_step(slot);
-            enter_phase(slot, Phase::Windup);
+            set_phase(slot, Phase::Windup);
             return true;
         case Phase::Windup:
             if (!counted_down(state)) return false;
             state.step = 0;
-            enter_phase(slot, Phase::Attacking);
+            set_phase(slot, Phase::Attacking);
             return attack_step(ctx, slot, state);
         case Phase::Attacking:
             if (!counted_down(state)) return false;
@@ -116,7 +116,7 @@ private:
             if (!counted_down(state)) return false;
             show_first_attack_step(slot);
             state.wait = as_i32(m_p.attack_recover);
-            enter_phase(slot, Phase::Restart);
+            set_phase(slot, Phase::Restart);
             return true;
         default: {
             if (!counted_down(state)) return false;
@@ -126,7 +126,7 @@ private:
             state.patience = patience_of(d);
             slot.vx = state.run_velocity;
             state.run_frame = 0;
-            enter_phase(slot, Phase::Running);
+            set_phase(slot, Phase::Running);
             return false;
         }
         }
@@ -140,12 +140,12 @@ private:
             slot.vx = 0;
             state.wait = as_i32(m_p.idle_wait);
             if (!m_p.idle_steps.empty()) slot.box_id = m_p.idle_steps.front().mapping;
-            enter_phase(slot, Phase::IdleWait);
+            set_phase(slot, Phase::IdleWait);
             return true;
         case Phase::IdleWait:
             if (!counted_down(state)) return false;
             state.step = 0;
-            enter_phase(slot, Phase::IdleSteps);
+            set_phase(slot, Phase::IdleSteps);
             if (m_p.idle_steps.empty()) {
                 resume(slot, state);
                 return false;
@@ -178,15 +178,15 @@ private:
             if (slot.vy < 0) return false;
             state.wait = as_i32(m_p.fall_pose_delay);
             slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
-            enter_phase(slot, Phase::FallPose);
+            set_phase(slot, Phase::FallPose);
             return true;
         case Phase::FallPose:
             if (!counted_down(state)) return false;
             slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
-            enter_phase(slot, Phase::Falling);
+            set_phase(slot, Phase::Falling);
             return true;
         case Phase::Falling:
-            if (touches_player(ctx, slot)) enter_phase(slot, Phase::OnPlayer);
+            if (touches_player(ctx, slot)) set_phase(slot, Phase::OnPlayer);
             land(slot, state, terrain, m_p.jump_pose);
             return false;
         case Phase::OnPlayer: land(slot, state, terrain, m_p.land_on_player_pose); return false;
@@ -194,7 +194,7 @@ private:
             if (!counted_down(state)) return false;
             slot.vx = state.run_velocity;
             state.run_frame = 0;
-            enter_phase(slot, Phase::Running);
+            set_phase(slot, Phase::Running);
             return false;
         }
     }
@@ -205,7 +205,7 @@ private:
         auto const index = static_cast<std::uint32_t>(state.step);
         if (index >= m_p.attack_steps.size()) {
             state.wait = as_i32(m_p.attack_recover);
-            enter_phase(slot, Phase::Recover);
+            set_phase(slot, Phase::Recover);
             return true;
         }
         auto const& step = m_p.attack_steps[index];
@@ -254,7 +254,7 @@ private:
         state.attack = (r & m_p.jumper_mask) < m_p.jumper_threshold ? Attack::Leap : Attack::Stop;
         slot.vx = state.run_velocity;
         state.run_frame = 0;
-        enter_phase(slot, Phase::Running);
+        set_phase(slot, Phase::Running);
     }
 
     void animate(EnemySlot& slot, State& state) const
@@ -277,12 +277,12 @@ private:
             state.patience = add32(state.patience, -1);
             if (state.patience < 0) {
                 state.patience = as_i32(m_p.patience_reset);
-                enter_phase(slot, Phase::Idle);
+                set_phase(slot, Phase::Idle);
             }
         } else {
             auto const d = distance(ctx.player_x, slot.x);
             if (state.attack == Attack::Stop && d < m_p.stop_distance) {
-                enter_phase(slot, Phase::Stopping);
+                set_phase(slot, Phase::Stopping);
                 state.attack = Attack::Spent;
             } else if (state.attack == Attack::Leap && d < m_p.leap_distance) {
                 auto const r = ctx.random.step_slow();
@@ -298,7 +298,7 @@ private:
         slot.box_id = m_p.jump_pose;
         slot.vx = state.run_velocity >= 0 ? m_p.jump_vx : neg32(m_p.jump_vx);
         state.attack = Attack::Spent;
-        enter_phase(slot, Phase::Rising);
+        set_phase(slot, Phase::Rising);
     }
 
     void show_first_attack_step(EnemySlot& slot) const
@@ -315,7 +315,7 @@ private:
     static void resume(EnemySlot& slot, State const& state)
     {
         slot.vx = state.run_velocity;
-        enter_phase(slot, Phase::Running);
+        set_phase(slot, Phase::Running);
     }
 
     bool touches_player(EnemyCtx const& ctx, EnemySlot const& slot) const
@@ -338,7 +338,7 @@ private:
         stop(slot);
         slot.box_id = pose;
         state.wait = as_i32(m_p.land_wait);
-        enter_phase(slot, Phase::Landed);
+        set_phase(slot, Phase::Landed);
     }
 
     // The defeat phase and the next come from the parameters: thrown up, then down until it meets the ground.

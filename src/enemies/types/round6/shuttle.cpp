@@ -64,22 +64,22 @@ private:
             if (m_p.has_trigger != 0 && std::llabs(std::int64_t { ctx.player_x } - slot.x) >= m_p.trigger_distance)
                 return;
             state.wait = state.out_ticks;
-            enter_phase(slot, Phase::Out);
+            set_phase(slot, Phase::Out);
             queue_sound_near(ctx, slot.x, slot.y, m_p.sound_index);
             return;
         case Phase::Out:
             slot.y = add32(slot.y, state.out_velocity);
             if (run_out(state)) {
                 state.wait = as_i32(m_p.hold_time);
-                enter_phase(slot, Phase::Holding);
+                set_phase(slot, Phase::Holding);
             }
             return;
         case Phase::Holding:
-            if (run_out(state)) enter_phase(slot, Phase::Back);
+            if (run_out(state)) set_phase(slot, Phase::Back);
             return;
         case Phase::Back: back(slot, state, flags); return;
         default:
-            if (run_out(state)) enter_phase(slot, Phase::Waiting);
+            if (run_out(state)) set_phase(slot, Phase::Waiting);
             return;
         }
     }
@@ -92,7 +92,7 @@ private:
         if (slot.y == state.start_y || past != ((flags & 1) != 0)) {
             slot.y = state.start_y;
             state.wait = state.rest_ticks;
-            enter_phase(slot, Phase::Resting);
+            set_phase(slot, Phase::Resting);
         }
     }
 
@@ -108,7 +108,7 @@ private:
         state.start_y = slot.y;
         state.out_velocity = times(c, m_p.out_step);
         state.back_velocity = times(c, m_p.back_step);
-        enter_phase(slot, Phase::Waiting);
+        set_phase(slot, Phase::Waiting);
     }
 };
 
