@@ -1,4 +1,5 @@
 #include "enemies/types/round4/handlers.h"
+#include "enemies/types/round4/states.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -48,23 +49,27 @@ TEST(Round4Registration, RegistersTheNineTypesOnTheDefaultFixture) {
 TEST(Round4Registration, HitClassesThroughTheRegistry) {
     HandlerRegistry registry;
     ASSERT_TRUE(register_round4_handlers(default_fixture(), {}, registry).has_value());
-    auto const at_phase = [](std::uint16_t phase, std::uint8_t off_screen = 0) {
+    auto const at_phase = [](auto phase, std::uint8_t off_screen = 0) {
         EnemySlot slot;
-        slot.phase = phase;
+        enter(slot, phase);
         slot.off_screen = off_screen;
         return slot;
     };
+    using skimmer::DropperPhase;
+    using skimmer::ShooterPhase;
     struct Case {
         std::uint16_t type;
         EnemySlot slot;
         std::uint8_t expected;
     } const cases[] = {
-        { 0x30, at_phase(0), 0 },  { 0x30, at_phase(4), 3 },      { 0x38, at_phase(0), 0 },
-        { 0x38, at_phase(16), 3 }, { 0x3C, at_phase(4), 0 },      { 0x6C, at_phase(8), 0 },
-        { 0x60, at_phase(16), 4 }, { 0x60, at_phase(24), 0 },     { 0x60, at_phase(12), 0 },
-        { 0x70, at_phase(24), 4 }, { 0x70, at_phase(12), 0 },     { 0x68, at_phase(4), 4 },
-        { 0x68, at_phase(0), 0 },  { 0x68, at_phase(4, 1), 0 },   { 0xE4, at_phase(0), 0 },
-        { 0xE4, at_phase(8), 3 },
+        { 0x30, at_phase(flamer::Phase::Start), 0 },      { 0x30, at_phase(flamer::Phase::Hover), 3 },
+        { 0x38, at_phase(circler::Phase::Start), 0 },     { 0x38, at_phase(circler::Phase::Orbit), 3 },
+        { 0x3C, at_phase(emitter::Phase::Releasing), 0 }, { 0x6C, at_phase(spawner::Phase::Wait), 0 },
+        { 0x60, at_phase(DropperPhase::Hover), 4 },       { 0x60, at_phase(DropperPhase::Hurt), 0 },
+        { 0x60, at_phase(DropperPhase::Wait), 0 },        { 0x70, at_phase(ShooterPhase::Back), 4 },
+        { 0x70, at_phase(ShooterPhase::Wait), 0 },        { 0x68, at_phase(vent::Phase::Blow), 4 },
+        { 0x68, at_phase(vent::Phase::Start), 0 },        { 0x68, at_phase(vent::Phase::Blow, 1), 0 },
+        { 0xE4, at_phase(walker::Phase::Start), 0 },      { 0xE4, at_phase(walker::Phase::WalkOut), 3 },
     };
     for (auto const& c : cases)
         EXPECT_EQ(registry.hit_class(c.type, c.slot, 0), c.expected)
