@@ -34,7 +34,7 @@ TEST(Round4Landing, ProjectilesOnTheLineStopAndDriftWithAnEffect) {
 }
 
 struct EmitterScene : test::HandlerScene {
-    Enemy3CParams p = test::loaded(load_enemy3c_params(fixture::default_fixture(), test::fixture_landing()));
+    EmitterParams p = test::loaded(load_emitter_params(fixture::default_fixture(), test::fixture_landing()));
 
     explicit EmitterScene(std::int32_t spawn_dy = -1)
     {
@@ -86,7 +86,7 @@ TEST(Round4Emitter, AReleaseBelowTheLineStartsLanded) {
 }
 
 struct SpawnerScene : test::HandlerScene {
-    Enemy6CParams p = test::loaded(load_enemy6c_params(fixture::default_fixture(), test::fixture_landing()));
+    SpawnerParams p = test::loaded(load_spawner_params(fixture::default_fixture(), test::fixture_landing()));
 
     SpawnerScene()
     {
@@ -158,7 +158,7 @@ TEST(Round4Spawner, NoCountEndsAtOnceAndRefusalsUseItUp) {
 }
 
 struct WalkerScene : test::HandlerScene {
-    EnemyE4Params p = test::loaded(load_enemye4_params(fixture::default_fixture()));
+    WalkerParams p = test::loaded(load_walker_params(fixture::default_fixture()));
 
     WalkerScene()
     {

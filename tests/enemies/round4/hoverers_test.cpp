@@ -6,7 +6,7 @@ namespace quillon::enemies::types::round4 {
 namespace {
 
 struct FlamerScene : test::HandlerScene {
-    FlamerParams p = test::loaded(load_enemy30_params(fixture::default_fixture()));
+    FlamerParams p = test::loaded(load_flamer_params(fixture::default_fixture()));
 
     FlamerScene() { handler = make_flamer(p); }
 
@@ -84,7 +84,7 @@ TEST(Round4Flamer, DefeatExplodesAtOnce) {
 }
 
 struct CirclerScene : test::HandlerScene {
-    CirclerParams p = test::loaded(load_enemy38_params(fixture::default_fixture()));
+    CirclerParams p = test::loaded(load_circler_params(fixture::default_fixture()));
 
     explicit CirclerScene(bool round6 = false)
     {

@@ -88,19 +88,19 @@ TEST(Round4Registration, RecordsOfTheFixture) {
     auto const escort = loaded(load_escort_params(rom));
     EXPECT_EQ(escort.legs[1], (EscortLeg { 25, 0, { 2, 3 }, 8, 16 }));
     EXPECT_EQ(escort.launch_vx, 0xFFFE0000u);
-    auto const flamer = loaded(load_enemy30_params(rom));
+    auto const flamer = loaded(load_flamer_params(rom));
     EXPECT_EQ(flamer.frames.size(), 4u);
     EXPECT_EQ(flamer.muzzles[0], (Muzzle { -20, 4, -3 * 65536 }));
-    auto const circler = loaded(load_enemy38_params(rom));
+    auto const circler = loaded(load_circler_params(rom));
     EXPECT_EQ(circler.shot_offsets.dx(true), 12);
     EXPECT_EQ(circler.shot_offsets.b[0], 2);
-    auto const emitter = loaded(load_enemy3c_params(rom, landing));
+    auto const emitter = loaded(load_emitter_params(rom, landing));
     EXPECT_EQ(emitter.thresholds, (std::vector<std::int32_t> { 100, 200, 300 }));
-    auto const spawner = loaded(load_enemy6c_params(rom, landing));
+    auto const spawner = loaded(load_spawner_params(rom, landing));
     EXPECT_EQ(spawner.spawn_types, (std::array<std::uint16_t, 2> { 0x70, 0x70 }));
     EXPECT_EQ(spawner.spawn_vx, -2 * 65536);
     // Every handler that lands shots gets the same landing record.
-    EXPECT_EQ(loaded(load_enemy60_params(rom, 1, landing)).landing, landing);
+    EXPECT_EQ(loaded(load_skimmer_params(rom, 1, landing)).landing, landing);
     EXPECT_EQ(spawner.landing, landing);
     auto vent = loaded(load_vent_fields(rom));
     ASSERT_TRUE(load_vent_lists(rom, vent).has_value());
@@ -109,7 +109,7 @@ TEST(Round4Registration, RecordsOfTheFixture) {
     EXPECT_EQ(vent.puff_frames, (std::vector<PuffFrame> { { 0x364, 1 }, { 0x365, 2 }, { 0x366, 1 } }));
     EXPECT_EQ(vent.debris_lists_a[0], (std::vector<DebrisEntry> { { -16, 1, 0 }, { 16, 1, 0 } }));
     EXPECT_EQ(vent.debris_lists_b[1], (std::vector<DebrisEntry> { { 0, 6, -16 } }));
-    auto const walker = loaded(load_enemye4_params(rom));
+    auto const walker = loaded(load_walker_params(rom));
     EXPECT_EQ(walker.attack_frames.size(), 4u);
     EXPECT_EQ(walker.attack_frames.back(), (StepFrame { 0x373, -1 }));
     EXPECT_EQ(walker.walk_out[1], (StepFrame { 0x376, -2 }));
@@ -133,7 +133,7 @@ TEST(Round4Registration, ReaderEdges) {
     EXPECT_EQ(unterminated.error(), "unterminated pair list");
 
     // An attack list whose first pair already ends it holds that pair.
-    auto const one = loaded(load_enemye4_params(Variant {}.word(E4_ATTACK_FRAMES + 2, 0x8002)));
+    auto const one = loaded(load_walker_params(Variant {}.word(E4_ATTACK_FRAMES + 2, 0x8002)));
     EXPECT_EQ(one.attack_frames, (std::vector<StepFrame> { { 0x370, -32766 } }));
 
     // Only the routine at $16B0 makes a puff harmful.
@@ -148,7 +148,7 @@ TEST(Round4Registration, ReaderEdges) {
     Variant long_list;
     for (std::uint64_t i = 0; i < 65; ++i)
         long_list.word(list + 2 * i, static_cast<std::uint16_t>(i));
-    EXPECT_EQ(loaded(load_enemy3c_params(long_list, fixture_landing())).thresholds.size(), 64u);
+    EXPECT_EQ(loaded(load_emitter_params(long_list, fixture_landing())).thresholds.size(), 64u);
 }
 
 TEST(Round4Registration, BrokenVariantsGiveTheirMessages) {

@@ -12,7 +12,7 @@ using skimmer::State;
 
 SkimmerParams fixture_skimmer(std::uint8_t variant)
 {
-    return test::loaded(load_enemy60_params(fixture::default_fixture(), variant, test::fixture_landing()));
+    return test::loaded(load_skimmer_params(fixture::default_fixture(), variant, test::fixture_landing()));
 }
 
 struct SkimmerScene : test::HandlerScene {

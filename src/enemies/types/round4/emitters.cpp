@@ -11,7 +11,7 @@ namespace {
 
 class Emitter final : public EnemyHandler {
 public:
-    explicit Emitter(Enemy3CParams params)
+    explicit Emitter(EmitterParams params)
         : m_p(std::move(params)) { }
 
     std::string name() const override { return "Enemy3C $168DA"; }
@@ -37,7 +37,7 @@ public:
     }
 
 private:
-    Enemy3CParams m_p;
+    EmitterParams m_p;
 
     void release(EnemyCtx& ctx) const
     {
@@ -60,7 +60,7 @@ private:
 
 class Spawner final : public KeepsSpawnFlags<spawner::State, &spawner::State::remaining> {
 public:
-    explicit Spawner(Enemy6CParams params)
+    explicit Spawner(SpawnerParams params)
         : m_p(std::move(params)) { }
 
     std::string name() const override { return "Enemy6C $173B2"; }
@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    Enemy6CParams m_p;
+    SpawnerParams m_p;
 
     void run_phase(EnemyCtx& ctx, EnemySlot& slot, spawner::State& state, combat::SpawnRecord const& record) const
     {
@@ -123,12 +123,12 @@ private:
 };
 } // namespace
 
-std::shared_ptr<EnemyHandler const> make_emitter(Enemy3CParams params)
+std::shared_ptr<EnemyHandler const> make_emitter(EmitterParams params)
 {
     return std::make_shared<Emitter const>(std::move(params));
 }
 
-std::shared_ptr<EnemyHandler const> make_spawner(Enemy6CParams params)
+std::shared_ptr<EnemyHandler const> make_spawner(SpawnerParams params)
 {
     return std::make_shared<Spawner const>(std::move(params));
 }

@@ -101,6 +101,14 @@ private:
         types::advance(slot.y, slot.y_frac, times_2_125(cosine(ctx, angle)));
     }
 
+    // Takes the pending hit and bobs; false when a hurt or a defeat has changed the phase.
+    bool bob_unless_hit(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if (!no_hit_taken(take_pending_hit(ctx, slot))) return false;
+        bob(ctx, slot, state);
+        return true;
+    }
+
     void float_husks(EnemyCtx& ctx) const
     {
         for (auto& a : ctx.ambient) {
@@ -216,8 +224,7 @@ private:
     // Dropping while the player is ahead of it, in bursts with pauses between.
     void drop_hover(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (!no_hit_taken(take_pending_hit(ctx, slot))) return;
-        bob(ctx, slot, state);
+        if (!bob_unless_hit(ctx, slot, state)) return;
         if (state.shots < 0 || ctx.player_x < slot.x) {
             if (state.shots < 0 && lower(state.timer) < 0) state.shots = as_i32(m_p.drop_count);
         } else if ((slot.stun & 7u) == 0) {
@@ -234,9 +241,8 @@ private:
 
     void drop_return(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        // A hurt or a defeat has changed the phase: the pass goes on from there.
-        if (!no_hit_taken(take_pending_hit(ctx, slot))) return;
-        bob(ctx, slot, state);
+        // After a hurt or a defeat the pass goes on from the phase it set.
+        if (!bob_unless_hit(ctx, slot, state)) return;
         if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.return_x) return;
         if (lower(state.passes) < 0)
             enter(slot, DropperPhase::Leave);
@@ -315,8 +321,7 @@ private:
     // Firing until it is past the player; it turns while passes are left, else leaves once off screen.
     void shot_pass(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (!no_hit_taken(take_pending_hit(ctx, slot))) return;
-        bob(ctx, slot, state);
+        if (!bob_unless_hit(ctx, slot, state)) return;
         shot_countdown(ctx, slot, state);
         if (std::int64_t { slot.x } > std::int64_t { ctx.player_x } + m_p.turn_x) return;
         if (state.passes >= 0) {
@@ -331,9 +336,8 @@ private:
 
     void shot_turn(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        // A hurt or a defeat has changed the phase: the turn goes on from there.
-        if (!no_hit_taken(take_pending_hit(ctx, slot))) return;
-        bob(ctx, slot, state);
+        // After a hurt or a defeat the turn goes on from the phase it set.
+        if (!bob_unless_hit(ctx, slot, state)) return;
         if (lower(state.timer) >= 0) return;
         state.trail = m_p.trail_mapping_2;
         slot.ax = as_i32(m_p.return_ax);
@@ -343,8 +347,7 @@ private:
 
     void shot_back(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (!no_hit_taken(take_pending_hit(ctx, slot))) return;
-        bob(ctx, slot, state);
+        if (!bob_unless_hit(ctx, slot, state)) return;
         shot_countdown(ctx, slot, state);
         if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.back_x) return;
         slot.stun = 0;

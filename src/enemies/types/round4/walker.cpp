@@ -22,7 +22,7 @@ constexpr std::uint16_t SHOT_TICKS = 11;
 
 class Walker final : public KeepsSpawnFlags<State, &State::spawn_flags> {
 public:
-    explicit Walker(EnemyE4Params params)
+    explicit Walker(WalkerParams params)
         : m_p(std::move(params)) { }
 
     std::string name() const override { return "EnemyE4 $1AA48"; }
@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    EnemyE4Params m_p;
+    WalkerParams m_p;
 
     void run_phase(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
     {
@@ -186,7 +186,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<EnemyHandler const> make_walker(EnemyE4Params params)
+std::shared_ptr<EnemyHandler const> make_walker(WalkerParams params)
 {
     return std::make_shared<Walker const>(std::move(params));
 }
