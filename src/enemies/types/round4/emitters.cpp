@@ -121,6 +121,7 @@ private:
         keep_state(enemy, skimmer);
     }
 };
+
 } // namespace
 
 std::shared_ptr<EnemyHandler const> make_emitter(EmitterParams params)
