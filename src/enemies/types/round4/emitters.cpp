@@ -9,14 +9,9 @@ namespace quillon::enemies::types::round4 {
 
 namespace {
 
-using Released = Word<0>;
-using Remaining = Word<0>;
-using Mode = Word<1>;
-using SkimmerBobPhase = Word<1>;
-
 class Emitter final : public EnemyHandler {
 public:
-    explicit Emitter(Enemy3CParams params)
+    explicit Emitter(EmitterParams params)
         : m_p(std::move(params)) { }
 
     std::string name() const override { return "Enemy3C $168DA"; }
@@ -25,20 +20,24 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
+        using emitter::Phase;
         settle_landed_projectiles(ctx, m_p.landing);
-        if (slot.phase == 0) {
-            Released::set(slot, 0);
-            slot.phase = 4;
+        auto state = state_of<emitter::State>(slot.scratch);
+        if (phase_of<Phase>(slot) == Phase::Start) {
+            state.released = 0;
+            enter(slot, Phase::Releasing);
         }
-        auto const released = static_cast<std::size_t>(Released::get(slot));
-        if (released >= m_p.thresholds.size()) return finish(slot);
-        if (m_p.thresholds[released] >= ctx.camera_x) return;
-        release(ctx);
-        Released::raise(slot);
+        auto const released = static_cast<std::size_t>(state.released);
+        if (released < m_p.thresholds.size() && m_p.thresholds[released] < ctx.camera_x) {
+            release(ctx);
+            raise(state.released);
+        }
+        keep_state(slot, state);
+        if (released >= m_p.thresholds.size()) finish(slot);
     }
 
 private:
-    Enemy3CParams m_p;
+    EmitterParams m_p;
 
     void release(EnemyCtx& ctx) const
     {
@@ -59,9 +58,9 @@ private:
     }
 };
 
-class Spawner final : public KeepsSpawnFlags<Remaining> {
+class Spawner final : public KeepsSpawnFlags<spawner::State, &spawner::State::remaining> {
 public:
-    explicit Spawner(Enemy6CParams params)
+    explicit Spawner(SpawnerParams params)
         : m_p(std::move(params)) { }
 
     std::string name() const override { return "Enemy6C $173B2"; }
@@ -71,28 +70,44 @@ public:
                 assets::CollisionMap const&) const override
     {
         settle_landed_projectiles(ctx, m_p.landing);
-        if (slot.phase == 0) {
+        auto state = state_of<spawner::State>(slot.scratch);
+        run_phase(ctx, slot, state, record);
+        keep_state(slot, state);
+    }
+
+private:
+    SpawnerParams m_p;
+
+    void run_phase(EnemyCtx& ctx, EnemySlot& slot, spawner::State& state, combat::SpawnRecord const& record) const
+    {
+        using spawner::Phase;
+        if (phase_of<Phase>(slot) == Phase::Start) {
             stop(slot);
             slot.facing_left = 1;
-            Mode::set(slot, (Remaining::get(slot) >> 3) & 2);
-            slot.phase = 4;
+            state.mode = (state.remaining >> 3) & 2;
+            enter(slot, Phase::Reload);
         }
-        if (slot.phase == 4) {
+        if (phase_of<Phase>(slot) == Phase::Reload) {
             slot.stun = m_p.period;
-            Remaining::set(slot, Remaining::get(slot) & 15);
-            if (Remaining::get(slot) == 0) return finish(slot);
-            slot.phase = 8;
+            state.remaining &= 15;
+            if (state.remaining == 0) return finish(slot);
+            enter(slot, Phase::Wait);
         }
-        if (slot.phase != 8) return;
+        if (phase_of<Phase>(slot) != Phase::Wait) return;
         if (slot.stun != 0) {
             --slot.stun;
             return;
         }
-        auto const remaining = Remaining::lower(slot);
-        slot.phase = 4;
-        bool const mode = Mode::get(slot) != 0;
+        auto const remaining = lower(state.remaining);
+        enter(slot, Phase::Reload);
+        send(ctx, state.mode != 0, remaining, slot.age, record);
+    }
+
+    // One more skimmer into the view, its bob starting at the count still to come.
+    void send(EnemyCtx& ctx, bool mode, std::int32_t remaining, std::uint64_t age, combat::SpawnRecord const& record) const
+    {
         auto const type = m_p.spawn_types[mode ? 1 : 0];
-        auto const dy = m_p.offsets_y[mode ? ((slot.age & 1u) | 2u) : static_cast<std::uint32_t>(remaining) & 15u];
+        auto const dy = m_p.offsets_y[mode ? ((age & 1u) | 2u) : static_cast<std::uint32_t>(remaining) & 15u];
         auto* spawned = spawn_extra_enemy(ctx, type, add32(ctx.camera_x, m_p.spawn_dx), add32(ctx.camera_y, dy));
         if (spawned == nullptr) return;
         auto& enemy = spawned->slot;
@@ -101,21 +116,20 @@ public:
         enemy.facing_left = 1;
         enemy.box_id = m_p.spawn_box;
         enemy.health = static_cast<std::uint16_t>(record.health_minus_1 + 1u);
-        SkimmerBobPhase::set(enemy, remaining);
+        auto skimmer = state_of<skimmer::State>(enemy.scratch);
+        skimmer.bob_angle = remaining;
+        keep_state(enemy, skimmer);
     }
-
-private:
-    Enemy6CParams m_p;
 };
 
 } // namespace
 
-std::shared_ptr<EnemyHandler const> make_emitter(Enemy3CParams params)
+std::shared_ptr<EnemyHandler const> make_emitter(EmitterParams params)
 {
     return std::make_shared<Emitter const>(std::move(params));
 }
 
-std::shared_ptr<EnemyHandler const> make_spawner(Enemy6CParams params)
+std::shared_ptr<EnemyHandler const> make_spawner(SpawnerParams params)
 {
     return std::make_shared<Spawner const>(std::move(params));
 }

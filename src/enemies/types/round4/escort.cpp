@@ -13,7 +13,7 @@ namespace {
 using combat::AmbientObject;
 
 AmbientObject escort_at(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint16_t counter, std::uint16_t leg,
-                        std::uint8_t sub_state)
+                        EscortStep step)
 {
     AmbientObject escort;
     escort.x = x;
@@ -21,7 +21,7 @@ AmbientObject escort_at(std::int32_t x, std::int32_t y, std::uint16_t mapping, s
     escort.mapping = mapping;
     escort.phase_word = counter;
     escort.frame_div = leg;
-    escort.step = sub_state;
+    escort.step = static_cast<std::uint8_t>(step);
     escort.kind = KIND_ESCORT;
     return escort;
 }
@@ -37,7 +37,7 @@ void start_leaving(EnemyCtx& ctx, EscortParams const& p, AmbientObject& e)
 {
     queue_table_sound(ctx, p.sound_index);
     e.ax = p.glide_ax;
-    e.step = ESCORT_LEAVING;
+    e.step = static_cast<std::uint8_t>(EscortStep::Leaving);
 }
 
 } // namespace
@@ -48,7 +48,7 @@ void launch_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
         auto const& leg = p.legs[i];
         auto escort = escort_at(guard.x, add32(guard.y, leg.start_dy),
                                 static_cast<std::uint16_t>(p.flight_mapping + leg.frames[0]), i == 0 ? 0 : 0xFFFF, i,
-                                ESCORT_WAITING);
+                                EscortStep::Waiting);
         escort.timer = as_i32(leg.wait);
         push_ambient_object(ctx, escort);
     }
@@ -57,7 +57,7 @@ void launch_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
 void add_hover_escort(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p)
 {
     push_ambient_object(ctx, escort_at(add32(guard.x, p.hover_dx), add32(guard.y, p.hover_dy), p.hover_mapping, 0xFFFF,
-                                       0, ESCORT_HOVERING));
+                                       0, EscortStep::Hovering));
     queue_table_sound(ctx, p.sound_index);
 }
 
@@ -75,22 +75,22 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
             if ((q & p.spray_mask) == 0) push_spray(ctx, e.x, add32(e.y, leg.spray_dy), p.spray_value);
         };
         bool moves = true;
-        switch (e.step) {
-        case ESCORT_HOVERING:
+        switch (escort_step(e)) {
+        case EscortStep::Hovering:
             e.x = add32(guard.x, std::int64_t { p.hover_dx } + ((before & 1u) != 0 ? p.hover_swing : 0));
             e.y = add32(guard.y, p.hover_dy);
             e.live = e.timer == 0 ? 1 : 0;
             moves = false;
             break;
-        case ESCORT_WAITING:
+        case EscortStep::Waiting:
             if (--e.timer < 0) {
                 queue_table_sound(ctx, p.sound_index);
                 e.ax = as_i32(p.launch_ax);
                 e.vx = as_i32(p.launch_vx);
-                e.step = ESCORT_CLIMBING;
+                e.step = static_cast<std::uint8_t>(EscortStep::Climbing);
             }
             break;
-        case ESCORT_CLIMBING:
+        case EscortStep::Climbing:
             spray();
             if (climbing(e)) {
                 e.mapping = flight_frame(p, leg, q);
@@ -103,12 +103,12 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
                 break;
             }
             e.ax = static_cast<std::int16_t>(e.ax) >> 1;
-            e.step = ESCORT_GLIDING;
+            e.step = static_cast<std::uint8_t>(EscortStep::Gliding);
             break;
-        case ESCORT_GLIDING:
+        case EscortStep::Gliding:
             if (--e.timer < 0) start_leaving(ctx, p, e);
             break;
-        case ESCORT_LEAVING:
+        case EscortStep::Leaving:
             spray();
             e.mapping = flight_frame(p, leg, q);
             if (std::llabs(std::int64_t { ctx.camera_x } + 160 - e.x) > 255

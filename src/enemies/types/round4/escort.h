@@ -8,11 +8,10 @@
 
 namespace quillon::enemies::types::round4 {
 
-inline constexpr std::uint8_t ESCORT_WAITING = 0;
-inline constexpr std::uint8_t ESCORT_CLIMBING = 4;
-inline constexpr std::uint8_t ESCORT_GLIDING = 8;
-inline constexpr std::uint8_t ESCORT_LEAVING = 12;
-inline constexpr std::uint8_t ESCORT_HOVERING = 16;
+// What an escort is doing, kept in its ambient object's step.
+enum class EscortStep : std::uint8_t { Waiting = 0, Climbing = 4, Gliding = 8, Leaving = 12, Hovering = 16 };
+
+inline EscortStep escort_step(combat::AmbientObject const& escort) { return static_cast<EscortStep>(escort.step); }
 
 // Two flyers at the guard, each waiting its leg's ticks before it climbs away.
 void launch_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p);

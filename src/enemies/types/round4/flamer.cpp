@@ -12,10 +12,8 @@ namespace quillon::enemies::types::round4 {
 
 namespace {
 
-using BobY = Word<0>;
-using BobX = Word<1>;
-using PhaseTimer = Word<2>;
-using Sweep = Word<3>;
+using flamer::Phase;
+using flamer::State;
 
 std::int32_t add16(std::int32_t angle, std::uint16_t step)
 {
@@ -31,7 +29,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return immune_in_phase_0(slot);
+        return immune_until_started(slot);
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
@@ -41,62 +39,82 @@ public:
         for (auto& o : ctx.combat_objects)
             if (o.parent == ctx.current_index && o.age < m_p.frames.size()) o.mapping = m_p.frames[o.age];
         take_pending_hit(ctx, slot);
-        switch (slot.phase) {
-        case 0:
-            slot.stun = 0;
-            stop(slot);
-            slot.hurt_phase = 16;
-            slot.defeat_phase = 20;
-            PhaseTimer::set(slot, as_i32(m_p.rest_ticks));
-            slot.phase = 4;
-            [[fallthrough]];
-        case 4:
-            slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
-            slot.box_id = m_p.rest_mapping;
-            bob(ctx, slot);
-            if (PhaseTimer::lower(slot) >= 0) return;
-            PhaseTimer::set(slot, as_i32(m_p.rest_ticks));
-            if (std::llabs(std::int64_t { slot.x } - ctx.player_x) >= std::int64_t { m_p.near_x }) return;
-            PhaseTimer::set(slot, as_i32(m_p.aim_ticks));
-            slot.box_id = m_p.aim_mapping;
-            slot.phase = 8;
-            return;
-        case 8:
-            bob(ctx, slot);
-            if ((slot.stun & 3u) == 0) spawn_scatter_particle(ctx, slot.x, add32(slot.y, -56), 0);
-            if (PhaseTimer::lower(slot) >= 0) return;
-            PhaseTimer::set(slot, as_i32(m_p.fire_ticks));
-            slot.box_id = m_p.fire_mapping;
-            slot.phase = 12;
-            queue_sound_near(ctx, slot.x, slot.y, m_p.aim_sound_index);
-            return;
-        case 12:
-            bob(ctx, slot);
-            if ((slot.stun & 3u) != 0) return;
-            Sweep::set(slot, add16(Sweep::get(slot), m_p.sweep_step));
-            flame(ctx, slot, cosine(ctx, static_cast<std::uint32_t>(Sweep::get(slot))));
-            if (PhaseTimer::lower(slot) >= 0) return;
-            PhaseTimer::set(slot, as_i32(m_p.rest_ticks));
-            slot.phase = 4;
-            return;
-        case 16: slot.phase = slot.prev_phase; return;
+        auto state = state_of<State>(slot.scratch);
+        run_phase(ctx, slot, state);
+        keep_state(slot, state);
+    }
+
+private:
+    FlamerParams m_p;
+
+    void run_phase(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start: return start(ctx, slot, state);
+        case Phase::Hover: return hover(ctx, slot, state);
+        case Phase::Gather: return gather(ctx, slot, state);
+        case Phase::Blow: return blow(ctx, slot, state);
+        case Phase::Hurt: slot.phase = slot.prev_phase; return;
         default:
-            if (slot.phase < 20) return;
+            if (phase_of<Phase>(slot) < Phase::Defeat) return;
             spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
             finish(slot);
             return;
         }
     }
 
-private:
-    FlamerParams m_p;
-
-    void bob(EnemyCtx const& ctx, EnemySlot& slot) const
+    void start(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        BobY::set(slot, add16(BobY::get(slot), m_p.bob_step_y));
-        BobX::set(slot, add16(BobX::get(slot), m_p.bob_step_x));
-        auto const c = cosine(ctx, static_cast<std::uint32_t>(BobY::get(slot)));
-        auto const c2 = cosine(ctx, static_cast<std::uint32_t>(BobX::get(slot)));
+        slot.stun = 0;
+        stop(slot);
+        on_hits(slot, Phase::Hurt, Phase::Defeat);
+        state.timer = as_i32(m_p.rest_ticks);
+        enter(slot, Phase::Hover);
+        hover(ctx, slot, state);
+    }
+
+    // Turned toward the player until the player comes near at the end of a rest.
+    void hover(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
+        slot.box_id = m_p.rest_mapping;
+        bob(ctx, slot, state);
+        if (lower(state.timer) >= 0) return;
+        state.timer = as_i32(m_p.rest_ticks);
+        if (std::llabs(std::int64_t { slot.x } - ctx.player_x) >= std::int64_t { m_p.near_x }) return;
+        state.timer = as_i32(m_p.aim_ticks);
+        slot.box_id = m_p.aim_mapping;
+        enter(slot, Phase::Gather);
+    }
+
+    void gather(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        bob(ctx, slot, state);
+        if ((slot.stun & 3u) == 0) spawn_scatter_particle(ctx, slot.x, add32(slot.y, -56), 0);
+        if (lower(state.timer) >= 0) return;
+        state.timer = as_i32(m_p.fire_ticks);
+        slot.box_id = m_p.fire_mapping;
+        enter(slot, Phase::Blow);
+        queue_sound_near(ctx, slot.x, slot.y, m_p.aim_sound_index);
+    }
+
+    void blow(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        bob(ctx, slot, state);
+        if ((slot.stun & 3u) != 0) return;
+        state.sweep_angle = add16(state.sweep_angle, m_p.sweep_step);
+        flame(ctx, slot, cosine(ctx, static_cast<std::uint32_t>(state.sweep_angle)));
+        if (lower(state.timer) >= 0) return;
+        state.timer = as_i32(m_p.rest_ticks);
+        enter(slot, Phase::Hover);
+    }
+
+    void bob(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
+    {
+        state.bob_y_angle = add16(state.bob_y_angle, m_p.bob_step_y);
+        state.bob_x_angle = add16(state.bob_x_angle, m_p.bob_step_x);
+        auto const c = cosine(ctx, static_cast<std::uint32_t>(state.bob_y_angle));
+        auto const c2 = cosine(ctx, static_cast<std::uint32_t>(state.bob_x_angle));
         slot.vy = (c >> 3) + 2 * c;
         slot.vx = times_4_25(c2);
     }

@@ -18,16 +18,9 @@ namespace {
 
 using game_types::PaletteOp;
 
-using PhaseTimer = Word<0>;
-using FlashTimer = Word<1>;
-using BobPhase = Word<2>;
-using SwayPhase = Word<3>;
-using Waves = Word<4>;
-using ShotTimer = Word<5>;
-using HoldTicks = Word<6>;
-using HoverHeight = Word<7>;
-using SprayTimer = Word<8>;
-using GuardHit = Word<9>;
+using guard::Bomb;
+using guard::Phase;
+using guard::State;
 
 constexpr std::uint8_t CLASS_GUARDING = 7;
 constexpr std::uint8_t CLASS_GUARD_HIT = 1;
@@ -36,14 +29,8 @@ constexpr std::uint8_t FIRST_COLOUR = 2;
 constexpr std::uint8_t PLAYER_EFFECT_DEFEAT = 6;
 constexpr std::uint16_t MID_BOSS_ART_TYPE = 0x10;
 
-constexpr std::uint8_t BOMB_NONE = 0;
-constexpr std::uint8_t BOMB_FLYING = 1;
-constexpr std::uint8_t BOMB_HOLDING = 2;
 constexpr std::int32_t BOMB_HOLD_TICKS = 30;
 constexpr std::int32_t FRAGMENT_SPREAD = 56;
-
-constexpr std::uint16_t HURT_PHASE = 80;
-constexpr std::uint16_t DEFEAT_PHASE = 84;
 
 void push_colours(EnemyCtx& ctx, std::span<std::uint16_t const> colours)
 {
@@ -91,9 +78,10 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        if (slot.phase < 16 || FlashTimer::get(slot) >= 0) return CLASS_IMMUNE;
+        auto const state = state_of<State>(slot.scratch);
+        if (phase_of<Phase>(slot) < Phase::Enter || state.flash_ticks >= 0) return CLASS_IMMUNE;
         if (slot.box_id == m_p.guard_mapping) return CLASS_GUARDING;
-        if (GuardHit::get(slot) != 0) return CLASS_GUARD_HIT;
+        if (state.guard_hit) return CLASS_GUARD_HIT;
         return CLASS_DAMAGE;
     }
 
@@ -101,24 +89,28 @@ public:
                 assets::CollisionMap const&) const override
     {
         raise_stun(slot);
-        GuardHit::set(slot, slot.box_id == m_p.guard_mapping && slot.pending_attack ? 1 : 0);
+        auto state = state_of<State>(slot.scratch);
+        state.guard_hit = slot.box_id == m_p.guard_mapping && slot.pending_attack;
         settle_landed_projectiles(ctx, m_p.landing);
         take_pending_hit(ctx, slot);
-        if (slot.phase >= DEFEAT_PHASE && slot.phase <= 100) ctx.player_effect = PLAYER_EFFECT_DEFEAT;
-        flash(ctx, slot);
+        if (phase_of<Phase>(slot) >= Phase::Defeat && phase_of<Phase>(slot) <= Phase::Clearing)
+            ctx.player_effect = PLAYER_EFFECT_DEFEAT;
+        flash(ctx, slot, state);
         if (slot.phase >= m_p.wake_phase_first && slot.phase < m_p.wake_phase_end) wake(ctx, slot);
-        if (slot.handler_flag_c != BOMB_NONE) bomb_step(ctx, slot);
-        while (run_phase(ctx, slot)) { }
+        if (state.bomb != Bomb::None) bomb_step(ctx, state);
+        while (run_phase(ctx, slot, state)) { }
+        keep_state(slot, state);
         update_escorts(ctx, slot, m_p.escort);
     }
 
 private:
     GuardParams m_p;
 
-    void flash(EnemyCtx& ctx, EnemySlot& slot) const
+    // Its health in its colours, or the flash colour while a hurt's flash lasts.
+    void flash(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
-        auto const timer = FlashTimer::get(slot);
-        if (slot.phase == 44 || timer < 0) return;
+        auto const timer = state.flash_ticks;
+        if (phase_of<Phase>(slot) == Phase::Away || timer < 0) return;
         if (timer > 0) {
             std::array<std::uint16_t, 7> colours {};
             colours.fill(m_p.flash_colour);
@@ -129,7 +121,7 @@ private:
             // A number past the seven palettes changes nothing.
             if (p < m_p.health_palettes.size()) push_colours(ctx, m_p.health_palettes[p]);
         }
-        FlashTimer::lower(slot);
+        lower(state.flash_ticks);
     }
 
     void wake(EnemyCtx& ctx, EnemySlot const& slot) const
@@ -137,23 +129,23 @@ private:
         if ((slot.stun & m_p.wake_mask) == 0) push_spray(ctx, add32(slot.x, m_p.wake.dx), as_i32(m_p.wake.y), m_p.wake.value);
     }
 
-    void trail_step(EnemyCtx& ctx, EnemySlot& slot) const
+    void trail_step(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (SprayTimer::lower(slot) < 0) {
-            SprayTimer::set(slot, as_i32(m_p.spray_period));
+        if (lower(state.spray_wait) < 0) {
+            state.spray_wait = as_i32(m_p.spray_period);
             push_spray(ctx, add32(slot.x, m_p.spray.dx), as_i32(m_p.spray.y), m_p.spray.value);
         }
-        auto const bob = (static_cast<std::uint32_t>(BobPhase::get(slot)) + 19u) & 0xFFFFu;
-        BobPhase::set(slot, as_i32(bob));
+        auto const bob = (static_cast<std::uint32_t>(state.bob_angle) + 19u) & 0xFFFFu;
+        state.bob_angle = as_i32(bob);
         auto const s = cosine(ctx, bob);
         types::advance(slot.y, slot.y_frac, (s >> 3) + 2 * s);
     }
 
     // The horizontal sway: 4.25 or 2.125 times the cosine, added to the 16.16 x.
-    void sway(EnemyCtx const& ctx, EnemySlot& slot, bool wide) const
+    void sway(EnemyCtx const& ctx, EnemySlot& slot, State& state, bool wide) const
     {
-        auto const angle = (static_cast<std::uint32_t>(SwayPhase::get(slot)) + 4u) & 0xFFFFu;
-        SwayPhase::set(slot, as_i32(angle));
+        auto const angle = (static_cast<std::uint32_t>(state.sway_angle) + 4u) & 0xFFFFu;
+        state.sway_angle = as_i32(angle);
         auto const c = cosine(ctx, angle);
         types::advance(slot.x, slot.x_frac, wide ? times_4_25(c) : times_2_125(c));
     }
@@ -173,14 +165,14 @@ private:
         if (spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT)) queue_table_sound(ctx, m_p.shot_sound_index);
     }
 
-    void leave(EnemySlot& slot, std::uint16_t next) const
+    void leave(EnemySlot& slot, Phase next) const
     {
         slot.box_id = m_p.guard_mapping;
         slot.ax = m_p.leave_ax;
-        slot.phase = next;
+        enter(slot, next);
     }
 
-    void throw_bomb(EnemyCtx& ctx, EnemySlot& slot) const
+    void throw_bomb(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
         auto bomb = child_object(ctx, add32(slot.x, m_p.throw_dx), add32(slot.y, m_p.throw_dy), m_p.throw_mapping,
                                  m_p.throw_power);
@@ -188,8 +180,8 @@ private:
         bomb.deflected = 1;
         if (!spawn_combat_object(ctx, std::move(bomb), OBJECT_LIMIT)) return;
         queue_table_sound(ctx, m_p.throw_sound_index);
-        slot.handler_flag_c = BOMB_FLYING;
-        HoverHeight::set(slot, as_i32((ctx.random.step_slow() & 0x3Fu) + 32u));
+        state.bomb = Bomb::Flying;
+        state.hover_height = as_i32((ctx.random.step_slow() & 0x3Fu) + 32u);
     }
 
     std::optional<std::size_t> find_bomb(EnemyCtx const& ctx) const
@@ -201,32 +193,33 @@ private:
         return std::nullopt;
     }
 
-    void bomb_step(EnemyCtx& ctx, EnemySlot& slot) const
+    // The bomb stops at its height and marks where the player stands; after a while it bursts toward there.
+    void bomb_step(EnemyCtx& ctx, State& state) const
     {
         auto const found = find_bomb(ctx);
         if (!found) {
-            slot.handler_flag_c = BOMB_NONE;
+            state.bomb = Bomb::None;
             return;
         }
         auto& bomb = ctx.combat_objects[*found];
-        if (slot.handler_flag_c == BOMB_FLYING) {
-            auto const g = add32(ctx.camera_y, HoverHeight::get(slot));
+        if (state.bomb == Bomb::Flying) {
+            auto const g = add32(ctx.camera_y, state.hover_height);
             if (bomb.y > g) return;
             bomb.y = g;
             bomb.vx = bomb.vy = bomb.ax = bomb.ay = 0;
             bomb.x_frac = bomb.y_frac = 0;
-            slot.spare_word = static_cast<std::uint32_t>(ctx.player_x);
-            slot.home_y = ctx.player_y;
-            HoldTicks::set(slot, BOMB_HOLD_TICKS);
-            slot.handler_flag_c = BOMB_HOLDING;
+            state.target_x = ctx.player_x;
+            state.target_y = ctx.player_y;
+            state.hold_ticks = BOMB_HOLD_TICKS;
+            state.bomb = Bomb::Holding;
             return;
         }
-        if (HoldTicks::lower(slot) >= 0) return;
+        if (lower(state.hold_ticks) >= 0) return;
         bomb.active = 0;
         auto const bx = bomb.x;
         auto const by = bomb.y;
-        auto const t = bomb_direction(ctx.tables, add32(as_i32(slot.spare_word), -std::int64_t { bx }),
-                                      add32(slot.home_y, -std::int64_t { by }));
+        auto const t = bomb_direction(ctx.tables, add32(state.target_x, -std::int64_t { bx }),
+                                      add32(state.target_y, -std::int64_t { by }));
         for (int k = -1; k <= 1; ++k) {
             auto const a = static_cast<std::uint32_t>(4 * t + k * FRAGMENT_SPREAD) & 1023u;
             auto const c = cosine(ctx, a);
@@ -236,10 +229,10 @@ private:
             spawn_combat_object(ctx, std::move(fragment), OBJECT_LIMIT);
         }
         spawn_explosion_at(ctx, bx, by, ctx.tables.explosion_a);
-        slot.handler_flag_c = BOMB_NONE;
+        state.bomb = Bomb::None;
     }
 
-    void defeat_children(EnemyCtx& ctx, EnemySlot& slot) const
+    void defeat_children(EnemyCtx& ctx, State& state) const
     {
         std::vector<std::pair<std::int32_t, std::int32_t>> points;
         for (auto& o : ctx.combat_objects) {
@@ -253,214 +246,261 @@ private:
         }
         for (auto const& [x, y] : points)
             spawn_explosion_at(ctx, x, y, ctx.tables.explosion_a);
-        slot.handler_flag_c = BOMB_NONE;
+        state.bomb = Bomb::None;
     }
 
     // One phase; true when the next phase runs in the same tick.
-    bool run_phase(EnemyCtx& ctx, EnemySlot& slot) const
+    bool run_phase(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        auto const timer_expired = [&] { return PhaseTimer::lower(slot) < 0; };
-        switch (slot.phase) {
-        case 0:
-            slot.stun = 0;
-            stop(slot);
-            ctx.signals.push_back(game_types::GameSignal::fight_start());
-            slot.hurt_phase = HURT_PHASE;
-            slot.defeat_phase = DEFEAT_PHASE;
-            FlashTimer::set(slot, -1);
-            slot.x = add32(ctx.camera_x, m_p.appear_dx);
-            slot.y = add32(ctx.camera_y, m_p.appear_dy);
-            slot.box_id = m_p.appear_mapping;
-            slot.attr_override = 0;
-            slot.vx = as_i32(m_p.appear_vx);
-            PhaseTimer::set(slot, as_i32(m_p.intro_ticks));
-            push_palette_signal(ctx, PaletteOp::set_line(m_p.palette, PALETTE_LINE));
-            launch_escorts(ctx, slot, m_p.escort);
-            ctx.sounds.push_back(m_p.appear_sound);
-            slot.phase = 4;
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start: start(ctx, slot, state); return false;
+        case Phase::Appear: return after_timer(slot, state, Phase::Drift, [&] {
+                state.timer = as_i32(m_p.drift_ticks);
+                slot.vx = fraction_only(slot.vx);
+            });
+        case Phase::Drift: return after_timer(slot, state, Phase::Flap, [&] {
+                slot.ax = m_p.intro_accel[0];
+                slot.ay = m_p.intro_accel[1];
+            });
+        case Phase::Flap: flap(ctx, slot); return false;
+        case Phase::Enter: return enter_line(ctx, slot, state);
+        case Phase::Descend: return descend(ctx, slot, state);
+        case Phase::Land: land(ctx, slot, state); return false;
+        case Phase::Landed: enter(slot, Phase::LineUp); return true;
+        case Phase::LineUp: line_up(ctx, slot, state); return true;
+        case Phase::Cruise: cruise(ctx, slot, state); return false;
+        case Phase::Leave: return leave_view(ctx, slot, state, Phase::Away);
+        case Phase::LeaveAfterDive: return leave_view(ctx, slot, state, Phase::AwayAfterDive);
+        case Phase::Away:
+            after_timer(slot, state, Phase::Return, [&] { slot.vx = minus_one_plus_fraction(slot.vx); });
             return false;
-        case 4:
-            if (!timer_expired()) return false;
-            PhaseTimer::set(slot, as_i32(m_p.drift_ticks));
-            slot.vx = fraction_only(slot.vx);
-            slot.phase = 8;
-            return true;
-        case 8:
-            if (!timer_expired()) return false;
-            slot.ax = m_p.intro_accel[0];
-            slot.ay = m_p.intro_accel[1];
-            slot.phase = 12;
-            return true;
-        case 12:
-            slot.box_id = m_p.flap_mappings[(slot.stun & 1u) != 0 ? 0 : 1];
-            if (slot.off_screen == 0) return false;
-            slot.stun = 0;
-            stop(slot);
-            // The attribute's priority bit is also the instance's layer: forcing it high would lift the guard
-            // off the player's layer, out of reach of his weapons while its shots and body pass him by.
-            slot.attr_override = static_cast<std::uint16_t>((object_art_base(ctx, MID_BOSS_ART_TYPE) & 0x7FFFu)
-                                                            | (slot.layer != 0 ? 0x8000u : 0u));
-            slot.x = add32(ctx.camera_x, m_p.enter_dx);
-            slot.y = ctx.camera_y;
-            slot.vx = m_p.enter_velocity[0];
-            slot.vy = m_p.enter_velocity[1];
-            slot.ay = m_p.enter_ay;
-            slot.box_id = m_p.enter_box;
-            push_colours(ctx, m_p.entry_palette);
-            slot.phase = 16;
+        case Phase::Return: return_to_dive(ctx, slot, state); return false;
+        case Phase::Dip: return dive_step(ctx, slot, state, Phase::Wave);
+        case Phase::Wave: return dive_step(ctx, slot, state, Phase::Throw);
+        case Phase::Throw: return dive_step(ctx, slot, state, Phase::Climb);
+        case Phase::Climb: return climb(ctx, slot, state);
+        case Phase::AwayAfterDive: return after_timer(slot, state, Phase::Comeback, [&] {
+                state.timer = as_i32((ctx.random.step_slow() & m_p.turn_mask) + m_p.turn_base);
+                slot.vx = minus_one_plus_fraction(slot.vx);
+            });
+        case Phase::Comeback:
+            trail_step(ctx, slot, state);
+            after_timer(slot, state, Phase::LineUp, [&] { slot.vx = fraction_only(slot.vx); });
             return false;
-        case 16:
-            if (slot.y <= m_p.drop_y) return false;
-            add_hover_escort(ctx, slot, m_p.escort);
-            slot.ax = m_p.drop_accel[0];
-            slot.ay = m_p.drop_accel[1];
-            PhaseTimer::set(slot, as_i32(m_p.drop_ticks));
-            slot.phase = 20;
-            return true;
-        case 20:
-            wake(ctx, slot);
-            if (!timer_expired()) return false;
+        default: return defeat_phase(ctx, slot, state);
+        }
+    }
+
+    // Counts the phase's timer down; once it has run out, does what the phase does then and moves on.
+    template <class Then>
+    static bool after_timer(EnemySlot& slot, State& state, Phase next, Then then)
+    {
+        if (lower(state.timer) >= 0) return false;
+        then();
+        enter(slot, next);
+        return true;
+    }
+
+    // Enters from the left with its palette, its escorts and its sound.
+    void start(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        slot.stun = 0;
+        stop(slot);
+        ctx.signals.push_back(game_types::GameSignal::fight_start());
+        on_hits(slot, Phase::Hurt, Phase::Defeat);
+        state.flash_ticks = -1;
+        slot.x = add32(ctx.camera_x, m_p.appear_dx);
+        slot.y = add32(ctx.camera_y, m_p.appear_dy);
+        slot.box_id = m_p.appear_mapping;
+        slot.attr_override = 0;
+        slot.vx = as_i32(m_p.appear_vx);
+        state.timer = as_i32(m_p.intro_ticks);
+        push_palette_signal(ctx, PaletteOp::set_line(m_p.palette, PALETTE_LINE));
+        launch_escorts(ctx, slot, m_p.escort);
+        ctx.sounds.push_back(m_p.appear_sound);
+        enter(slot, Phase::Appear);
+    }
+
+    // Flaps away until off screen, then comes in from above in its fighting colours.
+    void flap(EnemyCtx& ctx, EnemySlot& slot) const
+    {
+        slot.box_id = m_p.flap_mappings[(slot.stun & 1u) != 0 ? 0 : 1];
+        if (slot.off_screen == 0) return;
+        slot.stun = 0;
+        stop(slot);
+        // The attribute's priority bit is also the instance's layer: forcing it high would lift the guard
+        // off the player's layer, out of reach of his weapons while its shots and body pass him by.
+        slot.attr_override = static_cast<std::uint16_t>((object_art_base(ctx, MID_BOSS_ART_TYPE) & 0x7FFFu)
+                                                        | (slot.layer != 0 ? 0x8000u : 0u));
+        slot.x = add32(ctx.camera_x, m_p.enter_dx);
+        slot.y = ctx.camera_y;
+        slot.vx = m_p.enter_velocity[0];
+        slot.vy = m_p.enter_velocity[1];
+        slot.ay = m_p.enter_ay;
+        slot.box_id = m_p.enter_box;
+        push_colours(ctx, m_p.entry_palette);
+        enter(slot, Phase::Enter);
+    }
+
+    bool enter_line(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if (slot.y <= m_p.drop_y) return false;
+        add_hover_escort(ctx, slot, m_p.escort);
+        slot.ax = m_p.drop_accel[0];
+        slot.ay = m_p.drop_accel[1];
+        state.timer = as_i32(m_p.drop_ticks);
+        enter(slot, Phase::Descend);
+        return true;
+    }
+
+    // Down toward its line; the hovering escort is sent off when the drop's time is up.
+    bool descend(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        wake(ctx, slot);
+        return after_timer(slot, state, Phase::Land, [&] {
             for (auto& a : ctx.ambient)
-                if (a.kind == KIND_ESCORT && a.step == ESCORT_HOVERING) a.timer = 1;
+                if (a.kind == KIND_ESCORT && escort_step(a) == EscortStep::Hovering) a.timer = 1;
             slot.ay = m_p.drop_ay;
-            slot.phase = 24;
-            return true;
-        case 24:
-            if (std::int64_t { slot.y } < std::int64_t { m_p.floor_y }) return false;
-            slot.stun = 0;
-            SprayTimer::set(slot, 0);
-            stop(slot);
-            slot.y = as_i32(m_p.floor_y);
-            queue_table_sound(ctx, m_p.floor_sound_index);
-            slot.phase = 28;
-            return false;
-        case 28: slot.phase = 32; return true;
-        case 32:
-            slot.box_id = m_p.cruise_mapping;
-            Waves::set(slot, as_i32(m_p.shot_count));
-            ShotTimer::set(slot, shot_wait(ctx));
-            slot.phase = 36;
-            return true;
-        case 36:
-            trail_step(ctx, slot);
-            sway(ctx, slot, true);
-            if (ShotTimer::lower(slot) >= 0) return false;
-            ShotTimer::set(slot, shot_wait(ctx));
-            fire_shot(ctx, slot);
-            if (Waves::lower(slot) < 0) leave(slot, 40);
-            return false;
-        case 40:
-        case 68:
-            trail_step(ctx, slot);
-            if (slot.off_screen == 0) return false;
-            slot.vx = slot.ax = 0;
-            PhaseTimer::set(slot, as_i32(m_p.offscreen_ticks));
-            slot.phase = static_cast<std::uint16_t>(slot.phase + 4);
-            return true;
-        case 44:
-            if (!timer_expired()) return false;
-            slot.vx = minus_one_plus_fraction(slot.vx);
-            slot.phase = 48;
-            return false;
-        case 48:
-            trail_step(ctx, slot);
-            if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.dive_x) return false;
-            slot.vx = fraction_only(slot.vx);
-            PhaseTimer::set(slot, as_i32(m_p.dip_ticks));
-            Waves::set(slot, 1);
-            slot.box_id = m_p.dive_mapping;
-            ctx.sounds.push_back(m_p.dive_sound);
-            slot.phase = 52;
-            return false;
-        case 52:
-            trail_step(ctx, slot);
-            sway(ctx, slot, false);
-            if (!timer_expired()) return false;
-            PhaseTimer::set(slot, as_i32(m_p.wave_ticks));
-            slot.box_id = m_p.wave_mapping;
-            slot.phase = 56;
-            return true;
-        case 56:
-            trail_step(ctx, slot);
-            sway(ctx, slot, false);
-            if (!timer_expired()) return false;
-            throw_bomb(ctx, slot);
-            PhaseTimer::set(slot, 32);
-            slot.phase = 60;
-            return true;
-        case 60:
-            trail_step(ctx, slot);
-            sway(ctx, slot, false);
-            if (!timer_expired()) return false;
-            slot.box_id = m_p.dive_mapping;
-            PhaseTimer::set(slot, as_i32(m_p.climb_ticks));
-            slot.phase = 64;
-            return true;
-        case 64:
-            trail_step(ctx, slot);
-            if (!timer_expired()) return false;
-            PhaseTimer::set(slot, as_i32(m_p.wave_ticks));
-            if (Waves::lower(slot) >= 0) {
-                slot.phase = 52;
-                return true;
+        });
+    }
+
+    void land(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if (std::int64_t { slot.y } < std::int64_t { m_p.floor_y }) return;
+        slot.stun = 0;
+        state.spray_wait = 0;
+        stop(slot);
+        slot.y = as_i32(m_p.floor_y);
+        queue_table_sound(ctx, m_p.floor_sound_index);
+        enter(slot, Phase::Landed);
+    }
+
+    void line_up(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        slot.box_id = m_p.cruise_mapping;
+        state.waves = as_i32(m_p.shot_count);
+        state.shot_wait = shot_wait(ctx);
+        enter(slot, Phase::Cruise);
+    }
+
+    // Sways on its line firing its shots; it leaves after the last.
+    void cruise(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        trail_step(ctx, slot, state);
+        sway(ctx, slot, state, true);
+        if (lower(state.shot_wait) >= 0) return;
+        state.shot_wait = shot_wait(ctx);
+        fire_shot(ctx, slot);
+        if (lower(state.waves) < 0) leave(slot, Phase::Leave);
+    }
+
+    bool leave_view(EnemyCtx& ctx, EnemySlot& slot, State& state, Phase away) const
+    {
+        trail_step(ctx, slot, state);
+        if (slot.off_screen == 0) return false;
+        slot.vx = slot.ax = 0;
+        state.timer = as_i32(m_p.offscreen_ticks);
+        enter(slot, away);
+        return true;
+    }
+
+    void return_to_dive(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        trail_step(ctx, slot, state);
+        if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.dive_x) return;
+        slot.vx = fraction_only(slot.vx);
+        state.timer = as_i32(m_p.dip_ticks);
+        state.waves = 1;
+        slot.box_id = m_p.dive_mapping;
+        ctx.sounds.push_back(m_p.dive_sound);
+        enter(slot, Phase::Dip);
+    }
+
+    // The dive: it dips, waves, throws the bomb, and climbs; twice, then it leaves.
+    bool dive_step(EnemyCtx& ctx, EnemySlot& slot, State& state, Phase next) const
+    {
+        trail_step(ctx, slot, state);
+        sway(ctx, slot, state, false);
+        return after_timer(slot, state, next, [&] {
+            switch (next) {
+            case Phase::Wave:
+                state.timer = as_i32(m_p.wave_ticks);
+                slot.box_id = m_p.wave_mapping;
+                break;
+            case Phase::Throw:
+                throw_bomb(ctx, slot, state);
+                state.timer = 32;
+                break;
+            default:
+                slot.box_id = m_p.dive_mapping;
+                state.timer = as_i32(m_p.climb_ticks);
+                break;
             }
-            leave(slot, 68);
-            return false;
-        case 72:
-            if (!timer_expired()) return false;
-            PhaseTimer::set(slot, as_i32((ctx.random.step_slow() & m_p.turn_mask) + m_p.turn_base));
-            slot.vx = minus_one_plus_fraction(slot.vx);
-            slot.phase = 76;
+        });
+    }
+
+    bool climb(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        trail_step(ctx, slot, state);
+        if (lower(state.timer) >= 0) return false;
+        state.timer = as_i32(m_p.wave_ticks);
+        if (lower(state.waves) >= 0) {
+            enter(slot, Phase::Dip);
             return true;
-        case 76:
-            trail_step(ctx, slot);
-            if (!timer_expired()) return false;
-            slot.vx = fraction_only(slot.vx);
-            slot.phase = 32;
-            return false;
-        case HURT_PHASE:
-            FlashTimer::set(slot, as_i32(m_p.flash_ticks));
+        }
+        leave(slot, Phase::LeaveAfterDive);
+        return false;
+    }
+
+    // The hurt's flash, and the defeat: its bombs burst, it drifts off exploding, and the stage is clear.
+    bool defeat_phase(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Hurt:
+            state.flash_ticks = as_i32(m_p.flash_ticks);
             slot.phase = slot.prev_phase;
             return false;
-        case DEFEAT_PHASE:
-            defeat_children(ctx, slot);
-            slot.phase = 88;
+        case Phase::Defeat:
+            defeat_children(ctx, state);
+            enter(slot, Phase::Knocked);
             return true;
-        case 88:
+        case Phase::Knocked:
             slot.ax = 0;
             slot.vx = as_i32(m_p.defeat_vx);
-            PhaseTimer::set(slot, as_i32(m_p.defeat_ticks));
-            slot.phase = 92;
+            state.timer = as_i32(m_p.defeat_ticks);
+            enter(slot, Phase::Exploding);
             return true;
-        case 92: {
-            if ((slot.stun & 7u) != 0) return false;
-            auto blast = ctx.tables.explosion_b;
-            if (ctx.tables.sound_list.size() >= 2) blast.sound = ctx.tables.sound_list[1];
-            spawn_explosion_at(ctx, slot.x, slot.y, blast);
-            if (!timer_expired()) return false;
-            slot.stun = 0;
-            slot.box_id = 0;
-            stop(slot);
-            slot.attr_override = 0;
-            slot.y = 0;
-            PhaseTimer::set(slot, as_i32(m_p.explode_ticks));
-            queue_table_sound(ctx, m_p.defeat_sound_index);
-            slot.phase = 96;
-            return false;
-        }
-        case 96:
-            if (!timer_expired()) return false;
-            PhaseTimer::set(slot, as_i32(m_p.clear_ticks));
-            ctx.sounds.push_back(m_p.clear_sound);
-            slot.phase = 100;
+        case Phase::Exploding: exploding(ctx, slot, state); return false;
+        case Phase::Exploded:
+            after_timer(slot, state, Phase::Clearing, [&] {
+                state.timer = as_i32(m_p.clear_ticks);
+                ctx.sounds.push_back(m_p.clear_sound);
+            });
             return false;
         default:
-            if (slot.phase < 100 || !timer_expired()) return false;
+            if (phase_of<Phase>(slot) < Phase::Clearing || lower(state.timer) >= 0) return false;
             push_stage_clear_signal(ctx);
             slot.defeat_running = 0;
             stop(slot);
             return false;
         }
+    }
+
+    void exploding(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if ((slot.stun & 7u) != 0) return;
+        auto blast = ctx.tables.explosion_b;
+        if (ctx.tables.sound_list.size() >= 2) blast.sound = ctx.tables.sound_list[1];
+        spawn_explosion_at(ctx, slot.x, slot.y, blast);
+        if (lower(state.timer) >= 0) return;
+        slot.stun = 0;
+        slot.box_id = 0;
+        stop(slot);
+        slot.attr_override = 0;
+        slot.y = 0;
+        state.timer = as_i32(m_p.explode_ticks);
+        queue_table_sound(ctx, m_p.defeat_sound_index);
+        enter(slot, Phase::Exploded);
     }
 };
 

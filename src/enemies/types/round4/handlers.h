@@ -28,11 +28,11 @@ inline constexpr std::uint16_t TYPE_WALKER = 0xE4;
 std::shared_ptr<EnemyHandler const> make_guard(GuardParams params);
 std::shared_ptr<EnemyHandler const> make_flamer(FlamerParams params);
 std::shared_ptr<EnemyHandler const> make_circler(CirclerParams params);
-std::shared_ptr<EnemyHandler const> make_emitter(Enemy3CParams params);
+std::shared_ptr<EnemyHandler const> make_emitter(EmitterParams params);
 std::shared_ptr<EnemyHandler const> make_skimmer(SkimmerParams params);
 std::shared_ptr<EnemyHandler const> make_vent(VentParams params);
-std::shared_ptr<EnemyHandler const> make_spawner(Enemy6CParams params);
-std::shared_ptr<EnemyHandler const> make_walker(EnemyE4Params params);
+std::shared_ptr<EnemyHandler const> make_spawner(SpawnerParams params);
+std::shared_ptr<EnemyHandler const> make_walker(WalkerParams params);
 
 // The 8-bit direction (0 right, 64 down, 128 left, 192 up) of (dx, dy), its slope
 // found by halving the combat tables' tangent table.

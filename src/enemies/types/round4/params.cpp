@@ -222,7 +222,7 @@ Result<void> load_vent_lists(RomBytes rom, VentParams& vent)
     return {};
 }
 
-Result<FlamerParams> load_enemy30_params(RomBytes rom)
+Result<FlamerParams> load_flamer_params(RomBytes rom)
 {
     return FlamerParams {
         .frames = TRY(rom::read_word_sequence(rom, FLAMER_FRAMES)),
@@ -242,7 +242,7 @@ Result<FlamerParams> load_enemy30_params(RomBytes rom)
     };
 }
 
-Result<CirclerParams> load_enemy38_params(RomBytes rom)
+Result<CirclerParams> load_circler_params(RomBytes rom)
 {
     CirclerParams c;
     c.frames = TRY(rom::read_word_sequence(rom, CIRCLER_FRAMES));
@@ -263,9 +263,9 @@ Result<CirclerParams> load_enemy38_params(RomBytes rom)
     return c;
 }
 
-Result<Enemy3CParams> load_enemy3c_params(RomBytes rom, LandingParams const& landing)
+Result<EmitterParams> load_emitter_params(RomBytes rom, LandingParams const& landing)
 {
-    Enemy3CParams e;
+    EmitterParams e;
     auto const p = TRY(rom_regions::read_pointer(rom, THRESHOLD_POINTER));
     for (std::uint64_t i = 0; i < 64; ++i) {
         auto const w = TRY(word16(rom, p + 2 * i));
@@ -280,7 +280,7 @@ Result<Enemy3CParams> load_enemy3c_params(RomBytes rom, LandingParams const& lan
     return e;
 }
 
-Result<SkimmerParams> load_enemy60_params(RomBytes rom, std::uint8_t variant, LandingParams const& landing)
+Result<SkimmerParams> load_skimmer_params(RomBytes rom, std::uint8_t variant, LandingParams const& landing)
 {
     SkimmerParams s;
     s.debris_angles = TRY(words<4>(rom, 0x179F6));
@@ -352,9 +352,9 @@ Result<SkimmerParams> load_enemy60_params(RomBytes rom, std::uint8_t variant, La
     return s;
 }
 
-Result<Enemy6CParams> load_enemy6c_params(RomBytes rom, LandingParams const& landing)
+Result<SpawnerParams> load_spawner_params(RomBytes rom, LandingParams const& landing)
 {
-    Enemy6CParams e;
+    SpawnerParams e;
     for (std::uint64_t i = 0; i < e.offsets_y.size(); ++i)
         e.offsets_y[i] = TRY(sword(rom, 0x1733C + 2 * i));
     e.spawn_types = { static_cast<std::uint16_t>(TRY(word16(rom, 0x17344)) << 2),
@@ -367,9 +367,9 @@ Result<Enemy6CParams> load_enemy6c_params(RomBytes rom, LandingParams const& lan
     return e;
 }
 
-Result<EnemyE4Params> load_enemye4_params(RomBytes rom)
+Result<WalkerParams> load_walker_params(RomBytes rom)
 {
-    EnemyE4Params e;
+    WalkerParams e;
     for (std::uint64_t i = 0; i < 4; ++i) {
         auto const at = E4_ATTACK_FRAMES + 4 * i;
         StepFrame const frame { TRY(word16(rom, at)), TRY(sword(rom, at + 2)) };

@@ -230,7 +230,7 @@ struct VentParams {
     bool operator==(VentParams const&) const = default;
 };
 
-struct Enemy3CParams {
+struct EmitterParams {
     std::vector<std::int32_t> thresholds;
     std::uint32_t spawn_dx = 0;
     std::uint32_t spawn_dy = 0;
@@ -238,7 +238,7 @@ struct Enemy3CParams {
     std::uint16_t mapping = 0;
     std::uint16_t layer_word = 0; // bit 15: the layer of the released objects
 
-    bool operator==(Enemy3CParams const&) const = default;
+    bool operator==(EmitterParams const&) const = default;
 };
 
 struct SkimmerParams {
@@ -312,7 +312,7 @@ struct SkimmerParams {
     bool operator==(SkimmerParams const&) const = default;
 };
 
-struct Enemy6CParams {
+struct SpawnerParams {
     std::array<std::int32_t, 16> offsets_y {};
     std::array<std::uint16_t, 2> spawn_types {};
     std::int32_t spawn_dx = 0;
@@ -321,7 +321,7 @@ struct Enemy6CParams {
     std::uint16_t period = 0;
     std::uint16_t spawn_box = 0;
 
-    bool operator==(Enemy6CParams const&) const = default;
+    bool operator==(SpawnerParams const&) const = default;
 };
 
 struct StepFrame {
@@ -331,7 +331,7 @@ struct StepFrame {
     bool operator==(StepFrame const&) const = default;
 };
 
-struct EnemyE4Params {
+struct WalkerParams {
     std::vector<StepFrame> attack_frames;
     std::array<StepFrame, 4> walk_out {};
     std::array<StepFrame, 4> walk_back {};
@@ -347,7 +347,7 @@ struct EnemyE4Params {
     std::uint16_t shot_mapping = 0;
     std::uint8_t shot_power = 0;
 
-    bool operator==(EnemyE4Params const&) const = default;
+    bool operator==(WalkerParams const&) const = default;
 };
 
 // Fixed places the registration reads through.
@@ -364,12 +364,12 @@ inline constexpr std::uint64_t CIRCLER_FRAMES = 0x166A0;
 Result<LandingParams> load_landing_params(rom::RomBytes rom);
 Result<GuardParams> load_guard_params(rom::RomBytes rom, LandingParams const& landing);
 Result<EscortParams> load_escort_params(rom::RomBytes rom);
-Result<FlamerParams> load_enemy30_params(rom::RomBytes rom);
-Result<CirclerParams> load_enemy38_params(rom::RomBytes rom);
-Result<Enemy3CParams> load_enemy3c_params(rom::RomBytes rom, LandingParams const& landing);
-Result<SkimmerParams> load_enemy60_params(rom::RomBytes rom, std::uint8_t variant, LandingParams const& landing);
-Result<Enemy6CParams> load_enemy6c_params(rom::RomBytes rom, LandingParams const& landing);
-Result<EnemyE4Params> load_enemye4_params(rom::RomBytes rom);
+Result<FlamerParams> load_flamer_params(rom::RomBytes rom);
+Result<CirclerParams> load_circler_params(rom::RomBytes rom);
+Result<EmitterParams> load_emitter_params(rom::RomBytes rom, LandingParams const& landing);
+Result<SkimmerParams> load_skimmer_params(rom::RomBytes rom, std::uint8_t variant, LandingParams const& landing);
+Result<SpawnerParams> load_spawner_params(rom::RomBytes rom, LandingParams const& landing);
+Result<WalkerParams> load_walker_params(rom::RomBytes rom);
 
 // The vent's fixed-place fields (poses, nozzles, routine pointers), then its lists.
 Result<VentParams> load_vent_fields(rom::RomBytes rom);

@@ -10,6 +10,7 @@
 #include "enemies/types/forest/common.h"
 #include "enemies/types/round2/shared.h"
 #include "enemies/types/round4/params.h"
+#include "enemies/types/round4/states.h"
 
 #include <cstdint>
 
@@ -46,20 +47,25 @@ inline std::int32_t minus_one_plus_fraction(std::int32_t v)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) | 0xFFFF0000u);
 }
+// Lowers or raises a counter by 1, wrapping as the cartridge's registers did, and returns the new value.
+inline std::int32_t lower(std::int32_t& value) { return value = add32(value, -1); }
+inline std::int32_t raise(std::int32_t& value) { return value = add32(value, 1); }
 // The type's art with the part's layer bits moved up, as the attribute of an instance it sends.
 std::uint16_t art_with_layer(EnemyCtx const& ctx, std::uint16_t type);
-// A handler that wakes its instance active with the spawn record's flags (bit 15 set) in the scratch word W.
-template <class W>
+// A handler that wakes its instance active with the spawn record's flags (bit 15 set) in its state's FLAGS.
+template <class State, std::int32_t State::*FLAGS>
 class KeepsSpawnFlags : public EnemyHandler {
 public:
     void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
     {
         slot.state = STATE_ACTIVE;
-        W::set(slot, record.flags | 0x8000);
+        auto state = state_of<State>(slot.scratch);
+        state.*FLAGS = record.flags | 0x8000;
+        keep_state(slot, state);
     }
 };
 
-// Untouchable while it sets itself up; the registry turns the 3 of some types into 4.
-inline std::uint8_t immune_in_phase_0(EnemySlot const& slot) { return slot.phase == 0 ? CLASS_IMMUNE : CLASS_DAMAGE; }
+// Untouchable until its first update has set it up; the registry turns the 3 of some types into 4.
+inline std::uint8_t immune_until_started(EnemySlot const& slot) { return slot.phase == 0 ? CLASS_IMMUNE : CLASS_DAMAGE; }
 
 } // namespace quillon::enemies::types::round4

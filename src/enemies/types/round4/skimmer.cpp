@@ -16,17 +16,10 @@ namespace {
 
 using combat::AmbientObject;
 
-using PhaseTimer = Word<0>;
-using BobPhase = Word<1>;
-using Passes = Word<2>;
-using Shots = Word<3>;
-using Shadow = Word<4>;
-using Trail = Word<5>;
-using ShadowY = Word<6>;
-using TrailCounter = Word<7>;
-using TrailX = Word<8>;
-using TrailY = Word<9>;
-using ArtAttr = Word<10>;
+using skimmer::DropperPhase;
+using skimmer::HitStep;
+using skimmer::ShooterPhase;
+using skimmer::State;
 
 constexpr std::uint16_t NO_ART = 0x2300;
 constexpr std::int32_t HUSK_TICKS = 240;
@@ -46,18 +39,28 @@ AmbientObject piece_at(std::int32_t x, std::int32_t y, std::uint16_t mapping)
 
 bool no_hit_taken(std::uint8_t taken) { return taken == HIT_NONE || taken == HIT_DEFLECTED; }
 
+// From here on the trail is cut: the dropper's fall, the shooter's husk and the leaving phases of both.
+constexpr std::uint16_t FIRST_PHASE_WITHOUT_TRAIL = 32;
+static_assert(DropperPhase::Wait == static_cast<DropperPhase>(ShooterPhase::Wait));
+
 class Skimmer final : public EnemyHandler {
 public:
     explicit Skimmer(SkimmerParams params)
         : m_p(std::move(params))
         , m_dropper(m_p.variant != 0)
-        , m_hurt_phase(m_dropper ? 24 : 28) { }
+        , m_hurt_phase(m_dropper ? static_cast<std::uint16_t>(DropperPhase::Hurt)
+                                 : static_cast<std::uint16_t>(ShooterPhase::Hurt)) { }
 
     std::string name() const override { return m_dropper ? "Enemy60 $17BB0" : "Enemy70 $17470"; }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        bool const open = slot.phase == 16 || slot.phase == 20 || (!m_dropper && slot.phase == 24);
+        if (m_dropper) {
+            auto const phase = phase_of<DropperPhase>(slot);
+            return phase == DropperPhase::Hover || phase == DropperPhase::Return ? CLASS_DAMAGE : CLASS_IMMUNE;
+        }
+        auto const phase = phase_of<ShooterPhase>(slot);
+        bool const open = phase == ShooterPhase::Pass || phase == ShooterPhase::Turn || phase == ShooterPhase::Back;
         return open ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
@@ -67,10 +70,13 @@ public:
         raise_stun(slot);
         settle_landed_projectiles(ctx, m_p.landing);
         float_husks(ctx);
-        auto const t0 = Trail::get(slot);
-        if (!(m_dropper ? drop_program(ctx, slot) : shot_program(ctx, slot))) defeat_sequence(ctx, slot);
-        splash(ctx, slot, t0);
-        if (slot.live()) draw_extras(ctx, slot);
+        auto state = state_of<State>(slot.scratch);
+        auto const t0 = state.trail;
+        if (!(m_dropper ? drop_program(ctx, slot, state) : shot_program(ctx, slot, state)))
+            defeat_sequence(ctx, slot, state);
+        splash(ctx, slot, state, t0);
+        if (slot.live()) draw_extras(ctx, slot, state);
+        keep_state(slot, state);
     }
 
 private:
@@ -88,11 +94,19 @@ private:
         return as_i32((ctx.random.step_slow() & mask) + base);
     }
 
-    void bob(EnemyCtx const& ctx, EnemySlot& slot) const
+    void bob(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
-        auto const angle = (static_cast<std::uint32_t>(BobPhase::get(slot)) + m_p.bob_step) & 0xFFFFu;
-        BobPhase::set(slot, as_i32(angle));
+        auto const angle = (static_cast<std::uint32_t>(state.bob_angle) + m_p.bob_step) & 0xFFFFu;
+        state.bob_angle = as_i32(angle);
         types::advance(slot.y, slot.y_frac, times_2_125(cosine(ctx, angle)));
+    }
+
+    // Takes the pending hit and bobs; false when a hurt or a defeat has changed the phase.
+    bool bob_unless_hit(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if (!no_hit_taken(take_pending_hit(ctx, slot))) return false;
+        bob(ctx, slot, state);
+        return true;
     }
 
     void float_husks(EnemyCtx& ctx) const
@@ -106,14 +120,14 @@ private:
         }
     }
 
-    void start(EnemyCtx const& ctx, EnemySlot& slot) const
+    void start(EnemyCtx const& ctx, EnemySlot const& slot, State& state) const
     {
-        Shadow::set(slot, 1);
-        ShadowY::set(slot, add32(slot.y, 16));
-        ArtAttr::set(slot, attribute_base(ctx, slot));
+        state.shadow = true;
+        state.shadow_y = add32(slot.y, 16);
+        state.art_attr = attribute_base(ctx, slot);
     }
 
-    void drop(EnemyCtx& ctx, EnemySlot& slot) const
+    void drop(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
         auto const x = add32(slot.x, m_p.drop_dx);
         auto const y = add32(slot.y, m_p.drop_dy);
@@ -125,7 +139,7 @@ private:
         object.deflected = 1;
         if (!spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)) return;
         queue_table_sound(ctx, m_p.drop_sound_index);
-        if ((Shots::get(slot) & 1) == 0) {
+        if ((state.shots & 1) == 0) {
             auto puff = piece_at(x, y, m_p.puff_mapping);
             puff.vx = as_i32((ctx.random.step_slow() & 0x7FFFu) | 0x10000u);
             puff.vy = as_i32((ctx.random.step_slow() & 0x7FFFu) | 0xFFFD0000u);
@@ -134,94 +148,112 @@ private:
             puff.flicker = 1;
             push_ambient_object(ctx, puff);
         }
-        if (Shots::lower(slot) >= 0) return;
-        PhaseTimer::set(slot, as_i32(m_p.drop_pause - 1u));
-        if (PhaseTimer::get(slot) < 0) Shots::set(slot, as_i32(m_p.drop_count));
+        if (lower(state.shots) >= 0) return;
+        state.timer = as_i32(m_p.drop_pause - 1u);
+        if (state.timer < 0) state.shots = as_i32(m_p.drop_count);
     }
 
     void hover_to(EnemySlot& slot) const
     {
         slot.vx = as_i32(m_p.hover_vx);
-        slot.phase = 16;
+        enter(slot, DropperPhase::Hover);
     }
 
     // $60's phases; false for a phase it does not list.
-    bool drop_program(EnemyCtx& ctx, EnemySlot& slot) const
+    bool drop_program(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        switch (slot.phase) {
-        case 0:
-            slot.hurt_phase = 24;
-            slot.defeat_phase = 28;
-            start(ctx, slot);
-            Trail::set(slot, m_p.trail_mapping);
-            slot.ax = m_p.enter_ax;
-            slot.vx = as_i32(m_p.enter_vx);
-            queue_table_sound(ctx, m_p.appear_sound_index);
-            slot.phase = 4;
-            return true;
-        case 4:
+        switch (phase_of<DropperPhase>(slot)) {
+        case DropperPhase::Start: drop_start(ctx, slot, state); return true;
+        case DropperPhase::Enter:
             if (signs_differ(slot.vx, slot.ax)) return true;
-            Trail::set(slot, 0);
+            state.trail = 0;
             slot.ax = 0;
             slot.vx = as_i32(m_p.cruise_vx);
-            slot.phase = 8;
-            [[fallthrough]];
-        case 8:
-            if (slot.off_screen == 0) return true;
-            slot.stun = 0;
-            stop(slot);
-            PhaseTimer::set(slot, wait_draw(ctx, m_p.wait_mask_c, m_p.wait_base_c));
-            Passes::set(slot, 1);
-            slot.phase = 12;
+            enter(slot, DropperPhase::Cruise);
+            drop_cruise(ctx, slot, state);
             return true;
-        case 12:
-            slot.x = add32(ctx.camera_x, -48);
-            if (PhaseTimer::lower(slot) >= 0) return true;
-            slot.y = as_i32(m_p.y_base_c + (ctx.random.step_slow() & m_p.y_mask_c));
-            Shots::set(slot, as_i32(m_p.drop_count));
-            PhaseTimer::set(slot, -1);
-            slot.attr_override = static_cast<std::uint16_t>((attribute_base(ctx, slot) & 0x1FFFu) | 0x8000u);
-            slot.box_id = m_p.hover_mapping;
-            hover_to(slot);
-            [[fallthrough]];
-        case 16:
-            if (!no_hit_taken(take_pending_hit(ctx, slot))) return true;
-            bob(ctx, slot);
-            if (Shots::get(slot) < 0 || ctx.player_x < slot.x) {
-                if (Shots::get(slot) < 0 && PhaseTimer::lower(slot) < 0) Shots::set(slot, as_i32(m_p.drop_count));
-            } else if ((slot.stun & 7u) == 0) {
-                drop(ctx, slot);
-            }
-            if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.hover_x) return true;
-            slot.stun = 0;
-            slot.ay = slot.vy = slot.ax = 0;
-            slot.x = add32(ctx.camera_x, m_p.entry_x);
-            slot.vx = as_i32(m_p.return_vx);
-            slot.phase = 20;
-            [[fallthrough]];
-        case 20:
-            // A hurt or a defeat has changed the phase: the pass goes on from there.
-            if (!no_hit_taken(take_pending_hit(ctx, slot))) return true;
-            bob(ctx, slot);
-            if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.return_x) return true;
-            if (Passes::lower(slot) < 0)
-                slot.phase = 40;
-            else
-                hover_to(slot);
+        case DropperPhase::Cruise: drop_cruise(ctx, slot, state); return true;
+        case DropperPhase::Wait: drop_wait(ctx, slot, state); return true;
+        case DropperPhase::Hover: drop_hover(ctx, slot, state); return true;
+        case DropperPhase::Return: drop_return(ctx, slot, state); return true;
+        case DropperPhase::Leave:
+            state.shadow = false;
+            enter(slot, DropperPhase::Gone);
             return true;
-        case 40:
-            Shadow::set(slot, 0);
-            slot.phase = 44;
-            return true;
-        case 44: finish(slot); return true;
+        case DropperPhase::Gone: finish(slot); return true;
         default: return false;
         }
     }
 
-    void shot_countdown(EnemyCtx& ctx, EnemySlot& slot) const
+    void drop_start(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (Shots::lower(slot) >= 0) return;
-        Shots::set(slot, as_i32(m_p.shot_period));
+        on_hits(slot, DropperPhase::Hurt, DropperPhase::Defeat);
+        start(ctx, slot, state);
+        state.trail = m_p.trail_mapping;
+        slot.ax = m_p.enter_ax;
+        slot.vx = as_i32(m_p.enter_vx);
+        queue_table_sound(ctx, m_p.appear_sound_index);
+        enter(slot, DropperPhase::Enter);
+    }
+
+    // Across the view until it leaves it; then it waits to come back.
+    void drop_cruise(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if (slot.off_screen == 0) return;
+        slot.stun = 0;
+        stop(slot);
+        state.timer = wait_draw(ctx, m_p.wait_mask_c, m_p.wait_base_c);
+        state.passes = 1;
+        enter(slot, DropperPhase::Wait);
+    }
+
+    // Off the left edge until its wait runs out; then in at a random height.
+    void drop_wait(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        slot.x = add32(ctx.camera_x, -48);
+        if (lower(state.timer) >= 0) return;
+        slot.y = as_i32(m_p.y_base_c + (ctx.random.step_slow() & m_p.y_mask_c));
+        state.shots = as_i32(m_p.drop_count);
+        state.timer = -1;
+        slot.attr_override = static_cast<std::uint16_t>((attribute_base(ctx, slot) & 0x1FFFu) | 0x8000u);
+        slot.box_id = m_p.hover_mapping;
+        hover_to(slot);
+        drop_hover(ctx, slot, state);
+    }
+
+    // Dropping while the player is ahead of it, in bursts with pauses between.
+    void drop_hover(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if (!bob_unless_hit(ctx, slot, state)) return;
+        if (state.shots < 0 || ctx.player_x < slot.x) {
+            if (state.shots < 0 && lower(state.timer) < 0) state.shots = as_i32(m_p.drop_count);
+        } else if ((slot.stun & 7u) == 0) {
+            drop(ctx, slot, state);
+        }
+        if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.hover_x) return;
+        slot.stun = 0;
+        slot.ay = slot.vy = slot.ax = 0;
+        slot.x = add32(ctx.camera_x, m_p.entry_x);
+        slot.vx = as_i32(m_p.return_vx);
+        enter(slot, DropperPhase::Return);
+        drop_return(ctx, slot, state);
+    }
+
+    void drop_return(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        // After a hurt or a defeat the pass goes on from the phase it set.
+        if (!bob_unless_hit(ctx, slot, state)) return;
+        if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.return_x) return;
+        if (lower(state.passes) < 0)
+            enter(slot, DropperPhase::Leave);
+        else
+            hover_to(slot);
+    }
+
+    void shot_countdown(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
+    {
+        if (lower(state.shots) >= 0) return;
+        state.shots = as_i32(m_p.shot_period);
         auto shot = landing_shot(ctx, add32(slot.x, m_p.shot_dx), add32(slot.y, m_p.shot_dy), m_p.landing);
         shot.vx = m_p.shot_velocity[0];
         shot.vy = m_p.shot_velocity[1];
@@ -229,115 +261,116 @@ private:
         if (spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT)) queue_table_sound(ctx, m_p.shot_sound_index);
     }
 
-    void start_pass(EnemyCtx& ctx, EnemySlot& slot) const
+    void start_pass(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         slot.ax = as_i32(m_p.pass_ax);
-        Trail::set(slot, m_p.trail_mapping);
+        state.trail = m_p.trail_mapping;
         queue_table_sound(ctx, m_p.appear_sound_index);
-        slot.phase = 8;
+        enter(slot, ShooterPhase::Enter);
     }
 
     // $70's phases; false for a phase it does not list.
-    bool shot_program(EnemyCtx& ctx, EnemySlot& slot) const
+    bool shot_program(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        switch (slot.phase) {
-        case 0:
-            slot.hurt_phase = 28;
-            slot.defeat_phase = 32;
-            start(ctx, slot);
-            PhaseTimer::set(slot, as_i32(m_p.start_ticks - 1u));
-            slot.phase = 4;
-            if (PhaseTimer::get(slot) < 0) start_pass(ctx, slot);
+        switch (phase_of<ShooterPhase>(slot)) {
+        case ShooterPhase::Start:
+            on_hits(slot, ShooterPhase::Hurt, ShooterPhase::Defeat);
+            start(ctx, slot, state);
+            state.timer = as_i32(m_p.start_ticks - 1u);
+            enter(slot, ShooterPhase::Delay);
+            if (state.timer < 0) start_pass(ctx, slot, state);
             return true;
-        case 4:
-            if (PhaseTimer::lower(slot) < 0) start_pass(ctx, slot);
+        case ShooterPhase::Delay:
+            if (lower(state.timer) < 0) start_pass(ctx, slot, state);
             return true;
-        case 8:
+        case ShooterPhase::Enter:
             if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.entry_x) return true;
             slot.stun = 0;
             stop(slot);
-            PhaseTimer::set(slot, wait_draw(ctx, m_p.wait_mask_a, m_p.wait_base_a));
-            Passes::set(slot, 0);
-            slot.phase = 12;
+            state.timer = wait_draw(ctx, m_p.wait_mask_a, m_p.wait_base_a);
+            state.passes = 0;
+            enter(slot, ShooterPhase::Wait);
             return true;
-        case 12:
-            slot.x = add32(ctx.camera_x, m_p.entry_x);
-            if (PhaseTimer::lower(slot) >= 0) return true;
-            slot.y = as_i32(m_p.y_base_a + (m_p.y_mask_a & ctx.random.step_slow()));
-            slot.attr_override = static_cast<std::uint16_t>(attribute_base(ctx, slot) | 0x8000u);
-            slot.box_id = m_p.fly_mapping;
-            slot.vx = as_i32(m_p.fly_vx);
-            Shots::set(slot, as_i32(m_p.first_shot_delay));
-            slot.phase = 16;
-            [[fallthrough]];
-        case 16:
-            if (!no_hit_taken(take_pending_hit(ctx, slot))) return true;
-            bob(ctx, slot);
-            shot_countdown(ctx, slot);
-            if (std::int64_t { slot.x } > std::int64_t { ctx.player_x } + m_p.turn_x) return true;
-            if (Passes::get(slot) >= 0) {
-                PhaseTimer::set(slot, as_i32(m_p.turn_ticks));
-                slot.stun = 0;
-                stop(slot);
-                slot.phase = 20;
-            } else if (slot.off_screen != 0) {
-                slot.phase = 44;
-            }
+        case ShooterPhase::Wait: shot_wait(ctx, slot, state); return true;
+        case ShooterPhase::Pass: shot_pass(ctx, slot, state); return true;
+        case ShooterPhase::Turn: shot_turn(ctx, slot, state); return true;
+        case ShooterPhase::Back: shot_back(ctx, slot, state); return true;
+        case ShooterPhase::Leave:
+            state.shadow = false;
+            enter(slot, ShooterPhase::Gone);
             return true;
-        case 20:
-            // A hurt or a defeat has changed the phase: the turn goes on from there.
-            if (!no_hit_taken(take_pending_hit(ctx, slot))) return true;
-            bob(ctx, slot);
-            if (PhaseTimer::lower(slot) >= 0) return true;
-            Trail::set(slot, m_p.trail_mapping_2);
-            slot.ax = as_i32(m_p.return_ax);
-            queue_table_sound(ctx, m_p.appear_sound_index);
-            slot.phase = 24;
-            return true;
-        case 24:
-            if (!no_hit_taken(take_pending_hit(ctx, slot))) return true;
-            bob(ctx, slot);
-            shot_countdown(ctx, slot);
-            if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.back_x) return true;
-            slot.stun = 0;
-            stop(slot);
-            PhaseTimer::set(slot, wait_draw(ctx, m_p.wait_mask_b, m_p.wait_base_b));
-            Passes::lower(slot);
-            slot.phase = 12;
-            return true;
-        case 44:
-            Shadow::set(slot, 0);
-            slot.phase = 48;
-            return true;
-        case 48: finish(slot); return true;
+        case ShooterPhase::Gone: finish(slot); return true;
         default: return false;
         }
     }
 
-    void defeat_sequence(EnemyCtx& ctx, EnemySlot& slot) const
+    // Off the right edge until its wait runs out; then in at a random height.
+    void shot_wait(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        auto const d = static_cast<std::uint16_t>(slot.phase - m_hurt_phase);
-        auto const a = slot.attr_override.value_or(NO_ART);
-        if (d == 0) {
-            slot.phase = slot.prev_phase;
-        } else if (d == 4) {
-            auto husk = piece_at(slot.x, slot.y, m_p.husk_mapping);
-            husk.vx = m_p.husk_velocity[0];
-            husk.vy = m_p.husk_velocity[1];
-            husk.ay = as_i32(m_p.husk_ay);
-            husk.timer = HUSK_TICKS;
-            husk.attr = static_cast<std::uint16_t>((a & 0x7FFu) | 0x2000u);
-            husk.flip = slot.facing_left;
-            push_ambient_object(ctx, husk);
-            if (m_dropper) slot.attr_override = static_cast<std::uint16_t>(a | 0x6000u);
+        slot.x = add32(ctx.camera_x, m_p.entry_x);
+        if (lower(state.timer) >= 0) return;
+        slot.y = as_i32(m_p.y_base_a + (m_p.y_mask_a & ctx.random.step_slow()));
+        slot.attr_override = static_cast<std::uint16_t>(attribute_base(ctx, slot) | 0x8000u);
+        slot.box_id = m_p.fly_mapping;
+        slot.vx = as_i32(m_p.fly_vx);
+        state.shots = as_i32(m_p.first_shot_delay);
+        enter(slot, ShooterPhase::Pass);
+        shot_pass(ctx, slot, state);
+    }
+
+    // Firing until it is past the player; it turns while passes are left, else leaves once off screen.
+    void shot_pass(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if (!bob_unless_hit(ctx, slot, state)) return;
+        shot_countdown(ctx, slot, state);
+        if (std::int64_t { slot.x } > std::int64_t { ctx.player_x } + m_p.turn_x) return;
+        if (state.passes >= 0) {
+            state.timer = as_i32(m_p.turn_ticks);
             slot.stun = 0;
-            slot.ax = 0;
-            slot.vx = m_p.fall_velocity[0];
-            slot.vy = m_p.fall_velocity[1];
-            slot.ay = as_i32(m_p.fall_ay);
-            slot.box_id = m_p.fall_mapping;
-            slot.phase = static_cast<std::uint16_t>(slot.phase + 4);
-        } else if (d == 8) {
+            stop(slot);
+            enter(slot, ShooterPhase::Turn);
+        } else if (slot.off_screen != 0) {
+            enter(slot, ShooterPhase::Leave);
+        }
+    }
+
+    void shot_turn(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        // After a hurt or a defeat the turn goes on from the phase it set.
+        if (!bob_unless_hit(ctx, slot, state)) return;
+        if (lower(state.timer) >= 0) return;
+        state.trail = m_p.trail_mapping_2;
+        slot.ax = as_i32(m_p.return_ax);
+        queue_table_sound(ctx, m_p.appear_sound_index);
+        enter(slot, ShooterPhase::Back);
+    }
+
+    void shot_back(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if (!bob_unless_hit(ctx, slot, state)) return;
+        shot_countdown(ctx, slot, state);
+        if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.back_x) return;
+        slot.stun = 0;
+        stop(slot);
+        state.timer = wait_draw(ctx, m_p.wait_mask_b, m_p.wait_base_b);
+        lower(state.passes);
+        enter(slot, ShooterPhase::Wait);
+    }
+
+    void enter_hit_step(EnemySlot& slot, HitStep step) const
+    {
+        slot.phase = static_cast<std::uint16_t>(m_hurt_phase + static_cast<std::uint16_t>(step));
+    }
+
+    // Hurt: back to where it was. Defeated: a husk falls away, it falls to the line, and bursts.
+    void defeat_sequence(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        auto const step = static_cast<HitStep>(static_cast<std::uint16_t>(slot.phase - m_hurt_phase));
+        auto const a = slot.attr_override.value_or(NO_ART);
+        switch (step) {
+        case HitStep::Hurt: slot.phase = slot.prev_phase; return;
+        case HitStep::Husk: return shed_husk(ctx, slot, a);
+        case HitStep::Fall:
             if ((slot.stun & 1u) == 0) {
                 auto const r1 = ctx.random.step_slow();
                 auto const r2 = ctx.random.step_slow();
@@ -348,11 +381,31 @@ private:
                 push_ambient_object(ctx, smoke);
             }
             if (std::int64_t { slot.y } < std::int64_t { m_p.surface_y }) return;
-            Shadow::set(slot, 0);
-            slot.phase = static_cast<std::uint16_t>(slot.phase + 4);
-        } else {
-            burst(ctx, slot, a);
+            state.shadow = false;
+            enter_hit_step(slot, HitStep::Burst);
+            return;
+        default: burst(ctx, slot, a); return;
         }
+    }
+
+    void shed_husk(EnemyCtx& ctx, EnemySlot& slot, std::uint16_t attr) const
+    {
+        auto husk = piece_at(slot.x, slot.y, m_p.husk_mapping);
+        husk.vx = m_p.husk_velocity[0];
+        husk.vy = m_p.husk_velocity[1];
+        husk.ay = as_i32(m_p.husk_ay);
+        husk.timer = HUSK_TICKS;
+        husk.attr = static_cast<std::uint16_t>((attr & 0x7FFu) | 0x2000u);
+        husk.flip = slot.facing_left;
+        push_ambient_object(ctx, husk);
+        if (m_dropper) slot.attr_override = static_cast<std::uint16_t>(attr | 0x6000u);
+        slot.stun = 0;
+        slot.ax = 0;
+        slot.vx = m_p.fall_velocity[0];
+        slot.vy = m_p.fall_velocity[1];
+        slot.ay = as_i32(m_p.fall_ay);
+        slot.box_id = m_p.fall_mapping;
+        enter_hit_step(slot, HitStep::Fall);
     }
 
     void burst(EnemyCtx& ctx, EnemySlot& slot, std::uint16_t attr) const
@@ -374,43 +427,45 @@ private:
         finish(slot);
     }
 
-    void splash(EnemyCtx& ctx, EnemySlot& slot, std::int32_t t0) const
+    // Splashes behind it on the line while its trail is the splashing one.
+    void splash(EnemyCtx& ctx, EnemySlot const& slot, State& state, std::int32_t t0) const
     {
-        auto const trail = Trail::get(slot);
+        auto const trail = state.trail;
         if (trail != 0 && trail != t0) {
-            TrailCounter::set(slot, -1);
-            TrailX::set(slot, slot.x);
-            TrailY::set(slot, slot.y);
+            state.trail_counter = -1;
+            state.trail_x = slot.x;
+            state.trail_y = slot.y;
         }
         if (trail == 0 && t0 == 0) return;
-        auto const counter = (static_cast<std::uint32_t>(TrailCounter::get(slot)) + 1u) & 0xFFFFu;
-        TrailCounter::set(slot, as_i32(counter));
+        auto const counter = (static_cast<std::uint32_t>(state.trail_counter) + 1u) & 0xFFFFu;
+        state.trail_counter = as_i32(counter);
         auto const current = trail != 0 ? trail : t0;
         if (current == m_p.splash_trail_mapping && (counter & m_p.splash_mask & 0xFFFFu) == 0)
-            push_spray(ctx, TrailX::get(slot), add32(TrailY::get(slot), m_p.splash_dy), m_p.splash_value);
+            push_spray(ctx, state.trail_x, add32(state.trail_y, m_p.splash_dy), m_p.splash_value);
     }
 
-    void draw_extras(EnemyCtx& ctx, EnemySlot& slot) const
+    // Its shadow on the line (below itself while it enters) and every other tick a puff of its trail.
+    void draw_extras(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
-        if (Shadow::get(slot) != 0) {
-            bool const early = slot.phase < 12;
-            auto shadow = piece_at(slot.x, early ? ShadowY::get(slot) : as_i32(m_p.surface_y),
+        if (state.shadow) {
+            bool const early = phase_of<DropperPhase>(slot) < DropperPhase::Wait;
+            auto shadow = piece_at(slot.x, early ? state.shadow_y : as_i32(m_p.surface_y),
                                    static_cast<std::uint16_t>(early ? m_p.shadow_mapping : m_p.shadow_mapping - 1u));
-            shadow.attr = static_cast<std::uint16_t>(ArtAttr::get(slot));
+            shadow.attr = static_cast<std::uint16_t>(state.art_attr);
             shadow.timer = 1;
             shadow.flip = slot.facing_left;
             shadow.counted = 1;
             push_ambient_object(ctx, shadow);
         }
-        auto const trail = static_cast<std::uint16_t>(Trail::get(slot));
+        auto const trail = static_cast<std::uint16_t>(state.trail);
         if (trail == 0) return;
-        if (slot.phase > 31 || std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.entry_x) {
-            Trail::set(slot, 0);
+        if (slot.phase >= FIRST_PHASE_WITHOUT_TRAIL || std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.entry_x) {
+            state.trail = 0;
             return;
         }
-        TrailX::set(slot, slot.x);
-        TrailY::set(slot, slot.y);
-        if ((TrailCounter::get(slot) & 1) == 0) return;
+        state.trail_x = slot.x;
+        state.trail_y = slot.y;
+        if ((state.trail_counter & 1) == 0) return;
         auto puff = piece_at(slot.x, slot.y, trail);
         puff.timer = 1;
         push_ambient_object(ctx, puff);

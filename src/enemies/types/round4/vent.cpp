@@ -14,17 +14,14 @@ namespace {
 
 using combat::AmbientObject;
 
-using PhaseTimer = Word<0>;
-using PauseTicks = Word<1>;
-using BurstTicks = Word<2>;
-using Emissions = Word<3>;
-using Flags = Word<4>;
+using vent::Phase;
+using vent::State;
 
 constexpr std::uint16_t PUFF_TAG = 104; // the ambient puffs a vent animates
 
 std::int32_t length_ticks(std::uint32_t field) { return as_i32((field & 15u) * 60u + 60u); }
 
-class Vent final : public KeepsSpawnFlags<Flags> {
+class Vent final : public KeepsSpawnFlags<State, &State::spawn_flags> {
 public:
     explicit Vent(VentParams params)
         : m_p(std::move(params))
@@ -37,7 +34,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase == 0 || slot.off_screen != 0 ? CLASS_IMMUNE : CLASS_DAMAGE;
+        return phase_of<Phase>(slot) == Phase::Start || slot.off_screen != 0 ? CLASS_IMMUNE : CLASS_DAMAGE;
     }
 
     bool engine_motion() const override { return false; }
@@ -49,43 +46,53 @@ public:
         raise_stun(slot);
         animate_puffs(ctx);
         take_pending_hit(ctx, slot);
-        auto const flags = static_cast<std::uint32_t>(Flags::get(slot));
-        bool const found = m_p.round4_entries.contains(record.entry_address);
-        switch (slot.phase) {
-        case 0: {
-            slot.stun = 0;
-            stop(slot);
-            slot.hurt_phase = 16;
-            slot.defeat_phase = 12;
-            PauseTicks::set(slot, length_ticks(flags >> 4));
-            BurstTicks::set(slot, length_ticks(flags >> 8));
-            PhaseTimer::set(slot, BurstTicks::get(slot));
-            auto const pose = (found ? m_p.poses_a : m_p.poses_b)[flags & 3u];
-            slot.box_id = pose.mapping;
-            slot.facing_left = (pose.attr & 0x0800u) != 0 ? 1 : 0;
-            slot.attr_override = static_cast<std::uint16_t>(((flags & 0x4000u) << 1) | (pose.attr & 0xF7FFu));
-            slot.phase = 4;
-            return;
-        }
-        case 4:
-            if ((slot.stun & 3u) == 0) emit(ctx, slot, flags & 3u);
-            if (PhaseTimer::lower(slot) >= 0) return;
-            PhaseTimer::set(slot, PauseTicks::get(slot));
-            slot.phase = 8;
-            return;
-        case 8:
-            if (PhaseTimer::lower(slot) >= 0) return;
-            PhaseTimer::set(slot, BurstTicks::get(slot));
-            slot.phase = 4;
-            return;
-        case 12: destroy(ctx, slot, (found ? m_p.debris_lists_a : m_p.debris_lists_b)[flags & 15u]); return;
-        default: slot.phase = slot.prev_phase; return;
-        }
+        auto state = state_of<State>(slot.scratch);
+        run_phase(ctx, slot, state, m_p.round4_entries.contains(record.entry_address));
+        keep_state(slot, state);
     }
 
 private:
     VentParams m_p;
     std::int64_t m_total = 0; // a puff's whole life in ticks
+
+    // Round 4's own vents take the first of the two pose and debris lists.
+    void run_phase(EnemyCtx& ctx, EnemySlot& slot, State& state, bool found) const
+    {
+        auto const flags = static_cast<std::uint32_t>(state.spawn_flags);
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start: return start(slot, state, found);
+        case Phase::Blow:
+            if ((slot.stun & 3u) == 0) emit(ctx, slot, state, flags & 3u);
+            if (lower(state.timer) >= 0) return;
+            state.timer = state.pause_ticks;
+            enter(slot, Phase::Pause);
+            return;
+        case Phase::Pause:
+            if (lower(state.timer) >= 0) return;
+            state.timer = state.burst_ticks;
+            enter(slot, Phase::Blow);
+            return;
+        case Phase::Destroyed: destroy(ctx, slot, (found ? m_p.debris_lists_a : m_p.debris_lists_b)[flags & 15u]); return;
+        default: slot.phase = slot.prev_phase; return;
+        }
+    }
+
+    // The flags give the direction (bits 0-1), the pause and burst lengths (bits 4-7, 8-11) and the layer (bit 14).
+    void start(EnemySlot& slot, State& state, bool found) const
+    {
+        auto const flags = static_cast<std::uint32_t>(state.spawn_flags);
+        slot.stun = 0;
+        stop(slot);
+        on_hits(slot, Phase::Hurt, Phase::Destroyed);
+        state.pause_ticks = length_ticks(flags >> 4);
+        state.burst_ticks = length_ticks(flags >> 8);
+        state.timer = state.burst_ticks;
+        auto const pose = (found ? m_p.poses_a : m_p.poses_b)[flags & 3u];
+        slot.box_id = pose.mapping;
+        slot.facing_left = (pose.attr & 0x0800u) != 0 ? 1 : 0;
+        slot.attr_override = static_cast<std::uint16_t>(((flags & 0x4000u) << 1) | (pose.attr & 0xF7FFu));
+        enter(slot, Phase::Blow);
+    }
 
     static bool visible(EnemyCtx const& ctx, EnemySlot& slot)
     {
@@ -120,10 +127,10 @@ private:
                 if (auto const m = puff_mapping(a.age)) a.mapping = *m;
     }
 
-    void emit(EnemyCtx& ctx, EnemySlot& slot, std::uint32_t d) const
+    void emit(EnemyCtx& ctx, EnemySlot const& slot, State& state, std::uint32_t d) const
     {
-        auto const e = Emissions::get(slot);
-        Emissions::raise(slot);
+        auto const e = state.emissions;
+        raise(state.emissions);
         auto const& nozzle = m_p.nozzles[d];
         auto const w = static_cast<std::uint16_t>((ctx.random.step_slow() & 15u) + nozzle.angle - 8u);
         auto const v = as_i32((ctx.random.step_slow() & 0x7FFu) | 0x1000u);
