@@ -210,7 +210,7 @@ TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
     auto slot = s.activated(1, 200, 150);
     s.update(slot);
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0x2300 | 0x1000 });
-    enter(slot, walker::Phase::Attack);
+    set_phase(slot, walker::Phase::Attack);
     slot.box_id = s.p.fire_mapping;
     test::with_state<walker::State>(slot, [&](walker::State& st) { st.timer = static_cast<std::int32_t>(s.p.fire_tick); });
     slot.facing_left = 0;

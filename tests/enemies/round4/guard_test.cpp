@@ -71,7 +71,7 @@ TEST(Round4Guard, HitClasses) {
     GuardScene s;
     auto at = [&](Phase phase, std::int32_t flash, std::uint16_t box, bool guard_hit) {
         auto slot = test::live_slot(0, 0);
-        enter(slot, phase);
+        set_phase(slot, phase);
         slot.box_id = box;
         keep_state(slot, State { .flash_ticks = flash, .guard_hit = guard_hit });
         return s.guard->hit_class(slot, TYPE_GUARD, 1);
@@ -100,7 +100,7 @@ TEST(Round4Guard, FlashAndHealthColours) {
     for (auto const& c : cases) {
         GuardScene s;
         auto slot = test::live_slot(0, 0);
-        enter(slot, Phase::Landed);
+        set_phase(slot, Phase::Landed);
         slot.health = c.health;
         test::with_state<State>(slot, [&](State& st) { st.flash_ticks = c.flash; });
         s.update(slot);
@@ -130,7 +130,7 @@ TEST(Round4Guard, BombDirections) {
 TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint) {
     GuardScene s;
     auto slot = test::live_slot(100, 150);
-    enter(slot, Phase::Landed);
+    set_phase(slot, Phase::Landed);
     // The player was straight above the bomb.
     keep_state(slot, State { .hold_ticks = 0, .target_x = 100, .target_y = 10, .bomb = Bomb::Holding });
     auto bomb = round4_object(100, 60, s.p.throw_mapping, s.p.throw_power);
@@ -157,7 +157,7 @@ TEST(Round4Guard, BombFlightStopsHoldsAndVanishes) {
     s.ctx.player_x = 40;
     s.ctx.player_y = 190;
     auto slot = test::live_slot(100, 150);
-    enter(slot, Phase::Landed);
+    set_phase(slot, Phase::Landed);
     keep_state(slot, State { .hover_height = 40, .bomb = Bomb::Flying });
     auto bomb = round4_object(100, 35, s.p.throw_mapping, 1);
     bomb.parent = 0;
@@ -183,7 +183,7 @@ TEST(Round4Guard, ShotsLandAndStopAtTheLimit) {
         GuardScene s;
         if (full) s.fill_hostile_objects(8);
         auto slot = test::live_slot(100, 150);
-        enter(slot, Phase::Cruise);
+        set_phase(slot, Phase::Cruise);
         // Two shots left, the shot's wait runs out now, no trail effect this tick.
         keep_state(slot, State { .waves = 2, .shot_wait = 0, .spray_wait = 99 });
         s.update(slot);
@@ -213,7 +213,7 @@ TEST(Round4Guard, ReentersWithTheMidBossArtOnItsLayerAndEntryColours) {
         s.ctx.camera_x = 500;
         s.ctx.camera_y = 20;
         auto slot = test::live_slot(900, 50);
-        enter(slot, Phase::Flap);
+        set_phase(slot, Phase::Flap);
         test::with_state<State>(slot, [&](State& st) { st.flash_ticks = -1; });
         s.update(slot);
         EXPECT_EQ(phase_of<Phase>(slot), Phase::Flap) << "it flaps until it is off screen";
@@ -237,7 +237,7 @@ TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
         GuardScene s;
         if (full) s.fill_hostile_objects(8);
         auto slot = test::live_slot(200, 100);
-        enter(slot, Phase::Wave);
+        set_phase(slot, Phase::Wave);
         keep_state(slot, State { .timer = 0, .flash_ticks = -1, .spray_wait = 99 });
         s.update(slot);
         EXPECT_EQ(phase_of<Phase>(slot), Phase::Throw);
@@ -260,7 +260,7 @@ TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
 TEST(Round4Guard, HoverEscortLeavesWhenTheDropEnds) {
     GuardScene s;
     auto slot = test::live_slot(100, s.p.drop_y + 1);
-    enter(slot, Phase::Enter);
+    set_phase(slot, Phase::Enter);
     test::with_state<State>(slot, [&](State& st) { st.flash_ticks = -1; });
     s.update(slot);
     EXPECT_EQ(phase_of<Phase>(slot), Phase::Descend);
@@ -307,7 +307,7 @@ TEST(Round4Guard, EscortsWaitClimbGlideAndLeave) {
 TEST(Round4Guard, DefeatClearsTheStage) {
     GuardScene s;
     auto slot = test::live_slot(100, 150);
-    enter(slot, Phase::Cruise);
+    set_phase(slot, Phase::Cruise);
     slot.health = 1;
     slot.state = STATE_DEFEATED;
     slot.defeat_running = 1;
@@ -345,7 +345,7 @@ TEST(Round4Guard, DefeatClearsTheStage) {
 TEST(Round4Guard, HurtFlashesAndResumes) {
     GuardScene s;
     auto slot = test::live_slot(100, 150);
-    enter(slot, Phase::Cruise);
+    set_phase(slot, Phase::Cruise);
     slot.hurt_phase = test::number(Phase::Hurt);
     slot.pending_hit = HIT_HURT;
     test::with_state<State>(slot, [&](State& st) { st.flash_ticks = -1; });

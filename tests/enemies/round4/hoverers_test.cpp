@@ -41,7 +41,7 @@ TEST(Round4Flamer, RestsAimsAndSweepsFlames) {
 TEST(Round4Flamer, FlamesShowTheFrameOfTheirAge) {
     FlamerScene s;
     auto slot = test::live_slot(160, 100);
-    enter(slot, flamer::Phase::Hurt); // hurt: nothing but the return
+    set_phase(slot, flamer::Phase::Hurt); // hurt: nothing but the return
     slot.prev_phase = test::number(flamer::Phase::Hover);
     for (std::uint16_t age = 0; age < 6; ++age) {
         auto flame = round4_object(0, 0, 0x999, 1);
@@ -63,7 +63,7 @@ TEST(Round4Flamer, AimSoundOnlyInsideTheCameraSquare) {
     for (auto const& c : cases) {
         FlamerScene s;
         auto slot = test::live_slot(c.x, c.y);
-        enter(slot, flamer::Phase::Gather);
+        set_phase(slot, flamer::Phase::Gather);
         s.update(slot);
         EXPECT_EQ(phase_of<flamer::Phase>(slot), flamer::Phase::Blow);
         EXPECT_EQ(s.heard(test::Scene::list_sound(s.p.aim_sound_index)), c.heard) << c.x << "," << c.y;
@@ -73,7 +73,7 @@ TEST(Round4Flamer, AimSoundOnlyInsideTheCameraSquare) {
 TEST(Round4Flamer, DefeatExplodesAtOnce) {
     FlamerScene s;
     auto slot = test::live_slot(160, 100);
-    enter(slot, flamer::Phase::Hover);
+    set_phase(slot, flamer::Phase::Hover);
     slot.defeat_phase = test::number(flamer::Phase::Defeat);
     slot.pending_hit = HIT_DEFEATED;
     slot.state = STATE_DEFEATED;
@@ -164,7 +164,7 @@ TEST(Round4Circler, ArmedCirclerThrowsOnTheSeventhTickWithBitNineClear) {
         s.ctx.player_y = 150; // exactly diagonal
         auto slot = s.activated(1);
         slot.state = STATE_ACTIVE;
-        enter(slot, circler::Phase::Orbit);
+        set_phase(slot, circler::Phase::Orbit);
         slot.stun = c.stun;
         test::with_state<circler::State>(slot, [&](circler::State& st) {
             st.angle = c.angle;
@@ -193,7 +193,7 @@ TEST(Round4Circler, DefeatFallsAndExplodes) {
         auto slot = s.activated(0);
         slot.state = STATE_DEFEATED;
         slot.defeat_running = 1;
-        enter(slot, circler::Phase::Orbit);
+        set_phase(slot, circler::Phase::Orbit);
         slot.defeat_phase = test::number(circler::Phase::Knocked);
         slot.pending_hit = HIT_DEFEATED;
         s.update(slot);

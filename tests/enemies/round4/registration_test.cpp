@@ -51,7 +51,7 @@ TEST(Round4Registration, HitClassesThroughTheRegistry) {
     ASSERT_TRUE(register_round4_handlers(default_fixture(), {}, registry).has_value());
     auto const at_phase = [](auto phase, std::uint8_t off_screen = 0) {
         EnemySlot slot;
-        enter(slot, phase);
+        set_phase(slot, phase);
         slot.off_screen = off_screen;
         return slot;
     };

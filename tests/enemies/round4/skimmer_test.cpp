@@ -63,7 +63,7 @@ TEST(Round4Skimmer, DropperDropsOnlyWithThePlayerAhead) {
         SkimmerScene s(1);
         s.ctx.player_x = player_ahead ? 200 : 50;
         auto slot = test::live_slot(100, 100);
-        enter(slot, DropperPhase::Hover);
+        set_phase(slot, DropperPhase::Hover);
         test::with_state<State>(slot, [&](State& st) { st.shots = 2; });
         for (int i = 0; i < 16; ++i)
             s.update(slot);
@@ -96,7 +96,7 @@ TEST(Round4Skimmer, DropLifetimeReachesTheSurface) {
         SkimmerScene s(1, params);
         s.ctx.player_x = 1000;
         auto slot = test::live_slot(100, c.y);
-        enter(slot, DropperPhase::Hover);
+        set_phase(slot, DropperPhase::Hover);
         slot.stun = 7;
         test::with_state<State>(slot, [&](State& st) { st.shots = 2; });
         s.update(slot);
@@ -121,7 +121,7 @@ TEST(Round4Skimmer, ShooterWithoutStartTicksSetsOffAtOnce) {
 TEST(Round4Skimmer, ShooterFiresLandingShots) {
     SkimmerScene s(0);
     auto slot = test::live_slot(200, 100);
-    enter(slot, ShooterPhase::Pass);
+    set_phase(slot, ShooterPhase::Pass);
     s.ctx.player_x = 50;
     test::with_state<State>(slot, [&](State& st) { st.shots = 0; });
     s.update(slot);
@@ -139,7 +139,7 @@ TEST(Round4Skimmer, ShooterFiresLandingShots) {
     slot.x = 0;
     s.update(slot);
     EXPECT_EQ(phase_of<ShooterPhase>(slot), ShooterPhase::Turn);
-    enter(slot, ShooterPhase::Pass);
+    set_phase(slot, ShooterPhase::Pass);
     test::with_state<State>(slot, [&](State& st) { st.passes = -1; });
     slot.off_screen = 1;
     s.update(slot);
@@ -170,7 +170,7 @@ TEST(Round4Skimmer, DefeatLeavesAHuskFallsAndBursts) {
         return static_cast<std::uint16_t>(test::number(ShooterPhase::Hurt) + test::number(step));
     };
     auto slot = test::live_slot(100, 150);
-    enter(slot, ShooterPhase::Pass);
+    set_phase(slot, ShooterPhase::Pass);
     slot.state = STATE_DEFEATED;
     slot.defeat_running = 1;
     slot.hurt_phase = test::number(ShooterPhase::Hurt);
@@ -217,7 +217,7 @@ TEST(Round4Skimmer, HusksFloatOnTheSurface) {
     husk.y = 199;
     s.ambient.push_back(husk);
     auto slot = test::live_slot(100, 100);
-    enter(slot, DropperPhase::Gone);
+    set_phase(slot, DropperPhase::Gone);
     s.update(slot);
     EXPECT_EQ(s.ambient[0].vx, s.p.float_vx);
     EXPECT_EQ(s.ambient[0].ay, 0);
@@ -230,7 +230,7 @@ TEST(Round4Skimmer, SplashesWhereTheTrailBegan) {
     params.trail_mapping = params.splash_trail_mapping;
     SkimmerScene s(0, params);
     auto slot = test::live_slot(100, 100);
-    enter(slot, ShooterPhase::Delay);
+    set_phase(slot, ShooterPhase::Delay);
     test::with_state<State>(slot, [&](State& st) { st.timer = 0; });
     s.update(slot); // the trail begins here
     EXPECT_EQ(test::state<State>(slot).trail, s.p.splash_trail_mapping);

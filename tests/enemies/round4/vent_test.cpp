@@ -132,7 +132,7 @@ TEST(Round4Vent, PuffsAnimateByAge) {
         ambient_puff.mapping = 0x111;
         ambient_puff.age = c.age;
         s.ambient.push_back(ambient_puff);
-        enter(slot, Phase::Pause); // no new puffs
+        set_phase(slot, Phase::Pause); // no new puffs
         s.update(slot);
         EXPECT_EQ(s.objects[0].mapping, c.mapping) << c.age;
         EXPECT_EQ(s.ambient[0].mapping, c.mapping) << c.age;

@@ -7,7 +7,7 @@
 #include "enemies/types/round3/handlers.h"
 #include "enemies/types/round3/shared.h"
 
-#include <cstring>
+#include <utility>
 
 namespace quillon::enemies::types::round3 {
 
@@ -15,32 +15,12 @@ namespace {
 
 using game_types::GameSignal;
 
-using Wait = Word<0>;
-using FloorLevel = Word<3>;
-using Angle = Word<4>;
-constexpr std::size_t HISTORY = 5; // scratch words 5 to 8
-constexpr std::size_t HISTORY_LENGTH = 4;
-
-constexpr std::uint16_t START_WAIT = 4;
-constexpr std::uint16_t DROPPING = 8;
-constexpr std::uint16_t LAST_CRITTERS = 12;
-constexpr std::uint16_t QUAKE = 16;
-constexpr std::uint16_t SINKING = 20;
-constexpr std::uint16_t FALLING_THROUGH = 24;
+using collapse::HISTORY_LENGTH;
+using collapse::Phase;
+using collapse::State;
 
 constexpr std::uint8_t SHAKE_EFFECT = 6;
 constexpr std::uint8_t KIND_DUST = 12;
-
-std::int32_t history(EnemySlot const& slot, std::size_t i)
-{
-    std::int32_t value;
-    std::memcpy(&value, slot.scratch.bytes.data() + 4 * (HISTORY + i), sizeof value);
-    return value;
-}
-void set_history(EnemySlot& slot, std::size_t i, std::int32_t value)
-{
-    std::memcpy(slot.scratch.bytes.data() + 4 * (HISTORY + i), &value, sizeof value);
-}
 
 class Collapse final : public EnemyHandler {
 public:
@@ -56,59 +36,61 @@ public:
     {
         auto const s = slot.stun;
         raise_stun(slot);
-        step(ctx, slot, s);
-        DirectorBudget::set(slot, rock_budget(ctx));
-        DirectorCritters::set(slot, critter_count(ctx));
+        auto state = state_of<State>(slot.scratch);
+        step(ctx, slot, state, s);
+        state.budget_copy = rock_budget(ctx);
+        state.critters_copy = critter_count(ctx);
+        keep_state(slot, state);
     }
 
 private:
     CollapseParams m_p;
 
-    void step(EnemyCtx& ctx, EnemySlot& slot, std::uint16_t s) const
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t s) const
     {
-        switch (slot.phase) {
-        case 0:
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start:
             slot.stun = 0;
             slot.box_id = 0;
             stop(slot);
             set_rock_budget(ctx, m_p.rock_budget);
-            slot.phase = START_WAIT;
-            Wait::set(slot, as_i32(m_p.start_delay - 1u));
-            if (Wait::get(slot) < 0) {
-                Wait::set(slot, 0);
-                slot.phase = DROPPING;
+            set_phase(slot, Phase::StartWait);
+            state.wait = as_i32(m_p.start_delay - 1u);
+            if (state.wait < 0) {
+                state.wait = 0;
+                set_phase(slot, Phase::Dropping);
             }
             return;
-        case START_WAIT:
-            if (Wait::lower(slot) < 0) {
-                Wait::set(slot, 0);
-                slot.phase = DROPPING;
+        case Phase::StartWait:
+            if (step_down(state.wait) < 0) {
+                state.wait = 0;
+                set_phase(slot, Phase::Dropping);
             }
             return;
-        case DROPPING:
-            if (Wait::lower(slot) < 0) {
-                Wait::set(slot, as_i32(m_p.drop_interval));
+        case Phase::Dropping:
+            if (step_down(state.wait) < 0) {
+                state.wait = as_i32(m_p.drop_interval);
                 auto const r = ctx.random.step_slow();
                 if (rock_budget(ctx) >= 0) drop_rock(ctx, r);
             }
-            if (rock_budget(ctx) < 0) slot.phase = LAST_CRITTERS;
+            if (rock_budget(ctx) < 0) set_phase(slot, Phase::LastCritters);
             return;
-        case LAST_CRITTERS:
+        case Phase::LastCritters:
             if (critter_count(ctx) > 0) return;
-            slot.phase = QUAKE;
+            set_phase(slot, Phase::Quake);
             ctx.player_effect = SHAKE_EFFECT;
-            Wait::set(slot, as_i32(m_p.quake_ticks - 1u));
-            if (Wait::get(slot) < 0) end_quake(ctx, slot);
+            state.wait = as_i32(m_p.quake_ticks - 1u);
+            if (state.wait < 0) end_quake(ctx, slot, state);
             return;
-        case QUAKE:
+        case Phase::Quake:
             ctx.player_effect = SHAKE_EFFECT;
-            if (Wait::lower(slot) < 0) end_quake(ctx, slot);
+            if (step_down(state.wait) < 0) end_quake(ctx, slot, state);
             return;
-        case SINKING: sink(ctx, slot, s); return;
-        case FALLING_THROUGH:
+        case Phase::Sinking: sink(ctx, slot, state, s); return;
+        case Phase::FallingThrough:
             ctx.player_effect = SHAKE_EFFECT;
             if (ctx.player_y < m_p.fall_y) return;
-            slot.phase = 28;
+            set_phase(slot, Phase::Clearing);
             [[fallthrough]];
         default:
             ctx.player_effect = SHAKE_EFFECT;
@@ -126,60 +108,59 @@ private:
                                           add32(ctx.camera_y, m_p.drop_y));
         if (spawned == nullptr) return;
         auto& rock = spawned->slot;
-        RockForm::set(rock, FORM_FALLING);
+        keep_state(rock, rock::State { .form = rock::Form::Falling });
         rock.box_id = m_p.rock.rock_box;
         rock.attr_override = m_p.rock.rock_attr;
         rock.ay = as_i32(m_p.rock.rock_gravity);
-        rock.hurt_phase = ROCK_FALLING;
-        rock.defeat_phase = ROCK_BROKEN;
-        rock.phase = ROCK_FALLING;
+        rock.hurt_phase = std::to_underlying(rock::Phase::Falling);
+        rock.defeat_phase = std::to_underlying(rock::Phase::Broken);
+        set_phase(rock, rock::Phase::Falling);
     }
 
-    void end_quake(EnemyCtx& ctx, EnemySlot& slot) const
+    void end_quake(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         slot.stun = 0;
         slot.x = m_p.stage_x;
         slot.y = m_p.stage_y;
-        FloorLevel::set(slot, ctx.camera_y);
-        Angle::set(slot, 0);
-        for (std::size_t i = 0; i < HISTORY_LENGTH; ++i)
-            set_history(slot, i, ctx.camera_y);
+        state.floor_level = ctx.camera_y;
+        state.angle = 0;
+        state.history.fill(ctx.camera_y);
         GameSignal::ColumnValues values;
         values.fill(ctx.camera_y);
         ctx.signals.push_back(GameSignal::column_override(values));
         ctx.sounds.push_back(m_p.quake_sound);
-        slot.phase = SINKING;
+        set_phase(slot, Phase::Sinking);
     }
 
-    void sink(EnemyCtx& ctx, EnemySlot& slot, std::uint16_t s) const
+    void sink(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t s) const
     {
         ctx.player_effect = SHAKE_EFFECT;
         if ((s & 1u) != 0) push_dust(ctx, slot);
 
         // The floor's edge waves as it sinks; the last four levels trail behind.
-        auto const angle = static_cast<std::uint32_t>(Angle::get(slot));
+        auto const angle = static_cast<std::uint32_t>(state.angle);
         auto const c = sine_at(ctx.tables, angle + 272u);
-        Angle::set(slot, as_i32((angle + 16u) & 0xFFFFu));
+        state.angle = as_i32((angle + 16u) & 0xFFFFu);
         for (std::size_t i = HISTORY_LENGTH - 1; i > 0; --i)
-            set_history(slot, i, history(slot, i - 1));
+            state.history[i] = state.history[i - 1];
         auto const wave = static_cast<std::int32_t>(std::int64_t { c & ~3 } + std::int64_t { c } * 16) >> 16;
-        set_history(slot, 0, add32(FloorLevel::get(slot), wave));
+        state.history[0] = add32(state.floor_level, wave);
 
         GameSignal::ColumnValues values;
         values.fill(ctx.camera_y);
         for (std::size_t i = 0; i < HISTORY_LENGTH; ++i)
-            values[13 + i] = history(slot, i);
+            values[13 + i] = state.history[i];
         ctx.signals.push_back(GameSignal::column_override(values));
 
         if (((s + 1u) & m_p.sink_mask) != 0) return;
-        FloorLevel::set(slot, add32(FloorLevel::get(slot), -std::int64_t { m_p.sink_step }));
-        if (FloorLevel::get(slot) >= m_p.sink_end) return;
+        state.floor_level = add32(state.floor_level, -std::int64_t { m_p.sink_step });
+        if (state.floor_level >= m_p.sink_end) return;
         for (std::int32_t i = 0; i < 4; ++i)
             for (std::int32_t j = 0; j < 2; ++j)
                 ctx.signals.push_back(GameSignal::block_edit(add32(m_p.block_x, 16 * i), add32(m_p.block_y, 16 * j), 0));
         ctx.signals.push_back(GameSignal::part_marker(m_p.break_command));
         ctx.sounds.push_back(m_p.collapse_sound);
-        slot.phase = FALLING_THROUGH;
+        set_phase(slot, Phase::FallingThrough);
     }
 
     void push_dust(EnemyCtx& ctx, EnemySlot const& slot) const

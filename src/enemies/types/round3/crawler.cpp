@@ -11,16 +11,8 @@ namespace quillon::enemies::types::round3 {
 
 namespace {
 
-using Cycle = Word<0>;
-using BlinkLeft = Word<1>;
-using BlinkOn = Word<2>;
-using StartLeft = Word<3>;
-
-constexpr std::uint16_t RIGHT = 1;
-constexpr std::uint16_t LEFT = 2;
-constexpr std::uint16_t DOWN = 3;
-constexpr std::uint16_t UP = 4;
-constexpr std::uint16_t DROP = 5;
+using crawler::Phase;
+using crawler::State;
 
 // Replaces the whole-pixel half, keeping the fraction.
 void set_vx(EnemySlot& slot, std::int32_t n) { slot.vx = with_upper(slot.vx, n); }
@@ -36,12 +28,13 @@ public:
     void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
     {
         slot.state = STATE_ACTIVE;
-        StartLeft::set(slot, record.flags & 1);
+        keep_state(slot, State { .start_left = (record.flags & 1) != 0 });
     }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase >= RIGHT && slot.phase <= UP ? CLASS_DAMAGE : CLASS_IMMUNE;
+        auto const phase = phase_of<Phase>(slot);
+        return phase >= Phase::Right && phase <= Phase::Up ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     bool contact_follow_up(std::uint16_t) const override { return true; }
@@ -51,48 +44,54 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        animate(ctx, slot);
-        switch (slot.phase) {
-        case 0:
-            slot.box_id = m_p.crawl_box;
-            Cycle::set(slot, 0);
-            stop(slot);
-            slot.y &= ~7;
-            slot.y = add32(slot.y, 8 - (terrain.is_solid(slot.x, add32(slot.y, -8)) ? 1 : 0));
-            slot.defeat_phase = m_p.defeat_phase;
-            slot.phase = static_cast<std::uint16_t>(1 + (StartLeft::get(slot) != 0 ? 1 : 0));
-            return;
-        case RIGHT:
-        case LEFT: along_floor(slot, terrain); return;
-        case DOWN:
-        case UP: along_wall(slot, terrain); return;
-        case DROP: {
-            slot.vx = slot.vy = slot.ax = 0;
-            slot.ay = as_i32(m_p.fall_gravity);
-            slot.phase = 6;
-            BlinkOn::set(slot, 1);
-            slot.box_id = 0;
-            // A length of 0 would blink for ever: it counts as 1.
-            BlinkLeft::set(slot, as_i32(std::max(m_p.blink_ticks, 1u) - 1u));
-            if (BlinkLeft::get(slot) == 0) finish(slot);
-            return;
-        }
-        default:
-            BlinkOn::set(slot, BlinkOn::get(slot) != 0 ? 0 : 1);
-            slot.box_id = BlinkOn::get(slot) == 1 ? 0 : m_p.crawl_box;
-            if (BlinkLeft::lower(slot) == 0) finish(slot);
-            return;
-        }
+        auto state = state_of<State>(slot.scratch);
+        animate(ctx, slot, state);
+        step(slot, state, terrain);
+        keep_state(slot, state);
     }
 
 private:
     EnemyA8Params m_p;
 
-    void animate(EnemyCtx const& ctx, EnemySlot& slot) const
+    void step(EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
     {
-        auto cycle = static_cast<std::uint32_t>(Cycle::get(slot)) + m_p.cycle_step;
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start:
+            slot.box_id = m_p.crawl_box;
+            state.cycle = 0;
+            stop(slot);
+            slot.y &= ~7;
+            slot.y = add32(slot.y, 8 - (terrain.is_solid(slot.x, add32(slot.y, -8)) ? 1 : 0));
+            slot.defeat_phase = m_p.defeat_phase;
+            set_phase(slot, state.start_left ? Phase::Left : Phase::Right);
+            return;
+        case Phase::Right:
+        case Phase::Left: along_floor(slot, terrain); return;
+        case Phase::Down:
+        case Phase::Up: along_wall(slot, terrain); return;
+        case Phase::Drop:
+            slot.vx = slot.vy = slot.ax = 0;
+            slot.ay = as_i32(m_p.fall_gravity);
+            set_phase(slot, Phase::Blinking);
+            state.blink_on = true;
+            slot.box_id = 0;
+            // A length of 0 would blink for ever: it counts as 1.
+            state.blink_left = as_i32(std::max(m_p.blink_ticks, 1u) - 1u);
+            if (state.blink_left == 0) finish(slot);
+            return;
+        default:
+            state.blink_on = !state.blink_on;
+            slot.box_id = state.blink_on ? 0 : m_p.crawl_box;
+            if (step_down(state.blink_left) == 0) finish(slot);
+            return;
+        }
+    }
+
+    void animate(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
+    {
+        auto cycle = state.cycle + m_p.cycle_step;
         if (cycle == m_p.cycle_end) cycle = 0;
-        Cycle::set(slot, as_i32(cycle));
+        state.cycle = cycle;
         auto const art = ctx.object_art_bases.find(TYPE_A8);
         if (art != ctx.object_art_bases.end()) slot.attr_override = static_cast<std::uint16_t>(art->second + cycle);
     }
@@ -106,44 +105,44 @@ private:
         return terrain.is_solid(add32(slot.x, std::int64_t { a } * sx), add32(slot.y, std::int64_t { b } * sy));
     }
 
-    void turn(EnemySlot& slot, std::uint16_t phase) const
+    void turn(EnemySlot& slot, Phase phase) const
     {
-        slot.phase = phase;
-        set_vx(slot, phase == RIGHT ? 1 : phase == LEFT ? -1 : 0);
-        set_vy(slot, phase == DOWN ? 1 : phase == UP ? -1 : 0);
+        set_phase(slot, phase);
+        set_vx(slot, phase == Phase::Right ? 1 : phase == Phase::Left ? -1 : 0);
+        set_vy(slot, phase == Phase::Down ? 1 : phase == Phase::Up ? -1 : 0);
     }
 
     void along_floor(EnemySlot& slot, assets::CollisionMap const& terrain) const
     {
-        std::int32_t const d = slot.phase == RIGHT ? 1 : -1;
+        std::int32_t const d = phase_of<Phase>(slot) == Phase::Right ? 1 : -1;
         set_vx(slot, d);
         set_vy(slot, 0);
         auto const& p0 = m_p.probes[0];
         if (terrain.is_solid(add32(slot.x, std::int64_t { d } * p0[0]), add32(slot.y, p0[1]))) {
-            if (probe(slot, terrain, 4)) turn(slot, DOWN);
+            if (probe(slot, terrain, 4)) turn(slot, Phase::Down);
         } else if (probe(slot, terrain, 1)) {
-            if (probe(slot, terrain, 5)) turn(slot, UP);
+            if (probe(slot, terrain, 5)) turn(slot, Phase::Up);
         } else if (probe(slot, terrain, 2)) {
-            turn(slot, UP);
+            turn(slot, Phase::Up);
         } else if (probe(slot, terrain, 3)) {
-            turn(slot, DOWN);
+            turn(slot, Phase::Down);
         }
     }
 
     void along_wall(EnemySlot& slot, assets::CollisionMap const& terrain) const
     {
-        std::int32_t const d = slot.phase == DOWN ? 1 : -1;
+        std::int32_t const d = phase_of<Phase>(slot) == Phase::Down ? 1 : -1;
         set_vx(slot, 0);
         set_vy(slot, d);
         auto const& p6 = m_p.probes[6];
         if (terrain.is_solid(add32(slot.x, p6[0]), add32(slot.y, std::int64_t { d } * p6[1]))) {
-            if (probe(slot, terrain, 10)) turn(slot, RIGHT);
+            if (probe(slot, terrain, 10)) turn(slot, Phase::Right);
         } else if (probe(slot, terrain, 7)) {
-            if (probe(slot, terrain, 11)) turn(slot, LEFT);
+            if (probe(slot, terrain, 11)) turn(slot, Phase::Left);
         } else if (probe(slot, terrain, 8)) {
-            turn(slot, LEFT);
+            turn(slot, Phase::Left);
         } else if (probe(slot, terrain, 9)) {
-            turn(slot, RIGHT);
+            turn(slot, Phase::Right);
         }
     }
 };

@@ -10,13 +10,8 @@ namespace quillon::enemies::types::round3 {
 
 namespace {
 
-using Wait = Word<0>;
-using HopsLeft = Word<1>;
-
-constexpr std::uint16_t JUMP = 4;
-constexpr std::uint16_t AIRBORNE = 8;
-constexpr std::uint16_t LANDED = 12;
-constexpr std::uint16_t RESTING = 16;
+using critter::Phase;
+using critter::State;
 
 constexpr std::uint8_t CODE_SLOPE_RIGHT = 3;
 constexpr std::uint8_t CODE_SLOPE_LEFT = 4;
@@ -30,7 +25,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase != 0 ? CLASS_DAMAGE : CLASS_IMMUNE;
+        return phase_of<Phase>(slot) != Phase::Start ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
@@ -39,8 +34,18 @@ public:
         raise_stun(slot);
         slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
         take_pending_hit(ctx, slot);
-        switch (slot.phase) {
-        case 0:
+        auto state = state_of<State>(slot.scratch);
+        step(ctx, slot, state, terrain);
+        keep_state(slot, state);
+    }
+
+private:
+    EnemyFCParams m_p;
+
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start:
             slot.stun = 0;
             slot.vx = slot.vy = slot.ax = 0;
             slot.defeat_phase = m_p.defeat_phase;
@@ -51,42 +56,29 @@ public:
                 slot.vx = toward_player(ctx, slot);
             }
             slot.ay = m_p.hop_ay;
-            HopsLeft::set(slot, as_i32(m_p.hop_count));
-            slot.phase = AIRBORNE;
+            state.hops_left = as_i32(m_p.hop_count);
+            set_phase(slot, Phase::Airborne);
             return;
-        case JUMP:
+        case Phase::Jump:
             slot.vy = m_p.jump_vy;
             slot.vx = toward_player(ctx, slot);
             slot.ay = m_p.hop_ay;
-            HopsLeft::set(slot, as_i32(m_p.hop_count));
-            slot.phase = AIRBORNE;
+            state.hops_left = as_i32(m_p.hop_count);
+            set_phase(slot, Phase::Airborne);
             return;
-        case AIRBORNE: fly(slot, terrain); return;
-        case LANDED:
-            if (leaving(ctx, slot)) return;
-            if (Wait::lower(slot) >= 0) return;
-            slot.phase = AIRBORNE;
-            slot.ay = m_p.hop_ay;
-            slot.vx = toward_player(ctx, slot);
-            slot.vy = as_i32((m_p.rehop_speed & 0xFFFF0000u) + ctx.random.step_slow());
-            if (HopsLeft::lower(slot) < 0) {
-                Wait::set(slot, as_i32(m_p.rest_ticks));
-                slot.phase = RESTING;
-                slot.stun = 0;
-                stop(slot);
-            }
-            return;
-        case RESTING: {
+        case Phase::Airborne: fly(slot, state, terrain); return;
+        case Phase::Landed: landed(ctx, slot, state); return;
+        case Phase::Resting: {
             if (leaving(ctx, slot)) return;
             slot.box_id = m_p.ground_box;
             auto const code = terrain.cell_code(slot.x, add32(slot.y, m_p.floor_probe_dy)) & 0xF;
             if (code == CODE_SLOPE_LEFT) slot.x = add32(slot.x, -1);
             if (code == CODE_SLOPE_RIGHT) slot.x = add32(slot.x, 1);
-            if (Wait::lower(slot) < 0) slot.phase = JUMP;
+            if (step_down(state.wait) < 0) set_phase(slot, Phase::Jump);
             return;
         }
-        case 20:
-        case 24: return;
+        case Phase::Idle:
+        case Phase::IdleAlso: return;
         default:
             if (slot.phase == slot.defeat_phase)
                 flip_over(ctx, slot);
@@ -96,15 +88,28 @@ public:
         }
     }
 
-private:
-    EnemyFCParams m_p;
+    void landed(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        if (leaving(ctx, slot)) return;
+        if (step_down(state.wait) >= 0) return;
+        set_phase(slot, Phase::Airborne);
+        slot.ay = m_p.hop_ay;
+        slot.vx = toward_player(ctx, slot);
+        slot.vy = as_i32((m_p.rehop_speed & 0xFFFF0000u) + ctx.random.step_slow());
+        if (step_down(state.hops_left) < 0) {
+            state.wait = as_i32(m_p.rest_ticks);
+            set_phase(slot, Phase::Resting);
+            slot.stun = 0;
+            stop(slot);
+        }
+    }
 
     std::int32_t toward_player(EnemyCtx const& ctx, EnemySlot const& slot) const
     {
         return ctx.player_x >= slot.x ? m_p.hop_vx : neg32(m_p.hop_vx);
     }
 
-    void fly(EnemySlot& slot, assets::CollisionMap const& terrain) const
+    void fly(EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
     {
         slot.box_id = m_p.air_box;
         auto const wall_dx = slot.vx < 0 ? -std::int64_t { m_p.wall_probe_dx } : std::int64_t { m_p.wall_probe_dx };
@@ -114,8 +119,8 @@ private:
         if (!terrain.is_solid(slot.x, add32(slot.y, m_p.floor_probe_dy))) return;
         slot.y &= ~15;
         slot.box_id = m_p.ground_box;
-        Wait::set(slot, as_i32(m_p.land_wait));
-        slot.phase = LANDED;
+        state.wait = as_i32(m_p.land_wait);
+        set_phase(slot, Phase::Landed);
         slot.stun = 0;
         stop(slot);
     }

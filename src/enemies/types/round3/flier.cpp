@@ -11,17 +11,8 @@ namespace quillon::enemies::types::round3 {
 
 namespace {
 
-using NestX = Word<0>;
-using NestY = Word<1>;
-using CallsLeft = Word<2>;
-using CallWait = Word<3>;
-using RetargetWait = Word<4>;
-using BurstWait = Word<5>;
-
-constexpr std::uint16_t WAITING = 4;
-constexpr std::uint16_t CHASING = 8;
-constexpr std::uint16_t RETURNING = 12;
-constexpr std::uint16_t FALLING = 20;
+using flier::Phase;
+using flier::State;
 
 class Flier final : public EnemyHandler {
 public:
@@ -32,7 +23,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase != 0 ? CLASS_DAMAGE : CLASS_IMMUNE;
+        return phase_of<Phase>(slot) != Phase::Start ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
@@ -40,43 +31,50 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        switch (slot.phase) {
-        case 0:
+        auto state = state_of<State>(slot.scratch);
+        step(ctx, slot, state);
+        keep_state(slot, state);
+    }
+
+private:
+    FlierParams m_p;
+
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start:
             slot.stun = 0;
             stop(slot);
             slot.defeat_phase = m_p.defeat_phase;
-            RetargetWait::set(slot, as_i32(m_p.retarget_ticks));
-            NestX::set(slot, slot.x);
-            NestY::set(slot, slot.y);
+            state.retarget_wait = as_i32(m_p.retarget_ticks);
+            state.nest_x = slot.x;
+            state.nest_y = slot.y;
             slot.box_id = m_p.idle_box;
-            slot.phase = WAITING;
+            set_phase(slot, Phase::Waiting);
             [[fallthrough]];
-        case WAITING:
-            if (within(ctx.player_x, NestX::get(slot), m_p.wake_distance)) {
-                CallsLeft::set(slot, m_p.call_count);
-                CallWait::set(slot, m_p.call_delay);
-                slot.phase = CHASING;
+        case Phase::Waiting:
+            if (within(ctx.player_x, state.nest_x, m_p.wake_distance)) {
+                state.calls_left = m_p.call_count;
+                state.call_wait = m_p.call_delay;
+                set_phase(slot, Phase::Chasing);
             }
             return;
-        case CHASING: chase(ctx, slot); return;
-        case RETURNING: go_home(ctx, slot); return;
-        case 16:
+        case Phase::Chasing: chase(ctx, slot, state); return;
+        case Phase::Returning: go_home(ctx, slot, state); return;
+        case Phase::Struck:
             slot.vx = slot.vy = 0;
             slot.ay = m_p.fall_accel;
-            BurstWait::set(slot, m_p.burst_delay);
+            state.burst_wait = m_p.burst_delay;
             slot.box_id = m_p.fall_box;
-            slot.phase = FALLING;
+            set_phase(slot, Phase::Falling);
             return;
         default:
-            if (BurstWait::lower(slot) >= 0) return;
+            if (step_down(state.burst_wait) >= 0) return;
             layered_debris_burst(ctx, slot.x, slot.y);
             finish(slot);
             return;
         }
     }
-
-private:
-    FlierParams m_p;
 
     void flap(EnemySlot& slot) const
     {
@@ -103,28 +101,28 @@ private:
         slot.vy = clamp(slot.vy);
     }
 
-    void chase(EnemyCtx& ctx, EnemySlot& slot) const
+    void chase(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (CallsLeft::get(slot) >= 0 && CallWait::lower(slot) < 0) {
-            CallWait::set(slot, as_i32(m_p.call_interval));
+        if (state.calls_left >= 0 && step_down(state.call_wait) < 0) {
+            state.call_wait = as_i32(m_p.call_interval);
             queue_table_sound(ctx, m_p.call_sound);
-            CallsLeft::lower(slot);
+            step_down(state.calls_left);
         }
         flap(slot);
         clamp_velocity(slot, m_p.chase_speed);
-        if (RetargetWait::lower(slot) < 0) {
-            RetargetWait::set(slot, as_i32(m_p.retarget_ticks));
+        if (step_down(state.retarget_wait) < 0) {
+            state.retarget_wait = as_i32(m_p.retarget_ticks);
             steer(slot, add32(ctx.player_x, m_p.target_dx), add32(ctx.player_y, m_p.target_dy));
         }
-        if (!within(ctx.player_x, NestX::get(slot), m_p.give_up_distance)) slot.phase = RETURNING;
+        if (!within(ctx.player_x, state.nest_x, m_p.give_up_distance)) set_phase(slot, Phase::Returning);
     }
 
-    void go_home(EnemyCtx const& ctx, EnemySlot& slot) const
+    void go_home(EnemyCtx const& ctx, EnemySlot& slot, State const& state) const
     {
-        auto const nest_x = NestX::get(slot);
-        auto const nest_y = NestY::get(slot);
+        auto const nest_x = state.nest_x;
+        auto const nest_y = state.nest_y;
         if (within(ctx.player_x, nest_x, m_p.resume_distance)) {
-            slot.phase = CHASING;
+            set_phase(slot, Phase::Chasing);
             return;
         }
         flap(slot);
@@ -134,7 +132,7 @@ private:
         if (d < m_p.arrive_distance) {
             slot.box_id = m_p.idle_box;
             stop(slot);
-            slot.phase = WAITING;
+            set_phase(slot, Phase::Waiting);
         }
     }
 };

@@ -14,26 +14,8 @@ namespace quillon::enemies::types::round3 {
 
 namespace {
 
-using RestY = Word<0>;
-using Open = Word<1>;
-using Wait = Word<2>;
-using PullDx = Word<3>;
-using PullDy = Word<4>;
-using Grace = Word<5>;
-
-constexpr std::uint16_t OPENING = 4;
-constexpr std::uint16_t HIDDEN = 8;
-constexpr std::uint16_t ALERT = 12;
-constexpr std::uint16_t RISING = 16;
-constexpr std::uint16_t PEEKING = 20;
-constexpr std::uint16_t SINK_START = 24;
-constexpr std::uint16_t SINKING = 28;
-constexpr std::uint16_t REOPENING = 32;
-constexpr std::uint16_t ACTIVE_OFF_SCREEN = 36;
-constexpr std::uint16_t SEIZED = 48;
-constexpr std::uint16_t PULLING = 52;
-constexpr std::uint16_t HOLDING = 56;
-constexpr std::uint16_t LET_GO = 60;
+using grabber::Phase;
+using grabber::State;
 
 constexpr std::uint8_t SQUEEZE_EFFECT = 10;
 constexpr std::uint32_t STRUGGLE_BUTTONS = 0x1F; // left, right, up, down, C
@@ -58,29 +40,32 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        auto const phase = slot.phase;
-        bool const exposed = phase % 4 == 0 && ((phase >= HIDDEN && phase <= SINKING) || (phase >= SEIZED && phase <= LET_GO));
+        auto const phase = phase_of<Phase>(slot);
+        bool const exposed = (phase >= Phase::Hidden && phase <= Phase::Sinking && slot.phase % 4 == 0)
+                             || (phase >= Phase::Seized && phase <= Phase::LetGo && slot.phase % 4 == 0);
         return exposed ? CLASS_SHIELDED : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
-        if (slot.off_screen != 0 && slot.phase != ACTIVE_OFF_SCREEN) return;
-        slot.box_id = static_cast<std::uint16_t>(m_p.frame_base + (Open::get(slot) & 7));
+        if (slot.off_screen != 0 && phase_of<Phase>(slot) != Phase::ActiveOffScreen) return;
+        auto state = state_of<State>(slot.scratch);
+        slot.box_id = static_cast<std::uint16_t>(m_p.frame_base + (state.open & 7));
         raise_stun(slot);
         if (take_pending_hit(ctx, slot) != HIT_NONE) {
             if (slot.phase == slot.defeat_phase) shatter(ctx, slot);
             return;
         }
-        step(ctx, slot);
+        step(ctx, slot, state);
+        keep_state(slot, state);
     }
 
 private:
     EnemyCCParams m_p;
 
     std::int32_t mouth_y(EnemySlot const& slot) const { return add32(slot.y, m_p.mouth_dy); }
-    std::int32_t top_y(EnemySlot const& slot) const { return add32(RestY::get(slot), m_p.mouth_dy); }
+    std::int32_t top_y(State const& state) const { return add32(state.rest_y, m_p.mouth_dy); }
 
     static void shatter(EnemyCtx& ctx, EnemySlot& slot)
     {
@@ -88,26 +73,26 @@ private:
         finish(slot);
     }
 
-    static void close_one(EnemySlot& slot) { Open::set(slot, std::max(Open::get(slot) - 1, 0)); }
+    static void close_one(State& state) { state.open = std::max(state.open - 1, 0); }
 
     // The player within reach of the mouth is seized.
-    bool seize(EnemyCtx const& ctx, EnemySlot& slot) const
+    bool seize(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
         if (!within(slot.x, ctx.player_x, m_p.grab_x) || !within(mouth_y(slot), ctx.player_y, m_p.grab_y)) return false;
-        PullDx::set(slot, add32(slot.x, -std::int64_t { ctx.player_x }));
-        PullDy::set(slot, add32(mouth_y(slot), -std::int64_t { ctx.player_y }));
-        slot.phase = SEIZED;
+        state.pull_dx = add32(slot.x, -std::int64_t { ctx.player_x });
+        state.pull_dy = add32(mouth_y(slot), -std::int64_t { ctx.player_y });
+        set_phase(slot, Phase::Seized);
         return true;
     }
 
     // The player one pixel nearer the mouth on each axis.
-    void pull(EnemyCtx& ctx, EnemySlot& slot) const
+    void pull(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
         auto const toward_zero = [](std::int32_t v) { return v > 0 ? v - 1 : v < 0 ? v + 1 : 0; };
-        PullDx::set(slot, toward_zero(PullDx::get(slot)));
-        PullDy::set(slot, toward_zero(PullDy::get(slot)));
-        auto const x = add32(slot.x, -std::int64_t { PullDx::get(slot) });
-        auto const y = add32(mouth_y(slot), -std::int64_t { PullDy::get(slot) });
+        state.pull_dx = toward_zero(state.pull_dx);
+        state.pull_dy = toward_zero(state.pull_dy);
+        auto const x = add32(slot.x, -std::int64_t { state.pull_dx });
+        auto const y = add32(mouth_y(slot), -std::int64_t { state.pull_dy });
         if (ctx.player_box) {
             ctx.player_box->x = add32(ctx.player_box->x, std::int64_t { x } - ctx.player_x);
             ctx.player_box->y = add32(ctx.player_box->y, std::int64_t { y } - ctx.player_y);
@@ -117,114 +102,137 @@ private:
         ctx.signals.push_back(game_types::GameSignal::place_player(x, y));
     }
 
-    void settle_at_rest(EnemySlot& slot) const
+    static void settle_at_rest(EnemySlot& slot, State const& state)
     {
-        if (slot.y <= RestY::get(slot)) return;
-        slot.y = RestY::get(slot);
+        if (slot.y <= state.rest_y) return;
+        slot.y = state.rest_y;
         slot.vy = 0;
     }
 
     // Presses of the direction buttons or C open the mouth against its closing; the first few only use up grace.
-    bool struggle(EnemyCtx const& ctx, EnemySlot& slot) const
+    bool struggle(EnemyCtx const& ctx, EnemySlot const& slot, State& state) const
     {
-        if ((m_p.close_mask & slot.stun) == 0) close_one(slot);
+        if ((m_p.close_mask & slot.stun) == 0) close_one(state);
         if (((ctx.player_input >> 16) & STRUGGLE_BUTTONS) == 0) return false;
-        if (Grace::get(slot) >= 1) {
-            Grace::lower(slot);
+        if (state.grace >= 1) {
+            step_down(state.grace);
             return false;
         }
-        return Open::raise(slot) >= as_i32(m_p.open_max);
+        return step_up(state.open) >= as_i32(m_p.open_max);
     }
 
-    void step(EnemyCtx& ctx, EnemySlot& slot) const
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        switch (slot.phase) {
-        case 0:
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start:
             slot.stun = 0;
             stop(slot);
-            RestY::set(slot, slot.y);
+            state.rest_y = slot.y;
             slot.defeat_phase = m_p.defeat_phase;
             slot.hurt_phase = m_p.hurt_phase;
-            Open::set(slot, 0);
-            slot.phase = OPENING;
+            state.open = 0;
+            set_phase(slot, Phase::Opening);
             [[fallthrough]];
-        case OPENING:
-        case REOPENING:
-            if (Open::raise(slot) >= as_i32(m_p.open_max)) {
-                Open::set(slot, as_i32(m_p.open_max));
-                slot.phase = HIDDEN;
+        case Phase::Opening:
+        case Phase::Reopening:
+            if (step_up(state.open) >= as_i32(m_p.open_max)) {
+                state.open = as_i32(m_p.open_max);
+                set_phase(slot, Phase::Hidden);
             }
             return;
-        case HIDDEN:
-            settle_at_rest(slot);
+        case Phase::Hidden:
+            settle_at_rest(slot, state);
             if (!within(slot.x, ctx.player_x, m_p.wake_x)) return;
             [[fallthrough]];
-        case ALERT:
-            queue_sound_near(ctx, slot.x, slot.y, m_p.alert_sound);
-            slot.vy = m_p.lunge_vy;
-            slot.phase = RISING;
-            [[fallthrough]];
-        case RISING:
-            if (!in_animation(ctx, SLIPPERY) && seize(ctx, slot)) return;
-            if (slot.stun % 2 == 0) close_one(slot);
-            if (std::int64_t { slot.y } >= top_y(slot)) return;
-            slot.y = top_y(slot);
-            slot.vy = 0;
-            Wait::set(slot, as_i32(m_p.peek_ticks));
-            slot.phase = PEEKING;
-            [[fallthrough]];
-        case PEEKING:
-            if (!in_animation(ctx, SLIPPERY) && seize(ctx, slot)) return;
-            if (within(slot.x, ctx.player_x, m_p.wake_x) && Wait::lower(slot) >= 0) return;
-            [[fallthrough]];
-        case SINK_START:
-            slot.vy = m_p.sink_vy;
-            slot.phase = SINKING;
-            [[fallthrough]];
-        case SINKING:
-            if (!in_animation(ctx, SLIPPERY_WHILE_SINKING) && seize(ctx, slot)) return;
-            if (slot.y > RestY::get(slot)) {
-                slot.y = RestY::get(slot);
-                slot.vy = 0;
-                slot.phase = REOPENING;
-            }
-            return;
-        case SEIZED:
-            slot.vy = m_p.grab_vy;
-            slot.phase = PULLING;
-            [[fallthrough]];
-        case PULLING:
-            Open::set(slot, std::min<std::int64_t>(std::int64_t { Open::get(slot) } + 1, m_p.open_max));
-            pull(ctx, slot);
-            if (PullDx::get(slot) != 0 || PullDy::get(slot) != 0) {
-                if (slot.y < top_y(slot)) {
-                    slot.y = top_y(slot);
-                    slot.vy = 0;
-                }
-                return;
-            }
-            slot.vy = m_p.hold_vy;
-            Grace::set(slot, GRACE_PRESSES);
-            slot.phase = HOLDING;
-            [[fallthrough]];
-        case HOLDING:
-            if (in_animation(ctx, SLIPPERY) || struggle(ctx, slot)) {
-                slot.phase = LET_GO;
-                Wait::set(slot, as_i32(m_p.release_ticks - 1u));
-                return;
-            }
-            pull(ctx, slot);
-            if ((m_p.squeeze_mask & slot.stun) == 0) ctx.player_effect = SQUEEZE_EFFECT;
-            settle_at_rest(slot);
-            return;
-        case LET_GO:
-            if (Wait::lower(slot) < 0) slot.phase = HIDDEN;
+        case Phase::Alert:
+        case Phase::Rising:
+        case Phase::Peeking:
+        case Phase::SinkStart:
+        case Phase::Sinking: watch(ctx, slot, state); return;
+        case Phase::Seized:
+        case Phase::Pulling:
+        case Phase::Holding: hold(ctx, slot, state); return;
+        case Phase::LetGo:
+            if (step_down(state.wait) < 0) set_phase(slot, Phase::Hidden);
             return;
         default:
             if (slot.phase == slot.defeat_phase)
                 shatter(ctx, slot);
             else
                 slot.phase = slot.prev_phase;
+            return;
+        }
+    }
+
+    // Rising to peek at a player in reach and sinking back, seizing a player within reach of the mouth.
+    void watch(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Hidden:
+        case Phase::Alert:
+            queue_sound_near(ctx, slot.x, slot.y, m_p.alert_sound);
+            slot.vy = m_p.lunge_vy;
+            set_phase(slot, Phase::Rising);
+            [[fallthrough]];
+        case Phase::Rising:
+            if (!in_animation(ctx, SLIPPERY) && seize(ctx, slot, state)) return;
+            if (slot.stun % 2 == 0) close_one(state);
+            if (std::int64_t { slot.y } >= top_y(state)) return;
+            slot.y = top_y(state);
+            slot.vy = 0;
+            state.wait = as_i32(m_p.peek_ticks);
+            set_phase(slot, Phase::Peeking);
+            [[fallthrough]];
+        case Phase::Peeking:
+            if (!in_animation(ctx, SLIPPERY) && seize(ctx, slot, state)) return;
+            if (within(slot.x, ctx.player_x, m_p.wake_x) && step_down(state.wait) >= 0) return;
+            [[fallthrough]];
+        case Phase::SinkStart:
+            slot.vy = m_p.sink_vy;
+            set_phase(slot, Phase::Sinking);
+            [[fallthrough]];
+        default:
+            if (!in_animation(ctx, SLIPPERY_WHILE_SINKING) && seize(ctx, slot, state)) return;
+            if (slot.y > state.rest_y) {
+                slot.y = state.rest_y;
+                slot.vy = 0;
+                set_phase(slot, Phase::Reopening);
+            }
+            return;
+        }
+    }
+
+    // Pulling the seized player into the mouth, then holding and squeezing until the player struggles free.
+    void hold(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Seized:
+            slot.vy = m_p.grab_vy;
+            set_phase(slot, Phase::Pulling);
+            [[fallthrough]];
+        case Phase::Pulling:
+            state.open = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t { state.open } + 1, m_p.open_max));
+            pull(ctx, slot, state);
+            if (state.pull_dx != 0 || state.pull_dy != 0) {
+                if (slot.y < top_y(state)) {
+                    slot.y = top_y(state);
+                    slot.vy = 0;
+                }
+                return;
+            }
+            slot.vy = m_p.hold_vy;
+            state.grace = GRACE_PRESSES;
+            set_phase(slot, Phase::Holding);
+            [[fallthrough]];
+        default:
+            if (in_animation(ctx, SLIPPERY) || struggle(ctx, slot, state)) {
+                set_phase(slot, Phase::LetGo);
+                state.wait = as_i32(m_p.release_ticks - 1u);
+                return;
+            }
+            pull(ctx, slot, state);
+            if ((m_p.squeeze_mask & slot.stun) == 0) ctx.player_effect = SQUEEZE_EFFECT;
+            settle_at_rest(slot, state);
             return;
         }
     }

@@ -13,15 +13,10 @@ namespace {
 
 using combat::AmbientObject;
 
-using OpenSpots = Word<1>;
-using SpotX = Word<2>;
-using SpotY = Word<3>;
-using RollDir = Word<5>;
+using rock::Form;
+using rock::Phase;
+using rock::State;
 
-constexpr std::uint16_t CLUSTER = 4;
-constexpr std::uint16_t CLUSTER_ALSO = 8;
-constexpr std::uint16_t NEST_START = 12;
-constexpr std::uint16_t NEST = 16;
 constexpr std::int32_t ALL_SPOTS = 7;
 
 constexpr std::uint8_t CODE_SLOPE_RIGHT = 3;
@@ -37,14 +32,15 @@ public:
     void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
     {
         slot.state = STATE_ACTIVE;
-        RockForm::set(slot, record.flags & 1);
+        keep_state(slot, State { .form = (record.flags & 1) != 0 ? Form::Nest : Form::Cluster });
     }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        switch (RockForm::get(slot)) {
-        case FORM_NEST: return slot.phase == NEST ? CLASS_DAMAGE : CLASS_IMMUNE;
-        case FORM_FALLING: return slot.phase == ROCK_FALLING || slot.phase == ROCK_ROLLING ? CLASS_DAMAGE : CLASS_IMMUNE;
+        auto const phase = phase_of<Phase>(slot);
+        switch (state_of<State>(slot.scratch).form) {
+        case Form::Nest: return phase == Phase::Nest ? CLASS_DAMAGE : CLASS_IMMUNE;
+        case Form::Falling: return phase == Phase::Falling || phase == Phase::Rolling ? CLASS_DAMAGE : CLASS_IMMUNE;
         default: return CLASS_IMMUNE;
         }
     }
@@ -53,18 +49,20 @@ public:
                 assets::CollisionMap const& terrain) const override
     {
         raise_stun(slot);
-        if (RockForm::get(slot) == FORM_FALLING)
-            fall(ctx, slot, terrain);
+        auto state = state_of<State>(slot.scratch);
+        if (state.form == Form::Falling)
+            fall(ctx, slot, state, terrain);
         else
-            sit(ctx, slot);
+            sit(ctx, slot, state);
+        keep_state(slot, state);
     }
 
 private:
     EnemyA4Params m_p;
 
-    void fall(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const
+    void fall(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
     {
-        if (take_pending_hit(ctx, slot) != HIT_NONE || slot.phase == ROCK_BROKEN) {
+        if (take_pending_hit(ctx, slot) != HIT_NONE || phase_of<Phase>(slot) == Phase::Broken) {
             break_rock(ctx, slot);
             return;
         }
@@ -77,11 +75,11 @@ private:
             return;
         }
         slot.box_id = static_cast<std::uint16_t>(m_p.rock_box + (slot.stun & 1u));
-        if (slot.phase == ROCK_ROLLING) {
-            slot.x = add32(slot.x, RollDir::get(slot));
+        if (phase_of<Phase>(slot) == Phase::Rolling) {
+            slot.x = add32(slot.x, state.roll_dir);
             if (!terrain.is_solid(slot.x, slot.y)) {
                 slot.ay = as_i32(m_p.roll_gravity);
-                slot.phase = ROCK_FALLING;
+                set_phase(slot, Phase::Falling);
             }
             return;
         }
@@ -90,64 +88,67 @@ private:
         slot.y &= ~15;
         slot.vy = slot.ay = 0;
         if (code == CODE_SLOPE_RIGHT || code == CODE_SLOPE_LEFT) {
-            RollDir::set(slot, code == CODE_SLOPE_RIGHT ? 1 : -1);
-            slot.phase = ROCK_ROLLING;
+            state.roll_dir = code == CODE_SLOPE_RIGHT ? 1 : -1;
+            set_phase(slot, Phase::Rolling);
             return;
         }
         break_rock(ctx, slot);
     }
 
-    void sit(EnemyCtx& ctx, EnemySlot& slot) const
+    void sit(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         for (;;) {
-            switch (slot.phase) {
-            case 0: {
+            switch (phase_of<Phase>(slot)) {
+            case Phase::Start: {
                 slot.stun = 0;
                 stop(slot);
                 auto const art = ctx.object_art_bases.find(m_p.art_type);
                 slot.attr_override = art != ctx.object_art_bases.end() ? std::optional(art->second) : std::nullopt;
                 slot.box_id = 0;
-                OpenSpots::set(slot, 0);
-                slot.phase = RockForm::get(slot) == FORM_NEST ? m_p.nest_phase : CLUSTER;
+                state.open_spots = 0;
+                if (state.form == Form::Nest)
+                    slot.phase = m_p.nest_phase;
+                else
+                    set_phase(slot, Phase::Cluster);
                 return;
             }
-            case CLUSTER:
-            case CLUSTER_ALSO:
-                if (RockForm::get(slot) == FORM_NEST) {
-                    other_phase(ctx, slot);
+            case Phase::Cluster:
+            case Phase::ClusterAlso:
+                if (state.form == Form::Nest) {
+                    other_phase(ctx, slot, state);
                     return;
                 }
-                open_spots(ctx, slot);
+                open_spots(ctx, slot, state);
                 return;
-            case NEST_START:
+            case Phase::NestStart:
                 slot.hurt_phase = m_p.hurt_phase;
                 slot.defeat_phase = m_p.defeat_phase;
                 slot.box_id = m_p.nest_box;
-                slot.phase = NEST;
+                set_phase(slot, Phase::Nest);
                 [[fallthrough]];
-            case NEST:
+            case Phase::Nest:
                 // A hit taken goes on with the phase it led to.
                 if (take_pending_hit(ctx, slot) != HIT_NONE) continue;
                 if ((slot.stun & m_p.nest_mask) == 0 && within(slot.x, ctx.player_x, m_p.wake_x)
                     && within(slot.y, ctx.player_y, m_p.wake_y)) {
-                    SpotX::set(slot, slot.x);
-                    SpotY::set(slot, slot.y);
+                    state.spot_x = slot.x;
+                    state.spot_y = slot.y;
                     spawn_extra_enemy(ctx, TYPE_FC, slot.x, slot.y);
                 }
                 return;
-            default: other_phase(ctx, slot); return;
+            default: other_phase(ctx, slot, state); return;
             }
         }
     }
 
     // A hurt costs one tick; the defeat breaks the nest.
-    void other_phase(EnemyCtx& ctx, EnemySlot& slot) const
+    void other_phase(EnemyCtx& ctx, EnemySlot& slot, State const& state) const
     {
         if (slot.phase != slot.defeat_phase) {
             slot.phase = slot.prev_phase;
             return;
         }
-        push_marks(ctx, SpotX::get(slot), SpotY::get(slot));
+        push_marks(ctx, state.spot_x, state.spot_y);
         queue_table_sound(ctx, m_p.break_sound);
         queue_table_sound(ctx, m_p.break_sound);
         scatter_fragments(ctx, slot.x, slot.y);
@@ -155,26 +156,26 @@ private:
     }
 
     // Spot 2 first: each spot in reach opens once, with a critter, fragments and marks.
-    void open_spots(EnemyCtx& ctx, EnemySlot& slot) const
+    void open_spots(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         for (int spot = 2; spot >= 0; --spot) {
             auto const bit = 1 << spot;
             auto const& offset = m_p.spots[static_cast<std::size_t>(spot)];
             auto const sx = add32(slot.x, offset[0]);
             auto const sy = add32(slot.y, offset[1]);
-            if ((OpenSpots::get(slot) & bit) != 0 || !within(sx, ctx.player_x, m_p.near_x)
+            if ((state.open_spots & bit) != 0 || !within(sx, ctx.player_x, m_p.near_x)
                 || !within(sy, ctx.player_y, m_p.near_y))
                 continue;
-            OpenSpots::set(slot, OpenSpots::get(slot) | bit);
-            SpotX::set(slot, sx);
-            SpotY::set(slot, sy);
+            state.open_spots |= bit;
+            state.spot_x = sx;
+            state.spot_y = sy;
             spawn_extra_enemy(ctx, TYPE_FC, sx, sy);
             scatter_fragments(ctx, sx, sy);
             push_marks(ctx, sx, sy);
             queue_table_sound(ctx, m_p.break_sound);
         }
-        slot.phase = CLUSTER;
-        if ((OpenSpots::get(slot) & ALL_SPOTS) == ALL_SPOTS) finish(slot);
+        set_phase(slot, Phase::Cluster);
+        if ((state.open_spots & ALL_SPOTS) == ALL_SPOTS) finish(slot);
     }
 
     void break_rock(EnemyCtx& ctx, EnemySlot& slot) const
@@ -184,10 +185,11 @@ private:
         std::int64_t count = 0;
         bool allowed = true;
         if (auto const* director = parent_of(ctx, slot)) {
-            count = DirectorCritters::get(director->scratch);
+            auto const counters = state_of<collapse::State>(director->scratch);
+            count = counters.critters_copy;
             for (auto const& queued : ctx.extra_spawns)
                 count += queued.type == TYPE_FC ? 1 : 0;
-            allowed = DirectorBudget::get(director->scratch) >= 0;
+            allowed = counters.budget_copy >= 0;
         }
         if (allowed && count < std::int64_t { m_p.max_critters }) spawn_extra_enemy(ctx, TYPE_FC, slot.x, slot.y);
         finish(slot);

@@ -1,13 +1,14 @@
 #pragma once
 
 // What several round-3 types do alike: the slot helpers round 2 made, the
-// counters the collapse shares with its rocks and critters, the debris burst
-// on the instance's layer, and the rock's break (the collapse drops rocks).
+// counters the collapse shares with its rocks and critters, and the debris
+// burst on the instance's layer.
 
 #include "enemies/ctx.h"
 #include "enemies/types/forest/forest.h"
 #include "enemies/types/round2/shared.h"
 #include "enemies/types/round3/params.h"
+#include "enemies/types/round3/states.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,18 +45,5 @@ ParentSnapshot const* parent_of(EnemyCtx const& ctx, EnemySlot const& slot);
 
 // The debris burst with its pieces moved onto the layer of the instance being dispatched.
 void layered_debris_burst(EnemyCtx& ctx, std::int32_t x, std::int32_t y);
-
-// The rock's scratch: its form picks the behaviour.
-using RockForm = Word<0>;
-inline constexpr std::int32_t FORM_CLUSTER = 0;
-inline constexpr std::int32_t FORM_NEST = 1;
-inline constexpr std::int32_t FORM_FALLING = 2;
-inline constexpr std::uint16_t ROCK_FALLING = 64;
-inline constexpr std::uint16_t ROCK_ROLLING = 68;
-inline constexpr std::uint16_t ROCK_BROKEN = 72;
-
-// The director's copies of the counters, which its rocks read through its snapshot.
-using DirectorBudget = Word<1>;
-using DirectorCritters = Word<2>;
 
 } // namespace quillon::enemies::types::round3

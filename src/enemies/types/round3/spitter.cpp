@@ -13,21 +13,8 @@ namespace quillon::enemies::types::round3 {
 
 namespace {
 
-using FrameIndex = Word<0>;
-using ShotWait = Word<1>;
-using PhaseTimer = Word<2>;
-using StepsToSpit = Word<3>;
-using StepsToTurn = Word<4>;
-using WalkRight = Word<5>;
-
-constexpr std::uint16_t WAITING = 4;
-constexpr std::uint16_t STEP_START = 8;
-constexpr std::uint16_t STEPPING = 12;
-constexpr std::uint16_t SEQUENCE = 16;
-constexpr std::uint16_t WINDUP = 20;
-constexpr std::uint16_t AIM = 24;
-constexpr std::uint16_t AFTER_SHOT = 28;
-constexpr std::uint16_t EXPLODING = 32;
+using spitter::Phase;
+using spitter::State;
 
 constexpr std::uint8_t KIND_PARTICLE = 12;
 
@@ -40,7 +27,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return mouth_open(slot.phase) ? CLASS_DAMAGE : CLASS_IMMUNE;
+        return mouth_open(slot) ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
@@ -48,109 +35,117 @@ public:
     {
         slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
         raise_stun(slot);
-        if (mouth_open(slot.phase) && take_pending_hit(ctx, slot) != HIT_NONE) return;
-        switch (slot.phase) {
-        case 0:
-            slot.stun = 0;
-            stop(slot);
-            slot.hurt_phase = m_p.hurt_phase;
-            slot.defeat_phase = m_p.defeat_phase;
-            StepsToTurn::set(slot, as_i32(m_p.turn_steps));
-            StepsToSpit::set(slot, 0);
-            slot.box_id = m_p.frames.front().box_id;
-            slot.phase = WAITING;
-            [[fallthrough]];
-        case WAITING:
-            if (within(ctx.player_x, slot.x, m_p.wake_distance)) slot.phase = STEP_START;
-            return;
-        case STEP_START: {
-            slot.box_id = m_p.frames.front().box_id;
-            bool const right = WalkRight::get(slot) != 0;
-            slot.vx = right ? as_i32(m_p.step_speed) : neg32(as_i32(m_p.step_speed));
-            slot.ax = right ? m_p.step_accel : neg32(m_p.step_accel);
-            slot.phase = STEPPING;
-            return;
-        }
-        case STEPPING: step_end(ctx, slot); return;
-        case SEQUENCE: sequence(ctx, slot); return;
-        case WINDUP:
-            if (PhaseTimer::lower(slot) >= 0) return;
-            slot.box_id = m_p.aim_box;
-            slot.phase = AIM;
-            PhaseTimer::set(slot, as_i32(m_p.aim_ticks - 1u));
-            if (PhaseTimer::get(slot) >= 0) return;
-            fire(ctx, slot);
-            return;
-        case AIM:
-            if (PhaseTimer::lower(slot) >= 0) return;
-            fire(ctx, slot);
-            return;
-        case AFTER_SHOT: after_shot(ctx, slot); return;
-        case EXPLODING: {
-            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
-            finish(slot);
-            return;
-        }
-        default:
-            ShotWait::set(slot, 0);
-            slot.phase = slot.prev_phase;
-            return;
-        }
+        if (mouth_open(slot) && take_pending_hit(ctx, slot) != HIT_NONE) return;
+        auto state = state_of<State>(slot.scratch);
+        step(ctx, slot, state);
+        keep_state(slot, state);
     }
 
 private:
     SpitterParams m_p;
 
-    static bool mouth_open(std::uint16_t phase) { return phase == WINDUP || phase == AIM || phase == AFTER_SHOT; }
-
-    void count_turn(EnemySlot& slot) const
+    static bool mouth_open(EnemySlot const& slot)
     {
-        if (StepsToTurn::lower(slot) >= 0) return;
-        StepsToTurn::set(slot, as_i32(m_p.turn_steps));
-        WalkRight::set(slot, WalkRight::get(slot) != 0 ? 0 : 1);
+        auto const phase = phase_of<Phase>(slot);
+        return phase == Phase::Windup || phase == Phase::Aim || phase == Phase::AfterShot;
+    }
+
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Start:
+            slot.stun = 0;
+            stop(slot);
+            slot.hurt_phase = m_p.hurt_phase;
+            slot.defeat_phase = m_p.defeat_phase;
+            state.steps_to_turn = as_i32(m_p.turn_steps);
+            state.steps_to_spit = 0;
+            slot.box_id = m_p.frames.front().box_id;
+            set_phase(slot, Phase::Waiting);
+            [[fallthrough]];
+        case Phase::Waiting:
+            if (within(ctx.player_x, slot.x, m_p.wake_distance)) set_phase(slot, Phase::StepStart);
+            return;
+        case Phase::StepStart:
+            slot.box_id = m_p.frames.front().box_id;
+            slot.vx = state.walk_right ? as_i32(m_p.step_speed) : neg32(as_i32(m_p.step_speed));
+            slot.ax = state.walk_right ? m_p.step_accel : neg32(m_p.step_accel);
+            set_phase(slot, Phase::Stepping);
+            return;
+        case Phase::Stepping: step_end(ctx, slot, state); return;
+        case Phase::Sequence: sequence(ctx, slot, state); return;
+        case Phase::Windup:
+            if (step_down(state.phase_timer) >= 0) return;
+            slot.box_id = m_p.aim_box;
+            set_phase(slot, Phase::Aim);
+            state.phase_timer = as_i32(m_p.aim_ticks - 1u);
+            if (state.phase_timer >= 0) return;
+            fire(ctx, slot, state);
+            return;
+        case Phase::Aim:
+            if (step_down(state.phase_timer) >= 0) return;
+            fire(ctx, slot, state);
+            return;
+        case Phase::AfterShot: after_shot(ctx, slot, state); return;
+        case Phase::Exploding:
+            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+            finish(slot);
+            return;
+        default:
+            state.shot_wait = 0;
+            slot.phase = slot.prev_phase;
+            return;
+        }
+    }
+
+    void count_turn(State& state) const
+    {
+        if (step_down(state.steps_to_turn) >= 0) return;
+        state.steps_to_turn = as_i32(m_p.turn_steps);
+        state.walk_right = !state.walk_right;
     }
 
     // A step ends once the speed has run down to the acceleration's side.
-    void step_end(EnemyCtx& ctx, EnemySlot& slot) const
+    void step_end(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         auto const speed = static_cast<std::int16_t>(static_cast<std::uint32_t>(slot.vx) >> 16);
         auto const accel = static_cast<std::int16_t>(static_cast<std::uint32_t>(slot.ax) & 0xFFFFu);
         if ((speed < 0) != (accel < 0)) return;
-        if (StepsToSpit::lower(slot) < 0) {
-            StepsToSpit::set(slot, ctx.random.step_slow() & m_p.spit_mask);
+        if (step_down(state.steps_to_spit) < 0) {
+            state.steps_to_spit = ctx.random.step_slow() & m_p.spit_mask;
             slot.stun = 0;
-            FrameIndex::set(slot, 0);
+            state.frame_index = 0;
             stop(slot);
-            slot.phase = SEQUENCE;
+            set_phase(slot, Phase::Sequence);
             queue_sound_near(ctx, slot.x, slot.y, m_p.spit_sound);
             return;
         }
-        slot.phase = STEP_START;
-        count_turn(slot);
+        set_phase(slot, Phase::StepStart);
+        count_turn(state);
     }
 
-    void sequence(EnemyCtx& ctx, EnemySlot& slot) const
+    void sequence(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         if ((slot.stun & 7u) != 0) return;
-        auto const i = static_cast<std::size_t>(std::max(FrameIndex::get(slot), 0));
-        FrameIndex::raise(slot);
+        auto const i = static_cast<std::size_t>(std::max(state.frame_index, 0));
+        step_up(state.frame_index);
         if (i >= m_p.frames.size()) {
-            slot.phase = STEP_START;
-            count_turn(slot);
+            set_phase(slot, Phase::StepStart);
+            count_turn(state);
             return;
         }
         auto const& frame = m_p.frames[i];
         slot.box_id = frame.box_id;
         if ((frame.control & 0xFFu) != 0) {
-            ShotWait::set(slot, frame.control & 0xFF);
-            PhaseTimer::set(slot, as_i32(m_p.windup_ticks));
-            slot.phase = WINDUP;
+            state.shot_wait = frame.control & 0xFF;
+            state.phase_timer = as_i32(m_p.windup_ticks);
+            set_phase(slot, Phase::Windup);
         } else if (frame.control != 0) {
             spray(ctx, slot);
         }
     }
 
-    void fire(EnemyCtx& ctx, EnemySlot& slot) const
+    void fire(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         slot.box_id = m_p.shoot_box;
         auto const& shot = m_p.shot;
@@ -172,14 +167,14 @@ private:
         object.power = shot.power;
         object.lifetime = combat::UNLIMITED_LIFETIME;
         spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT);
-        slot.phase = AFTER_SHOT;
-        after_shot(ctx, slot);
+        set_phase(slot, Phase::AfterShot);
+        after_shot(ctx, slot, state);
     }
 
-    void after_shot(EnemyCtx& ctx, EnemySlot& slot) const
+    void after_shot(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (ShotWait::lower(slot) >= 0) return;
-        slot.phase = SEQUENCE;
+        if (step_down(state.shot_wait) >= 0) return;
+        set_phase(slot, Phase::Sequence);
         queue_sound_near(ctx, slot.x, slot.y, m_p.spit_sound);
     }
 

@@ -58,7 +58,7 @@ private:
         case Phase::OrbitStart: return orbit_start(ctx, slot, state, armed);
         case Phase::Orbit: return orbit_out(ctx, slot, state, armed);
         case Phase::OrbitBack:
-            if (orbit(ctx, slot, state, -4, armed)) enter(slot, Phase::OrbitStart);
+            if (orbit(ctx, slot, state, -4, armed)) set_phase(slot, Phase::OrbitStart);
             return;
         case Phase::Knocked: return knocked(ctx, slot, record);
         case Phase::Fall:
@@ -84,11 +84,11 @@ private:
         set_centre(slot, state);
         if (!armed) {
             state.frame_clock = 0;
-            enter(slot, Phase::OrbitStart);
+            set_phase(slot, Phase::OrbitStart);
             return;
         }
         slot.box_id = m_p.rest_mapping;
-        enter(slot, Phase::Wait);
+        set_phase(slot, Phase::Wait);
         wait(ctx, slot, state);
     }
 
@@ -98,7 +98,7 @@ private:
         slot.ay = WAKE_AY;
         slot.vy = WAKE_VY;
         slot.box_id = m_p.wake_mapping;
-        enter(slot, Phase::Rise);
+        set_phase(slot, Phase::Rise);
         rise(slot, state);
     }
 
@@ -110,7 +110,7 @@ private:
         state.frame_clock = 0;
         stop(slot);
         set_centre(slot, state);
-        enter(slot, Phase::OrbitStart);
+        set_phase(slot, Phase::OrbitStart);
     }
 
     void orbit_start(EnemyCtx& ctx, EnemySlot& slot, State& state, bool armed) const
@@ -118,7 +118,7 @@ private:
         slot.stun = 0;
         stop(slot);
         restart_orbit(slot, state);
-        enter(slot, Phase::Orbit);
+        set_phase(slot, Phase::Orbit);
         orbit_out(ctx, slot, state, armed);
     }
 
@@ -126,7 +126,7 @@ private:
     {
         if (!orbit(ctx, slot, state, 4, armed)) return;
         restart_orbit(slot, state);
-        enter(slot, Phase::OrbitBack);
+        set_phase(slot, Phase::OrbitBack);
     }
 
     // Knocked away from the player; round 6's circlers fall out of the view instead of onto the ground.
@@ -136,7 +136,7 @@ private:
         slot.vy = as_i32(m_p.fall_vy);
         slot.ay = as_i32(m_p.fall_ay);
         slot.vx = ctx.player_x < slot.x ? as_i32(m_p.fall_vx) : neg32(as_i32(m_p.fall_vx));
-        enter(slot, m_p.round6_entries.contains(record.entry_address) ? Phase::FallAway : Phase::Fall);
+        set_phase(slot, m_p.round6_entries.contains(record.entry_address) ? Phase::FallAway : Phase::Fall);
     }
 
     static void set_centre(EnemySlot const& slot, State& state)

@@ -25,7 +25,7 @@ public:
         auto state = state_of<emitter::State>(slot.scratch);
         if (phase_of<Phase>(slot) == Phase::Start) {
             state.released = 0;
-            enter(slot, Phase::Releasing);
+            set_phase(slot, Phase::Releasing);
         }
         auto const released = static_cast<std::size_t>(state.released);
         if (released < m_p.thresholds.size() && m_p.thresholds[released] < ctx.camera_x) {
@@ -85,13 +85,13 @@ private:
             stop(slot);
             slot.facing_left = 1;
             state.mode = (state.remaining >> 3) & 2;
-            enter(slot, Phase::Reload);
+            set_phase(slot, Phase::Reload);
         }
         if (phase_of<Phase>(slot) == Phase::Reload) {
             slot.stun = m_p.period;
             state.remaining &= 15;
             if (state.remaining == 0) return finish(slot);
-            enter(slot, Phase::Wait);
+            set_phase(slot, Phase::Wait);
         }
         if (phase_of<Phase>(slot) != Phase::Wait) return;
         if (slot.stun != 0) {
@@ -99,7 +99,7 @@ private:
             return;
         }
         auto const remaining = lower(state.remaining);
-        enter(slot, Phase::Reload);
+        set_phase(slot, Phase::Reload);
         send(ctx, state.mode != 0, remaining, slot.age, record);
     }
 

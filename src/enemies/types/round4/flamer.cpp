@@ -69,7 +69,7 @@ private:
         stop(slot);
         on_hits(slot, Phase::Hurt, Phase::Defeat);
         state.timer = as_i32(m_p.rest_ticks);
-        enter(slot, Phase::Hover);
+        set_phase(slot, Phase::Hover);
         hover(ctx, slot, state);
     }
 
@@ -84,7 +84,7 @@ private:
         if (std::llabs(std::int64_t { slot.x } - ctx.player_x) >= std::int64_t { m_p.near_x }) return;
         state.timer = as_i32(m_p.aim_ticks);
         slot.box_id = m_p.aim_mapping;
-        enter(slot, Phase::Gather);
+        set_phase(slot, Phase::Gather);
     }
 
     void gather(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -94,7 +94,7 @@ private:
         if (lower(state.timer) >= 0) return;
         state.timer = as_i32(m_p.fire_ticks);
         slot.box_id = m_p.fire_mapping;
-        enter(slot, Phase::Blow);
+        set_phase(slot, Phase::Blow);
         queue_sound_near(ctx, slot.x, slot.y, m_p.aim_sound_index);
     }
 
@@ -106,7 +106,7 @@ private:
         flame(ctx, slot, cosine(ctx, static_cast<std::uint32_t>(state.sweep_angle)));
         if (lower(state.timer) >= 0) return;
         state.timer = as_i32(m_p.rest_ticks);
-        enter(slot, Phase::Hover);
+        set_phase(slot, Phase::Hover);
     }
 
     void bob(EnemyCtx const& ctx, EnemySlot& slot, State& state) const

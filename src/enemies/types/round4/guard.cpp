@@ -169,7 +169,7 @@ private:
     {
         slot.box_id = m_p.guard_mapping;
         slot.ax = m_p.leave_ax;
-        enter(slot, next);
+        set_phase(slot, next);
     }
 
     void throw_bomb(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
@@ -266,7 +266,7 @@ private:
         case Phase::Enter: return enter_line(ctx, slot, state);
         case Phase::Descend: return descend(ctx, slot, state);
         case Phase::Land: land(ctx, slot, state); return false;
-        case Phase::Landed: enter(slot, Phase::LineUp); return true;
+        case Phase::Landed: set_phase(slot, Phase::LineUp); return true;
         case Phase::LineUp: line_up(ctx, slot, state); return true;
         case Phase::Cruise: cruise(ctx, slot, state); return false;
         case Phase::Leave: return leave_view(ctx, slot, state, Phase::Away);
@@ -297,7 +297,7 @@ private:
     {
         if (lower(state.timer) >= 0) return false;
         then();
-        enter(slot, next);
+        set_phase(slot, next);
         return true;
     }
 
@@ -318,7 +318,7 @@ private:
         push_palette_signal(ctx, PaletteOp::set_line(m_p.palette, PALETTE_LINE));
         launch_escorts(ctx, slot, m_p.escort);
         ctx.sounds.push_back(m_p.appear_sound);
-        enter(slot, Phase::Appear);
+        set_phase(slot, Phase::Appear);
     }
 
     // Flaps away until off screen, then comes in from above in its fighting colours.
@@ -339,7 +339,7 @@ private:
         slot.ay = m_p.enter_ay;
         slot.box_id = m_p.enter_box;
         push_colours(ctx, m_p.entry_palette);
-        enter(slot, Phase::Enter);
+        set_phase(slot, Phase::Enter);
     }
 
     bool enter_line(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -349,7 +349,7 @@ private:
         slot.ax = m_p.drop_accel[0];
         slot.ay = m_p.drop_accel[1];
         state.timer = as_i32(m_p.drop_ticks);
-        enter(slot, Phase::Descend);
+        set_phase(slot, Phase::Descend);
         return true;
     }
 
@@ -372,7 +372,7 @@ private:
         stop(slot);
         slot.y = as_i32(m_p.floor_y);
         queue_table_sound(ctx, m_p.floor_sound_index);
-        enter(slot, Phase::Landed);
+        set_phase(slot, Phase::Landed);
     }
 
     void line_up(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -380,7 +380,7 @@ private:
         slot.box_id = m_p.cruise_mapping;
         state.waves = as_i32(m_p.shot_count);
         state.shot_wait = shot_wait(ctx);
-        enter(slot, Phase::Cruise);
+        set_phase(slot, Phase::Cruise);
     }
 
     // Sways on its line firing its shots; it leaves after the last.
@@ -400,7 +400,7 @@ private:
         if (slot.off_screen == 0) return false;
         slot.vx = slot.ax = 0;
         state.timer = as_i32(m_p.offscreen_ticks);
-        enter(slot, away);
+        set_phase(slot, away);
         return true;
     }
 
@@ -413,7 +413,7 @@ private:
         state.waves = 1;
         slot.box_id = m_p.dive_mapping;
         ctx.sounds.push_back(m_p.dive_sound);
-        enter(slot, Phase::Dip);
+        set_phase(slot, Phase::Dip);
     }
 
     // The dive: it dips, waves, throws the bomb, and climbs; twice, then it leaves.
@@ -445,7 +445,7 @@ private:
         if (lower(state.timer) >= 0) return false;
         state.timer = as_i32(m_p.wave_ticks);
         if (lower(state.waves) >= 0) {
-            enter(slot, Phase::Dip);
+            set_phase(slot, Phase::Dip);
             return true;
         }
         leave(slot, Phase::LeaveAfterDive);
@@ -462,13 +462,13 @@ private:
             return false;
         case Phase::Defeat:
             defeat_children(ctx, state);
-            enter(slot, Phase::Knocked);
+            set_phase(slot, Phase::Knocked);
             return true;
         case Phase::Knocked:
             slot.ax = 0;
             slot.vx = as_i32(m_p.defeat_vx);
             state.timer = as_i32(m_p.defeat_ticks);
-            enter(slot, Phase::Exploding);
+            set_phase(slot, Phase::Exploding);
             return true;
         case Phase::Exploding: exploding(ctx, slot, state); return false;
         case Phase::Exploded:
@@ -500,7 +500,7 @@ private:
         slot.y = 0;
         state.timer = as_i32(m_p.explode_ticks);
         queue_table_sound(ctx, m_p.defeat_sound_index);
-        enter(slot, Phase::Exploded);
+        set_phase(slot, Phase::Exploded);
     }
 };
 

@@ -156,7 +156,7 @@ private:
     void hover_to(EnemySlot& slot) const
     {
         slot.vx = as_i32(m_p.hover_vx);
-        enter(slot, DropperPhase::Hover);
+        set_phase(slot, DropperPhase::Hover);
     }
 
     // $60's phases; false for a phase it does not list.
@@ -169,7 +169,7 @@ private:
             state.trail = 0;
             slot.ax = 0;
             slot.vx = as_i32(m_p.cruise_vx);
-            enter(slot, DropperPhase::Cruise);
+            set_phase(slot, DropperPhase::Cruise);
             drop_cruise(ctx, slot, state);
             return true;
         case DropperPhase::Cruise: drop_cruise(ctx, slot, state); return true;
@@ -178,7 +178,7 @@ private:
         case DropperPhase::Return: drop_return(ctx, slot, state); return true;
         case DropperPhase::Leave:
             state.shadow = false;
-            enter(slot, DropperPhase::Gone);
+            set_phase(slot, DropperPhase::Gone);
             return true;
         case DropperPhase::Gone: finish(slot); return true;
         default: return false;
@@ -193,7 +193,7 @@ private:
         slot.ax = m_p.enter_ax;
         slot.vx = as_i32(m_p.enter_vx);
         queue_table_sound(ctx, m_p.appear_sound_index);
-        enter(slot, DropperPhase::Enter);
+        set_phase(slot, DropperPhase::Enter);
     }
 
     // Across the view until it leaves it; then it waits to come back.
@@ -204,7 +204,7 @@ private:
         stop(slot);
         state.timer = wait_draw(ctx, m_p.wait_mask_c, m_p.wait_base_c);
         state.passes = 1;
-        enter(slot, DropperPhase::Wait);
+        set_phase(slot, DropperPhase::Wait);
     }
 
     // Off the left edge until its wait runs out; then in at a random height.
@@ -235,7 +235,7 @@ private:
         slot.ay = slot.vy = slot.ax = 0;
         slot.x = add32(ctx.camera_x, m_p.entry_x);
         slot.vx = as_i32(m_p.return_vx);
-        enter(slot, DropperPhase::Return);
+        set_phase(slot, DropperPhase::Return);
         drop_return(ctx, slot, state);
     }
 
@@ -245,7 +245,7 @@ private:
         if (!bob_unless_hit(ctx, slot, state)) return;
         if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.return_x) return;
         if (lower(state.passes) < 0)
-            enter(slot, DropperPhase::Leave);
+            set_phase(slot, DropperPhase::Leave);
         else
             hover_to(slot);
     }
@@ -266,7 +266,7 @@ private:
         slot.ax = as_i32(m_p.pass_ax);
         state.trail = m_p.trail_mapping;
         queue_table_sound(ctx, m_p.appear_sound_index);
-        enter(slot, ShooterPhase::Enter);
+        set_phase(slot, ShooterPhase::Enter);
     }
 
     // $70's phases; false for a phase it does not list.
@@ -277,7 +277,7 @@ private:
             on_hits(slot, ShooterPhase::Hurt, ShooterPhase::Defeat);
             start(ctx, slot, state);
             state.timer = as_i32(m_p.start_ticks - 1u);
-            enter(slot, ShooterPhase::Delay);
+            set_phase(slot, ShooterPhase::Delay);
             if (state.timer < 0) start_pass(ctx, slot, state);
             return true;
         case ShooterPhase::Delay:
@@ -289,7 +289,7 @@ private:
             stop(slot);
             state.timer = wait_draw(ctx, m_p.wait_mask_a, m_p.wait_base_a);
             state.passes = 0;
-            enter(slot, ShooterPhase::Wait);
+            set_phase(slot, ShooterPhase::Wait);
             return true;
         case ShooterPhase::Wait: shot_wait(ctx, slot, state); return true;
         case ShooterPhase::Pass: shot_pass(ctx, slot, state); return true;
@@ -297,7 +297,7 @@ private:
         case ShooterPhase::Back: shot_back(ctx, slot, state); return true;
         case ShooterPhase::Leave:
             state.shadow = false;
-            enter(slot, ShooterPhase::Gone);
+            set_phase(slot, ShooterPhase::Gone);
             return true;
         case ShooterPhase::Gone: finish(slot); return true;
         default: return false;
@@ -314,7 +314,7 @@ private:
         slot.box_id = m_p.fly_mapping;
         slot.vx = as_i32(m_p.fly_vx);
         state.shots = as_i32(m_p.first_shot_delay);
-        enter(slot, ShooterPhase::Pass);
+        set_phase(slot, ShooterPhase::Pass);
         shot_pass(ctx, slot, state);
     }
 
@@ -328,9 +328,9 @@ private:
             state.timer = as_i32(m_p.turn_ticks);
             slot.stun = 0;
             stop(slot);
-            enter(slot, ShooterPhase::Turn);
+            set_phase(slot, ShooterPhase::Turn);
         } else if (slot.off_screen != 0) {
-            enter(slot, ShooterPhase::Leave);
+            set_phase(slot, ShooterPhase::Leave);
         }
     }
 
@@ -342,7 +342,7 @@ private:
         state.trail = m_p.trail_mapping_2;
         slot.ax = as_i32(m_p.return_ax);
         queue_table_sound(ctx, m_p.appear_sound_index);
-        enter(slot, ShooterPhase::Back);
+        set_phase(slot, ShooterPhase::Back);
     }
 
     void shot_back(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -354,7 +354,7 @@ private:
         stop(slot);
         state.timer = wait_draw(ctx, m_p.wait_mask_b, m_p.wait_base_b);
         lower(state.passes);
-        enter(slot, ShooterPhase::Wait);
+        set_phase(slot, ShooterPhase::Wait);
     }
 
     void enter_hit_step(EnemySlot& slot, HitStep step) const

@@ -12,18 +12,6 @@
 
 namespace quillon::enemies::types::round4 {
 
-template <class Phase>
-Phase phase_of(EnemySlot const& slot)
-{
-    return static_cast<Phase>(slot.phase);
-}
-
-template <class Phase>
-void enter(EnemySlot& slot, Phase phase)
-{
-    slot.phase = static_cast<std::uint16_t>(phase);
-}
-
 // Where a hurt and a defeat send the instance.
 template <class Phase>
 void on_hits(EnemySlot& slot, Phase hurt, Phase defeat)

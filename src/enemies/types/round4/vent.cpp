@@ -65,12 +65,12 @@ private:
             if ((slot.stun & 3u) == 0) emit(ctx, slot, state, flags & 3u);
             if (lower(state.timer) >= 0) return;
             state.timer = state.pause_ticks;
-            enter(slot, Phase::Pause);
+            set_phase(slot, Phase::Pause);
             return;
         case Phase::Pause:
             if (lower(state.timer) >= 0) return;
             state.timer = state.burst_ticks;
-            enter(slot, Phase::Blow);
+            set_phase(slot, Phase::Blow);
             return;
         case Phase::Destroyed: destroy(ctx, slot, (found ? m_p.debris_lists_a : m_p.debris_lists_b)[flags & 15u]); return;
         default: slot.phase = slot.prev_phase; return;
@@ -91,7 +91,7 @@ private:
         slot.box_id = pose.mapping;
         slot.facing_left = (pose.attr & 0x0800u) != 0 ? 1 : 0;
         slot.attr_override = static_cast<std::uint16_t>(((flags & 0x4000u) << 1) | (pose.attr & 0xF7FFu));
-        enter(slot, Phase::Blow);
+        set_phase(slot, Phase::Blow);
     }
 
     static bool visible(EnemyCtx const& ctx, EnemySlot& slot)

@@ -78,7 +78,7 @@ private:
         slot.box_id = m_p.rest_mapping;
         on_hits(slot, Phase::Hurt, Phase::Knocked);
         state.start_x = slot.x;
-        enter(slot, Phase::Stand);
+        set_phase(slot, Phase::Stand);
         stand(ctx, slot, state);
     }
 
@@ -91,7 +91,7 @@ private:
         state.step = 0;
         state.step_timer = as_i32(m_p.step_ticks);
         state.step_period = as_i32(m_p.step_ticks);
-        enter(slot, Phase::WalkOut);
+        set_phase(slot, Phase::WalkOut);
     }
 
     // Toward the player until it is close enough to attack or its steps run out.
@@ -105,7 +105,7 @@ private:
         slot.box_id = m_p.rest_mapping;
         state.timer = as_i32(m_p.rest_ticks);
         state.step = 0;
-        enter(slot, Phase::Attack);
+        set_phase(slot, Phase::Attack);
     }
 
     void knocked(EnemyCtx const& ctx, EnemySlot& slot) const
@@ -115,7 +115,7 @@ private:
         slot.vy = as_i32(knock[1]);
         slot.ay = as_i32(knock[2]);
         slot.vx = ctx.player_x < slot.x ? as_i32(knock[0]) : neg32(as_i32(knock[0]));
-        enter(slot, Phase::Fall);
+        set_phase(slot, Phase::Fall);
     }
 
     static std::uint64_t distance(EnemyCtx const& ctx, EnemySlot const& slot)
@@ -148,7 +148,7 @@ private:
         } else {
             slot.box_id = m_p.rest_mapping;
         }
-        enter(slot, Phase::Rest);
+        set_phase(slot, Phase::Rest);
         state.timer = as_i32(m_p.rest_ticks - 1u);
         if (state.timer < 0) walk_back(slot, state);
     }
@@ -160,7 +160,7 @@ private:
         state.step = 0;
         state.step_period = as_i32(m_p.step_ticks);
         state.step_timer = as_i32(m_p.step_ticks);
-        enter(slot, Phase::WalkBack);
+        set_phase(slot, Phase::WalkBack);
         walk_home(slot, state);
     }
 
@@ -170,7 +170,7 @@ private:
         if (state.timer >= 0) return;
         slot.x = state.start_x;
         slot.box_id = m_p.rest_mapping;
-        enter(slot, Phase::Stand);
+        set_phase(slot, Phase::Stand);
     }
 
     void fire(EnemyCtx& ctx, EnemySlot const& slot, State const& state) const

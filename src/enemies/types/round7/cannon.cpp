@@ -11,22 +11,8 @@ namespace quillon::enemies::types::round7 {
 
 namespace {
 
-using Countdown = Word<0>;
-using MuzzleIndex = Word<1>;
-using BurstsLeft = Word<2>;
-using BurstPause = Word<3>;
-using Rest = Word<4>;
-using HurtCount = Word<5>;
-
-constexpr std::uint16_t SETUP = 0;
-constexpr std::uint16_t VOLLEY = 4;
-constexpr std::uint16_t FIRE = 8;
-constexpr std::uint16_t BETWEEN_SHOTS = 0x0C;
-constexpr std::uint16_t BETWEEN_BURSTS = 0x10;
-constexpr std::uint16_t REST = 0x14;
-constexpr std::uint16_t HURT = 0x18;
-constexpr std::uint16_t HURT_WAIT = 0x1C;
-constexpr std::uint16_t DEFEATED = 0x20;
+using cannon::Phase;
+using cannon::State;
 
 class Cannon final : public EnemyHandler {
 public:
@@ -38,42 +24,53 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase >= VOLLEY && slot.phase < HURT ? CLASS_DAMAGE : CLASS_IMMUNE;
+        auto const phase = phase_of<Phase>(slot);
+        return phase >= Phase::Volley && phase < Phase::Hurt ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const&) const override
     {
-        if (slot.off_screen == 1 && slot.phase != SETUP) return;
+        if (slot.off_screen == 1 && phase_of<Phase>(slot) != Phase::Setup) return;
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        switch (slot.phase) {
-        case SETUP:
+        auto state = state_of<State>(slot.scratch);
+        step(ctx, slot, state, record.flags);
+        keep_state(slot, state);
+    }
+
+private:
+    CannonParams m_p;
+
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t flags) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Setup:
             slot.stun = 0;
             stop(slot);
             slot.attr_override = m_p.attr_word;
             slot.box_id = m_p.base_frame;
-            slot.hurt_phase = HURT;
-            slot.defeat_phase = DEFEATED;
-            BurstPause::set(slot, as_i32((record.flags & 0xF0u) * 2u + 0x20u));
-            Rest::set(slot, as_i32(((record.flags & 0xF00u) >> 2) + 0x40u));
-            slot.phase = VOLLEY;
+            slot.hurt_phase = std::to_underlying(Phase::Hurt);
+            slot.defeat_phase = std::to_underlying(Phase::Defeated);
+            state.burst_pause = as_i32((flags & 0xF0u) * 2u + 0x20u);
+            state.rest = as_i32(((flags & 0xF00u) >> 2) + 0x40u);
+            set_phase(slot, Phase::Volley);
             return;
-        case VOLLEY:
-            BurstsLeft::set(slot, record.flags & 0xF);
-            MuzzleIndex::set(slot, 3);
-            fire(ctx, slot);
+        case Phase::Volley:
+            state.bursts_left = flags & 0xF;
+            state.muzzle_index = 3;
+            fire(ctx, slot, state);
             return;
-        case FIRE: fire(ctx, slot); return;
-        case BETWEEN_SHOTS:
-            if (between_shots(slot)) fire(ctx, slot);
+        case Phase::Fire: fire(ctx, slot, state); return;
+        case Phase::BetweenShots:
+            if (between_shots(slot, state)) fire(ctx, slot, state);
             return;
-        case BETWEEN_BURSTS:
-            if (between_bursts(slot)) fire(ctx, slot);
+        case Phase::BetweenBursts:
+            if (between_bursts(slot, state)) fire(ctx, slot, state);
             return;
-        case REST: rest(slot); return;
-        case HURT:
-        case HURT_WAIT: hurt_step<HurtCount>(slot, HURT, m_p.hurt_time); return;
+        case Phase::Rest: rest(slot, state); return;
+        case Phase::Hurt:
+        case Phase::HurtWait: hurt_step<Phase>(slot, state.hurt_count, m_p.hurt_time); return;
         default:
             spawn_explosion(ctx.tables, ctx.random, ctx.ambient, ctx.sounds, add32(slot.x, m_p.explosion_dx),
                             add32(slot.y, m_p.explosion_dy), ctx.tables.explosion_c, ctx.current_layer());
@@ -82,15 +79,12 @@ public:
         }
     }
 
-private:
-    CannonParams m_p;
-
     // Shells until a wait is left to run; a gap of 0 fires the whole burst at once.
-    void fire(EnemyCtx& ctx, EnemySlot& slot) const
+    void fire(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         do {
-            slot.phase = FIRE;
-            auto const& muzzle = m_p.muzzles[static_cast<std::uint32_t>(MuzzleIndex::get(slot)) & 3u];
+            set_phase(slot, Phase::Fire);
+            auto const& muzzle = m_p.muzzles[static_cast<std::uint32_t>(state.muzzle_index) & 3u];
             auto const x = add32(slot.x, muzzle.dx);
             auto const y = add32(slot.y, muzzle.dy);
             auto shell = gun_shell(x, y, m_p.shot_frame, m_p.shot_power, false);
@@ -103,37 +97,37 @@ private:
             shell.pose_override = combat::ObjectPose { .mapping = 0, .flip = 2, .vflip = 0 };
             shell.pose = shell.pose_override;
             if (spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT)) queue_sound_near(ctx, slot.x, slot.y, m_p.shot_sound);
-            slot.phase = BETWEEN_SHOTS;
-            Countdown::set(slot, as_i32(m_p.shot_gap));
-        } while (between_shots(slot));
+            set_phase(slot, Phase::BetweenShots);
+            state.countdown = as_i32(m_p.shot_gap);
+        } while (between_shots(slot, state));
     }
 
     // True when the next shell is due now.
-    bool between_shots(EnemySlot& slot) const
+    static bool between_shots(EnemySlot& slot, State& state)
     {
-        if (Countdown::lower(slot) >= 0) return false;
-        if (MuzzleIndex::lower(slot) >= 0) return true;
-        Countdown::set(slot, BurstPause::get(slot));
-        slot.phase = BETWEEN_BURSTS;
+        if (step_down(state.countdown) >= 0) return false;
+        if (step_down(state.muzzle_index) >= 0) return true;
+        state.countdown = state.burst_pause;
+        set_phase(slot, Phase::BetweenBursts);
         return false;
     }
 
-    bool between_bursts(EnemySlot& slot) const
+    static bool between_bursts(EnemySlot& slot, State& state)
     {
-        if (Countdown::lower(slot) >= 0) return false;
-        if (BurstsLeft::lower(slot) >= 0) {
-            MuzzleIndex::set(slot, 3);
+        if (step_down(state.countdown) >= 0) return false;
+        if (step_down(state.bursts_left) >= 0) {
+            state.muzzle_index = 3;
             return true;
         }
-        slot.phase = REST;
-        Countdown::set(slot, Rest::get(slot));
-        rest(slot);
+        set_phase(slot, Phase::Rest);
+        state.countdown = state.rest;
+        rest(slot, state);
         return false;
     }
 
-    void rest(EnemySlot& slot) const
+    static void rest(EnemySlot& slot, State& state)
     {
-        if (Countdown::lower(slot) < 0) slot.phase = VOLLEY;
+        if (step_down(state.countdown) < 0) set_phase(slot, Phase::Volley);
     }
 };
 

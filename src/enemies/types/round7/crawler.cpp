@@ -9,14 +9,8 @@ namespace quillon::enemies::types::round7 {
 
 namespace {
 
-using Countdown = Word<0>;
-using CrawlVy = Word<1>;
-using SavedFrame = Word<2>;
-
-constexpr std::uint16_t SETUP = 0;
-constexpr std::uint16_t CRAWLING = 1;
-constexpr std::uint16_t LEAPING = 2;
-constexpr std::uint16_t DEFEAT = 3;
+using crawler::Phase;
+using crawler::State;
 
 std::int32_t upper(std::int32_t v) { return v >> 16; }
 
@@ -30,7 +24,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase != SETUP ? CLASS_DAMAGE : CLASS_IMMUNE;
+        return phase_of<Phase>(slot) != Phase::Setup ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
@@ -38,49 +32,56 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        switch (slot.phase) {
-        case SETUP: set_up(ctx, slot, terrain); return;
-        case CRAWLING: crawl(ctx, slot, terrain); return;
-        case LEAPING: leap(slot, terrain); return;
-        case DEFEAT:
-            slot.vx = slot.vy = 0;
-            slot.ay = as_i32(m_p.defeat_gravity);
-            SavedFrame::set(slot, slot.box_id);
-            slot.box_id = 0;
-            slot.phase = 4;
-            Countdown::set(slot, as_i32(m_p.defeat_time - 1u));
-            if (Countdown::get(slot) == 0) finish(slot);
-            return;
-        default:
-            slot.box_id = slot.box_id == 0 ? static_cast<std::uint16_t>(SavedFrame::get(slot)) : 0;
-            if (Countdown::lower(slot) == 0) finish(slot);
-            return;
-        }
+        auto state = state_of<State>(slot.scratch);
+        step(ctx, slot, state, terrain);
+        keep_state(slot, state);
     }
 
 private:
     CrawlerParams m_p;
+
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Setup: set_up(ctx, slot, state, terrain); return;
+        case Phase::Crawling: crawl(ctx, slot, state, terrain); return;
+        case Phase::Leaping: leap(slot, state, terrain); return;
+        case Phase::Defeat:
+            slot.vx = slot.vy = 0;
+            slot.ay = as_i32(m_p.defeat_gravity);
+            state.saved_frame = slot.box_id;
+            slot.box_id = 0;
+            set_phase(slot, Phase::Blinking);
+            state.countdown = as_i32(m_p.defeat_time - 1u);
+            if (state.countdown == 0) finish(slot);
+            return;
+        default:
+            slot.box_id = slot.box_id == 0 ? state.saved_frame : 0;
+            if (step_down(state.countdown) == 0) finish(slot);
+            return;
+        }
+    }
 
     std::int32_t leap_wait(EnemyCtx& ctx) const
     {
         return as_i32((ctx.random.step_slow() & m_p.jump_wait_mask) + m_p.jump_wait);
     }
 
-    void set_up(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const
+    void set_up(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
     {
         stop(slot);
         slot.x_frac = slot.y_frac = 0;
-        slot.defeat_phase = DEFEAT;
+        slot.defeat_phase = std::to_underlying(Phase::Defeat);
         slot.vy = types::whole(m_p.crawl_speed);
-        Countdown::set(slot, leap_wait(ctx));
+        state.countdown = leap_wait(ctx);
         bool const wall = terrain.is_solid(add32(slot.x, m_p.wall_probe_dx), slot.y);
         slot.x = add32(slot.x, wall ? -std::int64_t { m_p.start_shift } : m_p.start_shift);
         slot.facing_left = wall ? 1 : 0;
         slot.box_id = m_p.crawl_frame;
-        slot.phase = CRAWLING;
+        set_phase(slot, Phase::Crawling);
     }
 
-    void crawl(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const
+    void crawl(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
     {
         slot.box_id = static_cast<std::uint16_t>(m_p.crawl_frame + ((slot.stun & 8) != 0 ? 1 : 0));
         bool const blocked = terrain.is_solid(slot.x, add32(slot.y, upper(slot.vy)));
@@ -90,16 +91,16 @@ private:
             auto const v = static_cast<std::uint32_t>(slot.vy);
             slot.vy = as_i32((v & 0xFFFFu) - (v & 0xFFFF0000u));
         }
-        if (Countdown::lower(slot) != 0) return;
-        CrawlVy::set(slot, upper(slot.vy));
+        if (step_down(state.countdown) != 0) return;
+        state.crawl_vy = upper(slot.vy);
         slot.vx = with_upper(slot.vx, slot.facing_left != 0 ? neg32(m_p.jump_vx) : m_p.jump_vx);
         slot.vy = with_upper(slot.vy, m_p.jump_vy);
         slot.ay = as_i32(m_p.jump_gravity);
-        Countdown::set(slot, leap_wait(ctx));
-        slot.phase = LEAPING;
+        state.countdown = leap_wait(ctx);
+        set_phase(slot, Phase::Leaping);
     }
 
-    void leap(EnemySlot& slot, assets::CollisionMap const& terrain) const
+    void leap(EnemySlot& slot, State const& state, assets::CollisionMap const& terrain) const
     {
         auto const h = upper(slot.vx);
         auto const w = upper(slot.vy);
@@ -114,10 +115,10 @@ private:
         auto const ahead = static_cast<std::int32_t>(((static_cast<std::int64_t>(slot.x) << 16 | slot.x_frac) + slot.vx) >> 16);
         slot.x = add32(ahead & ~7, h < 0 ? m_p.landing_offset : 8 - std::int64_t { m_p.landing_offset });
         slot.vx = 0;
-        slot.vy = types::whole(CrawlVy::get(slot));
+        slot.vy = types::whole(state.crawl_vy);
         slot.ax = slot.ay = 0;
         slot.x_frac = 0;
-        slot.phase = CRAWLING;
+        set_phase(slot, Phase::Crawling);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "enemies/ctx.h"
 #include "enemies/types/round2/shared.h"
 #include "enemies/types/round7/params.h"
+#include "enemies/types/round7/states.h"
 
 #include <cstdint>
 
@@ -28,16 +29,16 @@ struct Motion {
 combat::CombatObject gun_shell(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power,
                                bool deflected = false, std::uint16_t lifetime = combat::UNLIMITED_LIFETIME);
 
-// The guns' hurt: entering it (phase `hurt`) starts the count, which runs down into
-// the interrupted phase; hurt_time + 1 updates in all.
-template <class Count>
-void hurt_step(EnemySlot& slot, std::uint16_t hurt, std::uint32_t hurt_time)
+// The guns' hurt: entering it starts the count, which runs down into the
+// interrupted phase; hurt_time + 1 updates in all.
+template <class Phase>
+void hurt_step(EnemySlot& slot, std::int32_t& count, std::uint32_t hurt_time)
 {
-    if (slot.phase == hurt) {
-        slot.phase = static_cast<std::uint16_t>(hurt + 4);
-        Count::set(slot, as_i32(hurt_time));
+    if (phase_of<Phase>(slot) == Phase::Hurt) {
+        set_phase(slot, Phase::HurtWait);
+        count = as_i32(hurt_time);
     }
-    if (Count::lower(slot) < 0) slot.phase = slot.prev_phase;
+    if (step_down(count) < 0) slot.phase = slot.prev_phase;
 }
 
 void spawn_debris_pair(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t dx, std::int32_t dy);

@@ -13,31 +13,10 @@ namespace quillon::enemies::types::round7 {
 
 namespace {
 
-using Countdown = Word<0>;
-using Counter = Word<1>;
-using Wait = Word<2>;
-using FireLen = Word<3>;
-using HurtCount = Word<4>;
-using BeamState = Word<5>;
-using BeamIndex = Word<6>;
-using BeamTick = Word<7>;
+using emitter::Beam;
+using emitter::Phase;
+using emitter::State;
 
-constexpr std::uint16_t SETUP = 0;
-constexpr std::uint16_t WAITING = 4;
-constexpr std::uint16_t CHARGING = 8;
-constexpr std::uint16_t ABOUT_TO_FIRE = 0x0C;
-constexpr std::uint16_t FIRING = 0x10;
-constexpr std::uint16_t HURT = 0x14;
-constexpr std::uint16_t HURT_WAIT = 0x18;
-constexpr std::uint16_t DEFEATED = 0x1C;
-constexpr std::uint16_t SMOKING = 0x20;
-constexpr std::uint16_t SMOKE_HOLD = 0x24;
-constexpr std::uint16_t FALLING_APART = 0x28;
-
-constexpr std::int32_t BEAM_NONE = 0;
-constexpr std::int32_t BEAM_GROWING = 1;
-constexpr std::int32_t BEAM_HOLDING = 2;
-constexpr std::int32_t BEAM_SHRINKING = 3;
 constexpr std::uint16_t BEAM_LIFETIME = 2;
 
 class Emitter final : public EnemyHandler {
@@ -50,48 +29,50 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase >= WAITING && slot.phase < HURT ? CLASS_DAMAGE : CLASS_IMMUNE;
+        auto const phase = phase_of<Phase>(slot);
+        return phase >= Phase::Waiting && phase < Phase::Hurt ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const&) const override
     {
-        if (!(slot.off_screen == 1 && slot.phase != SETUP)) step(ctx, slot, record);
-        update_beam(ctx, slot);
+        auto state = state_of<State>(slot.scratch);
+        if (!(slot.off_screen == 1 && phase_of<Phase>(slot) != Phase::Setup)) step(ctx, slot, state, record.flags);
+        update_beam(ctx, slot, state);
+        keep_state(slot, state);
     }
 
-    void update_beam(EnemyCtx& ctx, EnemySlot& slot) const
+    void update_beam(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
         remove_children_kind2(ctx, ctx.current_index);
-        auto state = BeamState::get(slot);
-        if (state == BEAM_NONE) return;
-        auto const t = BeamTick::raise(slot) - 1;
+        if (state.beam == Beam::None) return;
+        auto const t = step_up(state.beam_tick) - 1;
         auto const hold = m_p.hold_frames[(t & 1) != 0 ? 0 : 1];
-        bool const holding = slot.phase >= FIRING && slot.phase <= 0x1B && slot.live();
-        auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(BeamIndex::get(slot)));
+        auto const phase = phase_of<Phase>(slot);
+        bool const holding = phase >= Phase::Firing && phase < Phase::Defeated && slot.live();
+        auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(state.beam_index));
         std::optional<std::uint16_t> frame;
-        if (state == BEAM_GROWING) {
+        if (state.beam == Beam::Growing) {
             if (index < m_p.grow_frames.size())
                 frame = m_p.grow_frames[index++];
             else
-                state = BEAM_HOLDING;
+                state.beam = Beam::Holding;
         }
-        if (state == BEAM_HOLDING && !frame) {
+        if (state.beam == Beam::Holding && !frame) {
             if (holding) {
                 frame = hold;
             } else {
-                state = BEAM_SHRINKING;
+                state.beam = Beam::Shrinking;
                 index = 0;
             }
         }
-        if (state == BEAM_SHRINKING && !frame) {
+        if (state.beam == Beam::Shrinking && !frame) {
             if (index < m_p.shrink_frames.size())
                 frame = m_p.shrink_frames[index++];
             else
-                state = BEAM_NONE;
+                state.beam = Beam::None;
         }
-        BeamState::set(slot, state);
-        BeamIndex::set(slot, static_cast<std::int32_t>(index));
+        state.beam_index = static_cast<std::int32_t>(index);
         if (frame) spawn_beam(ctx, slot, *frame);
     }
 
@@ -133,93 +114,106 @@ public:
 private:
     EmitterParams m_p;
 
-    void step(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record) const
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t flags) const
     {
         raise_stun(slot);
         auto const s = slot.stun;
         take_pending_hit(ctx, slot);
-        switch (slot.phase) {
-        case SETUP:
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Setup:
             slot.stun = 0;
             stop(slot);
             slot.attr_override = m_p.attr_word;
             slot.box_id = m_p.idle_frame;
-            slot.hurt_phase = HURT;
-            slot.defeat_phase = DEFEATED;
-            Wait::set(slot, as_i32((record.flags & 0xF0u) + m_p.wait_base));
-            FireLen::set(slot, as_i32(m_p.fire_time));
-            Countdown::set(slot, Wait::get(slot));
-            slot.phase = WAITING;
+            slot.hurt_phase = std::to_underlying(Phase::Hurt);
+            slot.defeat_phase = std::to_underlying(Phase::Defeated);
+            state.wait = as_i32((flags & 0xF0u) + m_p.wait_base);
+            state.fire_length = as_i32(m_p.fire_time);
+            state.countdown = state.wait;
+            set_phase(slot, Phase::Waiting);
             return;
-        case WAITING:
-            if (Countdown::lower(slot) >= 0) return;
-            Countdown::set(slot, as_i32(m_p.charge_time));
-            Counter::set(slot, 0);
-            slot.phase = CHARGING;
+        case Phase::Waiting:
+            if (step_down(state.countdown) >= 0) return;
+            state.countdown = as_i32(m_p.charge_time);
+            state.counter = 0;
+            set_phase(slot, Phase::Charging);
             queue_table_sound(ctx, m_p.charge_sound);
             return;
-        case CHARGING:
+        case Phase::Charging:
+        case Phase::AboutToFire: charge(ctx, slot, state, s); return;
+        case Phase::Firing:
+            if (step_down(state.countdown) >= 0) return;
+            state.countdown = state.wait;
+            set_phase(slot, Phase::Waiting);
+            return;
+        case Phase::Hurt:
+            slot.timer = static_cast<std::uint16_t>(m_p.hurt_time);
+            state.hurt_count = as_i32(m_p.hurt_time);
+            set_phase(slot, Phase::HurtWait);
+            return;
+        case Phase::HurtWait:
+            if (step_down(state.hurt_count) <= 0) slot.phase = slot.prev_phase;
+            return;
+        default: fall_apart(ctx, slot, state, s); return;
+        }
+    }
+
+    // Charging while sparks stream in, then the beam.
+    void charge(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t s) const
+    {
+        if (phase_of<Phase>(slot) == Phase::Charging) {
             if ((s & 1) != 0) {
                 slot.box_id = m_p.idle_frame;
-            } else if (static_cast<std::uint32_t>(Counter::get(slot)) == m_p.charge_steps) {
+            } else if (static_cast<std::uint32_t>(state.counter) == m_p.charge_steps) {
                 slot.box_id = m_p.charged_frame;
             } else {
-                slot.box_id = static_cast<std::uint16_t>(m_p.charge_frame + Counter::get(slot));
-                Counter::raise(slot);
+                slot.box_id = static_cast<std::uint16_t>(m_p.charge_frame + state.counter);
+                step_up(state.counter);
             }
-            if (Countdown::lower(slot) >= 0) {
+            if (step_down(state.countdown) >= 0) {
                 if ((s & 7) == 0) spawn_charge_spark(ctx, slot.x, slot.y);
                 return;
             }
-            slot.phase = ABOUT_TO_FIRE;
-            Countdown::set(slot, as_i32(m_p.release_delay));
+            set_phase(slot, Phase::AboutToFire);
+            state.countdown = as_i32(m_p.release_delay);
+        }
+        slot.box_id = (s & 1) == 0 ? m_p.charged_frame : m_p.idle_frame;
+        if (step_down(state.countdown) >= 0) return;
+        slot.box_id = m_p.idle_frame;
+        state.beam = Beam::Growing;
+        state.beam_index = 0;
+        state.beam_tick = 0;
+        queue_table_sound(ctx, m_p.fire_sound);
+        state.countdown = state.fire_length;
+        set_phase(slot, Phase::Firing);
+    }
+
+    // Smoking, then falling apart in debris.
+    void fall_apart(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t s) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Defeated:
+            state.counter = as_i32(m_p.smoke_time);
+            set_phase(slot, Phase::Smoking);
             [[fallthrough]];
-        case ABOUT_TO_FIRE:
-            slot.box_id = (s & 1) == 0 ? m_p.charged_frame : m_p.idle_frame;
-            if (Countdown::lower(slot) >= 0) return;
-            slot.box_id = m_p.idle_frame;
-            BeamState::set(slot, BEAM_GROWING);
-            BeamIndex::set(slot, 0);
-            BeamTick::set(slot, 0);
-            queue_table_sound(ctx, m_p.fire_sound);
-            Countdown::set(slot, FireLen::get(slot));
-            slot.phase = FIRING;
-            return;
-        case FIRING:
-            if (Countdown::lower(slot) >= 0) return;
-            Countdown::set(slot, Wait::get(slot));
-            slot.phase = WAITING;
-            return;
-        case HURT:
-            slot.timer = static_cast<std::uint16_t>(m_p.hurt_time);
-            HurtCount::set(slot, as_i32(m_p.hurt_time));
-            slot.phase = HURT_WAIT;
-            return;
-        case HURT_WAIT:
-            if (HurtCount::lower(slot) <= 0) slot.phase = slot.prev_phase;
-            return;
-        case DEFEATED:
-            Counter::set(slot, as_i32(m_p.smoke_time));
-            slot.phase = SMOKING;
-            [[fallthrough]];
-        case SMOKING:
+        case Phase::Smoking:
             if ((s & 7) == 0) queue_table_sound(ctx, m_p.smoke_sound);
             if ((s & 1) == 0) smoke_puff(ctx, slot);
-            if (Counter::lower(slot) < 0) {
-                Counter::set(slot, as_i32(m_p.smoke_hold));
-                slot.phase = SMOKE_HOLD;
+            if (step_down(state.counter) < 0) {
+                state.counter = as_i32(m_p.smoke_hold);
+                set_phase(slot, Phase::SmokeHold);
             }
             return;
-        case SMOKE_HOLD:
-            if (Counter::lower(slot) >= 0) return;
-            Counter::set(slot, as_i32(m_p.debris_time));
-            slot.phase = FALLING_APART;
+        case Phase::SmokeHold:
+            if (step_down(state.counter) >= 0) return;
+            state.counter = as_i32(m_p.debris_time);
+            set_phase(slot, Phase::FallingApart);
             [[fallthrough]];
         default:
             if ((s & 3) != 0) return;
             queue_table_sound(ctx, m_p.debris_sound);
             spawn_debris_pair(ctx, slot, 0, 0);
-            if (Counter::lower(slot) < 0) finish(slot);
+            if (step_down(state.counter) < 0) finish(slot);
             return;
         }
     }

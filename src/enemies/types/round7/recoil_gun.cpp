@@ -13,23 +13,8 @@ namespace quillon::enemies::types::round7 {
 
 namespace {
 
-using Countdown = Word<0>;
-using Wait = Word<1>;
-using AnchorX = Word<2>;
-using ShotsLeft = Word<3>;
-using HurtCount = Word<4>;
-
-constexpr std::uint16_t SETUP = 0;
-constexpr std::uint16_t WAITING = 4;
-constexpr std::uint16_t CHARGING = 8;
-constexpr std::uint16_t FIRING = 0x0C;
-constexpr std::uint16_t RECOIL = 0x10;
-constexpr std::uint16_t SLIDING = 0x14;
-constexpr std::uint16_t HURT = 0x18;
-constexpr std::uint16_t HURT_WAIT = 0x1C;
-constexpr std::uint16_t DEFEATED = 0x20;
-constexpr std::uint16_t THROWN = 0x24;
-constexpr std::uint16_t FALLING = 0x28;
+using recoil_gun::Phase;
+using recoil_gun::State;
 
 class RecoilGun final : public EnemyHandler {
 public:
@@ -41,7 +26,8 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase >= WAITING && slot.phase < HURT ? CLASS_DAMAGE : CLASS_IMMUNE;
+        auto const phase = phase_of<Phase>(slot);
+        return phase >= Phase::Waiting && phase < Phase::Hurt ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
@@ -50,66 +36,74 @@ public:
         if (!(ctx.camera_x < slot.x && std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.active_width)) return;
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        switch (slot.phase) {
-        case SETUP:
+        auto state = state_of<State>(slot.scratch);
+        step(ctx, slot, state, record.flags, terrain);
+        keep_state(slot, state);
+    }
+
+private:
+    RecoilGunParams m_p;
+
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t flags,
+              assets::CollisionMap const& terrain) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Setup:
             slot.stun = 0;
             stop(slot);
             slot.attr_override = m_p.attr_word;
             slot.box_id = m_p.base_frame;
-            slot.hurt_phase = HURT;
-            slot.defeat_phase = DEFEATED;
-            Wait::set(slot, record.flags & 0xFFF);
-            slot.phase = WAITING;
-            Countdown::set(slot, Wait::get(slot));
-            waiting(ctx, slot);
+            slot.hurt_phase = std::to_underlying(Phase::Hurt);
+            slot.defeat_phase = std::to_underlying(Phase::Defeated);
+            state.wait = flags & 0xFFF;
+            set_phase(slot, Phase::Waiting);
+            state.countdown = state.wait;
+            waiting(ctx, slot, state);
             return;
-        case WAITING: waiting(ctx, slot); return;
-        case CHARGING:
+        case Phase::Waiting: waiting(ctx, slot, state); return;
+        case Phase::Charging:
             if ((slot.stun & 3) == 0) spawn_scatter_particle(ctx, slot.x, slot.y, 0);
-            if (Countdown::lower(slot) >= 0) return;
-            ShotsLeft::set(slot, as_i32(m_p.shots));
-            slot.phase = FIRING;
-            Countdown::set(slot, as_i32(m_p.fire_delay));
-            firing(ctx, slot);
+            if (step_down(state.countdown) >= 0) return;
+            state.shots_left = as_i32(m_p.shots);
+            set_phase(slot, Phase::Firing);
+            state.countdown = as_i32(m_p.fire_delay);
+            firing(ctx, slot, state);
             return;
-        case FIRING: firing(ctx, slot); return;
-        case RECOIL: recoil(ctx, slot); return;
-        case SLIDING: slide(ctx, slot); return;
-        case HURT:
-        case HURT_WAIT: hurt_step<HurtCount>(slot, HURT, m_p.hurt_time); return;
-        case DEFEATED:
+        case Phase::Firing: firing(ctx, slot, state); return;
+        case Phase::Recoil: recoil(ctx, slot, state); return;
+        case Phase::Sliding: slide(ctx, slot, state); return;
+        case Phase::Hurt:
+        case Phase::HurtWait: hurt_step<Phase>(slot, state.hurt_count, m_p.hurt_time); return;
+        case Phase::Defeated:
             slot.vx = with_upper(slot.vx, m_p.fall_vx);
             slot.vy = with_upper(slot.vy, m_p.fall_vy);
             slot.ay = as_i32(m_p.fall_gravity);
-            slot.phase = THROWN;
-            Countdown::set(slot, as_i32(m_p.fall_delay));
+            set_phase(slot, Phase::Thrown);
+            state.countdown = as_i32(m_p.fall_delay);
             [[fallthrough]];
-        case THROWN:
-            if (Countdown::lower(slot) >= 0) return;
-            slot.phase = FALLING;
+        case Phase::Thrown:
+            if (step_down(state.countdown) >= 0) return;
+            set_phase(slot, Phase::Falling);
             falling(ctx, slot, terrain);
             return;
         default: falling(ctx, slot, terrain); return;
         }
     }
 
-private:
-    RecoilGunParams m_p;
-
-    void waiting(EnemyCtx& ctx, EnemySlot& slot) const
+    void waiting(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (Countdown::lower(slot) >= 0) return;
-        Countdown::set(slot, as_i32(m_p.charge_time));
-        slot.phase = CHARGING;
+        if (step_down(state.countdown) >= 0) return;
+        state.countdown = as_i32(m_p.charge_time);
+        set_phase(slot, Phase::Charging);
         queue_table_sound(ctx, m_p.charge_sound);
     }
 
-    void firing(EnemyCtx& ctx, EnemySlot& slot) const
+    void firing(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (Countdown::lower(slot) < 0) fire(ctx, slot);
+        if (step_down(state.countdown) < 0) fire(ctx, slot, state);
     }
 
-    void fire(EnemyCtx& ctx, EnemySlot& slot) const
+    void fire(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         auto shell = gun_shell(slot.x, slot.y, m_p.shot_frame, m_p.shot_power, false);
         shell.vx = types::whole(m_p.shot_vx);
@@ -121,32 +115,32 @@ private:
         shell.break_effect.effect_kind = combat::BreakKind::Explosion;
         shell.break_effect.effect_explosion = ctx.tables.explosion_b;
         if (spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT)) queue_table_sound(ctx, m_p.shot_sound);
-        AnchorX::set(slot, slot.x);
+        state.anchor_x = slot.x;
         slot.x = add32(slot.x, m_p.recoil_dx);
-        slot.phase = RECOIL;
-        Countdown::set(slot, as_i32(m_p.recoil_time));
-        recoil(ctx, slot);
+        set_phase(slot, Phase::Recoil);
+        state.countdown = as_i32(m_p.recoil_time);
+        recoil(ctx, slot, state);
     }
 
-    void recoil(EnemyCtx& ctx, EnemySlot& slot) const
+    void recoil(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (Countdown::lower(slot) >= 0) return;
-        slot.phase = SLIDING;
-        Countdown::set(slot, as_i32(m_p.return_time));
-        slide(ctx, slot);
+        if (step_down(state.countdown) >= 0) return;
+        set_phase(slot, Phase::Sliding);
+        state.countdown = as_i32(m_p.return_time);
+        slide(ctx, slot, state);
     }
 
-    void slide(EnemyCtx& ctx, EnemySlot& slot) const
+    void slide(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        slot.x = std::max(add32(slot.x, -1), AnchorX::get(slot));
-        if (Countdown::lower(slot) >= 0) return;
-        if (ShotsLeft::lower(slot) < 0) {
-            Countdown::set(slot, Wait::get(slot));
-            slot.phase = WAITING;
+        slot.x = std::max(add32(slot.x, -1), state.anchor_x);
+        if (step_down(state.countdown) >= 0) return;
+        if (step_down(state.shots_left) < 0) {
+            state.countdown = state.wait;
+            set_phase(slot, Phase::Waiting);
             return;
         }
-        slot.phase = FIRING;
-        fire(ctx, slot);
+        set_phase(slot, Phase::Firing);
+        fire(ctx, slot, state);
     }
 
     void falling(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const

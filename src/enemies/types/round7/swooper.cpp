@@ -11,26 +11,17 @@ namespace quillon::enemies::types::round7 {
 
 namespace {
 
-using Countdown = Word<0>; // in the swoop its mode, in the fall the wobble direction
-using Started = Word<1>;   // in the fall the wobble index
-using WobbleBase = Word<2>;
-using SmokeCountdown = Word<3>;
+using swooper::Mode;
+using swooper::Phase;
+using swooper::State;
 
-constexpr std::uint16_t SETUP = 0;
-constexpr std::uint16_t WAITING = 4;
-constexpr std::uint16_t DROPPING = 8;
-constexpr std::uint16_t BRAKING = 0x0C;
-constexpr std::uint16_t SETTLING = 0x10;
-constexpr std::uint16_t SWOOP = 0x14;
-constexpr std::uint16_t STRAFE = 0x18;
-constexpr std::uint16_t PAUSE = 0x1C;
-constexpr std::uint16_t DEFEAT = 0x20;
-constexpr std::uint16_t FALLING = 0x24;
-constexpr std::uint16_t BURNING = 0x28;
-
-constexpr std::int32_t MODE_LEVEL = 0;
-constexpr std::int32_t MODE_LEFT = 4;
-constexpr std::int32_t MODE_RIGHT = 8;
+// Where the player is from the swooper this tick.
+struct Sight {
+    std::int64_t dx;     // across, signed
+    std::int64_t across; // |dx|
+    std::int64_t below;  // how far the aiming point is below it, 0 when above
+    std::int64_t player_y;
+};
 
 std::int32_t toward(std::int64_t dx, std::uint32_t speed) { return dx < 0 ? neg32(as_i32(speed)) : as_i32(speed); }
 
@@ -44,7 +35,8 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase >= 1 && slot.phase <= 31 ? CLASS_DAMAGE : CLASS_IMMUNE;
+        auto const phase = phase_of<Phase>(slot);
+        return phase != Phase::Setup && phase < Phase::Defeat ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
@@ -52,71 +44,93 @@ public:
     {
         take_pending_hit(ctx, slot);
         auto const dx = std::int64_t { ctx.player_x } - slot.x;
-        auto const d = std::llabs(dx);
-        auto const v = std::max<std::int64_t>(std::int64_t { ctx.player_y } - (std::int64_t { slot.y } + m_p.aim_offset), 0);
-        auto const py = std::int64_t { ctx.player_y };
-        switch (slot.phase) {
-        case SETUP:
+        auto const below = std::int64_t { ctx.player_y } - (std::int64_t { slot.y } + m_p.aim_offset);
+        Sight const sight { .dx = dx, .across = std::llabs(dx), .below = std::max<std::int64_t>(below, 0),
+                            .player_y = ctx.player_y };
+        auto state = state_of<State>(slot.scratch);
+        step(ctx, slot, state, sight, terrain);
+        keep_state(slot, state);
+    }
+
+private:
+    SwooperParams m_p;
+
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, Sight const& sight, assets::CollisionMap const& terrain) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Setup:
             stop(slot);
-            slot.defeat_phase = DEFEAT;
+            slot.defeat_phase = std::to_underlying(Phase::Defeat);
             slot.box_id = m_p.rest_frame;
-            slot.phase = WAITING;
+            set_phase(slot, Phase::Waiting);
             [[fallthrough]];
-        case WAITING:
-            slot.y = add32(ctx.camera_y, -std::int64_t { m_p.hover_height });
-            if (std::int64_t { ctx.player_x } - m_p.trigger_range < slot.x
-                && slot.x <= std::int64_t { ctx.player_x } + m_p.trigger_range) {
-                slot.vy = with_upper(slot.vy, m_p.descent_speed);
-                slot.phase = DROPPING;
-            }
-            return;
-        case DROPPING:
-            if (slot.y > py - m_p.stop_height) {
-                slot.ay = m_p.brake_ay;
-                slot.phase = BRAKING;
-            }
-            return;
-        case BRAKING:
-            if (slot.vy < 0) {
-                slot.vy = types::whole(m_p.rebound_speed);
-                slot.ay = 0;
-                slot.phase = SETTLING;
-            }
-            return;
-        case SETTLING:
-            if (slot.y <= py - m_p.stop_height) {
-                slot.vy = 0;
-                choose_mode(slot, dx, d, v);
-            }
-            return;
-        case SWOOP: swoop(slot, dx, d, v); return;
-        case STRAFE: strafe(ctx, slot, py); return;
-        case PAUSE:
+        case Phase::Waiting:
+        case Phase::Dropping:
+        case Phase::Braking:
+        case Phase::Settling: arrive(ctx, slot, state, sight); return;
+        case Phase::Swoop: swoop(slot, state, sight); return;
+        case Phase::Strafe: strafe(ctx, slot, state, sight.player_y); return;
+        case Phase::Pause:
             slot.box_id = m_p.rest_frame;
-            if (Countdown::lower(slot) == 0) choose_mode(slot, dx, d, v);
+            if (step_down(state.timer) == 0) choose_mode(slot, state, sight);
             return;
-        case DEFEAT:
+        case Phase::Defeat:
             slot.box_id = m_p.wreck_frame;
             slot.vx = slot.ax = slot.ay = 0;
             slot.vy = as_i32(m_p.fall_vy);
-            SmokeCountdown::set(slot, as_i32(m_p.smoke_period));
-            Countdown::set(slot, 0);
-            Started::set(slot, as_i32(m_p.wobble_start));
-            WobbleBase::set(slot, slot.x);
-            slot.phase = FALLING;
+            state.smoke_wait = as_i32(m_p.smoke_period);
+            state.wobble_rising = false;
+            state.wobble_index = as_i32(m_p.wobble_start);
+            state.wobble_base = slot.x;
+            set_phase(slot, Phase::Falling);
             spawn_debris_burst_on_layer(ctx, slot.x, slot.y);
             return;
-        case FALLING: fall(ctx, slot, terrain); return;
-        case BURNING:
-            if (SmokeCountdown::lower(slot) == 0) {
-                SmokeCountdown::set(slot, as_i32(m_p.wreck_smoke_period));
+        case Phase::Falling: fall(ctx, slot, state, terrain); return;
+        case Phase::Burning:
+            if (step_down(state.smoke_wait) == 0) {
+                state.smoke_wait = as_i32(m_p.wreck_smoke_period);
                 smoke(ctx, slot.x, slot.y);
             }
-            if (Countdown::lower(slot) == 0) slot.phase = BURNING + 4;
+            if (step_down(state.timer) == 0) set_phase(slot, Phase::Bursting);
             return;
         default:
             spawn_debris_burst_on_layer(ctx, slot.x, slot.y);
             finish(slot);
+            return;
+        }
+    }
+
+    // Waiting above the view, dropping in once the player comes near, and braking to a stop above the player.
+    void arrive(EnemyCtx const& ctx, EnemySlot& slot, State& state, Sight const& sight) const
+    {
+        auto const py = sight.player_y;
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Waiting:
+            slot.y = add32(ctx.camera_y, -std::int64_t { m_p.hover_height });
+            if (std::int64_t { ctx.player_x } - m_p.trigger_range < slot.x
+                && slot.x <= std::int64_t { ctx.player_x } + m_p.trigger_range) {
+                slot.vy = with_upper(slot.vy, m_p.descent_speed);
+                set_phase(slot, Phase::Dropping);
+            }
+            return;
+        case Phase::Dropping:
+            if (slot.y > py - m_p.stop_height) {
+                slot.ay = m_p.brake_ay;
+                set_phase(slot, Phase::Braking);
+            }
+            return;
+        case Phase::Braking:
+            if (slot.vy < 0) {
+                slot.vy = types::whole(m_p.rebound_speed);
+                slot.ay = 0;
+                set_phase(slot, Phase::Settling);
+            }
+            return;
+        default:
+            if (slot.y <= py - m_p.stop_height) {
+                slot.vy = 0;
+                choose_mode(slot, state, sight);
+            }
             return;
         }
     }
@@ -146,22 +160,22 @@ public:
         }
     }
 
-private:
-    SwooperParams m_p;
-
-    static void choose_mode(EnemySlot& slot, std::int64_t dx, std::int64_t d, std::int64_t v)
+    static void choose_mode(EnemySlot& slot, State& state, Sight const& sight)
     {
-        Countdown::set(slot, v < d ? MODE_LEVEL : dx >= 0 ? MODE_RIGHT : MODE_LEFT);
-        Started::set(slot, 0);
-        slot.phase = SWOOP;
+        state.mode = sight.below < sight.across ? Mode::Level : sight.dx >= 0 ? Mode::Right : Mode::Left;
+        state.swoop_started = false;
+        set_phase(slot, Phase::Swoop);
     }
 
-    void swoop(EnemySlot& slot, std::int64_t dx, std::int64_t d, std::int64_t v) const
+    void swoop(EnemySlot& slot, State& state, Sight const& sight) const
     {
-        bool const first = Started::get(slot) == 0;
-        Started::set(slot, 1);
-        switch (Countdown::get(slot)) {
-        case MODE_LEVEL:
+        auto const dx = sight.dx;
+        auto const d = sight.across;
+        auto const v = sight.below;
+        bool const first = !state.swoop_started;
+        state.swoop_started = true;
+        switch (state.mode) {
+        case Mode::Level:
             if (first) {
                 slot.vy = -1;
                 slot.ay = m_p.swoop_ay;
@@ -172,7 +186,7 @@ private:
             if (v < d) return;
             slot.vx = toward(dx, m_p.strafe_vx);
             break;
-        case MODE_LEFT:
+        case Mode::Left:
             if (first) {
                 slot.vx = -1;
                 slot.ax = m_p.dive_left_ax;
@@ -198,13 +212,13 @@ private:
             break;
         }
         slot.vy = slot.ax = slot.ay = 0;
-        Countdown::set(slot, as_i32(m_p.strafe_time));
-        slot.phase = STRAFE;
+        state.timer = as_i32(m_p.strafe_time);
+        set_phase(slot, Phase::Strafe);
     }
 
-    void strafe(EnemyCtx& ctx, EnemySlot& slot, std::int64_t py) const
+    void strafe(EnemyCtx& ctx, EnemySlot& slot, State& state, std::int64_t py) const
     {
-        auto const countdown = Countdown::get(slot);
+        auto const countdown = state.timer;
         if (static_cast<std::uint32_t>(countdown) == m_p.strafe_time) {
             bool const right = slot.x <= ctx.player_x;
             auto shot = types::hostile_object(slot.x, slot.y, m_p.shot_frame, m_p.shot_power, false);
@@ -223,50 +237,50 @@ private:
         else if (slot.y <= bottom)
             slot.y = add32(slot.y, 1);
         if (countdown != 0) {
-            Countdown::lower(slot);
+            step_down(state.timer);
             return;
         }
         if (bottom < slot.y && slot.y <= top) {
             slot.vx = 0;
-            Countdown::set(slot, as_i32(m_p.strafe_time));
-            slot.phase = PAUSE;
+            state.timer = as_i32(m_p.strafe_time);
+            set_phase(slot, Phase::Pause);
         }
     }
 
-    void fall(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const
+    void fall(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
     {
         if (slot.off_screen != 0) {
             spawn_debris_burst_on_layer(ctx, slot.x, slot.y);
             finish(slot);
             return;
         }
-        auto const i = Started::get(slot);
+        auto const i = state.wobble_index;
         std::int32_t next = 0;
-        if (Countdown::get(slot) == 0) {
+        if (!state.wobble_rising) {
             next = i - 2;
             if (next < 0) {
                 next = 2 - i;
-                Countdown::set(slot, 1);
+                state.wobble_rising = true;
             }
         } else {
             next = i + 2;
             if (next > 64) {
                 next = (62 - i) & 63;
-                Countdown::set(slot, 0);
+                state.wobble_rising = false;
             }
         }
-        Started::set(slot, next);
+        state.wobble_index = next;
         auto const offset = next >= 0 && next < static_cast<std::int32_t>(m_p.wobble.size()) ? m_p.wobble[next] >> 8 : 0;
-        slot.x = add32(WobbleBase::get(slot), offset);
-        if (SmokeCountdown::lower(slot) == 0) {
-            SmokeCountdown::set(slot, as_i32(m_p.smoke_period));
+        slot.x = add32(state.wobble_base, offset);
+        if (step_down(state.smoke_wait) == 0) {
+            state.smoke_wait = as_i32(m_p.smoke_period);
             smoke(ctx, slot.x, slot.y);
         }
         if (terrain.is_solid(slot.x, slot.y)) {
-            SmokeCountdown::set(slot, as_i32(m_p.wreck_smoke_period));
+            state.smoke_wait = as_i32(m_p.wreck_smoke_period);
             slot.vy = 0;
-            Countdown::set(slot, as_i32(m_p.wreck_time));
-            slot.phase = BURNING;
+            state.timer = as_i32(m_p.wreck_time);
+            set_phase(slot, Phase::Burning);
         }
     }
 };

@@ -15,22 +15,6 @@ namespace quillon::enemies::types::round7::turret {
 
 namespace {
 
-using Countdown = Word<0>;
-using AimCode = Word<1>;
-using RecoilDx = Word<2>;
-using RecoilDy = Word<3>;
-using Spin = Word<4>;
-
-constexpr std::uint16_t SETUP = 0;
-constexpr std::uint16_t IDLE = 4;
-constexpr std::uint16_t ALERT = 8;
-constexpr std::uint16_t ABOUT_TO_FIRE = 0x0C;
-constexpr std::uint16_t RELOADING = 0x10;
-constexpr std::uint16_t DESTROYED = 0x14;
-constexpr std::uint16_t HURT = 0x1C;
-constexpr std::uint16_t FALLING = 0x20;
-constexpr std::uint16_t LAST_ARMED = 0x13;
-
 // The direction's sine and its widened cosine, from the combat sine table.
 struct Bearing {
     std::int64_t s = 0;
@@ -56,92 +40,116 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        return slot.phase >= 1 && slot.phase <= 19 ? CLASS_DAMAGE : CLASS_IMMUNE;
+        auto const phase = phase_of<Phase>(slot);
+        return phase != Phase::Setup && phase < Phase::Destroyed ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override
     {
         raise_stun(slot);
-        if (slot.phase >= FALLING) {
-            falling(ctx, slot, terrain);
-            return;
-        }
-        if (slot.off_screen != 0 || std::int64_t { slot.y } > std::int64_t { ctx.camera_y } + m_p.visible_depth) {
-            // A pending hit waits until the turret is in view.
-            if (slot.phase <= LAST_ARMED) push_barrel(ctx, slot, record);
-            return;
-        }
-        take_pending_hit(ctx, slot);
-        if (slot.phase > DESTROYED) {
-            // Hurts cost no time.
-            slot.phase = slot.prev_phase;
-            if (slot.phase <= LAST_ARMED) push_barrel(ctx, slot, record);
-            return;
-        }
-        switch (slot.phase) {
-        case SETUP:
-            slot.hurt_phase = HURT;
-            slot.defeat_phase = DESTROYED;
-            slot.stun = 0;
-            RecoilDx::set(slot, 0);
-            RecoilDy::set(slot, 0);
-            stop(slot);
-            AimCode::set(slot, aim(m_p, ctx, slot));
-            slot.phase = IDLE;
-            [[fallthrough]];
-        case IDLE:
-            slot.box_id = m_p.base_frame;
-            if (std::llabs(std::int64_t { ctx.player_x } - slot.x) < m_p.alert_range
-                && std::llabs(std::int64_t { ctx.player_y } - slot.y) < m_p.alert_range) {
-                Countdown::set(slot, as_i32(m_p.alert_time));
-                slot.phase = ALERT;
-            }
-            break;
-        case ALERT:
-            slot.box_id = static_cast<std::uint16_t>(m_p.alert_frame + ((slot.stun & 8) != 0 ? 1 : 0));
-            AimCode::set(slot, aim(m_p, ctx, slot));
-            if (Countdown::lower(slot) < 0) {
-                Countdown::set(slot, as_i32(m_p.fire_delay));
-                slot.phase = ABOUT_TO_FIRE;
-                slot.box_id = m_p.alert_frame;
-            }
-            break;
-        case ABOUT_TO_FIRE:
-            if (Countdown::lower(slot) >= 0) break;
-            fire(ctx, slot);
-            slot.phase = RELOADING;
-            Countdown::set(slot, as_i32(m_p.reload_time - 1u));
-            if (Countdown::get(slot) < 0) reloaded(ctx, slot);
-            break;
-        case RELOADING:
-            if (Countdown::lower(slot) < 0) reloaded(ctx, slot);
-            break;
-        case DESTROYED:
-            spawn_debris_burst_on_layer(ctx, slot.x, slot.y);
-            slot.x = add32(slot.x, RecoilDx::get(slot));
-            slot.y = add32(slot.y, RecoilDy::get(slot));
-            slot.vx = as_i32((static_cast<std::uint32_t>(slot.x) - static_cast<std::uint32_t>(ctx.player_x)) * 256u);
-            slot.vy = as_i32(m_p.fall_vy);
-            slot.ax = 0;
-            slot.ay = as_i32(m_p.fall_gravity);
-            slot.x_frac = slot.y_frac = 0;
-            Spin::set(slot, 0);
-            slot.drawn_in_front = 1;
-            slot.phase = FALLING;
-            falling(ctx, slot, terrain);
-            return;
-        default: slot.phase = slot.prev_phase; break;
-        }
-        if (slot.live()) push_barrel(ctx, slot, record);
+        auto state = state_of<State>(slot.scratch);
+        step(ctx, slot, state, record.flags, terrain);
+        keep_state(slot, state);
     }
 
 private:
     TurretParams m_p;
 
-    void fire(EnemyCtx& ctx, EnemySlot& slot) const
+    // Armed: the barrel shows.
+    static bool armed(EnemySlot const& slot) { return phase_of<Phase>(slot) < Phase::Destroyed; }
+
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t flags,
+              assets::CollisionMap const& terrain) const
     {
-        auto const [s, c] = bearing(m_p, ctx, AimCode::get(slot));
+        if (phase_of<Phase>(slot) >= Phase::Falling) {
+            falling(ctx, slot, state, terrain);
+            return;
+        }
+        if (slot.off_screen != 0 || std::int64_t { slot.y } > std::int64_t { ctx.camera_y } + m_p.visible_depth) {
+            // A pending hit waits until the turret is in view.
+            if (armed(slot)) push_barrel(ctx, slot, state, flags);
+            return;
+        }
+        take_pending_hit(ctx, slot);
+        if (phase_of<Phase>(slot) > Phase::Destroyed) {
+            // Hurts cost no time.
+            slot.phase = slot.prev_phase;
+            if (armed(slot)) push_barrel(ctx, slot, state, flags);
+            return;
+        }
+        if (phase_of<Phase>(slot) == Phase::Destroyed) {
+            blow_up(ctx, slot, state, terrain);
+            return;
+        }
+        aim_and_fire(ctx, slot, state);
+        if (slot.live()) push_barrel(ctx, slot, state, flags);
+    }
+
+    void aim_and_fire(EnemyCtx& ctx, EnemySlot& slot, State& state) const
+    {
+        switch (phase_of<Phase>(slot)) {
+        case Phase::Setup:
+            slot.hurt_phase = std::to_underlying(Phase::Hurt);
+            slot.defeat_phase = std::to_underlying(Phase::Destroyed);
+            slot.stun = 0;
+            state.recoil_dx = 0;
+            state.recoil_dy = 0;
+            stop(slot);
+            state.aim_code = aim(m_p, ctx, slot);
+            set_phase(slot, Phase::Idle);
+            [[fallthrough]];
+        case Phase::Idle:
+            slot.box_id = m_p.base_frame;
+            if (std::llabs(std::int64_t { ctx.player_x } - slot.x) < m_p.alert_range
+                && std::llabs(std::int64_t { ctx.player_y } - slot.y) < m_p.alert_range) {
+                state.countdown = as_i32(m_p.alert_time);
+                set_phase(slot, Phase::Alert);
+            }
+            return;
+        case Phase::Alert:
+            slot.box_id = static_cast<std::uint16_t>(m_p.alert_frame + ((slot.stun & 8) != 0 ? 1 : 0));
+            state.aim_code = aim(m_p, ctx, slot);
+            if (step_down(state.countdown) < 0) {
+                state.countdown = as_i32(m_p.fire_delay);
+                set_phase(slot, Phase::AboutToFire);
+                slot.box_id = m_p.alert_frame;
+            }
+            return;
+        case Phase::AboutToFire:
+            if (step_down(state.countdown) >= 0) return;
+            fire(ctx, slot, state);
+            set_phase(slot, Phase::Reloading);
+            state.countdown = as_i32(m_p.reload_time - 1u);
+            if (state.countdown < 0) reloaded(ctx, slot, state);
+            return;
+        case Phase::Reloading:
+            if (step_down(state.countdown) < 0) reloaded(ctx, slot, state);
+            return;
+        default: slot.phase = slot.prev_phase; return;
+        }
+    }
+
+    // Blown into the air from where the barrel was.
+    void blow_up(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
+    {
+        spawn_debris_burst_on_layer(ctx, slot.x, slot.y);
+        slot.x = add32(slot.x, state.recoil_dx);
+        slot.y = add32(slot.y, state.recoil_dy);
+        slot.vx = as_i32((static_cast<std::uint32_t>(slot.x) - static_cast<std::uint32_t>(ctx.player_x)) * 256u);
+        slot.vy = as_i32(m_p.fall_vy);
+        slot.ax = 0;
+        slot.ay = as_i32(m_p.fall_gravity);
+        slot.x_frac = slot.y_frac = 0;
+        state.spin = 0;
+        slot.drawn_in_front = 1;
+        set_phase(slot, Phase::Falling);
+        falling(ctx, slot, state, terrain);
+    }
+
+    void fire(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
+    {
+        auto const [s, c] = bearing(m_p, ctx, state.aim_code);
         auto shell = types::hostile_object(add32(slot.x, (12 * c) >> 16), add32(slot.y, (48 * s) >> 16), m_p.shot_frame,
                                             m_p.shot_power, false);
         shell.parent = ctx.current_index;
@@ -149,35 +157,35 @@ private:
         shell.vy = static_cast<std::int32_t>(12 * s);
         shell.flip = shell.vx < 0 ? 1 : 0;
         if (!spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT)) return;
-        RecoilDx::set(slot, static_cast<std::int32_t>((-2 * c) >> 16));
-        RecoilDy::set(slot, static_cast<std::int32_t>((-8 * s) >> 16));
+        state.recoil_dx = static_cast<std::int32_t>((-2 * c) >> 16);
+        state.recoil_dy = static_cast<std::int32_t>((-8 * s) >> 16);
         queue_sound_near(ctx, slot.x, slot.y, m_p.shot_sound);
     }
 
-    void reloaded(EnemyCtx& ctx, EnemySlot& slot) const
+    void reloaded(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         auto const distance = std::llabs(std::int64_t { ctx.player_x } - slot.x);
         spawn_table_puff(ctx, slot.x, slot.y, (distance & 2) != 0, 0);
-        RecoilDx::set(slot, 0);
-        RecoilDy::set(slot, 0);
-        slot.phase = IDLE;
+        state.recoil_dx = 0;
+        state.recoil_dy = 0;
+        set_phase(slot, Phase::Idle);
     }
 
-    void push_barrel(EnemyCtx& ctx, EnemySlot const& slot, combat::SpawnRecord const& record) const
+    void push_barrel(EnemyCtx& ctx, EnemySlot const& slot, State const& state, std::uint16_t flags) const
     {
         combat::AmbientObject o;
-        o.x = add32(slot.x, RecoilDx::get(slot));
-        o.y = add32(slot.y, RecoilDy::get(slot));
+        o.x = add32(slot.x, state.recoil_dx);
+        o.y = add32(slot.y, state.recoil_dy);
         o.timer = 1;
-        o.mapping = static_cast<std::uint16_t>(m_p.barrel_frame + AimCode::get(slot));
+        o.mapping = static_cast<std::uint16_t>(m_p.barrel_frame + state.aim_code);
         o.attr = static_cast<std::uint16_t>((types::object_art_base(ctx, TYPE_DC) & 0x7FFFu)
-                                            + ((record.flags & 0x4000u) != 0 ? 0x8000u : 0u));
+                                            + ((flags & 0x4000u) != 0 ? 0x8000u : 0u));
         o.kind = KIND_PIECE;
         o.layer = slot.layer;
         push_ambient_object(ctx, o);
     }
 
-    void falling(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain) const
+    void falling(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
     {
         if (slot.off_screen != 0) {
             finish(slot);
@@ -196,8 +204,8 @@ private:
                                 m_p.debris_frames, 1);
             for (auto i = first; i < ctx.ambient.size(); ++i) ctx.ambient[i].layer = slot.layer;
         }
-        if (Spin::lower(slot) < 0) Spin::set(slot, m_p.spin_frames);
-        slot.box_id = static_cast<std::uint16_t>(m_p.barrel_frame + Spin::get(slot));
+        if (step_down(state.spin) < 0) state.spin = m_p.spin_frames;
+        slot.box_id = static_cast<std::uint16_t>(m_p.barrel_frame + state.spin);
         if (terrain.is_solid_for(slot.x, slot.y, slot.layer != 0)) {
             spawn_debris_burst_on_layer(ctx, slot.x, slot.y);
             finish(slot);
