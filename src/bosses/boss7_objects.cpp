@@ -192,15 +192,15 @@ void Fight::effect_step()
     bool const face = effect_facing();
     bool const odd_quarter = (slot.age & 2) != 0;
     auto const end_effect = [&](bool done) {
-        set<sc::EFFECT, std::uint32_t>(0);
+        s->effect = 0;
         if (done) raise(fl::EFFECT_DONE);
     };
     auto const advance = [&](std::uint64_t next) {
-        set<sc::EFFECT, std::uint32_t>((effect() & ~0xFFFFu) | static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFF)));
+        s->effect = (effect() & ~0xFFFFu) | static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFF));
     };
     auto const face_object = [&](std::uint16_t m, std::uint8_t power) {
-        spawn_effect_object(ox, oy, m, get<sc::EFFECT_MAPPING, std::uint16_t>(), ATTR, face, power, true);
-        set<sc::EFFECT_MAPPING, std::uint32_t>(m);
+        spawn_effect_object(ox, oy, m, s->effect_mapping, ATTR, face, power, true);
+        s->effect_mapping = m;
     };
 
     switch (kind) {
@@ -285,13 +285,13 @@ void Fight::effect_step()
         shot.ax = wrap32(d * p.summon_shot_accel_x);
         auto const f = static_cast<std::uint8_t>(face ? 1 : 0);
         shot.frame_cycle = cycle(p.summon_shot_mappings[0], p.summon_shot_mappings[1], f);
-        shot.pose_override = combat::ObjectPose { get<sc::EFFECT_MAPPING, std::uint16_t>(), f, 0 };
+        shot.pose_override = combat::ObjectPose { s->effect_mapping, f, 0 };
         shot.mapping = p.summon_shot_mappings[0];
         shot.flip = f;
         shot.deflected = 1;
         shot.power = p.summon_shot_param;
         if (enemies::spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT))
-            set<sc::EFFECT, std::uint32_t>((effect() & ~0xF0000u) | fx::DRAG << 16);
+            s->effect = (effect() & ~0xF0000u) | fx::DRAG << 16;
         else
             end_effect(false);
         return;
@@ -552,7 +552,7 @@ void Fight::orb_step()
 
 void Fight::afterimage_step()
 {
-    if (slot.phase != ph::ATTACK || slot.box_id == 0 || slot.age % 3 != 0) return;
+    if (phase() != Phase::Attack || slot.box_id == 0 || slot.age % 3 != 0) return;
     if (slot.vx > -SPEED_CAP && slot.vx < SPEED_CAP) return;
     AmbientObject image;
     image.x = slot.x;

@@ -7,6 +7,7 @@
 #include "core/result.h"
 #include "enemies/ctx.h"
 #include "enemies/handler.h"
+#include "enemies/types/state.h"
 #include "rom/reader.h"
 
 #include <array>
@@ -64,6 +65,34 @@ struct BossTick {
         stop();
     }
 };
+
+// A boss's own state for the length of one tick: read from the slot when the
+// tick starts and kept there again when it ends, whatever way the tick returns.
+template <class State>
+class KeptState {
+public:
+    explicit KeptState(enemies::EnemySlot& slot)
+        : m_slot(slot)
+        , m_state(enemies::types::state_of<State>(slot.scratch)) { }
+    ~KeptState() { enemies::types::keep_state(m_slot, m_state); }
+    KeptState(KeptState const&) = delete;
+    KeptState& operator=(KeptState const&) = delete;
+
+    State* operator->() { return &m_state; }
+    State const* operator->() const { return &m_state; }
+    State& operator*() { return m_state; }
+    State const& operator*() const { return m_state; }
+
+private:
+    enemies::EnemySlot& m_slot;
+    State m_state;
+};
+
+// A phase enum's value in the slot's phase word, and back.
+template <class Phase>
+Phase phase_of(enemies::EnemySlot const& slot) { return static_cast<Phase>(slot.phase); }
+template <class Phase>
+void set_phase(enemies::EnemySlot& slot, Phase phase) { slot.phase = static_cast<std::uint16_t>(phase); }
 
 template <std::size_t N>
 Result<std::array<std::uint8_t, N>> read_bytes(rom::RomBytes rom, std::uint64_t at)

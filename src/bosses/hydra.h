@@ -139,8 +139,8 @@ inline constexpr std::uint32_t ZONE_A = 1, ZONE_B = 2, BREATH_ORIGIN = 3, HEAD =
 }
 
 // The fight's working record: loaded from the boss slot at the start of a
-// tick and stored back at its end. The fields up to `fade` sit packed at the
-// start of the scratch, where the parts read them back.
+// tick and stored back at its end. The fields up to `cycle_count` sit packed
+// at the start of the scratch, where the parts read them back.
 struct HydraWork {
     std::int32_t body_x = 0; // 16.16 world pixels
     std::int32_t body_y = 0; // 16.16; the slot's y is 272 below
@@ -156,6 +156,10 @@ struct HydraWork {
     std::uint8_t recoil = 0;
     std::uint8_t flags = 0;
     std::uint8_t fade = 0;
+    std::uint8_t shake_index = 0;
+    std::uint8_t anim_count = 0;
+    std::uint8_t fire_count = 0;
+    std::uint8_t cycle_count = 0;
     // In slot fields the dispatch leaves alone for this type.
     std::int32_t speed_x = 0;
     std::int32_t speed_y = 0;
@@ -165,10 +169,6 @@ struct HydraWork {
     std::uint16_t hurt_count = 0;
     std::uint8_t flicker = 0;
     std::int8_t beam = 0;
-    std::uint8_t shake_index = 0;
-    std::uint8_t anim_count = 0;
-    std::uint8_t fire_count = 0;
-    std::uint8_t cycle_count = 0;
 
     static constexpr std::uint8_t HEAD_BUSY = 1, BREATH_WANTED = 2, BREATHING = 4;
     bool flag(std::uint8_t bit) const { return (flags & bit) != 0; }

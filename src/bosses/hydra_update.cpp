@@ -55,6 +55,10 @@ void walk_scratch(Bytes& bytes, Work& w)
     field(w.recoil);
     field(w.flags);
     field(w.fade);
+    field(w.shake_index);
+    field(w.anim_count);
+    field(w.fire_count);
+    field(w.cycle_count);
 }
 
 // The rest sits in slot fields this type leaves to its handler; packed ones share a word.
@@ -84,10 +88,6 @@ void walk_slot(Slot& slot, Work& w)
     packed(w.hurt_count, slot.home_x, 16, 0xFFFF);
     packed(w.flicker, slot.home_y, 0, 0xFF);
     packed(w.beam, slot.home_y, 8, 0xFF);
-    packed(w.shake_index, slot.spare_word, 0, 0xFF);
-    packed(w.anim_count, slot.spare_word, 8, 0xFF);
-    packed(w.fire_count, slot.spare_word, 16, 0xFF);
-    packed(w.cycle_count, slot.spare_word, 24, 0xFF);
 }
 
 // A new whole-pixel part for a 16.16 value, its fraction kept.

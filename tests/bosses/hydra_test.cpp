@@ -140,10 +140,10 @@ TEST(HydraWorkRecord, RoundTripsThroughTheSlot)
 {
     HydraWork const w { .body_x = -0x12345, .body_y = 0x7FFF0001, .wave_phase = 0xFFF8, .wave_step = 48,
                         .head_x = 0x01020304, .head_y = -1, .head_state = 72, .head_count = 3, .head_timer = -5,
-                        .breath_state = 84, .lift = 6, .recoil = 9, .flags = 5, .fade = 17, .speed_x = -2,
-                        .speed_y = 0x3000, .timer = -1, .charge = 63, .cursor = 0x4003, .hurt_count = 0xFFFF,
-                        .flicker = 255, .beam = -1, .shake_index = 14, .anim_count = 200, .fire_count = 47,
-                        .cycle_count = 7 };
+                        .breath_state = 84, .lift = 6, .recoil = 9, .flags = 5, .fade = 17, .shake_index = 14,
+                        .anim_count = 200, .fire_count = 47, .cycle_count = 7, .speed_x = -2, .speed_y = 0x3000,
+                        .timer = -1, .charge = 63, .cursor = 0x4003, .hurt_count = 0xFFFF, .flicker = 255,
+                        .beam = -1 };
 
     EnemySlot slot;
     slot.home_y = 0x12340000; // bytes the record does not own stay
@@ -151,13 +151,12 @@ TEST(HydraWorkRecord, RoundTripsThroughTheSlot)
     EXPECT_EQ(load_hydra_work(slot), w);
     EXPECT_EQ(slot.home_y & ~0xFFFF, 0x12340000);
     EXPECT_EQ(slot.home_x, static_cast<std::int32_t>(0xFFFF4003));
-    EXPECT_EQ(slot.spare_word, 0x072FC80Eu);
 
     // The parts see the scratch half only.
     auto const seen = hydra_work_from_scratch(slot.scratch);
     EXPECT_EQ(seen.body_x, w.body_x);
     EXPECT_EQ(seen.head_timer, w.head_timer);
-    EXPECT_EQ(seen.fade, w.fade);
+    EXPECT_EQ(seen.cycle_count, w.cycle_count);
     EXPECT_EQ(seen.charge, 0);
 }
 
