@@ -114,16 +114,13 @@ void boss6_update_burst(benchmark::State& state)
     ctx.player_y = 300;
     ctx.player_box = combat::HitBox { 1160, 284, 8, 16 };
 
-    namespace sc = bosses::boss6_scratch;
     enemies::EnemySlot start;
     start.state = enemies::STATE_ACTIVE;
-    start.phase = bosses::boss6_phase::BURST;
+    bosses::set_phase(start, bosses::Boss6Phase::Burst);
     start.x = 1080;
     start.y = 308;
     start.box_id = params.burst_frames[24];
-    start.scratch.set<sc::FORM, std::uint8_t>(1);
-    start.scratch.set<sc::TIMER, std::int32_t>(24);
-    start.scratch.set<sc::SECOND_DOOR, std::int32_t>(5);
+    enemies::types::keep_state(start, bosses::Boss6State { .second_door = 5, .timer = 24, .form = 1 });
     std::vector<combat::CombatObject> objects;
     for (std::uint16_t j = 0; j < 3; ++j) {
         combat::CombatObject orb;

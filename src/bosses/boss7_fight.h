@@ -29,6 +29,15 @@ inline constexpr std::uint16_t ONE_TICK = 2; // lifetime of an effect object: go
 std::optional<std::uint16_t> frame_at(Boss7Animation const& animation, std::uint32_t u);
 std::uint32_t total_ticks(Boss7Animation const& animation);
 
+// One tick of the effect: its tick count, origin and facing as it started the tick.
+struct EffectTick {
+    std::uint32_t t;
+    std::int32_t x;
+    std::int32_t y;
+    bool facing;
+    bool odd_quarter; // the effect objects show on odd quarters of the boss's age
+};
+
 struct Fight : BossTick<Boss7> {
     KeptState<Boss7State> s { slot };
 
@@ -154,10 +163,27 @@ struct Fight : BossTick<Boss7> {
     void push_first_orb();
     void release_orbs();
     void explosion_particles(std::int32_t x, std::int32_t y);
-    void effect_step();
-    void guard_step();
     void orb_step();
+    void step_orb(std::size_t i);
+    void move_orb(std::size_t i);
+    void orb_arrives(std::size_t i);
     void afterimage_step();
+    // Effects and guards (boss7_effects.cpp).
+    void effect_step();
+    void end_effect(bool done);
+    void advance_effect(std::uint64_t next);
+    void face_effect_object(EffectTick const& e, std::uint16_t mapping, std::uint8_t power);
+    void strike_effect(EffectTick const& e);
+    void guard_counter_effect(EffectTick const& e);
+    void summon_effect(EffectTick const& e);
+    void drag_effect(EffectTick const& e);
+    void release_effect(EffectTick const& e);
+    void guard_step();
+    std::optional<std::size_t> find_guard(std::uint8_t kind) const;
+    bool guard_out_of_pose(std::uint8_t kind) const;
+    void step_guard(std::uint8_t kind, std::uint32_t wanted, bool odd_quarter, bool force);
+    void place_guard(combat::CombatObject& object, std::uint8_t kind, std::int32_t px, std::int32_t py, bool odd_quarter);
+    void shatter_pounce_guard(std::size_t index);
 };
 
 } // namespace quillon::bosses::boss7

@@ -4,6 +4,7 @@
 // one tick that a boss's phase steps work on, and the byte tables their
 // loaders read.
 
+#include "bosses/phase.h"
 #include "core/result.h"
 #include "enemies/ctx.h"
 #include "enemies/handler.h"
@@ -87,12 +88,6 @@ private:
     enemies::EnemySlot& m_slot;
     State m_state;
 };
-
-// A phase enum's value in the slot's phase word, and back.
-template <class Phase>
-Phase phase_of(enemies::EnemySlot const& slot) { return static_cast<Phase>(slot.phase); }
-template <class Phase>
-void set_phase(enemies::EnemySlot& slot, Phase phase) { slot.phase = static_cast<std::uint16_t>(phase); }
 
 template <std::size_t N>
 Result<std::array<std::uint8_t, N>> read_bytes(rom::RomBytes rom, std::uint64_t at)

@@ -6,6 +6,7 @@
 // code, read once per section load; the fight lives in the boss slot, and the
 // parts (type $78) read the body back through the slot's snapshot.
 
+#include "bosses/phase.h"
 #include "combat/health_palette.h"
 #include "core/result.h"
 #include "enemies/handler.h"
@@ -123,10 +124,19 @@ Result<HydraPartParams> load_hydra_part_params(rom::RomBytes rom);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_hydra_handler(rom::RomBytes rom);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_hydra_part_handler(rom::RomBytes rom);
 
-namespace hydra_phase {
-inline constexpr std::uint16_t START = 0, WALK = 4, FLAMES = 8, HEAD_ATTACK = 12, DIVE = 16, APPROACH = 20, HURT = 24,
-                               DEFEATED = 28, WAIT = 32, BREATH = 36;
-}
+// The body's phases; the action script names them by these values.
+enum class HydraPhase : std::uint16_t {
+    Start = 0,
+    Walk = 4,
+    Flames = 8,
+    HeadAttack = 12,
+    Dive = 16,
+    Approach = 20,
+    Hurt = 24,
+    Defeated = 28,
+    Wait = 32,
+    Breath = 36,
+};
 namespace head_state {
 inline constexpr std::uint8_t HIDDEN = 60, LUNGING = 64, WAITING = 68, RETURNING = 72, COMING_OUT = 100,
                               FALLING = 104;
