@@ -58,7 +58,7 @@ void run(benchmark::State& state, std::uint16_t phase)
     start.x = 200;
     start.y = 320;
     start.health = 2;
-    start.aux_word = 3; // the tick of the full colour cycling
+    start.scratch.set<sc::TICK, std::uint16_t>(3); // the tick of the full colour cycling
     start.scratch.set<sc::CURSOR, std::int32_t>(0x100); // in the shoot: a shot tick
     start.scratch.set<sc::A, std::int32_t>(40);
     test::OpenTerrain const terrain;

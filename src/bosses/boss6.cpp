@@ -102,16 +102,15 @@ std::string Boss6Handler::name() const { return fmt::format("Boss6 ${:05X}", BOS
 
 std::uint8_t Boss6Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
-    namespace ph = boss6_phase;
-    namespace sc = boss6_scratch;
-    if (slot.box_id == 0 || slot.scratch.get<sc::INVULNERABLE, std::int32_t>() > 0) return 0;
-    bool const second_form = slot.scratch.get<sc::FORM, std::uint8_t>() >= 2;
-    switch (slot.phase) {
-    case ph::STAND: return 3;
-    case ph::BURST: return second_form ? 2 : 3;
-    case ph::THROW:
-    case ph::LEAP:
-    case ph::RECOVER: return second_form ? 3 : 0;
+    auto const fight = enemies::types::state_of<Boss6State>(slot.scratch);
+    if (slot.box_id == 0 || fight.invulnerable > 0) return 0;
+    bool const second_form = fight.form >= 2;
+    switch (phase_of<Boss6Phase>(slot)) {
+    case Boss6Phase::Stand: return 3;
+    case Boss6Phase::Burst: return second_form ? 2 : 3;
+    case Boss6Phase::Throw:
+    case Boss6Phase::Leap:
+    case Boss6Phase::Recover: return second_form ? 3 : 0;
     default: return 0;
     }
 }

@@ -8,13 +8,13 @@ namespace quillon::bosses::boss6 {
 
 void Fight::petals()
 {
-    if (first_form() || defeated() || slot.phase == ph::CHANGE) return;
-    auto counter = get<sc::PETAL_COUNTER>() + 1;
+    if (first_form() || defeated() || phase() == Phase::Change) return;
+    auto counter = s->petal_counter + 1;
     if (counter < 32) {
-        set<sc::PETAL_COUNTER>(counter);
+        s->petal_counter = counter;
         return;
     }
-    set<sc::PETAL_COUNTER>(0);
+    s->petal_counter = 0;
     auto const before = ctx.random.word();
     ctx.random.step_slow();
     auto const r2 = ctx.random.step_slow();

@@ -12,7 +12,7 @@ namespace {
 
 using game_types::GameSignal;
 using game_types::PaletteOp;
-namespace ph = hydra_phase;
+using Phase = HydraPhase;
 namespace hs = head_state;
 namespace bs = breath_state;
 
@@ -49,7 +49,7 @@ void Tick::head_step()
     auto const rest = wrap32((std::int64_t { p.head.dy } + ctx.camera_y) * ONE);
     switch (w.head_state) {
     case hs::HIDDEN:
-        if (tick_phase == ph::DEFEATED) {
+        if (tick_phase == Phase::Defeated) {
             w.head_x = wrap32((std::int64_t { p.head_enter_x } + ctx.camera_x) * ONE);
             w.head_y = rest;
             w.head_state = hs::COMING_OUT;
@@ -102,7 +102,7 @@ void Tick::breath_step()
 {
     switch (w.breath_state) {
     case bs::IDLE:
-        if (tick_phase == ph::DEFEATED) {
+        if (tick_phase == Phase::Defeated) {
             w.breath_state = bs::ENDLESS_LIFT;
             break;
         }
@@ -242,11 +242,11 @@ void Tick::post_step()
                 w.fade = 0;
                 plane_patch(REST_PATCH);
                 plane_patch(damage_patch());
-                if (slot.phase == ph::WAIT) w.speed_x = 1;
+                if (phase_of<Phase>(slot) == Phase::Wait) w.speed_x = 1;
             }
         }
     }
-    if (w.fade == 0 && slot.phase != ph::WALK) {
+    if (w.fade == 0 && phase_of<Phase>(slot) != Phase::Walk) {
         auto const was = w.cycle_count++;
         if (was % 8 == 7) palette(PaletteOp::rotate_right(combat::HEALTH_LINE, 12, 4));
     }

@@ -64,7 +64,7 @@ struct Tick {
     enemies::EnemySlot& slot;
     HydraWork w;
     std::size_t health_index = 0;
-    std::uint16_t tick_phase = 0;
+    HydraPhase tick_phase = HydraPhase::Start;
     bool head_was_hidden = false;
 
     std::uint32_t by_level(LevelTable const& table) const { return table[std::min<std::size_t>(ctx.difficulty, 3)]; }

@@ -415,7 +415,7 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
 TEST(Boss2Fight, ColourCyclingRunsEveryTickButInTheDropRecovery)
 {
     Fight f;
-    f.slot.aux_word = 3; // the update's first tick is 4
+    f.slot.scratch.set<sc::TICK, std::uint16_t>(3); // the update's first tick is 4
     f.slot.phase = ph::SWEEP;
     f.tick();
     auto const cycling = [&] {
