@@ -173,8 +173,8 @@ inline constexpr std::uint16_t SETUP = 0, HURT = 1, DEFEAT = 2, ENTRANCE = 3, SW
                                CHARGE = 7, SHOOT = 8, DROP = 9, WIND_DOWN = 10, TELEPORT = 11, CLEAR = 12;
 }
 
-// The fight's own words in the slot's scratch, 32 bits each but the tick count: the update's ticks, which pace
-// the colour cycling, the trails and the images; and the point the sweep closes in on, x and y in the halves.
+// The fight's own words in the slot's scratch, 32 bits each but the tick count (16 bits), which paces the
+// colour cycling, the trails and the images. The sweep's target keeps x and y in its two halves.
 namespace boss2_scratch {
 inline constexpr std::size_t CURSOR = 0, FLAGS = 4, A = 8, B = 12, C = 16, BOB = 20, BOB_AMPLITUDE = 24, TICK = 28,
                              SWEEP_TARGET = 32;
