@@ -180,7 +180,7 @@ TEST(Grabber, OffScreenItWaits) {
 
 TEST(Grabber, AHurtCostsATickAndADefeatShatters) {
     GrabberScene s;
-    s.tables.data_036f3e = { 0, 256, 512, 768 };
+    s.tables.shard_angles = { 0, 256, 512, 768 };
     s.hidden();
     s.slot.phase = 20;
     Word<2>::set(s.slot, 30);
@@ -199,7 +199,7 @@ TEST(Grabber, AHurtCostsATickAndADefeatShatters) {
     s.update();
     EXPECT_FALSE(s.slot.live());
     EXPECT_GT(s.ambient.size(), before + 1) << "the shards";
-    EXPECT_EQ(s.sounds.back(), s.tables.sound_036f37);
+    EXPECT_EQ(s.sounds.back(), s.tables.shatter_sound);
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST(Round5Commando, AimsAndFiresVolleys) {
     ShotsLeft::set(s.slot, 1);
     RepeatsLeft::set(s.slot, 1);
     s.slot.stun = 3;
-    s.tables.pairs_03051a = { { 5, 0x2A } };
+    s.tables.scatter_frames = { { 5, 0x2A } };
     s.run();
     EXPECT_EQ(s.slot.box_id, 0x30C);
     EXPECT_EQ(s.ambient.size(), 1u) << "an aim particle on the fourth tick";

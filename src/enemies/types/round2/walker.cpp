@@ -98,7 +98,7 @@ public:
                 continue;
             case 32: slot.phase = slot.prev_phase; return;
             case 36: {
-                auto const& knock = ctx.tables.data_012e1a;
+                auto const& knock = ctx.tables.knockback;
                 slot.box_id = m_p.fall_pose;
                 slot.vy = as_i32(knock[1]);
                 slot.ay = as_i32(knock[2]);

@@ -82,7 +82,7 @@ public:
             return;
         case 20: walk_home(slot); return;
         case 24: {
-            auto const& knock = ctx.tables.data_012e1a;
+            auto const& knock = ctx.tables.knockback;
             slot.box_id = m_p.fall_mapping;
             slot.vy = as_i32(knock[1]);
             slot.ay = as_i32(knock[2]);
