@@ -27,7 +27,7 @@ void run(benchmark::State& state, bosses::Boss1Phase phase)
     for (auto frame : params.frames)
         l.mappings[frame] = box;
     l.mappings[1] = box;
-    l.tables.data_036d7c = { 1 };
+    l.tables.debris_frames = { 1 };
     auto& ctx = l.ctx;
     l.dispatching_on_layer(0);
     ctx.player_x = 220;

@@ -17,7 +17,7 @@ void fill_tables(enemies::test::Harness& l)
     l.tables.sine_table.assign(1024, 0x2000);
     l.tables.sound_list.assign(66, 1);
     l.tables.type_params.resize(64);
-    l.tables.data_036d7c = { 1 };
+    l.tables.debris_frames = { 1 };
 }
 
 // One tick of the round-5 machine with both parts: the core drops its rocks on landing, the upper part

@@ -94,7 +94,7 @@ struct Fight : BossTick<Boss1> {
         enemies::push_ambient_object(ctx, puff);
         s->debris_index = static_cast<std::uint16_t>(index + 1);
     }
-    std::uint16_t puff_mapping() const { return ctx.tables.data_036d7c.empty() ? 0 : ctx.tables.data_036d7c[0]; }
+    std::uint16_t puff_mapping() const { return ctx.tables.debris_frames.empty() ? 0 : ctx.tables.debris_frames[0]; }
 
     void finish_attack()
     {

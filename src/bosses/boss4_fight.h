@@ -132,8 +132,8 @@ struct Fight {
     void signal(game_types::GameSignal const& s) { ctx.signals.push_back(s); }
     void palette(game_types::PaletteOp const& op) { enemies::push_palette_signal(ctx, op); }
     void sound(std::size_t index) { enemies::queue_table_sound(ctx, index); }
-    std::int32_t drift_vx() const { return -4 * ONE - static_cast<std::int32_t>(ctx.tables.drip.op_22d52); }
-    std::int32_t splash_life() const { return ctx.tables.drip.op_22d9c; }
+    std::int32_t drift_vx() const { return -4 * ONE - static_cast<std::int32_t>(ctx.tables.drip.drift_speed); }
+    std::int32_t splash_life() const { return ctx.tables.drip.splash_life; }
 
     // Parts (kind 37 other than links), in list order.
     std::vector<std::size_t> live_part_indices() const;

@@ -196,7 +196,7 @@ void Fight::dying_puffs(std::int32_t t)
 
 void Fight::cloud()
 {
-    auto const mapping = ctx.tables.data_036d7c.empty() ? std::uint16_t { 0 } : ctx.tables.data_036d7c[0];
+    auto const mapping = ctx.tables.debris_frames.empty() ? std::uint16_t { 0 } : ctx.tables.debris_frames[0];
     for (int i = 0; i < 20; ++i) {
         AmbientObject puff;
         puff.x = wrap32(std::int64_t { slot.x } - 24 + 12 * (i % 5));

@@ -23,7 +23,7 @@ std::int32_t add(std::int32_t a, std::int32_t b)
 }
 
 // The 7-bit angle a particle moving at (vx, vy) heads to; 32 is up the screen.
-std::uint32_t heading(Data0379f4 const& data, std::int32_t vx, std::int32_t vy)
+std::uint32_t heading(KaruraParticleData const& data, std::int32_t vx, std::int32_t vy)
 {
     std::int32_t const hx = vx >> 8;
     std::int32_t const hy = vy >> 8;
@@ -33,7 +33,7 @@ std::uint32_t heading(Data0379f4 const& data, std::int32_t vx, std::int32_t vy)
             h = 0;
         } else {
             auto const q = (std::llabs(hy) * 16) / std::llabs(hx);
-            if (q < 64) h = data.bytes_38ba0[static_cast<std::size_t>(q)];
+            if (q < 64) h = data.heading_by_slope[static_cast<std::size_t>(q)];
             else if (q <= 80) h = 27;
             else if (q <= 107) h = 28;
             else if (q <= 162) h = 29;
@@ -47,7 +47,7 @@ std::uint32_t heading(Data0379f4 const& data, std::int32_t vx, std::int32_t vy)
     return static_cast<std::uint32_t>(a & 127);
 }
 
-ParticleStep flutter(Data0379f4 const& data, AmbientObject& object,
+ParticleStep flutter(KaruraParticleData const& data, AmbientObject& object,
                      assets::CollisionMap const& terrain, Random& random)
 {
     if (object.step == 2) {
@@ -87,29 +87,29 @@ ParticleStep flutter(Data0379f4 const& data, AmbientObject& object,
     }
     auto const a = heading(data, object.vx, object.vy);
     // Bytes above 3 are masked to a valid attribute choice.
-    auto const k = (data.value_3884c >> (8 * (a / 32))) & 3u;
+    auto const k = (data.flutter_attr_choices >> (8 * (a / 32))) & 3u;
     object.attr = ATTRS[k];
-    return { true, static_cast<std::uint16_t>(FLUTTER_BASE + data.bytes_3882c[a / 4]) };
+    return { true, static_cast<std::uint16_t>(FLUTTER_BASE + data.flutter_frames[a / 4]) };
 }
 
 } // namespace
 
-ParticleStep karura_particle_update(Data0379f4 const& data, AmbientObject& object,
+ParticleStep karura_particle_update(KaruraParticleData const& data, AmbientObject& object,
                                     assets::CollisionMap const& terrain, Random& random)
 {
     auto const g = static_cast<std::uint16_t>(object.age - 1u);
-    switch (object.kind) {
-    case KIND_KARURA_BURST: {
-        if (g >= data.bytes_379fc.size()) return {};
-        auto const b = data.bytes_379fc[g];
+    switch (object.ambient_kind()) {
+    case AmbientKind::KaruraBurst: {
+        if (g >= data.burst_frames.size()) return {};
+        auto const b = data.burst_frames[g];
         if (b != 0) return { true, static_cast<std::uint16_t>(BURST_BASE + b) };
         stop(object);
         return { true, 0 };
     }
-    case KIND_KARURA_SPARK:
+    case AmbientKind::KaruraSpark:
         if (g >= 11 || object.step > 1) return {};
-        return { true, data.words_37e18[12u * object.step + g] };
-    case KIND_KARURA_FLUTTER: return flutter(data, object, terrain, random);
+        return { true, data.spark_frames[12u * object.step + g] };
+    case AmbientKind::KaruraFlutter: return flutter(data, object, terrain, random);
     default: return {};
     }
 }

@@ -13,9 +13,9 @@
 
 namespace quillon::combat {
 
-inline constexpr std::uint8_t KIND_KARURA_BURST = 14;
-inline constexpr std::uint8_t KIND_KARURA_FLUTTER = 15;
-inline constexpr std::uint8_t KIND_KARURA_SPARK = 16;
+inline constexpr std::uint8_t KIND_KARURA_BURST = kind_byte(AmbientKind::KaruraBurst);
+inline constexpr std::uint8_t KIND_KARURA_FLUTTER = kind_byte(AmbientKind::KaruraFlutter);
+inline constexpr std::uint8_t KIND_KARURA_SPARK = kind_byte(AmbientKind::KaruraSpark);
 
 struct ParticleStep {
     bool lives = false;
@@ -25,7 +25,7 @@ struct ParticleStep {
 };
 
 // Called after the object's age was raised.
-ParticleStep karura_particle_update(Data0379f4 const& data, AmbientObject& object,
+ParticleStep karura_particle_update(KaruraParticleData const& data, AmbientObject& object,
                                     assets::CollisionMap const& terrain, Random& random);
 
 } // namespace quillon::combat

@@ -198,7 +198,7 @@ void step_without_handler(EnemyCtx& ctx, EnemySlot& slot)
         slot.state = STATE_HURT;
     } else {
         if (hit == HIT_DEFLECTED) {
-            ctx.sounds.push_back(ctx.tables.sound_0368ed);
+            ctx.sounds.push_back(ctx.tables.deflect_sound);
             spawn_hit_effect(ctx, slot, false);
         }
         if (slot.state == STATE_HURT) {

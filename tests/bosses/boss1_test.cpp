@@ -122,7 +122,7 @@ struct Fight {
             h.mappings[static_cast<std::uint16_t>(data::FIRST_FRAME + i)] = box;
         box.header = { 0, 0xF0, 8, 16 };
         h.mappings[1] = box;
-        h.tables.data_036d7c = { 77 };
+        h.tables.debris_frames = { 77 };
         h.dispatching_on_layer(0);
         slot.state = enemies::STATE_ACTIVE;
         slot.y = 200;

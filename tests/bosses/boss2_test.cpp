@@ -198,8 +198,8 @@ struct Fight {
     Fight()
     {
         h.tables.sine_table = sine_table();
-        h.tables.data_036d7c = { 77 };
-        h.tables.data_036878 = { 88 };
+        h.tables.debris_frames = { 77 };
+        h.tables.sparkle_frames = { 88 };
         rom::SpriteMapping box;
         box.header = { 0, 0xE8, 16, 24 };
         for (std::uint16_t i = 0; i < data::FRAME_COUNT; ++i)
@@ -450,7 +450,7 @@ struct Children {
     Children()
     {
         h.tables.sine_table = sine_table();
-        h.tables.data_036878 = { 88 };
+        h.tables.sparkle_frames = { 88 };
         h.dispatching_on_layer(0);
     }
     CombatObject& add(CombatObject const& object, std::int32_t y, bool own = true)

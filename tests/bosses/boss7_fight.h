@@ -75,7 +75,7 @@ struct Fight {
             h.tables.sound_list.push_back(static_cast<std::uint8_t>(100 + i));
         for (int i = 0; i < 1024; ++i)
             h.tables.sine_table.push_back(static_cast<std::int16_t>(std::lround(0x4000 * std::sin(i * std::numbers::pi / 512))));
-        h.tables.data_036856 = { 90 };
+        h.tables.hurt_spark_frames = { 90 };
         rom::SpriteMapping body;
         body.header = { 0, 0xF0, 12, 16 };
         for (std::uint16_t i = 0; i < 80; ++i)

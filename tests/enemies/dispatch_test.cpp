@@ -196,9 +196,9 @@ struct Plain {
 
     Plain()
     {
-        h.tables.data_036856 = { 0x31 };
-        h.tables.data_0368ac = { 0x41 };
-        h.tables.sound_0368ed = 0x77;
+        h.tables.hurt_spark_frames = { 0x31 };
+        h.tables.defeat_spark_frames = { 0x41 };
+        h.tables.deflect_sound = 0x77;
         h.tables.explosion_a = { .vy_shift = 0, .vx_shift = 0, .sound = 0x99 };
         h.tables.explosion_count = 2;
         h.dispatching_on_layer(1);

@@ -46,9 +46,9 @@ struct SamuraiScene : ForestScene {
     }
     PaletteOp health_palette(std::size_t index) const
     {
-        return PaletteOp::set_entries(h.tables.data_01b9e0[index], 1, 0);
+        return PaletteOp::set_entries(h.tables.samurai_health_palettes[index], 1, 0);
     }
-    PaletteOp flash() const { return PaletteOp::fill_first(h.tables.data_01bf26, 1, 8); }
+    PaletteOp flash() const { return PaletteOp::fill_first(h.tables.flash_colour, 1, 8); }
 };
 
 TEST(ForestSamurai, ActivationShowsTheSamuraiPaletteThenItsHealthAndPushesItsBody)
@@ -60,7 +60,7 @@ TEST(ForestSamurai, ActivationShowsTheSamuraiPaletteThenItsHealthAndPushesItsBod
     EXPECT_EQ(s.slots[n].box_id, fixture::SAMURAI_STAND_POSE);
     auto const ops = s.palettes();
     ASSERT_EQ(ops.size(), 2u);
-    EXPECT_EQ(ops[0], PaletteOp::set_entries(s.h.tables.data_043012, 1, 1));
+    EXPECT_EQ(ops[0], PaletteOp::set_entries(s.h.tables.samurai_palette, 1, 1));
     EXPECT_EQ(ops[1], s.health_palette(2)); // health 3
     EXPECT_EQ(s.signals_of_kind(SignalKind::ShoveBox), 2u); // activation and the first update
 }
@@ -163,7 +163,7 @@ TEST(ForestSamurai, ADeflectionSparksAndSoundsAndTheStepGoesOn)
     auto const stun = s.slots[n].stun;
     s.slots[n].pending_hit = HIT_DEFLECTED;
     s.step();
-    EXPECT_TRUE(s.queued(s.h.tables.sound_0368ed));
+    EXPECT_TRUE(s.queued(s.h.tables.deflect_sound));
     EXPECT_EQ(s.ambient_of_kind(5), 1u);
     EXPECT_EQ(s.slots[n].stun, stun - 1);
 }
@@ -230,11 +230,11 @@ TEST(ForestLeader, WaitsBesideTheScreenWithTheCameraLockedWhileThePlayerStandsBa
     EXPECT_EQ(s.h.ctx.player_effect, CAMERA_LOCK);
     EXPECT_EQ(s.registry.hit_class(LEADER, leader, 1), 5);
     // Its decorations: a falling block per pair, a launcher per step, numbered.
-    auto const& record = s.h.tables.data_01c2d1;
-    EXPECT_EQ(s.ambient_of_kind(KIND_FALLING_BLOCK), record.pairs.size());
-    ASSERT_EQ(s.ambient_of_kind(KIND_LAUNCHER), record.steps.size());
-    EXPECT_EQ(s.h.ambient.back().phase_word, record.steps.size() - 1);
-    EXPECT_EQ(s.h.ambient.back().timer, static_cast<std::int32_t>(record.words_a[1]));
+    auto const& record = s.h.tables.leader_decorations;
+    EXPECT_EQ(s.ambient_of_kind(KIND_FALLING_BLOCK), record.block_spots.size());
+    ASSERT_EQ(s.ambient_of_kind(KIND_LAUNCHER), record.launcher_spots.size());
+    EXPECT_EQ(s.h.ambient.back().phase_word, record.launcher_spots.size() - 1);
+    EXPECT_EQ(s.h.ambient.back().timer, static_cast<std::int32_t>(record.launcher_delay));
 
     s.steps(50);
     EXPECT_EQ(leader_phase(leader), LeaderPhase::Waiting);
@@ -315,7 +315,7 @@ TEST(ForestLeader, AfterItsDefeatTheStageClearsOnlyOnceThePlayerPassesTheClearLi
 {
     struct Case {
         char const* name;
-        std::vector<combat::SamuraiStep> steps;
+        std::vector<combat::LauncherSpot> steps;
         std::int32_t limit;
     };
     std::vector<Case> const cases = {
@@ -326,8 +326,8 @@ TEST(ForestLeader, AfterItsDefeatTheStageClearsOnlyOnceThePlayerPassesTheClearLi
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         SamuraiScene s;
-        s.h.tables.data_01c2d1.steps = c.steps;
-        s.h.tables.data_01c2d1.word_1c306 = 16;
+        s.h.tables.leader_decorations.launcher_spots = c.steps;
+        s.h.tables.leader_decorations.launcher_dx = 16;
         auto const n = s.add(LEADER, 300, FLOOR);
         auto const& leader = s.slots[n];
         s.player_at(100, FLOOR);

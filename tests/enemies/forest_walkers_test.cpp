@@ -337,9 +337,9 @@ TEST(ForestKomuso, ADefeatedKomusoShattersOnceItFallsBelowWhereItWasStruck)
     EXPECT_EQ(s.ambient_of_kind(2) + s.ambient_of_kind(3), 7u); // the shatter
     ASSERT_EQ(s.ambient_of_kind(4), 1u);
     auto const& piece = s.h.ambient.back();
-    EXPECT_EQ(piece.mapping, s.h.tables.data_015cb2);
+    EXPECT_EQ(piece.mapping, s.h.tables.komuso_piece_mapping);
     EXPECT_EQ(piece.attr, 0x2300);
-    EXPECT_EQ(piece.timer, s.h.tables.data_015cbc);
+    EXPECT_EQ(piece.timer, s.h.tables.komuso_piece_bounces);
 }
 
 // --- Type $44 ---
@@ -425,7 +425,7 @@ TEST(ForestHopper, TheFallCounterStopsAtItsTop)
 TEST(ForestHopper, AHurtHopperStopsWhereItTouchesTheFloorWithoutSnapping)
 {
     WalkerScene s;
-    s.h.tables.data_012e1a = { static_cast<std::uint32_t>(PX), 0, 0 };
+    s.h.tables.knockback = { static_cast<std::uint32_t>(PX), 0, 0 };
     auto const e = s.add(HOPPER, 200, FLOOR + 5);
     s.player_at(2000, FLOOR);
     s.step();

@@ -98,12 +98,13 @@ TEST(SectionCombat, Part1_1_0)
 
 TEST(SectionCombat, AmbientKindOfThePart)
 {
-    std::pair<stage::StageId, std::uint8_t> const cases[] = {
-        { { 1, 1, 0 }, 0 }, { { 1, 2, 0 }, 1 }, { { 1, 2, 1 }, 2 }, { { 3, 2, 0 }, 3 } };
-    for (auto [id, kind] : cases) {
+    using enum combat::ParticleGenerator;
+    std::pair<stage::StageId, combat::ParticleGenerator> const cases[] = {
+        { { 1, 1, 0 }, None }, { { 1, 2, 0 }, BlownParticles }, { { 1, 2, 1 }, Drips }, { { 3, 2, 0 }, Bubbles } };
+    for (auto [id, generator] : cases) {
         auto context = load_section_combat(fixture_rom(), id, GAME_TYPES);
         ASSERT_TRUE(context) << context.error();
-        EXPECT_EQ(context->ambient_generator.kind, kind) << stage::to_string(id);
+        EXPECT_EQ(context->ambient_generator.kind, generator) << stage::to_string(id);
     }
 }
 

@@ -23,7 +23,7 @@ AmbientObject ambient(std::uint8_t kind, std::int32_t x, std::int32_t y, std::ui
 
 std::uint16_t hit_spark_mapping(combat::CombatRomTables const& tables)
 {
-    return tables.data_036856.empty() ? 0 : tables.data_036856.front();
+    return tables.hurt_spark_frames.empty() ? 0 : tables.hurt_spark_frames.front();
 }
 
 std::int32_t sine_at(combat::CombatRomTables const& tables, std::uint32_t angle)

@@ -56,11 +56,11 @@ struct Scene : enemies::test::Harness {
         tables.type_params.assign(64, combat::TypeParams { .health_minus_1 = 1 });
         tables.puff_a = { .vx = 0x8000, .vy = -0x4000, .ay = 0x100, .param = 9, .mapping = 0x2A0 };
         tables.puff_b = { .vx = 0x6000, .vy = -0x2000, .ay = 0x200, .param = 7, .mapping = 0x2A1 };
-        tables.data_036856 = { 0x2B0, 0x2B1 };
-        tables.pairs_0303de = { { 1, 0x2C0 } };
-        tables.data_036f46 = { 0x2D0 }; // shard frames
-        tables.data_036a1e = { 0x2D1 };
-        tables.data_012e1a = { 0x18000, static_cast<std::uint32_t>(-0x40000), 0x3000 };
+        tables.hurt_spark_frames = { 0x2B0, 0x2B1 };
+        tables.muzzle_flash_frames = { { 1, 0x2C0 } };
+        tables.shard_frames = { 0x2D0 }; // shard frames
+        tables.small_shard_frames = { 0x2D1 };
+        tables.knockback = { 0x18000, static_cast<std::uint32_t>(-0x40000), 0x3000 };
         tables.explosion_a = { .vy_shift = 1, .vx_shift = 1, .sound = 0x51 };
         tables.explosion_c = { .vy_shift = 2, .vx_shift = 2, .sound = 0x52 };
         ctx.camera_x = 0;

@@ -18,7 +18,7 @@ struct CritterScene : test::Scene {
 
     CritterScene()
     {
-        tables.data_036fe6 = { .word_36fe6 = 0x2E0, .count_37003 = 2, .word_37066 = 0x3FF, .byte_36ff3 = 7 };
+        tables.debris_burst = { .mapping = 0x2E0, .pieces = 2, .angle_mask = 0x3FF, .sound_row = 7 };
         ctx.player_x = 260;
         ctx.player_y = 180;
         fc_count = 1;

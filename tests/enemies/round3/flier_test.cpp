@@ -15,7 +15,7 @@ struct FlierScene : test::Scene {
 
     FlierScene()
     {
-        tables.data_036fe6 = { .word_36fe6 = 0x2E0, .count_37003 = 3, .word_37066 = 0x3FF, .byte_36ff3 = 7 };
+        tables.debris_burst = { .mapping = 0x2E0, .pieces = 3, .angle_mask = 0x3FF, .sound_row = 7 };
         ctx.player_x = 400; // 200 from the nest: out of reach
     }
     void update(std::shared_ptr<EnemyHandler const> const& h) { h->update(ctx, slot, record, land); }

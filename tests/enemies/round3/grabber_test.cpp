@@ -184,7 +184,7 @@ TEST(Grabber, OffScreenItWaits) {
 
 TEST(Grabber, AHurtCostsATickAndADefeatShatters) {
     GrabberScene s;
-    s.tables.data_036f3e = { 0, 256, 512, 768 };
+    s.tables.shard_angles = { 0, 256, 512, 768 };
     s.hidden();
     set_phase(s.slot, grabber::Phase::Peeking);
     edit_state<grabber::State>(s.slot, [](auto& st) { st.wait = 30; });
@@ -203,7 +203,7 @@ TEST(Grabber, AHurtCostsATickAndADefeatShatters) {
     s.update();
     EXPECT_FALSE(s.slot.live());
     EXPECT_GT(s.ambient.size(), before + 1) << "the shards";
-    EXPECT_EQ(s.sounds.back(), s.tables.sound_036f37);
+    EXPECT_EQ(s.sounds.back(), s.tables.shatter_sound);
 }
 
 } // namespace

@@ -236,7 +236,7 @@ TEST(Round4Walker, HurtResumesAndDefeatExplodesOnTheGround) {
     s.update(slot);
     EXPECT_EQ(phase_of<walker::Phase>(slot), walker::Phase::Fall);
     EXPECT_EQ(slot.box_id, s.p.fall_mapping);
-    EXPECT_EQ(slot.vx, -static_cast<std::int32_t>(s.tables.data_012e1a[0]));
+    EXPECT_EQ(slot.vx, -static_cast<std::int32_t>(s.tables.knockback[0]));
     int n = 0;
     while (slot.defeat_running != 0 && n++ < 500)
         s.step(*s.handler, slot);

@@ -26,8 +26,8 @@ struct GuardScene : test::Scene {
     GuardScene()
     {
         // A tangent table: entry i is 16 i.
-        for (std::size_t i = 0; i < tables.data_00a148.size(); ++i)
-            tables.data_00a148[i] = static_cast<std::uint16_t>(16 * i);
+        for (std::size_t i = 0; i < tables.tangent_table.size(); ++i)
+            tables.tangent_table[i] = static_cast<std::uint16_t>(16 * i);
         record.type = TYPE_GUARD;
     }
     void update(EnemySlot& slot) { guard->update(ctx, slot, record, ground); }

@@ -21,7 +21,7 @@ struct Scene : round2::test::Scene {
     Scene()
     {
         tables.explosion_b = { .vy_shift = 3, .vx_shift = 3, .sound = 0x53 };
-        tables.drip.op_22d52 = 0x8000;
+        tables.drip.drift_speed = 0x8000;
     }
 
     std::size_t count_ambient(std::uint8_t kind) const { return ambient_of_kind(kind); }

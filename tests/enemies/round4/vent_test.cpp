@@ -162,7 +162,7 @@ TEST(Round4Vent, OffScreenItDoesNothing) {
 TEST(Round4Vent, DestructionEditsTheSceneryAndBursts) {
     for (bool round4 : { true, false }) {
         VentScene s(round4);
-        s.tables.data_036fe6.count_37003 = 3;
+        s.tables.debris_burst.pieces = 3;
         s.dispatching_on_layer(1);
         auto slot = s.activated(0x0002);
         s.update(slot);

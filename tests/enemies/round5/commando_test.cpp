@@ -134,7 +134,7 @@ TEST(Round5Commando, AimsAndFiresVolleys) {
     s.edit([](State& st) { st.shots_left = 1; });
     s.edit([](State& st) { st.repeats_left = 1; });
     s.slot.stun = 3;
-    s.tables.pairs_03051a = { { 5, 0x2A } };
+    s.tables.scatter_frames = { { 5, 0x2A } };
     s.run();
     EXPECT_EQ(s.slot.box_id, 0x30C);
     EXPECT_EQ(s.ambient.size(), 1u) << "an aim particle on the fourth tick";

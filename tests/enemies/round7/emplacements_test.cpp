@@ -69,7 +69,7 @@ TEST(Round7Effects, DebrisPairStepsTheRandomWordFourTimes) {
 
 TEST(Round7Turret, AimAngles) {
     Scene s;
-    for (std::size_t k = 0; k < 64; ++k) s.tables.data_00a148[k] = static_cast<std::uint16_t>(64 * k);
+    for (std::size_t k = 0; k < 64; ++k) s.tables.tangent_table[k] = static_cast<std::uint16_t>(64 * k);
     struct Case {
         std::int64_t tx, ty;
         int angle;

@@ -29,7 +29,7 @@ std::int32_t sine(combat::CombatRomTables const& tables, std::uint32_t angle)
 // Type $44 takes its knockback from the combat tables.
 Knockback hopper_knockback(combat::CombatRomTables const& tables)
 {
-    auto const& t = tables.data_012e1a;
+    auto const& t = tables.knockback;
     return { static_cast<std::int32_t>(t[0]), static_cast<std::int32_t>(t[1]), t[2] };
 }
 
@@ -158,7 +158,7 @@ void ForestHandler::update_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::Spaw
 std::uint8_t take_hit(EnemyCtx& ctx, EnemySlot& slot)
 {
     auto const hit = std::exchange(slot.pending_hit, HIT_NONE);
-    if (hit == HIT_DEFLECTED) ctx.sounds.push_back(ctx.tables.sound_0368ed);
+    if (hit == HIT_DEFLECTED) ctx.sounds.push_back(ctx.tables.deflect_sound);
     if (hit == HIT_HURT || hit == HIT_DEFLECTED) spawn_hit_effect(ctx, slot, false);
     return hit;
 }
@@ -237,8 +237,8 @@ void spawn_appear_puff(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
     combat::AmbientObject puff;
     puff.x = offset(x, std::int64_t { r1 & 63 } - 31);
     puff.y = offset(y, std::int64_t { r2 & 63 } - 31);
-    puff.mapping = ctx.tables.data_01519e;
-    puff.attr = ctx.tables.data_0151a4;
+    puff.mapping = ctx.tables.appear_puff_mapping;
+    puff.attr = ctx.tables.appear_puff_attr;
     puff.kind = KIND_APPEAR_PUFF;
     push_ambient_object(ctx, puff);
 }
@@ -246,8 +246,8 @@ void spawn_appear_puff(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 void spawn_burst_debris(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
     // Without a frame for the pieces there is nothing to show.
-    if (ctx.tables.data_036784.empty()) return;
-    for (auto const angle : ctx.tables.data_036774) {
+    if (ctx.tables.burst_debris_frames.empty()) return;
+    for (auto const angle : ctx.tables.burst_debris_angles) {
         auto const c = sine(ctx.tables, angle + 256u);
         auto const s = sine(ctx.tables, angle);
         auto const t = (c >> 2) + 4 * c;
@@ -256,7 +256,7 @@ void spawn_burst_debris(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
         piece.y = y;
         piece.vx = (t >> 2) + (t >> 1);
         piece.vy = 3 * s;
-        piece.mapping = ctx.tables.data_036784.front();
+        piece.mapping = ctx.tables.burst_debris_frames.front();
         piece.kind = KIND_BURST_DEBRIS;
         push_ambient_object(ctx, piece);
     }

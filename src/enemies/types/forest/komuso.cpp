@@ -129,13 +129,13 @@ void komuso_finish_defeat(EnemyCtx& ctx, EnemySlot& slot)
     spawn_shatter(ctx, slot.x, slot.y);
     auto const& t = ctx.tables;
     combat::AmbientObject piece;
-    piece.x = offset(slot.x, t.data_015cb4);
-    piece.y = offset(slot.y, t.data_015cb6);
+    piece.x = offset(slot.x, t.komuso_piece_dx);
+    piece.y = offset(slot.y, t.komuso_piece_dy);
     piece.vx = slot.vx >> 1;
-    piece.vy = t.data_015cb8;
-    piece.ay = static_cast<std::int32_t>(t.data_015cba);
-    piece.timer = t.data_015cbc; // bounces left
-    piece.mapping = static_cast<std::uint16_t>(t.data_015cb2);
+    piece.vy = t.komuso_piece_vy;
+    piece.ay = static_cast<std::int32_t>(t.komuso_piece_gravity);
+    piece.timer = t.komuso_piece_bounces; // bounces left
+    piece.mapping = static_cast<std::uint16_t>(t.komuso_piece_mapping);
     piece.attr = object_art_base(ctx, KOMUSO);
     piece.flip = slot.facing_left;
     piece.kind = KIND_BOUNCING_PIECE;

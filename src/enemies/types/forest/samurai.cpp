@@ -47,12 +47,12 @@ void queue_event_sound(EnemyCtx& ctx, std::size_t event) { ctx.sounds.push_back(
 void push_health_palette_signal(EnemyCtx& ctx, std::uint16_t health)
 {
     auto const index = std::min<std::uint16_t>(std::max<std::uint16_t>(health, 1) - 1, HEALTH_PALETTES - 1);
-    push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.data_01b9e0[index], PALETTE_LINE, 0));
+    push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.samurai_health_palettes[index], PALETTE_LINE, 0));
 }
 
 void push_flash_signal(EnemyCtx& ctx)
 {
-    push_palette_signal(ctx, PaletteOp::fill_first(ctx.tables.data_01bf26, PALETTE_LINE, FLASH_COLOURS));
+    push_palette_signal(ctx, PaletteOp::fill_first(ctx.tables.flash_colour, PALETTE_LINE, FLASH_COLOURS));
 }
 
 // The box the player is pushed back from while it overlaps.
@@ -108,24 +108,24 @@ void enter(EnemyCtx& ctx, EnemySlot& slot, State& state)
 // The leader's decorations: falling blocks at its pairs, launchers at its steps.
 void place_decorations(EnemyCtx& ctx)
 {
-    auto const& record = ctx.tables.data_01c2d1;
-    for (auto const& [x, y] : record.pairs) {
+    auto const& record = ctx.tables.leader_decorations;
+    for (auto const& [x, y] : record.block_spots) {
         combat::AmbientObject block;
-        block.x = static_cast<std::int32_t>(x + record.words_b[0]);
+        block.x = static_cast<std::int32_t>(x + record.block_dx);
         block.y = static_cast<std::int32_t>(y);
-        block.timer = static_cast<std::int32_t>(record.words_b[1]);
-        block.mapping = record.indirect_words[3];
-        block.attr = record.word_1c2f8;
+        block.timer = static_cast<std::int32_t>(record.block_delay);
+        block.mapping = record.block_mapping;
+        block.attr = record.decoration_attr;
         block.kind = KIND_FALLING_BLOCK;
         push_ambient_object(ctx, block);
     }
-    for (std::size_t i = 0; i < record.steps.size(); ++i) {
+    for (std::size_t i = 0; i < record.launcher_spots.size(); ++i) {
         combat::AmbientObject launcher;
-        launcher.x = static_cast<std::int32_t>(record.steps[i].a + record.word_1c306);
-        launcher.y = static_cast<std::int32_t>(record.steps[i].b);
-        launcher.timer = static_cast<std::int32_t>(record.words_a[1]);
-        launcher.mapping = record.indirect_1c2fe;
-        launcher.attr = record.word_1c2f8;
+        launcher.x = static_cast<std::int32_t>(record.launcher_spots[i].x + record.launcher_dx);
+        launcher.y = static_cast<std::int32_t>(record.launcher_spots[i].y);
+        launcher.timer = static_cast<std::int32_t>(record.launcher_delay);
+        launcher.mapping = record.launcher_mapping;
+        launcher.attr = record.decoration_attr;
         launcher.phase_word = static_cast<std::uint16_t>(i);
         launcher.kind = KIND_LAUNCHER;
         push_ambient_object(ctx, launcher);
@@ -135,11 +135,11 @@ void place_decorations(EnemyCtx& ctx)
 // The x of the rightmost launcher, which the player must reach before the stage clears.
 std::int64_t clear_line(EnemyCtx const& ctx)
 {
-    auto const& record = ctx.tables.data_01c2d1;
-    if (record.steps.empty()) return std::int64_t { ctx.camera_x } + 320;
+    auto const& record = ctx.tables.leader_decorations;
+    if (record.launcher_spots.empty()) return std::int64_t { ctx.camera_x } + 320;
     std::int64_t line = 0;
-    for (std::size_t i = 0; i < record.steps.size(); ++i) {
-        auto const x = std::int64_t { static_cast<std::int32_t>(record.steps[i].a + record.word_1c306) };
+    for (std::size_t i = 0; i < record.launcher_spots.size(); ++i) {
+        auto const x = std::int64_t { static_cast<std::int32_t>(record.launcher_spots[i].x + record.launcher_dx) };
         line = i == 0 ? x : std::max(line, x);
     }
     return line;
@@ -263,7 +263,7 @@ void start_defeat(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State&
     push_flash_signal(ctx);
     slot.vy = slot.ax = slot.ay = 0;
     slot.vx = static_cast<std::int32_t>(slot.facing_left != 0 ? 0u - p.defeat_vx : p.defeat_vx);
-    auto const& puffs = ctx.tables.data_0368ac;
+    auto const& puffs = ctx.tables.defeat_spark_frames;
     if (slot.defeat_effect != 0 && slot.hit_from_set == 0 && !puffs.empty()) {
         combat::AmbientObject puff;
         puff.x = offset(slot.x, slot.facing_left != 0 ? 40 : -40);
@@ -297,7 +297,7 @@ void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, st
     slot.box_id = p.stand_pose;
     slot.stun = p.idle_time;
     if (type == SAMURAI) {
-        push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.data_043012, PALETTE_LINE, 1));
+        push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.samurai_palette, PALETTE_LINE, 1));
         push_health_palette_signal(ctx, slot.health);
     } else {
         auto state = state_of<State>(slot.scratch);
@@ -360,7 +360,7 @@ void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& s
         keep_state(slot, state);
         return;
     }
-    if (slot.timer == 1) push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.data_042ff2, PALETTE_LINE, 1));
+    if (slot.timer == 1) push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.samurai_defeat_palette, PALETTE_LINE, 1));
     auto const line = clear_line(ctx);
     switch (defeat_step(state)) {
     case DefeatStep::NotStarted:

@@ -191,7 +191,7 @@ private:
         shot.vy = static_cast<std::int32_t>(static_cast<std::uint32_t>(4 * s) << shift);
         if (!spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT)) return;
 
-        auto const& pairs = ctx.tables.pairs_0303de;
+        auto const& pairs = ctx.tables.muzzle_flash_frames;
         push_ambient_object(ctx, ambient(KIND_MUZZLE_FLASH, add32(slot.x, ox), add32(slot.y, m_p.shot_dy),
                                          pairs.empty() ? std::uint16_t { 0 } : pairs.front().second));
         bool const f = slot.facing_left != 0;

@@ -129,7 +129,7 @@ private:
 
     void knocked(EnemyCtx const& ctx, EnemySlot& slot) const
     {
-        auto const& knock = ctx.tables.data_012e1a;
+        auto const& knock = ctx.tables.knockback;
         slot.box_id = m_p.fall_pose;
         slot.vy = as_i32(knock[1]);
         slot.ay = as_i32(knock[2]);

@@ -55,7 +55,7 @@ std::uint8_t bomb_direction(combat::CombatRomTables const& tables, std::int32_t 
     std::size_t hi = 63;
     while (hi - lo > 1) {
         auto const mid = (lo + hi) / 2;
-        if (tables.data_00a148[mid] <= r)
+        if (tables.tangent_table[mid] <= r)
             lo = mid;
         else
             hi = mid;

@@ -36,7 +36,7 @@ void push_spray(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::uint32_t tim
     AmbientObject effect;
     effect.x = x;
     effect.y = y;
-    effect.vx = static_cast<std::int32_t>(0u - ctx.tables.drip.op_22d52 - 0x40000u);
+    effect.vx = static_cast<std::int32_t>(0u - ctx.tables.drip.drift_speed - 0x40000u);
     effect.timer = as_i32(timer);
     effect.kind = KIND_SPRAY;
     push_ambient_object(ctx, effect);

@@ -373,16 +373,16 @@ private:
     {
         slot.box_id = mapping(3);
         ctx.sounds.push_back(m_p.sound_burst);
-        auto const& data = ctx.tables.data_0379f4;
+        auto const& data = ctx.tables.karura_particles;
         std::array<std::uint8_t, 7> angles {};
-        std::copy(data.bytes_379f4.begin(), data.bytes_379f4.end(), angles.begin());
-        std::copy(data.bytes_379f8.begin(), data.bytes_379f8.end(), angles.begin() + 4);
+        std::copy(data.burst_angles_first.begin(), data.burst_angles_first.end(), angles.begin());
+        std::copy(data.burst_angles_rest.begin(), data.burst_angles_rest.end(), angles.begin() + 4);
         for (int i = 6; i >= 0; --i) {
             auto const [c, s] = m_p.circle_at(angles[static_cast<std::size_t>(i)] & 127u);
             auto piece = particle(combat::KIND_KARURA_BURST, slot.x, std::int64_t { slot.y } - 32);
             piece.vx = wrap32(48 * std::int64_t { c });
             piece.vy = wrap32(-64 * std::int64_t { s });
-            piece.ay = data.word_37972;
+            piece.ay = data.burst_gravity;
             push_ambient_object(ctx, piece);
         }
         ctx.sounds.push_back(SOUND_BURST_END);
@@ -428,17 +428,17 @@ private:
 
     void spawn_flutter_burst(EnemyCtx& ctx, EnemySlot const& slot, std::size_t count) const
     {
-        auto const& data = ctx.tables.data_0379f4;
+        auto const& data = ctx.tables.karura_particles;
         auto const step = 16 / count;
         bool const appearing = phase_of<Phase>(slot) == Phase::Appearing;
         for (std::size_t j = 0; j < count; ++j) {
-            auto const b = data.bytes_3881c[15 - j * step];
+            auto const b = data.flutter_angles[15 - j * step];
             auto const [c, s] = m_p.circle_at(b & 127u);
             std::int64_t const dx = appearing ? (b < 32 ? 40 : -40) : 0;
             auto piece = particle(combat::KIND_KARURA_FLUTTER, slot.x + dx, std::int64_t { slot.y } - (appearing ? 48 : 32));
             piece.vx = wrap32((std::int64_t { c } * 64) & ~0xFFFFll);
             piece.vy = wrap32(-((std::int64_t { s } * ((b & 4) != 0 ? 96 : 128)) & ~0xFFFFll));
-            piece.ay = data.word_384ac;
+            piece.ay = data.flutter_gravity;
             piece.attr = 0x2000;
             ctx.ambient.push_back(piece);
         }

@@ -224,10 +224,10 @@ std::uint8_t aim_angle(combat::CombatRomTables const& tables, std::int64_t tx, s
     // A quotient too wide for the divide leaves the dividend's low word.
     auto const v = q < 65536 ? q : (scaled & 0xFFFF);
     std::size_t lo = 0;
-    std::size_t hi = tables.data_00a148.size() - 1;
+    std::size_t hi = tables.tangent_table.size() - 1;
     while (hi - lo != 1) {
         auto const mid = (lo + hi) / 2;
-        if (tables.data_00a148[mid] <= v)
+        if (tables.tangent_table[mid] <= v)
             lo = mid;
         else
             hi = mid;
