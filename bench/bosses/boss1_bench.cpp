@@ -13,7 +13,7 @@ namespace {
 
 
 // One tick of the round-1 boss from a given phase, its lists emptied again after each tick.
-void run(benchmark::State& state, std::uint16_t phase)
+void run(benchmark::State& state, bosses::Boss1Phase phase)
 {
     auto const boss = bosses::new_boss1_handler(fixture::default_fixture());
     if (!boss) {
@@ -27,7 +27,7 @@ void run(benchmark::State& state, std::uint16_t phase)
     for (auto frame : params.frames)
         l.mappings[frame] = box;
     l.mappings[1] = box;
-    l.tables.data_036d7c = { 1 };
+    l.tables.debris_frames = { 1 };
     auto& ctx = l.ctx;
     l.dispatching_on_layer(0);
     ctx.player_x = 220;
@@ -36,15 +36,14 @@ void run(benchmark::State& state, std::uint16_t phase)
     ctx.player_box = combat::HitBox { 220, 184, 8, 16 };
     enemies::EnemySlot start;
     start.state = enemies::STATE_ACTIVE;
-    start.phase = phase;
+    bosses::set_phase(start, phase);
     start.x = 240;
     start.y = 200;
     start.health = 8;
     start.box_id = params.parts[0].box_id;
     // In the explosions: the tick that spawns both the debris and the blast.
     start.stun = 3;
-    start.scratch.set<bosses::boss1_scratch::COUNTER, std::int32_t>(29);
-    start.scratch.set<bosses::boss1_scratch::HOLD, std::int32_t>(2);
+    enemies::types::keep_state(start, bosses::Boss1State { .counter = 29, .hold = 2 });
     test::OpenTerrain const terrain;
     combat::SpawnRecord const record;
     auto slot = start;
@@ -63,7 +62,7 @@ void run(benchmark::State& state, std::uint16_t phase)
 } // namespace
 
 // The goal is well under 10 µs: a striking attack, and an explosion tick with its debris.
-static void boss1_update_attack(benchmark::State& state) { run(state, bosses::boss1_phase::ATTACK_A); }
-static void boss1_update_explosion(benchmark::State& state) { run(state, bosses::boss1_phase::EXPLODE); }
+static void boss1_update_attack(benchmark::State& state) { run(state, bosses::Boss1Phase::AttackA); }
+static void boss1_update_explosion(benchmark::State& state) { run(state, bosses::Boss1Phase::Explode); }
 BENCHMARK(boss1_update_attack)->Unit(benchmark::kNanosecond);
 BENCHMARK(boss1_update_explosion)->Unit(benchmark::kNanosecond);

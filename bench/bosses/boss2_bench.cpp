@@ -25,8 +25,8 @@ void run(benchmark::State& state, std::uint16_t phase)
     auto const& params = static_cast<bosses::Boss2Handler const&>(**boss).params();
     enemies::test::Harness l;
     l.tables.sine_table.assign(1024, 0x2000);
-    l.tables.data_036d7c = { 1 };
-    l.tables.data_036878 = { 2 };
+    l.tables.debris_frames = { 1 };
+    l.tables.sparkle_frames = { 2 };
     rom::SpriteMapping box;
     box.header = { 0, 0xE8, 16, 24 };
     for (std::uint16_t i = 0; i < 12; ++i)
@@ -58,7 +58,7 @@ void run(benchmark::State& state, std::uint16_t phase)
     start.x = 200;
     start.y = 320;
     start.health = 2;
-    start.aux_word = 3; // the tick of the full colour cycling
+    start.scratch.set<sc::TICK, std::uint16_t>(3); // the tick of the full colour cycling
     start.scratch.set<sc::CURSOR, std::int32_t>(0x100); // in the shoot: a shot tick
     start.scratch.set<sc::A, std::int32_t>(40);
     test::OpenTerrain const terrain;

@@ -17,7 +17,7 @@ void fill_tables(enemies::test::Harness& l)
     l.tables.sine_table.assign(1024, 0x2000);
     l.tables.sound_list.assign(66, 1);
     l.tables.type_params.resize(64);
-    l.tables.data_036d7c = { 1 };
+    l.tables.debris_frames = { 1 };
 }
 
 // One tick of the round-5 machine with both parts: the core drops its rocks on landing, the upper part
@@ -40,23 +40,22 @@ void boss5_update_with_parts(benchmark::State& state)
     ctx.player_y = 400;
 
     std::vector<enemies::EnemySlot> start(3);
-    namespace sc = bosses::boss5_scratch;
+    using enemies::types::keep_state;
     start[0].state = enemies::STATE_ACTIVE;
-    start[0].phase = 64;
+    bosses::set_phase(start[0], bosses::Boss5Phase::Approach);
     start[0].x = 200;
     start[0].y = 392;
-    start[0].scratch.set<sc::BANK_STEP, std::uint32_t>(256);
-    start[0].scratch.set<sc::HOP_STEP, std::int32_t>(24); // lands this tick
-    start[0].scratch.set<sc::BASE_X, std::int32_t>(200);
-    start[0].scratch.set<sc::BASE_Y, std::int32_t>(208);
-    start[0].scratch.set<sc::UPPER_COMMAND, std::uint32_t>(16 + 2);
-    start[0].scratch.set<sc::LOWER_COMMAND, std::uint32_t>(16 + 1);
+    keep_state(start[0], bosses::Boss5State { .base_x = 200,
+                                              .base_y = 208,
+                                              .hop_step = 24, // lands this tick
+                                              .bank_step = 256,
+                                              .upper_command = 16 + 2,
+                                              .lower_command = 16 + 1 });
     for (std::size_t i = 1; i < 3; ++i) {
         start[i].state = enemies::STATE_ACTIVE;
         start[i].parent = 0;
-        start[i].phase = i == 1 ? 0 : 48;
-        start[i].scratch.set<bosses::boss5_part_scratch::COMMAND_SEEN, std::uint32_t>(16 + (i == 1 ? 2 : 1));
-        start[i].scratch.set<bosses::boss5_part_scratch::COMMAND_TICKS, std::int32_t>(100);
+        bosses::set_phase(start[i], i == 1 ? bosses::Boss5PartPhase::Upper : bosses::Boss5PartPhase::Lower);
+        keep_state(start[i], bosses::Boss5PartState { .command_seen = 16u + (i == 1 ? 2u : 1u), .command_ticks = 100 });
     }
     std::vector<combat::CombatObject> objects;
     for (std::uint8_t b = 0; b < 3; ++b) {
@@ -115,16 +114,13 @@ void boss6_update_burst(benchmark::State& state)
     ctx.player_y = 300;
     ctx.player_box = combat::HitBox { 1160, 284, 8, 16 };
 
-    namespace sc = bosses::boss6_scratch;
     enemies::EnemySlot start;
     start.state = enemies::STATE_ACTIVE;
-    start.phase = bosses::boss6_phase::BURST;
+    bosses::set_phase(start, bosses::Boss6Phase::Burst);
     start.x = 1080;
     start.y = 308;
     start.box_id = params.burst_frames[24];
-    start.scratch.set<sc::FORM, std::uint8_t>(1);
-    start.scratch.set<sc::TIMER, std::int32_t>(24);
-    start.scratch.set<sc::SECOND_DOOR, std::int32_t>(5);
+    enemies::types::keep_state(start, bosses::Boss6State { .second_door = 5, .timer = 24, .form = 1 });
     std::vector<combat::CombatObject> objects;
     for (std::uint16_t j = 0; j < 3; ++j) {
         combat::CombatObject orb;

@@ -14,7 +14,9 @@ using namespace quillon;
 
 namespace {
 
-namespace sc = bosses::boss7_scratch;
+using bosses::Boss7Phase;
+using bosses::phase_of;
+using bosses::set_phase;
 
 class Floor final : public test::OpenTerrain {
 public:
@@ -83,7 +85,10 @@ void run(benchmark::State& state, std::function<bool(enemies::EnemySlot const&)>
     }
 }
 
-std::uint32_t effect_tick(enemies::EnemySlot const& slot) { return slot.scratch.get<sc::EFFECT, std::uint32_t>(); }
+std::uint32_t effect_tick(enemies::EnemySlot const& slot)
+{
+    return enemies::types::state_of<bosses::Boss7State>(slot.scratch).effect;
+}
 
 } // namespace
 
@@ -94,20 +99,22 @@ static void boss7_update_strike_burst(benchmark::State& state)
         state, [](auto const& slot) { return (effect_tick(slot) >> 16) == 1 && (effect_tick(slot) & 0xFFFF) == 8; },
         [](enemies::EnemySlot& slot) {
             // Skip the intro and keep the player near enough for the walk and strike.
-            if (slot.phase == bosses::boss7_phase::INTRO) slot.phase = bosses::boss7_phase::IDLE;
-            if (slot.phase == bosses::boss7_phase::IDLE) slot.x = 80;
+            if (phase_of<Boss7Phase>(slot) == Boss7Phase::Intro) set_phase(slot, Boss7Phase::Idle);
+            if (phase_of<Boss7Phase>(slot) == Boss7Phase::Idle) slot.x = 80;
         });
 }
 // A defeat tick: whitening, explosion particles and the orb-free defeat step.
 static void boss7_update_defeat(benchmark::State& state)
 {
     run(
-        state, [](auto const& slot) { return slot.phase == bosses::boss7_phase::DEFEAT; },
+        state, [](auto const& slot) { return phase_of<Boss7Phase>(slot) == Boss7Phase::Defeat; },
         [](enemies::EnemySlot& slot) {
-            if (slot.phase == bosses::boss7_phase::IDLE) {
-                slot.phase = bosses::boss7_phase::ATTACK;
-                slot.scratch.set<sc::SUB_STATE, std::int32_t>(bosses::boss7_attack::RISE_VOLLEY);
-                slot.scratch.set<sc::FLAGS, std::uint32_t>(bosses::boss7_flags::FINAL_FALL | bosses::boss7_flags::RESTART_ANIMATION);
+            if (phase_of<Boss7Phase>(slot) == Boss7Phase::Idle) {
+                set_phase(slot, Boss7Phase::Attack);
+                auto fight = enemies::types::state_of<bosses::Boss7State>(slot.scratch);
+                fight.sub_state = bosses::boss7_attack::RISE_VOLLEY;
+                fight.flags = bosses::boss7_flags::FINAL_FALL | bosses::boss7_flags::RESTART_ANIMATION;
+                enemies::types::keep_state(slot, fight);
             }
         });
 }

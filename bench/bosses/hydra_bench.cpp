@@ -41,9 +41,9 @@ void hydra_update_all_parts(benchmark::State& state)
     boss.x = 160;
     boss.y = 368;
     boss.health = 3;
-    boss.phase = bosses::hydra_phase::BREATH;
-    boss.hurt_phase = bosses::hydra_phase::HURT;
-    boss.defeat_phase = bosses::hydra_phase::DEFEATED;
+    bosses::set_phase(boss, bosses::HydraPhase::Breath);
+    boss.hurt_phase = static_cast<std::uint16_t>(bosses::HydraPhase::Hurt);
+    boss.defeat_phase = static_cast<std::uint16_t>(bosses::HydraPhase::Defeated);
     bosses::HydraWork w;
     w.body_x = 160 << 16;
     w.body_y = 96 << 16;

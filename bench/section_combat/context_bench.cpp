@@ -1,5 +1,6 @@
 #include "enemies/ctx.h"
 #include "support/terrain.h"
+#include "bosses/content.h"
 #include "fixture/default_fixture.h"
 #include "section_combat/context.h"
 #include "section_combat/step.h"
@@ -11,6 +12,9 @@
 using namespace quillon;
 
 namespace {
+
+// The game's enemy types and bosses.
+auto const GAME_TYPES = bosses::handler_registrations();
 
 
 // Paces to and fro around its home and takes its recorded hits, as the simplest handlers do.
@@ -33,7 +37,7 @@ rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
 // 1-1 part 0 with twelve live instances in view and thirty long-lived effects.
 section_combat::CombatContext busy_context()
 {
-    auto context = section_combat::load_section_combat(fixture_rom(), { 1, 1, 0 }).value();
+    auto context = section_combat::load_section_combat(fixture_rom(), { 1, 1, 0 }, GAME_TYPES).value();
     context.registry.register_handler(0x14, std::make_shared<Pacer>());
     context.spawn_records.resize(1);
     context.slots.clear();
@@ -70,7 +74,7 @@ quillon::test::OpenTerrain const OPEN_AIR;
 static void load_section_combat(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto context = section_combat::load_section_combat(fixture_rom(), { 1, 1, 0 });
+        auto context = section_combat::load_section_combat(fixture_rom(), { 1, 1, 0 }, GAME_TYPES);
         if (!context) {
             state.SkipWithError(context.error().c_str());
             return;

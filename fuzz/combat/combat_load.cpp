@@ -1,6 +1,7 @@
 // Builds a part's combat context (and resets a copy of it) and reads the boss
 // palettes from a mutated default fixture; the first input byte picks the part.
-#include "bosses/palette.h"
+#include "bosses/content.h"
+#include "combat/health_palette.h"
 #include "combat/loading.h"
 #include "fixture_mutation.h"
 #include "section_combat/context.h"
@@ -42,20 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     rom::RomBytes rom = mutation.rom();
 
     // The context's build reads everything the combat data loader reads, in the same order.
-    if (auto context = section_combat::load_section_combat(rom, id)) {
+    if (auto context = section_combat::load_section_combat(rom, id, bosses::handler_registrations())) {
         (void)combat::spawn_record_report(context->spawn_records, {});
         auto copy = *context;
         section_combat::reset_section_combat(copy);
     }
     (void)combat::spawn_entries_of_type(rom, id.round, 0x14);
     (void)combat::read_boss_record(rom, data[0] % 9);
-    auto flash = bosses::read_flash_palette(rom);
-    if (auto health = bosses::read_health_palette_set(rom, data[0] % 4); health && flash) {
+    auto flash = combat::read_flash_palette(rom);
+    if (auto health = combat::read_health_palette_set(rom, data[0] % 4); health && flash) {
         std::vector<game_types::GameSignal> out;
         std::uint32_t state = static_cast<std::uint32_t>(size);
         for (int tick = 0; tick < 8; ++tick)
-            bosses::flash_health_palette(*flash, out, state, *health, data[size - 1]);
+            combat::flash_health_palette(*flash, out, state, *health, data[size - 1]);
     }
-    (void)bosses::collect_health_palette(rom, 1, 0, 16);
+    (void)combat::collect_health_palette(rom, 1, 0, 16);
     return 0;
 }

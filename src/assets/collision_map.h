@@ -48,6 +48,9 @@ inline constexpr CodeSet LAYER0_SOLID_CODES { 0x55BE };
 inline constexpr CodeSet LAYER1_SOLID_CODES { 0x5ABE };
 // The cells a thrown star strikes and falls from: 1, 3, 4 and 14.
 inline constexpr CodeSet STAR_WALL_CODES { 0x401A };
+// What stops an enemy's walk (1 2 3 4 5 7 8 12 14), and the walls it turns at (1 3 4 5); it stands on SOLID_CODES.
+inline constexpr CodeSet ENEMY_BLOCKING_CODES { 0x51BE };
+inline constexpr CodeSet ENEMY_WALL_CODES { 0x003A };
 
 // Codes with a rule of their own.
 inline constexpr std::uint8_t CONVEYOR_RIGHT_CODE = 3; // carries 1 px a tick, the other way under a hanging player

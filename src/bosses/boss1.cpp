@@ -91,8 +91,8 @@ Result<Boss1> load_boss1(RomBytes rom)
     b.fade_steps = TRY(rom::read_word(rom, 0x2AE44));
     b.clear_palette = TRY(rom::read_words<16>(rom, 0x2A656));
     auto const set = TRY(rom::read_word(rom, 0x2A954));
-    b.health_palette = TRY(read_health_palette_set(rom, set));
-    b.flash_palette = TRY(read_flash_palette(rom));
+    b.health_palette = TRY(combat::read_health_palette_set(rom, set));
+    b.flash_palette = TRY(combat::read_flash_palette(rom));
 
     b.flash_length = TRY(rom::read_word(rom, 0x2A95A));
     b.body_contact_damage = TRY(rom::read_byte(rom, 0x2AF7B));
@@ -123,9 +123,9 @@ std::uint16_t Boss1Handler::box_id(std::uint16_t) const { return m_params.frames
 std::uint8_t Boss1Handler::hit_class_from_mode(enemies::EnemySlot const& slot)
 {
     if (slot.pending_hit == enemies::HIT_HURT || slot.pending_hit == enemies::HIT_DEFEATED) return 0;
-    switch (slot.scratch.get<boss1_scratch::HIT_MODE, std::uint32_t>()) {
-    case 1: return 2;
-    case 2: return 3;
+    switch (enemies::types::state_of<Boss1State>(slot.scratch).hit_mode) {
+    case Boss1HitMode::Guarded: return 2;
+    case Boss1HitMode::Open: return 3;
     default: return 0;
     }
 }
@@ -134,7 +134,8 @@ std::uint8_t Boss1Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
 {
     // A screen attack hurts the boss while it is on its feet, whatever it is doing.
     bool const pending = slot.pending_hit == enemies::HIT_HURT || slot.pending_hit == enemies::HIT_DEFEATED;
-    if (power == 8 && slot.phase < boss1_phase::CHARGE && slot.phase != boss1_phase::RECOIL && !pending) return 3;
+    auto const phase = phase_of<Boss1Phase>(slot);
+    if (power == 8 && phase < Boss1Phase::Charge && phase != Boss1Phase::Recoil && !pending) return 3;
     return hit_class_from_mode(slot);
 }
 

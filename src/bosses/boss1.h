@@ -6,7 +6,7 @@
 // cartridge once per section load; the fight's state lives in the slot.
 
 #include "bosses/boss_tick.h"
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "rom/image.h"
@@ -38,12 +38,12 @@ struct Boss1 {
     std::array<std::uint8_t, 56> reaction_table {};
     std::array<std::uint8_t, 74> attack_animations {};
     std::array<std::pair<std::int32_t, std::int32_t>, 13> debris_offsets {};
-    HealthPalette health_palette;
+    combat::HealthPalette health_palette;
     std::array<Boss1Part, 2> parts {};
     std::pair<std::int32_t, std::int32_t> box_growth {};
     std::uint64_t guard_animation_limit = 0;
-    Palette clear_palette {};
-    Palette flash_palette {};
+    combat::Palette clear_palette {};
+    combat::Palette flash_palette {};
     std::array<std::uint8_t, 4> attack_a_frames {};
     std::array<std::uint8_t, 4> attack_b_frames {};
     std::int32_t start_x = 0;
@@ -95,21 +95,44 @@ Result<Boss1> load_boss1(rom::RomBytes rom);
 Result<Boss1Part> read_boss1_part(rom::RomBytes rom, std::uint64_t base, std::uint64_t box_word, std::uint64_t flag_word);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss1_handler(rom::RomBytes rom);
 
-// Phases of the fight (the slot's phase word).
-namespace boss1_phase {
-inline constexpr std::uint16_t START = 0, WALK = 4, NEAR = 8, ATTACK_A = 12, ATTACK_B = 16, RECOIL = 20,
-                               GUARD = 24, CHARGE = 28, EXPLODE = 32, FADE = 36, ENTER = 40, ENTER_WAIT = 44,
-                               ENTER_COUNT = 48;
-}
+// Phases of the fight. The order counts: the phases before the charge are
+// the ones on its feet, where body contact hurts and a screen attack lands.
+enum class Boss1Phase : std::uint16_t {
+    Start = 0,
+    Walk = 4,
+    Near = 8,
+    AttackA = 12,
+    AttackB = 16,
+    Recoil = 20,
+    Guard = 24,
+    Charge = 28,
+    Explode = 32,
+    Fade = 36,
+    Enter = 40,
+    EnterWait = 44,
+    EnterCount = 48,
+};
 
-// Where the fight keeps its own values in the slot's scratch.
-namespace boss1_scratch {
-inline constexpr std::size_t FRAME_INDEX = 0, RECOIL_TIMER = 4, COUNTER = 8, PATIENCE = 12, FLAGS = 16, HOLD = 20,
-                             HIT_MODE = 24, FLASH_STATE = 28, SUB_STEP = 32;
-}
-namespace boss1_flags {
-inline constexpr std::uint32_t GUARD_ENTERED = 2, STEPPING = 4, FADING = 0x10, DEFEATED = 0x100;
-}
+// What an attack does to the boss this tick.
+enum class Boss1HitMode : std::uint8_t { Immune, Guarded, Open };
+
+// The fight's own state.
+struct Boss1State {
+    std::int32_t frame_index;  // into the frame list; also the fade's last delay
+    std::int32_t recoil_timer; // ticks left of the recoil frame
+    std::int32_t counter;      // the phase's own count
+    std::int32_t patience;     // guard ticks left before it strikes; paces the explosion sounds
+    std::int32_t hold;         // ticks to hold before the recoil or the next fade step
+    std::uint32_t flash;       // the health palette's flash
+    std::uint16_t attack_timer;
+    std::uint16_t debris_index; // the next debris offset of the explosion
+    std::uint8_t attack_step;
+    Boss1HitMode hit_mode;
+    bool guard_entered; // came into the guard from the near phase
+    bool stepping;      // steps back after the recoil before it charges
+    bool fading;
+    bool defeated;
+};
 
 class Boss1Handler final : public BossFamilyHandler {
 public:

@@ -12,9 +12,8 @@ namespace {
 
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
-namespace ph = boss1_phase;
-namespace sc = boss1_scratch;
-namespace fl = boss1_flags;
+using Phase = Boss1Phase;
+using HitMode = Boss1HitMode;
 
 // Player animation ids with an entry in the reaction and attack tables.
 constexpr std::uint64_t REACTIONS = 56;
@@ -22,15 +21,16 @@ constexpr std::uint64_t ATTACK_ANIMATIONS = 74;
 constexpr std::uint64_t ANIM_SPECIAL = 29;
 
 struct Fight : BossTick<Boss1> {
+    KeptState<Boss1State> s { slot };
 
-    std::uint32_t flags() const { return get<sc::FLAGS, std::uint32_t>(); }
-    void set_flags(std::uint32_t v) { set<sc::FLAGS, std::uint32_t>(v); }
-    void hit_mode(std::uint32_t v) { set<sc::HIT_MODE, std::uint32_t>(v); }
+    void hit_mode(HitMode mode) { s->hit_mode = mode; }
+    void go(Phase phase) { set_phase(slot, phase); }
+    Phase phase() const { return phase_of<Phase>(slot); }
     bool facing() const { return slot.facing_left != 0; }
 
     void frame_change()
     {
-        auto const i = std::clamp(get<sc::FRAME_INDEX>(), 0, 9);
+        auto const i = std::clamp(s->frame_index, 0, 9);
         slot.box_id = p.frames[static_cast<std::size_t>(i)];
     }
     void first_frame() { slot.box_id = p.frames[0]; }
@@ -82,7 +82,7 @@ struct Fight : BossTick<Boss1> {
 
     void spawn_debris()
     {
-        auto const index = slot.aux_word >= p.debris_offsets.size() ? std::size_t { 0 } : std::size_t { slot.aux_word };
+        auto const index = s->debris_index >= p.debris_offsets.size() ? std::size_t { 0 } : std::size_t { s->debris_index };
         auto const [dx, dy] = p.debris_offsets[index];
         combat::AmbientObject puff;
         puff.kind = 1;
@@ -92,27 +92,27 @@ struct Fight : BossTick<Boss1> {
         enemies::push_ambient_object(ctx, puff);
         puff.flip = (ctx.random.step_slow() & 1) != 0 ? 1 : 0;
         enemies::push_ambient_object(ctx, puff);
-        slot.aux_word = static_cast<std::uint16_t>(index + 1);
+        s->debris_index = static_cast<std::uint16_t>(index + 1);
     }
-    std::uint16_t puff_mapping() const { return ctx.tables.data_036d7c.empty() ? 0 : ctx.tables.data_036d7c[0]; }
+    std::uint16_t puff_mapping() const { return ctx.tables.debris_frames.empty() ? 0 : ctx.tables.debris_frames[0]; }
 
     void finish_attack()
     {
-        set<sc::FRAME_INDEX>(0);
+        s->frame_index = 0;
         first_frame();
         if (player_distance() < p.near_distance) {
-            set_flags(flags() | fl::GUARD_ENTERED);
-            slot.phase = ph::GUARD;
+            s->guard_entered = true;
+            go(Phase::Guard);
         } else {
             slot.stun = p.walk_time;
-            slot.phase = ph::WALK;
+            go(Phase::Walk);
         }
     }
-    void start_attack(std::uint16_t phase)
+    void start_attack(Phase attack)
     {
-        slot.aux_word = p.attack_wait;
-        set<sc::SUB_STEP, std::uint8_t>(0);
-        slot.phase = phase;
+        s->attack_timer = p.attack_wait;
+        s->attack_step = 0;
+        go(attack);
     }
     // Saturating; true when the countdown was 0 or 1.
     static bool count_down(std::uint16_t& value)
@@ -124,203 +124,199 @@ struct Fight : BossTick<Boss1> {
 
     void enter_count()
     {
-        if (slot.age % 4 == 0) set<sc::COUNTER>(get<sc::COUNTER>() - 1);
-        if (get<sc::COUNTER>() < 0) {
+        if (slot.age % 4 == 0) --s->counter;
+        if (s->counter < 0) {
             slot.stun = p.walk_time;
-            slot.phase = ph::WALK;
+            go(Phase::Walk);
         }
     }
 
     void step(std::uint64_t anim);
+    void start();
+    void enter();
+    void walk(std::uint16_t box_id);
+    void near(std::uint16_t box_id, std::uint64_t anim);
+    void attack_a(std::uint16_t box_id);
+    void attack_b(std::uint16_t box_id);
+    void guard(std::uint64_t anim);
     void recoil();
+    void step_back();
     void charge();
     void explode();
     void fade();
-    void guard(std::uint64_t anim);
     void strikes();
 };
 
 void Fight::step(std::uint64_t anim)
 {
     auto const box_id = slot.box_id;
-    switch (slot.phase) {
-    case ph::START:
-        slot.health = static_cast<std::uint16_t>(p.start_health + 1);
-        slot.hurt_phase = slot.defeat_phase = ph::RECOIL;
-        slot.x = ctx.camera_x + p.start_x;
-        slot.stun = p.walk_time;
-        set<sc::FRAME_INDEX>(0);
-        set<sc::PATIENCE>(p.patience);
-        first_frame();
-        slot.phase = ph::ENTER;
-        break;
-    case ph::ENTER:
-    case ph::ENTER_WAIT:
-        ctx.player_effect = 6;
-        if (slot.phase == ph::ENTER) {
-            set<sc::COUNTER>(p.intro_wait - 1);
-            slot.phase = ph::ENTER_WAIT;
-        } else {
-            set<sc::COUNTER>(get<sc::COUNTER>() - 1);
-        }
-        if (get<sc::COUNTER>() < 0) {
-            set<sc::COUNTER>(p.intro_count);
-            slot.phase = ph::ENTER_COUNT;
-            enter_count();
-        }
-        break;
-    case ph::ENTER_COUNT:
+    switch (phase()) {
+    case Phase::Start: start(); break;
+    case Phase::Enter:
+    case Phase::EnterWait: enter(); break;
+    case Phase::EnterCount:
         ctx.player_effect = 6;
         enter_count();
         break;
-    case ph::WALK:
-        grown_box(box_id, p.box_growth.first, p.box_growth.second);
-        hit_mode(1);
-        if (player_distance() < p.near_distance) {
-            slot.phase = ph::NEAR;
-        } else if (count_down(slot.stun)) {
-            slot.x += ctx.player_x >= slot.x ? p.walk_step : -p.walk_step;
-            slot.stun = p.walk_time;
-            set<sc::FRAME_INDEX>((get<sc::FRAME_INDEX>() + 1) % 4);
-            frame_change();
-        }
-        break;
-    case ph::NEAR:
-        grown_box(box_id, p.box_growth.first, p.box_growth.second);
-        hit_mode(1);
-        if (reacts(anim)) {
-            start_attack(p.reaction_table[anim] == 1 ? ph::ATTACK_A : ph::ATTACK_B);
-        } else {
-            set_flags(flags() | fl::GUARD_ENTERED);
-            slot.phase = ph::GUARD;
-        }
-        break;
-    case ph::ATTACK_A: {
-        auto const sub = get<sc::SUB_STEP, std::uint8_t>();
-        if (sub >= 3) {
-            grown_box(box_id, p.box_growth.first, p.box_growth.second);
-            hit_mode(1);
-        } else {
-            grown_box(box_id, 0, p.attack_box_growth);
-            hit_mode(2);
-        }
-        slot.box_id = p.frames[std::min<std::size_t>(p.attack_a_frames[std::min<std::size_t>(sub, 3)], 9)];
-        if (count_down(slot.aux_word)) {
-            slot.aux_word = p.attack_a_time;
-            switch (sub) {
-            case 0:
-                ctx.sounds.push_back(p.attack_a_sound);
-                set<sc::SUB_STEP, std::uint8_t>(1);
-                break;
-            case 1:
-                slot.aux_word = static_cast<std::uint16_t>(slot.aux_word + p.attack_a_extra);
-                set<sc::SUB_STEP, std::uint8_t>(2);
-                break;
-            case 2: set<sc::SUB_STEP, std::uint8_t>(3); break;
-            default: finish_attack(); break;
-            }
-        }
-        break;
-    }
-    case ph::ATTACK_B: {
-        auto const sub = get<sc::SUB_STEP, std::uint8_t>();
-        grown_box(box_id, 0, p.attack_box_growth);
-        hit_mode(2);
-        slot.box_id = p.frames[std::min<std::size_t>(p.attack_b_frames[std::min<std::size_t>(sub, 3)], 9)];
-        if (count_down(slot.aux_word)) {
-            if (sub == 2) {
-                finish_attack();
-            } else {
-                slot.aux_word = p.attack_b_time;
-                set<sc::SUB_STEP, std::uint8_t>(static_cast<std::uint8_t>(sub + 1));
-                if (sub == 0) ctx.sounds.push_back(p.attack_b_sound);
-            }
-        }
-        break;
-    }
-    case ph::GUARD: guard(anim); break;
-    case ph::RECOIL: recoil(); break;
-    case ph::CHARGE: charge(); break;
-    case ph::EXPLODE: explode(); break;
-    case ph::FADE: fade(); break;
+    case Phase::Walk: walk(box_id); break;
+    case Phase::Near: near(box_id, anim); break;
+    case Phase::AttackA: attack_a(box_id); break;
+    case Phase::AttackB: attack_b(box_id); break;
+    case Phase::Guard: guard(anim); break;
+    case Phase::Recoil: recoil(); break;
+    case Phase::Charge: charge(); break;
+    case Phase::Explode: explode(); break;
+    case Phase::Fade: fade(); break;
     default: break;
+    }
+}
+
+void Fight::start()
+{
+    slot.health = static_cast<std::uint16_t>(p.start_health + 1);
+    slot.hurt_phase = slot.defeat_phase = static_cast<std::uint16_t>(Phase::Recoil);
+    slot.x = ctx.camera_x + p.start_x;
+    slot.stun = p.walk_time;
+    s->frame_index = 0;
+    s->patience = p.patience;
+    first_frame();
+    go(Phase::Enter);
+}
+
+// The player is held while the boss waits, then counts in.
+void Fight::enter()
+{
+    ctx.player_effect = 6;
+    if (phase() == Phase::Enter) {
+        s->counter = p.intro_wait - 1;
+        go(Phase::EnterWait);
+    } else {
+        --s->counter;
+    }
+    if (s->counter < 0) {
+        s->counter = p.intro_count;
+        go(Phase::EnterCount);
+        enter_count();
+    }
+}
+
+void Fight::walk(std::uint16_t box_id)
+{
+    grown_box(box_id, p.box_growth.first, p.box_growth.second);
+    hit_mode(HitMode::Guarded);
+    if (player_distance() < p.near_distance) {
+        go(Phase::Near);
+    } else if (count_down(slot.stun)) {
+        slot.x += ctx.player_x >= slot.x ? p.walk_step : -p.walk_step;
+        slot.stun = p.walk_time;
+        s->frame_index = (s->frame_index + 1) % 4;
+        frame_change();
+    }
+}
+
+void Fight::near(std::uint16_t box_id, std::uint64_t anim)
+{
+    grown_box(box_id, p.box_growth.first, p.box_growth.second);
+    hit_mode(HitMode::Guarded);
+    if (reacts(anim)) {
+        start_attack(p.reaction_table[anim] == 1 ? Phase::AttackA : Phase::AttackB);
+    } else {
+        s->guard_entered = true;
+        go(Phase::Guard);
+    }
+}
+
+// Wind-up, a long swing and a short one; open to hits until it is back on guard.
+void Fight::attack_a(std::uint16_t box_id)
+{
+    auto const step = s->attack_step;
+    if (step >= 3) {
+        grown_box(box_id, p.box_growth.first, p.box_growth.second);
+        hit_mode(HitMode::Guarded);
+    } else {
+        grown_box(box_id, 0, p.attack_box_growth);
+        hit_mode(HitMode::Open);
+    }
+    slot.box_id = p.frames[std::min<std::size_t>(p.attack_a_frames[std::min<std::size_t>(step, 3)], 9)];
+    if (!count_down(s->attack_timer)) return;
+    s->attack_timer = p.attack_a_time;
+    switch (step) {
+    case 0:
+        ctx.sounds.push_back(p.attack_a_sound);
+        s->attack_step = 1;
+        break;
+    case 1:
+        s->attack_timer = static_cast<std::uint16_t>(s->attack_timer + p.attack_a_extra);
+        s->attack_step = 2;
+        break;
+    case 2: s->attack_step = 3; break;
+    default: finish_attack(); break;
+    }
+}
+
+void Fight::attack_b(std::uint16_t box_id)
+{
+    auto const step = s->attack_step;
+    grown_box(box_id, 0, p.attack_box_growth);
+    hit_mode(HitMode::Open);
+    slot.box_id = p.frames[std::min<std::size_t>(p.attack_b_frames[std::min<std::size_t>(step, 3)], 9)];
+    if (!count_down(s->attack_timer)) return;
+    if (step == 2) {
+        finish_attack();
+    } else {
+        s->attack_timer = p.attack_b_time;
+        s->attack_step = static_cast<std::uint8_t>(step + 1);
+        if (step == 0) ctx.sounds.push_back(p.attack_b_sound);
     }
 }
 
 void Fight::guard(std::uint64_t anim)
 {
     auto const box_id = slot.box_id;
-    if ((flags() & fl::GUARD_ENTERED) != 0) {
+    if (s->guard_entered) {
         if (!reacts(anim)) {
-            set<sc::PATIENCE>(get<sc::PATIENCE>() - 1);
-            if (get<sc::PATIENCE>() <= 0) {
-                set<sc::PATIENCE>(p.patience);
-                set_flags(flags() & ~fl::GUARD_ENTERED);
-                start_attack(ph::ATTACK_A);
+            if (--s->patience <= 0) {
+                s->patience = p.patience;
+                s->guard_entered = false;
+                start_attack(Phase::AttackA);
                 return;
             }
         } else {
-            set_flags(flags() & ~fl::GUARD_ENTERED);
-            set<sc::COUNTER>(p.guard_time);
+            s->guard_entered = false;
+            s->counter = p.guard_time;
             if ((ctx.player_x < slot.x) != facing()) {
-                set<sc::PATIENCE>(p.patience);
-                slot.phase = ph::WALK;
+                s->patience = p.patience;
+                go(Phase::Walk);
                 return;
             }
         }
-    } else {
-        set<sc::COUNTER>(get<sc::COUNTER>() - 1);
-        if (get<sc::COUNTER>() <= 0) {
-            slot.phase = ph::WALK;
-            return;
-        }
+    } else if (--s->counter <= 0) {
+        go(Phase::Walk);
+        return;
     }
     if (anim >= p.guard_animation_limit) return;
     if (slot.facing_left == ctx.player_facing) {
         grown_box(box_id, p.box_growth.first, p.box_growth.second);
-        hit_mode(opening(anim) ? 2 : 1);
+        hit_mode(opening(anim) ? HitMode::Open : HitMode::Guarded);
     } else {
         grown_box(box_id, 0, p.box_growth.second);
-        hit_mode(2);
+        hit_mode(HitMode::Open);
     }
 }
 
 void Fight::recoil()
 {
-    auto hold = get<sc::HOLD>();
-    if (hold != 0) {
-        set<sc::HOLD>(--hold);
-        if (hold != 0) return;
-        set<sc::PATIENCE>(p.patience);
-        set<sc::RECOIL_TIMER>(p.recoil_first_time);
-        set<sc::FRAME_INDEX>(p.recoil_first_frame);
+    if (s->hold != 0) {
+        if (--s->hold != 0) return;
+        s->patience = p.patience;
+        s->recoil_timer = p.recoil_first_time;
+        s->frame_index = p.recoil_first_frame;
         frame_change();
         face_player();
-        set<sc::FLASH_STATE, std::uint32_t>(p.flash_length);
+        s->flash = p.flash_length;
     }
-    if ((flags() & fl::STEPPING) != 0) {
-        if (!count_down(slot.stun)) {
-            frame_change();
-            return;
-        }
-        auto const frame = get<sc::FRAME_INDEX>();
-        if (frame == p.step_last_frame) {
-            slot.phase = ph::CHARGE;
-            set_flags(flags() & ~fl::STEPPING);
-            face_player();
-            bool const left = ctx.player_x < slot.x;
-            auto const accel = std::abs(p.charge_accel);
-            slot.vx = left ? p.charge_speed : -p.charge_speed;
-            slot.ax = left ? -accel : accel;
-            set<sc::FRAME_INDEX>(p.charge_frame);
-            frame_change();
-            ctx.sounds.push_back(p.charge_sound);
-        } else {
-            slot.stun = static_cast<std::uint16_t>(p.step_time + (frame == 2 ? p.step_extra : 0));
-            slot.x += facing() ? -p.step_distance : p.step_distance;
-            set<sc::FRAME_INDEX>(frame + 1);
-            frame_change();
-        }
+    if (s->stepping) {
+        step_back();
         return;
     }
     if (ctx.player_anim && opening(*ctx.player_anim)) {
@@ -331,24 +327,51 @@ void Fight::recoil()
         if (!view.is_solid(ctx.player_x + w + (w > 0 ? half : -half), ctx.player_y - 1))
             ctx.signals.push_back(game_types::GameSignal::push_player(w));
     }
-    set<sc::RECOIL_TIMER>(get<sc::RECOIL_TIMER>() - 1);
-    if (get<sc::RECOIL_TIMER>() > 0) return;
-    auto const frame = get<sc::FRAME_INDEX>();
+    if (--s->recoil_timer > 0) return;
+    auto const frame = s->frame_index;
     if (frame != p.recoil_last_frame) {
-        set<sc::RECOIL_TIMER>(p.recoil_frame_time);
-        set<sc::FRAME_INDEX>(frame + 1);
+        s->recoil_timer = p.recoil_frame_time;
+        s->frame_index = frame + 1;
         frame_change();
-    } else if ((flags() & fl::DEFEATED) != 0) {
-        slot.phase = ph::EXPLODE;
-        slot.stun = slot.aux_word = 0;
-        set<sc::COUNTER>(0);
-        set<sc::PATIENCE>(1);
+    } else if (s->defeated) {
+        go(Phase::Explode);
+        slot.stun = 0;
+        s->debris_index = 0;
+        s->counter = 0;
+        s->patience = 1;
         ctx.sounds.push_back(p.defeat_sound);
     } else {
-        set_flags(flags() | fl::STEPPING);
-        set<sc::FRAME_INDEX>(0);
+        s->stepping = true;
+        s->frame_index = 0;
         slot.stun = p.step_time;
         first_frame();
+    }
+}
+
+// After the recoil the boss steps away, frame by frame, and then charges.
+void Fight::step_back()
+{
+    if (!count_down(slot.stun)) {
+        frame_change();
+        return;
+    }
+    auto const frame = s->frame_index;
+    if (frame == p.step_last_frame) {
+        go(Phase::Charge);
+        s->stepping = false;
+        face_player();
+        bool const left = ctx.player_x < slot.x;
+        auto const accel = std::abs(p.charge_accel);
+        slot.vx = left ? p.charge_speed : -p.charge_speed;
+        slot.ax = left ? -accel : accel;
+        s->frame_index = p.charge_frame;
+        frame_change();
+        ctx.sounds.push_back(p.charge_sound);
+    } else {
+        slot.stun = static_cast<std::uint16_t>(p.step_time + (frame == 2 ? p.step_extra : 0));
+        slot.x += facing() ? -p.step_distance : p.step_distance;
+        s->frame_index = frame + 1;
+        frame_change();
     }
 }
 
@@ -365,7 +388,7 @@ void Fight::charge()
     auto const d = slot.x - ctx.camera_x;
     bool const going = facing() ? d < p.charge_right_limit : (d >= 0 || -d < p.charge_left_limit);
     if (going) {
-        hit_mode(1);
+        hit_mode(HitMode::Guarded);
         if (ctx.forced_contact == 0 && touches_player(slot.box_id)) {
             ctx.player_effect = static_cast<std::uint8_t>(slot.facing_left + 1);
             ctx.forced_contact = 1;
@@ -373,10 +396,10 @@ void Fight::charge()
         }
         return;
     }
-    slot.phase = ph::WALK;
-    set_flags(flags() & ~fl::STEPPING);
+    go(Phase::Walk);
+    s->stepping = false;
     slot.stun = p.walk_time;
-    set<sc::FRAME_INDEX>(0);
+    s->frame_index = 0;
     stop();
     first_frame();
 }
@@ -385,14 +408,12 @@ void Fight::explode()
 {
     ctx.player_effect = 6;
     ++slot.stun;
-    set<sc::PATIENCE>(get<sc::PATIENCE>() - 1);
-    if (get<sc::PATIENCE>() <= 0) {
-        set<sc::PATIENCE>(p.explosion_sound_period);
+    if (--s->patience <= 0) {
+        s->patience = p.explosion_sound_period;
         ctx.sounds.push_back(p.explosion_sound);
     }
-    set<sc::COUNTER>(get<sc::COUNTER>() + 1);
-    if (get<sc::COUNTER>() == 30) {
-        set<sc::COUNTER>(0);
+    if (++s->counter == 30) {
+        s->counter = 0;
         combat::AmbientObject blast;
         blast.kind = 1;
         blast.x = slot.x;
@@ -404,9 +425,9 @@ void Fight::explode()
     }
     if (slot.stun % 4 == 0) spawn_debris();
     if ((slot.stun & p.explode_mask) != 0) {
-        set<sc::HOLD>(2);
-        set<sc::COUNTER>(0);
-        slot.phase = ph::FADE;
+        s->hold = 2;
+        s->counter = 0;
+        go(Phase::Fade);
     }
     frame_change();
 }
@@ -414,32 +435,29 @@ void Fight::explode()
 void Fight::fade()
 {
     ctx.player_effect = 6;
-    bool const fading = (flags() & fl::FADING) != 0;
+    bool const fading = s->fading;
     if (!fading) {
-        set<sc::PATIENCE>(get<sc::PATIENCE>() - 1);
-        if (get<sc::PATIENCE>() <= 0) {
-            set<sc::PATIENCE>(p.explosion_sound_period);
+        if (--s->patience <= 0) {
+            s->patience = p.explosion_sound_period;
             ctx.sounds.push_back(p.explosion_sound);
         }
-        if (get<sc::PATIENCE>() % 4 == 0) spawn_debris();
+        if (s->patience % 4 == 0) spawn_debris();
     }
-    set<sc::HOLD>(get<sc::HOLD>() - 1);
-    if (get<sc::HOLD>() > 0) return;
-    set<sc::HOLD>(2);
+    if (--s->hold > 0) return;
+    s->hold = 2;
     if (!fading) {
-        whiten_palette_lines(ctx.signals, 1, 2);
-        set<sc::COUNTER>(get<sc::COUNTER>() + 1);
-        if (get<sc::COUNTER>() > 15) {
+        combat::whiten_palette_lines(ctx.signals, 1, 2);
+        if (++s->counter > 15) {
             ctx.sounds.push_back(p.fade_sound);
-            set_flags(flags() | fl::FADING);
+            s->fading = true;
             slot.stun = 0;
             slot.box_id = 0;
-            set<sc::FRAME_INDEX>(p.fade_delay);
+            s->frame_index = p.fade_delay;
         }
         return;
     }
-    if (get<sc::FRAME_INDEX>() >= 1) {
-        set<sc::FRAME_INDEX>(get<sc::FRAME_INDEX>() - 1);
+    if (s->frame_index >= 1) {
+        --s->frame_index;
         return;
     }
     ctx.signals.push_back(game_types::GameSignal::palette(game_types::PaletteOp::fade_to(p.clear_palette, 2)));
@@ -462,7 +480,7 @@ void Fight::strikes()
         if (std::llabs(px - player.x) >= std::int64_t { part.half_width } + player.half_w) continue;
         if (std::llabs(py - player.y) >= std::int64_t { part.half_height } + player.half_h) continue;
         enemies::spawn_child_object(ctx, part.damage, part.placement_flag, slot.x);
-        if (slot.phase == ph::CHARGE && !part.placement_flag)
+        if (phase() == Phase::Charge && !part.placement_flag)
             ctx.player_effect = static_cast<std::uint8_t>(slot.facing_left + 1);
     }
 }
@@ -475,31 +493,30 @@ void Boss1Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     Fight f { { m_params, ctx, slot, terrain } };
     ctx.signals.push_back(game_types::GameSignal::keep_player_in_view());
 
-    auto flash = f.get<sc::FLASH_STATE, std::uint32_t>();
-    flash_health_palette(m_params.flash_palette, ctx.signals, flash, m_params.health_palette,
-                         slot.health == 0 ? 0 : slot.health - 1u);
-    f.set<sc::FLASH_STATE, std::uint32_t>(flash);
+    combat::flash_health_palette(m_params.flash_palette, ctx.signals, f.s->flash, m_params.health_palette,
+                                 slot.health == 0 ? 0 : slot.health - 1u);
 
     auto const taken = enemies::take_pending_hit(ctx, slot);
     if (taken == enemies::HIT_HURT || taken == enemies::HIT_DEFEATED) {
-        if (taken == enemies::HIT_DEFEATED) f.set_flags(f.flags() | fl::DEFEATED);
-        slot.phase = ph::RECOIL;
-        f.set<sc::HOLD>(2);
+        if (taken == enemies::HIT_DEFEATED) f.s->defeated = true;
+        f.go(Phase::Recoil);
+        f.s->hold = 2;
         f.stop();
     }
 
     auto const anim = f.player_animation();
 
-    if (slot.phase < ph::CHARGE && slot.phase != ph::RECOIL) {
+    auto const phase = f.phase();
+    if (phase < Phase::Charge && phase != Phase::Recoil) {
         if (ctx.forced_contact == 0 && f.touches_player(slot.box_id)) {
             ctx.forced_contact = 1;
             ctx.forced_contact_damage = m_params.body_contact_damage;
         }
-        if (slot.phase == ph::START || slot.phase == ph::WALK) f.face_player();
+        if (phase == Phase::Start || phase == Phase::Walk) f.face_player();
     }
 
     slot.explicit_box.reset();
-    f.hit_mode(0);
+    f.hit_mode(HitMode::Immune);
     f.step(anim);
     f.strikes();
 }

@@ -7,7 +7,7 @@
 // state lives in the slot.
 
 #include "bosses/boss_tick.h"
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "combat/objects.h"
 #include "combat/random.h"
 #include "core/result.h"
@@ -61,7 +61,7 @@ struct Boss2 {
     combat::CombatObject shot_template;
     combat::CombatObject drop_template; // breakable; its break effect is the burst particle
     std::array<Boss2Animation, BOSS2_PHASES> animations {};
-    HealthPalette health_palette;
+    combat::HealthPalette health_palette;
     std::array<std::pair<std::int32_t, std::int32_t>, 8> burst_velocities {};
     std::array<std::uint16_t, 4> image_boxes {};
     std::int32_t home_x_offset = 0;
@@ -173,9 +173,11 @@ inline constexpr std::uint16_t SETUP = 0, HURT = 1, DEFEAT = 2, ENTRANCE = 3, SW
                                CHARGE = 7, SHOOT = 8, DROP = 9, WIND_DOWN = 10, TELEPORT = 11, CLEAR = 12;
 }
 
-// The fight's own words in the slot's scratch, 32 bits each.
+// The fight's own words in the slot's scratch, 32 bits each but the tick count (16 bits), which paces the
+// colour cycling, the trails and the images. The sweep's target keeps x and y in its two halves.
 namespace boss2_scratch {
-inline constexpr std::size_t CURSOR = 0, FLAGS = 4, A = 8, B = 12, C = 16, BOB = 20, BOB_AMPLITUDE = 24;
+inline constexpr std::size_t CURSOR = 0, FLAGS = 4, A = 8, B = 12, C = 16, BOB = 20, BOB_AMPLITUDE = 24, TICK = 28,
+                             SWEEP_TARGET = 32;
 }
 namespace boss2_flags {
 inline constexpr std::uint32_t ANIMATION_ENDED = 1, SKIP_CYCLING = 2, MULTI_IMAGE = 0x80;

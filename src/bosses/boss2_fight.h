@@ -48,7 +48,8 @@ struct Fight {
     void multi_image() { set_flag(fl::MULTI_IMAGE); }
     std::uint16_t cursor() const { return static_cast<std::uint16_t>(get<sc::CURSOR>()); }
     void set_cursor(std::uint32_t value) { set<sc::CURSOR>(value & 0xFFFF); }
-    std::uint16_t tick() const { return slot.aux_word; }
+    std::uint16_t tick() const { return slot.scratch.get<sc::TICK, std::uint16_t>(); }
+    void count_tick() { slot.scratch.set<sc::TICK, std::uint16_t>(static_cast<std::uint16_t>(tick() + 1)); }
 
     std::int32_t sine(std::uint32_t angle) const
     {

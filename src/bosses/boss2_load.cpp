@@ -248,7 +248,7 @@ Result<Boss2> load_boss2(RomBytes rom)
     TRY(read_presentation(rom, b));
 
     b.start_health = TRY(word(rom, 0x2B2EC));
-    b.health_palette = TRY(read_health_palette(rom, HEALTH_LINE, 0x2AFA4, 11));
+    b.health_palette = TRY(combat::read_health_palette(rom, combat::HEALTH_LINE, 0x2AFA4, 11));
     TRY(read_fight(rom, b));
     TRY(read_sounds(rom, b));
     TRY(read_effects(rom, b));

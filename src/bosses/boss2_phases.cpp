@@ -81,12 +81,12 @@ bool Fight::sweep()
         return false;
     }
     set<sc::A>(std::int64_t { get<sc::A>() } - 1);
-    auto target = slot.spare_word;
+    auto target = slot.scratch.get<sc::SWEEP_TARGET, std::uint32_t>();
     if ((get<sc::A>() & 0x80) != 0) {
         // Every 32 ticks the boss takes its home as the point it closes in on.
         set<sc::A>((get<sc::A>() & ~0xFF) | 0x20);
         target = (static_cast<std::uint32_t>(slot.home_x) << 16) | (static_cast<std::uint32_t>(home_y()) & 0xFFFF);
-        slot.spare_word = target;
+        slot.scratch.set<sc::SWEEP_TARGET, std::uint32_t>(target);
     }
     if ((tick() & 3) == 0) boss2::push_after_image(p, ctx, slot.x, slot.y, p.sweep_trail_mapping, p.sweep_trail_life);
     slot.home_x = add(slot.home_x, get<sc::B>());

@@ -167,7 +167,7 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, std::uint16_t boss_phase
             object.settle_y = p.drop_settle_y;
         }
     }
-    auto const splash_mapping = ctx.tables.data_036878.empty() ? std::uint16_t { 0 } : ctx.tables.data_036878.front();
+    auto const splash_mapping = ctx.tables.sparkle_frames.empty() ? std::uint16_t { 0 } : ctx.tables.sparkle_frames.front();
     for (auto const& [x, y] : splashes) {
         auto splash = particle(KIND_SPLASH, x, y);
         splash.vy = -1;
@@ -227,7 +227,7 @@ void push_glint(enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y)
     // Each byte of the random word, signed, is an offset of -16 to +15.
     auto glint = particle(KIND_PUFF, add(x, static_cast<std::int8_t>(r >> 8) >> 3),
                           add(y, static_cast<std::int8_t>(r & 0xFF) >> 3));
-    glint.mapping = ctx.tables.data_036d7c.empty() ? std::uint16_t { 0 } : ctx.tables.data_036d7c.front();
+    glint.mapping = ctx.tables.debris_frames.empty() ? std::uint16_t { 0 } : ctx.tables.debris_frames.front();
     enemies::push_ambient_object(ctx, glint);
 }
 

@@ -18,7 +18,7 @@ namespace fl = boss2_flags;
 void Boss2Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const
 {
     Fight f { m_params, ctx, slot };
-    slot.aux_word = static_cast<std::uint16_t>(slot.aux_word + 1);
+    f.count_tick();
     if (slot.state == STATE_HIDDEN) slot.state = enemies::STATE_ACTIVE;
     f.take_hit();
     bool const contact = f.touches_player();
@@ -30,7 +30,7 @@ void Boss2Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     bool const bobs = f.step();
     if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
     if (bobs) f.bob();
-    if ((f.flags() & fl::SKIP_CYCLING) == 0) boss2::cycle_colours(m_params, ctx.signals, slot.aux_word);
+    if ((f.flags() & fl::SKIP_CYCLING) == 0) boss2::cycle_colours(m_params, ctx.signals, f.tick());
     f.animate();
 
     boss2::follow_orbits(m_params, ctx, slot.x, slot.y);

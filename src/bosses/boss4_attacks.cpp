@@ -220,7 +220,7 @@ void Fight::aim_at_player(CombatObject& shell) const
         auto q = std::abs(dy) * 256 / std::abs(dx);
         if (q >= 65536) q = std::abs(dy) * 256;
         auto const r = static_cast<std::uint16_t>(q);
-        auto const& table = ctx.tables.data_00a148;
+        auto const& table = ctx.tables.tangent_table;
         std::size_t lo = 0, hi = 63;
         while (hi - lo > 1) {
             auto const mid = (lo + hi) >> 1;
@@ -460,7 +460,7 @@ void Fight::spawn_trail_puff(CombatObject const& shell)
     puff.kind = 0;
     puff.x = shell.x + static_cast<std::int32_t>((std::int64_t { cosine(a) } * -64) >> 16);
     puff.y = shell.y + static_cast<std::int32_t>((std::int64_t { sine(a) } * -64) >> 16);
-    puff.mapping = ctx.tables.data_036878.empty() ? 0 : ctx.tables.data_036878.front();
+    puff.mapping = ctx.tables.sparkle_frames.empty() ? 0 : ctx.tables.sparkle_frames.front();
     puff.flicker = 1;
     puff.counted = 1;
     puff.late = shell.layer;

@@ -33,7 +33,7 @@ inline bool quiet(std::uint16_t p)
 namespace scratch {
 inline constexpr std::size_t TIMER = 0, AUX = 4, BOB_X = 8, BOB_Y = 12, BOB_X_ANGLE = 16, BOB_Y_ANGLE = 20, FLASH = 24,
                              DRIFT = 28, CLAW_WORD = 32, CLAW_TARGET_X = 36, CLAW_TARGET_Y = 40, BOX_IS_PART = 44,
-                             OWN_HEALTH = 48, HIT_MODE = 52, CLEARED = 53;
+                             OWN_HEALTH = 48, HIT_MODE = 52, CLEARED = 53, TICKS = 54;
 }
 
 // What a hull, wreck or part object is, by its size byte.
@@ -113,7 +113,8 @@ struct Fight {
     void set_own_health(std::int32_t v) { set<scratch::OWN_HEALTH>(v); }
     std::int32_t flash() const { return get<scratch::FLASH>(); }
     void set_flash(std::int32_t v) { set<scratch::FLASH>(v); }
-    std::uint16_t countdown() const { return slot.aux_word; }
+    // Ticks of the fight so far; paces the wake and the sprays.
+    std::uint16_t ticks() const { return get<scratch::TICKS, std::uint16_t>(); }
 
     // Sine of the combat tables, 2048 units a turn; $4000 is 1.0.
     std::int32_t sine(std::int32_t angle) const;
@@ -131,8 +132,8 @@ struct Fight {
     void signal(game_types::GameSignal const& s) { ctx.signals.push_back(s); }
     void palette(game_types::PaletteOp const& op) { enemies::push_palette_signal(ctx, op); }
     void sound(std::size_t index) { enemies::queue_table_sound(ctx, index); }
-    std::int32_t drift_vx() const { return -4 * ONE - static_cast<std::int32_t>(ctx.tables.drip.op_22d52); }
-    std::int32_t splash_life() const { return ctx.tables.drip.op_22d9c; }
+    std::int32_t drift_vx() const { return -4 * ONE - static_cast<std::int32_t>(ctx.tables.drip.drift_speed); }
+    std::int32_t splash_life() const { return ctx.tables.drip.splash_life; }
 
     // Parts (kind 37 other than links), in list order.
     std::vector<std::size_t> live_part_indices() const;

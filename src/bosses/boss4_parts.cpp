@@ -370,7 +370,7 @@ void Fight::step_parts()
                 splash.kind = 8;
                 splash.x = o.x + p.parts.claw_splash_offset.first;
                 splash.y = o.y + p.parts.claw_splash_offset.second;
-                splash.mapping = ctx.tables.data_036878.empty() ? 0 : ctx.tables.data_036878.front();
+                splash.mapping = ctx.tables.sparkle_frames.empty() ? 0 : ctx.tables.sparkle_frames.front();
                 splash.attr = o.attr;
                 splash.flip = static_cast<std::uint8_t>(o.flip | bit(o.attr, 11));
                 splash.flicker = 1;

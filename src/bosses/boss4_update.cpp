@@ -33,7 +33,7 @@ void Fight::tick()
     slot.hurt_phase = slot.phase;
     slot.defeat_phase = ph::SINKING;
     take_hits();
-    slot.aux_word = static_cast<std::uint16_t>(slot.aux_word + 1);
+    set<scratch::TICKS, std::uint16_t>(static_cast<std::uint16_t>(ticks() + 1));
     hull_contact();
     step_own_objects();
     phase_step();
@@ -51,20 +51,20 @@ void Fight::tail()
         if (flash() == 0 && (hit_mode() == 0 || hit_mode() == 3)) restore_hull_palette();
     }
     motion();
-    if ((countdown() & 0x1FF) == 0)
+    if ((ticks() & 0x1FF) == 0)
         signal(GameSignal::spawn_pickup(
-            p.wake_signal.a, p.wake_signal.b[(countdown() >> 9) & 3], p.parts.debris.signal_c, p.wake_signal.d, 0));
+            p.wake_signal.a, p.wake_signal.b[(ticks() >> 9) & 3], p.parts.debris.signal_c, p.wake_signal.d, 0));
 
     auto const& spray = p.wake_spray;
     auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(slot.y));
-    if (spray.compare_a <= y16 && y16 < spray.compare_b && (countdown() & spray.mask_a) == 0) {
+    if (spray.compare_a <= y16 && y16 < spray.compare_b && (ticks() & spray.mask_a) == 0) {
         AmbientObject drop;
         drop.kind = 23;
-        drop.x = slot.x + static_cast<std::uint16_t>((countdown() & spray.mask_c) << (spray.shift & 15));
+        drop.x = slot.x + static_cast<std::uint16_t>((ticks() & spray.mask_c) << (spray.shift & 15));
         drop.y = (slot.y & spray.mask_b) + spray.add;
         drop.vx = drift_vx();
         drop.timer = spray.move_b;
-        drop.counted = (countdown() & spray.test_bit) != 0 ? 1 : 0;
+        drop.counted = (ticks() & spray.test_bit) != 0 ? 1 : 0;
         enemies::push_ambient_object(ctx, drop);
     }
 

@@ -33,9 +33,9 @@ void Fight::wreck_rise()
     case 8: {
         auto const* claw = part_at(t == 4 ? 0 : 1);
         if (claw && claw->phase_word == 8) {
-            if (countdown() % 4 == 0) home_y -= 1;
+            if (ticks() % 4 == 0) home_y -= 1;
         } else if (claw && claw->phase_word == 12) {
-            if (countdown() % 2 == 0) home_y += 1;
+            if (ticks() % 2 == 0) home_y += 1;
         } else if (!claw || claw->phase_word == 0) {
             ctx.sounds.push_back(p.ready_sound);
             if (t == 4) throw_claw(1);

@@ -76,10 +76,10 @@ std::string Boss5Handler::name() const { return fmt::format("Boss5 ${:05X} (+ co
 std::uint8_t Boss5Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     // The core is open to damage only in its fighting banks and never while it flashes.
-    auto const bank = slot.scratch.get<boss5_scratch::BANK_STEP, std::uint32_t>() / 256;
-    switch (bank) {
+    auto const core = enemies::types::state_of<Boss5State>(slot.scratch);
+    switch (core.bank_step / 256) {
     case 0: case 2: case 5: return 2;
-    case 1: case 4: return slot.scratch.get<boss5_scratch::FLASH_TIMER, std::int32_t>() <= 0 ? 3 : 2;
+    case 1: case 4: return core.flash_timer <= 0 ? 3 : 2;
     default: return 0;
     }
 }

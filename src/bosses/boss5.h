@@ -102,21 +102,73 @@ Result<FrameList> read_animation_list(rom::RomBytes rom, std::uint64_t at);
 Result<Boss5Ball> read_boss5_ball(rom::RomBytes rom, std::uint64_t at);
 std::optional<std::uint16_t> frame_for(FrameList const& list, std::uint32_t value);
 
-// The core's phases that the tests and the parts name.
-namespace boss5_phase {
-inline constexpr std::uint16_t LANDED = 8, SWEEP = 48, LOWER_ATTACK = 68, WAIT = 76, DEFEAT = 116, HURT = 144;
-}
+// The core's phases. The values are the phase bytes the cartridge's phase
+// banks list, so a bank read from it names these phases directly; phases of
+// the same step come in pairs because the banks list each of them.
+enum class Boss5Phase : std::uint16_t {
+    Start = 0,
+    StartAgain = 4,
+    Land = 8,
+    Landed = 12,
+    GlowStart = 16,
+    Glow = 20,
+    CoolStart = 24,
+    Cool = 28,
+    Charge = 32,
+    ChargeAgain = 36,
+    ChaseStart = 40,
+    Chase = 44,
+    Sweep = 48,
+    SweepAgain = 52,
+    SweepLast = 56,
+    ApproachStart = 60,
+    Approach = 64,
+    LowerAttack = 68,
+    LowerAttackAgain = 72,
+    WaitStart = 76,
+    Wait = 80,
+    Sparks = 92,
+    SparksAgain = 96,
+    LateApproachStart = 100,
+    LateApproach = 104,
+    LateLowerAttack = 108,
+    LateLowerAttackAgain = 112,
+    Defeat = 116,
+    PickStart = 132,
+    Pick = 136,
+    Hurt = 144,
+};
 
-// Where the core keeps its fight in the scratch; the parts read the two command words.
-namespace boss5_scratch {
-inline constexpr std::size_t BASE_X = 0, BASE_Y = 4, HOP_STEP = 8, HOP_REST = 12, BANK_STEP = 16, PHASE_TICKS = 20,
-                             UPPER_COMMAND = 24, LOWER_COMMAND = 28, DAMAGE_LEVEL = 32, FLASH_TIMER = 36,
-                             SWEEP_SIDE = 40, BANK_TICKS = 44, SHAKE = 48;
-}
-namespace boss5_part_scratch {
-inline constexpr std::size_t COMMAND_SEEN = 0, COMMAND_TICKS = 4, SWEEP_POINT = 8, SWEEP_STAGE = 12,
-                             SHOT_COUNTER = 16, COMMAND_FACING = 20;
-}
+// The core's own state. The parts read its two command words: the low four
+// bits are the command, the count above them tells a repeated command apart.
+struct Boss5State {
+    std::int32_t base_x;      // where the core stands; the slot hangs below it
+    std::int32_t base_y;
+    std::int32_t hop_step;    // ticks into the current hop
+    std::int32_t hop_rest;    // ticks to rest before the next hop
+    std::uint32_t bank_step;  // bank * 256 + the index of the phase within it
+    std::int32_t phase_ticks; // -1 on the tick the defeat starts
+    std::uint32_t upper_command;
+    std::uint32_t lower_command;
+    std::int32_t damage_level; // reddens the hit flash
+    std::int32_t flash_timer;
+    bool sweep_facing_left;    // which way the core faced when the sweep began
+    std::uint32_t bank_ticks;  // paces the health bar's colour cycling
+    std::int32_t shake;        // ticks left of the screen shake
+    std::uint16_t fade_ticks;  // the defeat's last fade
+};
+
+// The parts' role, in the phase word they are spawned with.
+enum class Boss5PartPhase : std::uint16_t { Upper = 0, Lower = 48 };
+
+struct Boss5PartState {
+    std::uint32_t command_seen;  // the core's command word as last acted on
+    std::int32_t command_ticks;  // ticks since it changed
+    std::int32_t sweep_point;
+    std::int32_t sweep_stage;    // 3 once the sweep is over
+    std::uint32_t shot_counter;
+    bool command_facing_left;    // the core's facing when the command came
+};
 
 // Objects of the fight by their hit count.
 inline constexpr std::uint16_t BALL_WAITING = 0, BALL_FLYING = 1, SHOT = 2, ROCK = 4;

@@ -15,9 +15,7 @@ namespace {
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
 using enemies::ParentSnapshot;
-namespace sc = boss5_part_scratch;
 
-constexpr std::uint16_t LOWER_PART_PHASE = 48;
 constexpr std::size_t OBJECT_LIMIT = 16;
 constexpr std::uint8_t EFFECT_KIND = 38;
 constexpr std::int32_t SHOT_FLOOR = 456;
@@ -30,16 +28,24 @@ struct Point32 {
     std::int32_t y = 0;
 };
 
+// What the balls did this tick, shown once they have all moved.
+struct BallEvents {
+    std::vector<Point32> points, trails, bursts;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> trail_fractions;
+    unsigned launches = 0;
+};
+
 struct Part : BossTick<Enemy7C> {
     ParentSnapshot const& core;
+    KeptState<Boss5PartState> s { slot };
 
     // True when the command word changed this tick.
     bool see_command(std::uint32_t c)
     {
-        if (c == get<sc::COMMAND_SEEN, std::uint32_t>()) return false;
-        set<sc::COMMAND_SEEN, std::uint32_t>(c);
-        set<sc::COMMAND_FACING, std::uint32_t>(core.facing_left);
-        set<sc::COMMAND_TICKS>(0);
+        if (c == s->command_seen) return false;
+        s->command_seen = c;
+        s->command_facing_left = core.facing_left != 0;
+        s->command_ticks = 0;
         return true;
     }
 
@@ -48,6 +54,9 @@ struct Part : BossTick<Enemy7C> {
     void fire_shot(std::int32_t point);
     void steer_shots();
     void lower(std::uint32_t c);
+    void spawn_balls();
+    BallEvents move_balls();
+    void show(BallEvents const& events);
     Point32 ball_home(std::size_t i) const
     {
         auto const& ball = p.balls[std::min<std::size_t>(i, p.balls.size() - 1)];
@@ -61,16 +70,16 @@ void Part::upper(std::uint32_t c)
 {
     slot.y = core.y;
     see_command(c);
-    auto const t = get<sc::COMMAND_TICKS>();
+    auto const t = s->command_ticks;
     auto const k = c & 15;
-    if (k == 2 && t > 60 && get<sc::SWEEP_STAGE>() < 3) {
-        set<sc::COMMAND_TICKS>(t + 1);
+    if (k == 2 && t > 60 && s->sweep_stage < 3) {
+        s->command_ticks = t + 1;
         sweep(t, t - 59);
         steer_shots();
         return;
     }
     slot.facing_left = core.facing_left;
-    set<sc::COMMAND_TICKS>(t + 1);
+    s->command_ticks = t + 1;
     switch (k) {
     case 1: slot.box_id = t < 60 ? frame_for(p.attack_frames, static_cast<std::uint32_t>(t)).value_or(p.idle_box_id) : p.idle_box_id; break;
     case 2:
@@ -78,8 +87,8 @@ void Part::upper(std::uint32_t c)
             slot.box_id = frame_for(p.attack_frames, static_cast<std::uint32_t>(t)).value_or(p.idle_box_id);
         } else {
             if (t == 59) {
-                set<sc::SWEEP_POINT>(256);
-                set<sc::SWEEP_STAGE>(0);
+                s->sweep_point = 256;
+                s->sweep_stage = 0;
                 ctx.sounds.push_back(p.sweep_sound);
             }
             sweep(t, t - 59);
@@ -102,20 +111,20 @@ void Part::upper(std::uint32_t c)
 void Part::sweep(std::int32_t t, std::int32_t n)
 {
     if (t > 249) {
-        set<sc::SWEEP_STAGE>(3);
+        s->sweep_stage = 3;
         slot.box_id = p.idle_box_id;
         return;
     }
-    auto const walk = sweep_walk(get<sc::COMMAND_FACING, std::uint32_t>() != 0, n + 1);
+    auto const walk = sweep_walk(s->command_facing_left, n + 1);
     auto const point = walk.point;
     if (walk.home) {
-        set<sc::SWEEP_POINT>(point);
-        set<sc::SWEEP_STAGE>(3);
+        s->sweep_point = point;
+        s->sweep_stage = 3;
         slot.box_id = p.idle_box_id;
         return;
     }
-    set<sc::SWEEP_POINT>(point);
-    set<sc::SWEEP_STAGE>(walk.stage & ~1);
+    s->sweep_point = point;
+    s->sweep_stage = walk.stage & ~1;
     slot.box_id = p.idle_box_id;
     for (auto const& [limit, mapping] : p.sweep_frames) {
         if (limit >= point) {
@@ -125,9 +134,7 @@ void Part::sweep(std::int32_t t, std::int32_t n)
     }
     slot.facing_left = point < 256 ? 1 : 0;
     if (walk.stage >= 2) return;
-    auto const shots = get<sc::SHOT_COUNTER, std::uint32_t>();
-    if (shots % 4 == 0) fire_shot(point);
-    set<sc::SHOT_COUNTER, std::uint32_t>(shots + 1);
+    if (s->shot_counter++ % 4 == 0) fire_shot(point);
 }
 
 void Part::fire_shot(std::int32_t point)
@@ -193,28 +200,25 @@ void Part::launch(combat::CombatObject& ball, std::int32_t age)
     marks::set_hits_left(ball, BALL_FLYING);
 }
 
-void Part::lower(std::uint32_t c)
+void Part::spawn_balls()
 {
-    slot.y = wrap32(std::int64_t { core.y } + 56);
-    slot.box_id = 0;
-    slot.facing_left = core.facing_left;
-    if (see_command(c) && (c & 15) == 1) {
-        for (std::uint8_t i = 0; i < p.balls.size(); ++i) {
-            auto const home = ball_home(i);
-            auto ball = marks::owned_object(ctx, home.x, home.y);
-            ball.mapping = p.ball_mappings[0];
-            ball.attr = 0x4000;
-            ball.harmless = 1;
-            marks::set_hits_left(ball, BALL_WAITING);
-            marks::set_ball_index(ball, i);
-            enemies::spawn_combat_object_on_layer(ctx, ball, p.ball_layer_word, OBJECT_LIMIT);
-        }
+    for (std::uint8_t i = 0; i < p.balls.size(); ++i) {
+        auto const home = ball_home(i);
+        auto ball = marks::owned_object(ctx, home.x, home.y);
+        ball.mapping = p.ball_mappings[0];
+        ball.attr = 0x4000;
+        ball.harmless = 1;
+        marks::set_hits_left(ball, BALL_WAITING);
+        marks::set_ball_index(ball, i);
+        enemies::spawn_combat_object_on_layer(ctx, ball, p.ball_layer_word, OBJECT_LIMIT);
     }
+}
 
+// Waiting balls sit at their homes until their wait is up; flying ones leave trails and burst on the ground.
+BallEvents Part::move_balls()
+{
     enemies::TerrainView const view(terrain, ctx.current_layer());
-    std::vector<Point32> points, trails, bursts;
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> trail_fractions;
-    unsigned launches = 0;
+    BallEvents events;
     for (auto& o : ctx.combat_objects) {
         if (!marks::owned_by_current(ctx, o) || o.active == 0) continue;
         auto const role = marks::hits_left(o);
@@ -227,24 +231,28 @@ void Part::lower(std::uint32_t c)
             o.x = home.x;
             o.y = home.y;
             auto const wait = std::int32_t { p.balls[i].wait };
-            if ((wait - age) % 8 == 0) points.push_back(home);
+            if ((wait - age) % 8 == 0) events.points.push_back(home);
             if (age + 1 < wait) continue;
             launch(o, age);
-            ++launches;
+            ++events.launches;
         }
         if ((age - marks::launch_age(o)) % 4 == 3) {
-            trails.push_back({ o.x, o.y });
-            trail_fractions.emplace_back(o.x_frac, o.y_frac);
+            events.trails.push_back({ o.x, o.y });
+            events.trail_fractions.emplace_back(o.x_frac, o.y_frac);
         }
         if (o.x >= BALL_RIGHT_EDGE || view.is_solid(o.x, o.y)) {
             o.active = 0;
-            bursts.push_back({ o.x, o.y });
+            events.bursts.push_back({ o.x, o.y });
         }
     }
+    return events;
+}
 
-    for (unsigned i = 0; i < launches; ++i)
+void Part::show(BallEvents const& events)
+{
+    for (unsigned i = 0; i < events.launches; ++i)
         ctx.sounds.push_back(p.launch_sound);
-    for (auto const& at : points) {
+    for (auto const& at : events.points) {
         auto const before = ctx.ambient.size();
         enemies::spawn_scatter_particle(ctx, at.x, at.y, 0);
         if (ctx.ambient.size() > before) {
@@ -253,24 +261,33 @@ void Part::lower(std::uint32_t c)
             ctx.ambient.back().counted = 1;
         }
     }
-    for (std::size_t i = 0; i < trails.size(); ++i) {
+    for (std::size_t i = 0; i < events.trails.size(); ++i) {
         combat::AmbientObject trail;
         trail.kind = EFFECT_KIND;
-        trail.x = trails[i].x;
-        trail.y = trails[i].y;
-        trail.x_frac = trail_fractions[i].first;
-        trail.y_frac = trail_fractions[i].second;
+        trail.x = events.trails[i].x;
+        trail.y = events.trails[i].y;
+        trail.x_frac = events.trail_fractions[i].first;
+        trail.y_frac = events.trail_fractions[i].second;
         trail.mapping = TRAIL_MAPPING;
         trail.attr = 0x8000;
         trail.step = 1;
         trail.counted = 1;
         enemies::push_ambient_object(ctx, trail);
     }
-    for (auto const& at : bursts) {
+    for (auto const& at : events.bursts) {
         if (enemies::near_camera(at.x, at.y, ctx.camera_x, ctx.camera_y))
             enemies::queue_table_sound(ctx, BURST_SOUND);
         spawn_boss5_sparks(ctx, at.x, at.y, 4);
     }
+}
+
+void Part::lower(std::uint32_t c)
+{
+    slot.y = wrap32(std::int64_t { core.y } + 56);
+    slot.box_id = 0;
+    slot.facing_left = core.facing_left;
+    if (see_command(c) && (c & 15) == 1) spawn_balls();
+    show(move_balls());
 
     auto const [reach, back] = p.arm_offsets;
     auto const y = wrap32(std::int64_t { slot.y } - 8);
@@ -294,14 +311,15 @@ void Enemy7CHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord 
         slot.vx = slot.vy = slot.ax = slot.ay = 0;
         return;
     }
-    bool const lower = slot.phase >= LOWER_PART_PHASE;
+    bool const lower = slot.phase >= static_cast<std::uint16_t>(Boss5PartPhase::Lower);
     slot.attr_override = lower ? m_params.lower_attribute : m_params.upper_attribute;
     slot.x = core->x;
     Part part { { m_params, ctx, slot, terrain }, *core };
+    auto const commands = enemies::types::state_of<Boss5State>(core->scratch);
     if (lower)
-        part.lower(core->scratch.get<boss5_scratch::LOWER_COMMAND, std::uint32_t>());
+        part.lower(commands.lower_command);
     else
-        part.upper(core->scratch.get<boss5_scratch::UPPER_COMMAND, std::uint32_t>());
+        part.upper(commands.upper_command);
 }
 
 } // namespace quillon::bosses

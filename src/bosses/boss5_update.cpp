@@ -15,8 +15,7 @@ using enemies::EnemyCtx;
 using enemies::EnemySlot;
 using game_types::GameSignal;
 using game_types::PaletteOp;
-namespace sc = boss5_scratch;
-namespace ph = boss5_phase;
+using Phase = Boss5Phase;
 
 constexpr std::size_t BANKS = 7;
 constexpr std::uint32_t DEFEAT_BANK = 6;
@@ -49,11 +48,12 @@ std::int32_t hop_height(std::int32_t n)
 }
 
 struct Core : BossTick<Boss5> {
+    KeptState<Boss5State> s { slot };
 
-    std::uint32_t bank_step() const { return get<sc::BANK_STEP, std::uint32_t>(); }
+    std::uint32_t bank_step() const { return s->bank_step; }
     std::uint32_t bank() const { return bank_step() / 256; }
-    std::int32_t base_x() const { return get<sc::BASE_X>(); }
-    std::int32_t base_y() const { return get<sc::BASE_Y>(); }
+    std::int32_t base_x() const { return s->base_x; }
+    std::int32_t base_y() const { return s->base_y; }
     bool facing() const { return slot.facing_left != 0; }
     void set_facing(bool v) { slot.facing_left = v ? 1 : 0; }
     void next_phase()
@@ -61,39 +61,35 @@ struct Core : BossTick<Boss5> {
         auto bank = this->bank();
         auto const index = bank_step() % 256;
         if (bank < BANKS && index < p.phase_banks[bank].size()) {
-            slot.phase = p.phase_banks[bank][index];
+            slot.phase = p.phase_banks[bank][index]; // a phase byte: see Boss5Phase
         } else {
             bank = bank_moved_on(bank);
             for (int tries = 0; tries < 7 && (bank >= BANKS || p.phase_banks[bank].empty()); ++tries)
                 bank = bank_moved_on(bank);
             if (bank >= BANKS || p.phase_banks[bank].empty()) {
                 // Nothing left to run: wait, then look again.
-                set<sc::BANK_STEP, std::uint32_t>(bank_moved_on(bank) * 256);
-                slot.phase = ph::WAIT;
+                s->bank_step = bank_moved_on(bank) * 256;
+                set_phase(slot, Phase::WaitStart);
             } else {
-                set<sc::BANK_STEP, std::uint32_t>(bank * 256);
+                s->bank_step = bank * 256;
                 slot.phase = p.phase_banks[bank][0];
             }
         }
-        set<sc::PHASE_TICKS>(0);
+        s->phase_ticks = 0;
     }
     void advance()
     {
-        set<sc::BANK_STEP, std::uint32_t>(bank_step() + 1);
+        ++s->bank_step;
         next_phase();
     }
-    void goto_phase(std::uint16_t phase)
+    void goto_phase(Phase phase)
     {
-        slot.phase = phase;
-        set<sc::PHASE_TICKS>(0);
+        set_phase(slot, phase);
+        s->phase_ticks = 0;
     }
 
     // The count above the low four bits tells the parts that the same command was given again.
-    template <std::size_t WORD>
-    void command(std::uint32_t c)
-    {
-        set<WORD, std::uint32_t>((get<WORD, std::uint32_t>() & ~15u) + 16 + c);
-    }
+    static void command(std::uint32_t& word, std::uint32_t c) { word = (word & ~15u) + 16 + c; }
 
     void place_slot()
     {
@@ -106,8 +102,7 @@ struct Core : BossTick<Boss5> {
         ctx.signals.push_back(GameSignal::head_copy(slot.facing_left, base_x(), base_y()));
         auto const bank = this->bank();
         if (bank < 1 || bank > 6) return;
-        auto const ticks = get<sc::BANK_TICKS, std::uint32_t>() + 1;
-        set<sc::BANK_TICKS, std::uint32_t>(ticks);
+        auto const ticks = ++s->bank_ticks;
         if (ticks % 8 != 0) return;
         auto const rotate = PaletteOp::rotate_right(HEALTH_LINE, 13, 3);
         ctx.signals.push_back(GameSignal::palette(rotate));
@@ -141,26 +136,25 @@ struct Core : BossTick<Boss5> {
     // Whether the core is in the air; lands after 25 ticks and rests.
     bool hop()
     {
-        auto const rest = get<sc::HOP_REST>();
-        if (rest > 0) {
-            set<sc::HOP_REST>(rest - 1);
+        if (s->hop_rest > 0) {
+            --s->hop_rest;
             return false;
         }
-        auto const n = get<sc::HOP_STEP>();
+        auto const n = s->hop_step;
         if (n == INT32_MAX) {
-            set<sc::BASE_Y>(HOP_GROUND);
-            set<sc::HOP_STEP>(INT32_MIN);
+            s->base_y = HOP_GROUND;
+            s->hop_step = INT32_MIN;
             return true;
         }
         auto const height = hop_height(n);
-        set<sc::BASE_Y>(HOP_GROUND - std::max(height, 0));
-        set<sc::HOP_STEP>(n + 1);
+        s->base_y = HOP_GROUND - std::max(height, 0);
+        s->hop_step = n + 1;
         if (height < 0) {
-            set<sc::BASE_Y>(HOP_GROUND);
-            set<sc::HOP_STEP>(0);
-            set<sc::HOP_REST>(HOP_REST);
+            s->base_y = HOP_GROUND;
+            s->hop_step = 0;
+            s->hop_rest = HOP_REST;
             queue(p.landing_sound);
-            set<sc::SHAKE>(SHAKE_START);
+            s->shake = SHAKE_START;
             if (bank() == 1) {
                 drop_rock();
                 drop_rock();
@@ -170,29 +164,28 @@ struct Core : BossTick<Boss5> {
     }
     void clear_hop()
     {
-        set<sc::HOP_STEP>(0);
-        set<sc::HOP_REST>(0);
+        s->hop_step = 0;
+        s->hop_rest = 0;
     }
 
     void shake()
     {
-        auto s = get<sc::SHAKE>();
-        if (s > 0) set<sc::SHAKE>(--s);
+        auto& left = s->shake;
+        if (left > 0) --left;
         std::int32_t v = 0;
-        if (s > 0 && s % 2 == 0 && static_cast<std::size_t>(s) < p.shake_table.size())
-            v = p.shake_table[static_cast<std::size_t>(s)];
+        if (left > 0 && left % 2 == 0 && static_cast<std::size_t>(left) < p.shake_table.size())
+            v = p.shake_table[static_cast<std::size_t>(left)];
         ctx.signals.push_back(GameSignal::vertical_offset(v));
     }
 
     void flash()
     {
-        auto t = get<sc::FLASH_TIMER>();
+        auto& t = s->flash_timer;
         if (t <= 0) return;
-        set<sc::FLASH_TIMER>(--t);
-        if (t % 4 != 0) return;
+        if (--t % 4 != 0) return;
         // The hit flash reddens the core more as it loses health.
         auto colours = p.core_palette;
-        auto const redden = std::clamp<std::int64_t>(2 * std::int64_t { get<sc::DAMAGE_LEVEL>() }, 0, 15);
+        auto const redden = std::clamp<std::int64_t>(2 * std::int64_t { s->damage_level }, 0, 15);
         auto const n = std::min<std::uint64_t>(p.flash_colours, colours.size());
         for (std::size_t i = 0; i < n; ++i) {
             auto const red = std::min<std::int64_t>((colours[i] & 15) + redden, 15);
@@ -205,30 +198,30 @@ struct Core : BossTick<Boss5> {
     {
         auto const taken = enemies::take_pending_hit(ctx, slot);
         if (taken == enemies::HIT_DEFEATED) {
-            set<sc::BANK_STEP, std::uint32_t>(DEFEAT_BANK * 256);
-            set<sc::PHASE_TICKS>(-1);
-            slot.phase = ph::DEFEAT;
+            s->bank_step = DEFEAT_BANK * 256;
+            s->phase_ticks = -1;
+            set_phase(slot, Phase::Defeat);
             return;
         }
         if (taken != enemies::HIT_HURT) return;
         // A hurt does not interrupt the phase list.
         slot.phase = slot.prev_phase;
         if (bank() == 1 && slot.health < 11) {
-            set<sc::FLASH_TIMER>(0);
-            set<sc::BANK_STEP, std::uint32_t>(3 * 256);
+            s->flash_timer = 0;
+            s->bank_step = 3 * 256;
             next_phase();
-            command<sc::UPPER_COMMAND>(3);
+            command(s->upper_command, 3);
             return;
         }
         ctx.signals.push_back(GameSignal::palette(
             PaletteOp::fill_first(PaletteOp::WHITE, HEALTH_LINE, static_cast<std::uint8_t>(p.flash_colours))));
-        set<sc::FLASH_TIMER>(FLASH_TICKS);
+        s->flash_timer = FLASH_TICKS;
         auto const h = saturate<std::uint16_t>(std::uint32_t { slot.health } + slot.damage_taken);
-        auto const level = get<sc::DAMAGE_LEVEL>();
+        auto const level = s->damage_level;
         auto const t = std::max<std::int64_t>(
             std::int64_t { p.damage_threshold } - std::int64_t { level } * p.damage_step, 0);
-        if ((h == 0 ? 0 : h - 1) < t) set<sc::DAMAGE_LEVEL>(level + 1);
-        if (!marks::any_enemy_object_live(ctx)) command<sc::LOWER_COMMAND>(1);
+        if ((h == 0 ? 0 : h - 1) < t) s->damage_level = level + 1;
+        if (!marks::any_enemy_object_live(ctx)) command(s->lower_command, 1);
     }
 
     void land_rocks()
@@ -256,40 +249,97 @@ struct Core : BossTick<Boss5> {
     void stage_event()
     {
         if (bank() != 1 || ctx.enemy_tick_flag == 0 || marks::any_enemy_object_live(ctx)) return;
-        if (slot.phase == ph::SWEEP || slot.phase == 52 || slot.phase == 56) return;
+        auto const phase = phase_of<Phase>(slot);
+        if (phase == Phase::Sweep || phase == Phase::SweepAgain || phase == Phase::SweepLast) return;
         auto const old = ctx.random.word();
         ctx.random.step_slow();
-        goto_phase((old & 1) != 0 ? ph::LOWER_ATTACK : ph::SWEEP);
+        goto_phase((old & 1) != 0 ? Phase::LowerAttack : Phase::Sweep);
     }
 
     void start();
     void sweep_follow(std::int32_t count);
     void defeat(std::int32_t count);
     void step(std::int32_t count);
+
+    // One step per phase.
+    void land()
+    {
+        queue(p.landing_sound);
+        s->shake = SHAKE_START;
+        ctx.player_effect = 6;
+        goto_phase(Phase::Landed);
+    }
+    void landed()
+    {
+        ctx.player_effect = 6;
+        advance();
+    }
+    void hold_then(Phase next)
+    {
+        ctx.player_effect = 6;
+        goto_phase(next);
+    }
+    void glow(std::int32_t ticks);
+    void begin_attack(std::uint32_t command_to_upper)
+    {
+        s->sweep_facing_left = slot.facing_left != 0;
+        queue(p.attack_sound);
+        command(s->upper_command, command_to_upper);
+    }
+    void charge(std::int32_t count);
+    void sweep(std::int32_t count);
+    void chase_start();
+    void chase();
+    void approach_start(Phase next);
+    void approach();
+    void lower_attack(std::int32_t count)
+    {
+        if (count == 0) command(s->lower_command, 1);
+        set_facing(slot.x < ctx.player_x);
+        if (count > 225) advance();
+    }
+    void wait(std::int32_t ticks)
+    {
+        ctx.player_effect = 6;
+        if (ticks >= p.difficulty_waits[ctx.difficulty & 3]) advance();
+    }
+    void sparks(std::int32_t count)
+    {
+        if (count > 0 && count <= 56 && count % 4 == 0) spawn_boss5_sparks(ctx, slot.x, slot.y, 1);
+        if (count >= 60) advance();
+    }
+    void pick()
+    {
+        auto const r = ctx.random.step_slow();
+        goto_phase(static_cast<Phase>(p.random_phases[r & 3]));
+    }
 };
+
+// The column of 64 pixels that a point stands in, as the chase compares them.
+std::uint32_t column(std::int32_t x) { return (static_cast<std::uint32_t>(x) + 256u) & ~63u; }
 
 void Core::start()
 {
     ctx.player_effect = 5;
     slot.health = static_cast<std::uint16_t>(p.start_health + 1);
-    slot.hurt_phase = ph::HURT;
-    slot.defeat_phase = ph::DEFEAT;
+    slot.hurt_phase = static_cast<std::uint16_t>(Phase::Hurt);
+    slot.defeat_phase = static_cast<std::uint16_t>(Phase::Defeat);
     slot.attr_override = p.core_attribute;
     slot.explicit_box.reset();
-    set<sc::BASE_X>(p.home_x);
-    set<sc::BASE_Y>(p.home_y);
+    s->base_x = p.home_x;
+    s->base_y = p.home_y;
     clear_hop();
-    set<sc::UPPER_COMMAND, std::uint32_t>(0);
-    set<sc::LOWER_COMMAND, std::uint32_t>(0);
-    set<sc::DAMAGE_LEVEL>(0);
-    set<sc::FLASH_TIMER>(0);
+    s->upper_command = 0;
+    s->lower_command = 0;
+    s->damage_level = 0;
+    s->flash_timer = 0;
     place_slot();
     if (auto* upper = enemies::spawn_extra_enemy(ctx, BOSS5_PART_TYPE, slot.x, wrap32(std::int64_t { base_y() } + 176)))
-        upper->slot.phase = 0;
+        set_phase(upper->slot, Boss5PartPhase::Upper);
     if (auto* lower = enemies::spawn_extra_enemy(ctx, BOSS5_PART_TYPE, slot.x, wrap32(std::int64_t { base_y() } + 232)))
-        lower->slot.phase = 48;
+        set_phase(lower->slot, Boss5PartPhase::Lower);
     slot.box_id = p.box_ids[0];
-    set<sc::BANK_STEP, std::uint32_t>(0);
+    s->bank_step = 0;
     next_phase();
 }
 
@@ -297,7 +347,7 @@ void Core::start()
 void Core::sweep_follow(std::int32_t count)
 {
     if (count < 59 || count >= 249) return;
-    auto const walk = sweep_walk(get<sc::SWEEP_SIDE, std::uint32_t>() != 0, count - 58);
+    auto const walk = sweep_walk(s->sweep_facing_left, count - 58);
     if (!walk.home) set_facing(walk.point < 256);
 }
 
@@ -305,7 +355,7 @@ void Core::defeat(std::int32_t count)
 {
     if (count < 0) {
         slot.stun = 30;
-        slot.aux_word = 180;
+        s->fade_ticks = 180;
         stop();
         publish();
         return;
@@ -315,7 +365,7 @@ void Core::defeat(std::int32_t count)
     // The core sinks one pixel every eight ticks.
     auto const was = slot.y_frac;
     slot.y_frac = static_cast<std::uint16_t>(slot.y_frac + 0x2000);
-    if (slot.y_frac < was) set<sc::BASE_Y>(base_y() + 1);
+    if (slot.y_frac < was) ++s->base_y;
     place_slot();
     publish();
     if (count < 128 && count % 8 == 7) {
@@ -335,7 +385,7 @@ void Core::defeat(std::int32_t count)
             spawn_boss5_sparks(ctx, wrap32(std::int64_t { slot.x } - 64 + (r1 & 127)),
                                wrap32(std::int64_t { slot.y } + 96 - (r2 & 127)), 1);
         }
-        set<sc::SHAKE>(SHAKE_START);
+        s->shake = SHAKE_START;
     }
     if (count == 31 || count == 63 || count == 95) queue(p.sinking_sound);
     if (count == 127) queue(p.final_sound);
@@ -343,145 +393,128 @@ void Core::defeat(std::int32_t count)
         --slot.stun;
         if (slot.stun > 0) return;
     }
-    if (slot.aux_word > 0) --slot.aux_word;
-    if (slot.aux_word % 8 == 0) {
+    auto& fade = s->fade_ticks;
+    if (fade > 0) --fade;
+    if (fade % 8 == 0) {
         for (std::uint8_t line = 1; line <= 3; ++line)
             ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.final_palettes[line - 1u], line)));
     }
-    if (slot.aux_word == 0) {
+    if (fade == 0) {
         ctx.signals.push_back(GameSignal::pin_device(0, 0, 0, 0, 0));
         leave_fight();
     }
 }
 
+// The core glows and cools again: its glow colour first, then its whole line.
+void Core::glow(std::int32_t ticks)
+{
+    ctx.player_effect = 6;
+    if (ticks % 4 == 0) {
+        if (phase_of<Phase>(slot) == Phase::Glow)
+            ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_entry(p.core_palette[12], HEALTH_LINE, 12)));
+        else
+            ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.core_palette, HEALTH_LINE)));
+    }
+    if (ticks >= 60) advance();
+}
+
+void Core::charge(std::int32_t count)
+{
+    if (count == 0) begin_attack(1);
+    ctx.player_effect = 6;
+    if (count > 0 && count % 4 == 0) ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.charge_palette, 3)));
+    if (count >= 60) advance();
+}
+
+void Core::sweep(std::int32_t count)
+{
+    if (count == 0) begin_attack(2);
+    sweep_follow(count);
+    auto const end = s->sweep_facing_left ? 249 : 250;
+    if (count >= end) advance();
+}
+
+void Core::chase_start()
+{
+    clear_hop();
+    set_phase(slot, Phase::Chase);
+    if (column(slot.x) == column(ctx.player_x)) advance();
+}
+
+// Hops toward the player's column and moves on once it has landed there.
+void Core::chase()
+{
+    bool const air = hop();
+    auto const m = column(slot.x), o = column(ctx.player_x);
+    if (air && m != o) {
+        s->base_x += m < o ? 1 : -1;
+        set_facing(m < o);
+    } else if (!air && m == o) {
+        advance();
+    }
+}
+
+void Core::approach_start(Phase next)
+{
+    s->hop_step = 0;
+    set_phase(slot, next);
+    set_facing(ctx.player_x > slot.x);
+    auto const d = std::int64_t { ctx.player_x } - slot.x;
+    if (std::llabs(d) > 127 || base_x() < 64 || base_x() > 254) advance();
+}
+
+// Hops about near the player, within its bounds, until the player is far or it has left them.
+void Core::approach()
+{
+    auto const d = std::int64_t { ctx.player_x } - slot.x;
+    bool const inside = base_x() >= 64 && base_x() <= 254;
+    bool const air = hop();
+    if (std::llabs(d) < 128) {
+        if (air) {
+            set_facing(d > 0);
+            if (inside) s->base_x += d < 1 ? 1 : -1;
+        } else if (!inside) {
+            advance();
+        }
+    } else if (air) {
+        set_facing(d > 0);
+    } else {
+        advance();
+    }
+}
+
 void Core::step(std::int32_t count)
 {
-    auto const ticks = count + 1;
-    auto const player_column = [&](std::int32_t x) { return (static_cast<std::uint32_t>(x) + 256u) & ~63u; };
-    switch (slot.phase) {
-    case 0:
-    case 4: start(); break;
-    case 8:
-        queue(p.landing_sound);
-        set<sc::SHAKE>(SHAKE_START);
-        ctx.player_effect = 6;
-        goto_phase(12);
-        break;
-    case 12:
-        ctx.player_effect = 6;
-        advance();
-        break;
-    case 16:
-    case 24:
-        ctx.player_effect = 6;
-        goto_phase(static_cast<std::uint16_t>(slot.phase + 4));
-        break;
-    case 20:
-    case 28:
-        ctx.player_effect = 6;
-        if (ticks % 4 == 0) {
-            if (slot.phase == 20)
-                ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_entry(p.core_palette[12], HEALTH_LINE, 12)));
-            else
-                ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.core_palette, HEALTH_LINE)));
-        }
-        if (ticks >= 60) advance();
-        break;
-    case 32:
-    case 36:
-    case 48:
-    case 52:
-    case 56: {
-        bool const charge = slot.phase <= 36;
-        if (count == 0) {
-            set<sc::SWEEP_SIDE, std::uint32_t>(slot.facing_left);
-            queue(p.attack_sound);
-            command<sc::UPPER_COMMAND>(charge ? 1 : 2);
-        }
-        if (charge) {
-            ctx.player_effect = 6;
-            if (count > 0 && count % 4 == 0)
-                ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.charge_palette, 3)));
-            if (count >= 60) advance();
-        } else {
-            sweep_follow(count);
-            auto const end = get<sc::SWEEP_SIDE, std::uint32_t>() == 0 ? 250 : 249;
-            if (count >= end) advance();
-        }
-        break;
-    }
-    case 40:
-        clear_hop();
-        slot.phase = 44;
-        if (player_column(slot.x) == player_column(ctx.player_x)) advance();
-        break;
-    case 44: {
-        bool const air = hop();
-        auto const m = player_column(slot.x), o = player_column(ctx.player_x);
-        if (air && m != o) {
-            set<sc::BASE_X>(base_x() + (m < o ? 1 : -1));
-            set_facing(m < o);
-        } else if (!air && m == o) {
-            advance();
-        }
-        break;
-    }
-    case 60:
-    case 100: {
-        set<sc::HOP_STEP>(0);
-        slot.phase = static_cast<std::uint16_t>(slot.phase + 4);
-        set_facing(ctx.player_x > slot.x);
-        auto const d = std::int64_t { ctx.player_x } - slot.x;
-        if (std::llabs(d) > 127 || base_x() < 64 || base_x() > 254) advance();
-        break;
-    }
-    case 64:
-    case 104: {
-        auto const d = std::int64_t { ctx.player_x } - slot.x;
-        bool const inside = base_x() >= 64 && base_x() <= 254;
-        bool const air = hop();
-        if (std::llabs(d) < 128) {
-            if (air) {
-                set_facing(d > 0);
-                if (inside) set<sc::BASE_X>(base_x() + (d < 1 ? 1 : -1));
-            } else if (!inside) {
-                advance();
-            }
-        } else if (air) {
-            set_facing(d > 0);
-        } else {
-            advance();
-        }
-        break;
-    }
-    case 68:
-    case 72:
-    case 108:
-    case 112:
-        if (count == 0) command<sc::LOWER_COMMAND>(1);
-        set_facing(slot.x < ctx.player_x);
-        if (count > 225) advance();
-        break;
-    case 76:
-        ctx.player_effect = 6;
-        goto_phase(80);
-        break;
-    case 80: {
-        ctx.player_effect = 6;
-        if (ticks >= p.difficulty_waits[ctx.difficulty & 3]) advance();
-        break;
-    }
-    case 92:
-    case 96:
-        if (count > 0 && count <= 56 && count % 4 == 0) spawn_boss5_sparks(ctx, slot.x, slot.y, 1);
-        if (count >= 60) advance();
-        break;
-    case 132: slot.phase = 136; break;
-    case 136: {
-        auto const r = ctx.random.step_slow();
-        goto_phase(p.random_phases[r & 3]);
-        break;
-    }
+    switch (phase_of<Phase>(slot)) {
+    case Phase::Start:
+    case Phase::StartAgain: start(); break;
+    case Phase::Land: land(); break;
+    case Phase::Landed: landed(); break;
+    case Phase::GlowStart: hold_then(Phase::Glow); break;
+    case Phase::CoolStart: hold_then(Phase::Cool); break;
+    case Phase::Glow:
+    case Phase::Cool: glow(count + 1); break;
+    case Phase::Charge:
+    case Phase::ChargeAgain: charge(count); break;
+    case Phase::Sweep:
+    case Phase::SweepAgain:
+    case Phase::SweepLast: sweep(count); break;
+    case Phase::ChaseStart: chase_start(); break;
+    case Phase::Chase: chase(); break;
+    case Phase::ApproachStart: approach_start(Phase::Approach); break;
+    case Phase::LateApproachStart: approach_start(Phase::LateApproach); break;
+    case Phase::Approach:
+    case Phase::LateApproach: approach(); break;
+    case Phase::LowerAttack:
+    case Phase::LowerAttackAgain:
+    case Phase::LateLowerAttack:
+    case Phase::LateLowerAttackAgain: lower_attack(count); break;
+    case Phase::WaitStart: hold_then(Phase::Wait); break;
+    case Phase::Wait: wait(count + 1); break;
+    case Phase::Sparks:
+    case Phase::SparksAgain: sparks(count); break;
+    case Phase::PickStart: set_phase(slot, Phase::Pick); break;
+    case Phase::Pick: pick(); break;
     default: advance(); break;
     }
 }
@@ -546,9 +579,8 @@ void Boss5Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     c.land_rocks();
     c.stage_event();
 
-    auto const count = c.get<sc::PHASE_TICKS>();
-    c.set<sc::PHASE_TICKS>(count + 1);
-    if (slot.phase == ph::DEFEAT) {
+    auto const count = c.s->phase_ticks++;
+    if (phase_of<Boss5Phase>(slot) == Boss5Phase::Defeat) {
         c.defeat(count);
         return;
     }

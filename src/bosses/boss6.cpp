@@ -71,8 +71,8 @@ Result<Boss6> load_boss6(RomBytes rom)
     b.extra_health = static_cast<std::uint16_t>(TRY(rom::read_byte(rom, 0x1DF33)) + 1);
     b.form_health = static_cast<std::uint16_t>(TRY(rom::read_word(rom, 0x364DE)) * 4u + 4u);
     auto const set = TRY(rom::read_word(rom, 0x32F96));
-    b.health_palette = TRY(read_health_palette_set(rom, set));
-    b.flash_palette = TRY(read_flash_palette(rom));
+    b.health_palette = TRY(combat::read_health_palette_set(rom, set));
+    b.flash_palette = TRY(combat::read_flash_palette(rom));
     b.flash_length = TRY(rom::read_word(rom, 0x32F9C));
     b.rise_time = TRY(rom::read_word(rom, 0x1DF60));
     b.rise_step = TRY(rom::read_signed_word(rom, 0x1DF66));
@@ -102,16 +102,15 @@ std::string Boss6Handler::name() const { return fmt::format("Boss6 ${:05X}", BOS
 
 std::uint8_t Boss6Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
-    namespace ph = boss6_phase;
-    namespace sc = boss6_scratch;
-    if (slot.box_id == 0 || slot.scratch.get<sc::INVULNERABLE, std::int32_t>() > 0) return 0;
-    bool const second_form = slot.scratch.get<sc::FORM, std::uint8_t>() >= 2;
-    switch (slot.phase) {
-    case ph::STAND: return 3;
-    case ph::BURST: return second_form ? 2 : 3;
-    case ph::THROW:
-    case ph::LEAP:
-    case ph::RECOVER: return second_form ? 3 : 0;
+    auto const fight = enemies::types::state_of<Boss6State>(slot.scratch);
+    if (slot.box_id == 0 || fight.invulnerable > 0) return 0;
+    bool const second_form = fight.form >= 2;
+    switch (phase_of<Boss6Phase>(slot)) {
+    case Boss6Phase::Stand: return 3;
+    case Boss6Phase::Burst: return second_form ? 2 : 3;
+    case Boss6Phase::Throw:
+    case Boss6Phase::Leap:
+    case Boss6Phase::Recover: return second_form ? 3 : 0;
     default: return 0;
     }
 }

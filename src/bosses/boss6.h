@@ -7,7 +7,7 @@
 
 #include "bosses/aim.h"
 #include "bosses/boss_tick.h"
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "rom/image.h"
@@ -30,7 +30,7 @@ struct Boss6 {
     std::array<std::uint16_t, 44> burst_frames {};
     std::array<std::uint16_t, 56> throw_frames {};
     std::array<Offset, 64> direction_table {};
-    HealthPalette health_palette;
+    combat::HealthPalette health_palette;
     std::array<Offset, 13> debris_offsets {};
     std::array<Offset, 6> doors {};
     std::array<std::uint8_t, 8> burst_codes {};
@@ -38,9 +38,9 @@ struct Boss6 {
     std::array<std::uint8_t, 16> piece_flags {};
     std::array<Offset, 4> piece_offsets {};
     AngleTable angle_table {};
-    Palette flash_palette {};
-    std::array<Palette, 9> fade_palettes {};
-    Palette form_palette {};
+    combat::Palette flash_palette {};
+    std::array<combat::Palette, 9> fade_palettes {};
+    combat::Palette form_palette {};
     std::array<std::uint16_t, 6> door_attacks {};
     std::array<std::uint16_t, 6> orb_frames {};
     std::int32_t rise_time = 0;
@@ -69,18 +69,44 @@ struct Boss6 {
 Result<Boss6> load_boss6(rom::RomBytes rom);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss6_handler(rom::RomBytes rom);
 
-namespace boss6_phase {
-inline constexpr std::uint16_t START = 0, RISE = 4, STAND = 8, EXIT = 12, HIDDEN = 16, ENTER = 20, BURST = 24,
-                               CLIMB = 28, THROW = 32, LEAP = 36, RECOVER = 40, DYING = 44, END = 48, CHANGE = 52,
-                               BLINK = 56, RECOIL = 60, HURT = 128, DEFEAT = 132;
-}
+enum class Boss6Phase : std::uint16_t {
+    Start = 0,
+    Rise = 4,
+    Stand = 8,
+    Exit = 12,
+    Hidden = 16,
+    Enter = 20,
+    Burst = 24,
+    Climb = 28,
+    Throw = 32,
+    Leap = 36,
+    Recover = 40,
+    Dying = 44,
+    End = 48,
+    Change = 52,
+    Blink = 56,
+    Recoil = 60,
+    Hurt = 128,
+    Defeat = 132,
+};
 
-// Thirteen signed words of the fight, then the form byte.
-namespace boss6_scratch {
-inline constexpr std::size_t DOOR = 0, SECOND_DOOR = 4, INVULNERABLE = 8, SECOND_FACING = 12, DEFEATED = 16,
-                             LAST_DOOR = 20, TIMER = 24, RISEN = 28, FLASH_STATE = 32, DECOY_OPEN = 36,
-                             DECOY_COUNTDOWN = 40, PETAL_COUNTER = 44, SPARK_COUNTER = 48, FORM = 52;
-}
+// The fight's own state.
+struct Boss6State {
+    std::int32_t door;            // the door it is at
+    std::int32_t second_door;     // the second form's other door; negative: none
+    std::int32_t invulnerable;    // ticks left
+    std::int32_t second_facing;
+    std::int32_t defeated;        // not 0 once defeated
+    std::int32_t last_door;
+    std::int32_t timer;           // ticks in the phase
+    std::int32_t risen;
+    std::uint32_t flash;          // the health palette's flash
+    std::int32_t decoy_open;
+    std::int32_t decoy_countdown;
+    std::int32_t petal_counter;
+    std::int32_t spark_counter;
+    std::uint8_t form;            // 1 first, 2 second
+};
 
 // The boss's objects by their lifetime word.
 inline constexpr std::uint16_t BURST_PIECE_LIFETIME = 180, DECOY_LIFETIME = 0xFFFC;

@@ -21,8 +21,7 @@ using enemies::EnemyCtx;
 using enemies::EnemySlot;
 using game_types::GameSignal;
 using game_types::PaletteOp;
-namespace ph = boss6_phase;
-namespace sc = boss6_scratch;
+using Phase = Boss6Phase;
 
 inline constexpr std::uint8_t FIRST_FORM = 1, SECOND_FORM = 2;
 inline constexpr std::uint8_t HEALTH_LINE = 1, FORM_LINE = 3;
@@ -31,18 +30,20 @@ inline constexpr std::uint8_t PUFF_KIND = 1, SPARK_KIND = 12, PETAL_KIND = 19;
 inline constexpr std::uint16_t PETAL_MAPPING = 747, SPARK_MAPPING = 731;
 inline constexpr std::uint8_t CLOUD_SOUND = 0xFC;
 inline constexpr std::int32_t DECOY_DROP_TICKS = 20;
-inline constexpr Palette BLACK {};
+inline constexpr combat::Palette BLACK {};
 
 struct Fight : BossTick<Boss6> {
+    KeptState<Boss6State> s { slot };
 
-    bool first_form() const { return get<sc::FORM, std::uint8_t>() < SECOND_FORM; }
-    bool defeated() const { return get<sc::DEFEATED>() != 0; }
+    bool first_form() const { return s->form < SECOND_FORM; }
+    bool defeated() const { return s->defeated != 0; }
     bool facing() const { return slot.facing_left != 0; }
     void toggle_facing() { slot.facing_left ^= 1; }
-    void go(std::uint16_t phase)
+    Phase phase() const { return phase_of<Phase>(slot); }
+    void go(Phase phase)
     {
-        slot.phase = phase;
-        set<sc::TIMER>(0);
+        set_phase(slot, phase);
+        s->timer = 0;
     }
 
     static std::size_t door_index(std::int32_t door) { return static_cast<std::size_t>(std::clamp(door, 0, 5)); }
@@ -65,7 +66,7 @@ struct Fight : BossTick<Boss6> {
     {
         ctx.signals.push_back(GameSignal::kabuki_door(static_cast<std::uint8_t>(door), static_cast<std::uint8_t>(frame)));
     }
-    void fade_line(Palette const& colours, std::uint8_t line)
+    void fade_line(combat::Palette const& colours, std::uint8_t line)
     {
         enemies::push_palette_signal(ctx, PaletteOp::fade_to(colours, line));
     }

@@ -14,9 +14,9 @@ void Fight::check_decoy()
         return marks::owned_by_current(ctx, o) && o.lifetime == DECOY_LIFETIME && o.active == 1;
     });
     // A decoy struck down last tick is gone from the list: it is dropped after a blink.
-    if (!standing && get<sc::DECOY_OPEN>() != 0 && get<sc::SECOND_DOOR>() >= 0)
-        set<sc::DECOY_COUNTDOWN>(DECOY_DROP_TICKS);
-    set<sc::DECOY_OPEN>(0);
+    if (!standing && s->decoy_open != 0 && s->second_door >= 0)
+        s->decoy_countdown = DECOY_DROP_TICKS;
+    s->decoy_open = 0;
     std::erase_if(ctx.combat_objects, [&](CombatObject const& o) {
         return marks::owned_by_current(ctx, o) && o.lifetime == DECOY_LIFETIME;
     });
@@ -26,25 +26,25 @@ void Fight::take_hits()
 {
     auto const taken = enemies::take_pending_hit(ctx, slot);
     if (taken != enemies::HIT_HURT && taken != enemies::HIT_DEFEATED) return;
-    set<sc::FLASH_STATE, std::uint32_t>(p.flash_length);
-    if (slot.phase == ph::DEFEAT && taken == enemies::HIT_DEFEATED) {
-        set<sc::DEFEATED>(1);
-        set<sc::INVULNERABLE>(20);
+    s->flash = p.flash_length;
+    if (phase() == Phase::Defeat && taken == enemies::HIT_DEFEATED) {
+        s->defeated = 1;
+        s->invulnerable = 20;
         if (!first_form()) return resume();
-        set<sc::SECOND_DOOR>(-1);
-        go(ph::BLINK);
-    } else if (slot.phase == ph::HURT && taken == enemies::HIT_HURT) {
+        s->second_door = -1;
+        go(Phase::Blink);
+    } else if (phase() == Phase::Hurt && taken == enemies::HIT_HURT) {
         if (!first_form()) {
-            set<sc::INVULNERABLE>(20);
+            s->invulnerable = 20;
             return resume();
         }
-        set<sc::SECOND_DOOR>(-1);
+        s->second_door = -1;
         // The first form gives way to the second once its own share of health is spent.
         if (slot.health > p.form_health) {
-            set<sc::INVULNERABLE>(25);
-            go(ph::RECOIL);
+            s->invulnerable = 25;
+            go(Phase::Recoil);
         } else {
-            go(ph::BLINK);
+            go(Phase::Blink);
         }
     }
 }
@@ -52,12 +52,12 @@ void Fight::take_hits()
 void Fight::contact(std::int32_t n)
 {
     bool test = false;
-    switch (slot.phase) {
-    case ph::STAND: test = n < 32; break;
-    case ph::BURST: test = first_form() && get<sc::INVULNERABLE>() == 0; break;
-    case ph::THROW: test = !first_form() && get<sc::INVULNERABLE>() == 0; break;
-    case ph::LEAP:
-    case ph::RECOVER: test = !first_form(); break;
+    switch (phase()) {
+    case Phase::Stand: test = n < 32; break;
+    case Phase::Burst: test = first_form() && s->invulnerable == 0; break;
+    case Phase::Throw: test = !first_form() && s->invulnerable == 0; break;
+    case Phase::Leap:
+    case Phase::Recover: test = !first_form(); break;
     default: break;
     }
     if (!test) return;
@@ -66,7 +66,7 @@ void Fight::contact(std::int32_t n)
     bool const turned_over = slot.attr_override && (*slot.attr_override & combat::ATTR_VERTICAL_FLIP) != 0;
     auto const cx = std::int64_t { slot.x } + (facing() ? -box->dx : box->dx);
     auto const cy = std::int64_t { slot.y } + (turned_over ? 16 - box->dy : box->dy - 16);
-    auto const extra = slot.phase == ph::LEAP ? 16 : 0;
+    auto const extra = phase() == Phase::Leap ? 16 : 0;
     auto const& player = *ctx.player_box;
     if (std::llabs(player.x - cx) < std::int64_t { box->half_w } + player.half_w
         && std::llabs(player.y - cy) < std::int64_t { box->half_h } + player.half_h + extra) {
@@ -78,37 +78,37 @@ void Fight::contact(std::int32_t n)
 void Fight::hit_box_and_decoy()
 {
     auto const box = box_entry();
-    auto const extra = slot.phase == ph::LEAP ? 16 : 0;
+    auto const extra = phase() == Phase::Leap ? 16 : 0;
     if (box) slot.explicit_box = combat::BoxOffset { box->dx, box->dy - 16, box->half_w, box->half_h + extra };
     else slot.explicit_box.reset();
 
-    auto const second = get<sc::SECOND_DOOR>();
-    if (!first_form() || second < 0 || slot.phase == ph::BLINK) return;
+    auto const second = s->second_door;
+    if (!first_form() || second < 0 || phase() == Phase::Blink) return;
     auto const k2 = std::min(second, 5);
     auto y = door_y(k2);
-    auto const timer = get<sc::TIMER>();
+    auto const timer = s->timer;
     // The decoy rises with the boss, a pixel a tick.
-    if (slot.phase == ph::RISE && timer <= p.rise_time) y = wrap32(std::int64_t { y } + p.rise_time - timer);
+    if (phase() == Phase::Rise && timer <= p.rise_time) y = wrap32(std::int64_t { y } + p.rise_time - timer);
     if (slot.box_id == 0) return;
-    auto const countdown = get<sc::DECOY_COUNTDOWN>();
+    auto const countdown = s->decoy_countdown;
     bool vulnerable = false;
     if (countdown > 0) {
-        set<sc::DECOY_COUNTDOWN>(countdown - 1);
+        s->decoy_countdown = countdown - 1;
         if (countdown - 1 == 0) {
-            set<sc::SECOND_DOOR>(-1);
+            s->second_door = -1;
             return;
         }
     } else if (countdown == 0) {
-        vulnerable = slot.phase == ph::STAND || slot.phase == ph::BURST;
+        vulnerable = phase() == Phase::Stand || phase() == Phase::Burst;
     }
-    set<sc::DECOY_OPEN>(vulnerable ? 1 : 0);
+    s->decoy_open = vulnerable ? 1 : 0;
     push_decoy(k2, y, box, vulnerable, countdown > 0 && countdown % 2 == 1);
 }
 
 void Fight::push_decoy(std::int32_t k2, std::int32_t y, std::optional<combat::BoxOffset> const& box, bool vulnerable,
                        bool blink)
 {
-    auto const mirrored = static_cast<std::uint8_t>(get<sc::SECOND_FACING>() != 0 ? 1 : 0);
+    auto const mirrored = static_cast<std::uint8_t>(s->second_facing != 0 ? 1 : 0);
     CombatObject decoy;
     decoy.parent = ctx.current_index;
     decoy.hostile = 1;
@@ -125,7 +125,7 @@ void Fight::push_decoy(std::int32_t k2, std::int32_t y, std::optional<combat::Bo
         decoy.box_dx = mirrored != 0 ? -box->dx : box->dx;
         decoy.box_dy = box->dy - 16;
         decoy.box_half_w = box->half_w;
-        decoy.box_half_h = box->half_h + (slot.phase == ph::LEAP ? 16 : 0);
+        decoy.box_half_h = box->half_h + (phase() == Phase::Leap ? 16 : 0);
     }
     decoy.attr = 0x2000;
     decoy.lifetime = DECOY_LIFETIME;

@@ -8,13 +8,13 @@ namespace quillon::bosses::boss6 {
 
 void Fight::petals()
 {
-    if (first_form() || defeated() || slot.phase == ph::CHANGE) return;
-    auto counter = get<sc::PETAL_COUNTER>() + 1;
+    if (first_form() || defeated() || phase() == Phase::Change) return;
+    auto counter = s->petal_counter + 1;
     if (counter < 32) {
-        set<sc::PETAL_COUNTER>(counter);
+        s->petal_counter = counter;
         return;
     }
-    set<sc::PETAL_COUNTER>(0);
+    s->petal_counter = 0;
     auto const before = ctx.random.word();
     ctx.random.step_slow();
     auto const r2 = ctx.random.step_slow();
@@ -196,7 +196,7 @@ void Fight::dying_puffs(std::int32_t t)
 
 void Fight::cloud()
 {
-    auto const mapping = ctx.tables.data_036d7c.empty() ? std::uint16_t { 0 } : ctx.tables.data_036d7c[0];
+    auto const mapping = ctx.tables.debris_frames.empty() ? std::uint16_t { 0 } : ctx.tables.debris_frames[0];
     for (int i = 0; i < 20; ++i) {
         AmbientObject puff;
         puff.x = wrap32(std::int64_t { slot.x } - 24 + 12 * (i % 5));

@@ -9,8 +9,8 @@ namespace quillon::bosses::boss6 {
 
 void Fight::resume()
 {
-    if (slot.prev_phase == ph::STAND) {
-        go(ph::RECOVER);
+    if (static_cast<Phase>(slot.prev_phase) == Phase::Stand) {
+        go(Phase::Recover);
     } else {
         slot.phase = slot.prev_phase;
     }
@@ -19,53 +19,53 @@ void Fight::resume()
 void Fight::step(std::int32_t t)
 {
     auto const n = t + 1;
-    switch (slot.phase) {
-    case ph::START: phase_start(); break;
-    case ph::RISE: phase_rise(t); break;
-    case ph::STAND:
+    switch (phase()) {
+    case Phase::Start: phase_start(); break;
+    case Phase::Rise: phase_rise(t); break;
+    case Phase::Stand:
         if (first_form()) slot.box_id = p.base_mapping;
         if (n < 32) break;
         if (!first_form()) {
             toggle_facing();
             slot.box_id = p.exit_frames[0];
         }
-        go(ph::EXIT);
+        go(Phase::Exit);
         break;
-    case ph::EXIT: phase_exit(t); break;
-    case ph::HIDDEN: phase_hidden(n); break;
-    case ph::ENTER: phase_enter(t); break;
-    case ph::BURST: phase_burst(t); break;
-    case ph::CLIMB: phase_climb(t); break;
-    case ph::THROW: phase_throw(t); break;
-    case ph::LEAP: phase_leap(t); break;
-    case ph::RECOVER:
+    case Phase::Exit: phase_exit(t); break;
+    case Phase::Hidden: phase_hidden(n); break;
+    case Phase::Enter: phase_enter(t); break;
+    case Phase::Burst: phase_burst(t); break;
+    case Phase::Climb: phase_climb(t); break;
+    case Phase::Throw: phase_throw(t); break;
+    case Phase::Leap: phase_leap(t); break;
+    case Phase::Recover:
         if (n < 60) break;
         toggle_facing();
         slot.box_id = p.exit_frames[0];
-        go(ph::EXIT);
+        go(Phase::Exit);
         break;
-    case ph::DYING:
+    case Phase::Dying:
         ctx.player_effect = 6;
         if (n % 15 == 0) queue(p.death_sound);
         dying_puffs(t);
         if (n >= 120) {
             slot.box_id = 0;
-            go(ph::END);
+            go(Phase::End);
         }
         break;
-    case ph::END: phase_end(t); break;
-    case ph::CHANGE: phase_change(t); break;
-    case ph::BLINK:
+    case Phase::End: phase_end(t); break;
+    case Phase::Change: phase_change(t); break;
+    case Phase::Blink:
         slot.box_id = t % 2 == 0 ? p.base_mapping : 0;
         if (n >= 128) {
             slot.box_id = 0;
-            go(ph::CHANGE);
+            go(Phase::Change);
         }
         break;
-    case ph::RECOIL:
-        if (n >= 20) go(ph::EXIT);
+    case Phase::Recoil:
+        if (n >= 20) go(Phase::Exit);
         break;
-    default: go(ph::STAND); break;
+    default: go(Phase::Stand); break;
     }
 }
 
@@ -76,7 +76,6 @@ namespace quillon::bosses {
 using boss6::Fight;
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
-namespace sc = boss6_scratch;
 
 std::uint8_t choose_boss6_attack(Boss6 const& p, EnemyCtx& ctx, std::int32_t previous)
 {
@@ -134,15 +133,15 @@ void Boss6Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     Fight f { { m_params, ctx, slot, terrain } };
     f.check_decoy();
     f.petals();
-    auto flash = f.get<sc::FLASH_STATE, std::uint32_t>();
-    flash_health_palette(m_params.flash_palette, ctx.signals, flash, m_params.health_palette,
+    auto flash = f.s->flash;
+    combat::flash_health_palette(m_params.flash_palette, ctx.signals, flash, m_params.health_palette,
                          f.first_form() ? 3 : f.health_index());
-    f.set<sc::FLASH_STATE, std::uint32_t>(flash);
+    f.s->flash = flash;
     f.take_hits();
-    if (auto const left = f.get<sc::INVULNERABLE>(); left > 0) f.set<sc::INVULNERABLE>(left - 1);
+    if (auto const left = f.s->invulnerable; left > 0) f.s->invulnerable = left - 1;
     f.steer_objects();
-    auto const t = f.get<sc::TIMER>();
-    f.set<sc::TIMER>(t + 1);
+    auto const t = f.s->timer;
+    f.s->timer = t + 1;
     f.contact(t + 1);
     f.step(t);
     f.hit_box_and_decoy();

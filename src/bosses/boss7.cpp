@@ -1,8 +1,8 @@
 #include "bosses/boss7_fight.h"
 
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "core/fixed.h"
-#include "enemies/round7/effects.h"
+#include "enemies/types/round7/effects.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +17,6 @@ constexpr std::uint16_t HEALTH_SENSOR = 0x4000; // refilled every tick so that a
 } // namespace
 
 namespace boss7 {
-
 
 std::optional<std::uint16_t> frame_at(Boss7Animation const& animation, std::uint32_t u)
 {
@@ -75,12 +74,12 @@ void Fight::step_animation()
         if (index < frames.size()) slot.box_id = frames[index].box;
     }
     word = (word & 0xFF000000u) | (word & 0xFF) | ((index & 0xFF) << 8) | ((left & 0xFF) << 16);
-    set<sc::ANIMATION, std::uint32_t>(word);
+    s->animation = word;
 }
 
 void Fight::start_animation(std::int32_t code)
 {
-    set<sc::ANIMATION, std::uint32_t>((animation_word() & ~0xFFu) | (static_cast<std::uint32_t>(code) & 0xFF));
+    s->animation = (animation_word() & ~0xFFu) | (static_cast<std::uint32_t>(code) & 0xFF);
     raise(fl::RESTART_ANIMATION);
 }
 
@@ -100,9 +99,9 @@ std::uint16_t Fight::pounce_windup_last_box() const
 
 void Fight::start_effect(std::uint32_t kind, bool facing_bit, std::int32_t ox, std::int32_t oy)
 {
-    set<sc::EFFECT_MAPPING, std::uint32_t>(0);
-    set<sc::EFFECT_ORIGIN, std::uint32_t>(static_cast<std::uint16_t>(ox) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(oy)) << 16);
-    set<sc::EFFECT, std::uint32_t>((kind & 0xF) << 16 | (facing_bit ? 0x100000u : 0u));
+    s->effect_mapping = 0;
+    s->effect_origin = static_cast<std::uint16_t>(ox) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(oy)) << 16;
+    s->effect = (kind & 0xF) << 16 | (facing_bit ? 0x100000u : 0u);
 }
 
 bool Fight::player_casts() const
@@ -143,7 +142,7 @@ void Fight::clamp_falling()
 
 void Fight::go_idle()
 {
-    slot.phase = ph::IDLE;
+    go(Phase::Idle);
     set_timer(p.idle_ticks);
     start_animation(0);
 }
@@ -151,7 +150,7 @@ void Fight::go_idle()
 void Fight::knockback()
 {
     face_player();
-    slot.phase = ph::KNOCKBACK;
+    go(Phase::Knockback);
     slot.vx = ctx.player_x < slot.x ? p.knockback_speed_x : wrap32(wrap_neg(p.knockback_speed_x));
     slot.vy = p.knockback_speed_y;
     slot.ay = p.jump_gravity;
@@ -174,35 +173,33 @@ void Fight::start_walk()
 void Fight::start()
 {
     if (!player_casts()) ctx.player_effect = 5;
-    slot.scratch = {};
+    *s = {};
     slot.home_x = wrap32(std::int64_t { ctx.camera_x } + p.home_offset_x);
     slot.y = ctx.camera_y;
     slot.vx = slot.vy = slot.ax = 0;
     slot.ay = p.gravity;
     slot.x_frac = slot.y_frac = 0;
-    set<sc::ANIMATION, std::uint32_t>(static_cast<std::uint32_t>(p.start_animation) & 0xFF);
-    set<sc::FLAGS, std::uint32_t>(fl::RESTART_ANIMATION);
-    set<sc::HIT_POINTS_LEFT>(p.hit_points);
-    slot.handler_flag_c = 0;
+    s->animation = static_cast<std::uint32_t>(p.start_animation) & 0xFF;
+    s->flags = fl::RESTART_ANIMATION;
+    s->hit_points_left = p.hit_points;
     slot.box_id = p.start_box;
     slot.health = HEALTH_SENSOR;
-    slot.stun = slot.aux_word = 0;
+    slot.stun = 0;
     slot.explicit_box.reset();
     slot.home_y = 0;
-    slot.spare_word = 0;
-    slot.phase = ph::FALL_IN;
+    go(Phase::FallIn);
     ctx.signals.push_back(game_types::GameSignal::palette(game_types::PaletteOp::set_line(p.start_palette, 1)));
 }
 
 void Fight::contact_test()
 {
     bool const excluded = has(fl::FINAL_FALL | fl::ANTI_AIR);
-    if (second_form() && slot.phase == ph::ATTACK) {
+    if (second_form() && phase() == Phase::Attack) {
         if (sub_state() == at::LAUNCH_OR_ANTI_AIR) return;
         // The pounce's last wind-up frames are a leap over the player, not a body to touch.
         auto const last = pounce_windup_last_box();
         if (slot.box_id == last || slot.box_id == static_cast<std::uint16_t>(last - 1) || excluded) return;
-    } else if (slot.phase == ph::TRANSFORM || excluded) {
+    } else if (phase() == Phase::Transform || excluded) {
         return;
     }
     if (!slot.live()) return;
@@ -224,16 +221,16 @@ void Fight::pending_hit()
     if (taken == enemies::HIT_NONE) return;
     if (slot.state == enemies::STATE_HURT) slot.state = enemies::STATE_ACTIVE;
     if (taken == enemies::HIT_DEFLECTED) {
-        if (slot.phase == ph::IDLE) face_player();
+        if (phase() == Phase::Idle) face_player();
         if (deflect_cooldown() == 0) {
-            set_counter(16, 0xFF, static_cast<std::uint32_t>(p.deflect_cooldown));
+            set_deflect_cooldown(static_cast<std::uint32_t>(p.deflect_cooldown));
             enemies::spawn_hit_effect(ctx, slot, false);
             queue_sound(p.deflect_sound);
         }
-        if ((slot.phase == ph::IDLE || slot.phase == ph::DEFLECT) && !has(fl::COUNTER_POSE)) {
-            slot.phase = ph::DEFLECT;
+        if ((phase() == Phase::Idle || phase() == Phase::Deflect) && !has(fl::COUNTER_POSE)) {
+            go(Phase::Deflect);
             face_player();
-            set<sc::PUSH_TICKS>(30);
+            s->push_ticks = 30;
             bool const grows = ctx.player_anim && (*ctx.player_anim == 20 || flagged(*ctx.player_anim, 1));
             set_deflect_streak(deflect_streak() + (grows ? 1 : 0));
             if (deflect_streak() > 1) {
@@ -263,17 +260,17 @@ void Fight::pending_hit()
     }
     // A hurt or a defeat.
     std::int64_t const damage = has(fl::SECOND_LIFE)
-                                    ? std::int64_t { get<sc::HIT_POINTS_LEFT>() } - slot.health + 1
+                                    ? std::int64_t { s->hit_points_left } - slot.health + 1
                                     : std::int64_t { HEALTH_SENSOR } - slot.health;
-    set<sc::PUSH_TICKS>(15);
+    s->push_ticks = 15;
     slot.timer = slot.box_id == p.guard_box ? p.hurt_ticks_guarded : p.hurt_ticks;
     if (has(fl::TRANSFORM_PENDING)) return;
-    if (has(fl::SECOND_LIFE)) set<sc::HIT_POINTS_LEFT>(std::int32_t { slot.health } - 1);
-    else set<sc::HIT_POINTS_LEFT>(wrap32(std::int64_t { get<sc::HIT_POINTS_LEFT>() } - std::max<std::int64_t>(damage, 0)));
-    if (get<sc::HIT_POINTS_LEFT>() >= 0) {
+    if (has(fl::SECOND_LIFE)) s->hit_points_left = std::int32_t { slot.health } - 1;
+    else s->hit_points_left = wrap32(std::int64_t { s->hit_points_left } - std::max<std::int64_t>(damage, 0));
+    if (s->hit_points_left >= 0) {
         auto const n = streak_ticks() != 0 ? hit_streak() + 1 : 1;
-        set_counter(4, 0xF, std::min<std::uint32_t>(n, 15));
-        set_counter(8, 0xFF, static_cast<std::uint32_t>(p.hit_streak_ticks));
+        set_hit_streak(std::min<std::uint32_t>(n, 15));
+        set_streak_ticks(static_cast<std::uint32_t>(p.hit_streak_ticks));
         if (static_cast<std::int32_t>(n) < p.knockback_hits) return;
     }
     knockback();
@@ -281,19 +278,19 @@ void Fight::pending_hit()
 
 void Fight::special_attack_reaction()
 {
-    if (slot.phase != ph::IDLE && slot.phase != ph::ATTACK && slot.phase != ph::DEFLECT) return;
+    if (phase() != Phase::Idle && phase() != Phase::Attack && phase() != Phase::Deflect) return;
     if (has(fl::TRANSFORM_PENDING) || !ctx.player_anim) return;
     auto const id = *ctx.player_anim;
     if (id != 65 && id < 67) return;
     if (terrain.is_solid_for(slot.x, slot.y, slot.layer != 0)) {
         // Standing on ground the screen attack cannot reach: it vanishes and comes back beside the player.
-        slot.phase = ph::REAPPEAR;
+        go(Phase::Reappear);
         set_sub_state(0);
         start_animation(16);
         slot.box_id = 0;
         return;
     }
-    set<sc::HIT_POINTS_LEFT>(wrap32(std::int64_t { get<sc::HIT_POINTS_LEFT>() } - 8));
+    s->hit_points_left = wrap32(std::int64_t { s->hit_points_left } - 8);
     knockback();
 }
 
@@ -302,7 +299,7 @@ void Fight::push_player()
     auto const id = player_id_or_one();
     bool const flagged_id = flagged(id, 1);
     auto const d = player_distance();
-    auto push_ticks = get<sc::PUSH_TICKS>();
+    auto push_ticks = s->push_ticks;
     bool probe = false;
     bool then_flagged = true;
     if (push_ticks > 0 && slot.timer == 0) {
@@ -317,7 +314,7 @@ void Fight::push_player()
         } else {
             --push_ticks;
         }
-        set<sc::PUSH_TICKS>(push_ticks);
+        s->push_ticks = push_ticks;
     }
     if (then_flagged && flagged_id && d <= 111) probe = true;
     if (!probe) return;
@@ -335,11 +332,13 @@ void Fight::fall_in()
     if (slot.vy != 0) return;
     if (!animation_done()) step_animation();
     if (!animation_done()) return;
-    slot.phase = ph::INTRO;
+    go(Phase::Intro);
     set_timer(0);
     set_sub_state(0);
-    slot.stun = slot.aux_word = 0;
-    slot.handler_flag_c = 0;
+    slot.stun = 0;
+    s->scroll_height = 0;
+    s->swinging_back = false;
+    s->volley_shots = 0;
     queue_sound(p.intro_end_sound);
 }
 
@@ -348,7 +347,7 @@ void Fight::idle()
     step_animation();
     if (player_casts()) {
         face_player();
-        slot.phase = ph::FROZEN;
+        go(Phase::Frozen);
         stop();
         slot.box_id = FROZEN_BOX;
         return;
@@ -360,7 +359,7 @@ void Fight::idle()
     }
     set_timer(wrap32(std::int64_t { timer() } - (second_form() ? 3 : 1)));
     if (timer() >= 0) return;
-    slot.phase = ph::ATTACK;
+    go(Phase::Attack);
     clear(fl::EFFECT_DONE);
     if (d < p.near_distance) {
         set_sub_state(at::WALK_STRIKE);
@@ -427,15 +426,15 @@ void Fight::knockback_phase()
           | fl::TRANSFORM_JUMPED);
     stop();
     face_player();
-    auto const left = get<sc::HIT_POINTS_LEFT>();
+    auto const left = s->hit_points_left;
     if (!has(fl::SECOND_LIFE)) {
         if (left >= 0) {
             go_idle();
             return;
         }
-        slot.phase = ph::TRANSFORM;
+        go(Phase::Transform);
         raise(fl::TRANSFORM_PENDING | fl::SECOND_LIFE);
-        set<sc::HIT_POINTS_LEFT>(p.second_hit_points);
+        s->hit_points_left = p.second_hit_points;
         slot.health = static_cast<std::uint16_t>(p.second_hit_points + 1);
         slot.box_id = p.box_base;
         return;
@@ -444,7 +443,7 @@ void Fight::knockback_phase()
         go_idle();
         return;
     }
-    slot.phase = ph::ATTACK;
+    go(Phase::Attack);
     set_sub_state(at::RISE_VOLLEY);
     start_animation(p.fall_animation);
     raise(fl::FINAL_FALL);
@@ -453,7 +452,7 @@ void Fight::knockback_phase()
 } // namespace boss7
 
 using boss7::Fight;
-namespace ph = boss7_phase;
+using Phase = Boss7Phase;
 namespace fl = boss7_flags;
 
 void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const&,
@@ -462,8 +461,8 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     // A finished fight stays finished even if it is stepped again.
     if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
     Fight f { { m_params, ctx, slot, terrain } };
-    enemies::round7::remove_children_kind2(ctx, ctx.current_index);
-    if (slot.phase == ph::START) {
+    enemies::types::round7::remove_children_kind2(ctx, ctx.current_index);
+    if (f.phase() == Phase::Start) {
         f.start();
         return;
     }
@@ -481,20 +480,20 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     f.pending_hit();
     f.special_attack_reaction();
     f.push_player();
-    if (f.streak_ticks() != 0) f.set_counter(8, 0xFF, f.streak_ticks() - 1);
-    if (f.deflect_cooldown() != 0) f.set_counter(16, 0xFF, f.deflect_cooldown() - 1);
+    if (f.streak_ticks() != 0) f.set_streak_ticks(f.streak_ticks() - 1);
+    if (f.deflect_cooldown() != 0) f.set_deflect_cooldown(f.deflect_cooldown() - 1);
 
-    switch (slot.phase) {
-    case ph::FALL_IN: f.fall_in(); break;
-    case ph::INTRO: f.intro(); break;
-    case ph::IDLE: f.idle(); break;
-    case ph::ATTACK: f.attack(); break;
-    case ph::DEFLECT: f.deflect(); break;
-    case ph::TRANSFORM: f.transformation(); break;
-    case ph::REAPPEAR: f.reappearance(); break;
-    case ph::KNOCKBACK: f.knockback_phase(); break;
-    case ph::DEFEAT: f.defeat(); break;
-    case ph::FROZEN: f.frozen(); break;
+    switch (f.phase()) {
+    case Phase::FallIn: f.fall_in(); break;
+    case Phase::Intro: f.intro(); break;
+    case Phase::Idle: f.idle(); break;
+    case Phase::Attack: f.attack(); break;
+    case Phase::Deflect: f.deflect(); break;
+    case Phase::Transform: f.transformation(); break;
+    case Phase::Reappear: f.reappearance(); break;
+    case Phase::Knockback: f.knockback_phase(); break;
+    case Phase::Defeat: f.defeat(); break;
+    case Phase::Frozen: f.frozen(); break;
     default:
         if (!f.end()) return;
         break;
@@ -510,12 +509,12 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
 
 std::uint8_t Boss7Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
-    auto const flags = slot.scratch.get<boss7_scratch::FLAGS, std::uint32_t>();
+    auto const flags = enemies::types::state_of<Boss7State>(slot.scratch).flags;
     if ((flags & (fl::FINAL_FALL | fl::ANTI_AIR)) != 0) return 0;
-    switch (slot.phase) {
-    case ph::IDLE:
-    case ph::DEFLECT: return 2;
-    case ph::ATTACK:
+    switch (phase_of<Phase>(slot)) {
+    case Phase::Idle:
+    case Phase::Deflect: return 2;
+    case Phase::Attack:
         if (slot.box_id == m_params.guard_box || slot.box_id == m_params.guard_box_2) return 2;
         return (flags & fl::TRANSFORM_PENDING) != 0 ? 1 : 3;
     default: return 0;

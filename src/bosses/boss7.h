@@ -257,11 +257,21 @@ Result<std::array<Boss7JumpTier, 3>> read_boss7_jump_tiers(rom::RomBytes rom);
 Result<Boss7> load_boss7(rom::RomBytes rom);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss7_handler(rom::RomBytes rom);
 
-// Phases of the fight (the slot's phase word).
-namespace boss7_phase {
-inline constexpr std::uint16_t START = 0, FALL_IN = 4, INTRO = 8, IDLE = 12, ATTACK = 16, DEFLECT = 20,
-                               TRANSFORM = 24, REAPPEAR = 28, KNOCKBACK = 32, DEFEAT = 36, FROZEN = 40, END = 44;
-}
+// Phases of the fight.
+enum class Boss7Phase : std::uint16_t {
+    Start = 0,
+    FallIn = 4,
+    Intro = 8,
+    Idle = 12,
+    Attack = 16,
+    Deflect = 20,
+    Transform = 24,
+    Reappear = 28,
+    Knockback = 32,
+    Defeat = 36,
+    Frozen = 40,
+    End = 44,
+};
 
 // Sub-states of the attack phase.
 namespace boss7_attack {
@@ -269,11 +279,29 @@ inline constexpr std::int32_t WALK_STRIKE = 0, LAUNCH_OR_ANTI_AIR = 4, DASH_OR_C
                               RISE_VOLLEY = 20, POUNCE = 24;
 }
 
-// Where the fight keeps its values in the slot's scratch: ten 32-bit words.
-namespace boss7_scratch {
-inline constexpr std::size_t PHASE_TIMER = 0, SUB_STATE = 4, ANIMATION = 8, EFFECT_ORIGIN = 12, EFFECT = 16,
-                             FLAGS = 20, HIT_POINTS_LEFT = 24, STEP = 28, PUSH_TICKS = 32, EFFECT_MAPPING = 36;
-}
+// The fight's own state.
+struct Boss7State {
+    std::int32_t phase_timer;
+    std::int32_t sub_state;    // in the attack phase, the attack (boss7_attack)
+    std::uint32_t animation;   // code in bits 0..7, frame index in 8..15, ticks left of the frame in 16..23
+    std::uint32_t effect_origin; // signed x in the low half, signed y in the high half
+    std::uint32_t effect;      // ticks in the low half, kind (boss7_effect) in bits 16..19, facing in bit 20
+    std::uint32_t flags;       // boss7_flags
+    std::int32_t hit_points_left;
+    std::int32_t step;         // the attack's own step
+    std::int32_t push_ticks;   // ticks left of pushing the player away
+    std::uint16_t effect_mapping; // the effect object's last mapping
+    std::uint16_t scroll_height;  // the intro's scrolling band
+    std::uint16_t volley_index;   // the next shot of the rise's volley
+    std::uint8_t volley_shots;    // every eighth shot sounds, counted on from the intro's last swing
+    std::uint8_t defeat_ticks;    // every eighth tick of the defeat sounds
+    bool swinging_back;           // the intro's arena edges widen again
+    std::uint8_t deflect_streak;  // 0..15
+    std::uint8_t hit_streak;      // 0..15
+    std::uint8_t streak_ticks;    // ticks left for the next hit to count to the streak
+    std::uint8_t deflect_cooldown;
+    std::uint8_t combo_count;     // 0..3
+};
 
 namespace boss7_flags {
 inline constexpr std::uint32_t SECOND_FORM = 0x1, COUNTER_POSE = 0x2, LANDING = 0x4, RESTART_ANIMATION = 0x8,

@@ -15,7 +15,7 @@ std::int32_t neg(std::int32_t v) { return wrap32(wrap_neg(v)); }
 void Fight::anti_air_start(bool from_attack)
 {
     face_player();
-    slot.phase = ph::ATTACK;
+    go(Phase::Attack);
     set_sub_state(at::LAUNCH_OR_ANTI_AIR);
     start_animation(p.anti_air_animation);
     clear(fl::EFFECT_DONE | (from_attack ? fl::ANIMATION_DONE : 0));
@@ -31,7 +31,7 @@ void Fight::anti_air_check()
 void Fight::combo(bool from_summon)
 {
     auto const c = (combo_count() + 1) % 4;
-    set_counter(24, 0x3, c);
+    set_combo_count(c);
     start_animation(c != 0 ? p.combo_animations[1] : p.combo_animations[0]);
     set_step(0);
     face_player();
@@ -223,7 +223,7 @@ void Fight::jump()
     clear(fl::LANDING);
     raise(fl::RESTART_ANIMATION);
     if (has(fl::TRANSFORM_PENDING)) {
-        slot.phase = ph::TRANSFORM;
+        go(Phase::Transform);
         set_sub_state(0);
     } else {
         go_idle();
@@ -284,15 +284,15 @@ void Fight::rise_and_volley()
         if (timer() >= 1) return;
         slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1);
         if (has(fl::FINAL_FALL)) {
-            slot.phase = ph::DEFEAT;
+            go(Phase::Defeat);
             set_timer(p.defeat_delay_ticks);
-            slot.handler_flag_c = 0;
+            s->defeat_ticks = 0;
             push_row_sound(p.defeat_row_sound);
             ctx.sounds.push_back(0xFF); // silences the music
             return;
         }
         set_step(8);
-        slot.aux_word = 0;
+        s->volley_index = 0;
         set_timer(p.volley_interval);
         slot.vy = p.volley_speed_y;
         return;
@@ -300,7 +300,7 @@ void Fight::rise_and_volley()
         set_timer(wrap32(std::int64_t { timer() } - 1));
         if (timer() >= 1) return;
         set_timer(p.volley_interval);
-        auto const k = slot.aux_word;
+        auto const k = s->volley_index;
         if (k >= p.sequence_list.size()) {
             set_step(12);
             slot.vy = 0;
@@ -310,9 +310,8 @@ void Fight::rise_and_volley()
             return;
         }
         fire_volley_shot(slot.x, slot.y, p.sequence_list[k], true);
-        slot.aux_word = static_cast<std::uint16_t>(k + 1);
-        slot.handler_flag_c = static_cast<std::uint8_t>(slot.handler_flag_c + 1);
-        if (slot.handler_flag_c % 8 == 4) queue_sound(p.volley_sound);
+        s->volley_index = static_cast<std::uint16_t>(k + 1);
+        if (++s->volley_shots % 8 == 4) queue_sound(p.volley_sound);
         return;
     }
     default:

@@ -15,8 +15,7 @@ namespace quillon::bosses::boss7 {
 
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
-namespace ph = boss7_phase;
-namespace sc = boss7_scratch;
+using Phase = Boss7Phase;
 namespace fl = boss7_flags;
 namespace at = boss7_attack;
 namespace fx = boss7_effect;
@@ -30,32 +29,43 @@ inline constexpr std::uint16_t ONE_TICK = 2; // lifetime of an effect object: go
 std::optional<std::uint16_t> frame_at(Boss7Animation const& animation, std::uint32_t u);
 std::uint32_t total_ticks(Boss7Animation const& animation);
 
-struct Fight : BossTick<Boss7> {
+// One tick of the effect: its tick count, origin and facing as it started the tick.
+struct EffectTick {
+    std::uint32_t t;
+    std::int32_t x;
+    std::int32_t y;
+    bool facing;
+    bool odd_quarter; // the effect objects show on odd quarters of the boss's age
+};
 
-    std::int32_t timer() const { return get<sc::PHASE_TIMER>(); }
-    void set_timer(std::int32_t v) { set<sc::PHASE_TIMER>(v); }
-    std::int32_t sub_state() const { return get<sc::SUB_STATE>(); }
-    void set_sub_state(std::int32_t v) { set<sc::SUB_STATE>(v); }
-    std::int32_t step() const { return get<sc::STEP>(); }
-    void set_step(std::int32_t v) { set<sc::STEP>(v); }
-    std::uint32_t flags() const { return get<sc::FLAGS, std::uint32_t>(); }
+struct Fight : BossTick<Boss7> {
+    KeptState<Boss7State> s { slot };
+
+    Phase phase() const { return phase_of<Phase>(slot); }
+    void go(Phase phase) { set_phase(slot, phase); }
+    std::int32_t timer() const { return s->phase_timer; }
+    void set_timer(std::int32_t v) { s->phase_timer = v; }
+    std::int32_t sub_state() const { return s->sub_state; }
+    void set_sub_state(std::int32_t v) { s->sub_state = v; }
+    std::int32_t step() const { return s->step; }
+    void set_step(std::int32_t v) { s->step = v; }
+    std::uint32_t flags() const { return s->flags; }
     bool has(std::uint32_t bits) const { return (flags() & bits) != 0; }
-    void raise(std::uint32_t bits) { set<sc::FLAGS, std::uint32_t>(flags() | bits); }
-    void clear(std::uint32_t bits) { set<sc::FLAGS, std::uint32_t>(flags() & ~bits); }
+    void raise(std::uint32_t bits) { s->flags |= bits; }
+    void clear(std::uint32_t bits) { s->flags &= ~bits; }
     bool second_form() const { return has(fl::SECOND_FORM); }
 
-    // Packed counters in the slot's own word.
-    std::uint32_t counter(unsigned shift, std::uint32_t mask) const { return (slot.spare_word >> shift) & mask; }
-    void set_counter(unsigned shift, std::uint32_t mask, std::uint32_t v)
-    {
-        slot.spare_word = (slot.spare_word & ~(mask << shift)) | ((v & mask) << shift);
-    }
-    std::uint32_t deflect_streak() const { return counter(0, 0xF); }
-    void set_deflect_streak(std::uint32_t v) { set_counter(0, 0xF, v); }
-    std::uint32_t hit_streak() const { return counter(4, 0xF); }
-    std::uint32_t streak_ticks() const { return counter(8, 0xFF); }
-    std::uint32_t deflect_cooldown() const { return counter(16, 0xFF); }
-    std::uint32_t combo_count() const { return counter(24, 0x3); }
+    // The streak counters keep only their low bits.
+    std::uint32_t deflect_streak() const { return s->deflect_streak; }
+    void set_deflect_streak(std::uint32_t v) { s->deflect_streak = static_cast<std::uint8_t>(v & 0xF); }
+    std::uint32_t hit_streak() const { return s->hit_streak; }
+    void set_hit_streak(std::uint32_t v) { s->hit_streak = static_cast<std::uint8_t>(v & 0xF); }
+    std::uint32_t streak_ticks() const { return s->streak_ticks; }
+    void set_streak_ticks(std::uint32_t v) { s->streak_ticks = static_cast<std::uint8_t>(v); }
+    std::uint32_t deflect_cooldown() const { return s->deflect_cooldown; }
+    void set_deflect_cooldown(std::uint32_t v) { s->deflect_cooldown = static_cast<std::uint8_t>(v); }
+    std::uint32_t combo_count() const { return s->combo_count; }
+    void set_combo_count(std::uint32_t v) { s->combo_count = static_cast<std::uint8_t>(v & 0x3); }
 
     // Fade levels in the home y word: transformation and defeat, and the intro.
     std::uint32_t fade_level(unsigned shift) const { return (static_cast<std::uint32_t>(slot.home_y) >> shift) & 0xF; }
@@ -66,7 +76,7 @@ struct Fight : BossTick<Boss7> {
     }
 
     // The animation player.
-    std::uint32_t animation_word() const { return get<sc::ANIMATION, std::uint32_t>(); }
+    std::uint32_t animation_word() const { return s->animation; }
     Boss7Animation const& animation(std::int32_t code) const;
     void step_animation();
     void start_animation(std::int32_t code);
@@ -77,12 +87,12 @@ struct Fight : BossTick<Boss7> {
     std::uint16_t pounce_windup_last_box() const;
 
     // Effect word: tick count, kind, facing.
-    std::uint32_t effect() const { return get<sc::EFFECT, std::uint32_t>(); }
+    std::uint32_t effect() const { return s->effect; }
     std::uint32_t effect_kind() const { return (effect() >> 16) & 0xF; }
     bool effect_facing() const { return (effect() & 0x100000) != 0; }
     void start_effect(std::uint32_t kind, bool facing, std::int32_t ox, std::int32_t oy);
-    std::int32_t origin_x() const { return static_cast<std::int16_t>(get<sc::EFFECT_ORIGIN, std::uint32_t>()); }
-    std::int32_t origin_y() const { return static_cast<std::int16_t>(get<sc::EFFECT_ORIGIN, std::uint32_t>() >> 16); }
+    std::int32_t origin_x() const { return static_cast<std::int16_t>(s->effect_origin); }
+    std::int32_t origin_y() const { return static_cast<std::int16_t>(s->effect_origin >> 16); }
 
     // The player.
     bool player_is(std::uint64_t id) const { return ctx.player_anim && *ctx.player_anim == id; }
@@ -153,10 +163,27 @@ struct Fight : BossTick<Boss7> {
     void push_first_orb();
     void release_orbs();
     void explosion_particles(std::int32_t x, std::int32_t y);
-    void effect_step();
-    void guard_step();
     void orb_step();
+    void step_orb(std::size_t i);
+    void move_orb(std::size_t i);
+    void orb_arrives(std::size_t i);
     void afterimage_step();
+    // Effects and guards (boss7_effects.cpp).
+    void effect_step();
+    void end_effect(bool done);
+    void advance_effect(std::uint64_t next);
+    void face_effect_object(EffectTick const& e, std::uint16_t mapping, std::uint8_t power);
+    void strike_effect(EffectTick const& e);
+    void guard_counter_effect(EffectTick const& e);
+    void summon_effect(EffectTick const& e);
+    void drag_effect(EffectTick const& e);
+    void release_effect(EffectTick const& e);
+    void guard_step();
+    std::optional<std::size_t> find_guard(std::uint8_t kind) const;
+    bool guard_out_of_pose(std::uint8_t kind) const;
+    void step_guard(std::uint8_t kind, std::uint32_t wanted, bool odd_quarter, bool force);
+    void place_guard(combat::CombatObject& object, std::uint8_t kind, std::int32_t px, std::int32_t py, bool odd_quarter);
+    void shatter_pounce_guard(std::size_t index);
 };
 
 } // namespace quillon::bosses::boss7

@@ -1,6 +1,6 @@
 #include "bosses/boss7_fight.h"
 
-#include "bosses/palette.h"
+#include "combat/health_palette.h"
 #include "core/fixed.h"
 
 #include <algorithm>
@@ -33,9 +33,9 @@ void Fight::intro()
     if (sub_state() == 2) push_palette(ctx, PaletteOp::backdrop(p.intro_palette_param));
     if (!player_casts()) ctx.player_effect = 5;
     auto const w = slot.stun;
-    auto const h = slot.aux_word;
+    auto const h = s->scroll_height;
     ctx.signals.push_back(GameSignal::scroll_override(sub_state() >= 2 ? 7 : 3, w, h));
-    slot.aux_word = static_cast<std::uint16_t>(h + 32);
+    s->scroll_height = static_cast<std::uint16_t>(h + 32);
     switch (sub_state()) {
     case 0: {
         auto const widened = static_cast<std::uint16_t>(std::min<std::uint32_t>(w + WIDTH_STEP, 0xFFFF));
@@ -48,18 +48,20 @@ void Fight::intro()
     }
     case 1: {
         // The arena's edges swing while the screen darkens.
-        if (slot.handler_flag_c == 0) {
+        if (!s->swinging_back) {
             slot.stun = static_cast<std::uint16_t>(w - WIDTH_STEP);
-            if (slot.stun < WIDTH_SWING_LOW) slot.handler_flag_c = 1;
+            if (slot.stun < WIDTH_SWING_LOW) s->swinging_back = true;
         } else {
             slot.stun = static_cast<std::uint16_t>(w + WIDTH_STEP);
-            if (slot.stun > WIDTH_TOP - 1) slot.handler_flag_c = 0;
+            if (slot.stun > WIDTH_TOP - 1) s->swinging_back = false;
         }
         set_timer(timer() + 1);
         if (timer() <= 7) break;
         set_timer(0);
         if (fade_level(INTRO_FADE) == FULL) {
             set_sub_state(2);
+            // The volleys count their shots on from where the swing stopped.
+            s->volley_shots = s->swinging_back ? 1 : 0;
         } else {
             set_fade_level(INTRO_FADE, fade_level(INTRO_FADE) + 1);
             push_palette(ctx, PaletteOp::fade_to({}, 2));
@@ -95,7 +97,7 @@ void Fight::transformation()
         if (!has(fl::TRANSFORM_JUMPED) && player_distance() < p.transform_jump_distance) {
             // A player standing close gets jumped over first.
             face_player();
-            slot.phase = ph::ATTACK;
+            go(Phase::Attack);
             set_sub_state(at::JUMP);
             start_animation(p.jump_animation);
             clear(fl::ANIMATION_DONE);
@@ -127,7 +129,7 @@ void Fight::transformation()
             set_sub_state(8);
         } else {
             set_fade_level(FORM_FADE, fade_level(FORM_FADE) + 1);
-            whiten_palette_lines(ctx.signals, 1, 3);
+            combat::whiten_palette_lines(ctx.signals, 1, 3);
         }
         break;
     case 8:
@@ -162,9 +164,9 @@ void Fight::reappearance()
     face_player();
     if (sub_state() == 0) {
         if ((ctx.player_anim && *ctx.player_anim >= 64) || ctx.player_airborne != 0) return;
-        set<sc::EFFECT, std::uint32_t>(0);
+        s->effect = 0;
         stop();
-        set<sc::FLAGS, std::uint32_t>(flags() & (fl::SECOND_FORM | fl::SECOND_LIFE));
+        s->flags &= fl::SECOND_FORM | fl::SECOND_LIFE;
         set_sub_state(4);
         slot.y = ctx.player_y;
         auto const beside = std::int64_t { ctx.player_x } + (ctx.player_facing != 0 ? 40 : -40);
@@ -179,7 +181,7 @@ void Fight::reappearance()
         if ((left & 1) != 0 && left >= 21) slot.box_id = 0; // it blinks in
         return;
     }
-    slot.phase = ph::ATTACK;
+    go(Phase::Attack);
     set_sub_state(at::WALK_STRIKE);
     start_walk();
 }
@@ -192,20 +194,19 @@ void Fight::defeat()
     if (timer() < 1) {
         set_timer(p.defeat_step_ticks);
         if (fade_level(FORM_FADE) == FULL) {
-            slot.phase = ph::END;
+            go(Phase::End);
             set_timer(0);
             queue_sound(p.defeat_end_sound);
             return;
         }
         set_fade_level(FORM_FADE, fade_level(FORM_FADE) + 1);
-        whiten_palette_lines(ctx.signals, 1, 3);
+        combat::whiten_palette_lines(ctx.signals, 1, 3);
     }
     auto const r1 = ctx.random.step_slow();
     auto const r2 = ctx.random.step_slow();
     explosion_particles(wrap32(std::int64_t { ctx.camera_x } + r1 % 320), wrap32(std::int64_t { ctx.camera_y } + r2 % 224));
-    slot.handler_flag_c = static_cast<std::uint8_t>(slot.handler_flag_c + 1);
-    if (slot.handler_flag_c == 8) {
-        slot.handler_flag_c = 0;
+    if (++s->defeat_ticks == 8) {
+        s->defeat_ticks = 0;
         queue_sound(p.defeat_tick_sound);
     }
 }

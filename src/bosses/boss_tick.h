@@ -4,9 +4,11 @@
 // one tick that a boss's phase steps work on, and the byte tables their
 // loaders read.
 
+#include "bosses/phase.h"
 #include "core/result.h"
 #include "enemies/ctx.h"
 #include "enemies/handler.h"
+#include "enemies/types/state.h"
 #include "rom/reader.h"
 
 #include <array>
@@ -63,6 +65,28 @@ struct BossTick {
         slot.box_id = 0;
         stop();
     }
+};
+
+// A boss's own state for the length of one tick: read from the slot when the
+// tick starts and kept there again when it ends, whatever way the tick returns.
+template <class State>
+class KeptState {
+public:
+    explicit KeptState(enemies::EnemySlot& slot)
+        : m_slot(slot)
+        , m_state(enemies::types::state_of<State>(slot.scratch)) { }
+    ~KeptState() { enemies::types::keep_state(m_slot, m_state); }
+    KeptState(KeptState const&) = delete;
+    KeptState& operator=(KeptState const&) = delete;
+
+    State* operator->() { return &m_state; }
+    State const* operator->() const { return &m_state; }
+    State& operator*() { return m_state; }
+    State const& operator*() const { return m_state; }
+
+private:
+    enemies::EnemySlot& m_slot;
+    State m_state;
 };
 
 template <std::size_t N>

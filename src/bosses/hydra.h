@@ -6,7 +6,8 @@
 // code, read once per section load; the fight lives in the boss slot, and the
 // parts (type $78) read the body back through the slot's snapshot.
 
-#include "bosses/palette.h"
+#include "bosses/phase.h"
+#include "combat/health_palette.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "rom/image.h"
@@ -60,7 +61,7 @@ using LevelTable = std::array<std::uint32_t, 4>;
 struct HydraParams {
     std::array<std::vector<std::uint8_t>, 4> action_lists;
     std::uint16_t start_cursor = 0;
-    HealthPalette health;
+    combat::HealthPalette health;
     MappingBox body_box;
     HydraObjectRecord body, part_a, part_b, part_c, breath_origin, head, flame, breath, big_debris;
     std::int32_t start_x = 0;
@@ -70,8 +71,8 @@ struct HydraParams {
     std::array<FlameMotion, 3> flames {};
     std::array<std::int32_t, 8> debris_speeds { 4, 4, 4, 6, 6, 5, 5, 8 };
     std::array<std::uint8_t, 32> beam_widths {};
-    Palette breath_palette {};
-    Palette flicker_palette {};
+    combat::Palette breath_palette {};
+    combat::Palette flicker_palette {};
     std::int32_t walk_limit = 0;
     std::int32_t drift = 0;
     std::int32_t gravity = 0;
@@ -123,10 +124,19 @@ Result<HydraPartParams> load_hydra_part_params(rom::RomBytes rom);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_hydra_handler(rom::RomBytes rom);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_hydra_part_handler(rom::RomBytes rom);
 
-namespace hydra_phase {
-inline constexpr std::uint16_t START = 0, WALK = 4, FLAMES = 8, HEAD_ATTACK = 12, DIVE = 16, APPROACH = 20, HURT = 24,
-                               DEFEATED = 28, WAIT = 32, BREATH = 36;
-}
+// The body's phases; the action script names them by these values.
+enum class HydraPhase : std::uint16_t {
+    Start = 0,
+    Walk = 4,
+    Flames = 8,
+    HeadAttack = 12,
+    Dive = 16,
+    Approach = 20,
+    Hurt = 24,
+    Defeated = 28,
+    Wait = 32,
+    Breath = 36,
+};
 namespace head_state {
 inline constexpr std::uint8_t HIDDEN = 60, LUNGING = 64, WAITING = 68, RETURNING = 72, COMING_OUT = 100,
                               FALLING = 104;
@@ -139,8 +149,8 @@ inline constexpr std::uint32_t ZONE_A = 1, ZONE_B = 2, BREATH_ORIGIN = 3, HEAD =
 }
 
 // The fight's working record: loaded from the boss slot at the start of a
-// tick and stored back at its end. The fields up to `fade` sit packed at the
-// start of the scratch, where the parts read them back.
+// tick and stored back at its end. The fields up to `cycle_count` sit packed
+// at the start of the scratch, where the parts read them back.
 struct HydraWork {
     std::int32_t body_x = 0; // 16.16 world pixels
     std::int32_t body_y = 0; // 16.16; the slot's y is 272 below
@@ -156,6 +166,10 @@ struct HydraWork {
     std::uint8_t recoil = 0;
     std::uint8_t flags = 0;
     std::uint8_t fade = 0;
+    std::uint8_t shake_index = 0;
+    std::uint8_t anim_count = 0;
+    std::uint8_t fire_count = 0;
+    std::uint8_t cycle_count = 0;
     // In slot fields the dispatch leaves alone for this type.
     std::int32_t speed_x = 0;
     std::int32_t speed_y = 0;
@@ -165,10 +179,6 @@ struct HydraWork {
     std::uint16_t hurt_count = 0;
     std::uint8_t flicker = 0;
     std::int8_t beam = 0;
-    std::uint8_t shake_index = 0;
-    std::uint8_t anim_count = 0;
-    std::uint8_t fire_count = 0;
-    std::uint8_t cycle_count = 0;
 
     static constexpr std::uint8_t HEAD_BUSY = 1, BREATH_WANTED = 2, BREATHING = 4;
     bool flag(std::uint8_t bit) const { return (flags & bit) != 0; }

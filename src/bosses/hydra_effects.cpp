@@ -6,14 +6,13 @@
 
 #include "enemies/spawners.h"
 
-
 namespace quillon::bosses::hydra {
 
 namespace {
 
 using game_types::GameSignal;
 using game_types::PaletteOp;
-namespace ph = hydra_phase;
+using Phase = HydraPhase;
 namespace hs = head_state;
 namespace bs = breath_state;
 
@@ -27,7 +26,7 @@ constexpr std::uint8_t BEAM_LINES = 32;
 
 // The largest number of fade steps any colour of the palette still needs:
 // a 3-bit component climbs two steps a fade step.
-std::int32_t fade_steps_left(Palette const& colours)
+std::int32_t fade_steps_left(combat::Palette const& colours)
 {
     std::int32_t most = 0;
     for (auto const colour : colours) {
@@ -50,7 +49,7 @@ void Tick::head_step()
     auto const rest = wrap32((std::int64_t { p.head.dy } + ctx.camera_y) * ONE);
     switch (w.head_state) {
     case hs::HIDDEN:
-        if (tick_phase == ph::DEFEATED) {
+        if (tick_phase == Phase::Defeated) {
             w.head_x = wrap32((std::int64_t { p.head_enter_x } + ctx.camera_x) * ONE);
             w.head_y = rest;
             w.head_state = hs::COMING_OUT;
@@ -103,7 +102,7 @@ void Tick::breath_step()
 {
     switch (w.breath_state) {
     case bs::IDLE:
-        if (tick_phase == ph::DEFEATED) {
+        if (tick_phase == Phase::Defeated) {
             w.breath_state = bs::ENDLESS_LIFT;
             break;
         }
@@ -151,7 +150,7 @@ void Tick::charge_tick()
 {
     auto const c = w.charge;
     // The last 64 ticks flash the body between the charge colour and its own.
-    if (c < 64 && c % 2 == 0) palette(PaletteOp::fill_line(CHARGE_COLOUR, HEALTH_LINE));
+    if (c < 64 && c % 2 == 0) palette(PaletteOp::fill_line(CHARGE_COLOUR, combat::HEALTH_LINE));
     else health_palette();
     w.charge = add(c, -1);
     if (w.charge <= 0) {
@@ -238,18 +237,18 @@ void Tick::post_step()
     if (w.fade != 0) {
         w.fade = static_cast<std::uint8_t>(w.fade + 1);
         if (w.fade % 8 == 0) {
-            fade_to_health_palette(p.health, ctx.signals, health_index);
+            combat::fade_to_health_palette(p.health, ctx.signals, health_index);
             if (fade_steps_left(p.health.at(health_index)) < w.fade / 8) {
                 w.fade = 0;
                 plane_patch(REST_PATCH);
                 plane_patch(damage_patch());
-                if (slot.phase == ph::WAIT) w.speed_x = 1;
+                if (phase_of<Phase>(slot) == Phase::Wait) w.speed_x = 1;
             }
         }
     }
-    if (w.fade == 0 && slot.phase != ph::WALK) {
+    if (w.fade == 0 && phase_of<Phase>(slot) != Phase::Walk) {
         auto const was = w.cycle_count++;
-        if (was % 8 == 7) palette(PaletteOp::rotate_right(HEALTH_LINE, 12, 4));
+        if (was % 8 == 7) palette(PaletteOp::rotate_right(combat::HEALTH_LINE, 12, 4));
     }
     if (w.fire_count != 0) {
         plane_patch(p.fire_patches[w.fire_count < 32 ? w.fire_count / 16u : 2u]);

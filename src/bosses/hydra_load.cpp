@@ -51,7 +51,7 @@ Result<FlameMotion> read_flame_motion(RomBytes rom, std::uint64_t at)
     return f;
 }
 
-Result<Palette> read_palette_at_pointer(RomBytes rom, std::uint64_t pointer)
+Result<combat::Palette> read_palette_at_pointer(RomBytes rom, std::uint64_t pointer)
 {
     auto const at = TRY(rom_regions::read_pointer(rom, pointer));
     return rom::read_words<16>(rom, at);
@@ -119,7 +119,7 @@ Result<HydraParams> load_boss3_hydra(RomBytes rom)
     p.body_box = TRY(read_verified_mapping_box(rom, TRY(rom::read_word(rom, 0x2C13E))));
     for (std::size_t i = 0; i < p.beam_widths.size(); ++i)
         p.beam_widths[i] = TRY(rom::read_byte(rom, 0x2D006 + i));
-    p.health = TRY(collect_health_palette(rom, HEALTH_LINE, 0, 16));
+    p.health = TRY(combat::collect_health_palette(rom, combat::HEALTH_LINE, 0, 16));
 
     p.body = TRY(read_hydra_object_record(rom, 0x2C138));
     p.part_a = TRY(read_hydra_object_record(rom, 0x2C522));

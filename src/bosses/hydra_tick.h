@@ -64,7 +64,7 @@ struct Tick {
     enemies::EnemySlot& slot;
     HydraWork w;
     std::size_t health_index = 0;
-    std::uint16_t tick_phase = 0;
+    HydraPhase tick_phase = HydraPhase::Start;
     bool head_was_hidden = false;
 
     std::uint32_t by_level(LevelTable const& table) const { return table[std::min<std::size_t>(ctx.difficulty, 3)]; }
@@ -72,7 +72,7 @@ struct Tick {
     void signal(game_types::GameSignal const& s) { ctx.signals.push_back(s); }
     void plane_patch(std::uint32_t address) { signal(game_types::GameSignal::word_map(address)); }
     void palette(game_types::PaletteOp const& op) { signal(game_types::GameSignal::palette(op)); }
-    void health_palette() { set_health_palette(p.health, ctx.signals, health_index); }
+    void health_palette() { combat::set_health_palette(p.health, ctx.signals, health_index); }
     std::uint32_t damage_patch() const;
 
     // Body half.

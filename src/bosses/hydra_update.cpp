@@ -15,7 +15,7 @@ namespace {
 using enemies::EnemySlot;
 using game_types::GameSignal;
 using game_types::PaletteOp;
-namespace ph = hydra_phase;
+using Phase = HydraPhase;
 using hydra::add;
 using hydra::ONE;
 using hydra::whole;
@@ -55,6 +55,10 @@ void walk_scratch(Bytes& bytes, Work& w)
     field(w.recoil);
     field(w.flags);
     field(w.fade);
+    field(w.shake_index);
+    field(w.anim_count);
+    field(w.fire_count);
+    field(w.cycle_count);
 }
 
 // The rest sits in slot fields this type leaves to its handler; packed ones share a word.
@@ -84,10 +88,6 @@ void walk_slot(Slot& slot, Work& w)
     packed(w.hurt_count, slot.home_x, 16, 0xFFFF);
     packed(w.flicker, slot.home_y, 0, 0xFF);
     packed(w.beam, slot.home_y, 8, 0xFF);
-    packed(w.shake_index, slot.spare_word, 0, 0xFF);
-    packed(w.anim_count, slot.spare_word, 8, 0xFF);
-    packed(w.fire_count, slot.spare_word, 16, 0xFF);
-    packed(w.cycle_count, slot.spare_word, 24, 0xFF);
 }
 
 // A new whole-pixel part for a 16.16 value, its fraction kept.
@@ -139,8 +139,8 @@ std::uint32_t Tick::damage_patch() const
 void Tick::first_tick()
 {
     slot.health = static_cast<std::uint16_t>(p.body.health_minus_one + 1u);
-    slot.hurt_phase = ph::HURT;
-    slot.defeat_phase = ph::DEFEATED;
+    slot.hurt_phase = static_cast<std::uint16_t>(Phase::Hurt);
+    slot.defeat_phase = static_cast<std::uint16_t>(Phase::Defeated);
     slot.box_id = 0;
     slot.explicit_box = combat::BoxOffset { p.body_box.dx, p.body_box.dy,
                                             static_cast<std::int32_t>(p.body_box.half_width),
@@ -160,18 +160,18 @@ void Tick::first_tick()
         auto* part = enemies::spawn_extra_enemy(ctx, HYDRA_PART_TYPE, slot.x, slot.y);
         if (part == nullptr) continue;
         part->slot.scratch.set<hydra_part_scratch::MODE, std::uint32_t>(mode);
-        part->slot.phase = ph::WALK;
+        set_phase(part->slot, Phase::Walk);
         part->slot.attr_override = PART_ATTRIBUTE;
     }
     slot.state = enemies::STATE_ACTIVE;
-    slot.phase = ph::WALK;
+    set_phase(slot, Phase::Walk);
     next_action();
 }
 
 void Tick::react_to_hit(std::uint8_t taken)
 {
     if (taken != enemies::HIT_HURT && taken != enemies::HIT_DEFEATED) return;
-    palette(PaletteOp::fill_line(WHITE, HEALTH_LINE));
+    palette(PaletteOp::fill_line(WHITE, combat::HEALTH_LINE));
     plane_patch(HIT_PATCH);
     w.fade = 1;
     w.set_flag(HydraWork::HEAD_BUSY, true);
@@ -211,20 +211,20 @@ bool Tick::act(std::uint8_t code)
     switch (code) {
     case 0:
     case 4:
-        slot.phase = ph::WALK;
+        set_phase(slot, Phase::Walk);
         return w.body_x <= p.walk_limit;
     case 8:
-        slot.phase = ph::FLAMES;
+        set_phase(slot, Phase::Flames);
         sound_from_list(p.flame_sound_index);
         w.fire_count = FIRE_PATCH_TICKS;
         spawn_flames();
         return true;
     case 12:
-        slot.phase = ph::HEAD_ATTACK;
+        set_phase(slot, Phase::HeadAttack);
         w.set_flag(HydraWork::HEAD_BUSY, true);
         return false;
     case 16:
-        slot.phase = ph::DIVE;
+        set_phase(slot, Phase::Dive);
         w.timer = static_cast<std::int32_t>(by_level(p.timer_by_level));
         w.speed_x = p.drift;
         w.speed_y = p.gravity;
@@ -232,7 +232,7 @@ bool Tick::act(std::uint8_t code)
         sound_from_list(p.sound_index);
         return false;
     case 20: {
-        slot.phase = ph::APPROACH;
+        set_phase(slot, Phase::Approach);
         w.timer = static_cast<std::int32_t>(by_level(p.timer_by_level));
         auto target = std::int64_t { ctx.player_x } - p.approach_gap;
         if (target < 0) target = p.approach_min;
@@ -243,11 +243,11 @@ bool Tick::act(std::uint8_t code)
         return false;
     }
     case 32:
-        slot.phase = ph::WAIT;
+        set_phase(slot, Phase::Wait);
         w.speed_x = static_cast<std::int32_t>(by_level(p.wait_by_level)) - 1;
         return false;
     case 36:
-        slot.phase = ph::BREATH;
+        set_phase(slot, Phase::Breath);
         w.set_flag(HydraWork::BREATH_WANTED, true);
         return false;
     default: return false;
@@ -264,7 +264,7 @@ void Tick::spawn_flames()
         auto& part = spawned->slot;
         part.scratch.set<hydra_part_scratch::MODE, std::uint32_t>(part_mode::FLAME);
         part.scratch.set<hydra_part_scratch::FLIGHT_TIMER, std::int32_t>(FLAME_FLIGHT);
-        part.phase = ph::WALK;
+        set_phase(part, Phase::Walk);
         part.attr_override = p.flame.attribute;
         part.box_id = p.flame.mapping;
         part.layer = 1;
@@ -346,7 +346,7 @@ void Tick::hurt()
     if (w.hurt_count > 0 && --w.hurt_count == 0) ctx.sounds.push_back(p.hurt_sound);
     if (w.flag(HydraWork::HEAD_BUSY)) return;
     slot.phase = slot.prev_phase;
-    if (slot.phase == ph::WAIT) {
+    if (phase_of<Phase>(slot) == Phase::Wait) {
         w.speed_x = 1;
         health_palette();
     }
@@ -382,22 +382,22 @@ bool Tick::defeat()
 
 void Tick::phase_step()
 {
-    switch (slot.phase) {
-    case ph::WALK:
+    switch (phase_of<Phase>(slot)) {
+    case Phase::Walk:
         if (w.body_x > p.walk_limit) w.body_x = add(w.body_x, -ONE);
         else next_action();
         break;
-    case ph::HEAD_ATTACK:
+    case Phase::HeadAttack:
         if (!w.flag(HydraWork::HEAD_BUSY)) next_action();
         break;
-    case ph::DIVE: dive(); break;
-    case ph::APPROACH: approach(); break;
-    case ph::HURT: hurt(); break;
-    case ph::WAIT:
+    case Phase::Dive: dive(); break;
+    case Phase::Approach: approach(); break;
+    case Phase::Hurt: hurt(); break;
+    case Phase::Wait:
         w.speed_x = add(w.speed_x, -1);
         if (w.speed_x <= 0) next_action();
         break;
-    case ph::BREATH:
+    case Phase::Breath:
         if (w.body_x >= p.walk_limit) w.body_x = add(w.body_x, -ONE);
         if (!w.flag(HydraWork::BREATH_WANTED)) next_action();
         break;
@@ -412,12 +412,12 @@ void HydraHandler::update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::Spawn
                           assets::CollisionMap const&) const
 {
     hydra::Tick t { m_params, ctx, slot, load_hydra_work(slot) };
-    if (slot.phase == ph::START) t.first_tick();
+    if (phase_of<Phase>(slot) == Phase::Start) t.first_tick();
     t.react_to_hit(enemies::take_pending_hit(ctx, slot));
     t.health_index = slot.health == 0 ? 0 : std::min<std::size_t>(slot.health - 1u, 15);
-    t.tick_phase = slot.phase;
+    t.tick_phase = phase_of<Phase>(slot);
 
-    if (slot.phase == ph::DEFEATED) {
+    if (phase_of<Phase>(slot) == Phase::Defeated) {
         if (t.defeat()) return;
     } else {
         t.phase_step();
@@ -425,12 +425,12 @@ void HydraHandler::update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::Spawn
     t.head_step();
     t.breath_step();
     t.post_step();
-    if (slot.phase != ph::HURT && slot.phase != ph::DEFEATED) {
+    if (phase_of<Phase>(slot) != Phase::Hurt && phase_of<Phase>(slot) != Phase::Defeated) {
         t.patch_animation();
         t.post_step();
     }
     t.shove_boxes();
-    if (t.tick_phase != ph::DEFEATED) t.push_objects();
+    if (t.tick_phase != Phase::Defeated) t.push_objects();
     store_hydra_work(t.w, slot);
 }
 
@@ -439,12 +439,12 @@ std::uint8_t HydraHandler::hit_class(EnemySlot const& slot, std::uint16_t, std::
 {
     auto const w = load_hydra_work(slot);
     if (w.fade != 0) return enemies::CLASS_IMMUNE;
-    switch (slot.phase) {
-    case ph::WALK:
-    case ph::HEAD_ATTACK:
-    case ph::DIVE:
-    case ph::WAIT: return enemies::CLASS_DAMAGE;
-    case ph::APPROACH: return w.timer < 0 ? enemies::CLASS_DAMAGE : enemies::CLASS_IMMUNE;
+    switch (phase_of<Phase>(slot)) {
+    case Phase::Walk:
+    case Phase::HeadAttack:
+    case Phase::Dive:
+    case Phase::Wait: return enemies::CLASS_DAMAGE;
+    case Phase::Approach: return w.timer < 0 ? enemies::CLASS_DAMAGE : enemies::CLASS_IMMUNE;
     default: return enemies::CLASS_IMMUNE;
     }
 }

@@ -26,7 +26,7 @@ Result<DripTable> load_drip_table(rom::RomBytes rom)
         return fail("missing drip table");
     DripTable t;
     std::copy_n(rom.begin() + DRIP_BYTES, t.drip_bytes.size(), t.drip_bytes.begin());
-    t.op_93fc = TRY(rom::read_words<8>(rom, 0x93FC));
+    t.bubble_frames = TRY(rom::read_words<8>(rom, 0x93FC));
 
     for (std::uint64_t j = 0; j < 4; ++j) {
         for (std::uint64_t m = 0; m < 3; ++m) {
@@ -54,40 +54,38 @@ Result<DripTable> load_drip_table(rom::RomBytes rom)
         frame.all_high = TRY(all_high(rom, frame.mapping));
     }
 
-    t.op_9174 = TRY(rom::read_word(rom, 0x9174));
-    t.op_9194 = TRY(rom::read_signed_word(rom, 0x9194));
-    t.op_91a0 = TRY(rom::read_signed_word(rom, 0x91A0));
-    t.op_91aa = TRY(rom::read_word(rom, 0x91AA));
-    t.op_91be = TRY(rom::read_long(rom, 0x91BE));
-    t.op_91ce[0] = TRY(rom::read_word(rom, 0x91CE));
-    t.op_91ce[1] = TRY(rom::read_word(rom, 0x91D4));
-    t.op_91ce[2] = TRY(rom::read_word(rom, 0x91DC));
-    t.op_91ce[3] = TRY(rom::read_word(rom, 0x91E2));
-    t.op_9254 = TRY(rom::read_word(rom, 0x9254));
-    t.op_9258 = TRY(rom::read_word(rom, 0x9258));
-    t.op_9278 = TRY(rom::read_word(rom, 0x9278));
-    t.op_927c = TRY(rom::read_signed_word(rom, 0x927C));
-    std::uint16_t op_923a = TRY(rom::read_word(rom, 0x923A));
-    t.op_923a[0] = static_cast<std::uint16_t>(op_923a | TRY(rom::read_word(rom, 0x92A2)));
-    t.op_923a[1] = TRY(rom::read_word(rom, 0x923C));
-    t.op_923a[2] = TRY(rom::read_word(rom, 0x9240));
-    t.op_923a[3] = TRY(rom::read_word(rom, 0x9242));
-    t.op_92e8 = TRY(rom::read_signed_word(rom, 0x92E8));
-    t.op_932c = TRY(rom::read_signed_word(rom, 0x932C));
-    t.op_9344 = TRY(rom::read_signed_word(rom, 0x9344));
-    t.op_941c = TRY(rom::read_word(rom, 0x941C));
-    t.op_9420 = TRY(rom::read_word(rom, 0x9420));
-    t.op_9440 = TRY(rom::read_word(rom, 0x9440));
-    t.op_9444 = TRY(rom::read_signed_word(rom, 0x9444));
-    t.op_9454 = TRY(rom::read_signed_word(rom, 0x9454));
-    t.op_9472 = TRY(rom::read_word(rom, 0x9472));
-    t.op_22d9c = TRY(rom::read_signed_word(rom, 0x22D9C));
-    t.op_22d52 = TRY(rom::read_long(rom, 0x22D52));
-    t.op_22e4e = TRY(rom::read_signed_word(rom, 0x22E4E));
-    t.op_2177c = TRY(rom::read_word(rom, 0x2177C));
-    t.op_21796 = TRY(rom::read_signed_word(rom, 0x21796));
-    t.quick_217a0 = quick_operand(TRY(rom::read_word(rom, 0x217A0)));
-    t.op_217a8 = TRY(rom::read_signed_word(rom, 0x217A8));
+    t.blow_tick_mask = TRY(rom::read_word(rom, 0x9174));
+    t.blow_dx = TRY(rom::read_signed_word(rom, 0x9194));
+    t.blow_dy = TRY(rom::read_signed_word(rom, 0x91A0));
+    t.blow_dy_mask = TRY(rom::read_word(rom, 0x91AA));
+    t.blow_vx = TRY(rom::read_long(rom, 0x91BE));
+    t.blow_ay_mask = TRY(rom::read_word(rom, 0x91CE));
+    t.blow_ay = TRY(rom::read_word(rom, 0x91D4));
+    t.particle_mapping = TRY(rom::read_word(rom, 0x91DC));
+    t.blow_attr = TRY(rom::read_word(rom, 0x91E2));
+    t.drip_delay_mask = TRY(rom::read_word(rom, 0x9254));
+    t.drip_delay_base = TRY(rom::read_word(rom, 0x9258));
+    t.drip_dx_mask = TRY(rom::read_word(rom, 0x9278));
+    t.drip_dx = TRY(rom::read_signed_word(rom, 0x927C));
+    std::uint16_t clinging = TRY(rom::read_word(rom, 0x923A));
+    t.drop_attrs[0] = static_cast<std::uint16_t>(clinging | TRY(rom::read_word(rom, 0x92A2)));
+    t.drop_attrs[1] = TRY(rom::read_word(rom, 0x923C));
+    t.drop_attrs[2] = TRY(rom::read_word(rom, 0x9240));
+    t.drop_attrs[3] = TRY(rom::read_word(rom, 0x9242));
+    t.drop_gravity = TRY(rom::read_signed_word(rom, 0x92E8));
+    t.splash_pause = TRY(rom::read_signed_word(rom, 0x932C));
+    t.spread_time = TRY(rom::read_signed_word(rom, 0x9344));
+    t.bubble_delay_mask = TRY(rom::read_word(rom, 0x941C));
+    t.bubble_delay_base = TRY(rom::read_word(rom, 0x9420));
+    t.bubble_dx_mask = TRY(rom::read_word(rom, 0x9440));
+    t.bubble_dx = TRY(rom::read_signed_word(rom, 0x9444));
+    t.bubble_dy = TRY(rom::read_signed_word(rom, 0x9454));
+    t.bubble_ay = TRY(rom::read_word(rom, 0x9472));
+    t.splash_life = TRY(rom::read_signed_word(rom, 0x22D9C));
+    t.drift_speed = TRY(rom::read_long(rom, 0x22D52));
+    // Nothing shows these words of the drop routines, but an image must hold them.
+    for (std::uint64_t const at : { 0x22E4E, 0x2177C, 0x21796, 0x217A0, 0x217A8 })
+        TRY(rom::read_word(rom, at));
     return t;
 }
 

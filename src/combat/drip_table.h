@@ -33,34 +33,35 @@ struct DripSpot {
     bool operator==(DripSpot const&) const = default;
 };
 
+// The generator's three particle kinds (blown particles, drips, bubbles) and
+// the drop's life: it clings, falls, lands, pauses and spreads.
 struct DripTable {
     std::array<DripFrame, 8> frame_list {};
     std::array<DropFrame, 4> drop_frames {};
-    std::int32_t op_9194 = 0, op_91a0 = 0;
-    std::uint16_t op_9278 = 0;
-    std::int32_t op_927c = 0;
-    std::array<std::uint16_t, 4> op_923a {};
-    std::int32_t op_932c = 0, op_9344 = 0;
+    std::uint16_t blow_tick_mask = 0; // a blown particle on ticks where this masks to 0
+    std::int32_t blow_dx = 0, blow_dy = 0;
+    std::uint16_t blow_dy_mask = 0;
+    std::uint32_t blow_vx = 0;
+    std::uint16_t blow_ay_mask = 0;
+    std::uint16_t blow_ay = 0;
+    std::uint16_t particle_mapping = 0; // blown particles and drips
+    std::uint16_t blow_attr = 0;
+    std::uint16_t drip_delay_mask = 0, drip_delay_base = 0;
+    std::uint16_t drip_dx_mask = 0;
+    std::int32_t drip_dx = 0;
+    std::array<std::uint16_t, 4> drop_attrs {}; // clinging, falling, landed, spread
+    std::int32_t drop_gravity = 0;
+    std::int32_t splash_pause = 0, spread_time = 0;
     std::array<std::uint8_t, 16> drip_bytes {};
-    std::uint16_t op_9440 = 0;
-    std::int32_t op_9444 = 0;
-    std::array<std::uint16_t, 8> op_93fc {};
+    std::uint16_t bubble_delay_mask = 0, bubble_delay_base = 0;
+    std::uint16_t bubble_dx_mask = 0;
+    std::int32_t bubble_dx = 0;
+    std::int32_t bubble_dy = 0;
+    std::uint16_t bubble_ay = 0;
+    std::array<std::uint16_t, 8> bubble_frames {}; // mapping and attribute, four times
     std::array<DripSpot, 12> spots {};
-    std::uint64_t op_2177c = 0;
-    std::int32_t op_21796 = 0;
-    std::uint32_t quick_217a0 = 0;
-    std::int32_t op_217a8 = 0;
-    std::uint32_t op_91be = 0;
-    std::uint16_t op_9254 = 0, op_9258 = 0;
-    std::int32_t op_92e8 = 0;
-    std::uint16_t op_941c = 0, op_9420 = 0;
-    std::int32_t op_9454 = 0;
-    std::int32_t op_22d9c = 0;
-    std::uint32_t op_22d52 = 0;
-    std::int32_t op_22e4e = 0;
-    std::uint16_t op_9174 = 0, op_91aa = 0;
-    std::array<std::uint16_t, 4> op_91ce {};
-    std::uint16_t op_9472 = 0;
+    std::int32_t splash_life = 0;
+    std::uint32_t drift_speed = 0; // the drifting drops' speed beyond 4 pixels a tick
 
     bool operator==(DripTable const&) const = default;
 };

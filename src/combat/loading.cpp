@@ -6,13 +6,13 @@
 
 namespace quillon::combat {
 
-std::uint8_t ambient_kind(std::uint16_t code)
+ParticleGenerator ambient_kind(std::uint16_t code)
 {
     switch (code) {
-    case 4: return 1;
-    case 8: return 2;
-    case 16: return 3;
-    default: return 0;
+    case 4: return ParticleGenerator::BlownParticles;
+    case 8: return ParticleGenerator::Drips;
+    case 16: return ParticleGenerator::Bubbles;
+    default: return ParticleGenerator::None;
     }
 }
 
@@ -102,7 +102,7 @@ Result<void> load_section_combat_rest(rom::RomBytes rom, stage::StageId id, Sect
     data.event_sounds[2] = TRY(sound_ids::event_sound_id(rom, 31));
     data.tuning = TRY(load_combat_tuning(rom));
     data.extra_art = TRY(read_extra_art(rom));
-    data.ambient_kind = part ? ambient_kind(part->words[14]) : 0;
+    data.ambient_kind = part ? ambient_kind(part->words[14]) : ParticleGenerator::None;
     return {};
 }
 

@@ -43,8 +43,11 @@ struct RunDefaults {
     std::uint8_t shurikens = 0;
 };
 
-// The part's ambient effect, from the low word of part word 14: 4, 8 and 16 give 1, 2 and 3.
-std::uint8_t ambient_kind(std::uint16_t code);
+// The particles a part's ambient effect makes.
+enum class ParticleGenerator : std::uint8_t { None = 0, BlownParticles = 1, Drips = 2, Bubbles = 3 };
+
+// From the low word of part word 14: 4, 8 and 16; anything else makes none.
+ParticleGenerator ambient_kind(std::uint16_t code);
 
 struct SectionCombatData {
     std::uint16_t flags = 0;
@@ -61,7 +64,7 @@ struct SectionCombatData {
     std::array<std::uint8_t, 3> event_sounds {}; // game event kinds 2, 16 and 31
     WeaponTuning tuning;
     ExtraArt extra_art;
-    std::uint8_t ambient_kind = 0;
+    ParticleGenerator ambient_kind = ParticleGenerator::None;
 };
 
 Result<CombatMappings> load_combat_mappings(rom::RomBytes rom);

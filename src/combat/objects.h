@@ -171,6 +171,57 @@ struct CombatObject {
     bool operator==(CombatObject const&) const = default;
 };
 
+// What an ambient object is and how it steps; the values are the cartridge's
+// kind numbers, which the drawing and the particle limit also go by.
+enum class AmbientKind : std::uint8_t {
+    Sparkle = 0, // the frames of a puff or an impact
+    Debris = 1,
+    Shard = 2,
+    SmallShard = 3,
+    BouncingDebris = 4,
+    HurtSpark = 5,
+    DefeatSpark = 6,
+    ShieldSpark = 7,
+    ImpactSpark = 8,
+    DriftingLeaf = 9,
+    BurstDebris = 10,
+    Scatter = 11,
+    BouncingPiece = 12,
+    BossOrb = 13, // stepped by its boss
+    KaruraBurst = 14,
+    KaruraFlutter = 15,
+    KaruraSpark = 16,
+    MuzzleFlash = 17,
+    BlownParticle = 18,
+    RisingSway = 19,
+    Drip = 20,
+    Bubble = 21,
+    SplashSpot = 22,
+    FallingDrop = 23,
+    SidedParticle = 24,
+    GuardEscort = 25, // stepped by the round-4 guard
+    DroppedMount = 26, // 26 to 28 are stepped by the game and drawn with the player's art
+    BoardPiece = 27,
+    RidingTrail = 28,
+    Blinking = 29,
+    Launcher = 30,
+    LauncherSpark = 31,
+    FallingBlock = 32,
+    Orbit = 33,
+    OrbitingSpark = 34,
+    Ember = 35, // moves and nothing else
+    SpinningPiece = 36,
+    BossPart = 37, // stepped by its boss
+    TimedSpark = 38,
+};
+
+constexpr std::uint8_t kind_byte(AmbientKind kind) { return static_cast<std::uint8_t>(kind); }
+
+constexpr bool drawn_with_player_art(AmbientKind kind)
+{
+    return kind == AmbientKind::DroppedMount || kind == AmbientKind::BoardPiece || kind == AmbientKind::RidingTrail;
+}
+
 // Defaults are what every spawner leaves: live, drawn in pass 1, the rest 0.
 struct AmbientObject {
     std::int32_t origin_x = 0; // the centre some kinds move around
@@ -192,7 +243,7 @@ struct AmbientObject {
     std::uint16_t frame_div = 0;
     std::uint16_t flags = 0;
     std::uint8_t step = 0;
-    std::uint8_t kind = 0; // 0..38
+    std::uint8_t kind = 0; // an AmbientKind
     std::uint8_t draw_pass = 1;
     std::uint8_t flip = 0;
     std::uint8_t live = 1; // 0: removed at the end of the update
@@ -205,6 +256,9 @@ struct AmbientObject {
     // Set by every motion step when the object leaves the range it may live in.
     static constexpr std::uint16_t OUT_OF_RANGE = 0x0080;
     static constexpr std::uint16_t NOT_DRAWN = 0x0880;
+
+    AmbientKind ambient_kind() const { return static_cast<AmbientKind>(kind); }
+    void set_kind(AmbientKind k) { kind = kind_byte(k); }
 
     bool operator==(AmbientObject const&) const = default;
 };

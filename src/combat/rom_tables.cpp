@@ -82,57 +82,66 @@ Result<WordPairs> read_pairs(RomBytes rom, std::uint64_t at)
     return pairs;
 }
 
-Result<Data01c2d1> read_data_01c2d1(RomBytes rom)
+Result<std::uint16_t> indirect_word(RomBytes rom, std::uint64_t at)
 {
-    Data01c2d1 d;
+    return rom::read_word(rom, TRY(rom_regions::read_pointer(rom, at)));
+}
+
+Result<LeaderDecorations> read_leader_decorations(RomBytes rom)
+{
+    LeaderDecorations d;
     std::uint64_t steps = TRY(rom::read_byte(rom, 0x1C2D1)) + 1u;
     std::uint64_t p = TRY(rom_regions::read_pointer(rom, 0x1C2D4));
     for (std::uint64_t i = 0; i < steps; ++i) {
-        SamuraiStep step;
-        step.a = TRY(rom::read_word(rom, p + 8 * i));
-        step.b = TRY(rom::read_word(rom, p + 8 * i + 2));
-        step.c = TRY(rom::read_signed_word(rom, p + 8 * i + 4)) * 16;
-        d.steps.push_back(step);
+        LauncherSpot spot;
+        spot.x = TRY(rom::read_word(rom, p + 8 * i));
+        spot.y = TRY(rom::read_word(rom, p + 8 * i + 2));
+        spot.vx = TRY(rom::read_signed_word(rom, p + 8 * i + 4)) * 16;
+        d.launcher_spots.push_back(spot);
     }
     std::uint64_t pairs = TRY(rom::read_byte(rom, 0x1C475)) + 1u;
     std::uint64_t q = TRY(rom_regions::read_pointer(rom, 0x1C478));
     for (std::uint64_t j = 0; j < pairs; ++j) {
         std::uint32_t first = TRY(rom::read_word(rom, q + 4 * j));
-        d.pairs.emplace_back(first, TRY(rom::read_word(rom, q + 4 * j + 2)));
+        d.block_spots.emplace_back(first, TRY(rom::read_word(rom, q + 4 * j + 2)));
     }
-    d.count_1c3bb = TRY(rom::read_byte(rom, 0x1C3BB)) + 1u;
-    d.word_1c306 = TRY(rom::read_word(rom, 0x1C306));
-    d.long_1c330 = TRY(rom::read_long(rom, 0x1C330));
-    std::uint64_t const words_a[] = { 0x1C33C, 0x1C342, 0x1C348, 0x1C412, 0x1C440 };
-    for (std::size_t i = 0; i < d.words_a.size(); ++i)
-        d.words_a[i] = TRY(rom::read_word(rom, words_a[i]));
-    std::uint64_t const words_b[] = { 0x1C4B6, 0x1C4D2, 0x1C4D8 };
-    for (std::size_t i = 0; i < d.words_b.size(); ++i)
-        d.words_b[i] = TRY(rom::read_word(rom, words_b[i]));
-    d.quick_1c51e = quick_operand(TRY(rom::read_word(rom, 0x1C51E)));
-    d.indirect_1c2fe = TRY(rom::read_word(rom, TRY(rom_regions::read_pointer(rom, 0x1C2FE))));
-    std::uint64_t const indirect[] = { 0x1C45E, 0x1C436, 0x1C448, 0x1C4A2 };
-    for (std::size_t i = 0; i < d.indirect_words.size(); ++i)
-        d.indirect_words[i] = TRY(rom::read_word(rom, TRY(rom_regions::read_pointer(rom, indirect[i]))));
-    d.word_1c2f8 = TRY(rom::read_word(rom, 0x1C2F8));
+    d.sparks_per_burst = TRY(rom::read_byte(rom, 0x1C3BB)) + 1u;
+    d.launcher_dx = TRY(rom::read_word(rom, 0x1C306));
+    d.launcher_vy = TRY(rom::read_long(rom, 0x1C330));
+    d.launcher_ay = TRY(rom::read_word(rom, 0x1C33C));
+    d.launcher_delay = TRY(rom::read_word(rom, 0x1C342));
+    d.launcher_flight_time = TRY(rom::read_word(rom, 0x1C348));
+    d.spark_gravity = TRY(rom::read_word(rom, 0x1C412));
+    d.spark_life = TRY(rom::read_word(rom, 0x1C440));
+    d.block_dx = TRY(rom::read_word(rom, 0x1C4B6));
+    d.block_delay = TRY(rom::read_word(rom, 0x1C4D2));
+    d.block_sink_time = TRY(rom::read_word(rom, 0x1C4D8));
+    d.block_push = quick_operand(TRY(rom::read_word(rom, 0x1C51E)));
+    d.launcher_mapping = TRY(indirect_word(rom, 0x1C2FE));
+    d.spark_mappings[0] = TRY(indirect_word(rom, 0x1C45E));
+    // Nothing shows the word behind $1C436, but an image must hold it.
+    TRY(indirect_word(rom, 0x1C436));
+    d.spark_mappings[1] = TRY(indirect_word(rom, 0x1C448));
+    d.block_mapping = TRY(indirect_word(rom, 0x1C4A2));
+    d.decoration_attr = TRY(rom::read_word(rom, 0x1C2F8));
     return d;
 }
 
-Result<Data0379f4> read_data_0379f4(RomBytes rom)
+Result<KaruraParticleData> read_karura_particles(RomBytes rom)
 {
-    Data0379f4 d;
-    d.bytes_379fc = TRY(bytes_at<64>(rom, 0x379FC));
-    d.bytes_38ba0 = TRY(bytes_at<64>(rom, 0x38BA0));
-    d.bytes_3882c = TRY(bytes_at<32>(rom, 0x3882C));
-    d.bytes_3881c = TRY(bytes_at<16>(rom, 0x3881C));
-    d.words_37e18 = TRY(words_at<24>(rom, 0x37E18));
+    KaruraParticleData d;
+    d.burst_frames = TRY(bytes_at<64>(rom, 0x379FC));
+    d.heading_by_slope = TRY(bytes_at<64>(rom, 0x38BA0));
+    d.flutter_frames = TRY(bytes_at<32>(rom, 0x3882C));
+    d.flutter_angles = TRY(bytes_at<16>(rom, 0x3881C));
+    d.spark_frames = TRY(words_at<24>(rom, 0x37E18));
     auto value = TRY(bytes_at<4>(rom, 0x3884C));
-    d.value_3884c = std::uint32_t { value[0] } | std::uint32_t { value[1] } << 8 | std::uint32_t { value[2] } << 16
+    d.flutter_attr_choices = std::uint32_t { value[0] } | std::uint32_t { value[1] } << 8 | std::uint32_t { value[2] } << 16
                     | std::uint32_t { value[3] } << 24;
-    d.word_37972 = TRY(rom::read_word(rom, 0x37972));
-    d.word_384ac = TRY(rom::read_word(rom, 0x384AC));
-    d.bytes_379f4 = TRY(bytes_at<4>(rom, 0x379F4));
-    d.bytes_379f8 = TRY(bytes_at<3>(rom, 0x379F8));
+    d.burst_gravity = TRY(rom::read_word(rom, 0x37972));
+    d.flutter_gravity = TRY(rom::read_word(rom, 0x384AC));
+    d.burst_angles_first = TRY(bytes_at<4>(rom, 0x379F4));
+    d.burst_angles_rest = TRY(bytes_at<3>(rom, 0x379F8));
     return d;
 }
 
@@ -143,69 +152,69 @@ Result<CombatRomTables> load_combat_rom_tables(RomBytes rom)
     CombatRomTables t;
     t.sound_list = TRY(sound_ids::collect_sound_row_bytes(rom, 0, EFFECT_SOUND_ROWS));
     t.type_params = TRY(read_type_params(rom));
-    for (std::uint64_t i = 0; i < t.data_01b9e0.size(); ++i)
-        t.data_01b9e0[i] = TRY(words_at<8>(rom, TRY(rom_regions::read_pointer(rom, 0x1B9E0 + 4 * i))));
+    for (std::uint64_t i = 0; i < t.samurai_health_palettes.size(); ++i)
+        t.samurai_health_palettes[i] = TRY(words_at<8>(rom, TRY(rom_regions::read_pointer(rom, 0x1B9E0 + 4 * i))));
     auto sine = TRY(rom::read_sine_table(rom));
     t.sine_table.assign(sine.begin(), sine.end());
-    t.data_00a148 = TRY(words_at<64>(rom, 0xA148));
-    t.data_015cb2 = TRY(rom::read_word(rom, 0x15CB2));
-    t.data_015cb4 = TRY(rom::read_signed_word(rom, 0x15CB4));
-    t.data_015cb6 = TRY(rom::read_signed_word(rom, 0x15CB6));
-    t.data_015cb8 = static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_signed_word(rom, 0x15CB8))) << 16);
-    t.data_015cba = TRY(rom::read_word(rom, 0x15CBA));
-    t.data_015cbc = TRY(rom::read_signed_word(rom, 0x15CBC));
-    t.data_015cbe = TRY(words_at<4>(rom, 0x15CBE));
-    t.data_036f3e = TRY(words_at<4>(rom, 0x36F3E));
-    t.data_036f46 = TRY(rom::read_word_sequence(rom, 0x36F46));
-    t.data_036f78 = TRY(rom::read_word(rom, 0x36F78));
-    t.data_036a16 = TRY(words_at<3>(rom, 0x36A16));
-    t.data_036a1e = TRY(rom::read_word_sequence(rom, 0x36A1E));
-    t.data_036a54 = TRY(rom::read_word(rom, 0x36A54));
-    t.sound_036f37 = TRY(sound_ids::lookup_sound_row(rom, sound_ids::SoundTable::Effect, 0x36F37));
-    t.data_012e1a[0] = TRY(rom::read_long(rom, 0x12E1A));
-    t.data_012e1a[1] = TRY(rom::read_long(rom, 0x12E22));
-    t.data_012e1a[2] = TRY(rom::read_word(rom, 0x12E28));
+    t.tangent_table = TRY(words_at<64>(rom, 0xA148));
+    t.komuso_piece_mapping = TRY(rom::read_word(rom, 0x15CB2));
+    t.komuso_piece_dx = TRY(rom::read_signed_word(rom, 0x15CB4));
+    t.komuso_piece_dy = TRY(rom::read_signed_word(rom, 0x15CB6));
+    t.komuso_piece_vy = static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_signed_word(rom, 0x15CB8))) << 16);
+    t.komuso_piece_gravity = TRY(rom::read_word(rom, 0x15CBA));
+    t.komuso_piece_bounces = TRY(rom::read_signed_word(rom, 0x15CBC));
+    t.debris_flips = TRY(words_at<4>(rom, 0x15CBE));
+    t.shard_angles = TRY(words_at<4>(rom, 0x36F3E));
+    t.shard_frames = TRY(rom::read_word_sequence(rom, 0x36F46));
+    t.shard_gravity = TRY(rom::read_word(rom, 0x36F78));
+    t.small_shard_angles = TRY(words_at<3>(rom, 0x36A16));
+    t.small_shard_frames = TRY(rom::read_word_sequence(rom, 0x36A1E));
+    t.small_shard_gravity = TRY(rom::read_word(rom, 0x36A54));
+    t.shatter_sound = TRY(sound_ids::lookup_sound_row(rom, sound_ids::SoundTable::Effect, 0x36F37));
+    t.knockback[0] = TRY(rom::read_long(rom, 0x12E1A));
+    t.knockback[1] = TRY(rom::read_long(rom, 0x12E22));
+    t.knockback[2] = TRY(rom::read_word(rom, 0x12E28));
     t.explosion_a = TRY(read_explosion(rom, 0x36DAF, 0x36DB1, 0x36DB5));
     t.explosion_b = TRY(read_explosion(rom, 0x36D91, 0x36D93, 0x36D97));
     t.explosion_c = TRY(read_explosion(rom, 0x36D9B, 0x36D9D, 0x36DA1));
     t.puff_a = TRY(read_puff(rom, 0x369C8, 0x369E0, 0x369EC, 0x3699A, 0x36A00));
     t.puff_b = TRY(read_puff(rom, 0x36D2E, 0x36D46, 0x36D52, 0x36D02, 0x36D66));
-    t.pairs_0303de = TRY(read_pairs(rom, 0x303DE));
-    for (std::uint64_t i = 0; i < t.triples_030500.size(); ++i)
-        t.triples_030500[i] = TRY(words_at<3>(rom, 0x30500 + 6 * i));
-    t.pairs_03051a = TRY(read_pairs(rom, 0x3051A));
-    t.data_031ad6 = TRY(words_at<10>(rom, 0x31AD6));
-    t.data_031aee = TRY(rom::read_word(rom, 0x31AEE));
+    t.muzzle_flash_frames = TRY(read_pairs(rom, 0x303DE));
+    for (std::uint64_t i = 0; i < t.timed_spark_frames.size(); ++i)
+        t.timed_spark_frames[i] = TRY(words_at<3>(rom, 0x30500 + 6 * i));
+    t.scatter_frames = TRY(read_pairs(rom, 0x3051A));
+    t.scatter_patterns = TRY(words_at<10>(rom, 0x31AD6));
+    t.scatter_attr = TRY(rom::read_word(rom, 0x31AEE));
     t.explosion_count = TRY(rom::read_word(rom, 0x36E9A));
-    t.data_036d7c = TRY(rom::read_word_sequence(rom, 0x36D7C));
+    t.debris_frames = TRY(rom::read_word_sequence(rom, 0x36D7C));
     t.explosion_gravity = TRY(rom::read_word(rom, 0x36E78));
     t.explosion_angle_base = TRY(rom::read_word(rom, 0x36E58));
     t.explosion_angle_mask = TRY(rom::read_word(rom, 0x36E46));
-    t.data_036878 = TRY(rom::read_word_sequence(rom, 0x36878));
-    t.data_036856 = TRY(rom::read_word_sequence(rom, 0x36856));
-    t.data_0368ac = TRY(rom::read_word_sequence(rom, 0x368AC));
-    t.data_036834 = TRY(rom::read_word_sequence(rom, 0x36834));
-    t.data_01519e = TRY(rom::read_word(rom, 0x1519E));
-    t.data_0151a4 = TRY(rom::read_word(rom, 0x151A4));
-    for (std::uint64_t i = 0; i < t.data_0151e2.size(); ++i)
-        t.data_0151e2[i] = TRY(rom::read_signed_byte(rom, 0x151E2 + i));
-    t.data_01522e = TRY(rom::read_word(rom, 0x1522E));
-    t.data_015234 = TRY(rom::read_word(rom, 0x15234));
-    t.data_036784 = TRY(rom::read_word_sequence(rom, 0x36784));
-    t.data_036774 = TRY(words_at<8>(rom, 0x36774));
-    t.sound_0368ed = TRY(sound_ids::lookup_sound_row(rom, sound_ids::SoundTable::Effect, 0x368ED));
-    t.data_01bf26 = TRY(rom::read_word(rom, 0x1BF26));
-    t.data_043012 = TRY(words_at<8>(rom, 0x43012));
-    t.data_042ff2 = TRY(words_at<8>(rom, 0x42FF2));
-    t.data_036fe6.word_36fe6 = TRY(rom::read_word(rom, 0x36FE6));
-    t.data_036fe6.count_37003 = static_cast<std::uint16_t>(TRY(rom::read_byte(rom, 0x37003)) + 1u);
-    t.data_036fe6.word_37066 = TRY(rom::read_word(rom, 0x37066));
-    t.data_036fe6.byte_36ff3 = TRY(rom::read_byte(rom, 0x36FF3));
+    t.sparkle_frames = TRY(rom::read_word_sequence(rom, 0x36878));
+    t.hurt_spark_frames = TRY(rom::read_word_sequence(rom, 0x36856));
+    t.defeat_spark_frames = TRY(rom::read_word_sequence(rom, 0x368AC));
+    t.shield_spark_frames = TRY(rom::read_word_sequence(rom, 0x36834));
+    t.appear_puff_mapping = TRY(rom::read_word(rom, 0x1519E));
+    t.appear_puff_attr = TRY(rom::read_word(rom, 0x151A4));
+    for (std::uint64_t i = 0; i < t.leaf_drift_steps.size(); ++i)
+        t.leaf_drift_steps[i] = TRY(rom::read_signed_byte(rom, 0x151E2 + i));
+    t.leaf_gravity = TRY(rom::read_word(rom, 0x1522E));
+    t.leaf_fall_time = TRY(rom::read_word(rom, 0x15234));
+    t.burst_debris_frames = TRY(rom::read_word_sequence(rom, 0x36784));
+    t.burst_debris_angles = TRY(words_at<8>(rom, 0x36774));
+    t.deflect_sound = TRY(sound_ids::lookup_sound_row(rom, sound_ids::SoundTable::Effect, 0x368ED));
+    t.flash_colour = TRY(rom::read_word(rom, 0x1BF26));
+    t.samurai_palette = TRY(words_at<8>(rom, 0x43012));
+    t.samurai_defeat_palette = TRY(words_at<8>(rom, 0x42FF2));
+    t.debris_burst.mapping = TRY(rom::read_word(rom, 0x36FE6));
+    t.debris_burst.pieces = static_cast<std::uint16_t>(TRY(rom::read_byte(rom, 0x37003)) + 1u);
+    t.debris_burst.angle_mask = TRY(rom::read_word(rom, 0x37066));
+    t.debris_burst.sound_row = TRY(rom::read_byte(rom, 0x36FF3));
     auto events = TRY(sound_ids::event_sound_table(rom));
     std::ranges::copy(events, t.event_sounds.begin());
     t.drip = TRY(load_drip_table(rom));
-    t.data_01c2d1 = TRY(read_data_01c2d1(rom));
-    t.data_0379f4 = TRY(read_data_0379f4(rom));
+    t.leader_decorations = TRY(read_leader_decorations(rom));
+    t.karura_particles = TRY(read_karura_particles(rom));
     return t;
 }
 

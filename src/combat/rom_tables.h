@@ -2,7 +2,7 @@
 
 // Constants and lists that enemies and effects take from the cartridge, data
 // tables and operands inside its code alike, read once per combat context and
-// read-only afterwards. Members are named after their cartridge addresses.
+// read-only afterwards.
 
 #include "combat/drip_table.h"
 #include "core/result.h"
@@ -43,114 +43,122 @@ struct PuffParams {
     bool operator==(PuffParams const&) const = default;
 };
 
-struct SamuraiStep {
-    std::uint32_t a = 0;
-    std::uint32_t b = 0;
-    std::int32_t c = 0; // << 4
+struct LauncherSpot {
+    std::uint32_t x = 0; // before launcher_dx
+    std::uint32_t y = 0;
+    std::int32_t vx = 0; // the cartridge's word << 4
 
-    bool operator==(SamuraiStep const&) const = default;
+    bool operator==(LauncherSpot const&) const = default;
 };
 
-// The operands of the type $B4 routine.
-struct Data01c2d1 {
-    std::vector<SamuraiStep> steps;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-    std::uint64_t count_1c3bb = 0;
-    std::uint32_t word_1c306 = 0;
-    std::uint32_t long_1c330 = 0;
-    std::array<std::uint32_t, 5> words_a {};
-    std::array<std::uint32_t, 3> words_b {};
-    std::uint32_t quick_1c51e = 0;
-    std::uint16_t indirect_1c2fe = 0;
-    std::array<std::uint16_t, 4> indirect_words {};
-    std::uint16_t word_1c2f8 = 0;
+// The samurai leader's decorations: rockets launched from its spots that
+// burst into sparks, and blocks that sink and push the player.
+struct LeaderDecorations {
+    std::vector<LauncherSpot> launcher_spots;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> block_spots;
+    std::uint64_t sparks_per_burst = 0;
+    std::uint32_t launcher_dx = 0;
+    std::uint32_t launcher_vy = 0;
+    std::uint32_t launcher_ay = 0;
+    std::uint32_t launcher_delay = 0;
+    std::uint32_t launcher_flight_time = 0;
+    std::uint32_t spark_gravity = 0;
+    std::uint32_t spark_life = 0;
+    std::uint32_t block_dx = 0;
+    std::uint32_t block_delay = 0;
+    std::uint32_t block_sink_time = 0;
+    std::uint32_t block_push = 0;
+    std::uint16_t launcher_mapping = 0;
+    std::array<std::uint16_t, 2> spark_mappings {}; // on odd, on even timers
+    std::uint16_t block_mapping = 0;
+    std::uint16_t decoration_attr = 0;
 
-    bool operator==(Data01c2d1 const&) const = default;
+    bool operator==(LeaderDecorations const&) const = default;
 };
 
-// 244 bytes of ambient effect data copied as they stand.
-struct Data0379f4 {
-    std::array<std::uint8_t, 64> bytes_379fc {};
-    std::array<std::uint8_t, 64> bytes_38ba0 {};
-    std::array<std::uint8_t, 32> bytes_3882c {};
-    std::array<std::uint8_t, 16> bytes_3881c {};
-    std::array<std::uint16_t, 24> words_37e18 {};
-    std::uint32_t value_3884c = 0; // bytes $3884C.. lowest first
-    std::uint16_t word_37972 = 0;
-    std::uint16_t word_384ac = 0;
-    std::array<std::uint8_t, 4> bytes_379f4 {};
-    std::array<std::uint8_t, 3> bytes_379f8 {};
+// The karura's feathers and sparks: 244 bytes copied as they stand.
+struct KaruraParticleData {
+    std::array<std::uint8_t, 64> burst_frames {};
+    std::array<std::uint8_t, 64> heading_by_slope {};
+    std::array<std::uint8_t, 32> flutter_frames {};
+    std::array<std::uint8_t, 16> flutter_angles {};
+    std::array<std::uint16_t, 24> spark_frames {};
+    std::uint32_t flutter_attr_choices = 0; // a byte per quarter turn, lowest first
+    std::uint16_t burst_gravity = 0;
+    std::uint16_t flutter_gravity = 0;
+    std::array<std::uint8_t, 4> burst_angles_first {};
+    std::array<std::uint8_t, 3> burst_angles_rest {};
 
-    bool operator==(Data0379f4 const&) const = default;
+    bool operator==(KaruraParticleData const&) const = default;
 };
 
-struct Data036fe6 {
-    std::uint16_t word_36fe6 = 0;
-    std::uint16_t count_37003 = 0; // the byte plus 1
-    std::uint16_t word_37066 = 0;
-    std::uint8_t byte_36ff3 = 0;
+struct DebrisBurst {
+    std::uint16_t mapping = 0;
+    std::uint16_t pieces = 0; // the byte plus 1
+    std::uint16_t angle_mask = 0;
+    std::uint8_t sound_row = 0;
 
-    bool operator==(Data036fe6 const&) const = default;
+    bool operator==(DebrisBurst const&) const = default;
 };
 
 using WordPairs = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
 
 struct CombatRomTables {
     std::vector<std::int16_t> sine_table; // 1,024 entries
-    std::vector<std::uint16_t> data_036f46;
-    std::vector<std::uint16_t> data_036a1e;
-    WordPairs pairs_0303de;
-    std::array<std::array<std::uint16_t, 3>, 4> triples_030500 {};
-    WordPairs pairs_03051a;
-    std::vector<std::uint16_t> data_036d7c;
-    std::vector<std::uint16_t> data_036878;
-    std::vector<std::uint16_t> data_036856;
-    std::vector<std::uint16_t> data_0368ac;
-    std::vector<std::uint16_t> data_036834;
-    std::vector<std::uint16_t> data_036784;
+    std::vector<std::uint16_t> shard_frames;
+    std::vector<std::uint16_t> small_shard_frames;
+    WordPairs muzzle_flash_frames;
+    std::array<std::array<std::uint16_t, 3>, 4> timed_spark_frames {};
+    WordPairs scatter_frames;
+    std::vector<std::uint16_t> debris_frames;
+    std::vector<std::uint16_t> sparkle_frames;
+    std::vector<std::uint16_t> hurt_spark_frames;
+    std::vector<std::uint16_t> defeat_spark_frames;
+    std::vector<std::uint16_t> shield_spark_frames;
+    std::vector<std::uint16_t> burst_debris_frames;
     std::vector<std::uint8_t> sound_list; // 66 effect sound ids
     std::vector<TypeParams> type_params;  // 64, type code 4i
-    Data01c2d1 data_01c2d1;
+    LeaderDecorations leader_decorations;
     DripTable drip;
-    std::array<std::uint16_t, 64> data_00a148 {};
-    std::uint32_t data_015cb2 = 0;
-    std::int32_t data_015cb4 = 0;
-    std::int32_t data_015cb6 = 0;
-    std::int32_t data_015cb8 = 0; // 16.16
-    std::uint32_t data_015cba = 0;
-    std::int32_t data_015cbc = 0;
-    std::array<std::uint16_t, 4> data_015cbe {};
-    std::array<std::uint16_t, 4> data_036f3e {};
+    std::array<std::uint16_t, 64> tangent_table {}; // 256 tan(a) for a = 0..63, a quarter turn being 64
+    std::uint32_t komuso_piece_mapping = 0;
+    std::int32_t komuso_piece_dx = 0;
+    std::int32_t komuso_piece_dy = 0;
+    std::int32_t komuso_piece_vy = 0; // 16.16
+    std::uint32_t komuso_piece_gravity = 0;
+    std::int32_t komuso_piece_bounces = 0;
+    std::array<std::uint16_t, 4> debris_flips {};
+    std::array<std::uint16_t, 4> shard_angles {};
     ExplosionParams explosion_a;
     ExplosionParams explosion_b;
     PuffParams puff_a;
     PuffParams puff_b;
-    std::array<std::int32_t, 4> data_0151e2 {};
-    std::array<std::uint16_t, 8> data_036774 {};
-    std::array<std::array<std::uint16_t, 8>, 6> data_01b9e0 {};
-    std::array<std::uint16_t, 8> data_043012 {};
-    std::array<std::uint16_t, 8> data_042ff2 {};
-    Data036fe6 data_036fe6;
-    std::uint32_t data_036f78 = 0;
-    std::uint32_t data_036a54 = 0;
-    std::array<std::uint32_t, 3> data_012e1a {};
+    std::array<std::int32_t, 4> leaf_drift_steps {};
+    std::array<std::uint16_t, 8> burst_debris_angles {};
+    std::array<std::array<std::uint16_t, 8>, 6> samurai_health_palettes {};
+    std::array<std::uint16_t, 8> samurai_palette {};
+    std::array<std::uint16_t, 8> samurai_defeat_palette {};
+    DebrisBurst debris_burst;
+    std::uint32_t shard_gravity = 0;
+    std::uint32_t small_shard_gravity = 0;
+    std::array<std::uint32_t, 3> knockback {};
     ExplosionParams explosion_c;
-    std::array<std::uint16_t, 10> data_031ad6 {};
+    std::array<std::uint16_t, 10> scatter_patterns {};
     std::uint32_t explosion_gravity = 0;
-    std::uint32_t data_01522e = 0;
-    Data0379f4 data_0379f4;
-    std::array<std::uint16_t, 3> data_036a16 {};
-    std::uint16_t data_031aee = 0;
+    std::uint32_t leaf_gravity = 0;
+    KaruraParticleData karura_particles;
+    std::array<std::uint16_t, 3> small_shard_angles {};
+    std::uint16_t scatter_attr = 0;
     std::uint16_t explosion_count = 0;
     std::uint16_t explosion_angle_base = 0;
     std::uint16_t explosion_angle_mask = 0;
-    std::uint16_t data_01519e = 0;
-    std::uint16_t data_0151a4 = 0;
-    std::uint16_t data_015234 = 0;
-    std::uint16_t data_01bf26 = 0;
+    std::uint16_t appear_puff_mapping = 0;
+    std::uint16_t appear_puff_attr = 0;
+    std::uint16_t leaf_fall_time = 0;
+    std::uint16_t flash_colour = 0;
     std::array<std::uint8_t, 46> event_sounds {};
-    std::uint8_t sound_036f37 = 0;
-    std::uint8_t sound_0368ed = 0;
+    std::uint8_t shatter_sound = 0;
+    std::uint8_t deflect_sound = 0;
 
     bool operator==(CombatRomTables const&) const = default;
 };

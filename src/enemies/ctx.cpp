@@ -16,9 +16,6 @@ using combat::CombatObject;
 using game_types::GameSignal;
 using game_types::PaletteOp;
 
-constexpr std::uint8_t KIND_HIT_SPARK = 5;
-constexpr std::uint8_t KIND_DEFEAT_EFFECT = 6;
-
 // The enemy star mappings take the free id as their spin.
 constexpr std::uint16_t FIRST_STAR_MAPPING = 859;
 constexpr std::uint16_t LAST_STAR_MAPPING = 862;
@@ -68,7 +65,7 @@ std::uint8_t take_pending_hit(EnemyCtx& ctx, EnemySlot& slot)
         slot.phase = slot.defeat_phase;
         break;
     case HIT_DEFLECTED:
-        ctx.sounds.push_back(ctx.tables.sound_0368ed);
+        ctx.sounds.push_back(ctx.tables.deflect_sound);
         spawn_hit_effect(ctx, slot, false);
         break;
     default: break;
@@ -80,7 +77,7 @@ void spawn_hit_effect(EnemyCtx& ctx, EnemySlot const& slot, bool defeat)
 {
     // A hit that recorded where it came from leaves its own effect.
     if (slot.hit_from_set != 0) return;
-    auto const& frames = defeat ? ctx.tables.data_0368ac : ctx.tables.data_036856;
+    auto const& frames = defeat ? ctx.tables.defeat_spark_frames : ctx.tables.hurt_spark_frames;
     if (frames.empty()) return;
     AmbientObject effect;
     if (slot.explicit_box || ctx.mappings.contains(slot.box_id)) {
@@ -99,7 +96,7 @@ void spawn_hit_effect(EnemyCtx& ctx, EnemySlot const& slot, bool defeat)
         effect.y = wrap32(static_cast<std::int64_t>(slot.y) - 16);
     }
     effect.mapping = frames.front();
-    effect.kind = defeat ? KIND_DEFEAT_EFFECT : KIND_HIT_SPARK;
+    effect.set_kind(defeat ? combat::AmbientKind::DefeatSpark : combat::AmbientKind::HurtSpark);
     ctx.ambient.push_back(effect);
 }
 

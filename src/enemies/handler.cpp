@@ -34,15 +34,6 @@ bool EnemyHandler::contact_follow_up(std::uint16_t) const { return false; }
 
 bool EnemyHandler::player_contact() const { return true; }
 
-namespace {
-
-// The code sets the enemies' terrain reads with beside the layers' solid sets: blocking, floor and wall.
-constexpr assets::CodeSet BLOCKING { 0x51BE }; // 1 2 3 4 5 7 8 12 14
-constexpr assets::CodeSet FLOOR { 0x013A };    // 1 3 4 5 8
-constexpr assets::CodeSet WALL { 0x003A };     // 1 3 4 5
-
-} // namespace
-
 std::uint32_t TerrainView::width_px() const { return m_inner.width_px(); }
 std::uint32_t TerrainView::height_px() const { return m_inner.height_px(); }
 
@@ -62,14 +53,14 @@ bool TerrainView::reserved_query(std::int32_t, std::int32_t) const { return fals
 
 bool TerrainView::is_blocking(std::int32_t x, std::int32_t y) const
 {
-    return BLOCKING.contains(assets::fold_code(cell_code(x, y)));
+    return assets::ENEMY_BLOCKING_CODES.contains(assets::fold_code(cell_code(x, y)));
 }
 
 std::uint16_t TerrainView::floor_kind_value(std::int32_t x, std::int32_t y, std::int32_t direction) const
 {
     auto const code = cell_code(x, y);
     auto const m = assets::fold_code(code);
-    if (FLOOR.contains(m) || (m == 9 && direction > 0)) return code != 8 ? 0x101 : 0x100;
+    if (assets::SOLID_CODES.contains(m) || (m == 9 && direction > 0)) return code != 8 ? 0x101 : 0x100;
     if (m == 13 && direction < 0) return 1;
     return 0;
 }
@@ -79,7 +70,7 @@ bool TerrainView::is_floor(std::int32_t x, std::int32_t y, std::int32_t directio
     return floor_kind_value(x, y, direction) != 0;
 }
 
-bool TerrainView::wall_kind(std::int32_t x, std::int32_t y) const { return WALL.contains(cell_code(x, y)); }
+bool TerrainView::wall_kind(std::int32_t x, std::int32_t y) const { return assets::ENEMY_WALL_CODES.contains(cell_code(x, y)); }
 
 bool TerrainView::floor_kind(std::int32_t x, std::int32_t y, std::int32_t direction) const
 {

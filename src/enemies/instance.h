@@ -100,12 +100,10 @@ struct EnemySlot {
     std::uint16_t y_frac = 0;
     std::int32_t home_x = 0;
     std::int32_t home_y = 0;
-    std::uint32_t spare_word = 0;
     std::uint32_t pending_score = 0;
     std::uint16_t box_id = 0;
     std::uint16_t health = 0;
     std::uint16_t stun = 0;
-    std::uint16_t aux_word = 0;
     std::uint16_t timer = 0; // hit flash while not 0
     std::uint16_t damage_taken = 0;
     std::uint16_t phase = 0;
@@ -115,15 +113,13 @@ struct EnemySlot {
     std::uint8_t facing_left = 0;
     std::uint8_t layer = 0;
     std::uint8_t hit_this_tick = 0;
-    std::uint8_t handler_flag_a = 0;
     std::uint8_t defeat_running = 0;
     std::uint8_t hit_from_set = 0;
     std::uint8_t defeat_effect = 1;
     std::uint8_t off_screen = 0;
-    std::uint8_t handler_flag_b = 0; // drawn in the front pass
+    std::uint8_t drawn_in_front = 0; // 1: the front pass draws it
     std::uint8_t pending_hit = HIT_NONE;
     std::uint8_t state = STATE_DORMANT;
-    std::uint8_t handler_flag_c = 0;
 
     // Stepped and hittable: active or hurt, or defeated while its defeat still runs.
     bool live() const

@@ -132,9 +132,7 @@ void account_defeat(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& r
 void finish_defeat_without_handler(EnemyCtx& ctx, EnemySlot& slot)
 {
     if (std::exchange(slot.pending_hit, HIT_NONE) == HIT_DEFEATED) {
-        slot.handler_flag_c = 0;
         slot.stun = 0;
-        slot.aux_word = 0;
         if (slot.defeat_effect != 0) spawn_hit_effect(ctx, slot, true);
         spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
         slot.box_id = 0;
@@ -171,8 +169,7 @@ bool try_activate(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& rec
     if (ctx.extra_spawns.size() + ctx.live_count >= MAX_LIVE_INSTANCES) return false;
 
     slot.home_x = slot.x;
-    slot.stun = slot.aux_word = slot.phase = 0;
-    slot.handler_flag_a = slot.handler_flag_c = 0;
+    slot.stun = slot.phase = 0;
     slot.scratch = {};
     stop_moving(slot);
     slot.x_frac = slot.y_frac = 0;
@@ -198,7 +195,7 @@ void step_without_handler(EnemyCtx& ctx, EnemySlot& slot)
         slot.state = STATE_HURT;
     } else {
         if (hit == HIT_DEFLECTED) {
-            ctx.sounds.push_back(ctx.tables.sound_0368ed);
+            ctx.sounds.push_back(ctx.tables.deflect_sound);
             spawn_hit_effect(ctx, slot, false);
         }
         if (slot.state == STATE_HURT) {

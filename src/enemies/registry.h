@@ -7,12 +7,16 @@
 
 #include "assets/collision_map.h"
 #include "combat/spawn_list.h"
+#include "core/result.h"
 #include "enemies/handler.h"
 #include "enemies/instance.h"
+#include "rom/image.h"
+#include "stage/parts.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace quillon::enemies {
 
@@ -46,6 +50,11 @@ private:
     std::array<std::shared_ptr<EnemyHandler const>, ENTRIES> m_entries {};
     std::shared_ptr<EnemyHandler const> m_boss;
 };
+
+// What registers the handlers of some types for a section part; the first error ends the build. The types
+// and bosses hand their registrations to the combat, which runs them in the order given.
+using Registration = Result<void> (*)(rom::RomBytes rom, stage::StageId id, HandlerRegistry& registry);
+using Registrations = std::span<Registration const>;
 
 // The class a type falls back on when its handler answers 3 or it has none.
 std::uint8_t fallback_hit_class(std::uint16_t type);

@@ -7,15 +7,10 @@ namespace quillon::enemies {
 
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatRomTables;
 using combat::Random;
-
-// Ambient kinds the patterns make.
-constexpr std::uint8_t KIND_DEBRIS = 1;
-constexpr std::uint8_t KIND_SHARD = 2;
-constexpr std::uint8_t KIND_SMALL_SHARD = 3;
-constexpr std::uint8_t KIND_SCATTER = 11;
 
 constexpr std::uint16_t SPRAY_PIECES = 4;
 constexpr std::uint16_t SPRAY_ANGLE_MASK = 0x3F0; // 64 angles of 16 steps
@@ -59,7 +54,7 @@ void spawn_explosion(CombatRomTables const& tables, Random& random, std::vector<
         piece.ay = static_cast<std::int32_t>(tables.explosion_gravity);
         piece.attr = static_cast<std::uint16_t>((layer & 1) << 15);
         piece.delay = static_cast<std::uint16_t>(i);
-        piece.kind = KIND_DEBRIS;
+        piece.set_kind(AmbientKind::Debris);
         piece.layer = layer;
         ambient.push_back(piece);
     }
@@ -75,18 +70,18 @@ void spawn_debris_burst(CombatRomTables const& tables, Random& random, std::vect
                         std::vector<std::uint8_t>& sounds, std::int32_t camera_x, std::int32_t camera_y,
                         std::int32_t x, std::int32_t y)
 {
-    auto const& burst = tables.data_036fe6;
-    if (near_camera(x, y, camera_x, camera_y) && burst.byte_36ff3 < tables.sound_list.size())
-        sounds.push_back(tables.sound_list[burst.byte_36ff3]);
-    for (std::uint32_t i = 0; i < burst.count_37003; ++i) {
-        auto const angle = random.step_slow() & burst.word_37066;
+    auto const& burst = tables.debris_burst;
+    if (near_camera(x, y, camera_x, camera_y) && burst.sound_row < tables.sound_list.size())
+        sounds.push_back(tables.sound_list[burst.sound_row]);
+    for (std::uint32_t i = 0; i < burst.pieces; ++i) {
+        auto const angle = random.step_slow() & burst.angle_mask;
         AmbientObject piece;
         piece.x = x;
         piece.y = y;
         piece.vx = debris_speed(cosine(tables, angle));
         piece.vy = 8 * sine(tables, angle);
-        piece.mapping = burst.word_36fe6;
-        piece.kind = KIND_SHARD;
+        piece.mapping = burst.mapping;
+        piece.set_kind(AmbientKind::Shard);
         ambient.push_back(piece);
     }
 }
@@ -101,7 +96,7 @@ void spawn_debris_spray(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
         piece.y = offset(y, -(Random::slow(before) & 63));
         piece.vx = debris_speed(cosine(ctx.tables, angle));
         piece.vy = 8 * sine(ctx.tables, angle);
-        piece.kind = KIND_DEBRIS;
+        piece.set_kind(AmbientKind::Debris);
         ctx.ambient.push_back(piece);
     }
 }
@@ -111,7 +106,7 @@ void spawn_shatter(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
     auto const& tables = ctx.tables;
     // A group without frames has nothing to show and makes no shards.
     auto const shards = [&](auto const& angles, std::vector<std::uint16_t> const& frames, std::uint32_t vy_shift,
-                            std::uint32_t gravity, std::uint8_t kind) {
+                            std::uint32_t gravity, AmbientKind kind) {
         if (frames.empty()) return;
         for (std::uint16_t const angle : angles) {
             AmbientObject piece;
@@ -121,23 +116,23 @@ void spawn_shatter(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
             piece.vy = shift_left(sine(tables, angle), vy_shift);
             piece.ay = static_cast<std::int32_t>(gravity);
             piece.mapping = frames.front();
-            piece.kind = kind;
+            piece.set_kind(kind);
             ctx.ambient.push_back(piece);
         }
     };
-    shards(tables.data_036f3e, tables.data_036f46, 4, tables.data_036f78, KIND_SHARD);
-    shards(tables.data_036a16, tables.data_036a1e, 3, tables.data_036a54, KIND_SMALL_SHARD);
-    ctx.sounds.push_back(tables.sound_036f37);
+    shards(tables.shard_angles, tables.shard_frames, 4, tables.shard_gravity, AmbientKind::Shard);
+    shards(tables.small_shard_angles, tables.small_shard_frames, 3, tables.small_shard_gravity, AmbientKind::SmallShard);
+    ctx.sounds.push_back(tables.shatter_sound);
 }
 
 void spawn_scatter_particle(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::uint16_t pattern)
 {
     if (pattern >= SCATTER_PATTERNS) return;
     auto const& tables = ctx.tables;
-    auto const mask = tables.data_031ad6[2 * pattern];
-    auto const base = tables.data_031ad6[2 * pattern + 1];
+    auto const mask = tables.scatter_patterns[2 * pattern];
+    auto const base = tables.scatter_patterns[2 * pattern + 1];
     auto const angle = static_cast<std::uint16_t>((ctx.random.step_slow() & mask) + base);
-    if (tables.pairs_03051a.empty()) return;
+    if (tables.scatter_frames.empty()) return;
     auto const s = sine(tables, angle);
     auto const c = cosine(tables, angle);
     auto const t = (c >> 2) + 4 * c;
@@ -149,10 +144,10 @@ void spawn_scatter_particle(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::
     particle.y_frac = static_cast<std::uint16_t>(static_cast<std::uint32_t>(s) << 6);
     particle.vx = -t;
     particle.vy = -4 * s;
-    particle.mapping = tables.pairs_03051a.front().second;
-    particle.attr = tables.data_031aee;
-    particle.layer = static_cast<std::uint8_t>(tables.data_031aee >> 15);
-    particle.kind = KIND_SCATTER;
+    particle.mapping = tables.scatter_frames.front().second;
+    particle.attr = tables.scatter_attr;
+    particle.layer = static_cast<std::uint8_t>(tables.scatter_attr >> 15);
+    particle.set_kind(AmbientKind::Scatter);
     ctx.ambient.push_back(particle);
 }
 

@@ -1,6 +1,7 @@
 // Building a Game: every part of the substage, its checks, and the run's
 // starting values; the stage advance and the continue build on it.
 
+#include "bosses/content.h"
 #include "game/game.h"
 #include "game/internal.h"
 
@@ -104,7 +105,8 @@ Result<Game> Game::load_stage(SharedRom shared_rom, StageId stage)
         loaded_assets.push_back(TRY(assets::StageAssets::load(rom, part_id(p))));
     std::vector<section_combat::CombatContext> loaded_combat;
     for (std::size_t p = 0; p < count; ++p)
-        loaded_combat.push_back(TRY(section_combat::load_section_combat(rom, part_id(p))));
+        loaded_combat.push_back(
+            TRY(section_combat::load_section_combat(rom, part_id(p), bosses::handler_registrations())));
     for (std::size_t p = 0; p < count; ++p)
         game.scroll_rules.push_back(TRY(stage::part_scroll_rule(rom, part_id(p))));
     for (auto const& part : game.parts)

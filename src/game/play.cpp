@@ -129,7 +129,7 @@ void Game::splash_terrain_events()
         splash.kind = SPLASH_SPOT;
         splash.x = event.x;
         splash.y = event.y & ~15;
-        splash.timer = combat.tables.drip.op_22d9c;
+        splash.timer = combat.tables.drip.splash_life;
         splash.step = event.kind == 2 ? 0 : event.kind == 3 ? 1 : static_cast<std::uint8_t>(event.kind | 2);
         combat.ambient_objects.push_back(splash);
     }

@@ -1,5 +1,6 @@
 // Changing the live part: doors, respawns and the section cache.
 
+#include "bosses/content.h"
 #include "game/game.h"
 #include "game/internal.h"
 
@@ -60,7 +61,7 @@ Game::Section Game::take_section(std::size_t part)
     if (section_combat[part]) {
         section.combat = take(section_combat[part]);
     } else {
-        auto loaded = section_combat::load_section_combat(rom_bytes(), id);
+        auto loaded = section_combat::load_section_combat(rom_bytes(), id, bosses::handler_registrations());
         if (!loaded)
             stop("previously validated section combat");
         section.combat = std::move(*loaded);
@@ -178,7 +179,7 @@ bool Game::restart_section()
     requests &= ~(REQUEST_DIED | REQUEST_DOOR);
     pending_door.reset();
 
-    auto fresh_combat = section_combat::load_section_combat(rom_bytes(), stage);
+    auto fresh_combat = section_combat::load_section_combat(rom_bytes(), stage, bosses::handler_registrations());
     if (!fresh_combat)
         stop("previously validated section combat");
     // The part's handlers never change: sharing them keeps a respawned game equal to its replay.

@@ -218,8 +218,8 @@ void Game::close_tick(bool held_tick)
     // the screen attacks' hits) goes into the run's statistics.
     run.stats.shurikens += combat.attack_count;
     combat.attack_count = 0;
-    count_hits(combat.aux_words);
-    combat.aux_words.clear();
+    count_hits(combat.screen_attack_hits);
+    combat.screen_attack_hits.clear();
     track_fight();
     test_candidates();
     record_stage_result();

@@ -1,7 +1,8 @@
 #include "section_combat/ambient.h"
 
 #include "core/fixed.h"
-#include "enemies/round6/karura_fx.h"
+#include "combat/karura_particles.h"
+#include "section_combat/step.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,15 +11,20 @@
 
 namespace quillon::section_combat {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 
 namespace {
 
-// The kinds the update leaves to their creators: the round-4 guard (25), the
-// game (26 to 28) and the bosses (13 and 37).
-bool stepped_by_creator(std::uint8_t kind)
+// The kinds the update leaves to their creators: the round-4 guard, the game
+// and the bosses.
+bool stepped_by_creator(AmbientKind kind)
 {
-    return kind == 13 || kind == 25 || kind == 26 || kind == 27 || kind == 28 || kind == 37;
+    using enum AmbientKind;
+    switch (kind) {
+    case BossOrb: case GuardEscort: case DroppedMount: case BoardPiece: case RidingTrail: case BossPart: return true;
+    default: return false;
+    }
 }
 
 std::int32_t add_wrapping(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t(a) + b); }
@@ -76,10 +82,10 @@ bool count_down_below_zero(AmbientObject& object)
 
 void set_bit(std::uint16_t& word, std::uint16_t bit, bool on) { word = on ? (word | bit) : (word & ~bit); }
 
-void bouncing_debris(UpdateScope& scope, AmbientObject& object) // kind 4
+void bouncing_debris(UpdateScope& scope, AmbientObject& object)
 {
     auto const& tables = scope.ctx.tables;
-    std::uint16_t const flips = tables.data_015cbe[(object.age >> 3) & 3] & 0x1800;
+    std::uint16_t const flips = tables.debris_flips[(object.age >> 3) & 3] & 0x1800;
     object.attr = std::uint16_t((object.attr & ~0x1800) | flips);
     if (object.step == 0) {
         if (!scope.terrain.is_solid(object.x, object.y)) return;
@@ -99,18 +105,18 @@ void bouncing_debris(UpdateScope& scope, AmbientObject& object) // kind 4
 // V(c): the sine scaled to a sway speed.
 std::int32_t sway_speed(std::int16_t c) { return 8 * std::int32_t(c) + 2 * (std::int32_t(c) >> 2); }
 
-void drifting_leaf(UpdateScope& scope, AmbientObject& object) // kind 9
+void drifting_leaf(UpdateScope& scope, AmbientObject& object)
 {
     auto const& tables = scope.ctx.tables;
     if (object.step == 0) {
         if (object.age % 8 != 0) return;
-        object.x = add_wrapping(object.x, tables.data_0151e2[3 - (object.timer & 3)]);
+        object.x = add_wrapping(object.x, tables.leaf_drift_steps[3 - (object.timer & 3)]);
         object.timer = add_wrapping(object.timer, 1);
         if (object.timer == 8) {
             object.step = 1;
             object.phase_word = 3;
-            object.timer = std::int32_t(tables.data_015234) + 1;
-            object.ay = std::int32_t(tables.data_01522e);
+            object.timer = std::int32_t(tables.leaf_fall_time) + 1;
+            object.ay = std::int32_t(tables.leaf_gravity);
         }
         return;
     }
@@ -120,7 +126,7 @@ void drifting_leaf(UpdateScope& scope, AmbientObject& object) // kind 9
     count_down_below_zero(object);
 }
 
-void bouncing_piece(UpdateScope& scope, AmbientObject& object) // kind 12
+void bouncing_piece(UpdateScope& scope, AmbientObject& object)
 {
     if (object.step > 0 && object.vy >= 0 && scope.terrain.is_solid(object.x, object.y)) {
         object.step = std::uint8_t(object.step - 1);
@@ -135,7 +141,7 @@ void bouncing_piece(UpdateScope& scope, AmbientObject& object) // kind 12
     if (object.timer < 0) end(object);
 }
 
-Motion blown_particle(AmbientObject& object) // kind 18
+Motion blown_particle(AmbientObject& object)
 {
     if (object.flags & AmbientObject::OUT_OF_RANGE) {
         end(object);
@@ -147,7 +153,7 @@ Motion blown_particle(AmbientObject& object) // kind 18
     return Motion::Move;
 }
 
-void rising_sway(UpdateScope& scope, AmbientObject& object) // kind 19
+void rising_sway(UpdateScope& scope, AmbientObject& object)
 {
     std::int32_t const c = sine_at(scope.ctx.tables, ((16 * std::int64_t(object.phase_word)) + 256) & 0x3F0);
     std::int64_t const swing = ((std::int64_t(c >> 2) + 4 * std::int64_t(c)) * 40) >> 16;
@@ -158,7 +164,7 @@ void rising_sway(UpdateScope& scope, AmbientObject& object) // kind 19
 
 std::uint8_t drip_byte(combat::DripTable const& drip, std::uint8_t code) { return drip.drip_bytes[code & 15]; }
 
-Motion drip(UpdateScope& scope, AmbientObject& object) // kind 20
+Motion drip(UpdateScope& scope, AmbientObject& object)
 {
     auto const& drip = scope.ctx.tables.drip;
     if (object.step >= 1 && (object.flags & AmbientObject::OUT_OF_RANGE)) {
@@ -167,10 +173,10 @@ Motion drip(UpdateScope& scope, AmbientObject& object) // kind 20
     }
     auto landed = [&] {
         object.y = cell_top(object.y) - 4;
-        object.attr = drip.op_923a[2];
+        object.attr = drip.drop_attrs[2];
         object.ay = object.vy = 0;
         object.step = 2;
-        object.timer = drip.op_932c;
+        object.timer = drip.splash_pause;
     };
     switch (object.step) {
     case 0: {
@@ -178,8 +184,8 @@ Motion drip(UpdateScope& scope, AmbientObject& object) // kind 20
         std::int32_t const old_y = object.y;
         object.y = add_wrapping(object.y, 8);
         if (drip_byte(drip, scope.terrain.cell_code(object.x, add_wrapping(old_y, 9))) != 0) return Motion::Move;
-        object.attr = drip.op_923a[1];
-        object.ay = drip.op_92e8;
+        object.attr = drip.drop_attrs[1];
+        object.ay = drip.drop_gravity;
         object.step = 1;
         if (drip_byte(drip, scope.terrain.cell_code(object.x, object.y)) == 0) return Motion::Move;
         landed();
@@ -195,15 +201,15 @@ Motion drip(UpdateScope& scope, AmbientObject& object) // kind 20
     // The splash: a short pause, then the spread frame for its own time.
     object.timer = add_wrapping(object.timer, -1);
     if (object.timer < 0) {
-        object.attr = drip.op_923a[3];
+        object.attr = drip.drop_attrs[3];
         object.step = 3;
-        object.timer = add_wrapping(drip.op_9344, -1);
+        object.timer = add_wrapping(drip.spread_time, -1);
         if (object.timer < 0) end(object);
     }
     return Motion::Move;
 }
 
-Motion splash_spot(UpdateScope& scope, AmbientObject& object) // kind 22
+Motion splash_spot(UpdateScope& scope, AmbientObject& object)
 {
     if (count_down_below_zero(object)) return Motion::FlagOnly;
     auto const& spots = scope.ctx.tables.drip.spots;
@@ -218,7 +224,7 @@ Motion splash_spot(UpdateScope& scope, AmbientObject& object) // kind 22
     return Motion::FlagOnly;
 }
 
-Motion falling_drop(UpdateScope& scope, AmbientObject& object) // kind 23
+Motion falling_drop(UpdateScope& scope, AmbientObject& object)
 {
     if (count_down_below_zero(object)) return Motion::None;
     auto const& frame = scope.ctx.tables.drip.drop_frames[(object.timer >> 3) & 3];
@@ -230,7 +236,7 @@ Motion falling_drop(UpdateScope& scope, AmbientObject& object) // kind 23
     return Motion::Move;
 }
 
-Motion sided_particle(UpdateScope& scope, AmbientObject& object) // kind 24
+Motion sided_particle(UpdateScope& scope, AmbientObject& object)
 {
     if (count_down_below_zero(object)) return Motion::None;
     auto const& frame = scope.ctx.tables.drip.frame_list[(object.timer >> 2) & 7];
@@ -239,22 +245,22 @@ Motion sided_particle(UpdateScope& scope, AmbientObject& object) // kind 24
     return Motion::Move;
 }
 
-void blinking(AmbientObject& object) // kind 29
+void blinking(AmbientObject& object)
 {
     object.attr ^= 0x4000;
     count_down_below_zero(object);
 }
 
-void launcher_spark_frame(combat::Data01c2d1 const& p, AmbientObject& object)
+void launcher_spark_frame(combat::LeaderDecorations const& p, AmbientObject& object)
 {
-    object.mapping = (object.timer & 1) ? p.indirect_words[0] : p.indirect_words[2];
+    object.mapping = (object.timer & 1) ? p.spark_mappings[0] : p.spark_mappings[1];
 }
 
 void burst_launcher(UpdateScope& scope, AmbientObject const& launcher)
 {
-    auto const& p = scope.ctx.tables.data_01c2d1;
-    auto const gravity = std::int32_t(p.words_a[3]);
-    for (std::uint64_t n = 0; n < p.count_1c3bb; ++n) {
+    auto const& p = scope.ctx.tables.leader_decorations;
+    auto const gravity = std::int32_t(p.spark_gravity);
+    for (std::uint64_t n = 0; n < p.sparks_per_burst; ++n) {
         std::uint32_t const e = std::uint32_t(scope.ctx.random.word()) * 5u;
         scope.ctx.random.step_debris();
         std::int32_t const t = std::int32_t((e << 24) + 0x1000000u);
@@ -267,26 +273,26 @@ void burst_launcher(UpdateScope& scope, AmbientObject const& launcher)
         spark.ay = gravity;
         spark.x_frac = std::uint16_t(spark.vx);
         spark.y_frac = std::uint16_t(spark.vy);
-        spark.timer = std::int32_t(p.words_a[4]) - 1;
+        spark.timer = std::int32_t(p.spark_life) - 1;
         launcher_spark_frame(p, spark);
-        spark.attr = p.word_1c2f8;
+        spark.attr = p.decoration_attr;
         spark.age = 1;
-        spark.kind = 31;
+        spark.set_kind(AmbientKind::LauncherSpark);
         scope.created.push_back(spark);
     }
 }
 
-void launcher(UpdateScope& scope, AmbientObject& object) // kind 30
+void launcher(UpdateScope& scope, AmbientObject& object)
 {
-    auto const& p = scope.ctx.tables.data_01c2d1;
+    auto const& p = scope.ctx.tables.leader_decorations;
     if (object.step == 0) {
         object.timer = add_wrapping(object.timer, -1);
         if (object.timer > 0) return;
         object.step = 1;
-        object.timer = std::int32_t(p.words_a[2]);
-        object.vx = object.phase_word < p.steps.size() ? p.steps[object.phase_word].c : 0;
-        object.vy = std::int32_t(p.long_1c330);
-        object.ay = std::int32_t(p.words_a[0]);
+        object.timer = std::int32_t(p.launcher_flight_time);
+        object.vx = object.phase_word < p.launcher_spots.size() ? p.launcher_spots[object.phase_word].vx : 0;
+        object.vy = std::int32_t(p.launcher_vy);
+        object.ay = std::int32_t(p.launcher_ay);
         return;
     }
     // Air drag of 1/64 a tick.
@@ -300,23 +306,23 @@ void launcher(UpdateScope& scope, AmbientObject& object) // kind 30
     if (object.timer <= 0) end(object);
 }
 
-void launcher_spark(UpdateScope& scope, AmbientObject& object) // kind 31
+void launcher_spark(UpdateScope& scope, AmbientObject& object)
 {
     object.timer = add_wrapping(object.timer, -1);
-    launcher_spark_frame(scope.ctx.tables.data_01c2d1, object);
+    launcher_spark_frame(scope.ctx.tables.leader_decorations, object);
     if (object.timer <= 0) end(object);
 }
 
 bool has_size(combat::HitBox const& box) { return box.half_w >= 1 && box.half_h > 0; }
 
-Motion falling_block(UpdateScope& scope, AmbientObject& object) // kind 32
+Motion falling_block(UpdateScope& scope, AmbientObject& object)
 {
-    auto const& p = scope.ctx.tables.data_01c2d1;
+    auto const& p = scope.ctx.tables.leader_decorations;
     if (object.step == 0) {
         object.timer = add_wrapping(object.timer, -1);
         if (object.timer <= 0) {
             object.step = 1;
-            object.timer = std::int32_t(p.words_b[2]);
+            object.timer = std::int32_t(p.block_sink_time);
             return Motion::None;
         }
     } else if (object.step == 1) {
@@ -328,11 +334,11 @@ Motion falling_block(UpdateScope& scope, AmbientObject& object) // kind 32
     auto const block = combat::mapping_box_at(ctx.mappings, object.mapping, object.x, object.y, combat::Facing::Right);
     auto const player = combat::mapping_box_at(ctx.mappings, 1, ctx.player_x, ctx.player_y, combat::Facing::Right);
     if (has_size(block) && player.half_w > 0 && player.half_h > 0 && combat::overlaps(block, player))
-        scope.ctx.signals.push_back(game_types::GameSignal::push_player(std::int32_t(p.quick_1c51e)));
+        scope.ctx.signals.push_back(game_types::GameSignal::push_player(std::int32_t(p.block_push)));
     return Motion::Move;
 }
 
-void orbit(UpdateScope& scope, AmbientObject& object) // kinds 33 and 34
+void orbit(UpdateScope& scope, AmbientObject& object)
 {
     if (object.age > 1) {
         std::int32_t const old_timer = object.timer;
@@ -351,7 +357,7 @@ void orbit(UpdateScope& scope, AmbientObject& object) // kinds 33 and 34
     if (object.timer <= 0) end(object);
 }
 
-void spinning_piece(AmbientObject& object) // kind 36
+void spinning_piece(AmbientObject& object)
 {
     if ((object.timer & 1) == 0) {
         object.phase_word = (object.phase_word + 1) & 3;
@@ -367,15 +373,15 @@ void spinning_piece(AmbientObject& object) // kind 36
     if (object.step == 0) end(object);
 }
 
-void timed_frames(UpdateScope& scope, AmbientObject& object) // kind 38
+void timed_frames(UpdateScope& scope, AmbientObject& object)
 {
     auto const& tables = scope.ctx.tables;
     std::uint16_t const g = std::uint16_t(std::uint16_t(object.timer) + object.age - 1);
     if (object.step != 0) {
-        pair_by(object, tables.pairs_03051a, g);
+        pair_by(object, tables.scatter_frames, g);
         return;
     }
-    for (auto const& [limit, mapping, attribute] : tables.triples_030500) {
+    for (auto const& [limit, mapping, attribute] : tables.timed_spark_frames) {
         if (g <= limit) {
             object.mapping = mapping;
             object.attr = attribute | 0x8000;
@@ -387,52 +393,53 @@ void timed_frames(UpdateScope& scope, AmbientObject& object) // kind 38
 
 Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
 {
+    using enum AmbientKind;
     auto const& tables = scope.ctx.tables;
     std::int64_t const age = object.age;
-    switch (object.kind) {
-    case 0: case 8: frame_by(object, tables.data_036878, age - 1); break;
-    case 1: frame_by(object, tables.data_036d7c, (age - 1) / (object.frame_div == 0 ? 2 : object.frame_div)); break;
-    case 2: frame_by(object, tables.data_036f46, (age - 1) / 2); break;
-    case 3:
+    switch (object.ambient_kind()) {
+    case Sparkle: case ImpactSpark: frame_by(object, tables.sparkle_frames, age - 1); break;
+    case Debris: frame_by(object, tables.debris_frames, (age - 1) / (object.frame_div == 0 ? 2 : object.frame_div)); break;
+    case Shard: frame_by(object, tables.shard_frames, (age - 1) / 2); break;
+    case SmallShard:
         object.flip ^= 1;
-        frame_by(object, tables.data_036a1e, (age - 1) / 3);
+        frame_by(object, tables.small_shard_frames, (age - 1) / 3);
         break;
-    case 4: bouncing_debris(scope, object); break;
-    case 5: frame_by(object, tables.data_036856, age - 1); break;
-    case 6: frame_by(object, tables.data_0368ac, age - 1); break;
-    case 7: frame_by(object, tables.data_036834, age - 1); break;
-    case 9: drifting_leaf(scope, object); break;
-    case 10: frame_by(object, tables.data_036784, (age - 1) / 8); break;
-    case 11: pair_by(object, tables.pairs_03051a, age); break;
-    case 12: bouncing_piece(scope, object); break;
-    case 14: case 15: case 16: {
-        auto const answer = enemies::round6::karura_particle_update(tables.data_0379f4, object, scope.terrain,
+    case BouncingDebris: bouncing_debris(scope, object); break;
+    case HurtSpark: frame_by(object, tables.hurt_spark_frames, age - 1); break;
+    case DefeatSpark: frame_by(object, tables.defeat_spark_frames, age - 1); break;
+    case ShieldSpark: frame_by(object, tables.shield_spark_frames, age - 1); break;
+    case DriftingLeaf: drifting_leaf(scope, object); break;
+    case BurstDebris: frame_by(object, tables.burst_debris_frames, (age - 1) / 8); break;
+    case Scatter: pair_by(object, tables.scatter_frames, age); break;
+    case BouncingPiece: bouncing_piece(scope, object); break;
+    case KaruraBurst: case KaruraFlutter: case KaruraSpark: {
+        auto const answer = combat::karura_particle_update(tables.karura_particles, object, scope.terrain,
                                                                     scope.ctx.random);
         if (!answer.lives) end(object);
         else object.mapping = answer.mapping;
         break;
     }
-    case 17: pair_by(object, tables.pairs_0303de, age - 1); break;
-    case 18: return blown_particle(object);
-    case 19: rising_sway(scope, object); break;
-    case 20: return drip(scope, object);
-    case 21:
+    case MuzzleFlash: pair_by(object, tables.muzzle_flash_frames, age - 1); break;
+    case BlownParticle: return blown_particle(object);
+    case RisingSway: rising_sway(scope, object); break;
+    case Drip: return drip(scope, object);
+    case Bubble:
         if (object.flags & AmbientObject::OUT_OF_RANGE) {
             end(object);
             return Motion::None;
         }
         break;
-    case 22: return splash_spot(scope, object);
-    case 23: return falling_drop(scope, object);
-    case 24: return sided_particle(scope, object);
-    case 29: blinking(object); break;
-    case 30: launcher(scope, object); break;
-    case 31: launcher_spark(scope, object); break;
-    case 32: return falling_block(scope, object);
-    case 33: case 34: orbit(scope, object); break;
-    case 35: break;
-    case 36: spinning_piece(object); break;
-    case 38: timed_frames(scope, object); break;
+    case SplashSpot: return splash_spot(scope, object);
+    case FallingDrop: return falling_drop(scope, object);
+    case SidedParticle: return sided_particle(scope, object);
+    case Blinking: blinking(object); break;
+    case Launcher: launcher(scope, object); break;
+    case LauncherSpark: launcher_spark(scope, object); break;
+    case FallingBlock: return falling_block(scope, object);
+    case Orbit: case OrbitingSpark: orbit(scope, object); break;
+    case Ember: break;
+    case SpinningPiece: spinning_piece(object); break;
+    case TimedSpark: timed_frames(scope, object); break;
     default:
         // No rule for it: it ends where it is.
         end(object);
@@ -457,7 +464,7 @@ void move(AmbientObject& object, std::int32_t camera_x, std::int32_t camera_y)
     update_range_flag(object, camera_x, camera_y);
 }
 
-void push_hit_spark(std::vector<AmbientObject>& ambient, std::vector<std::uint16_t> const& frames, std::uint8_t kind,
+void push_hit_spark(std::vector<AmbientObject>& ambient, std::vector<std::uint16_t> const& frames, AmbientKind kind,
                     std::int32_t x, std::int32_t y)
 {
     if (frames.empty()) return;
@@ -465,7 +472,7 @@ void push_hit_spark(std::vector<AmbientObject>& ambient, std::vector<std::uint16
     spark.x = x;
     spark.y = y;
     spark.mapping = frames.front();
-    spark.kind = kind;
+    spark.set_kind(kind);
     ambient.push_back(spark);
 }
 
@@ -474,9 +481,9 @@ void make_hit_sparks(CombatContext& context)
     for (auto& slot : context.slots) {
         std::uint8_t const kind = std::exchange(slot.hit_from_kind, enemies::HIT_FROM_NONE);
         if (kind == enemies::HIT_FROM_HURT)
-            push_hit_spark(context.ambient_objects, context.tables.data_036856, 5, slot.hit_from_x, slot.hit_from_y);
+            push_hit_spark(context.ambient_objects, context.tables.hurt_spark_frames, AmbientKind::HurtSpark, slot.hit_from_x, slot.hit_from_y);
         else if (kind == enemies::HIT_FROM_DEFEAT)
-            push_hit_spark(context.ambient_objects, context.tables.data_0368ac, 6, slot.hit_from_x, slot.hit_from_y);
+            push_hit_spark(context.ambient_objects, context.tables.defeat_spark_frames, AmbientKind::DefeatSpark, slot.hit_from_x, slot.hit_from_y);
     }
 }
 
@@ -507,7 +514,7 @@ void update_ambient_objects(enemies::EnemyCtx& ctx, assets::CollisionMap const& 
     UpdateScope scope { ctx, terrain, created };
     auto& objects = ctx.ambient;
     for (auto& object : objects) {
-        if (stepped_by_creator(object.kind)) continue;
+        if (stepped_by_creator(object.ambient_kind())) continue;
         if (object.delay != 0 && --object.delay != 0) continue;
         if (object.age != 0xFFFF) ++object.age;
         switch (run_kind_rule(scope, object)) {
@@ -525,24 +532,7 @@ void run_ambient_update(CombatContext& context, std::int32_t player_x, std::int3
                         CombatOutcome& outcome)
 {
     std::vector<enemies::TargetBox> no_targets;
-    enemies::EnemyCtx ctx {
-        .aux_list = no_targets,
-        .tables = context.tables,
-        .mappings = context.mappings,
-        .object_art_bases = context.object_art_bases,
-        .ambient = context.ambient_objects,
-        .combat_objects = context.combat_objects,
-        .free_ids = context.free_ids,
-        .random = context.random,
-        .sounds = outcome.sounds,
-        .score = context.score,
-        .type_fc_count = context.enemy_tick_bytes[0],
-        .player_x = player_x,
-        .player_y = player_y,
-        .camera_x = camera_x,
-        .camera_y = camera_y,
-        .player_facing = std::uint8_t(facing_left),
-    };
+    auto ctx = enemy_ctx_over(context, outcome.sounds, no_targets, player_x, player_y, facing_left, camera_x, camera_y);
     make_hit_sparks(context);
     update_ambient_objects(ctx, terrain);
     outcome.signals.insert(outcome.signals.end(), ctx.signals.begin(), ctx.signals.end());

@@ -4,7 +4,9 @@
 
 namespace quillon::section_combat {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
+using combat::ParticleGenerator;
 using combat::Random;
 
 namespace {
@@ -14,28 +16,29 @@ std::int32_t add_wrapping(std::int32_t a, std::int64_t b) { return wrap32(std::i
 // -16 as a mask: the cell's top edge.
 std::int32_t cell_top(std::int32_t y) { return y & ~15; }
 
-// The counted particle rules of the generator's kinds.
-bool counts_against_limit(AmbientObject const& object, std::uint8_t generator_kind)
+// Which objects count against the particle limit, by what the generator makes.
+bool counts_against_limit(AmbientObject const& object, ParticleGenerator generator)
 {
-    if (generator_kind == 3) {
-        switch (object.kind) {
-        case 0: case 21: case 25: case 26: case 28: return true;
-        case 23: return object.counted == 1;
+    using enum AmbientKind;
+    if (generator == ParticleGenerator::Bubbles) {
+        switch (object.ambient_kind()) {
+        case Sparkle: case Bubble: case GuardEscort: case DroppedMount: case RidingTrail: return true;
+        case FallingDrop: return object.counted == 1;
         default: return false;
         }
     }
-    switch (object.kind) {
-    case 18: case 20: case 22: case 27: return true;
-    case 23: case 24: return object.counted == 0;
+    switch (object.ambient_kind()) {
+    case BlownParticle: case Drip: case SplashSpot: case BoardPiece: return true;
+    case FallingDrop: case SidedParticle: return object.counted == 0;
     default: return false;
     }
 }
 
-bool below_particle_limit(std::vector<AmbientObject> const& objects, std::uint8_t generator_kind)
+bool below_particle_limit(std::vector<AmbientObject> const& objects, ParticleGenerator generator)
 {
     std::size_t counted = 0;
     for (auto const& object : objects)
-        if (counts_against_limit(object, generator_kind) && ++counted >= MAX_AMBIENT_PARTICLES) return false;
+        if (counts_against_limit(object, generator) && ++counted >= MAX_AMBIENT_PARTICLES) return false;
     return true;
 }
 
@@ -43,21 +46,21 @@ void make_blown_particle(CombatContext& context, std::int32_t camera_x, std::int
 {
     auto& generator = context.ambient_generator;
     auto const& drip = context.tables.drip;
-    if ((generator.ticks & drip.op_9174) != 0) return;
+    if ((generator.ticks & drip.blow_tick_mask) != 0) return;
     generator.seconds = std::uint16_t(generator.seconds + 1);
     unsigned const p = generator.seconds & 1;
     std::uint16_t const r_old = context.random.word();
     std::uint16_t const r = context.random.step_debris();
     if (!below_particle_limit(context.ambient_objects, generator.kind)) return;
     AmbientObject particle;
-    particle.x = add_wrapping(camera_x, drip.op_9194);
-    particle.y = add_wrapping(camera_y, std::int64_t(drip.op_91a0) + (Random::slow(r_old) & drip.op_91aa));
-    particle.vx = wrap32(std::int64_t(drip.op_91be) - Random::dust(r_old)) >> p;
-    particle.ay = std::int16_t(drip.op_91ce[1] - (r & drip.op_91ce[0]));
+    particle.x = add_wrapping(camera_x, drip.blow_dx);
+    particle.y = add_wrapping(camera_y, std::int64_t(drip.blow_dy) + (Random::slow(r_old) & drip.blow_dy_mask));
+    particle.vx = wrap32(std::int64_t(drip.blow_vx) - Random::dust(r_old)) >> p;
+    particle.ay = std::int16_t(drip.blow_ay - (r & drip.blow_ay_mask));
     particle.ax = particle.ay >> p;
-    particle.mapping = drip.op_91ce[2];
-    particle.attr = drip.op_91ce[3];
-    particle.kind = 18;
+    particle.mapping = drip.particle_mapping;
+    particle.attr = drip.blow_attr;
+    particle.set_kind(AmbientKind::BlownParticle);
     context.ambient_objects.push_back(particle);
 }
 
@@ -75,22 +78,22 @@ bool countdown_expired(CombatContext& context, std::uint16_t mask, std::uint16_t
 void make_drip(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
 {
     auto const& drip = context.tables.drip;
-    if (!countdown_expired(context, drip.op_9254, drip.op_9258)) return;
+    if (!countdown_expired(context, drip.drip_delay_mask, drip.drip_delay_base)) return;
     if (!below_particle_limit(context.ambient_objects, context.ambient_generator.kind)) return;
     std::uint16_t const r = context.random.step_slow();
     AmbientObject particle;
-    particle.x = add_wrapping(camera_x, std::int64_t(drip.op_927c) + (r & drip.op_9278));
+    particle.x = add_wrapping(camera_x, std::int64_t(drip.drip_dx) + (r & drip.drip_dx_mask));
     particle.y = add_wrapping(cell_top(camera_y), -8);
-    particle.mapping = drip.op_91ce[2];
-    particle.attr = drip.op_923a[0];
-    particle.kind = 20;
+    particle.mapping = drip.particle_mapping;
+    particle.attr = drip.drop_attrs[0];
+    particle.set_kind(AmbientKind::Drip);
     context.ambient_objects.push_back(particle);
 }
 
 void make_bubble(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
 {
     auto const& drip = context.tables.drip;
-    if (!countdown_expired(context, drip.op_941c, drip.op_9420)) return;
+    if (!countdown_expired(context, drip.bubble_delay_mask, drip.bubble_delay_base)) return;
     if (!below_particle_limit(context.ambient_objects, context.ambient_generator.kind)) return;
     std::uint16_t const r1 = context.random.word();
     std::uint16_t const r2 = context.random.step_debris();
@@ -98,15 +101,15 @@ void make_bubble(CombatContext& context, std::int32_t camera_x, std::int32_t cam
     std::uint16_t const dust = Random::dust(r1);
     std::uint32_t const k = dust & 3;
     AmbientObject particle;
-    particle.x = add_wrapping(camera_x, std::int64_t(drip.op_9444) + (Random::slow(r1) & drip.op_9440));
-    particle.y = add_wrapping(camera_y, drip.op_9454);
+    particle.x = add_wrapping(camera_x, std::int64_t(drip.bubble_dx) + (Random::slow(r1) & drip.bubble_dx_mask));
+    particle.y = add_wrapping(camera_y, drip.bubble_dy);
     particle.vy = wrap32(std::int64_t(dust) - (std::int64_t(k) << 16));
     // The operand's low byte is replaced, the sign extension of the word kept.
-    particle.ay = std::int32_t(std::int16_t(drip.op_9472)) & ~0xFF;
+    particle.ay = std::int32_t(std::int16_t(drip.bubble_ay)) & ~0xFF;
     particle.ay |= std::int32_t((0u - k) & 0xFF);
-    particle.mapping = drip.op_93fc[2 * i];
-    particle.attr = drip.op_93fc[2 * i + 1];
-    particle.kind = 21;
+    particle.mapping = drip.bubble_frames[2 * i];
+    particle.attr = drip.bubble_frames[2 * i + 1];
+    particle.set_kind(AmbientKind::Bubble);
     particle.counted = 1;
     context.ambient_objects.push_back(particle);
 }
@@ -116,10 +119,10 @@ void make_bubble(CombatContext& context, std::int32_t camera_x, std::int32_t cam
 void run_ambient_generator(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
 {
     switch (context.ambient_generator.kind) {
-    case 1: make_blown_particle(context, camera_x, camera_y); break;
-    case 2: make_drip(context, camera_x, camera_y); break;
-    case 3: make_bubble(context, camera_x, camera_y); break;
-    default: break;
+    case ParticleGenerator::BlownParticles: make_blown_particle(context, camera_x, camera_y); break;
+    case ParticleGenerator::Drips: make_drip(context, camera_x, camera_y); break;
+    case ParticleGenerator::Bubbles: make_bubble(context, camera_x, camera_y); break;
+    case ParticleGenerator::None: break;
     }
 }
 

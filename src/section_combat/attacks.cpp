@@ -268,7 +268,7 @@ std::uint64_t apply_screen_attack(CombatContext& context, std::int32_t camera_x,
                 slot.pending_score = bcd_score(context.spawn_records[i].score_bcd);
                 slot.pending_hit = enemies::HIT_DEFEATED;
             }
-            if (taken > 0) context.aux_words.push_back({ *type, 4, static_cast<std::uint8_t>(slot.health == 0) });
+            if (taken > 0) context.screen_attack_hits.push_back({ *type, 4, static_cast<std::uint8_t>(slot.health == 0) });
             break;
         }
         default: slot.pending_hit = hit_class; break;

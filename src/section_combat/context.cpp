@@ -49,12 +49,12 @@ void take_loaded_data(CombatContext& context, combat::SectionCombatData&& data)
 
 } // namespace
 
-Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id)
+Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id, enemies::Registrations registrations)
 {
     // The handlers are built between the tables and the art, so that a broken
     // cartridge fails with the same first message as the cartridge's own build.
     auto data = TRY(combat::load_section_combat_head(rom, id));
-    auto registry = TRY(build_handler_registry(rom, id));
+    auto registry = TRY(build_handler_registry(rom, id, registrations));
     TRY(combat::load_section_combat_rest(rom, id, data));
 
     auto const boss = data.boss;

@@ -8,6 +8,7 @@
 
 #include "combat/art.h"
 #include "combat/hit_boxes.h"
+#include "combat/loading.h"
 #include "combat/objects.h"
 #include "combat/random.h"
 #include "combat/rom_tables.h"
@@ -158,7 +159,7 @@ struct AmbientGenerator {
     std::uint16_t ticks = 0;
     std::int16_t countdown = 0;
     std::uint16_t seconds = 0;
-    std::uint8_t kind = 0; // 0 none, 1 blown particles, 2 drips, 3 bubbles
+    combat::ParticleGenerator kind = combat::ParticleGenerator::None;
 
     bool operator==(AmbientGenerator const&) const = default;
 };
@@ -202,7 +203,7 @@ struct CombatContext {
     // Hand-overs between ticks and counters.
     std::optional<std::uint64_t> tick_handoff;
     std::optional<std::uint64_t> tick_handoff_next;
-    std::vector<HitEntry> aux_words; // the screen attack's hits
+    std::vector<HitEntry> screen_attack_hits;
     std::uint64_t attack_count = 0;
     std::vector<enemies::TargetBox> aux_list;
 
@@ -279,7 +280,7 @@ struct CombatContext {
     bool operator==(CombatContext const&) const = default;
 };
 
-Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id);
+Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id, enemies::Registrations registrations);
 // The state of a restart after a death, on a freshly built context.
 void reset_section_combat(CombatContext& context);
 

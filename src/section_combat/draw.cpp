@@ -73,22 +73,29 @@ struct Painter {
 };
 
 // Kinds whose particles may carry the priority bit; those that do are drawn after every pass.
-bool priority_particle_kind(std::uint8_t kind) { return kind == 18 || (kind >= 20 && kind <= 24); }
+bool priority_particle_kind(combat::AmbientKind kind)
+{
+    using enum combat::AmbientKind;
+    switch (kind) {
+    case BlownParticle: case Drip: case Bubble: case SplashSpot: case FallingDrop: case SidedParticle: return true;
+    default: return false;
+    }
+}
 
 std::uint8_t ambient_pass(AmbientObject const& object) { return object.counted ? PASS_FRONT : object.draw_pass; }
 
 bool drawn_in_pass(AmbientObject const& object, std::uint8_t pass)
 {
     if (ambient_pass(object) != pass) return false;
-    if (priority_particle_kind(object.kind) && (object.attr & ATTR_PRIORITY)) return false;
-    // The game draws these itself.
-    if (object.kind == 26 || object.kind == 27 || object.kind == 28) return false;
-    return !(object.kind == 37 && pass == 1);
+    auto const kind = object.ambient_kind();
+    if (priority_particle_kind(kind) && (object.attr & ATTR_PRIORITY)) return false;
+    if (combat::drawn_with_player_art(kind)) return false; // the game draws these itself
+    return !(kind == combat::AmbientKind::BossPart && pass == 1);
 }
 
 std::uint8_t instance_pass(EnemySlot const& slot, std::uint16_t type)
 {
-    if (slot.handler_flag_b) return PASS_FRONT;
+    if (slot.drawn_in_front) return PASS_FRONT;
     return type == 256 ? PASS_BOSS : PASS_ENEMIES;
 }
 
@@ -140,7 +147,7 @@ void draw_instance(Painter const& painter, EnemySlot const& slot, std::uint16_t 
     }
     painter.frame.set_sprite_layer(slot.layer);
     if (flashing) {
-        render::Lines const flashed = flash_lines(painter.lines, context.tables.data_01bf26);
+        render::Lines const flashed = flash_lines(painter.lines, context.tables.flash_colour);
         painter.mapping(slot.box_id, attr, slot.x, slot.y, slot.facing_left != 0, false, &flashed);
     } else {
         painter.mapping(slot.box_id, attr, slot.x, slot.y, slot.facing_left != 0);
@@ -272,8 +279,9 @@ void draw_ambient_object(CombatContext const& context, render::Frame& frame, ren
 {
     if (object.delay != 0 || (object.flags & AmbientObject::NOT_DRAWN) || object.mapping == 0) return;
     if (object.flicker && (object.age & 1)) return;
-    // Kinds 1 and 2 show tiles of the alternate block.
-    bool const alternate = object.kind == 1 || object.kind == 2;
+    // Debris and shards show tiles of the alternate block.
+    auto const kind = object.ambient_kind();
+    bool const alternate = kind == combat::AmbientKind::Debris || kind == combat::AmbientKind::Shard;
     Painter const painter { context, frame, lines, tiles, camera_x, camera_y };
     painter.mapping(object.mapping, object.attr, object.x, object.y, object.flip != 0, alternate);
 }
@@ -283,7 +291,7 @@ void draw_priority_ambient(CombatContext const& context, render::Frame& frame, r
 {
     Painter const painter { context, frame, lines, tiles, camera_x, camera_y };
     for (auto const& object : context.ambient_objects)
-        if (priority_particle_kind(object.kind) && (object.attr & ATTR_PRIORITY))
+        if (priority_particle_kind(object.ambient_kind()) && (object.attr & ATTR_PRIORITY))
             painter.mapping(object.mapping, object.attr, object.x, object.y, object.flip != 0);
 }
 

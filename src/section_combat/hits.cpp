@@ -58,7 +58,7 @@ AmbientObject break_piece(combat::BreakEffect const& effect, std::int32_t x, std
     piece.y = y;
     piece.mapping = effect.effect_mapping;
     if (effect.style == 1) {
-        piece.kind = 2;
+        piece.set_kind(combat::AmbientKind::Shard);
         piece.vx = -0x80000;
         piece.vy = wrap32(std::int64_t { effect.drop_speed } * 65536);
         piece.ay = effect.effect_gravity;
@@ -69,7 +69,7 @@ AmbientObject break_piece(combat::BreakEffect const& effect, std::int32_t x, std
         piece.counted = (random >> 8) & 1;
     } else {
         // Both bytes with the top bit set: the scatter flies up and to the left.
-        piece.kind = 36;
+        piece.set_kind(combat::AmbientKind::SpinningPiece);
         piece.vx = static_cast<std::int8_t>((random & 0xFF) | 0x80) * 1024;
         piece.vy = static_cast<std::int8_t>((random >> 8) | 0x80) * 1024;
         piece.timer = effect.effect_timer;
@@ -526,12 +526,12 @@ void spawn_player_hit_spark(CombatContext& context, std::int32_t x, std::int32_t
     if (shield) {
         auto const dx = std::int64_t { x } - camera_x;
         auto const dy = std::int64_t { y } - camera_y;
-        if (dx >= 0 && dx < SPARK_HEARING && dy >= 0 && dy < SPARK_HEARING) outcome.sounds.push_back(tables.sound_0368ed);
+        if (dx >= 0 && dx < SPARK_HEARING && dy >= 0 && dy < SPARK_HEARING) outcome.sounds.push_back(tables.deflect_sound);
     }
-    auto const& mappings = shield ? tables.data_036834 : tables.data_0368ac;
+    auto const& mappings = shield ? tables.shield_spark_frames : tables.defeat_spark_frames;
     if (mappings.empty()) return;
     AmbientObject spark;
-    spark.kind = shield ? 7 : 6;
+    spark.set_kind(shield ? combat::AmbientKind::ShieldSpark : combat::AmbientKind::DefeatSpark);
     spark.x = x;
     spark.y = y;
     spark.mapping = mappings.front();
@@ -543,12 +543,12 @@ void spawn_player_hit_spark(CombatContext& context, std::int32_t x, std::int32_t
 
 void spawn_ambient_puff(CombatContext& context, std::int32_t x, std::int32_t y)
 {
-    if (context.tables.data_036878.empty()) return;
+    if (context.tables.sparkle_frames.empty()) return;
     AmbientObject puff;
     puff.x = x;
     puff.y = y;
     puff.vy = -0x10000;
-    puff.mapping = context.tables.data_036878.front();
+    puff.mapping = context.tables.sparkle_frames.front();
     puff.flicker = 1;
     context.ambient_objects.push_back(puff);
 }

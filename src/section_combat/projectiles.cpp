@@ -33,10 +33,10 @@ constexpr std::int32_t PLAYER_ABOVE = 64;
 constexpr std::int32_t PLAYER_BELOW = 288;
 constexpr std::int32_t RETURN_REACH = 8;
 
-AmbientObject blank_ambient(std::uint8_t kind, std::int32_t x, std::int32_t y)
+AmbientObject blank_ambient(combat::AmbientKind kind, std::int32_t x, std::int32_t y)
 {
     AmbientObject piece;
-    piece.kind = kind;
+    piece.set_kind(kind);
     piece.x = x;
     piece.y = y;
     return piece;
@@ -47,7 +47,7 @@ void lay_trail(CombatContext& context, CombatObject const& object)
 {
     std::uint16_t delay = 1;
     for (auto const& frame : *object.trail) {
-        auto piece = blank_ambient(12, object.x, object.y);
+        auto piece = blank_ambient(combat::AmbientKind::BouncingPiece, object.x, object.y);
         piece.mapping = frame.mapping;
         piece.timer = frame.duration;
         piece.attr = ATTR_PRIORITY;
@@ -62,7 +62,7 @@ void lay_trail(CombatContext& context, CombatObject const& object)
 void emit_puff(CombatContext& context, CombatObject const& object)
 {
     auto const framed = object.puff_mapping != 0;
-    auto piece = blank_ambient(framed ? 12 : 1, object.x, object.y);
+    auto piece = blank_ambient(framed ? combat::AmbientKind::BouncingPiece : combat::AmbientKind::Debris, object.x, object.y);
     piece.mapping = object.puff_mapping;
     piece.attr = object.attr;
     piece.timer = 8;
@@ -111,9 +111,9 @@ void motion_step(CombatObject& object, bool motionless)
 
 void push_impact_spark(CombatContext& context, CombatObject const& object)
 {
-    if (context.tables.data_036878.empty()) return;
-    auto spark = blank_ambient(8, object.x, object.y);
-    spark.mapping = context.tables.data_036878.front();
+    if (context.tables.sparkle_frames.empty()) return;
+    auto spark = blank_ambient(combat::AmbientKind::ImpactSpark, object.x, object.y);
+    spark.mapping = context.tables.sparkle_frames.front();
     spark.attr = static_cast<std::uint16_t>(ATTR_PRIORITY * object.layer);
     spark.flicker = 1;
     spark.layer = object.layer;
@@ -361,9 +361,9 @@ void update_combat_objects(CombatContext& context, std::uint8_t side, combat::Hi
 void make_splash(CombatContext& context, SplashRequest const& request, CombatOutcome& outcome)
 {
     outcome.sounds.push_back(context.tables.event_sounds[SOUND_SPLASH]);
-    auto splash = blank_ambient(22, request.x, request.y & ~15);
+    auto splash = blank_ambient(combat::AmbientKind::SplashSpot, request.x, request.y & ~15);
     splash.step = static_cast<std::uint8_t>(2 + request.moving_left);
-    splash.timer = context.tables.drip.op_22d9c;
+    splash.timer = context.tables.drip.splash_life;
     context.ambient_objects.push_back(splash);
 }
 

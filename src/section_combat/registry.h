@@ -1,7 +1,7 @@
 #pragma once
 
-// The handlers of a section part: every round's registrations in round order,
-// then the boss parts, then the part's own boss.
+// The handlers of a section part, built by the registrations the caller hands
+// over (the game's types and bosses), in their order.
 
 #include "core/result.h"
 #include "enemies/registry.h"
@@ -10,7 +10,8 @@
 
 namespace quillon::section_combat {
 
-// The first error of a registration, the boss record or the boss handler ends the build.
-Result<enemies::HandlerRegistry> build_handler_registry(rom::RomBytes rom, stage::StageId id);
+// The first error of a registration ends the build.
+Result<enemies::HandlerRegistry> build_handler_registry(rom::RomBytes rom, stage::StageId id,
+                                                        enemies::Registrations registrations);
 
 } // namespace quillon::section_combat

@@ -37,7 +37,13 @@ std::vector<std::size_t> add_spawned_enemies(combat::CombatRomTables const& tabl
 void retain_live_combat_objects(std::vector<combat::CombatObject>& objects, std::vector<std::uint16_t>& free_ids,
                                 bool keep_touching);
 
-// The EnemyCtx of a tick over the context; the caller supplies the tick's sound list.
+// The one construction of an EnemyCtx over the context: its lists and tables, the player and the camera; the
+// caller supplies the tick's sound list and the target list.
+enemies::EnemyCtx enemy_ctx_over(CombatContext& context, std::vector<std::uint8_t>& sounds,
+                                 std::vector<enemies::TargetBox>& targets, std::int32_t player_x, std::int32_t player_y,
+                                 bool facing_left, std::int32_t camera_x, std::int32_t camera_y);
+
+// The EnemyCtx of a tick's dispatch: enemy_ctx_over with the tick's player state, attacks and snapshots.
 enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_t>& sounds, std::int32_t player_x,
                                  std::int32_t player_y, bool facing_left, std::int32_t camera_x,
                                  std::int32_t camera_y);

@@ -77,23 +77,12 @@ void refresh_snapshots(enemies::EnemyCtx& ctx, std::vector<enemies::EnemySlot> c
         ctx.parents.push_back(snapshot(slot));
 }
 
-enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_t>& sounds, std::int32_t player_x,
-                                 std::int32_t player_y, bool facing_left, std::int32_t camera_x,
-                                 std::int32_t camera_y)
+enemies::EnemyCtx enemy_ctx_over(CombatContext& context, std::vector<std::uint8_t>& sounds,
+                                 std::vector<enemies::TargetBox>& targets, std::int32_t player_x, std::int32_t player_y,
+                                 bool facing_left, std::int32_t camera_x, std::int32_t camera_y)
 {
-    auto const [x, y] = ctx_player_position(context, player_x, player_y);
-    // The handlers see the window relative to the camera.
-    auto const view = view_window(context, camera_x);
-    auto const view_left = static_cast<std::int32_t>(std::int64_t { view.left } - camera_x);
-    auto const view_right = static_cast<std::int32_t>(std::int64_t { view.right } - camera_x);
-    enemies::EnemyCtx ctx {
-        .player_anim = context.player_anim,
-        .tick_handoff = std::exchange(context.tick_handoff, std::nullopt),
-        .extra_spawns = {},
-        .parents = {},
-        .signals = {},
-        .player_event = std::nullopt,
-        .aux_list = context.aux_list,
+    return {
+        .aux_list = targets,
         .tables = context.tables,
         .mappings = context.mappings,
         .object_art_bases = context.object_art_bases,
@@ -103,35 +92,40 @@ enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_
         .random = context.random,
         .sounds = sounds,
         .score = context.score,
-        .player_attacks = attack_points(context, x, y, facing_left),
         .type_fc_count = context.enemy_tick_bytes[0],
-        .rock_budget = &context.enemy_tick_bytes[1],
-        .live_count = 0,
-        .player_x = x,
-        .player_y = y,
+        .player_x = player_x,
+        .player_y = player_y,
         .camera_x = camera_x,
         .camera_y = camera_y,
-        .view_left = view_left,
-        .view_right = view_right,
-        .current_index = 0,
-        .target_x = x,
-        .target_y = y,
-        .player_box = std::nullopt,
-        .player_input = context.player_input,
-        .forced_contact = 0,
-        .forced_contact_damage = 0,
-        .current_flags = 0,
-        .no_score = context.enemy_tick_byte,
-        .player_airborne = context.player_block.airborne,
         .player_facing = static_cast<std::uint8_t>(facing_left),
-        .enemy_tick_word = { static_cast<std::uint8_t>(context.enemy_tick_word),
-                             static_cast<std::uint8_t>(context.enemy_tick_word >> 8) },
-        .player_effect = 0,
-        .enemy_tick_flag = context.enemy_tick_flag,
-        .projectile_damage = context.projectile_damage,
-        .sound_event_16 = context.sound_event_16,
-        .difficulty = static_cast<std::uint8_t>(context.difficulty & 3),
     };
+}
+
+enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_t>& sounds, std::int32_t player_x,
+                                 std::int32_t player_y, bool facing_left, std::int32_t camera_x,
+                                 std::int32_t camera_y)
+{
+    auto const [x, y] = ctx_player_position(context, player_x, player_y);
+    // The handlers see the window relative to the camera.
+    auto const view = view_window(context, camera_x);
+    auto ctx = enemy_ctx_over(context, sounds, context.aux_list, x, y, facing_left, camera_x, camera_y);
+    ctx.player_anim = context.player_anim;
+    ctx.tick_handoff = std::exchange(context.tick_handoff, std::nullopt);
+    ctx.player_attacks = attack_points(context, x, y, facing_left);
+    ctx.rock_budget = &context.enemy_tick_bytes[1];
+    ctx.target_x = x;
+    ctx.target_y = y;
+    ctx.view_left = static_cast<std::int32_t>(std::int64_t { view.left } - camera_x);
+    ctx.view_right = static_cast<std::int32_t>(std::int64_t { view.right } - camera_x);
+    ctx.player_input = context.player_input;
+    ctx.no_score = context.enemy_tick_byte;
+    ctx.player_airborne = context.player_block.airborne;
+    ctx.enemy_tick_word = { static_cast<std::uint8_t>(context.enemy_tick_word),
+                            static_cast<std::uint8_t>(context.enemy_tick_word >> 8) };
+    ctx.enemy_tick_flag = context.enemy_tick_flag;
+    ctx.projectile_damage = context.projectile_damage;
+    ctx.sound_event_16 = context.sound_event_16;
+    ctx.difficulty = static_cast<std::uint8_t>(context.difficulty & 3);
     if (context.player_box_off == 0 && context.player_block.player_layer == 0)
         ctx.player_box = player_hit_box(context, x, y, facing_left);
     refresh_snapshots(ctx, context.slots);

@@ -16,8 +16,10 @@ using enemies::EnemySlot;
 using game_types::SignalKind;
 using game_types::PaletteOpKind;
 namespace data = fixture::boss1_data;
-namespace ph = boss1_phase;
-namespace sc = boss1_scratch;
+using enemies::types::keep_state;
+using enemies::types::state_of;
+using Phase = Boss1Phase;
+using HitMode = Boss1HitMode;
 
 Boss1 fixture_boss1()
 {
@@ -80,21 +82,27 @@ TEST(Boss1Handler, NameAndHitClasses)
     EXPECT_EQ(boss.name(), "Boss1 $2A518");
     EXPECT_EQ(boss.screen_attack_damage(256, 1), 8);
     struct Case {
-        std::uint16_t phase;
-        std::uint32_t hit_mode;
+        Phase phase;
+        HitMode hit_mode;
         std::uint8_t pending;
         std::uint8_t power;
         std::uint8_t expected;
     };
-    for (auto const& c : { Case { 4, 0, enemies::HIT_NONE, 8, 3 }, Case { 20, 0, enemies::HIT_NONE, 8, 0 },
-                           Case { 28, 1, enemies::HIT_NONE, 8, 2 }, Case { 4, 0, enemies::HIT_HURT, 8, 0 },
-                           Case { 4, 1, enemies::HIT_NONE, 2, 2 }, Case { 12, 2, enemies::HIT_NONE, 2, 3 },
-                           Case { 12, 2, enemies::HIT_DEFEATED, 2, 0 }, Case { 24, 7, enemies::HIT_NONE, 2, 0 } }) {
+    auto constexpr none = enemies::HIT_NONE;
+    for (auto const& c : { Case { Phase::Walk, HitMode::Immune, none, 8, 3 },
+                           Case { Phase::Recoil, HitMode::Immune, none, 8, 0 },
+                           Case { Phase::Charge, HitMode::Guarded, none, 8, 2 },
+                           Case { Phase::Walk, HitMode::Immune, enemies::HIT_HURT, 8, 0 },
+                           Case { Phase::Walk, HitMode::Guarded, none, 2, 2 },
+                           Case { Phase::AttackA, HitMode::Open, none, 2, 3 },
+                           Case { Phase::AttackA, HitMode::Open, enemies::HIT_DEFEATED, 2, 0 },
+                           Case { Phase::Guard, HitMode::Immune, none, 2, 0 } }) {
         EnemySlot slot;
-        slot.phase = c.phase;
+        set_phase(slot, c.phase);
         slot.pending_hit = c.pending;
-        slot.scratch.set<sc::HIT_MODE, std::uint32_t>(c.hit_mode);
-        EXPECT_EQ(boss.hit_class(slot, 256, c.power), c.expected) << c.phase << " " << c.hit_mode;
+        keep_state(slot, Boss1State { .hit_mode = c.hit_mode });
+        EXPECT_EQ(boss.hit_class(slot, 256, c.power), c.expected)
+            << int(c.phase) << " " << int(c.hit_mode) << " " << int(c.power);
     }
 }
 
@@ -114,7 +122,7 @@ struct Fight {
             h.mappings[static_cast<std::uint16_t>(data::FIRST_FRAME + i)] = box;
         box.header = { 0, 0xF0, 8, 16 };
         h.mappings[1] = box;
-        h.tables.data_036d7c = { 77 };
+        h.tables.debris_frames = { 77 };
         h.dispatching_on_layer(0);
         slot.state = enemies::STATE_ACTIVE;
         slot.y = 200;
@@ -132,9 +140,18 @@ struct Fight {
     // Through the entrance into the walk, the boss at camera x + 240.
     void enter()
     {
-        while (slot.phase != ph::WALK && slot.age < 100)
+        while (phase() != Phase::Walk && slot.age < 100)
             tick();
     }
+    Phase phase() const { return phase_of<Phase>(slot); }
+    void set_counter(std::int32_t counter)
+    {
+        auto state = state_of<Boss1State>(slot.scratch);
+        state.counter = counter;
+        keep_state(slot, state);
+    }
+    // What an attack other than the screen attack would do to it now.
+    std::uint8_t hit_class() const { return Boss1Handler::hit_class_from_mode(slot); }
     std::size_t count(SignalKind kind) const
     {
         return static_cast<std::size_t>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
@@ -146,7 +163,7 @@ TEST(Boss1Fight, EntranceThenWalkSteps)
 {
     Fight f;
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::ENTER);
+    EXPECT_EQ(f.phase(), Phase::Enter);
     EXPECT_EQ(f.slot.health, 8);
     EXPECT_EQ(f.slot.x, 240);
     EXPECT_EQ(f.slot.box_id, data::FIRST_FRAME);
@@ -154,13 +171,13 @@ TEST(Boss1Fight, EntranceThenWalkSteps)
     // Ten ticks of the first countdown, then three more counted on every fourth age.
     while (f.slot.age < 12)
         f.tick();
-    EXPECT_EQ(f.slot.phase, ph::ENTER_COUNT);
+    EXPECT_EQ(f.phase(), Phase::EnterCount);
     EXPECT_EQ(f.h.ctx.player_effect, 6);
     while (f.slot.age < 24)
         f.tick();
-    EXPECT_EQ(f.slot.phase, ph::ENTER_COUNT);
+    EXPECT_EQ(f.phase(), Phase::EnterCount);
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::WALK);
+    EXPECT_EQ(f.phase(), Phase::Walk);
     // A step of 4 pixels toward the player every 8 ticks, through frames 1, 2 ...
     for (int i = 0; i < 7; ++i)
         f.tick();
@@ -168,7 +185,7 @@ TEST(Boss1Fight, EntranceThenWalkSteps)
     f.tick();
     EXPECT_EQ(f.slot.x, 236);
     EXPECT_EQ(f.slot.box_id, data::FIRST_FRAME + 1);
-    EXPECT_EQ((f.slot.scratch.get<sc::HIT_MODE, std::uint32_t>()), 1u);
+    EXPECT_EQ(f.hit_class(), 2); // guarded
     ASSERT_TRUE(f.slot.explicit_box);
     EXPECT_EQ(f.slot.explicit_box->half_w, 20) << "grown by the box growth";
 }
@@ -177,17 +194,17 @@ TEST(Boss1Fight, ReactionsChooseAttacksOrGuard)
 {
     struct Case {
         std::uint64_t anim;
-        std::uint16_t phase;
+        Phase phase;
     };
-    for (auto const& c : { Case { data::ANIM_ATTACK_A, ph::ATTACK_A }, Case { data::ANIM_ATTACK_B, ph::ATTACK_B },
-                           Case { 3, ph::GUARD }, Case { 56, ph::GUARD } }) {
+    for (auto const& c : { Case { data::ANIM_ATTACK_A, Phase::AttackA }, Case { data::ANIM_ATTACK_B, Phase::AttackB },
+                           Case { 3, Phase::Guard }, Case { 56, Phase::Guard } }) {
         Fight f;
         f.enter();
         f.h.ctx.player_x = f.slot.x - 20;
         f.h.ctx.player_anim = c.anim;
         f.tick(); // near
         f.tick();
-        EXPECT_EQ(f.slot.phase, c.phase) << c.anim;
+        EXPECT_EQ(f.phase(), c.phase) << c.anim;
     }
     // Attack A: its sound on leaving sub-step 0, its frames, then back to the guard when near.
     Fight f;
@@ -196,10 +213,10 @@ TEST(Boss1Fight, ReactionsChooseAttacksOrGuard)
     f.h.ctx.player_anim = data::ANIM_ATTACK_A;
     f.tick();
     f.tick();
-    ASSERT_EQ(f.slot.phase, ph::ATTACK_A);
+    ASSERT_EQ(f.phase(), Phase::AttackA);
     std::vector<std::uint16_t> boxes;
     std::vector<std::uint8_t> sounds;
-    while (f.slot.phase != ph::GUARD && f.slot.age < 200) {
+    while (f.phase() != Phase::Guard && f.slot.age < 200) {
         f.tick();
         boxes.push_back(f.slot.box_id);
         sounds.insert(sounds.end(), f.h.sounds.begin(), f.h.sounds.end());
@@ -219,24 +236,24 @@ TEST(Boss1Fight, GuardBoxesAndPatience)
         std::uint64_t anim;
         std::uint8_t player_facing;
         std::uint64_t limit;
-        std::uint32_t hit_mode;
+        std::uint8_t hit_class; // 2 guarded, 3 open, 0 nothing lands
     };
-    for (auto const& c : { Case { 3, 0, 40, 1 }, Case { 29, 0, 40, 2 }, Case { 3, 1, 40, 2 }, Case { 45, 0, 40, 0 },
-                           Case { 80, 0, 100, 1 } }) {
+    for (auto const& c : { Case { 3, 0, 40, 2 }, Case { 29, 0, 40, 3 }, Case { 3, 1, 40, 3 }, Case { 45, 0, 40, 0 },
+                           Case { 80, 0, 100, 2 } }) {
         Fight f;
         auto params = f.boss.params();
         params.guard_animation_limit = c.limit;
         Boss1Handler const boss(params);
         f.enter();
-        f.slot.phase = ph::GUARD;
+        set_phase(f.slot, Phase::Guard);
         f.slot.facing_left = 0;
-        f.slot.scratch.set<sc::COUNTER, std::int32_t>(100);
+        f.set_counter(100);
         f.h.ctx.player_anim = c.anim;
         f.h.ctx.player_facing = c.player_facing;
         boss.update(f.h.ctx, f.slot, f.record, f.terrain);
-        EXPECT_EQ(f.slot.phase, ph::GUARD);
-        EXPECT_EQ((f.slot.scratch.get<sc::HIT_MODE, std::uint32_t>()), c.hit_mode) << c.anim;
-        EXPECT_EQ(f.slot.explicit_box.has_value(), c.hit_mode != 0) << c.anim;
+        EXPECT_EQ(f.phase(), Phase::Guard);
+        EXPECT_EQ(f.hit_class(), c.hit_class) << c.anim;
+        EXPECT_EQ(f.slot.explicit_box.has_value(), c.hit_class != 0) << c.anim;
     }
     // Entered from the near phase with nothing to answer, the boss strikes after its patience runs out.
     Fight f;
@@ -245,12 +262,12 @@ TEST(Boss1Fight, GuardBoxesAndPatience)
     f.h.ctx.player_anim = 3;
     f.tick();
     f.tick();
-    ASSERT_EQ(f.slot.phase, ph::GUARD);
+    ASSERT_EQ(f.phase(), Phase::Guard);
     for (int i = 1; i < 20; ++i)
         f.tick();
-    EXPECT_EQ(f.slot.phase, ph::GUARD);
+    EXPECT_EQ(f.phase(), Phase::Guard);
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::ATTACK_A);
+    EXPECT_EQ(f.phase(), Phase::AttackA);
 }
 
 TEST(Boss1Fight, WithoutAnAnimationTheBossReadsThePlayer)
@@ -258,13 +275,13 @@ TEST(Boss1Fight, WithoutAnAnimationTheBossReadsThePlayer)
     struct Case {
         std::int32_t player_y;
         std::optional<enemies::AttackPoint> attack;
-        std::uint16_t phase;
+        Phase phase;
     };
     // 16 (above the boss) answers with attack B, 5 (an attack point near the player) with attack A, 1 with nothing.
-    for (auto const& c : { Case { 150, std::nullopt, ph::ATTACK_B }, Case { 200, std::nullopt, ph::GUARD },
-                           Case { 200, enemies::AttackPoint { 30, 150, 0 }, ph::ATTACK_A },
-                           Case { 200, enemies::AttackPoint { 30, 150, 1 }, ph::GUARD },
-                           Case { 200, enemies::AttackPoint { 71, 150, 0 }, ph::GUARD } }) {
+    for (auto const& c : { Case { 150, std::nullopt, Phase::AttackB }, Case { 200, std::nullopt, Phase::Guard },
+                           Case { 200, enemies::AttackPoint { 30, 150, 0 }, Phase::AttackA },
+                           Case { 200, enemies::AttackPoint { 30, 150, 1 }, Phase::Guard },
+                           Case { 200, enemies::AttackPoint { 71, 150, 0 }, Phase::Guard } }) {
         Fight f;
         f.enter();
         f.h.ctx.player_x = f.slot.x - 20;
@@ -277,7 +294,7 @@ TEST(Boss1Fight, WithoutAnAnimationTheBossReadsThePlayer)
         }
         f.tick();
         f.tick();
-        EXPECT_EQ(f.slot.phase, c.phase) << c.player_y;
+        EXPECT_EQ(f.phase(), c.phase) << c.player_y;
     }
 }
 
@@ -303,7 +320,7 @@ TEST(Boss1Fight, HurtRecoilStepsAndCharges)
     f.h.ctx.player_x = 100;
     f.slot.pending_hit = enemies::HIT_HURT;
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::RECOIL);
+    EXPECT_EQ(f.phase(), Phase::Recoil);
     f.tick(); // the hold ends: the recoil frame and the flash start
     EXPECT_EQ(f.slot.box_id, data::FIRST_FRAME + 8);
     EXPECT_EQ(f.slot.facing_left, 0);
@@ -313,11 +330,11 @@ TEST(Boss1Fight, HurtRecoilStepsAndCharges)
     EXPECT_EQ(f.h.ctx.signals[1].palette_op().colours(), f.boss.params().flash_palette);
     // Recoil frames, then the steps 0..3 away from nothing but its facing, then the charge.
     std::vector<std::int32_t> xs;
-    while (f.slot.phase == ph::RECOIL && f.slot.age < 200) {
+    while (f.phase() == Phase::Recoil && f.slot.age < 200) {
         f.tick();
         xs.push_back(f.slot.x);
     }
-    ASSERT_EQ(f.slot.phase, ph::CHARGE);
+    ASSERT_EQ(f.phase(), Phase::Charge);
     EXPECT_EQ(f.h.sounds, std::vector<std::uint8_t> { effect_row(data::CHARGE_ROW) });
     EXPECT_EQ(xs.back(), 240 + 3 * 8); // backing away from the player
     EXPECT_EQ(f.slot.vx, -0x20000);   // toward the player on the left
@@ -331,10 +348,10 @@ TEST(Boss1Fight, HurtRecoilStepsAndCharges)
     // Facing right it stops 16 pixels left of the camera.
     f.slot.x = -15;
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::CHARGE);
+    EXPECT_EQ(f.phase(), Phase::Charge);
     f.slot.x = -16;
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::WALK);
+    EXPECT_EQ(f.phase(), Phase::Walk);
     EXPECT_EQ(f.slot.vx, 0);
 }
 
@@ -364,12 +381,12 @@ TEST(Boss1Fight, DefeatExplodesWhitensFadesAndClearsOnce)
     f.enter();
     f.h.ctx.player_x = 100;
     f.slot.pending_hit = enemies::HIT_DEFEATED;
-    while (f.slot.phase != ph::EXPLODE && f.slot.age < 300)
+    while (f.phase() != Phase::Explode && f.slot.age < 300)
         f.tick();
-    ASSERT_EQ(f.slot.phase, ph::EXPLODE);
+    ASSERT_EQ(f.phase(), Phase::Explode);
     auto const explode_start = f.slot.age;
     auto const ambient_before = f.h.ambient.size();
-    while (f.slot.phase == ph::EXPLODE)
+    while (f.phase() == Phase::Explode)
         f.tick();
     EXPECT_EQ(f.slot.age - explode_start, 128u);
     // Debris every 4 ticks (two puffs) and a blast every 30 (two more).
@@ -402,8 +419,8 @@ TEST(Boss1Fight, BothStrikePartsCanHitInOneTick)
     params.parts[1].box_id = params.parts[0].box_id;
     Boss1Handler const boss(params);
     f.enter();
-    f.slot.phase = ph::GUARD; // no phase step moves the boss or changes its frame
-    f.slot.scratch.set<sc::COUNTER, std::int32_t>(100);
+    set_phase(f.slot, Phase::Guard); // no phase step moves the boss or changes its frame
+    f.set_counter(100);
     f.slot.box_id = params.parts[0].box_id;
     f.slot.facing_left = 1;
     f.h.ctx.player_x = f.slot.x + 18;

@@ -198,8 +198,8 @@ struct Fight {
     Fight()
     {
         h.tables.sine_table = sine_table();
-        h.tables.data_036d7c = { 77 };
-        h.tables.data_036878 = { 88 };
+        h.tables.debris_frames = { 77 };
+        h.tables.sparkle_frames = { 88 };
         rom::SpriteMapping box;
         box.header = { 0, 0xE8, 16, 24 };
         for (std::uint16_t i = 0; i < data::FRAME_COUNT; ++i)
@@ -415,7 +415,7 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
 TEST(Boss2Fight, ColourCyclingRunsEveryTickButInTheDropRecovery)
 {
     Fight f;
-    f.slot.aux_word = 3; // the update's first tick is 4
+    f.slot.scratch.set<sc::TICK, std::uint16_t>(3); // the update's first tick is 4
     f.slot.phase = ph::SWEEP;
     f.tick();
     auto const cycling = [&] {
@@ -450,7 +450,7 @@ struct Children {
     Children()
     {
         h.tables.sine_table = sine_table();
-        h.tables.data_036878 = { 88 };
+        h.tables.sparkle_frames = { 88 };
         h.dispatching_on_layer(0);
     }
     CombatObject& add(CombatObject const& object, std::int32_t y, bool own = true)

@@ -18,8 +18,9 @@ using enemies::EnemySlot;
 using game_types::PaletteOpKind;
 using game_types::SignalKind;
 namespace data = fixture::boss6_data;
-namespace ph = boss6_phase;
-namespace sc = boss6_scratch;
+using enemies::types::keep_state;
+using enemies::types::state_of;
+using Phase = Boss6Phase;
 
 Boss6 fixture_boss6()
 {
@@ -73,21 +74,20 @@ TEST(Boss6Handler, HitClassesByFormAndPhase)
     Boss6Handler const boss(fixture_boss6());
     struct Case {
         std::uint8_t form;
-        std::uint16_t phase;
+        Phase phase;
         std::uint16_t box;
         std::int32_t invulnerable;
         std::uint8_t expected;
     };
-    for (auto const& c : { Case { 1, ph::STAND, 1, 0, 3 }, Case { 1, ph::BURST, 1, 0, 3 }, Case { 1, ph::THROW, 1, 0, 0 },
-                           Case { 1, ph::ENTER, 1, 0, 0 }, Case { 2, ph::STAND, 1, 0, 3 }, Case { 2, ph::THROW, 1, 0, 3 },
-                           Case { 2, ph::LEAP, 1, 0, 3 }, Case { 2, ph::RECOVER, 1, 0, 3 }, Case { 2, ph::BURST, 1, 0, 2 },
-                           Case { 2, ph::EXIT, 1, 0, 0 }, Case { 2, ph::STAND, 0, 0, 0 }, Case { 1, ph::STAND, 1, 5, 0 } }) {
+    for (auto const& c : { Case { 1, Phase::Stand, 1, 0, 3 }, Case { 1, Phase::Burst, 1, 0, 3 }, Case { 1, Phase::Throw, 1, 0, 0 },
+                           Case { 1, Phase::Enter, 1, 0, 0 }, Case { 2, Phase::Stand, 1, 0, 3 }, Case { 2, Phase::Throw, 1, 0, 3 },
+                           Case { 2, Phase::Leap, 1, 0, 3 }, Case { 2, Phase::Recover, 1, 0, 3 }, Case { 2, Phase::Burst, 1, 0, 2 },
+                           Case { 2, Phase::Exit, 1, 0, 0 }, Case { 2, Phase::Stand, 0, 0, 0 }, Case { 1, Phase::Stand, 1, 5, 0 } }) {
         EnemySlot slot;
-        slot.phase = c.phase;
+        set_phase(slot, c.phase);
         slot.box_id = c.box;
-        slot.scratch.set<sc::FORM, std::uint8_t>(c.form);
-        slot.scratch.set<sc::INVULNERABLE, std::int32_t>(c.invulnerable);
-        EXPECT_EQ(boss.hit_class(slot, 256, 2), c.expected) << int(c.form) << " " << c.phase;
+        keep_state(slot, Boss6State { .invulnerable = c.invulnerable, .form = c.form });
+        EXPECT_EQ(boss.hit_class(slot, 256, 2), c.expected) << int(c.form) << " " << int(c.phase);
     }
 }
 
@@ -128,15 +128,21 @@ struct Stage {
             ++o.age;
         signals = h.ctx.signals;
     }
-    void run_until(std::uint16_t phase, int limit = 2000)
+    void run_until(Phase phase, int limit = 2000)
     {
-        for (int i = 0; i < limit && slot.phase != phase; ++i)
+        for (int i = 0; i < limit && this->phase() != phase; ++i)
             tick();
     }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T v) { slot.scratch.set<OFFSET, T>(v); }
+    Phase phase() const { return phase_of<Phase>(slot); }
+    void go(Phase phase) { set_phase(slot, phase); }
+    Boss6State state() const { return state_of<Boss6State>(slot.scratch); }
+    template <class T, class V>
+    void set(T Boss6State::*field, V value)
+    {
+        auto fight = state();
+        fight.*field = static_cast<T>(value);
+        keep_state(slot, fight);
+    }
     bool heard(std::uint8_t sound) const { return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end(); }
     std::vector<std::pair<int, int>> doors() const
     {
@@ -156,11 +162,11 @@ TEST(Boss6Update, FirstTickPlacesTheBossAndTheDecoy)
 {
     Stage s;
     s.tick();
-    EXPECT_EQ(s.slot.phase, ph::RISE);
+    EXPECT_EQ(s.phase(), Phase::Rise);
     EXPECT_EQ(s.slot.x, 1000 + 80);
     EXPECT_EQ(s.slot.y, 100 + 104 + data::RISE_TIME);
     EXPECT_EQ(s.slot.facing_left, 1);
-    EXPECT_EQ(s.get<sc::SECOND_DOOR>(), 5);
+    EXPECT_EQ(s.state().second_door, 5);
     EXPECT_EQ(s.slot.health, s.params.form_health + s.params.extra_health);
     auto const fill = std::find_if(s.signals.begin(), s.signals.end(), [](auto const& g) {
         return g.kind() == SignalKind::Palette && g.palette_op().kind() == PaletteOpKind::FillLine;
@@ -174,20 +180,20 @@ TEST(Boss6Update, FirstTickPlacesTheBossAndTheDecoy)
 TEST(Boss6Update, DoorFramesTurnBothWays)
 {
     struct Case {
-        std::uint16_t phase;
+        Phase phase;
         std::uint8_t facing;
         std::vector<int> frames;
     };
     // The exit toggles the facing first (first form); the enter takes it as the door chose it.
-    for (auto const& c : { Case { ph::EXIT, 1, { 1, 2, 3, 4, 5, 0 } }, Case { ph::EXIT, 0, { 5, 4, 3, 2, 1, 0 } },
-                           Case { ph::ENTER, 1, { 1, 2, 3, 4, 5, 0 } }, Case { ph::ENTER, 0, { 5, 4, 3, 2, 1, 0 } } }) {
+    for (auto const& c : { Case { Phase::Exit, 1, { 1, 2, 3, 4, 5, 0 } }, Case { Phase::Exit, 0, { 5, 4, 3, 2, 1, 0 } },
+                           Case { Phase::Enter, 1, { 1, 2, 3, 4, 5, 0 } }, Case { Phase::Enter, 0, { 5, 4, 3, 2, 1, 0 } } }) {
         Stage s;
         s.tick();
-        s.slot.phase = c.phase;
+        s.go(c.phase);
         s.slot.facing_left = c.facing;
-        s.set<sc::TIMER>(0);
-        s.set<sc::DOOR>(4);
-        s.set<sc::SECOND_DOOR>(-1);
+        s.set(&Boss6State::timer, 0);
+        s.set(&Boss6State::door, 4);
+        s.set(&Boss6State::second_door, -1);
         std::vector<int> frames;
         for (int t = 0; t < 48; ++t) {
             s.tick();
@@ -196,7 +202,7 @@ TEST(Boss6Update, DoorFramesTurnBothWays)
                 frames.push_back(frame);
             }
         }
-        EXPECT_EQ(frames, c.frames) << c.phase << " " << int(c.facing);
+        EXPECT_EQ(frames, c.frames) << int(c.phase) << " " << int(c.facing);
     }
 }
 
@@ -225,16 +231,16 @@ TEST(Boss6Update, DecoyCountdownBlinkAndDrop)
 {
     Stage s;
     s.tick();
-    s.slot.phase = ph::STAND;
-    s.set<sc::TIMER>(0);
+    s.go(Phase::Stand);
+    s.set(&Boss6State::timer, 0);
     s.tick();
     ASSERT_EQ(s.decoys(), 1u);
     EXPECT_TRUE(s.h.objects[0].break_effect.present()); // open while the boss stands
-    EXPECT_EQ(s.get<sc::DECOY_OPEN>(), 1);
+    EXPECT_EQ(s.state().decoy_open, 1);
     // The player's weapon breaks it.
     s.h.objects[0].active = 0;
     s.tick();
-    EXPECT_EQ(s.get<sc::DECOY_COUNTDOWN>(), 19);
+    EXPECT_EQ(s.state().decoy_countdown, 19);
     ASSERT_EQ(s.decoys(), 1u);
     EXPECT_FALSE(s.h.objects[0].break_effect.present());
     EXPECT_EQ(s.h.objects[0].hidden, 0); // 20 before this tick: even
@@ -242,7 +248,7 @@ TEST(Boss6Update, DecoyCountdownBlinkAndDrop)
     EXPECT_EQ(s.h.objects[0].hidden, 1);
     for (int i = 0; i < 18; ++i)
         s.tick();
-    EXPECT_EQ(s.get<sc::SECOND_DOOR>(), -1);
+    EXPECT_EQ(s.state().second_door, -1);
     EXPECT_EQ(s.decoys(), 0u);
 }
 
@@ -289,9 +295,9 @@ TEST(Boss6Update, OrbsRiseStopAndAimInTurn)
 {
     Stage s;
     s.tick();
-    s.slot.phase = ph::THROW;
-    s.set<sc::TIMER>(31);
-    s.set<sc::SECOND_DOOR>(-1);
+    s.go(Phase::Throw);
+    s.set(&Boss6State::timer, 31);
+    s.set(&Boss6State::second_door, -1);
     s.tick();
     ASSERT_EQ(s.h.objects.size(), 3u);
     EXPECT_EQ(s.h.objects[0].lifetime, 1000);
@@ -301,8 +307,8 @@ TEST(Boss6Update, OrbsRiseStopAndAimInTurn)
     for (std::uint16_t j = 0; j < 3; ++j) {
         Stage o;
         o.tick();
-        o.slot.phase = ph::STAND;
-        o.set<sc::SECOND_DOOR>(-1);
+        o.go(Phase::Stand);
+        o.set(&Boss6State::second_door, -1);
         CombatObject orb;
         orb.parent = 0;
         orb.hostile = 1;
@@ -325,9 +331,9 @@ TEST(Boss6Update, PillarsRiseInTurnAndSink)
 {
     Stage s;
     s.tick();
-    s.slot.phase = ph::LEAP;
-    s.set<sc::TIMER>(0);
-    s.set<sc::DOOR>(5);
+    s.go(Phase::Leap);
+    s.set(&Boss6State::timer, 0);
+    s.set(&Boss6State::door, 5);
     s.slot.facing_left = 1;
     s.tick();
     auto const pillars = std::count_if(s.h.objects.begin(), s.h.objects.end(),
@@ -338,7 +344,7 @@ TEST(Boss6Update, PillarsRiseInTurnAndSink)
     ASSERT_EQ(s.h.objects.size(), 1u);
     std::vector<std::int32_t> ys;
     for (int i = 0; i < 170; ++i) {
-        s.slot.phase = ph::STAND;
+        s.go(Phase::Stand);
         s.tick();
         ys.push_back(s.h.objects[0].y - s.h.ctx.camera_y);
     }
@@ -355,65 +361,65 @@ TEST(Boss6Update, FormChangeAndDefeat)
 {
     Stage s;
     s.tick();
-    s.slot.phase = ph::STAND;
-    s.set<sc::TIMER>(0);
+    s.go(Phase::Stand);
+    s.set(&Boss6State::timer, 0);
     s.slot.health = static_cast<std::uint16_t>(s.params.form_health + 1);
     s.slot.pending_hit = enemies::HIT_HURT;
     s.tick();
-    EXPECT_EQ(s.slot.phase, ph::RECOIL);
-    EXPECT_EQ(s.get<sc::INVULNERABLE>(), 24);
-    EXPECT_EQ(s.get<sc::SECOND_DOOR>(), -1);
+    EXPECT_EQ(s.phase(), Phase::Recoil);
+    EXPECT_EQ(s.state().invulnerable, 24);
+    EXPECT_EQ(s.state().second_door, -1);
 
     s.slot.health = s.params.form_health; // exactly at the line: the change, not a recoil
     s.slot.pending_hit = enemies::HIT_HURT;
     s.tick();
-    EXPECT_EQ(s.slot.phase, ph::BLINK);
-    std::vector<std::uint16_t> order { ph::BLINK };
+    EXPECT_EQ(s.phase(), Phase::Blink);
+    std::vector<Phase> order { Phase::Blink };
     int form_sound_tick = -1, palette_on_form_tick = 0;
-    for (int i = 0; i < 600 && s.slot.phase != ph::CLIMB; ++i) {
-        auto const t = s.get<sc::TIMER>();
-        auto const phase = s.slot.phase;
+    for (int i = 0; i < 600 && s.phase() != Phase::Climb; ++i) {
+        auto const t = s.state().timer;
+        auto const phase = s.phase();
         s.tick();
-        if (s.slot.phase != order.back()) order.push_back(s.slot.phase);
-        if (phase == ph::CHANGE && s.heard(s.params.form_sound)) {
+        if (s.phase() != order.back()) order.push_back(s.phase());
+        if (phase == Phase::Change && s.heard(s.params.form_sound)) {
             form_sound_tick = t;
             palette_on_form_tick = static_cast<int>(std::count_if(s.signals.begin(), s.signals.end(),
                 [](auto const& g) { return g.kind() == SignalKind::Palette && g.palette_op().kind() == PaletteOpKind::FadeTo; }));
         }
     }
-    EXPECT_EQ(order, (std::vector<std::uint16_t> { ph::BLINK, ph::CHANGE, ph::CLIMB }));
+    EXPECT_EQ(order, (std::vector<Phase> { Phase::Blink, Phase::Change, Phase::Climb }));
     EXPECT_EQ(form_sound_tick, 102);
     EXPECT_EQ(palette_on_form_tick, 0);
-    EXPECT_EQ((s.get<sc::FORM, std::uint8_t>()), 2);
+    EXPECT_EQ(s.state().form, 2);
     EXPECT_EQ(s.slot.health, s.params.form_health);
     EXPECT_EQ(s.slot.x, 1000 + 160);
 
     // Second form: a hurt while standing recovers, one during the burst resumes it where it was.
-    s.slot.phase = ph::STAND;
-    s.set<sc::TIMER>(5);
+    s.go(Phase::Stand);
+    s.set(&Boss6State::timer, 5);
     s.slot.pending_hit = enemies::HIT_HURT;
     s.tick();
-    EXPECT_EQ(s.slot.phase, ph::RECOVER);
-    EXPECT_EQ(s.get<sc::TIMER>(), 1);
-    s.slot.phase = ph::BURST;
-    s.set<sc::TIMER>(9);
+    EXPECT_EQ(s.phase(), Phase::Recover);
+    EXPECT_EQ(s.state().timer, 1);
+    s.go(Phase::Burst);
+    s.set(&Boss6State::timer, 9);
     s.slot.pending_hit = enemies::HIT_HURT;
     s.tick();
-    EXPECT_EQ(s.slot.phase, ph::BURST);
-    EXPECT_EQ(s.get<sc::TIMER>(), 10);
+    EXPECT_EQ(s.phase(), Phase::Burst);
+    EXPECT_EQ(s.state().timer, 10);
 
-    s.slot.phase = ph::STAND;
+    s.go(Phase::Stand);
     s.slot.pending_hit = enemies::HIT_DEFEATED;
     s.slot.state = enemies::STATE_DEFEATED;
     s.slot.defeat_running = 1;
     int clears = 0, ticks = 0, end_ticks = 0;
     bool dying = false;
     while (s.slot.defeat_running != 0 && ticks < 3000) {
-        bool const ending = s.slot.phase == ph::END;
+        bool const ending = s.phase() == Phase::End;
         s.tick();
         ++ticks;
         end_ticks += ending ? 1 : 0;
-        dying = dying || s.slot.phase == ph::DYING;
+        dying = dying || s.phase() == Phase::Dying;
         clears += static_cast<int>(std::count_if(s.signals.begin(), s.signals.end(),
                                                  [](auto const& g) { return g.kind() == SignalKind::StageClear; }));
     }

@@ -34,7 +34,7 @@ TEST(Boss7Attacks, WalkStrikeAndItsBlinkingStrikeEffect)
         lunge.push_back(f.slot.vx);
     }
     EXPECT_EQ(f.slot.box_id, data::box(data::F_STRIKE));
-    EXPECT_EQ((f.get<sc::EFFECT_ORIGIN, std::uint32_t>() & 0xFFFF), static_cast<std::uint32_t>(f.slot.x - 20))
+    EXPECT_EQ((f.state().effect_origin & 0xFFFF), static_cast<std::uint32_t>(f.slot.x - 20))
         << "in front of a boss facing left";
     // The blade shows on even ticks, the tick after names what it showed; then the burst.
     // The effect's first tick ran in the tick that started it.
@@ -108,7 +108,7 @@ TEST(Boss7Attacks, DashBrakesNearThePlayerAndFlickers)
     EXPECT_EQ(f.slot.vx, -f.p.dash_speed);
     std::vector<std::uint16_t> boxes;
     bool braked = false;
-    while (f.slot.phase == ph::ATTACK && boxes.size() < 400) {
+    while (f.phase() == Phase::Attack && boxes.size() < 400) {
         f.tick();
         boxes.push_back(f.slot.box_id);
         if (f.slot.ax == f.p.dash_brake) {
@@ -117,7 +117,7 @@ TEST(Boss7Attacks, DashBrakesNearThePlayerAndFlickers)
         }
     }
     EXPECT_TRUE(braked);
-    EXPECT_EQ(f.slot.phase, ph::IDLE);
+    EXPECT_EQ(f.phase(), Phase::Idle);
     EXPECT_EQ(f.slot.vx, 0);
     // Slowed below a pixel a tick, the end pose shows as the dash box on odd fractions only.
     auto const flickers = std::count(boxes.begin(), boxes.end(), data::box(data::F_DASH));
@@ -147,7 +147,7 @@ TEST(Boss7Attacks, JumpHopAndSpread)
     EXPECT_EQ(shots[1].vx, vector(8).x * 16);
     EXPECT_EQ(shots[1].vy, vector(8).y * 16);
     EXPECT_EQ(shots[0].mapping, f.p.spread_mappings[2][0]);
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::IDLE; }, 400)) << "lands, then idles";
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 400)) << "lands, then idles";
     EXPECT_EQ(f.slot.y, FLOOR);
 }
 
@@ -201,7 +201,7 @@ TEST(Boss7Attacks, AntiAirDiveWithItsGuard)
     }
     // Shown two ticks in four, by the boss's age.
     EXPECT_EQ(std::count(guard.begin(), guard.end(), 0), 4);
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::IDLE; }, 200));
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 200));
     EXPECT_FALSE(f.has(fl::ANTI_AIR));
     f.ticks_for(4);
     EXPECT_TRUE(f.owned(false).empty()) << "back at its start pose the guard goes";
@@ -216,7 +216,7 @@ TEST(Boss7Attacks, GuardCounterFiresAtTheEndOfItsEffectThenCombos)
     f.player(f.slot.x - 100);
     ASSERT_TRUE(f.until([&] { return f.effect_kind() == 2; }, 50));
     EXPECT_EQ(f.count_sound(f.row_sound(data::GUARD_COUNTER_ROW)), 1u);
-    auto const origin = f.get<sc::EFFECT_ORIGIN, std::uint32_t>();
+    auto const origin = f.state().effect_origin;
     EXPECT_EQ(static_cast<std::int16_t>(origin & 0xFFFF), f.slot.x + 24);
     EXPECT_EQ(static_cast<std::int16_t>(origin >> 16), f.slot.y - 16);
     ASSERT_TRUE(f.until([&] { return f.owned(false).size() == 1; }, 100)) << "the counter shot";
@@ -227,7 +227,7 @@ TEST(Boss7Attacks, GuardCounterFiresAtTheEndOfItsEffectThenCombos)
     EXPECT_EQ(shot.power, f.p.volley_object_param);
     ASSERT_TRUE(f.until([&] { return f.slot.box_id == data::box(data::F_GUARD_COUNTER); }, 50));
     ASSERT_TRUE(f.until([&] { return f.sub_state() == at::POUNCE; }, 20)) << "combo count 1: a pounce";
-    EXPECT_EQ((f.slot.spare_word >> 24) & 3, 1u);
+    EXPECT_EQ(f.state().combo_count, 1u);
 }
 
 TEST(Boss7Attacks, SummonedShotDragsThePlayer)
@@ -273,7 +273,7 @@ TEST(Boss7Attacks, AKnockbackReleasesTheSummonedShotAtOnce)
     f.player(f.slot.x - 100);
     ASSERT_TRUE(f.until([&] { return f.effect_kind() == 3; }, 50));
     f.slot.box_id = f.p.knockback_box;
-    f.slot.phase = ph::KNOCKBACK;
+    f.go(Phase::Knockback);
     f.tick();
     EXPECT_EQ(f.effect_kind(), 4u);
     EXPECT_EQ(f.owned(false).size(), 1u);
@@ -297,7 +297,7 @@ TEST(Boss7Attacks, RiseAndVolley)
     EXPECT_EQ(shots.back().flip, 1 ^ (shots.back().vx < 0 ? 1 : 0));
     EXPECT_EQ(shots[0].vx, f.p.direction_table[0].x * 16 * 8);
     EXPECT_EQ(f.slot.box_id, f.p.start_box);
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::IDLE; }, 300));
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 300));
 }
 
 TEST(Boss7Attacks, PounceTiersByDistance)
@@ -313,7 +313,7 @@ TEST(Boss7Attacks, PounceTiersByDistance)
         f.player(f.slot.x - c.distance);
         ASSERT_TRUE(f.until([&] { return f.step() == 4; }, 20));
         auto const& tier = f.p.jump_tiers[c.tier];
-        EXPECT_EQ(f.get<sc::PHASE_TIMER>(), tier.ticks) << c.distance;
+        EXPECT_EQ(f.state().phase_timer, tier.ticks) << c.distance;
         EXPECT_EQ(f.slot.vx, -tier.speed_x) << c.distance;
     }
 }
@@ -325,16 +325,16 @@ TEST(Boss7Attacks, AStruckPounceGuardTurnsThePounceIntoARebound)
     f.second_form();
     f.player(f.slot.x - 60);
     ASSERT_TRUE(f.until([&] { return f.has(fl::POUNCE_GUARD) && !f.owned(false).empty(); }, 100));
-    EXPECT_EQ(f.get<sc::STEP>(), 8);
+    EXPECT_EQ(f.state().step, 8);
     for (auto& o : f.h.objects)
         if (o.parent == 0u) o.player_hit_note = 1;
     f.forget();
-    ASSERT_TRUE(f.until([&] { return f.get<sc::STEP>() == 12; }, 10));
+    ASSERT_TRUE(f.until([&] { return f.state().step == 12; }, 10));
     EXPECT_EQ(f.count_sound(f.row_sound(data::POUNCE_GUARD_ROW)), 1u);
     EXPECT_TRUE(f.owned(false).empty());
     EXPECT_EQ(ambient_of_kind(f, 12), f.p.circle_table.size() * f.p.circle_frames.size()) << "one trail a row";
     EXPECT_EQ(f.slot.vy, f.p.rebound_speed_y + f.p.jump_gravity);
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::IDLE; }, 300));
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 300));
 }
 
 TEST(Boss7Attacks, FastMovesLeaveAfterimages)

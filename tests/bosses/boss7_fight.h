@@ -20,8 +20,7 @@
 namespace quillon::bosses::test {
 
 namespace data = fixture::boss7_data;
-namespace ph = boss7_phase;
-namespace sc = boss7_scratch;
+using Phase = Boss7Phase;
 namespace fl = boss7_flags;
 namespace at = boss7_attack;
 using enemies::EnemySlot;
@@ -76,7 +75,7 @@ struct Fight {
             h.tables.sound_list.push_back(static_cast<std::uint8_t>(100 + i));
         for (int i = 0; i < 1024; ++i)
             h.tables.sine_table.push_back(static_cast<std::int16_t>(std::lround(0x4000 * std::sin(i * std::numbers::pi / 512))));
-        h.tables.data_036856 = { 90 };
+        h.tables.hurt_spark_frames = { 90 };
         rom::SpriteMapping body;
         body.header = { 0, 0xF0, 12, 16 };
         for (std::uint16_t i = 0; i < 80; ++i)
@@ -125,38 +124,49 @@ struct Fight {
         sounds.clear();
     }
 
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
-    std::uint32_t flags() const { return get<sc::FLAGS, std::uint32_t>(); }
+    Boss7State state() const { return enemies::types::state_of<Boss7State>(slot.scratch); }
+    template <class Change>
+    void edit(Change change)
+    {
+        auto s = state();
+        change(s);
+        enemies::types::keep_state(slot, s);
+    }
+    Phase phase() const { return phase_of<Phase>(slot); }
+    void go(Phase phase) { set_phase(slot, phase); }
+    std::uint32_t flags() const { return state().flags; }
     bool has(std::uint32_t bits) const { return (flags() & bits) != 0; }
-    void raise(std::uint32_t bits) { set<sc::FLAGS, std::uint32_t>(flags() | bits); }
-    std::int32_t sub_state() const { return get<sc::SUB_STATE>(); }
-    std::int32_t step() const { return get<sc::STEP>(); }
-    std::uint32_t effect_kind() const { return get<sc::EFFECT, std::uint32_t>() >> 16 & 0xF; }
+    void raise(std::uint32_t bits)
+    {
+        edit([&](Boss7State& s) { s.flags |= bits; });
+    }
+    std::int32_t sub_state() const { return state().sub_state; }
+    std::int32_t step() const { return state().step; }
+    std::uint32_t effect_kind() const { return state().effect >> 16 & 0xF; }
 
     // Through the fall-in and the intro to the first idle tick.
     void to_idle()
     {
-        ASSERT_TRUE(until([&] { return slot.phase == ph::IDLE; }));
+        ASSERT_TRUE(until([&] { return phase() == Phase::Idle; }));
         forget();
     }
     // Straight into an attack sub-state, the boss standing on the floor.
     void into_attack(std::int32_t sub_state, std::int32_t animation_code)
     {
         to_idle();
-        slot.phase = ph::ATTACK;
-        set<sc::SUB_STATE>(sub_state);
-        set<sc::STEP>(0);
-        set<sc::ANIMATION, std::uint32_t>(static_cast<std::uint32_t>(animation_code) & 0xFF);
-        raise(fl::RESTART_ANIMATION);
+        go(Phase::Attack);
+        edit([&](Boss7State& s) {
+            s.sub_state = sub_state;
+            s.step = 0;
+            s.animation = static_cast<std::uint32_t>(animation_code) & 0xFF;
+            s.flags |= fl::RESTART_ANIMATION;
+        });
     }
     void second_form()
     {
         raise(fl::SECOND_FORM | fl::SECOND_LIFE);
         slot.health = static_cast<std::uint16_t>(p.second_hit_points + 1);
-        set<sc::HIT_POINTS_LEFT>(p.second_hit_points);
+        edit([&](Boss7State& s) { s.hit_points_left = p.second_hit_points; });
     }
 
     // A weapon hit as the combat code applies it through the boss's hit class.

@@ -10,7 +10,7 @@ void into_transformation(Fight& f)
     f.raise(fl::VARIANT);
     f.player(40);
     f.hit(data::HIT_POINTS + 1);
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::TRANSFORM; }, 200));
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Transform; }, 200));
     f.forget();
 }
 
@@ -41,11 +41,11 @@ TEST(Boss7Sequences, TransformationIntoTheSecondForm)
     EXPECT_EQ(f.effect_kind(), 5u) << "the release sparkle";
     f.forget();
     int sparkle_ticks = 0;
-    while (f.slot.phase == ph::TRANSFORM && sparkle_ticks < 50) {
+    while (f.phase() == Phase::Transform && sparkle_ticks < 50) {
         f.tick();
         ++sparkle_ticks;
     }
-    EXPECT_EQ(f.slot.phase, ph::IDLE);
+    EXPECT_EQ(f.phase(), Phase::Idle);
     EXPECT_TRUE(f.has(fl::SECOND_FORM));
     EXPECT_EQ(f.count(SignalKind::LoadBossArt), 1u);
     EXPECT_EQ(f.signals.back().kind(), SignalKind::LoadBossArt) << "pushed on the tick the sparkle ends";
@@ -65,13 +65,13 @@ TEST(Boss7Sequences, TransformationWaitsForTheGroundAndJumpsAClosePlayerOnce)
     f.h.ctx.player_airborne = 0;
     f.player(f.slot.x - 10);
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::ATTACK);
+    EXPECT_EQ(f.phase(), Phase::Attack);
     EXPECT_EQ(f.sub_state(), at::JUMP);
     EXPECT_TRUE(f.has(fl::TRANSFORM_JUMPED));
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::TRANSFORM; }, 300)) << "the landing goes back to it";
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Transform; }, 300)) << "the landing goes back to it";
     f.player(f.slot.x - 10);
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::TRANSFORM) << "one jump only";
+    EXPECT_EQ(f.phase(), Phase::Transform) << "one jump only";
     EXPECT_EQ(f.sub_state(), 4);
 }
 
@@ -91,7 +91,7 @@ TEST(Boss7Sequences, ReappearanceBesideThePlayer)
         f.to_idle();
         f.h.ctx.player_anim = 65;
         f.tick();
-        ASSERT_EQ(f.slot.phase, ph::REAPPEAR);
+        ASSERT_EQ(f.phase(), Phase::Reappear);
         f.ticks_for(3);
         EXPECT_EQ(f.sub_state(), 0) << "waits while the special attack lasts";
         f.h.ctx.player_anim = 1;
@@ -102,7 +102,7 @@ TEST(Boss7Sequences, ReappearanceBesideThePlayer)
         EXPECT_EQ(f.slot.x, c.x) << c.name;
         EXPECT_EQ(f.slot.y, FLOOR - 16);
         std::vector<std::uint16_t> boxes;
-        while (f.slot.phase == ph::REAPPEAR && boxes.size() < 100) {
+        while (f.phase() == Phase::Reappear && boxes.size() < 100) {
             f.tick();
             boxes.push_back(f.slot.box_id);
         }
@@ -110,7 +110,7 @@ TEST(Boss7Sequences, ReappearanceBesideThePlayer)
         ASSERT_GE(boxes.size(), 12u);
         for (std::size_t i = 0; i < 12; ++i)
             EXPECT_EQ(boxes[i], i % 2 == 1 && i <= 9 ? 0 : data::box(data::F_VANISH)) << i;
-        EXPECT_EQ(f.slot.phase, ph::ATTACK);
+        EXPECT_EQ(f.phase(), Phase::Attack);
         EXPECT_EQ(f.sub_state(), at::WALK_STRIKE);
     }
 }
@@ -122,7 +122,7 @@ void last_hit_point(Fight& f)
     f.raise(fl::VARIANT);
     f.second_form();
     f.slot.health = 2;
-    f.set<sc::HIT_POINTS_LEFT>(1);
+    f.edit([&](Boss7State& s) { s.hit_points_left = 1; });
     f.player(40);
 }
 
@@ -133,22 +133,22 @@ TEST(Boss7Sequences, DefeatAndTheEndClearTheStageOnce)
     f.hit(2);
     EXPECT_EQ(f.slot.state, enemies::STATE_DEFEATED);
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::KNOCKBACK);
+    EXPECT_EQ(f.phase(), Phase::Knockback);
     ASSERT_TRUE(f.until([&] { return f.has(fl::FINAL_FALL); }, 200));
     EXPECT_EQ(f.sub_state(), at::RISE_VOLLEY);
     EXPECT_EQ(f.handler->hit_class(f.slot, 256, 2), 0);
     f.forget();
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::DEFEAT; }, 100));
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Defeat; }, 100));
     EXPECT_EQ(f.count_sound(f.row_sound(data::DEFEAT_ROW)), 1u);
     EXPECT_EQ(f.sounds.back(), 0xFF) << "the music stops";
     EXPECT_EQ(f.count_sound(f.table_sound(data::RISE_SOUND)), 0u) << "no rise sound in the final fall";
     f.forget();
     int defeat_ticks = 0;
-    while (f.slot.phase == ph::DEFEAT && defeat_ticks < 500) {
+    while (f.phase() == Phase::Defeat && defeat_ticks < 500) {
         f.tick();
         ++defeat_ticks;
     }
-    EXPECT_EQ(f.slot.phase, ph::END);
+    EXPECT_EQ(f.phase(), Phase::End);
     EXPECT_EQ(f.count(PaletteOpKind::Whiten), 15u * 3);
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFEAT_END_SOUND)), 1u);
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFEAT_TICK_SOUND)), static_cast<std::size_t>((defeat_ticks - 1) / 8));
@@ -181,7 +181,7 @@ TEST(Boss7Sequences, AFinalFallTheCombatCodeDidNotDefeatStillEndsOnce)
     f.h.ctx.player_anim = 67;
     f.tick();
     f.h.ctx.player_anim = 1;
-    ASSERT_EQ(f.slot.phase, ph::KNOCKBACK);
+    ASSERT_EQ(f.phase(), Phase::Knockback);
     EXPECT_EQ(f.slot.state, enemies::STATE_ACTIVE);
     ASSERT_TRUE(f.until([&] { return f.count(SignalKind::StageClear) != 0; }, 1500));
     f.ticks_for(400);

@@ -9,14 +9,14 @@ TEST(Boss7Update, TheFirstTickOnlyStartsTheBoss)
     f.h.ctx.camera_x = 32;
     f.h.ctx.camera_y = 40;
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::FALL_IN);
+    EXPECT_EQ(f.phase(), Phase::FallIn);
     EXPECT_EQ(f.slot.home_x, 48);
     EXPECT_EQ(f.slot.x, 160) << "x stays the boss record's";
     EXPECT_EQ(f.slot.y, 40);
     EXPECT_EQ(f.slot.ay, 0x4000);
     EXPECT_EQ(f.slot.box_id, data::box(data::F_IDLE));
     EXPECT_EQ(f.slot.health, 0x4000);
-    EXPECT_EQ(f.get<sc::HIT_POINTS_LEFT>(), data::HIT_POINTS);
+    EXPECT_EQ(f.state().hit_points_left, data::HIT_POINTS);
     ASSERT_EQ(f.signals.size(), 1u);
     auto const op = f.signals[0].palette_op();
     EXPECT_EQ(op.kind(), PaletteOpKind::SetLine);
@@ -28,7 +28,7 @@ TEST(Boss7Update, TheFirstTickOnlyStartsTheBoss)
 TEST(Boss7Update, FallsInThenTheIntroRevealsTheArena)
 {
     Fight f;
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::INTRO; }));
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Intro; }));
     EXPECT_EQ(f.slot.y, FLOOR) << "snapped to the floor's 8-pixel row";
     EXPECT_EQ(f.count_sound(f.table_sound(data::INTRO_END_SOUND)), 1u);
     f.forget();
@@ -41,7 +41,7 @@ TEST(Boss7Update, FallsInThenTheIntroRevealsTheArena)
     EXPECT_EQ(first->phase(), 0) << "height";
 
     int intro_ticks = 1;
-    while (f.slot.phase == ph::INTRO && intro_ticks < 1000) {
+    while (f.phase() == Phase::Intro && intro_ticks < 1000) {
         auto const before = f.signals.size();
         f.tick();
         ++intro_ticks;
@@ -56,7 +56,7 @@ TEST(Boss7Update, FallsInThenTheIntroRevealsTheArena)
     }
     // 127 ticks of widening, 16 steps of 8 ticks darkening, the art, 16 steps of 8 ticks back.
     EXPECT_EQ(intro_ticks, 127 + 128 + 1 + 128);
-    EXPECT_EQ(f.slot.phase, ph::IDLE);
+    EXPECT_EQ(f.phase(), Phase::Idle);
     EXPECT_EQ(f.count(PaletteOpKind::Backdrop), 1u);
     EXPECT_EQ(f.count(SignalKind::LoadBossArt), 1u);
     EXPECT_EQ(f.count(PaletteOpKind::FadeTo), 30u);
@@ -69,23 +69,23 @@ TEST(Boss7Update, HitClasses)
     Fight f;
     struct Case {
         char const* name;
-        std::uint16_t phase;
+        Phase phase;
         std::uint32_t flags;
         std::uint16_t box;
         std::uint8_t expected;
     };
     auto const guard = data::box(data::F_GUARD), guard_2 = data::box(data::F_GUARD_2);
-    for (auto const& c : { Case { "idle deflects", ph::IDLE, 0, 0, 2 }, Case { "deflect deflects", ph::DEFLECT, 0, 0, 2 },
-                           Case { "attacks take damage", ph::ATTACK, 0, 0, 3 },
-                           Case { "the guard pose deflects", ph::ATTACK, 0, guard, 2 },
-                           Case { "so does the second guard pose", ph::ATTACK, 0, guard_2, 2 },
-                           Case { "a pending transformation only touches", ph::ATTACK, fl::TRANSFORM_PENDING, 0, 1 },
-                           Case { "the final fall is untouchable", ph::IDLE, fl::FINAL_FALL, 0, 0 },
-                           Case { "so is the anti-air", ph::ATTACK, fl::ANTI_AIR, 0, 0 },
-                           Case { "scripted phases", ph::TRANSFORM, 0, 0, 0 }, Case { "falling in", ph::FALL_IN, 0, 0, 0 } }) {
-        f.slot.phase = c.phase;
+    for (auto const& c : { Case { "idle deflects", Phase::Idle, 0, 0, 2 }, Case { "deflect deflects", Phase::Deflect, 0, 0, 2 },
+                           Case { "attacks take damage", Phase::Attack, 0, 0, 3 },
+                           Case { "the guard pose deflects", Phase::Attack, 0, guard, 2 },
+                           Case { "so does the second guard pose", Phase::Attack, 0, guard_2, 2 },
+                           Case { "a pending transformation only touches", Phase::Attack, fl::TRANSFORM_PENDING, 0, 1 },
+                           Case { "the final fall is untouchable", Phase::Idle, fl::FINAL_FALL, 0, 0 },
+                           Case { "so is the anti-air", Phase::Attack, fl::ANTI_AIR, 0, 0 },
+                           Case { "scripted phases", Phase::Transform, 0, 0, 0 }, Case { "falling in", Phase::FallIn, 0, 0, 0 } }) {
+        f.go(c.phase);
         f.slot.box_id = c.box;
-        f.set<sc::FLAGS, std::uint32_t>(c.flags);
+        f.edit([&](Boss7State& s) { s.flags = c.flags; });
         EXPECT_EQ(f.handler->hit_class(f.slot, 256, 2), c.expected) << c.name;
     }
 }
@@ -110,27 +110,27 @@ TEST(Boss7Update, BodyContact)
     struct Case {
         char const* name;
         std::uint16_t box;
-        std::uint16_t phase;
+        Phase phase;
         std::uint8_t expected; // 0: no contact
         bool second_form = false;
         std::int32_t sub_state = 0;
     };
     auto const end = data::box(data::F_DASH_END);
     auto const leap = data::box(data::F_WINDUP_LAST);
-    for (auto const& c : { Case { "a plain pose touches for 1", data::box(0), ph::IDLE, 1 },
-                           Case { "the pose after the dash hits harder", static_cast<std::uint16_t>(end + 1), ph::IDLE, 2 },
-                           Case { "", static_cast<std::uint16_t>(end + 2), ph::IDLE, 2 },
-                           Case { "not while transforming", data::box(0), ph::TRANSFORM, 0 },
-                           Case { "not in the pounce's leap", leap, ph::ATTACK, 0, true, at::POUNCE },
-                           Case { "nor the frame before it", static_cast<std::uint16_t>(leap - 1), ph::ATTACK, 0, true, at::POUNCE },
-                           Case { "nor in the second form's anti-air", data::box(0), ph::ATTACK, 0, true, at::LAUNCH_OR_ANTI_AIR },
-                           Case { "the first form's launch does touch", data::box(0), ph::ATTACK, 1, false, at::LAUNCH_OR_ANTI_AIR } }) {
+    for (auto const& c : { Case { "a plain pose touches for 1", data::box(0), Phase::Idle, 1 },
+                           Case { "the pose after the dash hits harder", static_cast<std::uint16_t>(end + 1), Phase::Idle, 2 },
+                           Case { "", static_cast<std::uint16_t>(end + 2), Phase::Idle, 2 },
+                           Case { "not while transforming", data::box(0), Phase::Transform, 0 },
+                           Case { "not in the pounce's leap", leap, Phase::Attack, 0, true, at::POUNCE },
+                           Case { "nor the frame before it", static_cast<std::uint16_t>(leap - 1), Phase::Attack, 0, true, at::POUNCE },
+                           Case { "nor in the second form's anti-air", data::box(0), Phase::Attack, 0, true, at::LAUNCH_OR_ANTI_AIR },
+                           Case { "the first form's launch does touch", data::box(0), Phase::Attack, 1, false, at::LAUNCH_OR_ANTI_AIR } }) {
         Fight f;
         f.to_idle();
         if (c.second_form) f.second_form();
-        f.slot.phase = c.phase;
-        f.set<sc::SUB_STATE>(c.sub_state);
-        f.set<sc::STEP>(99); // a step that only plays the animation out
+        f.go(c.phase);
+        f.edit([&](Boss7State& s) { s.sub_state = c.sub_state; });
+        f.edit([&](Boss7State& s) { s.step = 99; }); // a step that only plays the animation out
         f.slot.box_id = c.box;
         f.h.ctx.player_box = combat::HitBox { f.slot.x - 4, f.slot.y - 4, 8, 16 };
         f.tick();
@@ -146,7 +146,7 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     f.h.ctx.player_anim = 3;
     f.hit(2);
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::DEFLECT);
+    EXPECT_EQ(f.phase(), Phase::Deflect);
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFLECT_SOUND)), 1u);
     EXPECT_EQ(f.h.ambient.size(), 1u) << "the spark";
     // No attack point: the blow is taken 27 pixels above the player's feet, high on the boss.
@@ -155,7 +155,7 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     f.tick();
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFLECT_SOUND)), 1u) << "no spark or sound within the cooldown";
     EXPECT_EQ(f.h.ambient.size(), 1u);
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::IDLE; }, 20));
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 20));
     f.ticks_for(10);
     f.h.ctx.player_attacks = { { f.slot.x - 30, FLOOR - 40, 0 }, { f.slot.x - 8, FLOOR - 5, 0 }, { f.slot.x, FLOOR, 1 } };
     f.hit(2);
@@ -176,13 +176,13 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     EXPECT_EQ(g.count_sound(g.row_sound(data::COUNTER_ROW)), 1u);
     std::vector<std::uint8_t> contacts;
     g.forget();
-    for (int n = 0; g.slot.phase == ph::DEFLECT && n < 200; ++n) {
+    for (int n = 0; g.phase() == Phase::Deflect && n < 200; ++n) {
         g.tick();
         if (g.h.ctx.forced_contact != 0) contacts.push_back(g.h.ctx.forced_contact_damage);
     }
     EXPECT_EQ(contacts, std::vector<std::uint8_t> { 0 }) << "one shove of no damage, on countdown 10 of the swing";
     EXPECT_EQ(g.count_sound(g.row_sound(data::DEFLECT_ROW)), 1u);
-    EXPECT_EQ(g.slot.phase, ph::IDLE);
+    EXPECT_EQ(g.phase(), Phase::Idle);
     EXPECT_FALSE(g.has(fl::COUNTER_POSE));
 }
 
@@ -193,24 +193,24 @@ TEST(Boss7Update, AStreakOfHitsKnocksTheBossBack)
         f.into_attack(at::WALK_STRIKE, data::WALK * 4);
         f.raise(fl::VARIANT);
         f.player(40);
-        f.set<sc::HIT_POINTS_LEFT>(3);
+        f.edit([&](Boss7State& s) { s.hit_points_left = 3; });
     };
     Fight f;
     walking(f);
     f.hit(1);
     f.tick();
-    EXPECT_EQ(f.get<sc::HIT_POINTS_LEFT>(), 2);
+    EXPECT_EQ(f.state().hit_points_left, 2);
     EXPECT_EQ(f.slot.timer, f.p.hurt_ticks);
     EXPECT_EQ(f.slot.health, 0x4000) << "refilled";
     f.hit(1);
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::ATTACK);
+    EXPECT_EQ(f.phase(), Phase::Attack);
     f.hit(0); // a blow that does no damage still counts in the streak
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::KNOCKBACK) << "three hits within the streak's ticks, hit points left";
+    EXPECT_EQ(f.phase(), Phase::Knockback) << "three hits within the streak's ticks, hit points left";
     EXPECT_GT(f.slot.vx, 0) << "away from the player on the left";
     EXPECT_EQ(f.slot.ay, f.p.jump_gravity);
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::IDLE; }, 200));
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 200));
 
     Fight g;
     walking(g);
@@ -221,8 +221,8 @@ TEST(Boss7Update, AStreakOfHitsKnocksTheBossBack)
     g.ticks_for(31);
     g.hit(0);
     g.tick();
-    EXPECT_EQ(g.slot.phase, ph::ATTACK) << "the streak restarted at 1 after its ticks ran out";
-    EXPECT_EQ((g.slot.spare_word >> 4) & 0xF, 1u);
+    EXPECT_EQ(g.phase(), Phase::Attack) << "the streak restarted at 1 after its ticks ran out";
+    EXPECT_EQ(g.state().hit_streak, 1u);
 }
 
 TEST(Boss7Update, EmptyFirstHitPointsTransformTheBoss)
@@ -233,11 +233,11 @@ TEST(Boss7Update, EmptyFirstHitPointsTransformTheBoss)
     f.player(40);
     f.hit(data::HIT_POINTS + 1);
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::KNOCKBACK);
-    EXPECT_EQ(f.get<sc::HIT_POINTS_LEFT>(), -1);
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::TRANSFORM; }, 200));
+    EXPECT_EQ(f.phase(), Phase::Knockback);
+    EXPECT_EQ(f.state().hit_points_left, -1);
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Transform; }, 200));
     EXPECT_TRUE(f.has(fl::TRANSFORM_PENDING | fl::SECOND_LIFE));
-    EXPECT_EQ(f.get<sc::HIT_POINTS_LEFT>(), data::SECOND_HIT_POINTS);
+    EXPECT_EQ(f.state().hit_points_left, data::SECOND_HIT_POINTS);
     EXPECT_EQ(f.slot.health, data::SECOND_HIT_POINTS + 1);
     EXPECT_EQ(f.slot.box_id, data::BOX_BASE);
     EXPECT_EQ(f.handler->hit_class(f.slot, 256, 2), 0) << "no damage while it transforms";
@@ -249,20 +249,20 @@ TEST(Boss7Update, SpecialAttacks)
         char const* name;
         std::uint64_t anim;
         bool ground_code;
-        std::uint16_t phase;
+        Phase phase;
     };
-    for (auto const& c : { Case { "65 on hidden ground: vanishes", 65, true, ph::REAPPEAR },
-                           Case { "67 in the open: 8 hit points and a knockback", 67, false, ph::KNOCKBACK },
-                           Case { "66 is no special attack", 66, false, ph::IDLE } }) {
+    for (auto const& c : { Case { "65 on hidden ground: vanishes", 65, true, Phase::Reappear },
+                           Case { "67 in the open: 8 hit points and a knockback", 67, false, Phase::Knockback },
+                           Case { "66 is no special attack", 66, false, Phase::Idle } }) {
         Fight f;
         f.to_idle();
         f.terrain.ground_code = c.ground_code;
-        f.set<sc::HIT_POINTS_LEFT>(20);
+        f.edit([&](Boss7State& s) { s.hit_points_left = 20; });
         f.h.ctx.player_anim = c.anim;
         f.tick();
-        EXPECT_EQ(f.slot.phase, c.phase) << c.name;
-        if (c.phase == ph::KNOCKBACK) EXPECT_EQ(f.get<sc::HIT_POINTS_LEFT>(), 12);
-        if (c.phase == ph::REAPPEAR) EXPECT_EQ(f.slot.box_id, 0);
+        EXPECT_EQ(f.phase(), c.phase) << c.name;
+        if (c.phase == Phase::Knockback) { EXPECT_EQ(f.state().hit_points_left, 12); }
+        if (c.phase == Phase::Reappear) { EXPECT_EQ(f.slot.box_id, 0); }
     }
 }
 
@@ -292,7 +292,7 @@ TEST(Boss7Update, PushesThePlayerBack)
         f.player(f.slot.x - c.distance);
         f.h.ctx.player_anim = c.anim;
         f.h.ctx.player_facing = c.facing;
-        f.set<sc::PUSH_TICKS>(c.push_ticks);
+        f.edit([&](Boss7State& s) { s.push_ticks = c.push_ticks; });
         f.terrain.wall_from = c.wall_from == 0 ? f.h.ctx.player_x : open;
         f.tick();
         std::vector<std::int32_t> pushes;
@@ -323,19 +323,19 @@ TEST(Boss7Update, IdleChoosesTheNextAttack)
         f.player(f.slot.x - c.distance);
         f.h.random.set_word(c.random);
         int n = 0;
-        while (f.slot.phase == ph::IDLE && n < 100) {
+        while (f.phase() == Phase::Idle && n < 100) {
             f.tick();
             ++n;
         }
         EXPECT_EQ(n, c.ticks) << c.name;
         EXPECT_EQ(f.sub_state(), c.sub_state) << c.name;
-        EXPECT_EQ((f.get<sc::ANIMATION, std::uint32_t>() & 0xFF), static_cast<std::uint32_t>(c.animation * 4)) << c.name;
+        EXPECT_EQ((f.state().animation & 0xFF), static_cast<std::uint32_t>(c.animation * 4)) << c.name;
     }
     // Walking toward a player beyond the stop distance: the walking pose and its sound.
     Fight f;
     f.to_idle();
     f.player(f.slot.x - 40);
-    ASSERT_TRUE(f.until([&] { return f.slot.phase == ph::ATTACK; }, 100));
+    ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Attack; }, 100));
     EXPECT_EQ(f.slot.box_id, data::box(data::F_WALK));
     EXPECT_TRUE(f.has(fl::VARIANT));
     EXPECT_EQ(f.count_sound(f.row_sound(data::WALK_ROW)), 1u);
@@ -347,12 +347,12 @@ TEST(Boss7Update, ACastFreezesTheBossForGood)
     f.to_idle();
     f.h.ctx.player_anim = 42;
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::FROZEN);
+    EXPECT_EQ(f.phase(), Phase::Frozen);
     EXPECT_EQ(f.slot.box_id, 0x2F8);
     f.h.ctx.player_anim = 1;
     f.forget();
     f.ticks_for(50);
-    EXPECT_EQ(f.slot.phase, ph::FROZEN);
+    EXPECT_EQ(f.phase(), Phase::Frozen);
     EXPECT_EQ(f.count(SignalKind::GameFlags), 50u);
     EXPECT_EQ(f.signals.back().flags(), 0x1000);
     EXPECT_EQ(f.h.ctx.player_effect, 6);

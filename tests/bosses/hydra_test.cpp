@@ -1,10 +1,8 @@
 #include "bosses/hydra.h"
 
-#include "../enemies/harness.h"
 #include "bosses/factory.h"
-#include "fixture/default_fixture.h"
-#include "fixture/hydra_data.h"
 #include "fixture/variant.h"
+#include "hydra_fight.h"
 #include "rom/reader.h"
 
 #include <gtest/gtest.h>
@@ -14,30 +12,9 @@
 namespace quillon::bosses {
 namespace {
 
-using enemies::EnemySlot;
-using game_types::GameSignal;
-using game_types::PaletteOpKind;
-using game_types::SignalKind;
-namespace data = fixture::hydra_data;
-namespace ph = hydra_phase;
-namespace psc = hydra_part_scratch;
+using namespace hydra_test;
 
-constexpr std::int32_t ONE = 0x10000;
 constexpr std::uint64_t FREE = 0xFF800; // beyond every table the loaders read
-
-HydraParams fixture_params()
-{
-    auto loaded = load_boss3_hydra(fixture::default_fixture());
-    EXPECT_TRUE(loaded) << loaded.error();
-    return *loaded;
-}
-
-HydraPartParams fixture_part_params()
-{
-    auto loaded = load_hydra_part_params(fixture::default_fixture());
-    EXPECT_TRUE(loaded) << loaded.error();
-    return *loaded;
-}
 
 std::vector<std::uint8_t> longs(std::vector<std::uint32_t> const& values)
 {
@@ -48,7 +25,6 @@ std::vector<std::uint8_t> longs(std::vector<std::uint32_t> const& values)
     }
     return out;
 }
-
 TEST(HydraLoader, ReadsTheFixture)
 {
     auto const p = fixture_params();
@@ -140,10 +116,10 @@ TEST(HydraWorkRecord, RoundTripsThroughTheSlot)
 {
     HydraWork const w { .body_x = -0x12345, .body_y = 0x7FFF0001, .wave_phase = 0xFFF8, .wave_step = 48,
                         .head_x = 0x01020304, .head_y = -1, .head_state = 72, .head_count = 3, .head_timer = -5,
-                        .breath_state = 84, .lift = 6, .recoil = 9, .flags = 5, .fade = 17, .speed_x = -2,
-                        .speed_y = 0x3000, .timer = -1, .charge = 63, .cursor = 0x4003, .hurt_count = 0xFFFF,
-                        .flicker = 255, .beam = -1, .shake_index = 14, .anim_count = 200, .fire_count = 47,
-                        .cycle_count = 7 };
+                        .breath_state = 84, .lift = 6, .recoil = 9, .flags = 5, .fade = 17, .shake_index = 14,
+                        .anim_count = 200, .fire_count = 47, .cycle_count = 7, .speed_x = -2, .speed_y = 0x3000,
+                        .timer = -1, .charge = 63, .cursor = 0x4003, .hurt_count = 0xFFFF, .flicker = 255,
+                        .beam = -1 };
 
     EnemySlot slot;
     slot.home_y = 0x12340000; // bytes the record does not own stay
@@ -151,118 +127,14 @@ TEST(HydraWorkRecord, RoundTripsThroughTheSlot)
     EXPECT_EQ(load_hydra_work(slot), w);
     EXPECT_EQ(slot.home_y & ~0xFFFF, 0x12340000);
     EXPECT_EQ(slot.home_x, static_cast<std::int32_t>(0xFFFF4003));
-    EXPECT_EQ(slot.spare_word, 0x072FC80Eu);
 
     // The parts see the scratch half only.
     auto const seen = hydra_work_from_scratch(slot.scratch);
     EXPECT_EQ(seen.body_x, w.body_x);
     EXPECT_EQ(seen.head_timer, w.head_timer);
-    EXPECT_EQ(seen.fade, w.fade);
+    EXPECT_EQ(seen.cycle_count, w.cycle_count);
     EXPECT_EQ(seen.charge, 0);
 }
-
-// The Hydra and its parts on open ground, with the fixture's sine table and boxes.
-struct Fight {
-    enemies::test::Harness h;
-    enemies::test::UniformMap terrain { 0 };
-    HydraParams params = fixture_params();
-    HydraPartHandler parts { fixture_part_params() };
-    std::vector<EnemySlot> slots;
-    std::vector<std::uint16_t> types;
-    combat::SpawnRecord record;
-    std::vector<GameSignal> signals; // the last tick's
-    std::vector<std::uint8_t> sounds;
-    std::size_t preset_objects = 0; // live enemy objects at the start of every tick
-
-    Fight()
-    {
-        auto const& rom = fixture::default_fixture();
-        for (auto v : *rom::read_sine_table(rom))
-            h.tables.sine_table.push_back(static_cast<std::int16_t>(v));
-        h.tables.sound_list = { 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88 };
-        h.tables.type_params.resize(64);
-        for (std::uint16_t id : { data::BODY_MAPPING, data::HEAD_MAPPING, data::ZONE_MAPPING, data::BREATH_MAPPING,
-                                  data::FLAME_MAPPING, std::uint16_t { 1 } })
-            h.mappings[id] = *rom::read_sprite_mapping(rom, id);
-        h.ctx.view_left = 0;
-        h.ctx.view_right = 320;
-        h.ctx.player_x = 60;
-        h.ctx.player_y = 368;
-        EnemySlot boss;
-        boss.state = enemies::STATE_ACTIVE;
-        boss.x = 464;
-        boss.y = 304;
-        boss.health = 33;
-        slots.push_back(boss);
-        types.push_back(256);
-    }
-    EnemySlot& boss() { return slots[0]; }
-    HydraWork work() { return load_hydra_work(boss()); }
-
-    // One tick as the combat step runs it: snapshots first, then every
-    // instance in order; new instances join after the tick.
-    void tick(HydraParams const* with = nullptr)
-    {
-        HydraHandler const hydra(with != nullptr ? *with : params);
-        h.ctx.signals.clear();
-        h.sounds.clear();
-        h.objects.clear();
-        for (std::size_t i = 0; i < preset_objects; ++i)
-            h.objects.push_back(combat::CombatObject { .hostile = 1, .active = 1 });
-        h.ctx.extra_spawns.clear();
-        h.ctx.parents.clear();
-        for (auto const& s : slots)
-            h.ctx.parents.push_back(
-                { s.scratch, s.x, s.y, static_cast<std::uint8_t>(s.live()), s.facing_left, s.layer });
-        h.ctx.live_count = 0;
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (!slots[i].live()) continue;
-            h.ctx.current_index = i;
-            if (types[i] == 256) hydra.update(h.ctx, slots[i], record, terrain);
-            else parts.update(h.ctx, slots[i], record, terrain);
-            if (slots[i].attr_override) slots[i].layer = (*slots[i].attr_override & 0x8000) != 0 ? 1 : 0;
-        }
-        for (auto const& spawned : h.ctx.extra_spawns) {
-            slots.push_back(spawned.slot);
-            types.push_back(spawned.type);
-        }
-        signals = h.ctx.signals;
-        sounds = h.sounds;
-    }
-    std::size_t count(SignalKind kind) const
-    {
-        return static_cast<std::size_t>(
-            std::ranges::count_if(signals, [&](GameSignal const& s) { return s.kind() == kind; }));
-    }
-    std::vector<GameSignal> of(SignalKind kind) const
-    {
-        std::vector<GameSignal> out;
-        std::ranges::copy_if(signals, std::back_inserter(out), [&](GameSignal const& s) { return s.kind() == kind; });
-        return out;
-    }
-    std::vector<PaletteOpKind> palette_ops() const
-    {
-        std::vector<PaletteOpKind> out;
-        for (auto const& s : of(SignalKind::Palette))
-            out.push_back(s.palette_op().kind());
-        return out;
-    }
-    std::vector<std::uint32_t> patches() const
-    {
-        std::vector<std::uint32_t> out;
-        for (auto const& s : of(SignalKind::WordMap))
-            out.push_back(s.address());
-        return out;
-    }
-    void hit(std::uint8_t how)
-    {
-        boss().pending_hit = how;
-        if (how == enemies::HIT_DEFEATED) {
-            boss().state = enemies::STATE_DEFEATED;
-            boss().defeat_running = 1;
-        }
-    }
-};
 
 TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
 {
@@ -271,7 +143,7 @@ TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
     auto const w = f.work();
     EXPECT_EQ(f.boss().health, data::HEALTH_MINUS_ONE + 1);
     EXPECT_EQ(f.boss().explicit_box, (combat::BoxOffset { -40, -128, 24, 90 }));
-    EXPECT_EQ(f.boss().phase, ph::WALK);
+    EXPECT_EQ(phase_of<Phase>(f.boss()), Phase::Walk);
     EXPECT_EQ(w.head_state, head_state::HIDDEN);
     EXPECT_EQ(w.breath_state, breath_state::IDLE);
     EXPECT_EQ(w.flicker, 255);
@@ -283,7 +155,7 @@ TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
         EXPECT_EQ((part.scratch.get<psc::MODE, std::uint32_t>()), i);
         EXPECT_EQ(part.parent, 0u);
         EXPECT_EQ(part.attr_override, 0x2000);
-        EXPECT_EQ(part.phase, ph::WALK);
+        EXPECT_EQ(phase_of<Phase>(part), Phase::Walk);
         EXPECT_EQ(std::pair(part.x, part.y), std::pair(464, 304)); // where the boss stood before it moved
     }
     // Two post-steps: the wave went 16 on, and the slot stands 272 below the body.
@@ -300,132 +172,24 @@ TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
     EXPECT_EQ(scroll.column_scroll()[19], (sine[128 + 32 * 19] >> 12) - data::START_Y - 272);
 }
 
-TEST(HydraParts, FollowTheBodyOneTickLate)
-{
-    Fight f;
-    f.tick();
-    f.tick();
-    auto const& p = f.params;
-    auto const before = f.boss().x; // as the parts' snapshot of this tick will show it
-    auto const work = f.work();
-    f.tick();
-    auto const& a = f.slots[1];
-    EXPECT_EQ(a.x, (work.body_x >> 16) + p.part_a.dx);
-    EXPECT_EQ(a.y, (work.body_y >> 16) + 272 + p.part_a.dy);
-    EXPECT_NE(a.x, f.boss().x + p.part_a.dx); // the body has moved on since
-    EXPECT_EQ(before, work.body_x >> 16);
-    EXPECT_EQ(a.explicit_box, (combat::BoxOffset { -4, -4, 4, 4 }));
-    EXPECT_EQ(a.box_id, 0);
-
-    struct Case {
-        std::size_t slot;
-        std::uint8_t cls;
-    };
-    for (auto const c : { Case { 1, 2 }, Case { 2, 2 }, Case { 3, 0 }, Case { 4, 0 } })
-        EXPECT_EQ(f.parts.hit_class(f.slots[c.slot], HYDRA_PART_TYPE, 2), c.cls) << c.slot;
-    EXPECT_EQ(f.slots[3].box_id, data::BREATH_MAPPING);
-    EXPECT_EQ(f.slots[3].attr_override, 0x8000);
-    EXPECT_EQ(f.slots[4].box_id, 0); // the head is hidden
-
-    // Out comes the head: the head part takes its box, and its facing from the head record.
-    auto w = f.work();
-    w.head_state = head_state::LUNGING;
-    w.head_x = 250 * ONE;
-    w.head_y = 120 * ONE;
-    store_hydra_work(w, f.boss());
-    f.tick();
-    auto const& head = f.slots[4];
-    EXPECT_EQ(std::pair(head.x, head.y), std::pair(250, 120)); // the snapshot before the lunge step
-    EXPECT_EQ(head.box_id, data::HEAD_MAPPING);
-    EXPECT_EQ(head.attr_override, data::HEAD_ATTRIBUTE & 0xF7FF);
-    EXPECT_EQ(head.facing_left, 1);
-    EXPECT_EQ(f.parts.hit_class(head, HYDRA_PART_TYPE, 2), 1);
-}
-
-TEST(HydraParts, RemoveThemselvesWhenTheBodyFreezes)
-{
-    Fight f;
-    f.tick();
-    f.boss().state = enemies::STATE_DEFEATED;
-    f.boss().defeat_running = 0;
-    f.tick();
-    for (std::size_t i = 1; i < f.slots.size(); ++i) {
-        EXPECT_EQ(f.slots[i].state, enemies::STATE_DEFEATED) << i;
-        EXPECT_EQ(f.slots[i].defeat_running, 0) << i;
-    }
-}
-
-TEST(HydraParts, FlamesFlyLeaveSpritesAndGoOffView)
-{
-    Fight f;
-    f.tick();
-    auto p = f.params;
-    p.start_cursor = 0x4000; // list 1 starts with the flames
-    auto w = f.work();
-    w.cursor = 0x4000;
-    w.body_x = p.walk_limit; // the walk is over: the script moves on
-    store_hydra_work(w, f.boss());
-    f.h.ctx.camera_y = 200; // a view tall enough for the whole arc
-    auto const x0 = f.boss().x;
-    f.tick(&p);
-    EXPECT_EQ(f.boss().phase, ph::HEAD_ATTACK); // the flames do not end the call
-    EXPECT_EQ(f.work().fire_count, 47 - 2);
-    // The last fire patch while the count is 32 or more.
-    EXPECT_EQ(std::ranges::count(f.patches(), p.fire_patches[2]), 2);
-    EXPECT_EQ(f.sounds.front(), f.h.tables.sound_list[data::FLAME_SOUND_INDEX]);
-    ASSERT_EQ(f.slots.size(), 8u);
-    auto const& first = f.slots[5];
-    EXPECT_EQ((first.scratch.get<psc::MODE, std::uint32_t>()), part_mode::FLAME);
-    EXPECT_EQ(first.x, x0 + p.flames[0].dx);
-    EXPECT_EQ(first.box_id, data::FLAME_MAPPING);
-    EXPECT_EQ(first.vx, p.flames[0].vx);
-
-    f.tick(&p);
-    auto flame = f.slots[5];
-    EXPECT_EQ((flame.scratch.get<psc::FLIGHT_TIMER, std::int32_t>()), 31);
-    EXPECT_EQ(flame.layer, 1);
-    auto const sprites = std::ranges::count_if(f.h.objects, [](combat::CombatObject const& o) {
-        return o.mapping == data::FLAME_MAPPING && o.lifetime == 1 && o.body_contact == 0 && o.layer == 1;
-    });
-    EXPECT_EQ(sprites, 3);
-
-    // After its flight the flame drops behind the scenery, and it ends off view.
-    for (int i = 0; i < 40 && f.slots[5].live(); ++i)
-        f.tick(&p);
-    EXPECT_EQ(f.slots[5].layer, 0);
-    EXPECT_EQ(*f.slots[5].attr_override & 0x8000, 0);
-    for (int i = 0; i < 400 && f.slots[5].live(); ++i)
-        f.tick(&p);
-    EXPECT_FALSE(f.slots[5].live());
-    EXPECT_EQ(f.parts.hit_class(f.slots[5], HYDRA_PART_TYPE, 2), 8);
-
-    // A hidden flame is removed at its next tick.
-    f.slots[6].scratch.set<psc::HIDDEN, std::uint8_t>(1);
-    f.slots[6].state = enemies::STATE_ACTIVE;
-    f.slots[6].x = f.h.ctx.camera_x + 100;
-    f.slots[6].y = f.h.ctx.camera_y + 100;
-    f.tick(&p);
-    EXPECT_FALSE(f.slots[6].live());
-}
-
 TEST(HydraBody, TheActionScript)
 {
     struct Case {
         char const* what;
         std::vector<std::uint8_t> list;
-        std::uint16_t phase;
+        Phase phase;
         std::uint16_t cursor; // after the call
     };
     Case const cases[] = {
-        { "a walk left of the limit goes on to the next code", { 4, 32, 0x80 }, ph::WAIT, 2 },
-        { "the head attack waits for the head", { 12, 0x80 }, ph::HEAD_ATTACK, 1 },
-        { "the dive", { 16, 0x80 }, ph::DIVE, 1 },
-        { "the approach", { 20, 0x80 }, ph::APPROACH, 1 },
-        { "the breath", { 36, 0x80 }, ph::BREATH, 1 },
-        { "an unknown code ends the call", { 44, 0x80 }, ph::WALK, 1 },
+        { "a walk left of the limit goes on to the next code", { 4, 32, 0x80 }, Phase::Wait, 2 },
+        { "the head attack waits for the head", { 12, 0x80 }, Phase::HeadAttack, 1 },
+        { "the dive", { 16, 0x80 }, Phase::Dive, 1 },
+        { "the approach", { 20, 0x80 }, Phase::Approach, 1 },
+        { "the breath", { 36, 0x80 }, Phase::Breath, 1 },
+        { "an unknown code ends the call", { 44, 0x80 }, Phase::Walk, 1 },
         // The first tick's call and the walk step's call take 16 codes each.
-        { "sixteen walks at most", std::vector<std::uint8_t>(33, 0), ph::WALK, 32 },
-        { "a terminator sends the cursor back to list 0", { 0x80 }, ph::WALK, 0 },
+        { "sixteen walks at most", std::vector<std::uint8_t>(33, 0), Phase::Walk, 32 },
+        { "a terminator sends the cursor back to list 0", { 0x80 }, Phase::Walk, 0 },
     };
     for (auto const& c : cases) {
         Fight f;
@@ -433,7 +197,7 @@ TEST(HydraBody, TheActionScript)
         p.action_lists[0] = c.list;
         p.start_x = p.walk_limit; // left of the limit from the start
         f.tick(&p);
-        EXPECT_EQ(f.boss().phase, c.phase) << c.what;
+        EXPECT_EQ(phase_of<Phase>(f.boss()), c.phase) << c.what;
         EXPECT_EQ(f.work().cursor, c.cursor) << c.what;
     }
 
@@ -451,24 +215,24 @@ TEST(HydraBody, TheActionScript)
 TEST(HydraBody, HitClasses)
 {
     struct Case {
-        std::uint16_t phase;
+        Phase phase;
         std::uint8_t fade;
         std::int32_t timer;
         std::uint8_t expected;
     };
     HydraHandler const hydra(fixture_params());
-    for (auto const c : { Case { ph::WALK, 0, 0, 3 }, Case { ph::WALK, 9, 0, 0 }, Case { ph::HEAD_ATTACK, 0, 0, 3 },
-                          Case { ph::DIVE, 0, 0, 3 }, Case { ph::WAIT, 0, 0, 3 }, Case { ph::WAIT, 1, 0, 0 },
-                          Case { ph::APPROACH, 0, 5, 0 }, Case { ph::APPROACH, 0, -1, 3 }, Case { ph::FLAMES, 0, 0, 0 },
-                          Case { ph::HURT, 0, 0, 0 }, Case { ph::DEFEATED, 0, 0, 0 }, Case { ph::BREATH, 0, 0, 0 },
-                          Case { 40, 0, 0, 0 } }) {
+    for (auto const c : { Case { Phase::Walk, 0, 0, 3 }, Case { Phase::Walk, 9, 0, 0 }, Case { Phase::HeadAttack, 0, 0, 3 },
+                          Case { Phase::Dive, 0, 0, 3 }, Case { Phase::Wait, 0, 0, 3 }, Case { Phase::Wait, 1, 0, 0 },
+                          Case { Phase::Approach, 0, 5, 0 }, Case { Phase::Approach, 0, -1, 3 }, Case { Phase::Flames, 0, 0, 0 },
+                          Case { Phase::Hurt, 0, 0, 0 }, Case { Phase::Defeated, 0, 0, 0 }, Case { Phase::Breath, 0, 0, 0 },
+                          Case { static_cast<Phase>(40), 0, 0, 0 } }) {
         EnemySlot slot;
         HydraWork w;
         w.fade = c.fade;
         w.timer = c.timer;
         store_hydra_work(w, slot);
-        slot.phase = c.phase;
-        EXPECT_EQ(hydra.hit_class(slot, 256, 2), c.expected) << c.phase << " fade " << int(c.fade);
+        set_phase(slot, c.phase);
+        EXPECT_EQ(hydra.hit_class(slot, 256, 2), c.expected) << int(c.phase) << " fade " << int(c.fade);
     }
 }
 
@@ -517,7 +281,7 @@ TEST(HydraBody, AHitFlashesPatchesAndFades)
     f.tick();
     f.hit(enemies::HIT_HURT);
     f.tick();
-    EXPECT_EQ(f.boss().phase, ph::HURT);
+    EXPECT_EQ(phase_of<Phase>(f.boss()), Phase::Hurt);
     ASSERT_FALSE(f.of(SignalKind::Palette).empty());
     auto const flash = f.of(SignalKind::Palette).front().palette_op();
     EXPECT_EQ(std::tuple(flash.kind(), flash.colour(), flash.line()), std::tuple(PaletteOpKind::FillLine, 0x0FFF, 1));
@@ -539,7 +303,7 @@ TEST(HydraBody, AHitFlashesPatchesAndFades)
         fade_ops += static_cast<std::size_t>(std::ranges::count(f.palette_ops(), PaletteOpKind::FadeTo));
     }
     EXPECT_EQ(fade_ops, 16u);
-    EXPECT_EQ(f.boss().phase, ph::WALK);
+    EXPECT_EQ(phase_of<Phase>(f.boss()), Phase::Walk);
     EXPECT_EQ(hydra.hit_class(f.boss(), 256, 2), 3);
     // The rest patch, then the damage patch of health 3, the worst.
     auto const patches = f.patches();
@@ -547,92 +311,6 @@ TEST(HydraBody, AHitFlashesPatchesAndFades)
     ASSERT_NE(rest, patches.end());
     ASSERT_NE(rest + 1, patches.end());
     EXPECT_EQ(*(rest + 1), 0x2D794u);
-}
-
-TEST(HydraHead, ComesOutLungesReturnsAndHides)
-{
-    Fight f;
-    f.tick();
-    f.hit(enemies::HIT_HURT);
-    f.tick();
-    std::vector<std::uint8_t> states;
-    std::size_t hurt_sounds = 0;
-    for (int i = 0; i < 300 && f.boss().phase != ph::WALK; ++i) {
-        f.tick();
-        auto const state = f.work().head_state;
-        if (states.empty() || states.back() != state) states.push_back(state);
-        hurt_sounds += static_cast<std::size_t>(std::ranges::count(f.sounds, f.params.hurt_sound));
-    }
-    EXPECT_EQ(states, (std::vector<std::uint8_t> { head_state::WAITING, head_state::LUNGING, head_state::RETURNING,
-                                                   head_state::HIDDEN }));
-    EXPECT_EQ(f.boss().phase, ph::WALK); // back to what the hit interrupted
-    EXPECT_FALSE(f.work().flag(HydraWork::HEAD_BUSY));
-    EXPECT_EQ(hurt_sounds, 1u);
-}
-
-TEST(HydraBreath, ChargesFiresAndDrawsTheBeam)
-{
-    Fight f;
-    auto p = f.params;
-    p.start_x = p.walk_limit;
-    p.action_lists[0] = { 36, 0x80 };
-    f.tick(&p);
-    EXPECT_EQ(f.boss().phase, ph::BREATH);
-    std::vector<std::pair<std::int32_t, PaletteOpKind>> charge_ops; // charge before the tick, line-1 op
-    std::vector<std::pair<int, int>> bands;
-    bool fired = false;
-    for (int i = 0; i < 300 && f.work().breath_state != breath_state::IDLE; ++i) {
-        auto const before = f.work();
-        f.tick(&p);
-        if (before.breath_state == breath_state::CHARGING || f.work().breath_state == breath_state::CHARGING) {
-            for (auto const& s : f.of(SignalKind::Palette)) {
-                auto const op = s.palette_op();
-                if (op.kind() == PaletteOpKind::FillLine || op.kind() == PaletteOpKind::SetLine)
-                    charge_ops.push_back({ before.charge, op.kind() });
-            }
-        }
-        if (!fired && f.work().breath_state == breath_state::BEAM) {
-            fired = true;
-            EXPECT_EQ(f.count(SignalKind::PlaneFill), 1u);
-            auto const patches = f.patches();
-            EXPECT_NE(std::ranges::find(patches, 0x2D920u), patches.end());
-            EXPECT_EQ(f.work().recoil, 10);
-            ASSERT_EQ(f.h.objects.front().mapping, data::BREATH_MAPPING);
-            EXPECT_EQ(std::pair(f.h.objects.front().x, f.h.objects.front().y), std::pair(100, 300));
-            EXPECT_EQ(f.h.objects.front().lifetime, 12);
-        }
-        for (auto const& s : f.of(SignalKind::LineScrollFill)) {
-            if (s.line_value() == 0xFF00) bands.push_back({ s.first_line(), s.line_count() });
-        }
-    }
-    ASSERT_TRUE(fired);
-    // The body's line alternates with the charge colour through the last 64 ticks only.
-    ASSERT_FALSE(charge_ops.empty());
-    for (auto const& [charge, kind] : charge_ops) {
-        bool const charge_colour = charge < 64 && charge % 2 == 0 && charge > 0;
-        if (charge <= 1) continue; // the firing tick pushes the health colours after the flash
-        EXPECT_EQ(kind == PaletteOpKind::FillLine, charge_colour) << charge;
-    }
-    // A width of 10 fills lines 155 to 164; a width above 32 fills all 32.
-    EXPECT_NE(std::ranges::find(bands, std::pair(155, 10)), bands.end());
-    EXPECT_NE(std::ranges::find(bands, std::pair(144, 32)), bands.end());
-    EXPECT_EQ(f.work().lift, 0);
-    EXPECT_FALSE(f.work().flag(HydraWork::BREATH_WANTED));
-}
-
-TEST(HydraBreath, ARefusedBreathLowersTheNeckAtOnce)
-{
-    Fight f;
-    f.preset_objects = 8;
-    auto p = f.params;
-    p.start_x = p.walk_limit;
-    p.action_lists[0] = { 36, 0x80 };
-    for (int i = 0; i < 200 && f.work().breath_state != breath_state::LOWERING; ++i)
-        f.tick(&p);
-    EXPECT_EQ(f.work().breath_state, breath_state::LOWERING);
-    EXPECT_FALSE(f.work().flag(HydraWork::BREATHING));
-    EXPECT_EQ(f.count(SignalKind::PlaneFill), 0u);
-    EXPECT_EQ(f.count(SignalKind::LineScrollFill), 0u);
 }
 
 TEST(HydraBody, ThreeShoveBoxesEveryTick)

@@ -54,9 +54,11 @@ TEST(SectionCombatData, Part1_1_0)
 
 TEST(SectionCombatData, AmbientKindComesOnlyFrom4_8And16)
 {
-    std::pair<std::uint16_t, std::uint8_t> const cases[] = { { 0, 0 }, { 4, 1 }, { 8, 2 }, { 16, 3 }, { 5, 0 }, { 12, 0 } };
-    for (auto [code, kind] : cases)
-        EXPECT_EQ(ambient_kind(code), kind) << code;
+    using enum ParticleGenerator;
+    std::pair<std::uint16_t, ParticleGenerator> const cases[] = { { 0, None },   { 4, BlownParticles }, { 8, Drips },
+                                                                  { 16, Bubbles }, { 5, None },           { 12, None } };
+    for (auto [code, generator] : cases)
+        EXPECT_EQ(ambient_kind(code), generator) << code;
 }
 
 TEST(SectionCombatData, BrokenCartridgesFailWithTheirMessage)

@@ -30,20 +30,20 @@ TEST(CombatRomTables, ReadsTheFixtureTables)
     auto sine = rom::read_sine_table(fixture_rom()).value();
     ASSERT_EQ(t.sine_table.size(), 1024u);
     EXPECT_EQ(t.sine_table[256], static_cast<std::int16_t>(sine[256]));
-    EXPECT_EQ(t.data_036f46, (std::vector<std::uint16_t> { 1, 2, 3 }));
-    EXPECT_TRUE(t.data_036d7c.empty()) << "a first word with bit 15 set";
-    EXPECT_EQ(t.pairs_0303de, (WordPairs { { 1, 2 }, { 3, 4 }, { 5, 6 } }));
-    EXPECT_EQ(t.pairs_03051a.size(), 8u) << "eight pairs need no end";
+    EXPECT_EQ(t.shard_frames, (std::vector<std::uint16_t> { 1, 2, 3 }));
+    EXPECT_TRUE(t.debris_frames.empty()) << "a first word with bit 15 set";
+    EXPECT_EQ(t.muzzle_flash_frames, (WordPairs { { 1, 2 }, { 3, 4 }, { 5, 6 } }));
+    EXPECT_EQ(t.scatter_frames.size(), 8u) << "eight pairs need no end";
     EXPECT_EQ(t.sound_list.size(), 66u);
     EXPECT_EQ(t.explosion_a, (ExplosionParams { 3, 4, effect_row(5) }));
     EXPECT_EQ(t.puff_a, (PuffParams { -16 * 16, -32 * 16, 0x800, 12, 1 }));
-    EXPECT_EQ(t.data_015cb8, -65536) << "a signed word shifted into 16.16";
-    EXPECT_EQ(t.data_01c2d1.steps.size(), 3u);
-    EXPECT_EQ(t.data_01c2d1.steps[0], (SamuraiStep { 400, 352, -16 }));
-    EXPECT_EQ(t.data_01c2d1.pairs.size(), 2u);
-    EXPECT_EQ(t.data_01c2d1.quick_1c51e, 8u) << "a quick field of 0 stands for 8";
-    EXPECT_EQ(t.drip.quick_217a0, 5u);
-    EXPECT_EQ(t.data_01b9e0[5][7], 0x57);
+    EXPECT_EQ(t.komuso_piece_vy, -65536) << "a signed word shifted into 16.16";
+    EXPECT_EQ(t.leader_decorations.launcher_spots.size(), 3u);
+    EXPECT_EQ(t.leader_decorations.launcher_spots[0], (LauncherSpot { 400, 352, -16 }));
+    EXPECT_EQ(t.leader_decorations.block_spots.size(), 2u);
+    EXPECT_EQ(t.leader_decorations.block_push, 8u) << "a quick field of 0 stands for 8";
+    EXPECT_EQ(quick_operand(0x5A00), 5u);
+    EXPECT_EQ(t.samurai_health_palettes[5][7], 0x57);
 }
 
 TEST(CombatRomTables, TypeParamsCoverEveryTypeCode)
@@ -65,7 +65,7 @@ TEST(DripTable, ReadsMappingsAsWrappingSums)
     EXPECT_EQ(drip.drip_bytes[15], 0xFF);
     EXPECT_EQ(drip.spots[1], (DripSpot { 2, 0x31 }));
     EXPECT_EQ(drip.drop_frames[0].mapping, 1);
-    EXPECT_EQ(drip.op_9194, -4);
+    EXPECT_EQ(drip.blow_dx, -4);
 
     Variant rom;
     rom.word(0x22E76, 0xFFFF);

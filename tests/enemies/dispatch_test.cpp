@@ -94,15 +94,14 @@ TEST(Dispatch, ActivationClearsTheInstanceAndTakesTheLayerFromTheFlags) {
     slot.scratch.set<0, std::uint32_t>(0xDEADBEEF);
     slot.vx = slot.vy = slot.ax = slot.ay = 7;
     slot.x_frac = slot.y_frac = 9;
-    slot.stun = slot.aux_word = slot.phase = 3;
-    slot.handler_flag_a = slot.handler_flag_c = 1;
+    slot.stun = slot.phase = 3;
     slot.box_id = 0;
     registry.dispatch(h.ctx, slot, record, 1, UniformMap(0));
     EXPECT_EQ(slot.home_x, 1111);
     EXPECT_EQ(slot.scratch, Scratch {});
     EXPECT_EQ(slot.x, 1111) << "no motion without a handler";
     EXPECT_EQ(slot.vx | slot.vy | slot.ax | slot.ay | slot.x_frac | slot.y_frac, 0);
-    EXPECT_EQ(slot.stun | slot.aux_word | slot.phase | slot.handler_flag_a | slot.handler_flag_c, 0);
+    EXPECT_EQ(slot.stun | slot.phase, 0);
     EXPECT_EQ(slot.layer, 1);
     EXPECT_EQ(slot.box_id, 0x155) << "a type without a handler takes the record's mapping";
 }
@@ -196,9 +195,9 @@ struct Plain {
 
     Plain()
     {
-        h.tables.data_036856 = { 0x31 };
-        h.tables.data_0368ac = { 0x41 };
-        h.tables.sound_0368ed = 0x77;
+        h.tables.hurt_spark_frames = { 0x31 };
+        h.tables.defeat_spark_frames = { 0x41 };
+        h.tables.deflect_sound = 0x77;
         h.tables.explosion_a = { .vy_shift = 0, .vx_shift = 0, .sound = 0x99 };
         h.tables.explosion_count = 2;
         h.dispatching_on_layer(1);

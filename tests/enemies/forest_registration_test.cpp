@@ -1,7 +1,8 @@
 // The forest handler's registration on the default fixture and on broken
 // variants of it, its labels, first poses and hit classes.
 
-#include "enemies/forest/forest.h"
+#include "enemies/types/forest/forest.h"
+#include "enemies/types/forest/states.h"
 #include "fixture/forest_data.h"
 #include "fixture/variant.h"
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon::enemies::forest {
+namespace quillon::enemies::types::forest {
 namespace {
 
 using fixture::Variant;
@@ -127,19 +128,29 @@ TEST(ForestRegistration, HitClassesByTypeStateAndSwing)
         EnemySlot slot;
         std::uint8_t expected;
     };
+    // A sword fighter that has swung, and a leader in one of its phases.
+    auto const swung = [](EnemySlot slot) {
+        keep_state(slot, samurai::State { .swung = true });
+        return slot;
+    };
+    auto const leader = [](samurai::LeaderPhase phase, EnemySlot slot) {
+        set_phase(slot, phase);
+        return slot;
+    };
+    using samurai::LeaderPhase;
     std::vector<Case> const cases = {
         { "hurt ninja", NINJA, { .state = STATE_HURT }, 0 },
         { "standing komuso", KOMUSO, { .state = STATE_ACTIVE }, 3 },
         { "airborne type $44", HOPPER, { .state = 5 }, 3 },
         { "samurai before its swing", SAMURAI, { .state = STATE_ACTIVE }, 2 },
-        { "samurai after its swing", SAMURAI, { .handler_flag_a = 1, .state = 4 }, 3 },
-        { "samurai flashing after a hurt", SAMURAI, { .timer = 5, .handler_flag_a = 1, .state = STATE_HURT }, 2 },
-        { "leader waiting", LEADER, { .phase = 0x20, .handler_flag_a = 1 }, 5 },
-        { "leader entering", LEADER, { .phase = 0x24 }, 5 },
-        { "leader fighting after its swing", LEADER, { .handler_flag_a = 1, .state = 3 }, 3 },
+        { "samurai after its swing", SAMURAI, swung({ .state = 4 }), 3 },
+        { "samurai flashing after a hurt", SAMURAI, swung({ .timer = 5, .state = STATE_HURT }), 2 },
+        { "leader waiting", LEADER, leader(LeaderPhase::Waiting, swung({})), 5 },
+        { "leader entering", LEADER, leader(LeaderPhase::Entering, {}), 5 },
+        { "leader fighting after its swing", LEADER, swung({ .state = 3 }), 3 },
     };
     for (auto const& c : cases) EXPECT_EQ(handler.hit_class(c.slot, c.type, 1), c.expected) << c.name;
 }
 
 } // namespace
-} // namespace quillon::enemies::forest
+} // namespace quillon::enemies::types::forest

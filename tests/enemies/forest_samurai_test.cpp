@@ -11,8 +11,16 @@
 namespace quillon::enemies::test {
 namespace {
 
-using forest::LEADER;
-using forest::SAMURAI;
+using types::forest::LEADER;
+using types::forest::SAMURAI;
+using types::forest::samurai::DefeatStep;
+using types::forest::samurai::LeaderPhase;
+
+LeaderPhase leader_phase(EnemySlot const& slot) { return types::phase_of<LeaderPhase>(slot); }
+DefeatStep defeat_step(EnemySlot const& slot)
+{
+    return types::state_of<types::forest::samurai::State>(slot.scratch).defeat_step;
+}
 using game_types::GameSignal;
 using game_types::PaletteOp;
 using game_types::SignalKind;
@@ -38,9 +46,9 @@ struct SamuraiScene : ForestScene {
     }
     PaletteOp health_palette(std::size_t index) const
     {
-        return PaletteOp::set_entries(h.tables.data_01b9e0[index], 1, 0);
+        return PaletteOp::set_entries(h.tables.samurai_health_palettes[index], 1, 0);
     }
-    PaletteOp flash() const { return PaletteOp::fill_first(h.tables.data_01bf26, 1, 8); }
+    PaletteOp flash() const { return PaletteOp::fill_first(h.tables.flash_colour, 1, 8); }
 };
 
 TEST(ForestSamurai, ActivationShowsTheSamuraiPaletteThenItsHealthAndPushesItsBody)
@@ -52,7 +60,7 @@ TEST(ForestSamurai, ActivationShowsTheSamuraiPaletteThenItsHealthAndPushesItsBod
     EXPECT_EQ(s.slots[n].box_id, fixture::SAMURAI_STAND_POSE);
     auto const ops = s.palettes();
     ASSERT_EQ(ops.size(), 2u);
-    EXPECT_EQ(ops[0], PaletteOp::set_entries(s.h.tables.data_043012, 1, 1));
+    EXPECT_EQ(ops[0], PaletteOp::set_entries(s.h.tables.samurai_palette, 1, 1));
     EXPECT_EQ(ops[1], s.health_palette(2)); // health 3
     EXPECT_EQ(s.signals_of_kind(SignalKind::ShoveBox), 2u); // activation and the first update
 }
@@ -93,7 +101,7 @@ TEST(ForestSamurai, RaisesFireSwingsASwordWaveAndCanBeHurtOnlyAfterTheSwing)
     auto const n = s.add(SAMURAI, 200, FLOOR);
     s.player_at(300, FLOOR);
     auto const& samurai = s.slots[n];
-    EXPECT_EQ(s.step_until([&] { return samurai.state == forest::STATE_THROWING; }), 60);
+    EXPECT_EQ(s.step_until([&] { return samurai.state == types::forest::STATE_THROWING; }), 60);
     EXPECT_EQ(s.ambient_of_kind(KIND_FIRE), 19u); // while the idle timer is below 20
     EXPECT_EQ(s.registry.hit_class(SAMURAI, samurai, 1), 2);
 
@@ -115,7 +123,7 @@ TEST(ForestSamurai, RaisesFireSwingsASwordWaveAndCanBeHurtOnlyAfterTheSwing)
     EXPECT_EQ(s.registry.hit_class(SAMURAI, samurai, 1), 3);
 
     // The rest of the swing, the rest after it, then it stands and parries again.
-    EXPECT_EQ(s.step_until([&] { return samurai.state == forest::STATE_CROUCHING; }), 13);
+    EXPECT_EQ(s.step_until([&] { return samurai.state == types::forest::STATE_CROUCHING; }), 13);
     s.h.ctx.signals.clear();
     EXPECT_EQ(s.step_until([&] { return samurai.state == STATE_ACTIVE; }), 30);
     EXPECT_EQ(s.palettes(), std::vector<PaletteOp> { s.health_palette(2) });
@@ -143,7 +151,7 @@ TEST(ForestSamurai, AHurtFlashesAndParriesUntilTheFlashEnds)
     EXPECT_EQ(samurai.timer, 1);
     EXPECT_EQ(s.palettes(), std::vector<PaletteOp> { s.health_palette(2) });
     EXPECT_EQ(s.step_until([&] { return samurai.state == STATE_ACTIVE; }), 1);
-    EXPECT_EQ(samurai.handler_flag_a, 0);
+    EXPECT_EQ(s.registry.hit_class(SAMURAI, samurai, 1), 2) << "it parries again until its next swing";
 }
 
 TEST(ForestSamurai, ADeflectionSparksAndSoundsAndTheStepGoesOn)
@@ -155,7 +163,7 @@ TEST(ForestSamurai, ADeflectionSparksAndSoundsAndTheStepGoesOn)
     auto const stun = s.slots[n].stun;
     s.slots[n].pending_hit = HIT_DEFLECTED;
     s.step();
-    EXPECT_TRUE(s.queued(s.h.tables.sound_0368ed));
+    EXPECT_TRUE(s.queued(s.h.tables.deflect_sound));
     EXPECT_EQ(s.ambient_of_kind(5), 1u);
     EXPECT_EQ(s.slots[n].stun, stun - 1);
 }
@@ -199,7 +207,7 @@ TEST(ForestSamurai, ADefeatedSamuraiFallsBackExplodesAndEnds)
     EXPECT_EQ(s.h.ambient.back().y, FLOOR - 8);
 
     // Two defeat steps ending at ticks 10 and 20, then the explosion and a wait of 30.
-    EXPECT_EQ(s.step_until([&] { return samurai.handler_flag_c == 1; }), 22);
+    EXPECT_EQ(s.step_until([&] { return defeat_step(samurai) == DefeatStep::Waiting; }), 22);
     EXPECT_EQ(samurai.x, 200 - 21);
     EXPECT_EQ(samurai.box_id, 0);
     EXPECT_TRUE(s.queued(s.h.tables.explosion_a.sound));
@@ -218,18 +226,18 @@ TEST(ForestLeader, WaitsBesideTheScreenWithTheCameraLockedWhileThePlayerStandsBa
     s.step();
     auto const& leader = s.slots[n];
     EXPECT_EQ(leader.x, 336);
-    EXPECT_EQ(leader.phase, 0x20);
+    EXPECT_EQ(leader_phase(leader), LeaderPhase::Waiting);
     EXPECT_EQ(s.h.ctx.player_effect, CAMERA_LOCK);
     EXPECT_EQ(s.registry.hit_class(LEADER, leader, 1), 5);
     // Its decorations: a falling block per pair, a launcher per step, numbered.
-    auto const& record = s.h.tables.data_01c2d1;
-    EXPECT_EQ(s.ambient_of_kind(KIND_FALLING_BLOCK), record.pairs.size());
-    ASSERT_EQ(s.ambient_of_kind(KIND_LAUNCHER), record.steps.size());
-    EXPECT_EQ(s.h.ambient.back().phase_word, record.steps.size() - 1);
-    EXPECT_EQ(s.h.ambient.back().timer, static_cast<std::int32_t>(record.words_a[1]));
+    auto const& record = s.h.tables.leader_decorations;
+    EXPECT_EQ(s.ambient_of_kind(KIND_FALLING_BLOCK), record.block_spots.size());
+    ASSERT_EQ(s.ambient_of_kind(KIND_LAUNCHER), record.launcher_spots.size());
+    EXPECT_EQ(s.h.ambient.back().phase_word, record.launcher_spots.size() - 1);
+    EXPECT_EQ(s.h.ambient.back().timer, static_cast<std::int32_t>(record.launcher_delay));
 
     s.steps(50);
-    EXPECT_EQ(leader.phase, 0x20);
+    EXPECT_EQ(leader_phase(leader), LeaderPhase::Waiting);
     EXPECT_EQ(leader.x, 336);
     EXPECT_EQ(s.h.ctx.player_effect, CAMERA_LOCK);
     EXPECT_FALSE(s.queued(s.h.tables.event_sounds[22]));
@@ -253,13 +261,13 @@ TEST(ForestLeader, EntersWhenThePlayerComesNearAndFightsOnceInsideTheFightLine)
             s.step();
         }
         EXPECT_EQ(s.h.ctx.player_effect, 0);
-        EXPECT_EQ(leader.phase, 0x24);
+        EXPECT_EQ(leader_phase(leader), LeaderPhase::Entering);
         EXPECT_TRUE(s.queued(s.h.tables.event_sounds[22]));
         EXPECT_EQ(s.registry.hit_class(LEADER, leader, 1), 5);
         // It walks in a pixel a tick until its screen position falls below the fight line.
         s.h.ctx.signals.clear();
         auto const x = leader.x;
-        auto const ticks = s.step_until([&] { return leader.phase == 0; });
+        auto const ticks = s.step_until([&] { return leader_phase(leader) == LeaderPhase::Fighting; });
         EXPECT_EQ(x - leader.x, ticks);
         EXPECT_EQ(leader.x + 1 - s.h.ctx.camera_x + 128, 399);
         EXPECT_EQ(s.palettes().back(), s.health_palette(2));
@@ -274,7 +282,7 @@ TEST(ForestLeader, WalksToAndFroInsideItsScreenBounds)
     s.player_at(200, FLOOR);
     s.step();
     auto const& leader = s.slots[n];
-    s.step_until([&] { return leader.phase == 0; });
+    s.step_until([&] { return leader_phase(leader) == LeaderPhase::Fighting; });
     std::int32_t low = leader.x, high = leader.x;
     for (int i = 0; i < 1500; ++i) {
         s.step();
@@ -307,7 +315,7 @@ TEST(ForestLeader, AfterItsDefeatTheStageClearsOnlyOnceThePlayerPassesTheClearLi
 {
     struct Case {
         char const* name;
-        std::vector<combat::SamuraiStep> steps;
+        std::vector<combat::LauncherSpot> steps;
         std::int32_t limit;
     };
     std::vector<Case> const cases = {
@@ -318,8 +326,8 @@ TEST(ForestLeader, AfterItsDefeatTheStageClearsOnlyOnceThePlayerPassesTheClearLi
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         SamuraiScene s;
-        s.h.tables.data_01c2d1.steps = c.steps;
-        s.h.tables.data_01c2d1.word_1c306 = 16;
+        s.h.tables.leader_decorations.launcher_spots = c.steps;
+        s.h.tables.leader_decorations.launcher_dx = 16;
         auto const n = s.add(LEADER, 300, FLOOR);
         auto const& leader = s.slots[n];
         s.player_at(100, FLOOR);
@@ -327,10 +335,10 @@ TEST(ForestLeader, AfterItsDefeatTheStageClearsOnlyOnceThePlayerPassesTheClearLi
         s.defeat(n);
         s.step();
         EXPECT_EQ(leader.vx, PX); // away from the player on the left
-        EXPECT_EQ(s.step_until([&] { return leader.handler_flag_c == 1; }), 22);
+        EXPECT_EQ(s.step_until([&] { return defeat_step(leader) == DefeatStep::Waiting; }), 22);
         EXPECT_TRUE(s.queued(s.h.tables.explosion_b.sound));
         EXPECT_TRUE(s.queued(s.h.tables.event_sounds[23]));
-        EXPECT_EQ(s.step_until([&] { return leader.handler_flag_c == 2; }), 45);
+        EXPECT_EQ(s.step_until([&] { return defeat_step(leader) == DefeatStep::HoldingCamera; }), 45);
 
         s.player_at(c.limit - 1, FLOOR);
         s.steps(20);

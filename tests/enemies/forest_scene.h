@@ -5,7 +5,8 @@
 // instances stepped through the real dispatch one tick at a time.
 
 #include "combat/rom_tables.h"
-#include "enemies/forest/forest.h"
+#include "enemies/types/forest/forest.h"
+#include "enemies/types/forest/states.h"
 #include "enemies/registry.h"
 #include "fixture/default_fixture.h"
 #include "harness.h"
@@ -64,17 +65,17 @@ struct ForestScene {
         auto tables = combat::load_combat_rom_tables(fixture::default_fixture());
         EXPECT_TRUE(tables.has_value());
         if (tables) h.tables = *tables;
-        auto registered = forest::register_round1_handlers(fixture::default_fixture(), stage::StageId {}, registry);
+        auto registered = types::forest::register_round1_handlers(fixture::default_fixture(), stage::StageId {}, registry);
         EXPECT_TRUE(registered.has_value());
         h.ctx.camera_x = 0;
         h.ctx.camera_y = FLOOR - 112 - 32;
     }
 
-    forest::ForestHandler const& handler() const
+    types::forest::ForestHandler const& handler() const
     {
-        return static_cast<forest::ForestHandler const&>(*registry.find(forest::NINJA));
+        return static_cast<types::forest::ForestHandler const&>(*registry.find(types::forest::NINJA));
     }
-    forest::ForestParams const& params() const { return handler().data().params; }
+    types::forest::ForestParams const& params() const { return handler().data().params; }
 
     // A spawn record at (x, y) of the type; its slot is dormant until the next step.
     std::size_t add(std::uint16_t type, std::int32_t x, std::int32_t y, std::uint16_t flags = 0,

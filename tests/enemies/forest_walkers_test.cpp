@@ -10,9 +10,16 @@
 namespace quillon::enemies::test {
 namespace {
 
-using forest::HOPPER;
-using forest::KOMUSO;
-using forest::NINJA;
+using types::forest::HOPPER;
+using types::forest::KOMUSO;
+using types::forest::NINJA;
+using types::keep_state;
+using types::state_of;
+
+std::int32_t walk_velocity(EnemySlot const& slot)
+{
+    return state_of<types::forest::komuso::State>(slot.scratch).walk_velocity;
+}
 
 constexpr std::uint8_t STAR_SOUND = 77;
 constexpr std::uint8_t STAR_DAMAGE = 5;
@@ -39,12 +46,12 @@ TEST(ForestNinja, StaysHiddenUntilThePlayerComesWithinTheWakeDistanceThenComesOu
     auto const n = s.add(NINJA, 200, FLOOR);
     s.player_at(200 - 96, FLOOR);
     s.steps(60);
-    EXPECT_EQ(s.slots[n].state, forest::STATE_HIDDEN);
+    EXPECT_EQ(s.slots[n].state, types::forest::STATE_HIDDEN);
     EXPECT_TRUE(s.h.ambient.empty());
 
     s.player_at(200 - 95, FLOOR);
-    ASSERT_GT(s.step_until([&] { return s.slots[n].state != forest::STATE_HIDDEN; }), 0);
-    EXPECT_EQ(s.slots[n].state, forest::STATE_AIRBORNE);
+    ASSERT_GT(s.step_until([&] { return s.slots[n].state != types::forest::STATE_HIDDEN; }), 0);
+    EXPECT_EQ(s.slots[n].state, types::forest::STATE_AIRBORNE);
     EXPECT_EQ(s.ambient_of_kind(KIND_APPEAR_PUFF), 3u); // the count of 2, and one more
     EXPECT_EQ(s.slots[n].vx, -PX);
     EXPECT_EQ(s.slots[n].ay, 0x4000);
@@ -71,7 +78,7 @@ TEST(ForestNinja, ThrowsFromTheGroundCrouchesJumpsAndThrowsAtTheTopOfTheJump)
     EXPECT_EQ(s.slots[n].box_id, 0x21); // wind-up
 
     // Wind-up 6, release 8, recover 10, crouch 12: then it jumps.
-    EXPECT_EQ(s.step_until([&] { return s.slots[n].state == forest::STATE_AIRBORNE; }), 6 + 8 + 10 + 12);
+    EXPECT_EQ(s.step_until([&] { return s.slots[n].state == types::forest::STATE_AIRBORNE; }), 6 + 8 + 10 + 12);
     EXPECT_EQ(s.slots[n].box_id, 0x28);
     EXPECT_EQ(s.slots[n].vy, -4 * PX + 0x4000); // the level jump, gravity added once
     EXPECT_LT(s.slots[n].y, FLOOR);
@@ -81,7 +88,7 @@ TEST(ForestNinja, ThrowsFromTheGroundCrouchesJumpsAndThrowsAtTheTopOfTheJump)
     EXPECT_EQ(aimed.x_step, 0);
     EXPECT_EQ(aimed.vx, 3 * PX);
     EXPECT_GT(aimed.vy, 0);
-    EXPECT_EQ(s.slots[n].state, forest::STATE_THROWING);
+    EXPECT_EQ(s.slots[n].state, types::forest::STATE_THROWING);
     EXPECT_EQ(s.slots[n].box_id, 0x23); // air wind-up
 
     // Back on the floor it throws again after the delay, though the player has gone far away.
@@ -111,7 +118,7 @@ TEST(ForestNinja, JumpsHigherForAPlayerAboveAndByTheRandomWordWhenItsSpawnSaysSo
         WalkerScene s;
         auto const n = s.add(NINJA, 200, FLOOR, c.flags);
         s.player_at(260, FLOOR + c.player_dy);
-        ASSERT_GT(s.step_until([&] { return s.slots[n].state == forest::STATE_AIRBORNE; }), 0);
+        ASSERT_GT(s.step_until([&] { return s.slots[n].state == types::forest::STATE_AIRBORNE; }), 0);
         auto const start = s.slots[n].vy - 0x4000; // gravity is added at the jump
         EXPECT_EQ(start >> 16, c.whole);
         EXPECT_EQ(static_cast<std::uint16_t>(start), c.random_fraction ? s.h.random.word() : 0);
@@ -140,8 +147,8 @@ TEST(ForestNinja, AimsAtThePlayerWithThreePixelsAlongTheLongerAxis)
         s.step();
         // Just before the top of a jump, mid-air.
         auto& ninja = s.slots[n];
-        ninja.state = forest::STATE_AIRBORNE;
-        ninja.aux_word = 1;
+        ninja.state = types::forest::STATE_AIRBORNE;
+        keep_state(ninja, types::forest::ninja::State { .throws_at_top = true });
         ninja.vy = -1;
         s.player_at(200 + c.dx, 300 + c.dy);
         s.step();
@@ -161,9 +168,9 @@ TEST(ForestNinja, RoundSixEntriesWaitTheSecondThrowDelay)
     for (auto const& c : std::vector<Case> { { "an ordinary ninja", 0x5000, 32 }, { "a round-6 ninja", 0x6000, 62 } }) {
         SCOPED_TRACE(c.name);
         WalkerScene s;
-        auto data = std::make_shared<forest::ForestData>(s.handler().data());
+        auto data = std::make_shared<types::forest::ForestData>(s.handler().data());
         data->round6_ninja_entries = { 0x6000 };
-        s.registry.register_handler(NINJA, std::make_shared<forest::ForestHandler>(data, NINJA));
+        s.registry.register_handler(NINJA, std::make_shared<types::forest::ForestHandler>(data, NINJA));
         s.add(NINJA, 200, FLOOR, 0x0010, c.entry);
         s.player_at(240, FLOOR);
         EXPECT_EQ(s.step_until([&] { return !s.h.objects.empty(); }), c.first_star);
@@ -234,7 +241,7 @@ TEST(ForestKomuso, WalksOnePixelEveryFourthTickAndTurnsAtTheEdgeOfItsFloor)
     // At x 224 its front would leave the floor: it stays at 223 and turns.
     s.steps(56);
     EXPECT_EQ(s.slots[k].x, 223);
-    EXPECT_EQ(static_cast<std::int32_t>(s.slots[k].spare_word), -PX);
+    EXPECT_EQ(walk_velocity(s.slots[k]), -PX);
     EXPECT_EQ(s.slots[k].facing_left, 1);
     s.steps(4);
     EXPECT_EQ(s.slots[k].x, 222);
@@ -277,7 +284,7 @@ TEST(ForestKomuso, ThrowsTowardThePlayerAfterItsWindUpAndWalksRightAgain)
         s.h.objects.resize(c.hostile_before, combat::CombatObject { .hostile = 1 });
         s.slots[k].age = 127; // attacks when the age is a multiple of 128
         s.step();
-        EXPECT_EQ(s.slots[k].state, forest::STATE_THROWING);
+        EXPECT_EQ(s.slots[k].state, types::forest::STATE_THROWING);
         EXPECT_EQ(s.slots[k].box_id, 0x34);
         s.steps(10);
         ASSERT_EQ(s.h.objects.size(), c.objects_after);
@@ -291,10 +298,10 @@ TEST(ForestKomuso, ThrowsTowardThePlayerAfterItsWindUpAndWalksRightAgain)
             EXPECT_EQ(thrown.power, 3);
             EXPECT_FALSE(thrown.pose_override.has_value());
         }
-        EXPECT_EQ(s.slots[k].handler_flag_c, 1);
+        EXPECT_TRUE(state_of<types::forest::komuso::State>(s.slots[k].scratch).thrown);
         s.steps(20);
         EXPECT_EQ(s.slots[k].state, STATE_ACTIVE);
-        EXPECT_EQ(static_cast<std::int32_t>(s.slots[k].spare_word), PX);
+        EXPECT_EQ(walk_velocity(s.slots[k]), PX);
         EXPECT_EQ(s.slots[k].facing_left, 0);
     }
 }
@@ -310,7 +317,7 @@ TEST(ForestKomuso, AttacksAsSoonAsItLandsFromAHurt)
     EXPECT_EQ(s.slots[k].box_id, 0x37);
     EXPECT_EQ(s.slots[k].vx, PX);
     ASSERT_GT(s.step_until([&] { return s.slots[k].state != STATE_HURT; }), 0);
-    EXPECT_EQ(s.slots[k].state, forest::STATE_THROWING);
+    EXPECT_EQ(s.slots[k].state, types::forest::STATE_THROWING);
     EXPECT_EQ(s.slots[k].facing_left, 1);
     EXPECT_EQ(s.slots[k].y, FLOOR);
 }
@@ -330,9 +337,9 @@ TEST(ForestKomuso, ADefeatedKomusoShattersOnceItFallsBelowWhereItWasStruck)
     EXPECT_EQ(s.ambient_of_kind(2) + s.ambient_of_kind(3), 7u); // the shatter
     ASSERT_EQ(s.ambient_of_kind(4), 1u);
     auto const& piece = s.h.ambient.back();
-    EXPECT_EQ(piece.mapping, s.h.tables.data_015cb2);
+    EXPECT_EQ(piece.mapping, s.h.tables.komuso_piece_mapping);
     EXPECT_EQ(piece.attr, 0x2300);
-    EXPECT_EQ(piece.timer, s.h.tables.data_015cbc);
+    EXPECT_EQ(piece.timer, s.h.tables.komuso_piece_bounces);
 }
 
 // --- Type $44 ---
@@ -343,10 +350,10 @@ TEST(ForestHopper, ComesOutNearThePlayerAndHopsTowardIt)
     auto const e = s.add(HOPPER, 200, FLOOR);
     s.player_at(200 + 80, FLOOR);
     s.steps(30);
-    EXPECT_EQ(s.slots[e].state, forest::STATE_HIDDEN);
+    EXPECT_EQ(s.slots[e].state, types::forest::STATE_HIDDEN);
 
     s.player_at(200 + 79, FLOOR);
-    ASSERT_GT(s.step_until([&] { return s.slots[e].state == forest::STATE_AIRBORNE; }), 0);
+    ASSERT_GT(s.step_until([&] { return s.slots[e].state == types::forest::STATE_AIRBORNE; }), 0);
     EXPECT_EQ(s.ambient_of_kind(KIND_APPEAR_PUFF), 2u);
     EXPECT_EQ(s.slots[e].vy, -6 * PX);
     EXPECT_EQ(s.slots[e].facing_left, 1);
@@ -355,7 +362,7 @@ TEST(ForestHopper, ComesOutNearThePlayerAndHopsTowardIt)
     ASSERT_GT(s.step_until([&] { return s.slots[e].state == STATE_ACTIVE; }), 0);
     EXPECT_EQ(s.slots[e].box_id, 0x42);
     EXPECT_EQ(s.slots[e].stun, 16);
-    EXPECT_EQ(s.step_until([&] { return s.slots[e].state == forest::STATE_AIRBORNE; }), 16);
+    EXPECT_EQ(s.step_until([&] { return s.slots[e].state == types::forest::STATE_AIRBORNE; }), 16);
     EXPECT_EQ(s.slots[e].vx >> 16, 2);
     EXPECT_LT(s.slots[e].vy, -4 * PX);
     EXPECT_GE(s.slots[e].ay, 0x3000);
@@ -382,10 +389,10 @@ TEST(ForestHopper, LandingFarFromHomeStartsTheLeavingJumpThatBurstsWithoutAScore
         s.player_at(2000, FLOOR);
         s.step();
         auto& hopper = s.slots[e];
-        hopper.state = forest::STATE_AIRBORNE;
+        hopper.state = types::forest::STATE_AIRBORNE;
         hopper.x = 200 + c.from_home;
         s.step();
-        EXPECT_EQ(hopper.state, c.leaves ? forest::STATE_CROUCHING : STATE_ACTIVE);
+        EXPECT_EQ(hopper.state, c.leaves ? types::forest::STATE_CROUCHING : STATE_ACTIVE);
         if (!c.leaves) continue;
         EXPECT_EQ(hopper.vy, -8 * PX);
         auto const ticks = s.step_until([&] { return hopper.state == STATE_DEFEATED; });
@@ -407,17 +414,18 @@ TEST(ForestHopper, TheFallCounterStopsAtItsTop)
     s.player_at(2000, 300);
     s.step();
     auto& hopper = s.slots[e];
-    hopper.state = forest::STATE_AIRBORNE;
-    hopper.aux_word = 0xFFFF;
+    hopper.state = types::forest::STATE_AIRBORNE;
+    using types::forest::hopper::State;
+    keep_state(hopper, State { .fall_ticks = 0xFFFF });
     s.step();
-    EXPECT_EQ(hopper.aux_word, 0xFFFF);
+    EXPECT_EQ(state_of<State>(hopper.scratch).fall_ticks, 0xFFFF);
     EXPECT_EQ(hopper.box_id, 0x44); // falling late
 }
 
 TEST(ForestHopper, AHurtHopperStopsWhereItTouchesTheFloorWithoutSnapping)
 {
     WalkerScene s;
-    s.h.tables.data_012e1a = { static_cast<std::uint32_t>(PX), 0, 0 };
+    s.h.tables.knockback = { static_cast<std::uint32_t>(PX), 0, 0 };
     auto const e = s.add(HOPPER, 200, FLOOR + 5);
     s.player_at(2000, FLOOR);
     s.step();

@@ -102,9 +102,9 @@ TEST(TakePendingHit, EffectsByValue) {
     };
     for (auto const& c : cases) {
         Harness h;
-        h.tables.data_036856 = { 0x31 };
-        h.tables.data_0368ac = { 0x41 };
-        h.tables.sound_0368ed = 0x77;
+        h.tables.hurt_spark_frames = { 0x31 };
+        h.tables.defeat_spark_frames = { 0x41 };
+        h.tables.deflect_sound = 0x77;
         EnemySlot slot;
         slot.pending_hit = c.pending;
         slot.defeat_effect = c.defeat_effect;
@@ -150,8 +150,8 @@ TEST(SpawnHitEffect, Placement) {
     };
     for (auto const& c : cases) {
         Harness h;
-        h.tables.data_036856 = { 0x31, 0x32 };
-        h.tables.data_0368ac = { 0x41 };
+        h.tables.hurt_spark_frames = { 0x31, 0x32 };
+        h.tables.defeat_spark_frames = { 0x41 };
         h.mappings[7] = boxed_mapping();
         EnemySlot slot;
         slot.x = 100;
@@ -168,7 +168,7 @@ TEST(SpawnHitEffect, Placement) {
 
 TEST(SpawnHitEffect, NoFramesNoEffect) {
     Harness h;
-    h.tables.data_036856 = { 0x31 };
+    h.tables.hurt_spark_frames = { 0x31 };
     EnemySlot slot;
     spawn_hit_effect(h.ctx, slot, true);
     EXPECT_TRUE(h.ambient.empty());

@@ -114,7 +114,7 @@ TEST(SpawnDebrisBurst, PiecesAndSoundNearTheCamera) {
         Harness h;
         fill_tables(h);
         h.tables.sound_list = { 10, 11, 12 };
-        h.tables.data_036fe6 = { .word_36fe6 = 0x321, .count_37003 = 2, .word_37066 = 0x3FF, .byte_36ff3 = 1 };
+        h.tables.debris_burst = { .mapping = 0x321, .pieces = 2, .angle_mask = 0x3FF, .sound_row = 1 };
         spawn_debris_burst(h.tables, h.random, h.ambient, h.sounds, 0, 0, c.x, 40);
         auto first = piece(c.x, 40, -34476, 16704, 2); // r 23301: angle 773 (s 2088, c -4056)
         auto second = piece(c.x, 40, -33048, 18048, 2); // r 50970: angle 794 (s 2256, c -3888)
@@ -151,13 +151,13 @@ AmbientObject shard(std::int32_t vx, std::int32_t vy, std::int32_t ay, std::uint
 void fill_shatter(Harness& h)
 {
     fill_tables(h);
-    h.tables.data_036f3e = { 0, 256, 512, 768 };
-    h.tables.data_036a16 = { 100, 200, 1000 };
-    h.tables.data_036f78 = 0x1800;
-    h.tables.data_036a54 = 0x0C00;
-    h.tables.data_036f46 = { 0x40, 0x41 };
-    h.tables.data_036a1e = { 0x50 };
-    h.tables.sound_036f37 = 0x66;
+    h.tables.shard_angles = { 0, 256, 512, 768 };
+    h.tables.small_shard_angles = { 100, 200, 1000 };
+    h.tables.shard_gravity = 0x1800;
+    h.tables.small_shard_gravity = 0x0C00;
+    h.tables.shard_frames = { 0x40, 0x41 };
+    h.tables.small_shard_frames = { 0x50 };
+    h.tables.shatter_sound = 0x66;
 }
 
 TEST(SpawnShatter, SevenShardsAtFixedAngles) {
@@ -181,7 +181,7 @@ TEST(SpawnShatter, SevenShardsAtFixedAngles) {
 TEST(SpawnShatter, GroupWithoutFramesMakesNoShards) {
     Harness h;
     fill_shatter(h);
-    h.tables.data_036a1e.clear();
+    h.tables.small_shard_frames.clear();
     spawn_shatter(h.ctx, 64, 32);
     EXPECT_EQ(h.ambient.size(), 4u);
     EXPECT_EQ(h.sounds, std::vector<std::uint8_t> { 0x66 });
@@ -202,10 +202,10 @@ TEST(SpawnScatterParticle, Patterns) {
     for (auto const& c : cases) {
         Harness h;
         fill_tables(h);
-        h.tables.data_031ad6[4] = 0x3FF;
-        h.tables.data_031ad6[5] = 0x20;
-        h.tables.data_031aee = 0xA123;
-        if (c.frames) h.tables.pairs_03051a = { { 5, 0x2A }, { 6, 0x2B } };
+        h.tables.scatter_patterns[4] = 0x3FF;
+        h.tables.scatter_patterns[5] = 0x20;
+        h.tables.scatter_attr = 0xA123;
+        if (c.frames) h.tables.scatter_frames = { { 5, 0x2A }, { 6, 0x2B } };
         spawn_scatter_particle(h.ctx, 400, 300, c.pattern);
         EXPECT_EQ(h.ambient.size(), c.made) << c.name;
         EXPECT_EQ(h.random.word(), c.random_after) << c.name;
@@ -215,10 +215,10 @@ TEST(SpawnScatterParticle, Patterns) {
 TEST(SpawnScatterParticle, StartsSixteenTicksOut) {
     Harness h;
     fill_tables(h);
-    h.tables.data_031ad6[4] = 0x3FF;
-    h.tables.data_031ad6[5] = 0x20;
-    h.tables.data_031aee = 0xA123;
-    h.tables.pairs_03051a = { { 5, 0x2A } };
+    h.tables.scatter_patterns[4] = 0x3FF;
+    h.tables.scatter_patterns[5] = 0x20;
+    h.tables.scatter_attr = 0xA123;
+    h.tables.scatter_frames = { { 5, 0x2A } };
     spawn_scatter_particle(h.ctx, 400, 300, 2);
     // r 23301: angle 805 (s 2344, c -3800), t = -950 - 15200 = -16150.
     auto expected = piece(396, 302, 16150, -9376, 11);

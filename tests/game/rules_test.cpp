@@ -259,7 +259,7 @@ TEST(GameRunStatistics, StarsNinjutsuAndScreenAttacksAreCounted)
     slot.health = 1;
     caster.tick(0, 0);
     EXPECT_EQ(caster.run.stats.enemies, 1u);
-    EXPECT_TRUE(caster.combat.aux_words.empty());
+    EXPECT_TRUE(caster.combat.screen_attack_hits.empty());
 }
 
 // The fixture's 4-3 arena has a boss-drawn plane A at $C000..$DFFF.

@@ -265,7 +265,7 @@ TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
         EXPECT_EQ(made.x, expected[i].x) << i;
         EXPECT_EQ(made.y, expected[i].y) << i;
         EXPECT_EQ(made.step, expected[i].step) << i;
-        EXPECT_EQ(made.timer, game.combat.tables.drip.op_22d9c) << i;
+        EXPECT_EQ(made.timer, game.combat.tables.drip.splash_life) << i;
     }
     EXPECT_TRUE(game.player.terrain_events.empty());
 }
@@ -278,7 +278,7 @@ TEST(GameJump, TheSquatBeforeAJumpSoundsAndPuffs)
         game.tick(0, 0);
     ASSERT_TRUE(game.player.on_ground);
     std::uint8_t const jump = sound_ids::event_sound_id(game.rom_bytes(), 1).value();
-    std::uint16_t const puff = game.combat.tables.data_036878.front();
+    std::uint16_t const puff = game.combat.tables.sparkle_frames.front();
     auto puffs = [&] {
         return std::ranges::count_if(game.combat.ambient_objects,
                                      [&](combat::AmbientObject const& o) { return o.mapping == puff; });

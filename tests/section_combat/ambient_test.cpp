@@ -43,41 +43,49 @@ CombatContext make_context()
     t.sine_table.resize(1024);
     for (std::size_t a = 0; a < 1024; ++a)
         t.sine_table[a] = std::int16_t(std::lround(16384 * std::sin(2 * std::numbers::pi * double(a) / 1024)));
-    t.data_036856 = { 11, 12, 13 };
-    t.data_0368ac = { 61, 62 };
-    t.data_036d7c = { 21, 22 };
-    t.data_036878 = { 1, 2 };
-    t.data_036a1e = { 31, 32 };
-    t.data_036784 = { 91 };
-    t.pairs_03051a = { { 2, 41 }, { 0x104, 42 } };
-    t.pairs_0303de = { { 1, 51 } };
-    t.triples_030500 = { { { 1, 81, 0x0100 }, { 3, 82, 0x0200 }, { 3, 83, 0 }, { 3, 84, 0 } } };
-    t.data_01c2d1.indirect_words = { 100, 101, 102, 103 };
-    t.data_01c2d1.words_a = { 0x4000, 0, 30, 0x2000, 5 };
-    t.data_01c2d1.words_b = { 0, 0, 3 };
-    t.data_01c2d1.count_1c3bb = 2;
-    t.data_01c2d1.quick_1c51e = 6;
-    t.data_01c2d1.word_1c2f8 = 0x2345;
-    t.data_01c2d1.long_1c330 = std::uint32_t(-0x30000);
-    t.data_01c2d1.steps = { { 0, 0, 0x18000 } };
+    t.hurt_spark_frames = { 11, 12, 13 };
+    t.defeat_spark_frames = { 61, 62 };
+    t.debris_frames = { 21, 22 };
+    t.sparkle_frames = { 1, 2 };
+    t.small_shard_frames = { 31, 32 };
+    t.burst_debris_frames = { 91 };
+    t.scatter_frames = { { 2, 41 }, { 0x104, 42 } };
+    t.muzzle_flash_frames = { { 1, 51 } };
+    t.timed_spark_frames = { { { 1, 81, 0x0100 }, { 3, 82, 0x0200 }, { 3, 83, 0 }, { 3, 84, 0 } } };
+    auto& leader = t.leader_decorations;
+    leader.spark_mappings = { 100, 102 };
+    leader.block_mapping = 103;
+    leader.launcher_ay = 0x4000;
+    leader.launcher_flight_time = 30;
+    leader.spark_gravity = 0x2000;
+    leader.spark_life = 5;
+    leader.block_sink_time = 3;
+    t.leader_decorations.sparks_per_burst = 2;
+    t.leader_decorations.block_push = 6;
+    t.leader_decorations.decoration_attr = 0x2345;
+    t.leader_decorations.launcher_vy = std::uint32_t(-0x30000);
+    t.leader_decorations.launcher_spots = { { 0, 0, 0x18000 } };
     auto& drip = t.drip;
     drip.drip_bytes[1] = 1;
-    drip.op_923a = { 0x2010, 0x2011, 0x2012, 0x2013 };
-    drip.op_92e8 = 0x80000;
-    drip.op_932c = 1;
-    drip.op_9344 = 2;
-    drip.op_9254 = 0x0F;
-    drip.op_9258 = 20;
-    drip.op_927c = 40;
-    drip.op_9278 = 0xFF;
-    drip.op_941c = 0x07;
-    drip.op_9420 = 10;
-    drip.op_9440 = 0x3F;
-    drip.op_9444 = 16;
-    drip.op_9454 = 230;
-    drip.op_9472 = 0xFFF0;
-    drip.op_93fc = { 201, 0x3001, 202, 0x3002, 203, 0x3003, 204, 0x3004 };
-    drip.op_91ce = { 0x7, 0x20, 0x99, 0x4000 };
+    drip.drop_attrs = { 0x2010, 0x2011, 0x2012, 0x2013 };
+    drip.drop_gravity = 0x80000;
+    drip.splash_pause = 1;
+    drip.spread_time = 2;
+    drip.drip_delay_mask = 0x0F;
+    drip.drip_delay_base = 20;
+    drip.drip_dx = 40;
+    drip.drip_dx_mask = 0xFF;
+    drip.bubble_delay_mask = 0x07;
+    drip.bubble_delay_base = 10;
+    drip.bubble_dx_mask = 0x3F;
+    drip.bubble_dx = 16;
+    drip.bubble_dy = 230;
+    drip.bubble_ay = 0xFFF0;
+    drip.bubble_frames = { 201, 0x3001, 202, 0x3002, 203, 0x3003, 204, 0x3004 };
+    drip.blow_ay_mask = 0x7;
+    drip.blow_ay = 0x20;
+    drip.particle_mapping = 0x99;
+    drip.blow_attr = 0x4000;
     context.mappings[1] = boxed_mapping(0, 0, 8, 16);
     context.mappings[7] = boxed_mapping(0, 0, 8, 8);
     return context;
@@ -196,7 +204,7 @@ TEST(AmbientObjects, DripChangesItsLookAtEachStage)
         update(context, terrain, outcome);
         attrs.push_back(context.ambient_objects.at(0).attr);
     }
-    auto const& op = context.tables.drip.op_923a;
+    auto const& op = context.tables.drip.drop_attrs;
     std::vector<std::uint16_t> const expected { 0, 0, op[1], op[1], op[1], op[1], op[2], op[3], op[3] };
     EXPECT_EQ(attrs, expected);
 }
@@ -370,7 +378,7 @@ TEST(AmbientObjects, PushBack)
             update(context, terrain, outcome, player_x);
             for (auto const& signal : outcome.signals) {
                 EXPECT_EQ(signal.kind(), game_types::SignalKind::PushBack);
-                values.push_back(signal.a());
+                values.push_back(signal.value());
             }
         }
         std::vector<std::int32_t> expected { 752 };
@@ -395,19 +403,19 @@ TEST(AmbientGenerator, ParticleLimitStillAdvancesTheRandomWord)
 {
     struct Case {
         char const* name;
-        std::uint8_t generator;
+        combat::ParticleGenerator generator;
         std::vector<AmbientObject> present;
         bool makes;
         std::uint16_t random_after; // from 0
     } const cases[] = {
-        { "drips: 29 counted make one more with a second slow step", 2, particles(29, 18, 0), true, 6 },
-        { "drips: 30 counted make none, but the countdown's slow step runs", 2, particles(30, 18, 0), false, 1 },
-        { "drips count kind-23 drops only when not counted", 2, particles(30, 23, 1), true, 6 },
-        { "drips: 30 uncounted kind-23 drops are the limit", 2, particles(30, 23, 0), false, 1 },
-        { "bubbles count kind-23 drops only when counted", 3, particles(30, 23, 0), true, 156 },
-        { "bubbles: 30 counted kind-23 drops are the limit", 3, particles(30, 23, 1), false, 1 },
-        { "bubbles do not count blown particles", 3, particles(30, 18, 0), true, 156 },
-        { "blown particles: 30 counted make none, the debris step runs", 1, particles(30, 22, 0), false, 31 },
+        { "drips: 29 counted make one more with a second slow step", combat::ParticleGenerator::Drips, particles(29, 18, 0), true, 6 },
+        { "drips: 30 counted make none, but the countdown's slow step runs", combat::ParticleGenerator::Drips, particles(30, 18, 0), false, 1 },
+        { "drips count kind-23 drops only when not counted", combat::ParticleGenerator::Drips, particles(30, 23, 1), true, 6 },
+        { "drips: 30 uncounted kind-23 drops are the limit", combat::ParticleGenerator::Drips, particles(30, 23, 0), false, 1 },
+        { "bubbles count kind-23 drops only when counted", combat::ParticleGenerator::Bubbles, particles(30, 23, 0), true, 156 },
+        { "bubbles: 30 counted kind-23 drops are the limit", combat::ParticleGenerator::Bubbles, particles(30, 23, 1), false, 1 },
+        { "bubbles do not count blown particles", combat::ParticleGenerator::Bubbles, particles(30, 18, 0), true, 156 },
+        { "blown particles: 30 counted make none, the debris step runs", combat::ParticleGenerator::BlownParticles, particles(30, 22, 0), false, 31 },
     };
     for (auto const& c : cases) {
         auto context = make_context();
@@ -422,7 +430,7 @@ TEST(AmbientGenerator, ParticleLimitStillAdvancesTheRandomWord)
 TEST(AmbientGenerator, Countdowns)
 {
     auto context = make_context();
-    context.ambient_generator.kind = 2;
+    context.ambient_generator.kind = combat::ParticleGenerator::Drips;
     context.ambient_generator.countdown = 2;
     run_ambient_generator(context, 0, 0);
     run_ambient_generator(context, 0, 0);
@@ -434,8 +442,8 @@ TEST(AmbientGenerator, Countdowns)
 
     // Blown particles come only on ticks the mask lets through.
     context = make_context();
-    context.tables.drip.op_9174 = 7;
-    context.ambient_generator.kind = 1;
+    context.tables.drip.blow_tick_mask = 7;
+    context.ambient_generator.kind = combat::ParticleGenerator::BlownParticles;
     context.ambient_generator.ticks = 3;
     run_ambient_generator(context, 0, 0);
     EXPECT_TRUE(context.ambient_objects.empty());
@@ -447,7 +455,7 @@ TEST(AmbientGenerator, Countdowns)
 }
 
 // The particle one run of the generator makes from r = 0 with the given camera.
-AmbientObject first_particle(std::uint8_t generator, std::int32_t camera_x, std::int32_t camera_y,
+AmbientObject first_particle(combat::ParticleGenerator generator, std::int32_t camera_x, std::int32_t camera_y,
                              std::function<void(combat::DripTable&)> const& set = {})
 {
     auto context = make_context();
@@ -461,11 +469,11 @@ AmbientObject first_particle(std::uint8_t generator, std::int32_t camera_x, std:
 TEST(AmbientGenerator, ParticlesOfEachKind)
 {
     // Blown: the debris step gives 31, p = 1 on the first particle.
-    auto const blown = first_particle(1, 1000, 200, [](auto& drip) {
-        drip.op_9194 = 330;
-        drip.op_91a0 = 20;
-        drip.op_91aa = 0x3F;
-        drip.op_91be = 0x30000;
+    auto const blown = first_particle(combat::ParticleGenerator::BlownParticles, 1000, 200, [](auto& drip) {
+        drip.blow_dx = 330;
+        drip.blow_dy = 20;
+        drip.blow_dy_mask = 0x3F;
+        drip.blow_vx = 0x30000;
     });
     EXPECT_EQ(blown.kind, 18);
     EXPECT_EQ(blown.x, 1330);
@@ -477,14 +485,14 @@ TEST(AmbientGenerator, ParticlesOfEachKind)
     EXPECT_EQ(blown.attr, 0x4000);
 
     // Drip: slow steps give 1, then 6.
-    auto const drip = first_particle(2, 1000, 205);
+    auto const drip = first_particle(combat::ParticleGenerator::Drips, 1000, 205);
     EXPECT_EQ(drip.kind, 20);
     EXPECT_EQ(drip.x, 1000 + 40 + 6);
     EXPECT_EQ(drip.y, 192 - 8);
     EXPECT_EQ(drip.attr, 0x2010);
 
     // Bubble: the slow step gives r1 = 1, the debris step r2 = 156 (i = 0); r1 * 25 + 6 = 31, k = 3.
-    auto const bubble = first_particle(3, 1000, 0);
+    auto const bubble = first_particle(combat::ParticleGenerator::Bubbles, 1000, 0);
     EXPECT_EQ(bubble.kind, 21);
     EXPECT_EQ(bubble.counted, 1);
     EXPECT_EQ(bubble.x, 1000 + 16 + (6 & 0x3F));

@@ -465,7 +465,7 @@ TEST(PlayerAttacks, ScreenAttack)
         EXPECT_EQ(slot.state, c.state);
         EXPECT_EQ(slot.health, c.health_after);
         EXPECT_EQ(slot.pending_hit, c.pending_hit);
-        EXPECT_EQ(context.aux_words, c.entries);
+        EXPECT_EQ(context.screen_attack_hits, c.entries);
         EXPECT_EQ(slot.hit_from_set, c.counted != 0 ? 0 : 1);
         if (c.state == enemies::STATE_DEFEATED) {
             EXPECT_EQ(slot.defeat_effect, 0);
@@ -483,7 +483,7 @@ TEST(PlayerAttacks, ScreenAttackCountsEveryInstanceReached)
     add_enemy(context, test::SOLDIER, 200, 100);
     add_enemy(context, test::SOLDIER, 900, 100); // off screen
     EXPECT_EQ(apply_screen_attack(context, 0, 0, 1), 2u);
-    EXPECT_EQ(context.aux_words.size(), 2u);
+    EXPECT_EQ(context.screen_attack_hits.size(), 2u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "combat/loading.h"
 #include "fixture/broken_combat.h"
 #include "fixture/combat_data.h"
+#include "bosses/content.h"
 #include "fixture/default_fixture.h"
 #include "fixture/stage_plan.h"
 #include "fixture/variant.h"
@@ -14,6 +15,9 @@
 
 namespace quillon::section_combat {
 namespace {
+
+// The game's enemy types and bosses.
+auto const GAME_TYPES = bosses::handler_registrations();
 
 using fixture::Variant;
 
@@ -31,7 +35,7 @@ TEST(SectionCombat, LoadsEveryPartOfEveryFixtureSubstage)
     for (auto const& substage : fixture::stage_plan()) {
         for (std::uint8_t p = 0; p < substage.parts.size(); ++p) {
             stage::StageId id { substage.round, substage.substage, p };
-            auto context = load_section_combat(fixture_rom(), id);
+            auto context = load_section_combat(fixture_rom(), id, GAME_TYPES);
             ASSERT_TRUE(context) << stage::to_string(id) << ": " << context.error();
             ASSERT_EQ(context->slots.size(), context->spawn_records.size()) << stage::to_string(id);
             // Every round's boss is built: a boss part gets the boss instance, active from the start, after the list.
@@ -53,7 +57,7 @@ TEST(SectionCombat, LoadsEveryPartOfEveryFixtureSubstage)
 
 TEST(SectionCombat, Part1_1_0)
 {
-    auto context = load_section_combat(fixture_rom(), { 1, 1, 0 });
+    auto context = load_section_combat(fixture_rom(), { 1, 1, 0 }, GAME_TYPES);
     ASSERT_TRUE(context) << context.error();
     auto data = combat::load_section_combat_data(fixture_rom(), { 1, 1, 0 }).value();
     EXPECT_EQ(context->spawn_records, data.spawn_records);
@@ -94,12 +98,13 @@ TEST(SectionCombat, Part1_1_0)
 
 TEST(SectionCombat, AmbientKindOfThePart)
 {
-    std::pair<stage::StageId, std::uint8_t> const cases[] = {
-        { { 1, 1, 0 }, 0 }, { { 1, 2, 0 }, 1 }, { { 1, 2, 1 }, 2 }, { { 3, 2, 0 }, 3 } };
-    for (auto [id, kind] : cases) {
-        auto context = load_section_combat(fixture_rom(), id);
+    using enum combat::ParticleGenerator;
+    std::pair<stage::StageId, combat::ParticleGenerator> const cases[] = {
+        { { 1, 1, 0 }, None }, { { 1, 2, 0 }, BlownParticles }, { { 1, 2, 1 }, Drips }, { { 3, 2, 0 }, Bubbles } };
+    for (auto [id, generator] : cases) {
+        auto context = load_section_combat(fixture_rom(), id, GAME_TYPES);
         ASSERT_TRUE(context) << context.error();
-        EXPECT_EQ(context->ambient_generator.kind, kind) << stage::to_string(id);
+        EXPECT_EQ(context->ambient_generator.kind, generator) << stage::to_string(id);
     }
 }
 
@@ -107,7 +112,7 @@ TEST(SectionCombat, BrokenCartridgesFailWithTheirMessage)
 {
     for (auto const& c : fixture::broken_combat_cartridges()) {
         Variant rom = c.make();
-        auto context = load_section_combat(rom, c.part);
+        auto context = load_section_combat(rom, c.part, GAME_TYPES);
         if (*c.error == 0) {
             EXPECT_TRUE(context) << c.name << ": " << context.error();
             continue;
@@ -123,22 +128,22 @@ TEST(SectionCombat, TheHandlersAreBuiltBetweenTheTablesAndTheArt)
     auto const resident_block_0 = rom::read_long(fixture_rom(), rom::read_long(fixture_rom(), 0x8001C).value()).value();
     Variant jump_and_art = Variant().word(combat::BOSS_JUMPS, 0x4EB9).word(resident_block_0, 0x7FD);
     EXPECT_EQ(combat::load_section_combat_data(jump_and_art, { 1, 3, 1 }).error(), "combat resident art exceeds VRAM");
-    EXPECT_EQ(load_section_combat(jump_and_art, { 1, 3, 1 }).error(), "Boss_Jumps entry at $2a4d4 is not jmp.l");
+    EXPECT_EQ(load_section_combat(jump_and_art, { 1, 3, 1 }, GAME_TYPES).error(), "Boss_Jumps entry at $2a4d4 is not jmp.l");
 
     Variant tables_and_jump = Variant().word(combat::BOSS_JUMPS, 0x4EB9);
     for (std::uint64_t i = 0; i < 64; ++i)
         tables_and_jump.word(0x36784 + 2 * i, 1);
-    EXPECT_EQ(load_section_combat(tables_and_jump, { 1, 3, 1 }).error(), "unterminated ROM sequence at $036784");
+    EXPECT_EQ(load_section_combat(tables_and_jump, { 1, 3, 1 }, GAME_TYPES).error(), "unterminated ROM sequence at $036784");
 
     std::vector<std::uint8_t> const endless(32, 0x01);
     Variant registration_and_art = Variant().write(0x1BD14, endless).word(resident_block_0, 0x7FD);
-    EXPECT_EQ(load_section_combat(registration_and_art, { 1, 1, 0 }).error(), "unterminated frame list");
+    EXPECT_EQ(load_section_combat(registration_and_art, { 1, 1, 0 }, GAME_TYPES).error(), "unterminated frame list");
 }
 
 TEST(HandlerRegistryBuild, RunsEveryRegistrationForEveryPartAndTheBossOnlyOnABossPart)
 {
     for (stage::StageId id : { stage::StageId { 1, 1, 0 }, stage::StageId { 4, 2, 0 }, stage::StageId { 1, 3, 1 } }) {
-        auto registry = build_handler_registry(fixture_rom(), id);
+        auto registry = build_handler_registry(fixture_rom(), id, GAME_TYPES);
         ASSERT_TRUE(registry) << registry.error();
         for (std::uint16_t type : { 0x14, 0x24, 0x44, 0xB4, 0xB8, 0x04, 0x08, 0x0C, 0x1C, 0x2C, 0x40, 0x94, 0xB0, 0xE0,
                                     0x64, 0x98, 0xA4, 0xA8, 0xC0, 0xCC, 0xFC, 0x18, 0x30, 0x38, 0x3C, 0x60,
@@ -150,13 +155,13 @@ TEST(HandlerRegistryBuild, RunsEveryRegistrationForEveryPartAndTheBossOnlyOnABos
     }
 
     Variant const no_jump = Variant().word(combat::BOSS_JUMPS, 0x4EB9);
-    EXPECT_EQ(build_handler_registry(no_jump, { 1, 3, 1 }).error(), "Boss_Jumps entry at $2a4d4 is not jmp.l");
-    EXPECT_TRUE(build_handler_registry(no_jump, { 1, 1, 0 })) << "a part without a boss does not read the boss record";
-    EXPECT_EQ(build_handler_registry(fixture_rom(), { 1, 1, 3 }).error(),
+    EXPECT_EQ(build_handler_registry(no_jump, { 1, 3, 1 }, GAME_TYPES).error(), "Boss_Jumps entry at $2a4d4 is not jmp.l");
+    EXPECT_TRUE(build_handler_registry(no_jump, { 1, 1, 0 }, GAME_TYPES)) << "a part without a boss does not read the boss record";
+    EXPECT_EQ(build_handler_registry(fixture_rom(), { 1, 1, 3 }, GAME_TYPES).error(),
               "1-1 part 3: combat part outside recovered sections");
     // A registration's error ends the build before the boss record is read.
     std::vector<std::uint8_t> const endless(32, 0x01);
-    EXPECT_EQ(build_handler_registry(Variant(no_jump).write(0x1BD14, endless), { 1, 3, 1 }).error(),
+    EXPECT_EQ(build_handler_registry(Variant(no_jump).write(0x1BD14, endless), { 1, 3, 1 }, GAME_TYPES).error(),
               "unterminated frame list");
 }
 
@@ -219,7 +224,7 @@ TEST(SectionCombat, ResetDrainsTheObjectsAndRestoresTheRunValues)
 
 TEST(SectionCombat, ACopySharesOnlyTheHandlers)
 {
-    auto context = load_section_combat(fixture_rom(), { 1, 1, 0 }).value();
+    auto context = load_section_combat(fixture_rom(), { 1, 1, 0 }, GAME_TYPES).value();
     context.registry.register_handler(0x14, std::make_shared<QuietHandler>());
     context.combat_objects.resize(2);
     context.ambient_objects.resize(1);

@@ -117,7 +117,7 @@ TEST(CombatDraw, InstancesByPassOlderOnTop)
     scene.instance(NO_MARKER_TYPE, 120, 5);
     scene.instance(NO_MARKER_TYPE, 140, 5);
     scene.instance(256, 160, 0);
-    scene.instance(NO_MARKER_TYPE, 180, 0).handler_flag_b = 1;
+    scene.instance(NO_MARKER_TYPE, 180, 0).drawn_in_front = 1;
     scene.instance(NO_MARKER_TYPE, 200, 9).state = enemies::STATE_DEFEATED;
     scene.instance(NO_MARKER_TYPE, 220, 9).state = enemies::STATE_DORMANT;
     auto& defeating = scene.instance(NO_MARKER_TYPE, 240, 1);
@@ -157,7 +157,7 @@ TEST(CombatDraw, InstanceAttributeWordFlashAndLayer)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene;
-        scene.context.tables.data_01bf26 = 0x000E;
+        scene.context.tables.flash_colour = 0x000E;
         if (c.art_base) scene.context.object_art_bases[c.type] = *c.art_base;
         auto& slot = scene.instance(c.type, 100, 0);
         slot.attr_override = c.attr_override;
@@ -463,7 +463,7 @@ TEST(CombatDrawPicture, SceneOverTheFixtureMappings)
     // The tiles are the patterned loaded ones alone, so that every piece shows its place.
     c.resident_tiles.clear();
     c.tables = data->tables;
-    c.tables.data_01bf26 = 0x0EEE; // a white flash
+    c.tables.flash_colour = 0x0EEE; // a white flash
     auto const loaded = patterned_tiles();
     scene.tiles = SpriteTiles { loaded };
     scene.lines = picture_lines();

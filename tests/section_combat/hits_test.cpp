@@ -700,7 +700,7 @@ TEST(PlayerHits, SparksAndPuffs)
     EXPECT_EQ(std::tuple(puff.kind, puff.x, puff.y, puff.vy, puff.mapping, puff.flicker),
               std::tuple(0, 30, 40, -PIXEL, test::PUFF_MAPPING, 1));
 
-    context.tables.data_036878.clear();
+    context.tables.sparkle_frames.clear();
     spawn_ambient_puff(context, 30, 40);
     EXPECT_EQ(context.ambient_objects.size(), 1u) << "without puff frames there is no puff";
 }

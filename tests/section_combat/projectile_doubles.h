@@ -68,11 +68,11 @@ inline CombatContext test_context()
     for (std::size_t n = 0; n < context.tables.event_sounds.size(); ++n)
         context.tables.event_sounds[n] = event_sound(n);
     context.sound_event_31 = ORDINARY_HURT_SOUND;
-    context.tables.sound_0368ed = SHIELD_SPARK_SOUND;
-    context.tables.data_036878 = { PUFF_MAPPING };
-    context.tables.data_0368ac = { HIT_SPARK_MAPPING };
-    context.tables.data_036834 = { SHIELD_SPARK_MAPPING };
-    context.tables.drip.op_22d9c = 12;
+    context.tables.deflect_sound = SHIELD_SPARK_SOUND;
+    context.tables.sparkle_frames = { PUFF_MAPPING };
+    context.tables.defeat_spark_frames = { HIT_SPARK_MAPPING };
+    context.tables.shield_spark_frames = { SHIELD_SPARK_MAPPING };
+    context.tables.drip.splash_life = 12;
     context.player_mappings = { PLAYER };
     context.player_frame = 0;
     context.registry.register_handler(DAMAGED_TYPE, std::make_shared<ClassHandler>(3));

@@ -2,6 +2,7 @@
 
 #include "enemies/ctx.h"
 #include "support/terrain.h"
+#include "bosses/content.h"
 #include "fixture/default_fixture.h"
 #include "section_combat/context.h"
 
@@ -12,13 +13,21 @@
 namespace quillon::section_combat {
 namespace {
 
+// The game's enemy types and bosses.
+auto const GAME_TYPES = bosses::handler_registrations();
+
 using enemies::EnemySlot;
 using game_types::GameSignal;
 using game_types::SignalKind;
 
 quillon::test::OpenTerrain const OPEN_AIR;
 
-// A handler whose behaviour a test sets with a function; it counts its steps in aux_word.
+// What the scripted handler and the tests' steps keep in an instance's scratch bytes.
+std::uint16_t steps_of(EnemySlot const& slot) { return slot.scratch.get<8, std::uint16_t>(); }
+bool has_queued(EnemySlot const& slot) { return slot.scratch.get<1, std::uint8_t>() != 0; }
+std::uint32_t seen_x(EnemySlot const& slot) { return slot.scratch.get<4, std::uint32_t>(); }
+
+// A handler whose behaviour a test sets with a function; it counts its steps in its scratch bytes.
 class ScriptedHandler final : public enemies::EnemyHandler {
 public:
     using Step = std::function<void(enemies::EnemyCtx&, EnemySlot&)>;
@@ -33,7 +42,7 @@ public:
     void update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
-        ++slot.aux_word;
+        slot.scratch.set<8, std::uint16_t>(static_cast<std::uint16_t>(steps_of(slot) + 1));
         if (m_step) m_step(ctx, slot);
     }
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return m_class; }
@@ -60,7 +69,7 @@ constexpr std::uint16_t PLAYER_BOX = 4; // 16 above the feet, 8 by 16
 // The fixture's 1-1 part 0 without its spawn list and handlers; boxes the tests can reason about.
 CombatContext empty_context()
 {
-    auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }).value();
+    auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }, GAME_TYPES).value();
     context.spawn_records.clear();
     context.slots.clear();
     context.registry = {};
@@ -118,8 +127,8 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
     // Each instance of the first two generations queues one child the first time it steps.
     context.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
         auto const generation = slot.scratch.get<0, std::uint8_t>();
-        if (generation >= 2 || slot.handler_flag_a != 0) return;
-        slot.handler_flag_a = 1;
+        if (generation >= 2 || has_queued(slot)) return;
+        slot.scratch.set<1, std::uint8_t>(1);
         auto* child = enemies::spawn_extra_enemy(ctx, 0x14, slot.x + 1, slot.y);
         ASSERT_NE(child, nullptr);
         child->slot.scratch.set<0, std::uint8_t>(static_cast<std::uint8_t>(generation + 1));
@@ -132,7 +141,7 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
     ASSERT_EQ(context.spawn_records.size(), 6u);
     std::uint64_t const parents[] = { 0, 1, 2, 3 };
     for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(context.slots[i].aux_word, 1) << "slot " << i << " stepped once";
+        EXPECT_EQ(steps_of(context.slots[i]), 1) << "slot " << i << " stepped once";
         EXPECT_EQ(context.slots[i].spawn_index, i);
         if (i < 2) continue;
         EXPECT_EQ(context.slots[i].parent, parents[i - 2]) << i;
@@ -157,13 +166,13 @@ TEST(EnemyUpdateTick, RefreshesTheSnapshotAfterTheRound5BossRoutine)
             slot.x += 10;
         }));
         context.registry.register_handler(0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
-            slot.spare_word = static_cast<std::uint32_t>(ctx.parents[0].x);
+            slot.scratch.set<4, std::uint32_t>(static_cast<std::uint32_t>(ctx.parents[0].x));
         }));
         place(context, { .x = 200 });
         place(context, { .type = 0x18, .x = 220 });
         context.spawn_records[0].routine = routine;
         tick(context);
-        EXPECT_EQ(context.slots[1].spare_word, routine == 0x30654 ? 210u : 200u) << routine;
+        EXPECT_EQ(seen_x(context.slots[1]), routine == 0x30654 ? 210u : 200u) << routine;
     }
 }
 
@@ -376,7 +385,7 @@ TEST(EnemyUpdateTick, AppliesRecordedAttacksOnlyWhileTheirAttackerLives)
 
 TEST(EnemyUpdateTick, ACopyRunsOnIdentically)
 {
-    auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }).value();
+    auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }, GAME_TYPES).value();
     Tick t { .player_x = 48, .player_y = 352 };
     auto walk = [&](CombatContext& c, int ticks) {
         std::vector<CombatOutcome> outcomes;

@@ -1,8 +1,9 @@
 #include "world.h"
+#include "enemies/types/round2/states.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
@@ -20,13 +21,13 @@ struct GuardScene : Scene {
 TEST(Guard, FallsLandsAndWalksOff) {
     GuardScene s;
     s.update();
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(s.h->hit_class(s.slot, TYPE_94, 0), 6) << "paired while it falls";
     EXPECT_EQ(s.slot.defeat_phase, s.p.break_phase);
     s.slot.pending_hit = HIT_DEFLECTED;
     s.slot.y = static_cast<std::int32_t>(s.p.landing_y - s.p.fall_dy);
     s.slot.vy = 0x30000;
     s.update();
-    EXPECT_EQ(s.slot.phase, 8) << "a deflected hit does not stop the landing";
+    EXPECT_NE(s.slot.vx, 0) << "a deflected hit does not stop the landing";
     EXPECT_EQ(s.slot.vy, 0);
     EXPECT_EQ(s.slot.vx, -static_cast<std::int32_t>(s.p.walk_speed) * 65536);
     EXPECT_EQ(s.slot.stun, 0);
@@ -40,7 +41,7 @@ TEST(Guard, FallsLandsAndWalksOff) {
 
 TEST(Guard, LandingOffTheScreenFinishesAtOnce) {
     GuardScene s;
-    s.slot.phase = 4;
+    s.update();
     s.slot.y = 1000;
     s.slot.off_screen = 1;
     s.update();
@@ -54,7 +55,7 @@ TEST(Guard, BreaksAtItsDefeat) {
     s.update();
     s.slot.pending_hit = HIT_DEFEATED;
     s.update();
-    EXPECT_EQ(s.slot.phase, s.p.break_phase);
+    EXPECT_EQ(s.h->hit_class(s.slot, TYPE_94, 0), 0) << "breaking";
     EXPECT_TRUE(s.slot.live());
     auto const effects = s.ambient.size();
     s.ctx.player_x = 300;
@@ -78,20 +79,26 @@ TEST(Guard, BreaksAtItsDefeat) {
     EXPECT_FALSE(s.h->awards_score(s.ctx, TYPE_94, s.record)) << "no score";
 }
 
-TEST(Guard, BreaksWhenItsRiderIsDefeatedWhateverItsPhase) {
-    for (std::uint16_t phase : { 0, 4, 8 }) {
+TEST(Guard, BreaksWhenItsRiderIsDefeatedWhetherNewFallingOrWalking) {
+    // Updates before the rider's defeat: none, one (falling), or landed (walking).
+    for (int before : { 0, 1, 2 }) {
         GuardScene s;
         EnemySlot rider;
-        Word<3>::set(rider, 1);
-        s.ctx.parents = { ParentSnapshot { .scratch = rider.scratch, .live = 1 }, ParentSnapshot {} };
+        s.ctx.parents = { ParentSnapshot { .live = 1 }, ParentSnapshot {} };
         s.slot.parent = 0;
-        s.slot.phase = phase;
         s.ctx.current_index = 1;
+        for (int i = 0; i < before; ++i) {
+            if (i == 1) s.slot.y = static_cast<std::int32_t>(s.p.landing_y);
+            s.update();
+        }
+        ASSERT_TRUE(s.slot.live());
+        keep_state(rider, mid_boss::State { .defeated = 1 });
+        s.ctx.parents[0].scratch = rider.scratch;
         s.update();
-        EXPECT_FALSE(s.slot.live()) << "phase " << phase;
+        EXPECT_FALSE(s.slot.live()) << before;
         EXPECT_EQ(s.ambient.size(), 3u);
     }
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

@@ -1,13 +1,16 @@
 #include "scene.h"
+#include "enemies/types/round2/states.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
 using test::Scene;
+
+using gun_post::Phase;
 
 constexpr std::uint16_t TOWARDS_PLUS_X = 1;
 constexpr std::uint16_t SLIDING = 2;
@@ -22,6 +25,11 @@ struct PostScene : Scene {
         ctx.player_y = 180; // inside the band
     }
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
+    int until(EnemyHandler const& h, Phase phase, int limit = 500)
+    {
+        return until_phase(h, slot, phase_number(phase), limit);
+    }
+    std::int32_t slide_steps() const { return state_of<gun_post::State>(slot.scratch).slide_steps; }
 };
 
 TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
@@ -29,12 +37,11 @@ TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
         PostScene s(flags);
         auto const h = make_gun_post(s.p);
         s.update(*h);
-        EXPECT_EQ(s.slot.phase, 4);
         EXPECT_EQ(s.slot.facing_left, flags != 0 ? 0 : 1);
         EXPECT_EQ(s.slot.box_id, s.p.poses[1]);
-        EXPECT_EQ(s.until_phase(*h, s.slot, 28), static_cast<int>(s.p.aim_time));
-        EXPECT_EQ(s.slot.box_id, s.p.poses[3]);
-        EXPECT_EQ(s.until_phase(*h, s.slot, 16), static_cast<int>(s.p.fire_delay));
+        auto const aimed = s.Scene::until(*h, s.slot, [&] { return s.slot.box_id == s.p.poses[3]; });
+        EXPECT_EQ(aimed, static_cast<int>(s.p.aim_time));
+        EXPECT_EQ(s.Scene::until(*h, s.slot, [&] { return !s.objects.empty(); }), static_cast<int>(s.p.fire_delay));
         ASSERT_EQ(s.objects.size(), 1u);
         auto const& shot = s.objects[0];
         bool const plus_x = flags != 0;
@@ -52,7 +59,8 @@ TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
         EXPECT_EQ(s.ambient[1].x, 200 + s.p.muzzle_offsets.dx(!plus_x));
         EXPECT_EQ(s.ambient[1].vx, plus_x ? -0x8000 : 0x8000);
         EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.fire_sound) }));
-        EXPECT_GT(s.until_phase(*h, s.slot, 4), 0) << "the firing pose ends";
+        EXPECT_GT(s.Scene::until(*h, s.slot, [&] { return s.objects.size() == 2; }), 0)
+            << "the firing pose ends and it fires again";
     }
 }
 
@@ -62,15 +70,16 @@ TEST(GunPost, OutOfTheBandItOnlyWatches) {
     auto const h = make_gun_post(s.p);
     for (int i = 0; i < 300; ++i) {
         s.update(*h);
-        EXPECT_EQ(s.slot.phase, 4);
+        EXPECT_EQ(s.slot.box_id, s.p.poses[1]);
     }
+    EXPECT_TRUE(s.objects.empty());
 }
 
 TEST(GunPost, OffTheScreenItGoesThroughTheMotionsWithoutFiring) {
     PostScene s(0);
     s.ctx.camera_x = 1000;
     auto const h = make_gun_post(s.p);
-    ASSERT_GT(s.until_phase(*h, s.slot, 16), 0);
+    ASSERT_GT(s.until(*h, Phase::Fire), 0);
     EXPECT_TRUE(s.objects.empty());
     EXPECT_TRUE(s.sounds.empty());
 }
@@ -80,7 +89,7 @@ TEST(GunPost, ZeroCountdownsCountAsOne) {
     s.p.aim_time = 0;
     s.p.fire_delay = 0;
     auto const h = make_gun_post(s.p);
-    EXPECT_EQ(s.until_phase(*h, s.slot, 16, 10), 3);
+    EXPECT_EQ(s.Scene::until(*h, s.slot, [&] { return !s.objects.empty(); }, 10), 3);
     EXPECT_EQ(s.objects.size(), 1u);
 }
 
@@ -89,21 +98,21 @@ TEST(GunPost, SlidingPostSlidesOutFiresAndSlidesBack) {
     auto const h = make_gun_post(s.p);
     s.update(*h);
     EXPECT_EQ(s.slot.x, 200 - static_cast<std::int32_t>(s.p.slide_dx));
-    ASSERT_GT(s.until_phase(*h, s.slot, 8), 0);
-    auto const slides = s.until_phase(*h, s.slot, 28);
+    ASSERT_GT(s.until(*h, Phase::SlideOut), 0);
+    auto const slides = s.until(*h, Phase::Aim);
     EXPECT_EQ(slides, static_cast<int>(s.p.slide_ticks) + 1);
     auto const out = 200 - static_cast<std::int32_t>(s.p.slide_dx)
             + static_cast<std::int32_t>((std::uint64_t { s.p.slide_speed } * s.p.slide_ticks) >> 16);
     EXPECT_EQ(s.slot.x, out);
-    EXPECT_EQ(test::word<0>(s.slot), static_cast<std::int32_t>(s.p.slide_ticks));
-    ASSERT_GT(s.until_phase(*h, s.slot, 16), 0);
+    EXPECT_EQ(s.slide_steps(), static_cast<std::int32_t>(s.p.slide_ticks));
+    ASSERT_GT(s.until(*h, Phase::Fire), 0);
     EXPECT_EQ(s.objects.size(), 1u);
-    ASSERT_GT(s.until_phase(*h, s.slot, 4), 0);
+    ASSERT_GT(s.until(*h, Phase::Watch), 0);
     s.ctx.player_y = -1000;
-    ASSERT_GT(s.until_phase(*h, s.slot, 12), 0);
-    ASSERT_GT(s.until_phase(*h, s.slot, 4), 0);
+    ASSERT_GT(s.until(*h, Phase::SlideBack), 0);
+    ASSERT_GT(s.until(*h, Phase::Watch), 0);
     EXPECT_EQ(s.slot.x, 200 - static_cast<std::int32_t>(s.p.slide_dx)) << "back where it started";
-    EXPECT_EQ(test::word<0>(s.slot), 0);
+    EXPECT_EQ(s.slide_steps(), 0);
 
     s.slot.off_screen = 1;
     s.update(*h);
@@ -113,17 +122,19 @@ TEST(GunPost, SlidingPostSlidesOutFiresAndSlidesBack) {
 TEST(GunPost, HurtHoldsItsPlaceForThirtyTicks) {
     PostScene s(SLIDING);
     auto const h = make_gun_post(s.p);
-    ASSERT_GT(s.until_phase(*h, s.slot, 8), 0);
+    ASSERT_GT(s.until(*h, Phase::SlideOut), 0);
     s.update(*h);
     auto const x = s.slot.x;
-    auto const steps = test::word<0>(s.slot);
+    auto const steps = s.slide_steps();
     s.slot.pending_hit = HIT_HURT;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 20);
-    EXPECT_EQ(s.until_phase(*h, s.slot, 8), 30);
-    EXPECT_EQ(s.slot.x, x);
+    EXPECT_EQ(s.ambient_of_kind(KIND_SPARK), 1u);
+    for (int i = 0; i < 30; ++i) {
+        s.update(*h);
+        EXPECT_EQ(s.slot.x, x) << i;
+    }
     s.update(*h);
-    EXPECT_EQ(test::word<0>(s.slot), steps + 1) << "the slide resumes where it stopped";
+    EXPECT_EQ(s.slide_steps(), steps + 1) << "the slide resumes after thirty updates, where it stopped";
 }
 
 TEST(GunPost, DefeatShattersIt) {
@@ -132,7 +143,7 @@ TEST(GunPost, DefeatShattersIt) {
     s.update(*h);
     s.slot.pending_hit = HIT_DEFEATED;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 24);
+    EXPECT_TRUE(s.slot.live());
     auto const before = s.ambient.size();
     s.update(*h);
     EXPECT_FALSE(s.slot.live());
@@ -140,4 +151,4 @@ TEST(GunPost, DefeatShattersIt) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

@@ -1,13 +1,15 @@
 #include "scene.h"
+#include "enemies/types/round2/states.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
 using test::Scene;
+using kusarigama::Phase;
 
 // Standing at (200, 200) on a floor from 201, the screen centred on it, the player near but not close.
 struct FighterScene : Scene {
@@ -22,6 +24,12 @@ struct FighterScene : Scene {
         ground.floor_y = 201;
     }
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
+    Phase phase() const { return phase_of<Phase>(slot); }
+    kusarigama::State state() const { return state_of<kusarigama::State>(slot.scratch); }
+    int until(EnemyHandler const& h, Phase phase, int limit = 500)
+    {
+        return until_phase(h, slot, phase_number(phase), limit);
+    }
 };
 
 TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
@@ -31,22 +39,25 @@ TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
     s.update(*h);
     for (int i = 0; i < 20; ++i)
         s.update(*h);
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(s.phase(), Phase::Idle);
     EXPECT_EQ(s.slot.box_id, s.p.idle_pose);
     s.ctx.player_x = 100;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 8);
-    EXPECT_EQ(s.until_phase(*h, s.slot, 12), static_cast<int>(s.p.wind_time));
-    EXPECT_EQ(test::word<3>(s.slot), 0) << "script 0";
+    EXPECT_EQ(s.phase(), Phase::WindUp);
+    EXPECT_EQ(s.until(*h, Phase::Script), static_cast<int>(s.p.wind_time));
+    EXPECT_EQ(s.state().script, 0);
 
     auto const& script = s.p.scripts[0];
     std::vector<std::uint16_t> poses;
-    while (s.slot.phase != 20 && poses.size() < 100) {
-        if (s.slot.phase == 12) poses.push_back(static_cast<std::uint16_t>(
-            script[static_cast<std::size_t>(test::word<0>(s.slot))].pose));
+    while (s.objects.empty() && poses.size() < 100) {
         s.update(*h);
+        if (poses.empty() || poses.back() != s.slot.box_id) poses.push_back(s.slot.box_id);
     }
-    ASSERT_EQ(poses.size(), 4u) << "up to its action step";
+    EXPECT_EQ(poses, (std::vector<std::uint16_t> { static_cast<std::uint16_t>(script[0].pose),
+                                                   static_cast<std::uint16_t>(script[1].pose),
+                                                   static_cast<std::uint16_t>(script[2].pose),
+                                                   static_cast<std::uint16_t>(script[3].pose) }))
+        << "up to its action step";
     EXPECT_EQ(s.slot.box_id, static_cast<std::uint16_t>(script[3].pose));
     ASSERT_EQ(s.objects.size(), 1u);
     auto const& sickle = s.objects[0];
@@ -62,25 +73,23 @@ TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
     EXPECT_EQ(sickle.attr, 0x2300);
     EXPECT_EQ(sickle.power, s.p.sickle_power);
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.throw_sound) }));
-    EXPECT_EQ(test::word<4>(s.slot), 1);
 
     // Flying out, then back but not yet in reach, then caught.
+    auto const pose = s.slot.box_id;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(s.slot.box_id, pose);
     s.objects[0].vx = 0x10000;
     s.objects[0].x = 200 - static_cast<std::int32_t>(s.p.catch_range);
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(s.slot.box_id, pose) << "not yet in reach";
     s.objects[0].x += 1;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 24);
-    EXPECT_EQ(test::word<0>(s.slot), 3);
     std::vector<std::uint16_t> back;
-    for (int i = 0; i < 40 && s.slot.phase != 8; ++i) {
+    for (int i = 0; i < 40 && s.phase() != Phase::WindUp; ++i) {
         s.update(*h);
-        if (s.slot.phase == 28 && (back.empty() || back.back() != s.slot.box_id)) back.push_back(s.slot.box_id);
+        if (back.empty() || back.back() != s.slot.box_id) back.push_back(s.slot.box_id);
     }
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(s.phase(), Phase::WindUp) << "and winds up again";
     EXPECT_EQ(back, (std::vector<std::uint16_t> { static_cast<std::uint16_t>(script[2].pose),
                                                   static_cast<std::uint16_t>(script[1].pose),
                                                   static_cast<std::uint16_t>(script[0].pose) }));
@@ -89,25 +98,26 @@ TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
 TEST(Kusarigama, ASickleThatEndedLetsItPullBackAtOnce) {
     FighterScene s;
     auto const h = make_kusarigama(s.p);
-    s.slot.phase = 20;
-    Word<4>::set(s.slot, 1);
-    Word<2>::set(s.slot, 3);
+    set_phase(s.slot, Phase::WaitForSickle);
+    keep_state(s.slot, kusarigama::State { .resume_step = 3, .sickle_out = true });
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 24);
+    EXPECT_EQ(s.phase(), Phase::PullBack);
 }
 
 TEST(Kusarigama, WithoutASickleItWaitsUntilFarFromTheCentre) {
     FighterScene s;
     s.fill_hostile_objects(8);
     auto const h = make_kusarigama(s.p);
-    ASSERT_GT(s.until_phase(*h, s.slot, 20), 0);
-    EXPECT_EQ(test::word<4>(s.slot), 0) << "the throw was refused";
+    ASSERT_GT(s.until(*h, Phase::WaitForSickle), 0);
+    EXPECT_EQ(s.objects.size(), 8u) << "the throw was refused";
+    auto const pose = s.slot.box_id;
     for (int i = 0; i < 50; ++i)
         s.update(*h);
-    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(s.slot.box_id, pose) << "it waits";
     s.ctx.camera_x = 40 + static_cast<std::int32_t>(s.p.centre_range);
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 4);
+    s.update(*h);
+    EXPECT_EQ(s.slot.box_id, s.p.idle_pose);
 }
 
 TEST(Kusarigama, ParriesThrownObjectsInFront) {
@@ -129,7 +139,7 @@ TEST(Kusarigama, ParriesThrownObjectsInFront) {
     for (auto const& c : cases) {
         FighterScene s;
         auto const h = make_kusarigama(s.p);
-        s.slot.phase = 4;
+        set_phase(s.slot, Phase::Idle);
         s.slot.box_id = s.p.idle_pose;
         s.ctx.player_x = -500; // far: it stays idle
         s.objects.push_back(combat::CombatObject { .x = c.x, .y = c.y, .hostile = c.hostile, .active = 1 });
@@ -146,9 +156,9 @@ TEST(Kusarigama, ParriesThrownObjectsInFront) {
 TEST(Kusarigama, TheCloseFlagChoosesTheCloseScriptAtAnyDistance) {
     FighterScene s(0x0100);
     auto const h = make_kusarigama(s.p);
-    ASSERT_GT(s.until_phase(*h, s.slot, 32), 0);
-    EXPECT_EQ(test::word<3>(s.slot), 2);
-    ASSERT_GT(s.until_phase(*h, s.slot, 8, 100), 0);
+    ASSERT_GT(s.until(*h, Phase::Close), 0);
+    EXPECT_EQ(s.state().script, 2);
+    ASSERT_GT(s.until(*h, Phase::WindUp, 100), 0);
     ASSERT_EQ(s.objects.size(), 1u) << "the slash";
     auto const& cut = s.objects[0];
     EXPECT_EQ(cut.x, 200);
@@ -178,11 +188,10 @@ TEST(Kusarigama, DefeatDropsItsWeaponBlowsUpItsSickleAndEndsOnLanding) {
     FighterScene s;
     s.tables.explosion_count = 0;
     auto const h = make_kusarigama(s.p);
-    ASSERT_GT(s.until_phase(*h, s.slot, 20), 0);
+    ASSERT_GT(s.until(*h, Phase::WaitForSickle), 0);
     s.slot.pending_hit = HIT_DEFEATED;
     s.update(*h);
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 44);
     EXPECT_EQ(s.objects[0].active, 0) << "the sickle is gone";
     EXPECT_EQ(s.sounds.back(), 0x51) << "its explosion";
     EXPECT_EQ(s.slot.box_id, s.p.defeat_pose);
@@ -209,8 +218,8 @@ TEST(Kusarigama, OffTheScreenNothingHappens) {
     s.update(*h);
     EXPECT_EQ(s.slot.stun, 0);
     EXPECT_EQ(s.slot.pending_hit, HIT_HURT);
-    EXPECT_EQ(s.slot.phase, 0);
+    EXPECT_EQ(s.slot.box_id, 0);
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

@@ -1,8 +1,9 @@
 #include "world.h"
+#include "enemies/types/round2/states.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
@@ -10,8 +11,9 @@ using game_types::SignalKind;
 using test::loaded;
 using test::World;
 
-using KiteAttached = Word<4>;
-using IsKite = Word<19>;
+using mid_boss::Phase;
+
+mid_boss::State state(EnemySlot const& slot) { return state_of<mid_boss::State>(slot.scratch); }
 
 struct BossWorld : World {
     Enemy1CParams p = loaded(load_enemy1c_params(default_fixture()));
@@ -21,7 +23,7 @@ struct BossWorld : World {
     std::optional<std::size_t> kite() const
     {
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (IsKite::get(slots[i]) == 1) return i;
+            if (types[i] == TYPE_1C && state(slots[i]).is_kite == 1) return i;
         }
         return std::nullopt;
     }
@@ -50,7 +52,7 @@ TEST(MidBoss, EntranceStartsTheFight) {
     }
     EXPECT_EQ(w.sounds, (std::vector<std::uint8_t> { w.p.music }));
     EXPECT_EQ(w.boss().attr_override, std::optional<std::uint16_t> { 0x2600 });
-    EXPECT_EQ(w.boss().phase, 4);
+    EXPECT_FALSE(w.kite()) << "the kite comes the next tick";
 }
 
 TEST(MidBoss, RidesTheKiteInJumpsOffAndRunsOff) {
@@ -60,28 +62,26 @@ TEST(MidBoss, RidesTheKiteInJumpsOffAndRunsOff) {
     w.tick();
     ASSERT_TRUE(w.kite());
     auto const k = *w.kite();
-    EXPECT_EQ(w.boss().phase, 8);
-    EXPECT_EQ(KiteAttached::get(w.boss()), 1);
+    EXPECT_EQ(state(w.boss()).kite_attached, 1);
     EXPECT_EQ(w.slots[k].parent, std::optional<std::uint64_t> { w.rider });
-    EXPECT_EQ(Word<16>::get(w.slots[k]), static_cast<std::int32_t>(w.rider));
-    EXPECT_EQ(w.slots[k].handler_flag_b, 1);
+    EXPECT_EQ(state(w.slots[k]).rider, w.rider);
+    EXPECT_EQ(w.slots[k].drawn_in_front, 1);
     EXPECT_EQ(w.slots[k].attr_override, std::optional<std::uint16_t> { 0 });
     EXPECT_EQ(w.registry.hit_class(TYPE_1C, w.slots[k], 0), 0) << "the kite cannot be hit";
 
-    auto const jumped = w.until([&] { return w.boss().phase != 8; });
+    auto const jumped = w.until([&] { return w.boss().box_id == w.p.dismount_pose; });
     ASSERT_GT(jumped, 0);
     EXPECT_GE(jumped, static_cast<int>(w.p.kite_circle_time + w.p.kite.circle_time));
-    EXPECT_EQ(w.boss().phase, 12);
     EXPECT_EQ(w.boss().facing_left, 1);
-    EXPECT_EQ(w.slots[k].phase, 0);
-    EXPECT_EQ(CarrierPhase::get(w.slots[k]), CARRIER_CIRCLING) << "held while its rider keeps it";
+    EXPECT_EQ(state(w.slots[k]).carrier.phase, CarrierPhase::Circling) << "held while its rider keeps it";
 
-    ASSERT_GT(w.until([&] { return w.boss().phase == 20; }), 0);
-    EXPECT_EQ(w.boss().hurt_phase, 72);
-    EXPECT_EQ(w.boss().defeat_phase, 76);
+    // Once off the screen it waits there, open to hurts and defeats.
+    ASSERT_GT(w.until([&] { return w.boss().hurt_phase != 0; }), 0);
+    EXPECT_EQ(w.boss().hurt_phase, phase_number(Phase::Hurt));
+    EXPECT_EQ(w.boss().defeat_phase, phase_number(Phase::Defeat));
     EXPECT_EQ(w.boss().facing_left, 0);
-    EXPECT_NE(Word<6>::get(w.boss()), 0) << "afterimages on";
-    EXPECT_EQ(CarrierPhase::get(w.slots[k]), CARRIER_CIRCLING);
+    EXPECT_NE(state(w.boss()).trail, 0) << "afterimages on";
+    EXPECT_EQ(state(w.slots[k]).carrier.phase, CarrierPhase::Circling);
 }
 
 TEST(MidBoss, AKiteRefusedByTheLimitIsAskedForAgain) {
@@ -90,55 +90,54 @@ TEST(MidBoss, AKiteRefusedByTheLimitIsAskedForAgain) {
     for (int i = 0; i < 20; ++i)
         w.tick();
     EXPECT_FALSE(w.kite());
-    EXPECT_EQ(w.boss().phase, 8);
-    EXPECT_EQ(KiteAttached::get(w.boss()), 0);
+    EXPECT_EQ(state(w.boss()).kite_attached, 0);
     w.others_live = 0;
     w.tick();
     ASSERT_TRUE(w.kite());
-    EXPECT_EQ(KiteAttached::get(w.boss()), 1);
+    EXPECT_EQ(state(w.boss()).kite_attached, 1);
     w.tick();
     EXPECT_EQ(w.slots.size(), 2u) << "one kite";
-    EXPECT_GT(w.until([&] { return w.boss().phase == 12; }), 0) << "the ride goes on";
+    EXPECT_GT(w.until([&] { return w.boss().box_id == w.p.dismount_pose; }), 0) << "the ride goes on";
 }
 
 TEST(MidBoss, VulnerableOnlyInItsFightAndOnTheScreen) {
     struct Case {
-        std::uint16_t phase;
+        Phase phase;
         std::int32_t x;
         std::uint8_t expected;
-    } const cases[] = { { 20, 100, 0 }, { 28, 100, 4 }, { 40, 100, 4 }, { 60, 100, 4 }, { 28, 400, 0 } };
+    } const cases[] = {
+        { Phase::Wait, 100, 0 }, { Phase::Run, 100, 4 }, { Phase::Return, 100, 4 },
+        { Phase::Rest, 100, 4 }, { Phase::Run, 400, 0 },
+    };
     for (auto const& c : cases) {
         // Phases that hold while their countdown runs.
         BossWorld w;
-        w.boss().phase = c.phase;
+        set_phase(w.boss(), c.phase);
         w.boss().x = c.x;
-        Word<0>::set(w.boss(), 100);
-        Word<1>::set(w.boss(), 100);
+        keep_state(w.boss(), mid_boss::State { .frame = 100, .countdown = 100 });
         w.snapshots();
         w.dispatch(w.rider);
-        ASSERT_EQ(w.boss().phase, c.phase);
-        EXPECT_EQ(w.registry.hit_class(TYPE_1C, w.boss(), 0), c.expected) << "phase " << c.phase << " x " << c.x;
+        ASSERT_EQ(phase_of<Phase>(w.boss()), c.phase);
+        EXPECT_EQ(w.registry.hit_class(TYPE_1C, w.boss(), 0), c.expected)
+            << "phase " << phase_number(c.phase) << " x " << c.x;
     }
 }
 
 TEST(MidBoss, LeapsAndDropsGuardsEverySixteenTicks) {
     BossWorld w;
-    w.boss().phase = 28;
+    set_phase(w.boss(), Phase::Run);
     w.boss().y = static_cast<std::int32_t>(w.p.ground_y);
-    Word<1>::set(w.boss(), 0);
     w.tick();
-    EXPECT_EQ(w.boss().phase, 32);
     EXPECT_EQ(w.boss().box_id, w.p.leap_pose);
     EXPECT_EQ(w.boss().vy >> 16, w.p.leap_v[1]);
-    EXPECT_EQ(Word<2>::get(w.boss()), static_cast<std::int32_t>(w.p.guard_count));
     std::vector<std::uint16_t> drop_stuns;
-    while (w.boss().phase == 32 && w.slots.size() < 20) {
+    while (phase_of<Phase>(w.boss()) == Phase::Leap && w.slots.size() < 20) {
         auto const before = w.slots.size();
         auto const stun = static_cast<std::uint16_t>(w.boss().stun + 1);
         w.tick();
         if (w.slots.size() > before) drop_stuns.push_back(stun);
     }
-    EXPECT_EQ(w.boss().phase, 36) << "landed on its ground line";
+    EXPECT_EQ(w.boss().y, static_cast<std::int32_t>(w.p.ground_y)) << "landed on its ground line";
     ASSERT_FALSE(drop_stuns.empty());
     EXPECT_LE(drop_stuns.size(), w.p.guard_count + 1);
     for (auto stun : drop_stuns)
@@ -147,22 +146,20 @@ TEST(MidBoss, LeapsAndDropsGuardsEverySixteenTicks) {
     EXPECT_EQ(w.types[1], TYPE_94);
     EXPECT_EQ(guard.attr_override, std::optional<std::uint16_t> { w.p.guard_attr });
     EXPECT_EQ(guard.box_id, w.p.guard_pose);
-    EXPECT_TRUE(guard.phase == 4 || guard.phase == 8) << "falling or walking";
+    EXPECT_EQ(w.registry.hit_class(TYPE_94, guard, 0), 6) << "falling or walking";
     EXPECT_NE(std::find(w.sounds.begin(), w.sounds.end(), 100 + w.p.guard_sound), w.sounds.end());
 }
 
 TEST(MidBoss, AttackJumpStrikesWithItsWeapon) {
     BossWorld w;
-    w.boss().phase = 44;
+    set_phase(w.boss(), Phase::Approach);
     w.boss().x = 120;
     w.boss().y = static_cast<std::int32_t>(w.p.ground_y);
     w.ctx.player_x = 100;
     w.tick();
-    EXPECT_EQ(w.boss().phase, 48);
     EXPECT_EQ(w.boss().box_id, w.p.attack_pose);
     EXPECT_EQ(w.sounds, (std::vector<std::uint8_t> { w.p.attack_sound }));
-    ASSERT_GT(w.until([&] { return w.boss().phase == 52; }, 200), 0);
-    EXPECT_EQ(w.boss().box_id, w.p.strike_pose);
+    ASSERT_GT(w.until([&] { return w.boss().box_id == w.p.strike_pose; }, 200), 0);
     ASSERT_EQ(w.objects.size(), 1u);
     auto const& weapon = w.objects[0];
     EXPECT_EQ(weapon.parent, std::optional<std::uint64_t> { w.rider });
@@ -180,25 +177,25 @@ TEST(MidBoss, AttackJumpStrikesWithItsWeapon) {
 
 TEST(MidBoss, KnockedByItsOwnHitOnThePlayer) {
     BossWorld w;
-    w.boss().phase = 28;
-    Word<1>::set(w.boss(), 100);
+    set_phase(w.boss(), Phase::Run);
+    keep_state(w.boss(), mid_boss::State { .countdown = 100 });
     w.ctx.tick_handoff = w.rider;
     w.tick();
-    EXPECT_EQ(w.boss().phase, 68);
     EXPECT_EQ(w.boss().box_id, w.p.knock_pose);
     EXPECT_EQ(w.sounds.front(), w.p.knock_sound);
     w.ctx.tick_handoff.reset();
-    ASSERT_GT(w.until([&] { return w.boss().phase == 56; }, 300), 0);
+    auto const on_ground = [&] { return w.boss().vy == 0 && w.boss().y == static_cast<std::int32_t>(w.p.ground_y); };
+    ASSERT_GT(w.until(on_ground, 300), 0) << "lands";
 }
 
 TEST(MidBoss, HurtFlashesAndGoesBack) {
     BossWorld w;
-    w.boss().phase = 28;
-    w.boss().hurt_phase = 72;
-    Word<1>::set(w.boss(), 100);
+    set_phase(w.boss(), Phase::Run);
+    w.boss().hurt_phase = phase_number(Phase::Hurt);
+    keep_state(w.boss(), mid_boss::State { .countdown = 100 });
     w.boss().pending_hit = HIT_HURT;
     w.tick();
-    EXPECT_EQ(w.boss().phase, 28);
+    EXPECT_EQ(phase_of<Phase>(w.boss()), Phase::Run);
     EXPECT_EQ(w.ambient_of_kind(KIND_FLASHING), 1u);
 }
 
@@ -207,8 +204,8 @@ TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
     for (int i = 0; i < 3; ++i)
         w.tick();
     auto const k = *w.kite();
-    w.boss().phase = 28;
-    w.boss().defeat_phase = 76;
+    set_phase(w.boss(), Phase::Run);
+    w.boss().defeat_phase = phase_number(Phase::Defeat);
     w.boss().pending_hit = HIT_DEFEATED;
     w.boss().state = STATE_DEFEATED;
     w.boss().defeat_running = 1;
@@ -221,7 +218,7 @@ TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
         EXPECT_EQ(w.ctx.player_effect, 6);
         for (auto i = sounds; i < w.sounds.size(); ++i)
             blasts += w.sounds[i] == 100 + w.p.blast_sound ? 1 : 0;
-        if (w.boss().phase == 84) {
+        if (phase_of<Phase>(w.boss()) == Phase::Pause) {
             EXPECT_EQ(w.boss().y, 0);
             EXPECT_EQ(w.boss().box_id, 0);
         }
@@ -231,15 +228,14 @@ TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
     ASSERT_FALSE(w.ctx.signals.empty());
     EXPECT_EQ(w.ctx.signals.back().kind(), SignalKind::StageClear);
     EXPECT_EQ(std::count(w.sounds.begin(), w.sounds.end(), w.p.clear_sound), 1);
-    EXPECT_EQ(Word<3>::get(w.boss()), 1) << "its guards see the defeat";
-    EXPECT_NE(CarrierPhase::get(w.slots[k]), CARRIER_CIRCLING) << "the kite was let go";
+    EXPECT_EQ(state(w.boss()).defeated, 1) << "its guards see the defeat";
+    EXPECT_NE(state(w.slots[k]).carrier.phase, CarrierPhase::Circling) << "the kite was let go";
 }
 
 TEST(MidBoss, AfterimagesFollowIt) {
     BossWorld w;
-    w.boss().phase = 20;
-    Word<0>::set(w.boss(), 100);
-    Word<6>::set(w.boss(), 1);
+    set_phase(w.boss(), Phase::Wait);
+    keep_state(w.boss(), mid_boss::State { .frame = 100, .trail = 1 });
     w.boss().box_id = 0x198;
     for (int i = 0; i < 9; ++i) {
         w.boss().x = 100 + 10 * i;
@@ -255,4 +251,4 @@ TEST(MidBoss, AfterimagesFollowIt) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

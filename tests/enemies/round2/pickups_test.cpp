@@ -1,8 +1,9 @@
 #include "scene.h"
+#include "enemies/types/round2/states.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
@@ -73,14 +74,14 @@ TEST(PickupScheduler, PiecesStillToComeScrollIn) {
     EXPECT_TRUE(h->extra_pieces(slot, record, 0, 0).empty());
     EXPECT_TRUE(h->extra_pieces(slot, record, 0, -256).empty());
 
-    slot.phase = 4;
-    Word<1>::set(slot, 2);
+    set_phase(slot, pickups::Phase::Running);
+    keep_state(slot, pickups::State { .schedule = 0, .cursor = 2 });
     EXPECT_EQ(h->extra_pieces(slot, record, 100 * 256, 256).size(), 1u) << "from the cursor";
-    Word<1>::set(slot, 3);
+    keep_state(slot, pickups::State { .schedule = 0, .cursor = 3 });
     EXPECT_TRUE(h->extra_pieces(slot, record, 100 * 256, 256).empty());
-    Word<1>::set(slot, -1);
+    keep_state(slot, pickups::State { .schedule = 0, .cursor = -1 });
     EXPECT_TRUE(h->extra_pieces(slot, record, 100 * 256, 256).empty());
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

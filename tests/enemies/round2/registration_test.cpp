@@ -1,13 +1,14 @@
-#include "enemies/round2/handlers.h"
+#include "enemies/types/round2/handlers.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
 #include "rom_regions/regions.h"
 #include "scene.h"
+#include "enemies/types/round2/states.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
@@ -67,9 +68,22 @@ TEST(Round2Registration, HitClassesThroughTheRegistry) {
         std::uint16_t phase;
         std::uint8_t expected;
     } const cases[] = {
-        { 0x04, 0, 0 }, { 0x04, 8, 3 },  { 0x08, 8, 0 },  { 0x0C, 4, 0 },  { 0x0C, 12, 4 },  { 0x0C, 20, 4 },
-        { 0x94, 4, 6 }, { 0x94, 12, 0 }, { 0x2C, 0, 0 },  { 0x2C, 4, 3 },  { 0x40, 4, 0 },   { 0xB0, 20, 0 },
-        { 0xB0, 28, 3 }, { 0xE0, 0, 0 }, { 0xE0, 12, 3 }, { 0x1C, 30, 0 },
+        { 0x04, phase_number(walker::Phase::Start), 0 },
+        { 0x04, phase_number(walker::Phase::Walking), 3 },
+        { 0x08, phase_number(sender::Phase::Wait), 0 },
+        { 0x0C, phase_number(runner::Phase::Run), 0 },
+        { 0x0C, phase_number(runner::Phase::RunIn), 4 },
+        { 0x0C, phase_number(runner::Phase::Jump), 4 },
+        { 0x94, phase_number(guard::Phase::Falling), 6 },
+        { 0x94, 12, 0 }, // breaking
+        { 0x2C, phase_number(thrower::Phase::Start), 0 },
+        { 0x2C, phase_number(thrower::Phase::Watch), 3 },
+        { 0x40, phase_number(pickups::Phase::Running), 0 },
+        { 0xB0, phase_number(gun_post::Phase::Hurt), 0 },
+        { 0xB0, phase_number(gun_post::Phase::Aim), 3 },
+        { 0xE0, phase_number(kusarigama::Phase::Start), 0 },
+        { 0xE0, phase_number(kusarigama::Phase::Script), 3 },
+        { 0x1C, phase_number(mid_boss::Phase::Run), 0 }, // not on the screen yet
     };
     for (auto const& c : cases)
         EXPECT_EQ(registry.hit_class(c.type, at_phase(c.phase), 0), c.expected)
@@ -87,7 +101,7 @@ TEST(Round2Registration, DefeatsScoreExceptTheGuards) {
         slot.defeat_running = 1;
         slot.pending_hit = HIT_DEFEATED;
         slot.pending_score = 500;
-        slot.phase = 8;
+        slot.phase = type == TYPE_94 ? phase_number(guard::Phase::Walking) : phase_number(walker::Phase::Walking);
         registry.dispatch(s.ctx, slot, s.record, 0, s.ground);
         EXPECT_EQ(s.score, type == TYPE_94 ? 0u : 500u) << fmt::format("type ${:02X}", type);
     }
@@ -209,4 +223,4 @@ TEST(Round2Registration, BrokenVariantsGiveTheirMessages) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

@@ -1,8 +1,9 @@
 #include "scene.h"
+#include "enemies/types/round2/states.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
@@ -39,8 +40,12 @@ TEST(RunnerSender, SendsItsRunnersFromTheEdgeThenFinishes) {
     s.ctx.camera_y = 20;
     s.step(*s.h, s.slot);
     s.step(*s.h, s.slot);
-    EXPECT_EQ(s.slot.phase, 8);
-    EXPECT_EQ(test::word<2>(s.slot), (combat::Random::slow(0) & 63) + 15);
+    int first = 0;
+    while (s.ctx.extra_spawns.empty() && first < 200) {
+        s.step(*s.h, s.slot);
+        ++first;
+    }
+    EXPECT_EQ(first, static_cast<int>(combat::Random::slow(0) & 63) + 16) << "a random wait before each runner";
     EXPECT_GT(s.run(400), 0);
     ASSERT_EQ(s.ctx.extra_spawns.size(), 3u);
     for (auto const& runner : s.ctx.extra_spawns) {
@@ -51,7 +56,7 @@ TEST(RunnerSender, SendsItsRunnersFromTheEdgeThenFinishes) {
         EXPECT_EQ(runner.slot.facing_left, 1);
         EXPECT_EQ(runner.slot.vx, 0x10000);
         EXPECT_EQ(runner.slot.box_id, s.p.send_pose);
-        EXPECT_EQ(runner.slot.phase, 4);
+        EXPECT_EQ(phase_of<runner::Phase>(runner.slot), runner::Phase::Run) << "runs from the start";
     }
     EXPECT_EQ(s.slot.box_id, 0) << "the sender is never seen";
 }
@@ -73,15 +78,15 @@ TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
     for (std::uint16_t flags : { 0x0010, 0x0012 }) {
         SenderScene s(flags);
         s.ctx.camera_x = 1000;
+        auto const carrier = [&] { return state_of<sender::State>(s.slot.scratch).carrier.phase; };
         s.step(*s.h, s.slot);
         s.step(*s.h, s.slot);
-        EXPECT_EQ(s.slot.phase, 16);
-        EXPECT_EQ(s.slot.handler_flag_b, 1) << "drawn in front";
-        EXPECT_EQ(CarrierPhase::get(s.slot), CARRIER_ENTERING);
+        EXPECT_EQ(s.slot.drawn_in_front, 1) << "drawn in front";
+        EXPECT_EQ(carrier(), CarrierPhase::Entering);
         std::size_t dropped_before_circle = 0;
         int finished = -1;
         for (int n = 0; n < 3000 && finished < 0; ++n) {
-            if (CarrierPhase::get(s.slot) == CARRIER_ENTERING || CarrierPhase::get(s.slot) == CARRIER_FIRST_CIRCLE)
+            if (carrier() == CarrierPhase::Entering || carrier() == CarrierPhase::FirstCircle)
                 dropped_before_circle = s.ctx.extra_spawns.size();
             s.step(*s.h, s.slot);
             if (!s.slot.live()) finished = n;
@@ -90,7 +95,8 @@ TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
         EXPECT_EQ(dropped_before_circle, 0u);
         ASSERT_EQ(s.ctx.extra_spawns.size(), (flags & 15) + 1u);
         for (auto const& runner : s.ctx.extra_spawns) {
-            EXPECT_EQ(runner.slot.phase, 0) << "a dropped runner arrives from the air";
+            EXPECT_EQ(phase_of<runner::Phase>(runner.slot), runner::Phase::DropIn)
+                << "a dropped runner arrives from the air";
             EXPECT_EQ(runner.slot.box_id, s.p.drop_pose);
             EXPECT_EQ(runner.slot.ay, static_cast<std::int32_t>(s.p.drop_gravity));
             EXPECT_EQ(runner.slot.vx, runner.slot.vy);
@@ -113,10 +119,9 @@ TEST(Runner, ADroppedRunnerLandsOnItsLineAndRuns) {
     RunnerScene s;
     s.slot.y = static_cast<std::int32_t>(s.p.entry_y_limit);
     s.update();
-    EXPECT_EQ(s.slot.phase, 0) << "still above its line";
+    EXPECT_EQ(s.slot.vx, 0) << "still above its line";
     s.slot.y += 5;
     s.update();
-    EXPECT_EQ(s.slot.phase, 4);
     EXPECT_EQ(s.slot.y, static_cast<std::int32_t>(s.p.entry_y_limit));
     EXPECT_EQ(s.slot.vx >> 16, 1);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
@@ -124,7 +129,7 @@ TEST(Runner, ADroppedRunnerLandsOnItsLineAndRuns) {
 
 TEST(Runner, RunsAcrossThenReentersAndRunsIn) {
     RunnerScene s;
-    s.slot.phase = 4;
+    set_phase(s.slot, runner::Phase::Run);
     s.slot.vx = 0x10000;
     s.slot.facing_left = 1;
     s.slot.y = 176;
@@ -136,40 +141,35 @@ TEST(Runner, RunsAcrossThenReentersAndRunsIn) {
     }
     s.slot.off_screen = 1;
     s.update();
-    EXPECT_EQ(s.slot.phase, 8);
     s.slot.off_screen = 0;
     s.update();
-    EXPECT_EQ(s.slot.phase, 12);
+    auto const state = state_of<runner::State>(s.slot.scratch);
     EXPECT_EQ(s.slot.layer, 0);
-    EXPECT_EQ(test::word<3>(s.slot), 0) << "one pass left";
+    EXPECT_EQ(state.passes, 0) << "one pass left";
     EXPECT_EQ(s.slot.x, static_cast<std::int32_t>(s.p.reentry_screen_x));
     EXPECT_EQ(s.slot.y, static_cast<std::int32_t>(s.p.run_y));
     EXPECT_GE(s.slot.vx, -0x20000);
     EXPECT_LT(s.slot.vx, -0x10000);
-    EXPECT_GE(test::word<0>(s.slot), 31);
-    EXPECT_LE(test::word<0>(s.slot), 95);
+    EXPECT_GE(state.run_time, 31) << "the first tick of the run came with the re-entry";
+    EXPECT_LE(state.run_time, 95);
 }
 
 TEST(Runner, TurnsAtItsPointOrJumpsWhenItsRunEnds) {
     {
         RunnerScene s;
-        s.slot.phase = 12;
+        set_phase(s.slot, runner::Phase::RunIn);
         s.slot.x = 50;
-        Word<0>::set(s.slot, 10);
-        Word<1>::set(s.slot, 60);
+        keep_state(s.slot, runner::State { .run_time = 10, .turn_dx = 60 });
         s.update();
-        EXPECT_EQ(s.slot.phase, 16);
-        EXPECT_EQ(s.slot.vx >> 16, 4);
+        EXPECT_EQ(s.slot.vx >> 16, 4) << "turned back";
     }
     {
         RunnerScene s;
-        s.slot.phase = 12;
+        set_phase(s.slot, runner::Phase::RunIn);
         s.slot.x = 200;
         s.slot.vx = -0x18000;
-        Word<0>::set(s.slot, 0);
         s.update();
-        EXPECT_EQ(s.slot.phase, 20);
-        EXPECT_EQ(s.slot.vx >> 16, s.p.jump_vx);
+        EXPECT_EQ(s.slot.vx >> 16, s.p.jump_vx) << "its run is up: it jumps";
         EXPECT_EQ(s.slot.vx & 0xFFFF, 0x8000) << "the fraction is kept";
         EXPECT_EQ(s.slot.vy >> 16, s.p.jump_vy);
         EXPECT_EQ(s.slot.box_id, s.p.jump_pose);
@@ -180,17 +180,17 @@ TEST(Runner, ThrowsOneStarOnTheWayDownAndLands) {
     struct Case {
         char const* name;
         std::int32_t passes;
-        std::uint16_t landing_phase;
-    } const cases[] = { { "a pass left: runs back", 0, 16 }, { "no pass left: leaves", -1, 24 } };
+        bool leaves;
+    } const cases[] = { { "a pass left: runs back", 0, false }, { "no pass left: leaves", -1, true } };
     for (auto const& c : cases) {
         RunnerScene s;
         s.ctx.projectile_damage = 3;
-        s.slot.phase = 20;
+        set_phase(s.slot, runner::Phase::Jump);
         s.slot.x = 200;
         s.slot.y = 120;
         s.slot.vy = -0x8000;
         s.slot.ay = 0x4000;
-        Word<3>::set(s.slot, c.passes);
+        keep_state(s.slot, runner::State { .passes = c.passes });
         s.update();
         EXPECT_EQ(s.slot.box_id, s.p.apex_pose) << "near the top";
         EXPECT_TRUE(s.objects.empty()) << "still rising";
@@ -209,10 +209,10 @@ TEST(Runner, ThrowsOneStarOnTheWayDownAndLands) {
         EXPECT_EQ(s.slot.box_id, s.p.star_pose);
         s.slot.y = static_cast<std::int32_t>(s.p.run_y) + 1;
         s.update();
-        EXPECT_EQ(s.slot.phase, c.landing_phase) << c.name;
         EXPECT_EQ(s.slot.y, static_cast<std::int32_t>(s.p.run_y));
-        EXPECT_EQ(test::word<4>(s.slot), 0);
-        if (c.landing_phase == 24) {
+        EXPECT_FALSE(state_of<runner::State>(s.slot.scratch).thrown) << "the next jump throws again";
+        EXPECT_EQ(s.slot.vx >> 16, c.leaves ? s.p.leave_vx : 4) << c.name;
+        if (c.leaves) {
             EXPECT_EQ(s.slot.box_id, s.p.leave_pose);
             EXPECT_EQ(s.slot.vx >> 16, s.p.leave_vx);
             s.slot.off_screen = 1;
@@ -225,21 +225,24 @@ TEST(Runner, ThrowsOneStarOnTheWayDownAndLands) {
 TEST(Runner, ARefusedStarIsTriedAgainDuringTheFall) {
     RunnerScene s;
     s.fill_hostile_objects(8);
-    s.slot.phase = 20;
+    set_phase(s.slot, runner::Phase::Jump);
     s.slot.y = 100;
     s.slot.vy = 0x1000;
     s.slot.ay = 0x4000;
     s.update();
-    EXPECT_EQ(test::word<4>(s.slot), 0);
+    EXPECT_TRUE(s.sounds.empty());
     s.objects.pop_back();
     s.update();
-    EXPECT_EQ(test::word<4>(s.slot), 1);
     EXPECT_EQ(s.hostile_objects(), 8u);
+    EXPECT_EQ(s.sounds.size(), 1u);
+    s.objects.pop_back();
+    s.update();
+    EXPECT_EQ(s.hostile_objects(), 7u) << "and only once";
 }
 
 TEST(Runner, DefeatBlowsUpAfterSixteenTicks) {
     RunnerScene s;
-    s.slot.phase = 28;
+    set_phase(s.slot, runner::Phase::Defeat);
     s.update();
     EXPECT_EQ(s.slot.box_id, s.p.defeat_pose);
     EXPECT_EQ(s.slot.vy >> 16, -2);
@@ -261,7 +264,7 @@ TEST(Runner, ReentersOutsideAWideView) {
     s.ctx.view_left = -48;
     s.ctx.view_right = 368;
     for (std::uint8_t facing : { 0, 1 }) {
-        s.slot.phase = 8;
+        set_phase(s.slot, runner::Phase::ReEnter);
         s.slot.facing_left = facing;
         s.update();
         auto const sprite_left = facing != 0 ? s.slot.x + 8 : s.slot.x - 24;
@@ -270,4 +273,4 @@ TEST(Runner, ReentersOutsideAWideView) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

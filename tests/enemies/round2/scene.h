@@ -5,8 +5,8 @@
 
 #include "../harness.h"
 #include "enemies/registry.h"
-#include "enemies/round2/handlers.h"
-#include "enemies/round2/shared.h"
+#include "enemies/types/round2/handlers.h"
+#include "enemies/types/round2/shared.h"
 #include "fixture/default_fixture.h"
 #include "support/terrain.h"
 
@@ -14,7 +14,7 @@
 
 #include <limits>
 
-namespace quillon::enemies::round2::test {
+namespace quillon::enemies::types::round2::test {
 
 // Solid from floor_y down between left and right, and at and beyond wall_x.
 class Ground final : public quillon::test::OpenTerrain {
@@ -56,11 +56,11 @@ struct Scene : enemies::test::Harness {
         tables.type_params.assign(64, combat::TypeParams { .health_minus_1 = 1 });
         tables.puff_a = { .vx = 0x8000, .vy = -0x4000, .ay = 0x100, .param = 9, .mapping = 0x2A0 };
         tables.puff_b = { .vx = 0x6000, .vy = -0x2000, .ay = 0x200, .param = 7, .mapping = 0x2A1 };
-        tables.data_036856 = { 0x2B0, 0x2B1 };
-        tables.pairs_0303de = { { 1, 0x2C0 } };
-        tables.data_036f46 = { 0x2D0 }; // shard frames
-        tables.data_036a1e = { 0x2D1 };
-        tables.data_012e1a = { 0x18000, static_cast<std::uint32_t>(-0x40000), 0x3000 };
+        tables.hurt_spark_frames = { 0x2B0, 0x2B1 };
+        tables.muzzle_flash_frames = { { 1, 0x2C0 } };
+        tables.shard_frames = { 0x2D0 }; // shard frames
+        tables.small_shard_frames = { 0x2D1 };
+        tables.knockback = { 0x18000, static_cast<std::uint32_t>(-0x40000), 0x3000 };
         tables.explosion_a = { .vy_shift = 1, .vx_shift = 1, .sound = 0x51 };
         tables.explosion_c = { .vy_shift = 2, .vx_shift = 2, .sound = 0x52 };
         ctx.camera_x = 0;
@@ -96,6 +96,17 @@ struct Scene : enemies::test::Harness {
         return -1;
     }
 
+    // Updates without motion until `done` holds: the number of updates, or -1.
+    template <class Done>
+    int until(EnemyHandler const& handler, EnemySlot& slot, Done done, int limit = 500)
+    {
+        for (int n = 1; n <= limit; ++n) {
+            handler.update(ctx, slot, record, ground);
+            if (done()) return n;
+        }
+        return -1;
+    }
+
     std::size_t hostile_objects() const
     {
         return static_cast<std::size_t>(std::count_if(objects.begin(), objects.end(),
@@ -125,4 +136,4 @@ inline EnemySlot live_slot(std::int32_t x, std::int32_t y)
 template <std::size_t N>
 std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
 
-} // namespace quillon::enemies::round2::test
+} // namespace quillon::enemies::types::round2::test

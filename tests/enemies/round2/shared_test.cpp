@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using test::Scene;
@@ -69,15 +69,13 @@ TEST(CarrierStep, EntryEndsWithTwoPuffsAndTheFirstCircle) {
     Scene s;
     auto slot = test::live_slot(300, 40);
     slot.vx = 0x10000;
-    slot.aux_word = 8; // even: no odd-tick offset
     s.ctx.camera_x = 100;
-    CarrierPhase::set(slot, CARRIER_ENTERING);
-    CarrierCount::set(slot, 0);
-    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, true), 0);
-    EXPECT_EQ(CarrierPhase::get(slot), CARRIER_FIRST_CIRCLE);
-    EXPECT_EQ(CarrierCount::get(slot), 4);
-    EXPECT_EQ(CarrierAngle::get(slot), 258);
-    EXPECT_EQ(CarrierDx::get(slot), 200);
+    CarrierState flight { .phase = CarrierPhase::Entering, .count = 0, .ticks = 8 }; // even: no odd-tick offset
+    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, flight, true), CarrierReport::None);
+    EXPECT_EQ(flight.phase, CarrierPhase::FirstCircle);
+    EXPECT_EQ(flight.count, 4);
+    EXPECT_EQ(flight.angle, 258);
+    EXPECT_EQ(flight.dx, 200);
     EXPECT_EQ(slot.vx, 0);
     EXPECT_EQ(slot.box_id, 0x161) << "tick 9 shows the second frame";
     ASSERT_EQ(s.ambient.size(), 2u);
@@ -97,52 +95,47 @@ TEST(CarrierStep, EntryEndsWithTwoPuffsAndTheFirstCircle) {
 TEST(CarrierStep, FirstCircleEndsThenHeldUntilReleased) {
     Scene s;
     auto slot = test::live_slot(300, 40);
-    slot.aux_word = 1; // odd: the puff takes the odd-tick offset
-    CarrierPhase::set(slot, CARRIER_FIRST_CIRCLE);
-    CarrierCount::set(slot, 0);
-    CarrierAngle::set(slot, 256);
-    CarrierDx::set(slot, 300);
-    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, true), CARRIER_CIRCLE_ENDED);
-    EXPECT_EQ(CarrierPhase::get(slot), CARRIER_CIRCLING);
+    // An odd tick: the puff takes the odd-tick offset.
+    CarrierState flight { .phase = CarrierPhase::FirstCircle, .count = 0, .angle = 256, .dx = 300, .ticks = 1 };
+    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, flight, true), CarrierReport::CircleEnded);
+    EXPECT_EQ(flight.phase, CarrierPhase::Circling);
     ASSERT_EQ(s.ambient.size(), 1u);
     EXPECT_EQ(s.ambient[0].x, 300 + 4 + 8);
     EXPECT_EQ(s.ambient[0].y, 40 + 3 + 12);
 
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, true), 0);
-    EXPECT_EQ(CarrierPhase::get(slot), CARRIER_CIRCLING) << "held: it keeps circling";
-    EXPECT_EQ(CarrierAngle::get(slot), 258 + 40);
+        EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, flight, true), CarrierReport::None);
+    EXPECT_EQ(flight.phase, CarrierPhase::Circling) << "held: it keeps circling";
+    EXPECT_EQ(flight.angle, 258 + 40);
 
-    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, false), 0);
-    EXPECT_EQ(CarrierPhase::get(slot), CARRIER_RELEASED);
+    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, flight, false), CarrierReport::None);
+    EXPECT_EQ(flight.phase, CarrierPhase::Released);
     EXPECT_EQ(slot.vx, -0x20000);
     EXPECT_EQ(slot.vy, 0x8000);
     EXPECT_EQ(slot.ay, -1024);
 
-    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, false), 0) << "still on the screen";
+    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, flight, false), CarrierReport::None) << "still on the screen";
     slot.off_screen = 1;
-    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, false), CARRIER_LEFT);
-    EXPECT_EQ(CarrierPhase::get(slot), 0);
+    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, flight, false), CarrierReport::Left);
+    EXPECT_EQ(flight.phase, CarrierPhase::Off);
     EXPECT_EQ(slot.box_id, 0);
-    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, false), 0) << "done";
+    EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, flight, false), CarrierReport::None) << "done";
 }
 
 TEST(CarrierStep, TheCircleRaisesAndLowersY) {
     Scene s;
     auto slot = test::live_slot(300, 100);
-    CarrierPhase::set(slot, CARRIER_CIRCLING);
-    CarrierAngle::set(slot, 0);
-    CarrierDx::set(slot, 300);
+    CarrierState flight { .phase = CarrierPhase::Circling, .angle = 0, .dx = 300 };
     std::int32_t lowest = slot.y;
     std::int32_t highest = slot.y;
     for (int i = 0; i < 512; ++i) {
-        carrier_step(carrier(), s.ctx, slot, true);
+        carrier_step(carrier(), s.ctx, slot, flight, true);
         lowest = std::min(lowest, slot.y);
         highest = std::max(highest, slot.y);
     }
     EXPECT_LT(lowest, 100);
     EXPECT_NEAR(slot.y, 100, 1) << "a full turn comes back";
-    EXPECT_EQ(CarrierAngle::get(slot), 1024);
+    EXPECT_EQ(flight.angle, 1024);
 }
 
 ThrowRecipe recipe()
@@ -240,4 +233,4 @@ TEST(BurstPieces, PiecesFlyAwayFromTheMotion) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
@@ -25,8 +25,6 @@ TEST(StandingThrower, ThrowsABurstWhileThePlayerIsInItsBand) {
         s.update(*h);
         EXPECT_EQ(s.slot.facing_left, flags);
         EXPECT_EQ(s.slot.box_id, s.p.pose);
-        EXPECT_EQ(test::word<0>(s.slot), static_cast<std::int32_t>(s.p.idle_time) - 1)
-            << "the rest's first watch tick comes in the same update";
         std::vector<int> throw_ticks;
         for (int n = 2; n < 400 && throw_ticks.size() < s.p.burst_count + 2; ++n) {
             auto const before = s.objects.size();
@@ -34,7 +32,8 @@ TEST(StandingThrower, ThrowsABurstWhileThePlayerIsInItsBand) {
             if (s.objects.size() > before) throw_ticks.push_back(n);
         }
         ASSERT_GE(throw_ticks.size(), s.p.burst_count + 2);
-        EXPECT_EQ(throw_ticks[0], static_cast<int>(s.p.idle_time) + 1);
+        EXPECT_EQ(throw_ticks[0], static_cast<int>(s.p.idle_time) + 1)
+            << "the rest's first watch tick comes in the same update as its start";
         for (std::uint32_t i = 1; i <= s.p.burst_count; ++i)
             EXPECT_EQ(throw_ticks[i] - throw_ticks[i - 1], static_cast<int>(2 * s.p.throw_interval + 1));
         auto const& origin = s.p.throw_origin[flags];
@@ -52,7 +51,11 @@ TEST(StandingThrower, RestsWhileThePlayerIsOutOfItsBand) {
     for (int i = 0; i < 400; ++i)
         s.update(*h);
     EXPECT_TRUE(s.objects.empty());
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(s.slot.box_id, s.p.pose);
+    s.ctx.player_y = 200;
+    auto const n = s.until(*h, s.slot, [&] { return !s.objects.empty(); });
+    EXPECT_GT(n, 0);
+    EXPECT_LE(n, static_cast<int>(s.p.idle_time)) << "it watches all the while";
 }
 
 TEST(StandingThrower, AnIdleTimeOfZeroDoesNotHang) {
@@ -62,7 +65,9 @@ TEST(StandingThrower, AnIdleTimeOfZeroDoesNotHang) {
     auto const h = make_standing_thrower(s.p);
     s.update(*h);
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 4);
+    s.ctx.player_y = 200;
+    s.update(*h);
+    EXPECT_EQ(s.objects.size(), 1u) << "it watches every update";
 }
 
 TEST(StandingThrower, BreaksAndFallsWhenItsGroundGoes) {
@@ -71,7 +76,6 @@ TEST(StandingThrower, BreaksAndFallsWhenItsGroundGoes) {
     s.update(*h);
     s.ground.floor_y = 10000;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 28);
     EXPECT_EQ(s.slot.box_id, s.p.defeat_pose);
     EXPECT_EQ(s.slot.vy >> 16, -2);
     EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), s.p.pieces.pieces.size());
@@ -89,7 +93,7 @@ TEST(StandingThrower, DefeatKnocksItAwayAndShattersIt) {
     s.update(*h);
     s.slot.pending_hit = HIT_DEFEATED;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 24);
+    EXPECT_EQ(s.slot.box_id, s.p.defeat_pose);
     EXPECT_EQ(s.slot.vx, static_cast<std::int32_t>(s.p.defeat_vx)) << "away from the player on its left";
     EXPECT_EQ(s.slot.vy, static_cast<std::int32_t>(s.p.defeat_vy));
     EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), s.p.pieces.pieces.size());
@@ -103,4 +107,4 @@ TEST(StandingThrower, DefeatKnocksItAwayAndShattersIt) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round2 {
+namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
@@ -20,20 +20,18 @@ struct WalkerScene : Scene {
 TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
     WalkerScene s;
     auto const h = s.handler();
+    s.record.flags = 0x0003;
     h->activate(s.ctx, s.slot, s.record);
-    EXPECT_LT(test::word<0>(s.slot), 0) << "the first frame shown is frame 0";
     h->update(s.ctx, s.slot, s.record, s.ground);
-    EXPECT_EQ(s.slot.phase, 8);
     EXPECT_EQ(s.slot.facing_left, 1) << "towards the player";
     EXPECT_EQ(s.slot.vx, -s.p.walk_speed);
-    EXPECT_EQ(s.slot.box_id, s.p.walk_frame_base);
+    EXPECT_EQ(s.slot.box_id, s.p.walk_frame_base) << "the first frame shown is frame 0, whatever the flags";
     EXPECT_EQ(s.slot.hurt_phase, s.p.hurt_phase);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
 
-    EXPECT_EQ(s.until_phase(*h, s.slot, 12), static_cast<int>(s.p.walk_time) + 1);
+    EXPECT_EQ(s.until(*h, s.slot, [&] { return s.slot.vx == 0; }), static_cast<int>(s.p.walk_time) + 1);
     EXPECT_EQ(s.slot.box_id, s.p.throw_pose);
-    EXPECT_EQ(s.slot.vx, 0);
-    EXPECT_EQ(s.until_phase(*h, s.slot, 16), static_cast<int>(s.p.throw_windup_time) + 1);
+    EXPECT_EQ(s.until(*h, s.slot, [&] { return !s.objects.empty(); }), static_cast<int>(s.p.throw_windup_time) + 1);
     ASSERT_EQ(s.objects.size(), 1u);
     EXPECT_EQ(s.objects[0].x, 200 + s.p.throw_recipe.throw_offsets.dx(true));
     EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_recipe.throw_offsets.dy(true) + s.p.throw_recipe.throw_offsets.b[0]);
@@ -41,10 +39,10 @@ TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
     EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), 1u) << "the puff";
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.throw_recipe.sound) }));
     EXPECT_EQ(s.slot.box_id, s.p.throw_pose + 1) << "the release pose";
-    EXPECT_EQ(s.until_phase(*h, s.slot, 20), static_cast<int>(s.p.throw_hold_time));
-    EXPECT_EQ(s.slot.box_id, s.p.throw_pose);
+    EXPECT_EQ(s.until(*h, s.slot, [&] { return s.slot.box_id == s.p.throw_pose; }),
+              static_cast<int>(s.p.throw_hold_time));
     s.ctx.player_x = 300;
-    EXPECT_EQ(s.until_phase(*h, s.slot, 8), static_cast<int>(s.p.throw_recover_time));
+    EXPECT_EQ(s.until(*h, s.slot, [&] { return s.slot.vx != 0; }), static_cast<int>(s.p.throw_recover_time));
     EXPECT_EQ(s.slot.facing_left, 0) << "the player has passed it";
     EXPECT_EQ(s.slot.vx, s.p.walk_speed);
 }
@@ -92,10 +90,11 @@ TEST(WalkingThrower, HighThrowAtAnAttackAboveOnThePlayersSide) {
         h->update(s.ctx, s.slot, s.record, s.ground);
         s.ctx.player_attacks = { c.target };
         h->update(s.ctx, s.slot, s.record, s.ground);
-        EXPECT_EQ(s.slot.phase, c.seen ? 24 : 8) << c.name;
+        EXPECT_EQ(s.slot.vx == 0, c.seen) << c.name << ": stops to throw";
         if (!c.seen) continue;
         EXPECT_EQ(s.slot.box_id, s.p.high_throw_pose);
-        EXPECT_EQ(s.until_phase(*h, s.slot, 28), static_cast<int>(s.p.high_throw_windup_time) + 1) << c.name;
+        auto const threw = s.until(*h, s.slot, [&] { return !s.objects.empty(); });
+        EXPECT_EQ(threw, static_cast<int>(s.p.high_throw_windup_time) + 1) << c.name;
         ASSERT_EQ(s.objects.size(), 1u);
         EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_recipe.throw_offsets.dy(true) + s.p.throw_recipe.throw_offsets.b[1])
             << "the high throw's extra offset";
@@ -106,7 +105,7 @@ TEST(WalkingThrower, RefusedThrowPlaysTheFailedSound) {
     WalkerScene s;
     s.fill_hostile_objects(8);
     auto const h = s.handler();
-    ASSERT_GT(s.until_phase(*h, s.slot, 16), 0);
+    ASSERT_GT(s.until(*h, s.slot, [&] { return !s.sounds.empty(); }), 0);
     EXPECT_EQ(s.objects.size(), 8u);
     EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), 0u);
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.failed_throw_sound) }));
@@ -115,11 +114,10 @@ TEST(WalkingThrower, RefusedThrowPlaysTheFailedSound) {
 TEST(WalkingThrower, TheWindUpIgnoresTheGroundAndTheHoldFalls) {
     WalkerScene s;
     auto const h = s.handler();
-    ASSERT_GT(s.until_phase(*h, s.slot, 12), 0);
+    ASSERT_GT(s.until(*h, s.slot, [&] { return s.slot.box_id == s.p.throw_pose; }), 0);
     s.ground.floor_y = 10000;
-    ASSERT_GT(s.until_phase(*h, s.slot, 44), 0);
+    ASSERT_GT(s.until(*h, s.slot, [&] { return s.slot.box_id == s.p.fall_pose; }), 0);
     EXPECT_EQ(s.objects.size(), 1u) << "it still threw";
-    EXPECT_EQ(s.slot.box_id, s.p.fall_pose);
     EXPECT_EQ(s.slot.ay, static_cast<std::int32_t>(s.p.fall_gravity));
     EXPECT_EQ(s.slot.vy >> 16, s.p.fall_vy);
     h->update(s.ctx, s.slot, s.record, s.ground);
@@ -136,7 +134,7 @@ TEST(WalkingThrower, WalksOffALedgeAtHalfSpeedBack) {
     s.slot.vx = -0x20000;
     s.ground.floor_y = 10000;
     h->update(s.ctx, s.slot, s.record, s.ground);
-    EXPECT_EQ(s.slot.phase, 44);
+    EXPECT_EQ(s.slot.box_id, s.p.fall_pose);
     EXPECT_EQ(s.slot.vx, 0x10000);
 }
 
@@ -150,19 +148,27 @@ TEST(WalkingThrower, WithoutWalkingFramesShowsTheBase) {
     }
 }
 
-TEST(WalkingThrower, HurtResumesAndDefeatKnocksItUpToExplodeOnLanding) {
+TEST(WalkingThrower, AHurtCostsOneUpdateOfItsWalk) {
     WalkerScene s;
     auto const h = s.handler();
     h->update(s.ctx, s.slot, s.record, s.ground);
     s.slot.pending_hit = HIT_HURT;
     h->update(s.ctx, s.slot, s.record, s.ground);
-    EXPECT_EQ(s.slot.phase, 8) << "the hurt phase goes back at once";
+    EXPECT_EQ(s.ambient_of_kind(KIND_SPARK), 1u);
+    EXPECT_EQ(s.slot.vx, -s.p.walk_speed) << "still walking";
+    EXPECT_EQ(s.until(*h, s.slot, [&] { return s.slot.vx == 0; }), static_cast<int>(s.p.walk_time) + 1)
+        << "then winds up as if unhurt";
+}
+
+TEST(WalkingThrower, DefeatKnocksItUpToExplodeOnLanding) {
+    WalkerScene s;
+    auto const h = s.handler();
+    h->update(s.ctx, s.slot, s.record, s.ground);
 
     s.slot.pending_hit = HIT_DEFEATED;
     s.slot.state = STATE_DEFEATED;
     s.slot.defeat_running = 1;
     s.step(*h, s.slot);
-    EXPECT_EQ(s.slot.phase, 40);
     EXPECT_EQ(s.slot.box_id, s.p.fall_pose);
     EXPECT_EQ(s.slot.vx, 0x18000) << "away from the player on its left";
     int ticks = 0;
@@ -178,13 +184,15 @@ TEST(WalkingThrower, HurtResumesAndDefeatKnocksItUpToExplodeOnLanding) {
 TEST(WalkingThrower, KnockedOffTheScreenExplodesAtOnce) {
     WalkerScene s;
     auto const h = s.handler();
-    s.slot.phase = 40;
-    s.slot.vy = -0x40000;
-    s.slot.ay = 0x3000;
+    h->update(s.ctx, s.slot, s.record, s.ground);
+    s.slot.pending_hit = HIT_DEFEATED;
+    h->update(s.ctx, s.slot, s.record, s.ground);
+    ASSERT_LT(s.slot.vy, 0) << "knocked up";
     s.slot.off_screen = 1;
     h->update(s.ctx, s.slot, s.record, s.ground);
-    EXPECT_FALSE(s.slot.live());
+    EXPECT_FALSE(s.slot.live()) << "while still rising";
+    EXPECT_EQ(s.sounds.back(), 0x51) << "the explosion";
 }
 
 } // namespace
-} // namespace quillon::enemies::round2
+} // namespace quillon::enemies::types::round2

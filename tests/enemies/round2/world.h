@@ -5,8 +5,8 @@
 #include "../world.h"
 #include "scene.h"
 
-namespace quillon::enemies::round2::test {
+namespace quillon::enemies::types::round2::test {
 
 using World = enemies::test::World<Scene, register_round2_handlers>;
 
-} // namespace quillon::enemies::round2::test
+} // namespace quillon::enemies::types::round2::test

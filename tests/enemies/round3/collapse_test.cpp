@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
 using game_types::GameSignal;
 using game_types::SignalKind;
 using test::loaded;
-using test::word;
+using test::edit_state;
+using test::state;
 
 struct CollapseScene : test::Scene {
     CollapseParams p = loaded(load_collapse_params(default_fixture()));
@@ -36,7 +37,7 @@ TEST(Collapse, DropsRocksWhileTheBudgetLasts) {
     auto const h = make_collapse(s.p);
     s.update(*h);
     EXPECT_EQ(s.budget, s.p.rock_budget);
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::StartWait);
     std::vector<int> drops;
     for (int n = 2; n <= 120; ++n) {
         auto const r = s.random.word();
@@ -49,21 +50,21 @@ TEST(Collapse, DropsRocksWhileTheBudgetLasts) {
         EXPECT_EQ(rock.type, TYPE_A4);
         EXPECT_EQ(rock.slot.x, 1000 + s.p.rock_offsets[index]);
         EXPECT_EQ(rock.slot.y, 312 + s.p.drop_y);
-        EXPECT_EQ(RockForm::get(rock.slot), FORM_FALLING);
+        EXPECT_EQ(state<rock::State>(rock.slot).form, rock::Form::Falling);
         EXPECT_EQ(rock.slot.box_id, s.p.rock.rock_box);
         EXPECT_EQ(rock.slot.attr_override, std::optional<std::uint16_t> { s.p.rock.rock_attr });
         EXPECT_EQ(rock.slot.ay, static_cast<std::int32_t>(s.p.rock.rock_gravity));
-        EXPECT_EQ(rock.slot.phase, ROCK_FALLING);
-        EXPECT_EQ(rock.slot.hurt_phase, ROCK_FALLING);
-        EXPECT_EQ(rock.slot.defeat_phase, ROCK_BROKEN);
+        EXPECT_EQ(phase_of<rock::Phase>(rock.slot), rock::Phase::Falling);
+        EXPECT_EQ(rock.slot.hurt_phase, std::to_underlying(rock::Phase::Falling)) << "a hurt leaves it falling";
+        EXPECT_EQ(rock.slot.defeat_phase, std::to_underlying(rock::Phase::Broken));
         EXPECT_EQ(rock.slot.parent, std::optional<std::uint64_t> { 0 });
     }
-    // start_delay 30: phase 0 and 30 ticks of phase 4, then drops drop_interval + 1 ticks apart.
+    // start_delay 30: the start and 30 ticks of waiting, then drops drop_interval + 1 ticks apart.
     EXPECT_EQ(drops, (std::vector<int> { 32, 73, 114 }));
 
     s.budget = 0xFF; // the critters have spent it
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 12);
+    EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::LastCritters);
 }
 
 TEST(Collapse, ABudgetOfMinusOneDropsNothing) {
@@ -71,7 +72,7 @@ TEST(Collapse, ABudgetOfMinusOneDropsNothing) {
     auto p = s.p;
     p.rock_budget = 0xFF;
     auto const h = make_collapse(p);
-    auto const n = s.until(*h, s.slot, 12);
+    auto const n = s.until(*h, s.slot, collapse::Phase::LastCritters);
     EXPECT_EQ(n, 32) << "the first expired wait sees the spent budget";
     EXPECT_TRUE(s.ctx.extra_spawns.empty());
     EXPECT_EQ(s.random.word(), combat::Random::slow(0)) << "the random word still steps";
@@ -84,8 +85,8 @@ TEST(Collapse, ARockIndexPast15WrapsToTheTable) {
     CollapseScene s;
     auto const h = make_collapse(s.p);
     s.update(*h);
-    s.slot.phase = 8;
-    Word<0>::set(s.slot, 0);
+    set_phase(s.slot, collapse::Phase::Dropping);
+    edit_state<collapse::State>(s.slot, [](auto& st) { st.wait = 0; });
     s.random.set_word(r);
     s.update(*h);
     ASSERT_EQ(s.ctx.extra_spawns.size(), 1u);
@@ -96,28 +97,28 @@ TEST(Collapse, WaitsForTheLastCritterThenQuakes) {
     CollapseScene s;
     auto const h = make_collapse(s.p);
     s.update(*h);
-    s.slot.phase = 12;
+    set_phase(s.slot, collapse::Phase::LastCritters);
     s.fc_count = 2;
     s.budget = 0xFF;
     for (int n = 0; n < 5; ++n)
         s.update(*h);
-    EXPECT_EQ(s.slot.phase, 12);
+    EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::LastCritters);
     EXPECT_EQ(s.ctx.player_effect, 0);
-    EXPECT_EQ(word<1>(s.slot), -1) << "the budget, sign-extended";
-    EXPECT_EQ(word<2>(s.slot), 2);
+    EXPECT_EQ(state<collapse::State>(s.slot).budget_copy, -1) << "the budget, sign-extended";
+    EXPECT_EQ(state<collapse::State>(s.slot).critters_copy, 2);
 
     s.fc_count = 0;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 16);
+    EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::Quake);
     EXPECT_EQ(s.ctx.player_effect, 6);
     int ticks = 0;
-    while (s.slot.phase == 16 && ticks < 200) {
+    while (phase_of<collapse::Phase>(s.slot) == collapse::Phase::Quake && ticks < 200) {
         s.update(*h);
         EXPECT_EQ(s.ctx.player_effect, 6);
         ++ticks;
     }
     EXPECT_EQ(ticks, static_cast<int>(s.p.quake_ticks));
-    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::Sinking);
     EXPECT_EQ(s.slot.x, s.p.stage_x);
     EXPECT_EQ(s.slot.y, s.p.stage_y);
     EXPECT_EQ(s.slot.stun, 0);
@@ -134,19 +135,19 @@ TEST(Collapse, NoQuakeTimeEndsTheQuakeAtOnce) {
     p.quake_ticks = 0;
     auto const h = make_collapse(p);
     s.update(*h);
-    s.slot.phase = 12;
+    set_phase(s.slot, collapse::Phase::LastCritters);
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::Sinking);
 }
 
 TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
     CollapseScene s;
     auto const h = make_collapse(s.p);
     s.update(*h);
-    s.slot.phase = 16;
-    Word<0>::set(s.slot, 0);
+    set_phase(s.slot, collapse::Phase::Quake);
+    edit_state<collapse::State>(s.slot, [](auto& st) { st.wait = 0; });
     s.update(*h);
-    ASSERT_EQ(s.slot.phase, 20);
+    ASSERT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::Sinking);
     s.ctx.signals.clear();
     s.sounds.clear();
 
@@ -183,13 +184,13 @@ TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
     // The floor sinks 3 lines every 8 ticks; below 300 it breaks.
     std::vector<std::int32_t> levels;
     int ticks = 0;
-    while (s.slot.phase == 20 && ticks++ < 200) {
-        auto const level = word<3>(s.slot);
+    while (phase_of<collapse::Phase>(s.slot) == collapse::Phase::Sinking && ticks++ < 200) {
+        auto const level = state<collapse::State>(s.slot).floor_level;
         s.update(*h);
-        if (word<3>(s.slot) != level) levels.push_back(word<3>(s.slot));
+        if (state<collapse::State>(s.slot).floor_level != level) levels.push_back(state<collapse::State>(s.slot).floor_level);
     }
     EXPECT_EQ(levels, (std::vector<std::int32_t> { 309, 306, 303, 300, 297 }));
-    EXPECT_EQ(s.slot.phase, 24);
+    EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::FallingThrough);
     EXPECT_EQ(s.sounds.back(), s.p.collapse_sound);
     std::vector<GameSignal> tail(s.ctx.signals.end() - 9, s.ctx.signals.end());
     std::vector<GameSignal> expected;
@@ -203,21 +204,24 @@ TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
 TEST(Collapse, ClearsTheStageOnceThePlayerHasFallenThrough) {
     struct Case {
         std::int32_t player_y;
-        std::uint16_t phase;
+        collapse::Phase phase;
         bool cleared;
-    } const cases[] = { { 599, 24, false }, { 600, 28, false }, { 699, 28, false }, { 700, 0, true } };
+    } const cases[] = { { 599, collapse::Phase::FallingThrough, false },
+                        { 600, collapse::Phase::Clearing, false },
+                        { 699, collapse::Phase::Clearing, false },
+                        { 700, collapse::Phase::Start, true } };
     for (auto const& c : cases) {
         CollapseScene s;
         auto const h = make_collapse(s.p);
         s.update(*h);
-        s.slot.phase = 24;
+        set_phase(s.slot, collapse::Phase::FallingThrough);
         s.ctx.player_y = c.player_y;
         s.update(*h);
         EXPECT_EQ(s.ctx.player_effect, 6);
         EXPECT_EQ(s.signals_of(SignalKind::StageClear), c.cleared ? 1u : 0u) << c.player_y;
         EXPECT_EQ(s.slot.live(), !c.cleared) << c.player_y;
         if (!c.cleared) {
-            EXPECT_EQ(s.slot.phase, c.phase) << c.player_y;
+            EXPECT_EQ(phase_of<collapse::Phase>(s.slot), c.phase) << c.player_y;
         }
     }
 }
@@ -234,7 +238,9 @@ struct World : enemies::test::World<test::Scene, register_round3_handlers> {
     {
         for (std::size_t i = 0; i < slots.size(); ++i) {
             auto& slot = slots[i];
-            if (types[i] != TYPE_FC || slot.state != STATE_ACTIVE || slot.phase != 12) continue;
+            if (types[i] != TYPE_FC || slot.state != STATE_ACTIVE
+                || phase_of<critter::Phase>(slot) != critter::Phase::Landed)
+                continue;
             slot.state = STATE_DEFEATED;
             slot.defeat_running = 1;
             slot.pending_hit = HIT_DEFEATED;
@@ -248,16 +254,19 @@ TEST(Collapse, CountsItsCrittersThroughTheSharedCounters) {
     int ticks = 0;
     std::size_t most_critters = 0;
     // Until the budget is spent the critters hatch; then they are defeated one by one.
-    while (w.slots[0].phase < 16 && ticks++ < 3000) {
+    auto const quaking = [&] { return phase_of<collapse::Phase>(w.slots[0]) >= collapse::Phase::Quake; };
+    while (!quaking() && ticks++ < 3000) {
         auto const counted = static_cast<std::int8_t>(w.fc_count);
         w.tick();
         most_critters = std::max(most_critters, w.count_live(TYPE_FC));
         EXPECT_EQ(static_cast<std::int8_t>(w.fc_count), static_cast<std::int32_t>(w.count_live(TYPE_FC)))
             << "tick " << ticks << ": the count follows the critters";
-        EXPECT_EQ(word<2>(w.slots[0]), counted) << "the director steps first and copies the count";
+        EXPECT_EQ(state<collapse::State>(w.slots[0]).critters_copy, counted)
+            << "the director steps first and copies the count";
         if (ticks % 50 == 0) w.defeat_critters();
     }
-    EXPECT_EQ(w.slots[0].phase, 16) << "the quake began once the last critter was gone";
+    EXPECT_EQ(phase_of<collapse::Phase>(w.slots[0]), collapse::Phase::Quake)
+        << "the quake began once the last critter was gone";
     EXPECT_GT(most_critters, 0u);
     EXPECT_LE(most_critters, 3u) << "max_critters";
     EXPECT_EQ(static_cast<std::int8_t>(w.budget), -1);
@@ -265,4 +274,4 @@ TEST(Collapse, CountsItsCrittersThroughTheSharedCounters) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

@@ -4,12 +4,11 @@
 
 #include <set>
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
-using test::word;
 
 using Point = std::pair<std::int32_t, std::int32_t>;
 
@@ -33,12 +32,12 @@ TEST(Crawler, SettlesOnTheTerrainAndStartsBySpawnFlag) {
         bool solid_above;
         std::uint16_t flags;
         std::int32_t settled;
-        std::uint16_t phase;
+        crawler::Phase phase;
     } const cases[] = {
-        { 195, false, 0, 200, 1 },
-        { 192, true, 0, 199, 1 },
-        { 199, false, 1, 200, 2 },
-        { 207, false, 0x4001, 208, 2 },
+        { 195, false, 0, 200, crawler::Phase::Right },
+        { 192, true, 0, 199, crawler::Phase::Right },
+        { 199, false, 1, 200, crawler::Phase::Left },
+        { 207, false, 0x4001, 208, crawler::Phase::Left },
     };
     for (auto const& c : cases) {
         CrawlerScene s;
@@ -50,7 +49,7 @@ TEST(Crawler, SettlesOnTheTerrainAndStartsBySpawnFlag) {
         s.land.solid = [&](std::int32_t, std::int32_t y) { return c.solid_above && y == top - 8; };
         s.update();
         EXPECT_EQ(s.slot.y, c.settled) << c.y;
-        EXPECT_EQ(s.slot.phase, c.phase) << c.y;
+        EXPECT_EQ(phase_of<crawler::Phase>(s.slot), c.phase) << c.y;
         EXPECT_EQ(s.slot.vx, 0);
         EXPECT_EQ(s.slot.box_id, s.p.crawl_box);
         EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
@@ -60,39 +59,40 @@ TEST(Crawler, SettlesOnTheTerrainAndStartsBySpawnFlag) {
 // The fixture's probes (a, b): 0 (8,-1) 1 (1,1) 2 (-1,8) 3 (8,8) 4 (0,-8) 5 (4,4) 6 (-1,8) 7 (1,1) 8 (8,-1)
 // 9 (8,8) 10 (4,-4) 11 (-4,4); the crawler at (100, 100).
 TEST(Crawler, TurnsAtCornersByItsProbes) {
+    auto const R = crawler::Phase::Right, L = crawler::Phase::Left, D = crawler::Phase::Down, U = crawler::Phase::Up;
     struct Case {
         char const* name;
-        std::uint16_t phase;
+        crawler::Phase phase;
         std::set<Point> solid;
-        std::uint16_t next;
+        crawler::Phase next;
         std::int32_t vx;
         std::int32_t vy;
     } const cases[] = {
-        { "right, nothing", 1, {}, 1, 1, 0 },
-        { "right, wall ahead and probe 4", 1, { { 108, 99 }, { 100, 92 } }, 3, 0, 1 },
-        { "right, wall ahead only", 1, { { 108, 99 } }, 1, 1, 0 },
-        { "right, probes 1 and 5", 1, { { 101, 101 }, { 104, 104 } }, 4, 0, -1 },
-        { "right, probe 1 only", 1, { { 101, 101 } }, 1, 1, 0 },
-        { "right, probe 2", 1, { { 99, 108 } }, 4, 0, -1 },
-        { "right, probe 3", 1, { { 108, 108 } }, 3, 0, 1 },
-        { "left, wall ahead and probe 4", 2, { { 92, 99 }, { 100, 92 } }, 3, 0, 1 },
-        { "left, probe 2 mirrored", 2, { { 101, 108 } }, 4, 0, -1 },
-        { "left, probe 2 of the right side", 2, { { 99, 108 } }, 2, -1, 0 },
-        { "down, nothing", 3, {}, 3, 0, 1 },
-        { "down, side and probe 10", 3, { { 99, 108 }, { 104, 96 } }, 1, 1, 0 },
-        { "down, probes 7 and 11", 3, { { 101, 101 }, { 96, 104 } }, 2, -1, 0 },
-        { "down, probe 8", 3, { { 108, 99 } }, 2, -1, 0 },
-        { "down, probe 9", 3, { { 108, 108 } }, 1, 1, 0 },
-        { "up, side and probe 10", 4, { { 99, 92 }, { 104, 104 } }, 1, 1, 0 },
-        { "up, probe 9 mirrored", 4, { { 108, 92 } }, 1, 1, 0 },
+        { "right, nothing", R, {}, R, 1, 0 },
+        { "right, wall ahead and probe 4", R, { { 108, 99 }, { 100, 92 } }, D, 0, 1 },
+        { "right, wall ahead only", R, { { 108, 99 } }, R, 1, 0 },
+        { "right, probes 1 and 5", R, { { 101, 101 }, { 104, 104 } }, U, 0, -1 },
+        { "right, probe 1 only", R, { { 101, 101 } }, R, 1, 0 },
+        { "right, probe 2", R, { { 99, 108 } }, U, 0, -1 },
+        { "right, probe 3", R, { { 108, 108 } }, D, 0, 1 },
+        { "left, wall ahead and probe 4", L, { { 92, 99 }, { 100, 92 } }, D, 0, 1 },
+        { "left, probe 2 mirrored", L, { { 101, 108 } }, U, 0, -1 },
+        { "left, probe 2 of the right side", L, { { 99, 108 } }, L, -1, 0 },
+        { "down, nothing", D, {}, D, 0, 1 },
+        { "down, side and probe 10", D, { { 99, 108 }, { 104, 96 } }, R, 1, 0 },
+        { "down, probes 7 and 11", D, { { 101, 101 }, { 96, 104 } }, L, -1, 0 },
+        { "down, probe 8", D, { { 108, 99 } }, L, -1, 0 },
+        { "down, probe 9", D, { { 108, 108 } }, R, 1, 0 },
+        { "up, side and probe 10", U, { { 99, 92 }, { 104, 104 } }, R, 1, 0 },
+        { "up, probe 9 mirrored", U, { { 108, 92 } }, R, 1, 0 },
     };
     for (auto const& c : cases) {
         CrawlerScene s;
-        s.slot.phase = c.phase;
-        s.slot.defeat_phase = 5;
+        set_phase(s.slot, c.phase);
+        s.slot.defeat_phase = std::to_underlying(crawler::Phase::Drop);
         s.solid_at(c.solid);
         s.update();
-        EXPECT_EQ(s.slot.phase, c.next) << c.name;
+        EXPECT_EQ(phase_of<crawler::Phase>(s.slot), c.next) << c.name;
         EXPECT_EQ(whole(s.slot.vx), c.vx) << c.name;
         EXPECT_EQ(whole(s.slot.vy), c.vy) << c.name;
     }
@@ -100,7 +100,7 @@ TEST(Crawler, TurnsAtCornersByItsProbes) {
 
 TEST(Crawler, SpeedsKeepTheirFractions) {
     CrawlerScene s;
-    s.slot.phase = 1;
+    set_phase(s.slot, crawler::Phase::Right);
     s.slot.vx = 0x00008000;
     s.slot.vy = static_cast<std::int32_t>(0xFFFF4000u);
     s.solid_at({ { 108, 99 }, { 100, 92 } });
@@ -157,13 +157,13 @@ TEST(Crawler, DefeatDropsItBlinking) {
 
 TEST(Crawler, AHurtSettlesItAgain) {
     CrawlerScene s;
-    s.slot.phase = 3;
+    set_phase(s.slot, crawler::Phase::Down);
     s.slot.pending_hit = HIT_HURT;
     s.slot.y = 103;
     s.update();
-    EXPECT_EQ(s.slot.phase, 1);
+    EXPECT_EQ(phase_of<crawler::Phase>(s.slot), crawler::Phase::Right) << "started over on the floor";
     EXPECT_EQ(s.slot.y, 104);
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

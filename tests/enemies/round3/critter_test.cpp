@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
-using test::word;
+using test::edit_state;
+using test::state;
 
 // A critter standing at x 200 over the floor from y 200 (its floor probe reaches 1 pixel down).
 struct CritterScene : test::Scene {
@@ -17,7 +18,7 @@ struct CritterScene : test::Scene {
 
     CritterScene()
     {
-        tables.data_036fe6 = { .word_36fe6 = 0x2E0, .count_37003 = 2, .word_37066 = 0x3FF, .byte_36ff3 = 7 };
+        tables.debris_burst = { .mapping = 0x2E0, .pieces = 2, .angle_mask = 0x3FF, .sound_row = 7 };
         ctx.player_x = 260;
         ctx.player_y = 180;
         fc_count = 1;
@@ -29,23 +30,27 @@ struct CritterScene : test::Scene {
 TEST(Critter, HopsTowardThePlayerRestsAndJumpsAgain) {
     CritterScene s;
     s.update();
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(phase_of<critter::Phase>(s.slot), critter::Phase::Airborne);
     EXPECT_EQ(s.slot.vy, s.p.hop_vy) << "the player is below: straight up";
     EXPECT_EQ(s.slot.vx, 0);
     EXPECT_EQ(s.slot.ay, s.p.hop_ay);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
     EXPECT_EQ(s.slot.facing_left, 1) << "the player is to the right";
 
-    std::vector<std::uint16_t> phases;
+    using critter::Phase;
+    std::vector<Phase> phases;
     std::vector<std::int32_t> landings;
     for (int n = 0; n < 400 && phases.size() < 9; ++n) {
-        auto const phase = s.slot.phase;
+        auto const phase = phase_of<Phase>(s.slot);
         s.run(*s.h, s.slot);
-        if (s.slot.phase != phase) phases.push_back(s.slot.phase);
-        if (s.slot.phase == 12 && phase == 8) landings.push_back(s.slot.y);
+        auto const now = phase_of<Phase>(s.slot);
+        if (now != phase) phases.push_back(now);
+        if (now == Phase::Landed && phase == Phase::Airborne) landings.push_back(s.slot.y);
     }
     // Three landings, each followed by a re-hop; the third runs out of hops and rests; then a jump.
-    EXPECT_EQ(phases, (std::vector<std::uint16_t> { 12, 8, 12, 8, 12, 16, 4, 8, 12 }));
+    EXPECT_EQ(phases, (std::vector<Phase> { Phase::Landed, Phase::Airborne, Phase::Landed, Phase::Airborne,
+                                            Phase::Landed, Phase::Resting, Phase::Jump, Phase::Airborne,
+                                            Phase::Landed }));
     for (auto y : landings)
         EXPECT_EQ(y % 16, 0) << "set on the cell's top";
     EXPECT_GT(s.slot.x, 200) << "hopped toward the player";
@@ -65,15 +70,15 @@ TEST(Critter, AReHopTakesTheSlowRandomStep) {
     s.slot.y = 199;
     s.update();
     s.update();
-    ASSERT_EQ(s.slot.phase, 12);
+    ASSERT_EQ(phase_of<critter::Phase>(s.slot), critter::Phase::Landed);
     s.random.set_word(7);
     for (std::uint32_t n = 0; n <= s.p.land_wait; ++n)
         s.update();
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(phase_of<critter::Phase>(s.slot), critter::Phase::Airborne);
     EXPECT_EQ(s.random.word(), combat::Random::slow(7));
     EXPECT_EQ(s.slot.vy, static_cast<std::int32_t>((s.p.rehop_speed & 0xFFFF0000u) + combat::Random::slow(7)));
     EXPECT_EQ(s.slot.vx, s.p.hop_vx);
-    EXPECT_EQ(word<1>(s.slot), static_cast<std::int32_t>(s.p.hop_count) - 1);
+    EXPECT_EQ(state<critter::State>(s.slot).hops_left, static_cast<std::int32_t>(s.p.hop_count) - 1);
 }
 
 TEST(Critter, WallsTurnItAndCeilingsStopItsRise) {
@@ -93,8 +98,8 @@ TEST(Critter, RestingOnASlopeSlides) {
     for (std::uint8_t code : { 3, 4, 1 }) {
         CritterScene s;
         s.land.code = [code](std::int32_t, std::int32_t) { return code; };
-        s.slot.phase = 16;
-        Word<0>::set(s.slot, 5);
+        set_phase(s.slot, critter::Phase::Resting);
+        edit_state<critter::State>(s.slot, [](auto& st) { st.wait = 5; });
         s.update();
         EXPECT_EQ(s.slot.x, 200 + (code == 3 ? 1 : code == 4 ? -1 : 0)) << int { code };
         EXPECT_EQ(s.slot.box_id, s.p.ground_box);
@@ -102,6 +107,9 @@ TEST(Critter, RestingOnASlopeSlides) {
 }
 
 TEST(Critter, EndingLowersTheSharedCounters) {
+    constexpr std::uint16_t DEFEAT = 28, LEAP = DEFEAT + 4;
+    constexpr auto LANDED = std::to_underlying(critter::Phase::Landed);
+    constexpr auto RESTING = std::to_underlying(critter::Phase::Resting);
     struct Case {
         char const* name;
         std::uint16_t phase;
@@ -112,20 +120,20 @@ TEST(Critter, EndingLowersTheSharedCounters) {
         std::uint8_t budget;
         std::size_t burst;
     } const cases[] = {
-        { "leaves while landed", 12, 8, 150, true, 0, 5, 0 },
-        { "leaves while resting", 16, 0, 150, true, 0, 5, 0 },
-        { "still in view", 12, 9, 150, true, 1, 5, 0 },
-        { "leap lands", 32, 200, 150, true, 0, 4, 2 },
-        { "leap falls out", 32, 200, 321, false, 0, 4, 0 },
-        { "leap goes on", 32, 200, 320, false, 1, 5, 0 },
+        { "leaves while landed", LANDED, 8, 150, true, 0, 5, 0 },
+        { "leaves while resting", RESTING, 0, 150, true, 0, 5, 0 },
+        { "still in view", LANDED, 9, 150, true, 1, 5, 0 },
+        { "leap lands", LEAP, 200, 150, true, 0, 4, 2 },
+        { "leap falls out", LEAP, 200, 321, false, 0, 4, 0 },
+        { "leap goes on", LEAP, 200, 320, false, 1, 5, 0 },
     };
     for (auto const& c : cases) {
         CritterScene s;
         s.slot.phase = c.phase;
-        s.slot.defeat_phase = 28;
+        s.slot.defeat_phase = DEFEAT;
         s.slot.x = c.x;
         s.slot.y = c.y;
-        Word<0>::set(s.slot, 5);
+        edit_state<critter::State>(s.slot, [](auto& st) { st.wait = 5; });
         s.land.solid = [&c](std::int32_t, std::int32_t y) { return c.on_floor && y >= 151; };
         s.update();
         EXPECT_EQ(s.slot.live(), c.count == 1) << c.name;
@@ -154,7 +162,7 @@ TEST(Critter, DefeatFlipsItOverAndItLeapsAway) {
         s.slot.defeat_running = 1;
         s.slot.pending_hit = HIT_DEFEATED;
         s.update();
-        EXPECT_EQ(s.slot.phase, s.p.defeat_phase + 4);
+        EXPECT_EQ(s.slot.phase, s.p.defeat_phase + 4) << "the leap, the phase after the defeat's";
         EXPECT_EQ(s.slot.attr_override, std::optional<std::uint16_t> { c.expected });
         EXPECT_EQ(s.slot.box_id, s.p.flee_box);
         EXPECT_EQ(s.slot.vy, s.p.flee_vy);
@@ -165,12 +173,12 @@ TEST(Critter, DefeatFlipsItOverAndItLeapsAway) {
 
 TEST(Critter, AHurtStartsItOver) {
     CritterScene s;
-    s.slot.phase = 12;
+    set_phase(s.slot, critter::Phase::Landed);
     s.slot.pending_hit = HIT_HURT;
     s.update();
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(phase_of<critter::Phase>(s.slot), critter::Phase::Airborne);
     EXPECT_EQ(s.slot.vy, s.p.hop_vy);
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
-using test::word;
+using test::state;
 
 struct FlierScene : test::Scene {
     FlierParams p = loaded(load_flier_params(default_fixture()));
@@ -15,7 +15,7 @@ struct FlierScene : test::Scene {
 
     FlierScene()
     {
-        tables.data_036fe6 = { .word_36fe6 = 0x2E0, .count_37003 = 3, .word_37066 = 0x3FF, .byte_36ff3 = 7 };
+        tables.debris_burst = { .mapping = 0x2E0, .pieces = 3, .angle_mask = 0x3FF, .sound_row = 7 };
         ctx.player_x = 400; // 200 from the nest: out of reach
     }
     void update(std::shared_ptr<EnemyHandler const> const& h) { h->update(ctx, slot, record, land); }
@@ -26,15 +26,15 @@ TEST(Flier, WaitsThenChasesCallingCountPlusOneTimes) {
     auto const h = make_flier(s.p);
     s.update(h);
     s.update(h);
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Waiting);
     EXPECT_EQ(s.slot.box_id, s.p.idle_box);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
-    EXPECT_EQ(word<0>(s.slot), 200);
-    EXPECT_EQ(word<1>(s.slot), 100);
+    EXPECT_EQ(state<flier::State>(s.slot).nest_x, 200);
+    EXPECT_EQ(state<flier::State>(s.slot).nest_y, 100);
 
     s.ctx.player_x = 300;
     s.update(h);
-    ASSERT_EQ(s.slot.phase, 8);
+    ASSERT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Chasing);
     std::vector<int> calls;
     auto facing = s.slot.facing_left;
     for (int n = 1; n <= 40; ++n) {
@@ -65,7 +65,7 @@ TEST(Flier, ACallCountOfMinusOneGivesNoCall) {
     s.ctx.player_x = 250;
     for (int n = 0; n < 60; ++n)
         s.update(h);
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Chasing);
     EXPECT_TRUE(s.sounds.empty());
 }
 
@@ -78,33 +78,33 @@ TEST(Flier, GivesUpFliesHomeAndStopsNearTheNest) {
     s.slot.y = 150;
     s.ctx.player_x = 200 + static_cast<std::int32_t>(s.p.give_up_distance);
     s.update(h);
-    ASSERT_EQ(s.slot.phase, 12);
+    ASSERT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Returning);
 
     // The player coming back within resume_distance turns it round at once.
     s.ctx.player_x = 200 + static_cast<std::int32_t>(s.p.resume_distance) - 1;
     s.slot.vx = 0x1234;
     s.update(h);
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Chasing);
     EXPECT_EQ(s.slot.vx, 0x1234) << "nothing else that tick";
     s.ctx.player_x = 500;
     s.update(h);
-    ASSERT_EQ(s.slot.phase, 12);
+    ASSERT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Returning);
     s.slot.vx = s.slot.vy = 0;
 
     int ticks = 0;
     std::int32_t fastest = 0;
-    while (s.slot.phase == 12 && ticks < 1000) {
+    while (phase_of<flier::Phase>(s.slot) == flier::Phase::Returning && ticks < 1000) {
         s.run(*h, s.slot);
         fastest = std::max({ fastest, std::abs(s.slot.vx), std::abs(s.slot.vy) });
         ++ticks;
     }
-    ASSERT_EQ(s.slot.phase, 4) << "arrived";
+    ASSERT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Waiting) << "arrived";
     EXPECT_LE(fastest, s.p.return_speed + 0x1000) << "the limit plus one tick's acceleration";
     EXPECT_LT(std::abs(s.slot.x - 200) + std::abs(s.slot.y - 100), s.p.arrive_distance + 2);
     EXPECT_EQ(s.slot.box_id, s.p.idle_box);
     EXPECT_EQ((std::array { s.slot.vx, s.slot.vy, s.slot.ax, s.slot.ay }), (std::array { 0, 0, 0, 0 }));
-    EXPECT_EQ(word<0>(s.slot), 200) << "the nest stays";
-    EXPECT_EQ(word<1>(s.slot), 100);
+    EXPECT_EQ(state<flier::State>(s.slot).nest_x, 200) << "the nest stays";
+    EXPECT_EQ(state<flier::State>(s.slot).nest_y, 100);
 }
 
 TEST(Flier, AHurtRestartsWithTheCurrentPositionAsNest) {
@@ -118,9 +118,9 @@ TEST(Flier, AHurtRestartsWithTheCurrentPositionAsNest) {
     s.slot.vx = 0x8000;
     s.slot.pending_hit = HIT_HURT;
     s.update(h);
-    EXPECT_EQ(s.slot.phase, 8) << "phase 0 ran and the near player woke it again";
-    EXPECT_EQ(word<0>(s.slot), 230);
-    EXPECT_EQ(word<1>(s.slot), 90);
+    EXPECT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Chasing) << "it started over and the near player woke it again";
+    EXPECT_EQ(state<flier::State>(s.slot).nest_x, 230);
+    EXPECT_EQ(state<flier::State>(s.slot).nest_y, 90);
     EXPECT_EQ(s.slot.vx, 0);
 }
 
@@ -136,7 +136,7 @@ TEST(Flier, DefeatFallsAndBurstsOnItsLayer) {
     s.slot.defeat_running = 1;
     s.slot.pending_hit = HIT_DEFEATED;
     s.update(h);
-    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Falling);
     EXPECT_EQ(s.slot.vx, 0);
     EXPECT_EQ(s.slot.ax, 0x500) << "ax is left";
     EXPECT_EQ(s.slot.ay, s.p.fall_accel);
@@ -157,4 +157,4 @@ TEST(Flier, DefeatFallsAndBurstsOnItsLayer) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
 using game_types::GameSignal;
 using game_types::SignalKind;
 using test::loaded;
-using test::word;
+using test::edit_state;
+using test::state;
 
 constexpr std::uint32_t PRESS_LEFT = 0x0001u << 16;
 constexpr std::uint32_t PRESS_A = 0x0040u << 16;
@@ -31,70 +32,70 @@ struct GrabberScene : test::Scene {
     {
         for (std::uint32_t n = 0; n < p.open_max; ++n)
             update();
-        ASSERT_EQ(slot.phase, 8);
+        ASSERT_EQ(phase_of<grabber::Phase>(slot), grabber::Phase::Hidden);
     }
 };
 
 TEST(Grabber, OpensHidesRisesPeeksAndSinks) {
     GrabberScene s;
     s.update();
-    EXPECT_EQ(s.slot.phase, 4);
-    EXPECT_EQ(word<0>(s.slot), 200);
-    EXPECT_EQ(word<1>(s.slot), 1);
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Opening);
+    EXPECT_EQ(state<grabber::State>(s.slot).rest_y, 200);
+    EXPECT_EQ(state<grabber::State>(s.slot).open, 1);
     EXPECT_EQ(s.slot.hurt_phase, s.p.hurt_phase);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
     s.hidden();
-    EXPECT_EQ(word<1>(s.slot), 6);
+    EXPECT_EQ(state<grabber::State>(s.slot).open, 6);
     EXPECT_EQ(s.slot.box_id, s.p.frame_base + 6) << "the box shows the counter before the tick's step";
 
     s.ctx.player_x = 250; // within wake_x, out of reach
     s.update();
-    EXPECT_EQ(s.slot.phase, 16);
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Rising);
     EXPECT_EQ(s.slot.vy, s.p.lunge_vy);
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.alert_sound) }));
     int ticks = 0;
-    while (s.slot.phase == 16 && ticks++ < 100)
+    while (phase_of<grabber::Phase>(s.slot) == grabber::Phase::Rising && ticks++ < 100)
         s.run(*s.h, s.slot);
-    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Peeking);
     EXPECT_EQ(s.slot.y, 200 - 24);
     EXPECT_EQ(s.slot.vy, 0);
-    EXPECT_EQ(word<1>(s.slot), 6 - (ticks + 1) / 2) << "the mouth closes on even ticks while it rises";
+    EXPECT_EQ(state<grabber::State>(s.slot).open, 6 - (ticks + 1) / 2) << "the mouth closes on even ticks while it rises";
 
     // It peeks for peek_ticks + 1 ticks (the first is the tick it arrived) while the player stays near, then
     // sinks back and opens again.
-    EXPECT_EQ(s.until(*s.h, s.slot, 28), static_cast<int>(s.p.peek_ticks));
+    EXPECT_EQ(s.until(*s.h, s.slot, grabber::Phase::Sinking), static_cast<int>(s.p.peek_ticks));
     EXPECT_EQ(s.slot.vy, s.p.sink_vy);
     ticks = 0;
-    while (s.slot.phase == 28 && ticks++ < 100)
+    while (phase_of<grabber::Phase>(s.slot) == grabber::Phase::Sinking && ticks++ < 100)
         s.run(*s.h, s.slot);
-    EXPECT_EQ(s.slot.phase, 32);
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Reopening);
     EXPECT_EQ(s.slot.y, 200);
-    EXPECT_NE(s.until(*s.h, s.slot, 8, 10), -1);
+    EXPECT_NE(s.until(*s.h, s.slot, grabber::Phase::Hidden, 10), -1);
 }
 
 TEST(Grabber, PeekingEndsAtOnceWhenThePlayerGoesAway) {
     GrabberScene s;
     s.hidden();
-    s.slot.phase = 20;
-    Word<2>::set(s.slot, 30);
+    set_phase(s.slot, grabber::Phase::Peeking);
+    edit_state<grabber::State>(s.slot, [](auto& st) { st.wait = 30; });
     s.update();
-    EXPECT_EQ(s.slot.phase, 28);
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Sinking);
 }
 
 TEST(Grabber, SeizesPullsAndHolds) {
     GrabberScene s;
     s.hidden();
-    s.slot.phase = 20;
+    set_phase(s.slot, grabber::Phase::Peeking);
     s.slot.y = 176;
-    Word<2>::set(s.slot, 30);
+    edit_state<grabber::State>(s.slot, [](auto& st) { st.wait = 30; });
     // The mouth at (200, 152); the player 5 left of it and 3 above.
     s.ctx.player_x = 195;
     s.ctx.player_y = 149;
     s.ctx.player_box = combat::HitBox { .x = 195, .y = 130, .half_w = 8, .half_h = 16 };
     s.update();
-    EXPECT_EQ(s.slot.phase, 48);
-    EXPECT_EQ(word<3>(s.slot), 5);
-    EXPECT_EQ(word<4>(s.slot), 3);
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Seized);
+    EXPECT_EQ(state<grabber::State>(s.slot).pull_dx, 5);
+    EXPECT_EQ(state<grabber::State>(s.slot).pull_dy, 3);
 
     std::vector<std::pair<std::int32_t, std::int32_t>> positions;
     for (int n = 0; n < 6; ++n) {
@@ -103,9 +104,9 @@ TEST(Grabber, SeizesPullsAndHolds) {
     }
     EXPECT_EQ(positions, (std::vector<std::pair<std::int32_t, std::int32_t>> {
                              { 196, 150 }, { 197, 151 }, { 198, 152 }, { 199, 152 }, { 200, 152 }, { 200, 152 } }));
-    EXPECT_EQ(s.slot.phase, 56) << "held once both offsets are used up";
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Holding) << "held once both offsets are used up";
     EXPECT_EQ(s.slot.vy, s.p.hold_vy);
-    EXPECT_EQ(word<5>(s.slot), 3);
+    EXPECT_EQ(state<grabber::State>(s.slot).grace, 3);
     EXPECT_EQ(s.ctx.target_x, 200);
     EXPECT_EQ(s.ctx.player_box->x, 200);
     EXPECT_EQ(s.ctx.player_box->y, 133);
@@ -116,55 +117,58 @@ TEST(Grabber, SeizesPullsAndHolds) {
 TEST(Grabber, TheStruggleFreesThePlayer) {
     GrabberScene s;
     s.hidden();
-    s.slot.phase = 56;
-    Word<1>::set(s.slot, 0);
-    Word<5>::set(s.slot, 3);
+    set_phase(s.slot, grabber::Phase::Holding);
+    edit_state<grabber::State>(s.slot, [](auto& st) { st.open = 0; });
+    edit_state<grabber::State>(s.slot, [](auto& st) { st.grace = 3; });
     s.slot.stun = 0; // stun 1, 2, 3, 4, ...: the mouth closes on multiples of 4
     s.ctx.player_x = 200;
     s.ctx.player_y = 176;
     std::vector<std::int32_t> open;
     int squeezes = 0;
-    for (int n = 1; n <= 30 && s.slot.phase == 56; ++n) {
+    for (int n = 1; n <= 30 && phase_of<grabber::Phase>(s.slot) == grabber::Phase::Holding; ++n) {
         s.ctx.player_input = n % 2 == 0 ? PRESS_A : PRESS_LEFT; // A does not count
         s.ctx.player_effect = 0;
         s.update();
-        open.push_back(word<1>(s.slot));
+        open.push_back(state<grabber::State>(s.slot).open);
         squeezes += s.ctx.player_effect == 10 ? 1 : 0;
     }
     // Presses on odd ticks: the first three use up grace, then the counter climbs to 6 against its closing.
     EXPECT_EQ(open, (std::vector<std::int32_t> { 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 2, 1, 2, 2, 3, 2, 3, 3, 4, 3, 4, 4, 5, 4,
                                                   5, 5, 6 }));
-    EXPECT_EQ(s.slot.phase, 60);
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::LetGo);
     EXPECT_EQ(squeezes, 1) << "at stun 16";
-    EXPECT_EQ(s.until(*s.h, s.slot, 8), static_cast<int>(s.p.release_ticks)) << "release_ticks - 1 + 1";
+    EXPECT_EQ(s.until(*s.h, s.slot, grabber::Phase::Hidden), static_cast<int>(s.p.release_ticks)) << "release_ticks - 1 + 1";
 }
 
 TEST(Grabber, SomeAnimationsSlipAway) {
     struct Case {
-        std::uint16_t phase;
+        grabber::Phase phase;
         std::uint64_t anim;
         bool seized;
     } const cases[] = {
-        { 16, 41, false }, { 20, 41, false }, { 28, 41, true }, { 28, 46, false }, { 20, 40, true }, { 16, 62, false },
+        { grabber::Phase::Rising, 41, false },  { grabber::Phase::Peeking, 41, false },
+        { grabber::Phase::Sinking, 41, true },  { grabber::Phase::Sinking, 46, false },
+        { grabber::Phase::Peeking, 40, true },  { grabber::Phase::Rising, 62, false },
     };
     for (auto const& c : cases) {
         GrabberScene s;
         s.hidden();
-        s.slot.phase = c.phase;
-        Word<2>::set(s.slot, 30);
+        set_phase(s.slot, c.phase);
+        edit_state<grabber::State>(s.slot, [](auto& st) { st.wait = 30; });
         s.slot.y = 190;
         s.ctx.player_x = 200;
         s.ctx.player_y = 166;
         s.ctx.player_anim = c.anim;
         s.update();
-        EXPECT_EQ(s.slot.phase == 48, c.seized) << c.phase << " " << c.anim;
+        EXPECT_EQ(phase_of<grabber::Phase>(s.slot) == grabber::Phase::Seized, c.seized)
+            << std::to_underlying(c.phase) << " " << c.anim;
     }
     GrabberScene s;
     s.hidden();
-    s.slot.phase = 56;
+    set_phase(s.slot, grabber::Phase::Holding);
     s.ctx.player_anim = 43;
     s.update();
-    EXPECT_EQ(s.slot.phase, 60) << "a held player in one of them is let go";
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::LetGo) << "a held player in one of them is let go";
 }
 
 TEST(Grabber, OffScreenItWaits) {
@@ -174,23 +178,23 @@ TEST(Grabber, OffScreenItWaits) {
     s.ctx.player_x = 200;
     s.slot.pending_hit = HIT_HURT;
     s.update();
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Hidden);
     EXPECT_EQ(s.slot.pending_hit, HIT_HURT) << "no hit taken";
 }
 
 TEST(Grabber, AHurtCostsATickAndADefeatShatters) {
     GrabberScene s;
-    s.tables.data_036f3e = { 0, 256, 512, 768 };
+    s.tables.shard_angles = { 0, 256, 512, 768 };
     s.hidden();
-    s.slot.phase = 20;
-    Word<2>::set(s.slot, 30);
+    set_phase(s.slot, grabber::Phase::Peeking);
+    edit_state<grabber::State>(s.slot, [](auto& st) { st.wait = 30; });
     s.ctx.player_x = 250;
     s.slot.pending_hit = HIT_HURT;
     s.update();
     EXPECT_EQ(s.slot.phase, s.p.hurt_phase);
     s.update();
-    EXPECT_EQ(s.slot.phase, 20);
-    EXPECT_EQ(word<2>(s.slot), 30) << "the hurt tick did nothing else";
+    EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Peeking);
+    EXPECT_EQ(state<grabber::State>(s.slot).wait, 30) << "the hurt tick did nothing else";
 
     s.slot.state = STATE_DEFEATED;
     s.slot.defeat_running = 1;
@@ -199,8 +203,8 @@ TEST(Grabber, AHurtCostsATickAndADefeatShatters) {
     s.update();
     EXPECT_FALSE(s.slot.live());
     EXPECT_GT(s.ambient.size(), before + 1) << "the shards";
-    EXPECT_EQ(s.sounds.back(), s.tables.sound_036f37);
+    EXPECT_EQ(s.sounds.back(), s.tables.shatter_sound);
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

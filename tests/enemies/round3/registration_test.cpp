@@ -1,4 +1,4 @@
-#include "enemies/round3/handlers.h"
+#include "enemies/types/round3/handlers.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
@@ -44,30 +44,62 @@ TEST(Round3Registration, RegistersTheSevenTypesOnTheDefaultFixture) {
 TEST(Round3Registration, HitClassesByPhaseAndForm) {
     HandlerRegistry registry;
     ASSERT_TRUE(register_round3_handlers(default_fixture(), {}, registry).has_value());
-    auto const slot = [](std::uint16_t phase, std::int32_t form = 0) {
+    // A slot in a phase, by the type's name for it or by a number the records may set.
+    auto const slot = [](auto phase, rock::Form form = rock::Form::Cluster) {
         EnemySlot s;
-        s.phase = phase;
-        RockForm::set(s, form);
+        if constexpr (std::is_enum_v<decltype(phase)>)
+            set_phase(s, phase);
+        else
+            s.phase = static_cast<std::uint16_t>(phase);
+        keep_state(s, rock::State { .form = form });
         return s;
     };
+    using F = flier::Phase;
+    using S = spitter::Phase;
+    using R = rock::Phase;
+    using A8 = crawler::Phase;
+    using G = grabber::Phase;
+    using C = critter::Phase;
+    auto const nest = rock::Form::Nest, falling = rock::Form::Falling;
     struct Case {
         std::uint16_t type;
         EnemySlot slot;
         std::uint8_t expected;
     } const cases[] = {
-        { 0x64, slot(0), 0 },  { 0x64, slot(8), 3 },  { 0x64, slot(20), 3 },
-        { 0x98, slot(16), 0 }, { 0x98, slot(20), 3 }, { 0x98, slot(24), 3 }, { 0x98, slot(28), 3 }, { 0x98, slot(32), 0 },
-        { 0xA4, slot(16, 0), 0 }, { 0xA4, slot(16, 1), 3 }, { 0xA4, slot(12, 1), 0 },
-        { 0xA4, slot(64, 2), 3 }, { 0xA4, slot(68, 2), 3 }, { 0xA4, slot(72, 2), 0 },
-        { 0xA8, slot(0), 0 },  { 0xA8, slot(1), 3 },  { 0xA8, slot(4), 3 },  { 0xA8, slot(5), 0 },
-        { 0xC0, slot(8), 0 },
-        { 0xCC, slot(4), 0 },  { 0xCC, slot(8), 4 },  { 0xCC, slot(28), 4 }, { 0xCC, slot(32), 0 },
-        { 0xCC, slot(44), 0 }, { 0xCC, slot(48), 4 }, { 0xCC, slot(60), 4 }, { 0xCC, slot(10), 0 },
-        { 0xFC, slot(0), 0 },  { 0xFC, slot(12), 3 },
+        { 0x64, slot(F::Start), 0 },
+        { 0x64, slot(F::Chasing), 3 },
+        { 0x64, slot(F::Falling), 3 },
+        { 0x98, slot(S::Sequence), 0 },
+        { 0x98, slot(S::Windup), 3 },
+        { 0x98, slot(S::Aim), 3 },
+        { 0x98, slot(S::AfterShot), 3 },
+        { 0x98, slot(S::Exploding), 0 },
+        { 0xA4, slot(R::Nest), 0 },
+        { 0xA4, slot(R::Nest, nest), 3 },
+        { 0xA4, slot(R::NestStart, nest), 0 },
+        { 0xA4, slot(R::Falling, falling), 3 },
+        { 0xA4, slot(R::Rolling, falling), 3 },
+        { 0xA4, slot(R::Broken, falling), 0 },
+        { 0xA8, slot(A8::Start), 0 },
+        { 0xA8, slot(A8::Right), 3 },
+        { 0xA8, slot(A8::Up), 3 },
+        { 0xA8, slot(A8::Drop), 0 },
+        { 0xC0, slot(collapse::Phase::Dropping), 0 },
+        { 0xCC, slot(G::Opening), 0 },
+        { 0xCC, slot(G::Hidden), 4 },
+        { 0xCC, slot(G::Sinking), 4 },
+        { 0xCC, slot(G::Reopening), 0 },
+        { 0xCC, slot(44), 0 },
+        { 0xCC, slot(G::Seized), 4 },
+        { 0xCC, slot(G::LetGo), 4 },
+        { 0xCC, slot(10), 0 },
+        { 0xFC, slot(C::Start), 0 },
+        { 0xFC, slot(C::Landed), 3 },
     };
     for (auto const& c : cases)
         EXPECT_EQ(registry.find(c.type)->hit_class(c.slot, c.type, 0), c.expected)
-            << fmt::format("type ${:02X} phase {} form {}", c.type, c.slot.phase, RockForm::get(c.slot));
+            << fmt::format("type ${:02X} phase {} form {}", c.type, c.slot.phase,
+                           std::to_underlying(state_of<rock::State>(c.slot.scratch).form));
 }
 
 TEST(Round3Registration, ActivationTakesTheFormFromTheSpawnFlags) {
@@ -80,8 +112,9 @@ TEST(Round3Registration, ActivationTakesTheFormFromTheSpawnFlags) {
             EnemySlot slot;
             registry.find(type)->activate(s.ctx, slot, s.record);
             EXPECT_EQ(slot.state, STATE_ACTIVE);
-            EXPECT_EQ(type == TYPE_A4 ? RockForm::get(slot) : Word<3>::get(slot), flags & 1)
-                << fmt::format("type ${:02X} flags ${:04X}", type, flags);
+            bool const second = type == TYPE_A4 ? state_of<rock::State>(slot.scratch).form == rock::Form::Nest
+                                                : state_of<crawler::State>(slot.scratch).start_left;
+            EXPECT_EQ(second, (flags & 1) != 0) << fmt::format("type ${:02X} flags ${:04X}", type, flags);
         }
     }
 }
@@ -167,4 +200,4 @@ TEST(Round3Registration, BrokenVariantsGiveTheirMessages) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

@@ -4,13 +4,13 @@
 
 #include <set>
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
 using game_types::SignalKind;
 using test::loaded;
-using test::word;
+using test::state;
 
 struct RockScene : test::Scene {
     EnemyA4Params p = loaded(load_enemy_a4_params(default_fixture()));
@@ -27,10 +27,10 @@ struct RockScene : test::Scene {
     // A falling rock as the collapse drops it.
     void falling()
     {
-        RockForm::set(slot, FORM_FALLING);
-        slot.phase = ROCK_FALLING;
-        slot.hurt_phase = ROCK_FALLING;
-        slot.defeat_phase = ROCK_BROKEN;
+        keep_state(slot, rock::State { .form = rock::Form::Falling });
+        set_phase(slot, rock::Phase::Falling);
+        slot.hurt_phase = std::to_underlying(rock::Phase::Falling);
+        slot.defeat_phase = std::to_underlying(rock::Phase::Broken);
         slot.ay = static_cast<std::int32_t>(p.rock_gravity);
     }
     std::size_t critters() const
@@ -47,20 +47,20 @@ TEST(Rock, FallsRollsDownASlopeAndFallsAgain) {
     s.land.solid = [](std::int32_t x, std::int32_t y) { return (y >= 208 && y < 224 && x >= 190 && x < 206) || y >= 240; };
     s.land.code = [](std::int32_t, std::int32_t y) { return static_cast<std::uint8_t>(y < 224 ? 3 : 1); };
     int ticks = 0;
-    while (s.slot.phase == ROCK_FALLING && ticks++ < 100)
+    while (phase_of<rock::Phase>(s.slot) == rock::Phase::Falling && ticks++ < 100)
         s.run(*s.h, s.slot);
-    ASSERT_EQ(s.slot.phase, ROCK_ROLLING);
+    ASSERT_EQ(phase_of<rock::Phase>(s.slot), rock::Phase::Rolling);
     EXPECT_EQ(s.slot.y, 208) << "set on the cell's top";
     EXPECT_EQ(s.slot.vy, 0);
     EXPECT_EQ(s.slot.ay, 0);
-    EXPECT_EQ(word<5>(s.slot), 1) << "code 3 rolls right";
+    EXPECT_EQ(state<rock::State>(s.slot).roll_dir, 1) << "code 3 rolls right";
     std::vector<std::int32_t> xs;
-    while (s.slot.phase == ROCK_ROLLING && xs.size() < 20) {
+    while (phase_of<rock::Phase>(s.slot) == rock::Phase::Rolling && xs.size() < 20) {
         s.run(*s.h, s.slot);
         xs.push_back(s.slot.x);
     }
     EXPECT_EQ(xs, (std::vector<std::int32_t> { 201, 202, 203, 204, 205, 206 })) << "one pixel a tick off the cell";
-    EXPECT_EQ(s.slot.phase, ROCK_FALLING);
+    EXPECT_EQ(phase_of<rock::Phase>(s.slot), rock::Phase::Falling);
     EXPECT_EQ(s.slot.ay, static_cast<std::int32_t>(s.p.roll_gravity));
     while (s.slot.live() && ticks++ < 200)
         s.run(*s.h, s.slot);
@@ -76,8 +76,8 @@ TEST(Rock, ALeftSlopeRollsLeft) {
     s.land.code = [](std::int32_t, std::int32_t) { return std::uint8_t { 4 + 8 }; }; // only code & 7 counts
     s.slot.y = 205;
     s.update();
-    EXPECT_EQ(s.slot.phase, ROCK_ROLLING);
-    EXPECT_EQ(word<5>(s.slot), -1);
+    EXPECT_EQ(phase_of<rock::Phase>(s.slot), rock::Phase::Rolling);
+    EXPECT_EQ(state<rock::State>(s.slot).roll_dir, -1);
     s.update();
     EXPECT_EQ(s.slot.x, 199);
 }
@@ -103,8 +103,9 @@ TEST(Rock, BreakingReleasesACritterWhileTheDirectorAllows) {
         s.falling();
         if (c.director) {
             s.ctx.parents.assign(2, ParentSnapshot {});
-            s.ctx.parents[0].scratch.set<4>(c.budget);
-            s.ctx.parents[0].scratch.set<8>(c.critters);
+            EnemySlot director;
+            keep_state(director, collapse::State { .budget_copy = c.budget, .critters_copy = c.critters });
+            s.ctx.parents[0].scratch = director.scratch;
             s.slot.parent = 0;
             s.ctx.current_index = 1;
         } else {
@@ -133,7 +134,7 @@ TEST(Rock, AHitOrTheBreakPhaseBreaksIt) {
     }
     RockScene s;
     s.falling();
-    s.slot.phase = ROCK_BROKEN;
+    set_phase(s.slot, rock::Phase::Broken);
     s.update();
     EXPECT_FALSE(s.slot.live());
 }
@@ -199,7 +200,7 @@ TEST(Rock, AClusterOpensEverySpotInReachSpotTwoFirst) {
     s.ctx.player_x = 200;
     s.ctx.player_y = 140;
     s.update();
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(phase_of<rock::Phase>(s.slot), rock::Phase::Cluster);
     EXPECT_EQ(s.slot.attr_override, std::optional<std::uint16_t> { 0x2A00 });
     s.update();
     EXPECT_FALSE(s.slot.live()) << "all three spots open: the rock ends";
@@ -227,22 +228,22 @@ TEST(Rock, AClusterOpensOnlyWhatThePlayerReaches) {
     s.update();
     s.update();
     EXPECT_TRUE(s.slot.live());
-    EXPECT_EQ(s.slot.phase, 4);
-    EXPECT_EQ(word<1>(s.slot), 1);
+    EXPECT_EQ(phase_of<rock::Phase>(s.slot), rock::Phase::Cluster);
+    EXPECT_EQ(state<rock::State>(s.slot).open_spots, 1);
     EXPECT_EQ(s.ctx.extra_spawns.size(), 1u) << "a spot opens once";
-    EXPECT_EQ(word<2>(s.slot), 184);
-    EXPECT_EQ(word<3>(s.slot), 142);
+    EXPECT_EQ(state<rock::State>(s.slot).spot_x, 184);
+    EXPECT_EQ(state<rock::State>(s.slot).spot_y, 142);
 }
 
 TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
     RockScene s;
-    RockForm::set(s.slot, FORM_NEST);
+    keep_state(s.slot, rock::State { .form = rock::Form::Nest });
     s.ctx.player_x = 400;
     s.update();
     EXPECT_EQ(s.slot.phase, s.p.nest_phase);
     EXPECT_FALSE(s.slot.attr_override.has_value()) << "no art for the type";
     s.update();
-    EXPECT_EQ(s.slot.phase, 16);
+    EXPECT_EQ(phase_of<rock::Phase>(s.slot), rock::Phase::Nest);
     EXPECT_EQ(s.slot.box_id, s.p.nest_box);
     EXPECT_EQ(s.slot.hurt_phase, s.p.hurt_phase);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
@@ -262,7 +263,7 @@ TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
     // A hurt goes on with the phase it led to, which puts the nest back at once.
     s.slot.pending_hit = HIT_HURT;
     s.update();
-    EXPECT_EQ(s.slot.phase, 16);
+    EXPECT_EQ(phase_of<rock::Phase>(s.slot), rock::Phase::Nest);
 
     s.slot.x = 210;
     s.slot.state = STATE_DEFEATED;
@@ -279,4 +280,4 @@ TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

@@ -5,12 +5,12 @@
 // collapse, and the fixture's parameters.
 
 #include "../round2/scene.h"
-#include "enemies/round3/handlers.h"
-#include "enemies/round3/shared.h"
+#include "enemies/types/round3/handlers.h"
+#include "enemies/types/round3/shared.h"
 
 #include <functional>
 
-namespace quillon::enemies::round3::test {
+namespace quillon::enemies::types::round3::test {
 
 using round2::test::live_slot;
 using round2::test::loaded;
@@ -45,11 +45,12 @@ struct Scene : round2::test::Scene {
         }
     }
     // Updates without motion until the phase is reached: the number of updates, or -1.
-    int until(EnemyHandler const& handler, EnemySlot& slot, std::uint16_t phase, int limit = 500)
+    template <class Phase>
+    int until(EnemyHandler const& handler, EnemySlot& slot, Phase phase, int limit = 500)
     {
         for (int n = 1; n <= limit; ++n) {
             handler.update(ctx, slot, record, land);
-            if (slot.phase == phase) return n;
+            if (phase_of<Phase>(slot) == phase) return n;
         }
         return -1;
     }
@@ -60,7 +61,16 @@ struct Scene : round2::test::Scene {
     }
 };
 
-template <std::size_t N>
-std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
+template <class State>
+State state(EnemySlot const& slot) { return state_of<State>(slot.scratch); }
 
-} // namespace quillon::enemies::round3::test
+// Changes a type's state in place, as a test's starting point.
+template <class State, class Edit>
+void edit_state(EnemySlot& slot, Edit edit)
+{
+    auto changed = state_of<State>(slot.scratch);
+    edit(changed);
+    keep_state(slot, changed);
+}
+
+} // namespace quillon::enemies::types::round3::test

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round3 {
+namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
-using test::word;
+using test::edit_state;
+using test::state;
 
 struct SpitterScene : test::Scene {
     SpitterParams p = loaded(load_spitter_params(default_fixture()));
@@ -24,7 +25,7 @@ struct SpitterScene : test::Scene {
     {
         for (int n = 1; n <= 200; ++n) {
             run(h, slot);
-            if (slot.phase == 16) return n;
+            if (phase_of<spitter::Phase>(slot) == spitter::Phase::Sequence) return n;
         }
         return -1;
     }
@@ -35,22 +36,22 @@ TEST(Spitter, WakesStepsAndSpitsAfterTheFirstStep) {
     auto const h = make_spitter(s.p);
     s.ctx.player_x = 400;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::Waiting);
     EXPECT_EQ(s.slot.hurt_phase, s.p.hurt_phase);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
     EXPECT_EQ(s.slot.box_id, 0x250);
     s.ctx.player_x = 100;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::StepStart);
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 12);
+    EXPECT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::Stepping);
     EXPECT_EQ(s.slot.vx, -0x10000) << "walk_right starts clear";
     EXPECT_EQ(s.slot.ax, 0x1000);
 
     auto const random = s.random.word();
     EXPECT_EQ(s.walk_to_spit(*h), 17) << "the step ends when the speed has run down to 0";
     EXPECT_EQ(s.random.word(), combat::Random::slow(random));
-    EXPECT_EQ(word<3>(s.slot), s.random.word() & s.p.spit_mask);
+    EXPECT_EQ(state<spitter::State>(s.slot).steps_to_spit, s.random.word() & s.p.spit_mask);
     EXPECT_EQ(s.slot.stun, 0);
     EXPECT_EQ(s.slot.vx, 0);
     EXPECT_EQ(s.slot.ax, 0);
@@ -61,14 +62,14 @@ TEST(Spitter, StepsTurnAfterTurnStepsAndTheWalkFlips) {
     SpitterScene s;
     auto const h = make_spitter(s.p);
     s.update(*h);
-    s.slot.phase = 12;
-    Word<3>::set(s.slot, 10); // no spit for a while
+    set_phase(s.slot, spitter::Phase::Stepping);
+    edit_state<spitter::State>(s.slot, [](auto& st) { st.steps_to_spit = 10; }); // no spit for a while
     std::vector<std::int32_t> directions;
     for (int step = 0; step < 6; ++step) {
         s.slot.vx = 0;
         s.slot.ax = 0; // same signs: the step ends
         s.update(*h);
-        ASSERT_EQ(s.slot.phase, 8);
+        ASSERT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::StepStart);
         s.update(*h);
         directions.push_back(s.slot.vx > 0 ? 1 : -1);
     }
@@ -80,34 +81,36 @@ TEST(Spitter, FrameSequenceSpraysThenShootsAndWaits) {
     SpitterScene s;
     auto const h = make_spitter(s.p);
     s.update(*h);
-    s.slot.phase = 16;
+    set_phase(s.slot, spitter::Phase::Sequence);
     s.slot.stun = 0;
-    Word<0>::set(s.slot, 0);
+    edit_state<spitter::State>(s.slot, [](auto& st) { st.frame_index = 0; });
     struct Event {
         int tick;
-        std::uint16_t phase;
+        spitter::Phase phase;
         std::uint16_t box;
     };
     std::vector<Event> events;
     std::size_t sprayed_at = 0;
     int shot_at = 0;
-    for (int n = 1; n <= 60 && s.slot.phase != 8; ++n) {
-        auto const phase = s.slot.phase;
+    for (int n = 1; n <= 60 && phase_of<spitter::Phase>(s.slot) != spitter::Phase::StepStart; ++n) {
+        auto const phase = phase_of<spitter::Phase>(s.slot);
         auto const box = s.slot.box_id;
         auto const particles = s.ambient.size();
         s.update(*h);
-        if (s.slot.phase != phase || s.slot.box_id != box) events.push_back({ n, s.slot.phase, s.slot.box_id });
+        auto const now = phase_of<spitter::Phase>(s.slot);
+        if (now != phase || s.slot.box_id != box) events.push_back({ n, now, s.slot.box_id });
         if (s.ambient.size() > particles) sprayed_at = static_cast<std::size_t>(n);
         if (!s.objects.empty() && shot_at == 0) shot_at = n;
     }
     // Frames at ticks 8, 16, 24; windup 6 + 1 ticks, aim 4 ticks, the shot's wait 5 + 1 ticks, then the
     // sequence's end at the next multiple of 8.
-    std::vector<std::tuple<int, std::uint16_t, std::uint16_t>> got;
+    using spitter::Phase;
+    std::vector<std::tuple<int, Phase, std::uint16_t>> got;
     for (auto const& e : events)
         got.emplace_back(e.tick, e.phase, e.box);
-    EXPECT_EQ(got, (std::vector<std::tuple<int, std::uint16_t, std::uint16_t>> {
-                       { 16, 16, 0x251 }, { 24, 20, 0x252 }, { 31, 24, 0x253 }, { 35, 28, 0x254 },
-                       { 40, 16, 0x254 }, { 48, 8, 0x254 } }));
+    EXPECT_EQ(got, (std::vector<std::tuple<int, Phase, std::uint16_t>> {
+                       { 16, Phase::Sequence, 0x251 }, { 24, Phase::Windup, 0x252 }, { 31, Phase::Aim, 0x253 },
+                       { 35, Phase::AfterShot, 0x254 }, { 40, Phase::Sequence, 0x254 }, { 48, Phase::StepStart, 0x254 } }));
     EXPECT_EQ(sprayed_at, 16u);
     EXPECT_EQ(shot_at, 35);
     EXPECT_EQ(s.ambient.size(), 4u);
@@ -117,9 +120,9 @@ TEST(Spitter, TheSprayTakesTheDebrisStepAndItsJitter) {
     SpitterScene s;
     auto const h = make_spitter(s.p);
     s.update(*h);
-    s.slot.phase = 16;
+    set_phase(s.slot, spitter::Phase::Sequence);
     s.slot.stun = 15;
-    Word<0>::set(s.slot, 1);
+    edit_state<spitter::State>(s.slot, [](auto& st) { st.frame_index = 1; });
     s.update(*h);
     ASSERT_EQ(s.ambient.size(), 4u);
     auto const& first = s.ambient[0];
@@ -156,8 +159,8 @@ TEST(Spitter, TheShotGoesToThePlayersSide) {
         s.art_bases[TYPE_98] = 0x6400;
         s.ctx.player_x = c.player_x;
         s.update(*h);
-        s.slot.phase = 24;
-        Word<2>::set(s.slot, 0);
+        set_phase(s.slot, spitter::Phase::Aim);
+        edit_state<spitter::State>(s.slot, [](auto& st) { st.phase_timer = 0; });
         s.update(*h);
         ASSERT_EQ(s.objects.size(), 1u) << c.player_x;
         auto const& shot = s.objects[0];
@@ -184,41 +187,41 @@ TEST(Spitter, NoAimTimeShootsAsTheWindupEnds) {
     p.aim_ticks = 0;
     auto const h = make_spitter(p);
     s.update(*h);
-    s.slot.phase = 20;
-    Word<1>::set(s.slot, 5);
-    Word<2>::set(s.slot, 0);
+    set_phase(s.slot, spitter::Phase::Windup);
+    edit_state<spitter::State>(s.slot, [](auto& st) { st.shot_wait = 5; });
+    edit_state<spitter::State>(s.slot, [](auto& st) { st.phase_timer = 0; });
     s.update(*h);
     EXPECT_EQ(s.objects.size(), 1u);
-    EXPECT_EQ(s.slot.phase, 28);
+    EXPECT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::AfterShot);
     EXPECT_EQ(s.slot.box_id, p.shoot_box);
-    EXPECT_EQ(word<1>(s.slot), 4) << "the wait starts in the same tick";
+    EXPECT_EQ(state<spitter::State>(s.slot).shot_wait, 4) << "the wait starts in the same tick";
 }
 
 TEST(Spitter, HitsCountOnlyWithTheMouthOpen) {
     SpitterScene s;
     auto const h = make_spitter(s.p);
     s.update(*h);
-    ASSERT_EQ(s.slot.phase, 8) << "woken in its first tick";
+    ASSERT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::StepStart) << "woken in its first tick";
     s.slot.pending_hit = HIT_HURT;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 12) << "walking on";
+    EXPECT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::Stepping) << "walking on";
     EXPECT_EQ(s.slot.pending_hit, HIT_HURT) << "not taken";
 
-    s.slot.phase = 24;
-    Word<2>::set(s.slot, 5);
+    set_phase(s.slot, spitter::Phase::Aim);
+    edit_state<spitter::State>(s.slot, [](auto& st) { st.phase_timer = 5; });
     s.update(*h);
     EXPECT_EQ(s.slot.phase, s.p.hurt_phase);
-    Word<1>::set(s.slot, 3);
+    edit_state<spitter::State>(s.slot, [](auto& st) { st.shot_wait = 3; });
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 24) << "a hurt costs one tick";
-    EXPECT_EQ(word<1>(s.slot), 0);
-    EXPECT_EQ(word<2>(s.slot), 5);
+    EXPECT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::Aim) << "a hurt costs one tick";
+    EXPECT_EQ(state<spitter::State>(s.slot).shot_wait, 0);
+    EXPECT_EQ(state<spitter::State>(s.slot).phase_timer, 5);
 
     s.slot.state = STATE_DEFEATED;
     s.slot.defeat_running = 1;
     s.slot.pending_hit = HIT_DEFEATED;
     s.update(*h);
-    EXPECT_EQ(s.slot.phase, 32);
+    EXPECT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::Exploding);
     EXPECT_TRUE(s.slot.live());
     auto const before = s.ambient.size();
     s.update(*h);
@@ -228,4 +231,4 @@ TEST(Spitter, HitsCountOnlyWithTheMouthOpen) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round3
+} // namespace quillon::enemies::types::round3

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round4 {
+namespace quillon::enemies::types::round4 {
 namespace {
 
-using test::set_word;
-using test::word;
 
 TEST(Round4Landing, ProjectilesOnTheLineStopAndDriftWithAnEffect) {
     test::Scene s;
@@ -36,7 +34,7 @@ TEST(Round4Landing, ProjectilesOnTheLineStopAndDriftWithAnEffect) {
 }
 
 struct EmitterScene : test::HandlerScene {
-    Enemy3CParams p = test::loaded(load_enemy3c_params(fixture::default_fixture(), test::fixture_landing()));
+    EmitterParams p = test::loaded(load_emitter_params(fixture::default_fixture(), test::fixture_landing()));
 
     explicit EmitterScene(std::int32_t spawn_dy = -1)
     {
@@ -67,7 +65,7 @@ TEST(Round4Emitter, ReleasesOnePerPassedThresholdAndEnds) {
     EXPECT_EQ(s.objects.size(), 2u);
     s.fill_hostile_objects(8); // refused, yet the threshold is used up
     s.update(slot);
-    EXPECT_EQ(word<0>(slot), 3);
+    EXPECT_EQ(test::state<emitter::State>(slot).released, 3);
     EXPECT_EQ(slot.state, STATE_ACTIVE);
     s.update(slot);
     EXPECT_EQ(slot.state, STATE_DEFEATED);
@@ -88,7 +86,7 @@ TEST(Round4Emitter, AReleaseBelowTheLineStartsLanded) {
 }
 
 struct SpawnerScene : test::HandlerScene {
-    Enemy6CParams p = test::loaded(load_enemy6c_params(fixture::default_fixture(), test::fixture_landing()));
+    SpawnerParams p = test::loaded(load_spawner_params(fixture::default_fixture(), test::fixture_landing()));
 
     SpawnerScene()
     {
@@ -126,7 +124,7 @@ TEST(Round4Spawner, SendsItsCountOfSkimmersOnePerPeriod) {
     EXPECT_EQ(sent.slot.facing_left, 1);
     EXPECT_EQ(sent.slot.box_id, s.p.spawn_box);
     EXPECT_EQ(sent.slot.health, 5);
-    EXPECT_EQ(word<1>(sent.slot), 2) << "the skimmer's bob phase";
+    EXPECT_EQ(test::state<skimmer::State>(sent.slot).bob_angle, 2) << "the skimmer's bob starts at the count still to come";
     EXPECT_EQ(s.until_spawn(slot), s.p.period + 1);
     EXPECT_EQ(s.until_spawn(slot), s.p.period + 1);
     EXPECT_EQ(s.ctx.extra_spawns.size(), 3u);
@@ -160,20 +158,12 @@ TEST(Round4Spawner, NoCountEndsAtOnceAndRefusalsUseItUp) {
 }
 
 struct WalkerScene : test::HandlerScene {
-    EnemyE4Params p = test::loaded(load_enemye4_params(fixture::default_fixture()));
+    WalkerParams p = test::loaded(load_walker_params(fixture::default_fixture()));
 
     WalkerScene()
     {
         handler = make_walker(p);
         record.type = TYPE_WALKER;
-    }
-    int until_phase(EnemySlot& slot, std::uint16_t phase)
-    {
-        for (int n = 1; n < 1000; ++n) {
-            update(slot);
-            if (slot.phase == phase) return n;
-        }
-        return -1;
     }
 };
 
@@ -181,12 +171,12 @@ TEST(Round4Walker, WalksOutAttacksFiresAndWalksHome) {
     WalkerScene s;
     s.ctx.player_x = 300; // near, not within reach
     auto slot = s.activated(0, 200, 150);
-    EXPECT_EQ(s.until_phase(slot, 8), 1);
+    EXPECT_EQ(s.until_phase(slot, walker::Phase::WalkOut), 1);
     EXPECT_EQ(slot.facing_left, 1);
-    EXPECT_EQ(s.until_phase(slot, 12), static_cast<int>((s.p.step_ticks + 1) * (s.p.step_budget + 1)));
+    EXPECT_EQ(s.until_phase(slot, walker::Phase::Attack), static_cast<int>((s.p.step_ticks + 1) * (s.p.step_budget + 1)));
     EXPECT_EQ(slot.x, 200 + 2 * static_cast<std::int32_t>(s.p.step_budget + 1)) << "steps of -dx toward the player";
-    EXPECT_EQ(word<4>(slot), -1) << "no steps left";
-    EXPECT_EQ(s.until_phase(slot, 16), static_cast<int>(s.p.rest_ticks + 1) + 7 + 9 + 7) << "rest, then the frames' ticks + 1";
+    EXPECT_EQ(test::state<walker::State>(slot).budget_left, -1) << "no steps left";
+    EXPECT_EQ(s.until_phase(slot, walker::Phase::Rest), static_cast<int>(s.p.rest_ticks + 1) + 7 + 9 + 7) << "rest, then the frames' ticks + 1";
     auto const shots = s.objects_with_mapping(s.p.shot_mapping);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].y, 150 - 32);
@@ -194,7 +184,7 @@ TEST(Round4Walker, WalksOutAttacksFiresAndWalksHome) {
     EXPECT_EQ(shots[0].lifetime, 11);
     EXPECT_EQ(shots[0].deflected, 1);
     EXPECT_EQ(shots[0].parent, std::nullopt);
-    EXPECT_EQ(s.until_phase(slot, 4), static_cast<int>(s.p.rest_ticks + s.p.step_ticks + (s.p.step_ticks + 1) * s.p.step_budget))
+    EXPECT_EQ(s.until_phase(slot, walker::Phase::Stand), static_cast<int>(s.p.rest_ticks + s.p.step_ticks + (s.p.step_ticks + 1) * s.p.step_budget))
         << "the rest, then budget + 1 steps back";
     EXPECT_EQ(slot.x, 200) << "snapped home";
     EXPECT_EQ(slot.box_id, s.p.rest_mapping);
@@ -207,11 +197,11 @@ TEST(Round4Walker, AttacksAtOnceWithinReachAndRemembersItsSteps) {
     s.update(slot);
     for (int i = 0; i < 9; ++i)
         s.update(slot); // two steps taken
-    EXPECT_EQ(slot.phase, 8);
+    EXPECT_EQ(phase_of<walker::Phase>(slot), walker::Phase::WalkOut);
     s.ctx.player_x = slot.x + 10;
     s.update(slot);
-    EXPECT_EQ(slot.phase, 12);
-    EXPECT_EQ(word<4>(slot), static_cast<std::int32_t>(s.p.step_budget) - 2);
+    EXPECT_EQ(phase_of<walker::Phase>(slot), walker::Phase::Attack);
+    EXPECT_EQ(test::state<walker::State>(slot).budget_left, static_cast<std::int32_t>(s.p.step_budget) - 2);
 }
 
 TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
@@ -220,9 +210,9 @@ TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
     auto slot = s.activated(1, 200, 150);
     s.update(slot);
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0x2300 | 0x1000 });
-    slot.phase = 12;
+    set_phase(slot, walker::Phase::Attack);
     slot.box_id = s.p.fire_mapping;
-    set_word<0>(slot, static_cast<std::int32_t>(s.p.fire_tick));
+    test::with_state<walker::State>(slot, [&](walker::State& st) { st.timer = static_cast<std::int32_t>(s.p.fire_tick); });
     slot.facing_left = 0;
     s.update(slot);
     auto const shots = s.objects_with_mapping(s.p.shot_mapping);
@@ -238,15 +228,15 @@ TEST(Round4Walker, HurtResumesAndDefeatExplodesOnTheGround) {
     s.update(slot);
     slot.pending_hit = HIT_HURT;
     s.update(slot);
-    EXPECT_EQ(slot.phase, 4);
+    EXPECT_EQ(phase_of<walker::Phase>(slot), walker::Phase::Stand);
     slot.state = STATE_DEFEATED;
     slot.defeat_running = 1;
     slot.pending_hit = HIT_DEFEATED;
     s.ctx.player_x = 300;
     s.update(slot);
-    EXPECT_EQ(slot.phase, 28);
+    EXPECT_EQ(phase_of<walker::Phase>(slot), walker::Phase::Fall);
     EXPECT_EQ(slot.box_id, s.p.fall_mapping);
-    EXPECT_EQ(slot.vx, -static_cast<std::int32_t>(s.tables.data_012e1a[0]));
+    EXPECT_EQ(slot.vx, -static_cast<std::int32_t>(s.tables.knockback[0]));
     int n = 0;
     while (slot.defeat_running != 0 && n++ < 500)
         s.step(*s.handler, slot);
@@ -256,4 +246,4 @@ TEST(Round4Walker, HurtResumesAndDefeatExplodesOnTheGround) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round4
+} // namespace quillon::enemies::types::round4

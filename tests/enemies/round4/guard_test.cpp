@@ -1,17 +1,16 @@
-#include "enemies/round4/escort.h"
+#include "enemies/types/round4/escort.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round4 {
+namespace quillon::enemies::types::round4 {
 namespace {
 
 using game_types::PaletteOpKind;
 using game_types::SignalKind;
-using test::word;
-using test::set_word;
-
-constexpr std::size_t FLASH = 1, GUARD_HIT = 9, HOLD = 6;
+using guard::Bomb;
+using guard::Phase;
+using guard::State;
 
 GuardParams fixture_guard()
 {
@@ -27,8 +26,8 @@ struct GuardScene : test::Scene {
     GuardScene()
     {
         // A tangent table: entry i is 16 i.
-        for (std::size_t i = 0; i < tables.data_00a148.size(); ++i)
-            tables.data_00a148[i] = static_cast<std::uint16_t>(16 * i);
+        for (std::size_t i = 0; i < tables.tangent_table.size(); ++i)
+            tables.tangent_table[i] = static_cast<std::uint16_t>(16 * i);
         record.type = TYPE_GUARD;
     }
     void update(EnemySlot& slot) { guard->update(ctx, slot, record, ground); }
@@ -49,7 +48,7 @@ TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     s.fill_hostile_objects(8);
     auto slot = test::live_slot(0, 0);
     s.update(slot);
-    EXPECT_EQ(slot.phase, 4);
+    EXPECT_EQ(phase_of<Phase>(slot), Phase::Appear);
     EXPECT_EQ(slot.x, 1000 + s.p.appear_dx);
     EXPECT_EQ(slot.box_id, s.p.appear_mapping);
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0 });
@@ -64,25 +63,24 @@ TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     EXPECT_EQ(s.ambient[0].timer, static_cast<std::int32_t>(s.p.escort.legs[0].wait) - 1) << "stepped in the same tick";
     EXPECT_EQ(s.ambient[1].phase_word, 0) << "the second one's counter starts at $FFFF";
     EXPECT_TRUE(s.heard(s.p.appear_sound));
-    EXPECT_EQ(word<FLASH>(slot), -1);
+    EXPECT_EQ(test::state<State>(slot).flash_ticks, -1);
     EXPECT_EQ(s.guard->hit_class(slot, TYPE_GUARD, 1), CLASS_IMMUNE);
 }
 
 TEST(Round4Guard, HitClasses) {
     GuardScene s;
-    auto at = [&](std::uint16_t phase, std::int32_t flash, std::uint16_t box, std::int32_t guard_hit) {
+    auto at = [&](Phase phase, std::int32_t flash, std::uint16_t box, bool guard_hit) {
         auto slot = test::live_slot(0, 0);
-        slot.phase = phase;
+        set_phase(slot, phase);
         slot.box_id = box;
-        set_word<FLASH>(slot, flash);
-        set_word<GUARD_HIT>(slot, guard_hit);
+        keep_state(slot, State { .flash_ticks = flash, .guard_hit = guard_hit });
         return s.guard->hit_class(slot, TYPE_GUARD, 1);
     };
-    EXPECT_EQ(at(12, -1, 0, 0), 0) << "below phase 16";
-    EXPECT_EQ(at(36, 0, 0, 0), 0) << "while flashing";
-    EXPECT_EQ(at(36, -1, s.p.guard_mapping, 0), 7);
-    EXPECT_EQ(at(36, -1, 0, 1), 1);
-    EXPECT_EQ(at(36, -1, 0, 0), 3);
+    EXPECT_EQ(at(Phase::Flap, -1, 0, false), 0) << "before it enters for the fight";
+    EXPECT_EQ(at(Phase::Cruise, 0, 0, false), 0) << "while flashing";
+    EXPECT_EQ(at(Phase::Cruise, -1, s.p.guard_mapping, false), 7);
+    EXPECT_EQ(at(Phase::Cruise, -1, 0, true), 1);
+    EXPECT_EQ(at(Phase::Cruise, -1, 0, false), 3);
 }
 
 TEST(Round4Guard, FlashAndHealthColours) {
@@ -102,9 +100,9 @@ TEST(Round4Guard, FlashAndHealthColours) {
     for (auto const& c : cases) {
         GuardScene s;
         auto slot = test::live_slot(0, 0);
-        slot.phase = 28;
+        set_phase(slot, Phase::Landed);
         slot.health = c.health;
-        set_word<FLASH>(slot, c.flash);
+        test::with_state<State>(slot, [&](State& st) { st.flash_ticks = c.flash; });
         s.update(slot);
         auto const ops = s.palette_ops();
         ASSERT_EQ(ops.size(), c.colours) << c.flash << " " << c.health;
@@ -112,7 +110,7 @@ TEST(Round4Guard, FlashAndHealthColours) {
         EXPECT_EQ(ops[0].colour(), c.first);
         EXPECT_EQ(ops[0].first(), 2);
         EXPECT_EQ(ops.back().first(), 1 + c.colours);
-        EXPECT_EQ(word<FLASH>(slot), c.flash - 1);
+        EXPECT_EQ(test::state<State>(slot).flash_ticks, c.flash - 1);
     }
 }
 
@@ -132,21 +130,19 @@ TEST(Round4Guard, BombDirections) {
 TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint) {
     GuardScene s;
     auto slot = test::live_slot(100, 150);
-    slot.phase = 28;
-    slot.handler_flag_c = 2;
-    set_word<HOLD>(slot, 0);
-    slot.spare_word = 100; // the player straight above the bomb
-    slot.home_y = 10;
+    set_phase(slot, Phase::Landed);
+    // The player was straight above the bomb.
+    keep_state(slot, State { .hold_ticks = 0, .target_x = 100, .target_y = 10, .bomb = Bomb::Holding });
     auto bomb = round4_object(100, 60, s.p.throw_mapping, s.p.throw_power);
     bomb.parent = 0;
     s.objects.push_back(bomb);
     s.update(slot);
-    EXPECT_EQ(slot.handler_flag_c, 0);
+    EXPECT_EQ(test::state<State>(slot).bomb, Bomb::None);
     EXPECT_EQ(s.objects[0].active, 0);
     auto const fragments = s.objects_with_mapping(s.p.burst_mapping);
     ASSERT_EQ(fragments.size(), 3u);
     // 4 x 192 - 56, 768 and 824 of a 1024-step turn.
-    auto const expected_vy = [&](std::uint32_t a) { return 16 * round2::sine_at(s.tables, a); };
+    auto const expected_vy = [&](std::uint32_t a) { return 16 * types::sine_at(s.tables, a); };
     EXPECT_EQ(fragments[0].vy, expected_vy(712));
     EXPECT_EQ(fragments[1].vy, -16 * 256);
     EXPECT_EQ(fragments[1].vx, 0);
@@ -161,24 +157,24 @@ TEST(Round4Guard, BombFlightStopsHoldsAndVanishes) {
     s.ctx.player_x = 40;
     s.ctx.player_y = 190;
     auto slot = test::live_slot(100, 150);
-    slot.phase = 28;
-    slot.handler_flag_c = 1;
-    set_word<7>(slot, 40); // hover height
+    set_phase(slot, Phase::Landed);
+    keep_state(slot, State { .hover_height = 40, .bomb = Bomb::Flying });
     auto bomb = round4_object(100, 35, s.p.throw_mapping, 1);
     bomb.parent = 0;
     bomb.vy = -65536;
     s.objects.push_back(bomb);
     s.update(slot);
-    EXPECT_EQ(slot.handler_flag_c, 2);
+    auto const held = test::state<State>(slot);
+    EXPECT_EQ(held.bomb, Bomb::Holding);
     EXPECT_EQ(s.objects[0].y, 40);
     EXPECT_EQ(s.objects[0].vy, 0);
-    EXPECT_EQ(slot.spare_word, 40u);
-    EXPECT_EQ(slot.home_y, 190);
-    EXPECT_EQ(word<HOLD>(slot), 30);
+    EXPECT_EQ(held.target_x, 40) << "where the player stands";
+    EXPECT_EQ(held.target_y, 190);
+    EXPECT_EQ(held.hold_ticks, 30);
 
     s.objects.clear(); // the bomb was destroyed before it burst
     s.update(slot);
-    EXPECT_EQ(slot.handler_flag_c, 0);
+    EXPECT_EQ(test::state<State>(slot).bomb, Bomb::None);
     EXPECT_TRUE(s.objects_with_mapping(s.p.burst_mapping).empty());
 }
 
@@ -187,15 +183,14 @@ TEST(Round4Guard, ShotsLandAndStopAtTheLimit) {
         GuardScene s;
         if (full) s.fill_hostile_objects(8);
         auto slot = test::live_slot(100, 150);
-        slot.phase = 36;
-        set_word<4>(slot, 2);  // shots left
-        set_word<5>(slot, 0);  // the shot timer runs out now
-        set_word<8>(slot, 99); // no trail effect this tick
+        set_phase(slot, Phase::Cruise);
+        // Two shots left, the shot's wait runs out now, no trail effect this tick.
+        keep_state(slot, State { .waves = 2, .shot_wait = 0, .spray_wait = 99 });
         s.update(slot);
         auto const shots = s.objects_with_mapping(s.p.landing.projectile_mapping);
         EXPECT_EQ(shots.size(), full ? 0u : 1u);
         EXPECT_EQ(s.heard(test::Scene::list_sound(s.p.shot_sound_index)), !full);
-        EXPECT_EQ(word<4>(slot), 1);
+        EXPECT_EQ(test::state<State>(slot).waves, 1);
         if (full) continue;
         auto const& shot = shots[0];
         EXPECT_EQ(shot.y, 150 + s.p.shot_dy);
@@ -218,13 +213,13 @@ TEST(Round4Guard, ReentersWithTheMidBossArtOnItsLayerAndEntryColours) {
         s.ctx.camera_x = 500;
         s.ctx.camera_y = 20;
         auto slot = test::live_slot(900, 50);
-        slot.phase = 12;
-        set_word<FLASH>(slot, -1);
+        set_phase(slot, Phase::Flap);
+        test::with_state<State>(slot, [&](State& st) { st.flash_ticks = -1; });
         s.update(slot);
-        EXPECT_EQ(slot.phase, 12) << "it flaps until it is off screen";
+        EXPECT_EQ(phase_of<Phase>(slot), Phase::Flap) << "it flaps until it is off screen";
         slot.off_screen = 1;
         s.update(slot);
-        EXPECT_EQ(slot.phase, 16);
+        EXPECT_EQ(phase_of<Phase>(slot), Phase::Enter);
         EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0x2440 });
         EXPECT_EQ(slot.x, 500 + s.p.enter_dx);
         EXPECT_EQ(slot.y, 20);
@@ -242,16 +237,14 @@ TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
         GuardScene s;
         if (full) s.fill_hostile_objects(8);
         auto slot = test::live_slot(200, 100);
-        slot.phase = 56;
-        set_word<FLASH>(slot, -1);
-        set_word<0>(slot, 0);
-        set_word<8>(slot, 99);
+        set_phase(slot, Phase::Wave);
+        keep_state(slot, State { .timer = 0, .flash_ticks = -1, .spray_wait = 99 });
         s.update(slot);
-        EXPECT_EQ(slot.phase, 60);
-        EXPECT_EQ(word<0>(slot), 31) << "32, counted once in phase 60 of the same tick";
+        EXPECT_EQ(phase_of<Phase>(slot), Phase::Throw);
+        EXPECT_EQ(test::state<State>(slot).timer, 31) << "32, counted once in the next phase of the same tick";
         auto const bombs = s.objects_with_mapping(s.p.throw_mapping);
         EXPECT_EQ(bombs.size(), full ? 0u : 1u);
-        EXPECT_EQ(slot.handler_flag_c, full ? 0 : 1);
+        EXPECT_EQ(test::state<State>(slot).bomb, full ? Bomb::None : Bomb::Flying);
         EXPECT_EQ(s.heard(test::Scene::list_sound(s.p.throw_sound_index)), !full);
         if (full) continue;
         EXPECT_EQ(bombs[0].x, 200 + s.p.throw_dx);
@@ -259,26 +252,28 @@ TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
         EXPECT_EQ(bombs[0].vy, s.p.throw_speed);
         EXPECT_EQ(bombs[0].deflected, 1);
         EXPECT_EQ(bombs[0].power, s.p.throw_power);
-        EXPECT_GE(word<7>(slot), 32);
-        EXPECT_LE(word<7>(slot), 95);
+        EXPECT_GE(test::state<State>(slot).hover_height, 32);
+        EXPECT_LE(test::state<State>(slot).hover_height, 95);
     }
 }
 
 TEST(Round4Guard, HoverEscortLeavesWhenTheDropEnds) {
     GuardScene s;
     auto slot = test::live_slot(100, s.p.drop_y + 1);
-    slot.phase = 16;
-    set_word<FLASH>(slot, -1);
+    set_phase(slot, Phase::Enter);
+    test::with_state<State>(slot, [&](State& st) { st.flash_ticks = -1; });
     s.update(slot);
-    EXPECT_EQ(slot.phase, 20);
+    EXPECT_EQ(phase_of<Phase>(slot), Phase::Descend);
     EXPECT_EQ(s.escorts(), 1u);
-    EXPECT_EQ(s.ambient.back().step, ESCORT_HOVERING);
+    EXPECT_EQ(escort_step(s.ambient.back()), EscortStep::Hovering);
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.escort.sound_index)));
     int ticks = 0;
-    while (slot.phase == 20 && ticks < 100) {
+    while (phase_of<Phase>(slot) == Phase::Descend && ticks < 100) {
         s.update(slot);
         ++ticks;
-        if (slot.phase == 20) EXPECT_EQ(s.escorts(), 1u);
+        if (phase_of<Phase>(slot) == Phase::Descend) {
+            EXPECT_EQ(s.escorts(), 1u);
+        }
     }
     EXPECT_EQ(ticks, static_cast<int>(s.p.drop_ticks)) << "the first count was taken on entry";
     EXPECT_EQ(s.escorts(), 0u) << "removed by the escort update of the same tick";
@@ -295,9 +290,9 @@ TEST(Round4Guard, EscortsWaitClimbGlideAndLeave) {
     s.ambient.push_back(other);
     for (std::uint32_t t = 0; t <= e.legs[0].wait; ++t)
         update_escorts(s.ctx, guard, e);
-    EXPECT_EQ(s.ambient[0].step, ESCORT_CLIMBING);
+    EXPECT_EQ(escort_step(s.ambient[0]), EscortStep::Climbing);
     EXPECT_EQ(s.ambient[0].vx, static_cast<std::int32_t>(e.launch_vx) + static_cast<std::int32_t>(e.launch_ax));
-    EXPECT_EQ(s.ambient[1].step, ESCORT_WAITING);
+    EXPECT_EQ(escort_step(s.ambient[1]), EscortStep::Waiting);
     EXPECT_TRUE(s.heard(test::Scene::list_sound(e.sound_index)));
     EXPECT_EQ(s.count_ambient(12), 1u);
     // The second flyer has no glide: it goes straight from climbing to leaving.
@@ -312,14 +307,14 @@ TEST(Round4Guard, EscortsWaitClimbGlideAndLeave) {
 TEST(Round4Guard, DefeatClearsTheStage) {
     GuardScene s;
     auto slot = test::live_slot(100, 150);
-    slot.phase = 36;
+    set_phase(slot, Phase::Cruise);
     slot.health = 1;
     slot.state = STATE_DEFEATED;
     slot.defeat_running = 1;
     slot.pending_hit = HIT_DEFEATED;
-    slot.hurt_phase = 80;
-    slot.defeat_phase = 84;
-    set_word<FLASH>(slot, -1);
+    slot.hurt_phase = test::number(Phase::Hurt);
+    slot.defeat_phase = test::number(Phase::Defeat);
+    test::with_state<State>(slot, [&](State& st) { st.flash_ticks = -1; });
     auto bomb = round4_object(50, 60, s.p.throw_mapping, 1);
     bomb.parent = 0;
     s.objects.push_back(bomb);
@@ -327,7 +322,7 @@ TEST(Round4Guard, DefeatClearsTheStage) {
     shot.parent = 0;
     s.objects.push_back(shot);
     s.update(slot);
-    EXPECT_EQ(slot.phase, 92);
+    EXPECT_EQ(phase_of<Phase>(slot), Phase::Exploding);
     EXPECT_EQ(s.ctx.player_effect, 6);
     EXPECT_EQ(s.objects[0].active, 0);
     EXPECT_EQ(s.objects[1].active, 0);
@@ -339,7 +334,7 @@ TEST(Round4Guard, DefeatClearsTheStage) {
     }
     ASSERT_EQ(slot.defeat_running, 0);
     EXPECT_EQ(s.ctx.signals.back().kind(), SignalKind::StageClear);
-    EXPECT_EQ(slot.phase, 100);
+    EXPECT_EQ(phase_of<Phase>(slot), Phase::Clearing);
     EXPECT_TRUE(s.heard(s.p.clear_sound));
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.defeat_sound_index)));
     EXPECT_TRUE(s.heard(test::Scene::list_sound(1))) << "the blasts' own sound";
@@ -350,15 +345,15 @@ TEST(Round4Guard, DefeatClearsTheStage) {
 TEST(Round4Guard, HurtFlashesAndResumes) {
     GuardScene s;
     auto slot = test::live_slot(100, 150);
-    slot.phase = 36;
-    slot.hurt_phase = 80;
+    set_phase(slot, Phase::Cruise);
+    slot.hurt_phase = test::number(Phase::Hurt);
     slot.pending_hit = HIT_HURT;
-    set_word<FLASH>(slot, -1);
+    test::with_state<State>(slot, [&](State& st) { st.flash_ticks = -1; });
     s.update(slot);
-    EXPECT_EQ(slot.phase, 36);
-    EXPECT_EQ(word<FLASH>(slot), static_cast<std::int32_t>(s.p.flash_ticks));
+    EXPECT_EQ(phase_of<Phase>(slot), Phase::Cruise);
+    EXPECT_EQ(test::state<State>(slot).flash_ticks, static_cast<std::int32_t>(s.p.flash_ticks));
     EXPECT_EQ(s.guard->hit_class(slot, TYPE_GUARD, 1), CLASS_IMMUNE);
 }
 
 } // namespace
-} // namespace quillon::enemies::round4
+} // namespace quillon::enemies::types::round4

@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round4 {
+namespace quillon::enemies::types::round4 {
 namespace {
 
-using test::set_word;
-using test::word;
-
 struct FlamerScene : test::HandlerScene {
-    FlamerParams p = test::loaded(load_enemy30_params(fixture::default_fixture()));
+    FlamerParams p = test::loaded(load_flamer_params(fixture::default_fixture()));
 
     FlamerScene() { handler = make_flamer(p); }
 
@@ -19,15 +16,15 @@ TEST(Round4Flamer, RestsAimsAndSweepsFlames) {
     FlamerScene s;
     s.ctx.player_x = 100;
     auto slot = test::live_slot(160, 100);
-    EXPECT_EQ(s.until_phase(slot, 8), static_cast<int>(s.p.rest_ticks) + 1);
+    EXPECT_EQ(s.until_phase(slot, flamer::Phase::Gather), static_cast<int>(s.p.rest_ticks) + 1);
     EXPECT_EQ(slot.facing_left, 0) << "the player is to its left";
     EXPECT_EQ(slot.box_id, s.p.aim_mapping);
     EXPECT_NE(slot.vx, 0) << "it bobs while it rests";
-    EXPECT_EQ(s.until_phase(slot, 12), static_cast<int>(s.p.aim_ticks) + 1);
+    EXPECT_EQ(s.until_phase(slot, flamer::Phase::Blow), static_cast<int>(s.p.aim_ticks) + 1);
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.aim_sound_index)));
     EXPECT_EQ(slot.box_id, s.p.fire_mapping);
     // A flame every 4th tick, fire_ticks + 1 of them; the test never retires any, so the limit of 8 holds.
-    auto const firing = s.until_phase(slot, 4);
+    auto const firing = s.until_phase(slot, flamer::Phase::Hover);
     EXPECT_GT(firing, 4 * static_cast<int>(s.p.fire_ticks));
     EXPECT_LE(firing, 4 * static_cast<int>(s.p.fire_ticks + 1));
     EXPECT_EQ(s.objects.size(), OBJECT_LIMIT);
@@ -44,8 +41,8 @@ TEST(Round4Flamer, RestsAimsAndSweepsFlames) {
 TEST(Round4Flamer, FlamesShowTheFrameOfTheirAge) {
     FlamerScene s;
     auto slot = test::live_slot(160, 100);
-    slot.phase = 16; // hurt: nothing but the return
-    slot.prev_phase = 4;
+    set_phase(slot, flamer::Phase::Hurt); // hurt: nothing but the return
+    slot.prev_phase = test::number(flamer::Phase::Hover);
     for (std::uint16_t age = 0; age < 6; ++age) {
         auto flame = round4_object(0, 0, 0x999, 1);
         flame.parent = 0;
@@ -53,7 +50,7 @@ TEST(Round4Flamer, FlamesShowTheFrameOfTheirAge) {
         s.objects.push_back(flame);
     }
     s.update(slot);
-    EXPECT_EQ(slot.phase, 4);
+    EXPECT_EQ(phase_of<flamer::Phase>(slot), flamer::Phase::Hover);
     for (std::size_t age = 0; age < 6; ++age)
         EXPECT_EQ(s.objects[age].mapping, age < s.p.frames.size() ? s.p.frames[age] : 0x999) << age;
 }
@@ -66,9 +63,9 @@ TEST(Round4Flamer, AimSoundOnlyInsideTheCameraSquare) {
     for (auto const& c : cases) {
         FlamerScene s;
         auto slot = test::live_slot(c.x, c.y);
-        slot.phase = 8;
+        set_phase(slot, flamer::Phase::Gather);
         s.update(slot);
-        EXPECT_EQ(slot.phase, 12);
+        EXPECT_EQ(phase_of<flamer::Phase>(slot), flamer::Phase::Blow);
         EXPECT_EQ(s.heard(test::Scene::list_sound(s.p.aim_sound_index)), c.heard) << c.x << "," << c.y;
     }
 }
@@ -76,8 +73,8 @@ TEST(Round4Flamer, AimSoundOnlyInsideTheCameraSquare) {
 TEST(Round4Flamer, DefeatExplodesAtOnce) {
     FlamerScene s;
     auto slot = test::live_slot(160, 100);
-    slot.phase = 4;
-    slot.defeat_phase = 20;
+    set_phase(slot, flamer::Phase::Hover);
+    slot.defeat_phase = test::number(flamer::Phase::Defeat);
     slot.pending_hit = HIT_DEFEATED;
     slot.state = STATE_DEFEATED;
     slot.defeat_running = 1;
@@ -87,7 +84,7 @@ TEST(Round4Flamer, DefeatExplodesAtOnce) {
 }
 
 struct CirclerScene : test::HandlerScene {
-    CirclerParams p = test::loaded(load_enemy38_params(fixture::default_fixture()));
+    CirclerParams p = test::loaded(load_circler_params(fixture::default_fixture()));
 
     explicit CirclerScene(bool round6 = false)
     {
@@ -103,18 +100,18 @@ TEST(Round4Circler, PlainCirclerOrbitsBothWaysAroundItsHome) {
     CirclerScene s;
     auto slot = s.activated(0);
     s.update(slot);
-    EXPECT_EQ(slot.phase, 12);
+    EXPECT_EQ(phase_of<circler::Phase>(slot), circler::Phase::OrbitStart);
     EXPECT_EQ(s.handler->hit_class(slot, TYPE_CIRCLER, 1), CLASS_DAMAGE);
     s.step(slot);
-    EXPECT_EQ(slot.phase, 16);
+    EXPECT_EQ(phase_of<circler::Phase>(slot), circler::Phase::Orbit);
     EXPECT_EQ(slot.box_id, s.p.frames[0]);
     int n = 1;
-    while (slot.phase == 16 && n < 500) {
+    while (phase_of<circler::Phase>(slot) == circler::Phase::Orbit && n < 500) {
         s.step(slot);
         ++n;
     }
     EXPECT_EQ(n, static_cast<int>(s.p.orbit_ticks) + 1);
-    EXPECT_EQ(slot.phase, 20);
+    EXPECT_EQ(phase_of<circler::Phase>(slot), circler::Phase::OrbitBack);
     EXPECT_EQ(slot.x, 160) << "each switch snaps back to the home point";
     EXPECT_EQ(slot.y, 100);
     EXPECT_TRUE(s.objects.empty()) << "the plain one never throws";
@@ -130,9 +127,9 @@ TEST(Round4Circler, HurtRestartsWithANewHome) {
     auto const x = slot.x;
     auto const y = slot.y;
     s.update(slot);
-    EXPECT_EQ(slot.phase, 12);
-    EXPECT_EQ(word<1>(slot), x);
-    EXPECT_EQ(word<2>(slot), y);
+    EXPECT_EQ(phase_of<circler::Phase>(slot), circler::Phase::OrbitStart);
+    EXPECT_EQ(test::state<circler::State>(slot).centre_x, x);
+    EXPECT_EQ(test::state<circler::State>(slot).centre_y, y);
 }
 
 TEST(Round4Circler, ArmedCirclerWakesNearThePlayer) {
@@ -140,18 +137,18 @@ TEST(Round4Circler, ArmedCirclerWakesNearThePlayer) {
     s.ctx.player_x = 1000;
     auto slot = s.activated(1);
     s.update(slot);
-    EXPECT_EQ(slot.phase, 4);
+    EXPECT_EQ(phase_of<circler::Phase>(slot), circler::Phase::Wait);
     EXPECT_EQ(slot.box_id, s.p.rest_mapping);
     s.ctx.player_x = 100;
     s.step(slot);
-    EXPECT_EQ(slot.phase, 8);
+    EXPECT_EQ(phase_of<circler::Phase>(slot), circler::Phase::Rise);
     EXPECT_EQ(slot.box_id, s.p.wake_mapping);
     EXPECT_EQ(slot.ay, 0x3000);
     int n = 0;
-    while (slot.phase == 8 && n++ < 100)
+    while (phase_of<circler::Phase>(slot) == circler::Phase::Rise && n++ < 100)
         s.step(slot);
-    EXPECT_EQ(slot.phase, 12);
-    EXPECT_EQ(word<1>(slot), slot.x);
+    EXPECT_EQ(phase_of<circler::Phase>(slot), circler::Phase::OrbitStart);
+    EXPECT_EQ(test::state<circler::State>(slot).centre_x, slot.x);
 }
 
 TEST(Round4Circler, ArmedCirclerThrowsOnTheSeventhTickWithBitNineClear) {
@@ -167,10 +164,12 @@ TEST(Round4Circler, ArmedCirclerThrowsOnTheSeventhTickWithBitNineClear) {
         s.ctx.player_y = 150; // exactly diagonal
         auto slot = s.activated(1);
         slot.state = STATE_ACTIVE;
-        slot.phase = 16;
+        set_phase(slot, circler::Phase::Orbit);
         slot.stun = c.stun;
-        set_word<3>(slot, c.angle);
-        set_word<4>(slot, 50);
+        test::with_state<circler::State>(slot, [&](circler::State& st) {
+            st.angle = c.angle;
+            st.orbit_timer = 50;
+        });
         s.update(slot);
         EXPECT_EQ(s.objects.size(), c.throws ? 1u : 0u) << c.angle << " " << c.stun;
         if (!c.throws) continue;
@@ -194,11 +193,11 @@ TEST(Round4Circler, DefeatFallsAndExplodes) {
         auto slot = s.activated(0);
         slot.state = STATE_DEFEATED;
         slot.defeat_running = 1;
-        slot.phase = 16;
-        slot.defeat_phase = 24;
+        set_phase(slot, circler::Phase::Orbit);
+        slot.defeat_phase = test::number(circler::Phase::Knocked);
         slot.pending_hit = HIT_DEFEATED;
         s.update(slot);
-        EXPECT_EQ(slot.phase, round6 ? 32 : 28);
+        EXPECT_EQ(phase_of<circler::Phase>(slot), round6 ? circler::Phase::FallAway : circler::Phase::Fall);
         EXPECT_EQ(slot.box_id, s.p.fall_mapping);
         EXPECT_EQ(slot.vx, -static_cast<std::int32_t>(s.p.fall_vx)) << "away from the player";
         // A fixed fall instead of the fixture's knockback operands.
@@ -221,4 +220,4 @@ TEST(Round4Circler, DefeatFallsAndExplodes) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round4
+} // namespace quillon::enemies::types::round4

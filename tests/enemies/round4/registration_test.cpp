@@ -1,4 +1,5 @@
-#include "enemies/round4/handlers.h"
+#include "enemies/types/round4/handlers.h"
+#include "enemies/types/round4/states.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -7,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round4 {
+namespace quillon::enemies::types::round4 {
 namespace {
 
 using fixture::default_fixture;
@@ -48,23 +49,27 @@ TEST(Round4Registration, RegistersTheNineTypesOnTheDefaultFixture) {
 TEST(Round4Registration, HitClassesThroughTheRegistry) {
     HandlerRegistry registry;
     ASSERT_TRUE(register_round4_handlers(default_fixture(), {}, registry).has_value());
-    auto const at_phase = [](std::uint16_t phase, std::uint8_t off_screen = 0) {
+    auto const at_phase = [](auto phase, std::uint8_t off_screen = 0) {
         EnemySlot slot;
-        slot.phase = phase;
+        set_phase(slot, phase);
         slot.off_screen = off_screen;
         return slot;
     };
+    using skimmer::DropperPhase;
+    using skimmer::ShooterPhase;
     struct Case {
         std::uint16_t type;
         EnemySlot slot;
         std::uint8_t expected;
     } const cases[] = {
-        { 0x30, at_phase(0), 0 },  { 0x30, at_phase(4), 3 },      { 0x38, at_phase(0), 0 },
-        { 0x38, at_phase(16), 3 }, { 0x3C, at_phase(4), 0 },      { 0x6C, at_phase(8), 0 },
-        { 0x60, at_phase(16), 4 }, { 0x60, at_phase(24), 0 },     { 0x60, at_phase(12), 0 },
-        { 0x70, at_phase(24), 4 }, { 0x70, at_phase(12), 0 },     { 0x68, at_phase(4), 4 },
-        { 0x68, at_phase(0), 0 },  { 0x68, at_phase(4, 1), 0 },   { 0xE4, at_phase(0), 0 },
-        { 0xE4, at_phase(8), 3 },
+        { 0x30, at_phase(flamer::Phase::Start), 0 },      { 0x30, at_phase(flamer::Phase::Hover), 3 },
+        { 0x38, at_phase(circler::Phase::Start), 0 },     { 0x38, at_phase(circler::Phase::Orbit), 3 },
+        { 0x3C, at_phase(emitter::Phase::Releasing), 0 }, { 0x6C, at_phase(spawner::Phase::Wait), 0 },
+        { 0x60, at_phase(DropperPhase::Hover), 4 },       { 0x60, at_phase(DropperPhase::Hurt), 0 },
+        { 0x60, at_phase(DropperPhase::Wait), 0 },        { 0x70, at_phase(ShooterPhase::Back), 4 },
+        { 0x70, at_phase(ShooterPhase::Wait), 0 },        { 0x68, at_phase(vent::Phase::Blow), 4 },
+        { 0x68, at_phase(vent::Phase::Start), 0 },        { 0x68, at_phase(vent::Phase::Blow, 1), 0 },
+        { 0xE4, at_phase(walker::Phase::Start), 0 },      { 0xE4, at_phase(walker::Phase::WalkOut), 3 },
     };
     for (auto const& c : cases)
         EXPECT_EQ(registry.hit_class(c.type, c.slot, 0), c.expected)
@@ -83,19 +88,19 @@ TEST(Round4Registration, RecordsOfTheFixture) {
     auto const escort = loaded(load_escort_params(rom));
     EXPECT_EQ(escort.legs[1], (EscortLeg { 25, 0, { 2, 3 }, 8, 16 }));
     EXPECT_EQ(escort.launch_vx, 0xFFFE0000u);
-    auto const flamer = loaded(load_enemy30_params(rom));
+    auto const flamer = loaded(load_flamer_params(rom));
     EXPECT_EQ(flamer.frames.size(), 4u);
     EXPECT_EQ(flamer.muzzles[0], (Muzzle { -20, 4, -3 * 65536 }));
-    auto const circler = loaded(load_enemy38_params(rom));
+    auto const circler = loaded(load_circler_params(rom));
     EXPECT_EQ(circler.shot_offsets.dx(true), 12);
     EXPECT_EQ(circler.shot_offsets.b[0], 2);
-    auto const emitter = loaded(load_enemy3c_params(rom, landing));
+    auto const emitter = loaded(load_emitter_params(rom, landing));
     EXPECT_EQ(emitter.thresholds, (std::vector<std::int32_t> { 100, 200, 300 }));
-    auto const spawner = loaded(load_enemy6c_params(rom, landing));
+    auto const spawner = loaded(load_spawner_params(rom, landing));
     EXPECT_EQ(spawner.spawn_types, (std::array<std::uint16_t, 2> { 0x70, 0x70 }));
     EXPECT_EQ(spawner.spawn_vx, -2 * 65536);
     // Every handler that lands shots gets the same landing record.
-    EXPECT_EQ(loaded(load_enemy60_params(rom, 1, landing)).landing, landing);
+    EXPECT_EQ(loaded(load_skimmer_params(rom, 1, landing)).landing, landing);
     EXPECT_EQ(spawner.landing, landing);
     auto vent = loaded(load_vent_fields(rom));
     ASSERT_TRUE(load_vent_lists(rom, vent).has_value());
@@ -104,7 +109,7 @@ TEST(Round4Registration, RecordsOfTheFixture) {
     EXPECT_EQ(vent.puff_frames, (std::vector<PuffFrame> { { 0x364, 1 }, { 0x365, 2 }, { 0x366, 1 } }));
     EXPECT_EQ(vent.debris_lists_a[0], (std::vector<DebrisEntry> { { -16, 1, 0 }, { 16, 1, 0 } }));
     EXPECT_EQ(vent.debris_lists_b[1], (std::vector<DebrisEntry> { { 0, 6, -16 } }));
-    auto const walker = loaded(load_enemye4_params(rom));
+    auto const walker = loaded(load_walker_params(rom));
     EXPECT_EQ(walker.attack_frames.size(), 4u);
     EXPECT_EQ(walker.attack_frames.back(), (StepFrame { 0x373, -1 }));
     EXPECT_EQ(walker.walk_out[1], (StepFrame { 0x376, -2 }));
@@ -128,7 +133,7 @@ TEST(Round4Registration, ReaderEdges) {
     EXPECT_EQ(unterminated.error(), "unterminated pair list");
 
     // An attack list whose first pair already ends it holds that pair.
-    auto const one = loaded(load_enemye4_params(Variant {}.word(E4_ATTACK_FRAMES + 2, 0x8002)));
+    auto const one = loaded(load_walker_params(Variant {}.word(E4_ATTACK_FRAMES + 2, 0x8002)));
     EXPECT_EQ(one.attack_frames, (std::vector<StepFrame> { { 0x370, -32766 } }));
 
     // Only the routine at $16B0 makes a puff harmful.
@@ -143,7 +148,7 @@ TEST(Round4Registration, ReaderEdges) {
     Variant long_list;
     for (std::uint64_t i = 0; i < 65; ++i)
         long_list.word(list + 2 * i, static_cast<std::uint16_t>(i));
-    EXPECT_EQ(loaded(load_enemy3c_params(long_list, fixture_landing())).thresholds.size(), 64u);
+    EXPECT_EQ(loaded(load_emitter_params(long_list, fixture_landing())).thresholds.size(), 64u);
 }
 
 TEST(Round4Registration, BrokenVariantsGiveTheirMessages) {
@@ -180,4 +185,4 @@ TEST(Round4Registration, BrokenVariantsGiveTheirMessages) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round4
+} // namespace quillon::enemies::types::round4

@@ -4,13 +4,13 @@
 // handler built from them, and what the tests count.
 
 #include "../round2/scene.h"
-#include "enemies/round4/handlers.h"
-#include "enemies/round4/shared.h"
+#include "enemies/types/round4/handlers.h"
+#include "enemies/types/round4/shared.h"
 #include "fixture/default_fixture.h"
 
 #include <algorithm>
 
-namespace quillon::enemies::round4::test {
+namespace quillon::enemies::types::round4::test {
 
 using round2::test::live_slot;
 using round2::test::loaded;
@@ -21,7 +21,7 @@ struct Scene : round2::test::Scene {
     Scene()
     {
         tables.explosion_b = { .vy_shift = 3, .vx_shift = 3, .sound = 0x53 };
-        tables.drip.op_22d52 = 0x8000;
+        tables.drip.drift_speed = 0x8000;
     }
 
     std::size_t count_ambient(std::uint8_t kind) const { return ambient_of_kind(kind); }
@@ -53,19 +53,28 @@ struct HandlerScene : Scene {
     }
     void update(EnemySlot& slot) { handler->update(ctx, slot, record, ground); }
     // Updates until the phase is reached: their number, or -1.
-    int until_phase(EnemySlot& slot, std::uint16_t phase)
+    template <class Phase>
+    int until_phase(EnemySlot& slot, Phase phase)
     {
         for (int n = 1; n < 1000; ++n) {
             update(slot);
-            if (slot.phase == phase) return n;
+            if (phase_of<Phase>(slot) == phase) return n;
         }
         return -1;
     }
 };
 
-template <std::size_t N>
-std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
-template <std::size_t N>
-void set_word(EnemySlot& slot, std::int32_t value) { Word<N>::set(slot, value); }
+template <class State>
+State state(EnemySlot const& slot) { return state_of<State>(slot.scratch); }
+// Changes one instance's state in place.
+template <class State, class Change>
+void with_state(EnemySlot& slot, Change change)
+{
+    auto state = state_of<State>(slot.scratch);
+    change(state);
+    keep_state(slot, state);
+}
+template <class Phase>
+std::uint16_t number(Phase phase) { return static_cast<std::uint16_t>(phase); }
 
-} // namespace quillon::enemies::round4::test
+} // namespace quillon::enemies::types::round4::test

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round4 {
+namespace quillon::enemies::types::round4 {
 namespace {
 
-using test::set_word;
-using test::word;
-
-constexpr std::size_t TIMER = 0, PASSES = 2, SHOTS = 3, SHADOW = 4, TRAIL = 5, COUNTER = 7;
+using skimmer::DropperPhase;
+using skimmer::HitStep;
+using skimmer::ShooterPhase;
+using skimmer::State;
 
 SkimmerParams fixture_skimmer(std::uint8_t variant)
 {
-    return test::loaded(load_enemy60_params(fixture::default_fixture(), variant, test::fixture_landing()));
+    return test::loaded(load_skimmer_params(fixture::default_fixture(), variant, test::fixture_landing()));
 }
 
 struct SkimmerScene : test::HandlerScene {
@@ -36,12 +36,12 @@ TEST(Round4Skimmer, DropperEntersWithShadowTrailAndSound) {
     SkimmerScene s(1);
     auto slot = test::live_slot(300, 120);
     s.update(slot);
-    EXPECT_EQ(slot.phase, 4);
-    EXPECT_EQ(slot.hurt_phase, 24);
-    EXPECT_EQ(slot.defeat_phase, 28);
+    EXPECT_EQ(phase_of<DropperPhase>(slot), DropperPhase::Enter);
+    EXPECT_EQ(slot.hurt_phase, test::number(DropperPhase::Hurt));
+    EXPECT_EQ(slot.defeat_phase, test::number(DropperPhase::Defeat));
     EXPECT_EQ(slot.ax, s.p.enter_ax);
     EXPECT_EQ(slot.vx, static_cast<std::int32_t>(s.p.enter_vx));
-    EXPECT_EQ(word<TRAIL>(slot), s.p.trail_mapping);
+    EXPECT_EQ(test::state<State>(slot).trail, s.p.trail_mapping);
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.appear_sound_index)));
     ASSERT_EQ(s.pieces_with_mapping(s.p.shadow_mapping), 1u);
     auto const shadow = s.ambient[0];
@@ -53,8 +53,8 @@ TEST(Round4Skimmer, DropperEntersWithShadowTrailAndSound) {
     // It brakes until its speed turns, then cruises without a trail.
     slot.vx = -1;
     s.update(slot);
-    EXPECT_EQ(slot.phase, 8);
-    EXPECT_EQ(word<TRAIL>(slot), 0);
+    EXPECT_EQ(phase_of<DropperPhase>(slot), DropperPhase::Cruise);
+    EXPECT_EQ(test::state<State>(slot).trail, 0);
     EXPECT_EQ(slot.vx, static_cast<std::int32_t>(s.p.cruise_vx));
 }
 
@@ -63,8 +63,8 @@ TEST(Round4Skimmer, DropperDropsOnlyWithThePlayerAhead) {
         SkimmerScene s(1);
         s.ctx.player_x = player_ahead ? 200 : 50;
         auto slot = test::live_slot(100, 100);
-        slot.phase = 16;
-        set_word<SHOTS>(slot, 2);
+        set_phase(slot, DropperPhase::Hover);
+        test::with_state<State>(slot, [&](State& st) { st.shots = 2; });
         for (int i = 0; i < 16; ++i)
             s.update(slot);
         auto const drops = s.objects_with_mapping(s.p.drop_mapping);
@@ -76,7 +76,7 @@ TEST(Round4Skimmer, DropperDropsOnlyWithThePlayerAhead) {
         EXPECT_EQ(drop.deflected, 1);
         EXPECT_EQ(drop.parent, std::nullopt);
         EXPECT_EQ(s.pieces_with_mapping(s.p.puff_mapping), 1u) << "a puff with the even counts only";
-        EXPECT_EQ(word<SHOTS>(slot), 0);
+        EXPECT_EQ(test::state<State>(slot).shots, 0);
     }
 }
 
@@ -96,9 +96,9 @@ TEST(Round4Skimmer, DropLifetimeReachesTheSurface) {
         SkimmerScene s(1, params);
         s.ctx.player_x = 1000;
         auto slot = test::live_slot(100, c.y);
-        slot.phase = 16;
+        set_phase(slot, DropperPhase::Hover);
         slot.stun = 7;
-        set_word<SHOTS>(slot, 2);
+        test::with_state<State>(slot, [&](State& st) { st.shots = 2; });
         s.update(slot);
         auto const drops = s.objects_with_mapping(s.p.drop_mapping);
         ASSERT_EQ(drops.size(), 1u);
@@ -112,18 +112,18 @@ TEST(Round4Skimmer, ShooterWithoutStartTicksSetsOffAtOnce) {
     SkimmerScene s(0, params);
     auto slot = test::live_slot(100, 100);
     s.update(slot);
-    EXPECT_EQ(slot.phase, 8);
+    EXPECT_EQ(phase_of<ShooterPhase>(slot), ShooterPhase::Enter);
     EXPECT_EQ(slot.ax, static_cast<std::int32_t>(s.p.pass_ax));
-    EXPECT_EQ(word<TRAIL>(slot), s.p.trail_mapping);
+    EXPECT_EQ(test::state<State>(slot).trail, s.p.trail_mapping);
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.appear_sound_index)));
 }
 
 TEST(Round4Skimmer, ShooterFiresLandingShots) {
     SkimmerScene s(0);
     auto slot = test::live_slot(200, 100);
-    slot.phase = 16;
+    set_phase(slot, ShooterPhase::Pass);
     s.ctx.player_x = 50;
-    set_word<SHOTS>(slot, 0);
+    test::with_state<State>(slot, [&](State& st) { st.shots = 0; });
     s.update(slot);
     auto const shots = s.objects_with_mapping(s.p.landing.projectile_mapping);
     ASSERT_EQ(shots.size(), 1u);
@@ -132,24 +132,24 @@ TEST(Round4Skimmer, ShooterFiresLandingShots) {
     EXPECT_EQ(shots[0].ay, static_cast<std::int32_t>(s.p.shot_ay));
     EXPECT_EQ(shots[0].keep_offscreen, 1);
     EXPECT_EQ(shots[0].parent, std::optional<std::uint64_t> { 0 });
-    EXPECT_EQ(word<SHOTS>(slot), static_cast<std::int32_t>(s.p.shot_period));
+    EXPECT_EQ(test::state<State>(slot).shots, static_cast<std::int32_t>(s.p.shot_period));
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.shot_sound_index)));
 
     // Past the player it turns (passes left) or, on its last pass, leaves once off screen.
     slot.x = 0;
     s.update(slot);
-    EXPECT_EQ(slot.phase, 20);
-    slot.phase = 16;
-    set_word<PASSES>(slot, -1);
+    EXPECT_EQ(phase_of<ShooterPhase>(slot), ShooterPhase::Turn);
+    set_phase(slot, ShooterPhase::Pass);
+    test::with_state<State>(slot, [&](State& st) { st.passes = -1; });
     slot.off_screen = 1;
     s.update(slot);
-    EXPECT_EQ(slot.phase, 44);
+    EXPECT_EQ(phase_of<ShooterPhase>(slot), ShooterPhase::Leave);
 }
 
 TEST(Round4Skimmer, UnlistedPhasesBurstAtOnce) {
     SkimmerScene s(1);
     auto slot = test::live_slot(100, 100);
-    slot.phase = 36;
+    slot.phase = static_cast<std::uint16_t>(test::number(DropperPhase::Hurt) + test::number(HitStep::Burst));
     slot.facing_left = 1;
     s.update(slot);
     EXPECT_EQ(slot.state, STATE_DEFEATED);
@@ -166,19 +166,22 @@ TEST(Round4Skimmer, UnlistedPhasesBurstAtOnce) {
 
 TEST(Round4Skimmer, DefeatLeavesAHuskFallsAndBursts) {
     SkimmerScene s(0);
+    auto const after_hurt = [](HitStep step) {
+        return static_cast<std::uint16_t>(test::number(ShooterPhase::Hurt) + test::number(step));
+    };
     auto slot = test::live_slot(100, 150);
-    slot.phase = 16;
+    set_phase(slot, ShooterPhase::Pass);
     slot.state = STATE_DEFEATED;
     slot.defeat_running = 1;
-    slot.hurt_phase = 28;
-    slot.defeat_phase = 32;
+    slot.hurt_phase = test::number(ShooterPhase::Hurt);
+    slot.defeat_phase = test::number(ShooterPhase::Defeat);
     slot.pending_hit = HIT_DEFEATED;
     slot.attr_override = 0xA345;
-    set_word<SHADOW>(slot, 1);
+    test::with_state<State>(slot, [&](State& st) { st.shadow = true; });
     s.update(slot);
-    EXPECT_EQ(slot.phase, 32) << "the defeat waits a tick in its phase";
+    EXPECT_EQ(phase_of<ShooterPhase>(slot), ShooterPhase::Defeat) << "the defeat waits a tick in its phase";
     s.update(slot);
-    EXPECT_EQ(slot.phase, 36);
+    EXPECT_EQ(slot.phase, after_hurt(HitStep::Fall));
     ASSERT_EQ(s.pieces_with_mapping(s.p.husk_mapping), 1u);
     auto const husk = *std::find_if(s.ambient.begin(), s.ambient.end(),
                                     [&](combat::AmbientObject const& a) { return a.mapping == s.p.husk_mapping; });
@@ -192,11 +195,11 @@ TEST(Round4Skimmer, DefeatLeavesAHuskFallsAndBursts) {
     slot.stun = 1; // the next tick is even
     s.update(slot);
     EXPECT_EQ(s.count_ambient(KIND_DEBRIS), smoke_before + 1);
-    EXPECT_EQ(slot.phase, 36);
+    EXPECT_EQ(slot.phase, after_hurt(HitStep::Fall));
     slot.y = 200;
     s.update(slot);
-    EXPECT_EQ(slot.phase, 40);
-    EXPECT_EQ(word<SHADOW>(slot), 0);
+    EXPECT_EQ(slot.phase, after_hurt(HitStep::Burst));
+    EXPECT_FALSE(test::state<State>(slot).shadow);
     s.update(slot);
     EXPECT_EQ(slot.defeat_running, 0);
     EXPECT_EQ(s.pieces_with_mapping(s.p.debris_mapping), 1u);
@@ -214,7 +217,7 @@ TEST(Round4Skimmer, HusksFloatOnTheSurface) {
     husk.y = 199;
     s.ambient.push_back(husk);
     auto slot = test::live_slot(100, 100);
-    slot.phase = 44;
+    set_phase(slot, DropperPhase::Gone);
     s.update(slot);
     EXPECT_EQ(s.ambient[0].vx, s.p.float_vx);
     EXPECT_EQ(s.ambient[0].ay, 0);
@@ -227,11 +230,11 @@ TEST(Round4Skimmer, SplashesWhereTheTrailBegan) {
     params.trail_mapping = params.splash_trail_mapping;
     SkimmerScene s(0, params);
     auto slot = test::live_slot(100, 100);
-    slot.phase = 4;
-    set_word<TIMER>(slot, 0);
+    set_phase(slot, ShooterPhase::Delay);
+    test::with_state<State>(slot, [&](State& st) { st.timer = 0; });
     s.update(slot); // the trail begins here
-    EXPECT_EQ(word<TRAIL>(slot), s.p.splash_trail_mapping);
-    EXPECT_EQ(word<COUNTER>(slot), 0);
+    EXPECT_EQ(test::state<State>(slot).trail, s.p.splash_trail_mapping);
+    EXPECT_EQ(test::state<State>(slot).trail_counter, 0);
     slot.x = 140;
     s.ambient.clear();
     s.update(slot);
@@ -244,4 +247,4 @@ TEST(Round4Skimmer, SplashesWhereTheTrailBegan) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round4
+} // namespace quillon::enemies::types::round4

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round4 {
+namespace quillon::enemies::types::round4 {
 namespace {
 
-using test::set_word;
-using test::word;
+using vent::Phase;
+using vent::State;
 
-constexpr std::size_t EMISSIONS = 3;
 constexpr std::uint16_t PUFF_TAG = 104;
 
 VentParams fixture_vent()
@@ -56,7 +55,7 @@ TEST(Round4Vent, PosesAndTimesComeFromTheFlags) {
         auto slot = s.activated(c.flags);
         EXPECT_EQ(slot.state, STATE_ACTIVE);
         s.update(slot);
-        EXPECT_EQ(slot.phase, 4);
+        EXPECT_EQ(phase_of<Phase>(slot), Phase::Blow);
         EXPECT_EQ(slot.box_id, c.pose.mapping);
         EXPECT_EQ(slot.facing_left, (c.pose.attr & 0x0800) != 0 ? 1 : 0);
         auto const layer = (c.flags & 0x4000) != 0 ? 0x8000 : 0;
@@ -69,25 +68,25 @@ TEST(Round4Vent, BurstsAndPausesOfSixtyOneTicks) {
     VentScene s;
     auto slot = s.activated(0x0000);
     s.update(slot);
-    auto ticks_in = [&](std::uint16_t phase) {
+    auto ticks_in = [&](Phase phase) {
         int n = 0;
-        while (slot.phase == phase && n < 1000) {
+        while (phase_of<Phase>(slot) == phase && n < 1000) {
             s.update(slot);
             ++n;
         }
         return n;
     };
-    EXPECT_EQ(ticks_in(4), 61);
-    auto const emitted = word<EMISSIONS>(slot);
+    EXPECT_EQ(ticks_in(Phase::Blow), 61);
+    auto const emitted = test::state<State>(slot).emissions;
     EXPECT_EQ(emitted, 15) << "one puff every 4th tick";
-    EXPECT_EQ(ticks_in(8), 61);
-    EXPECT_EQ(word<EMISSIONS>(slot), emitted) << "none while it pauses";
+    EXPECT_EQ(ticks_in(Phase::Pause), 61);
+    EXPECT_EQ(test::state<State>(slot).emissions, emitted) << "none while it pauses";
     // Flags of 1 and 2 in the two fields give 120 and 180 ticks.
     VentScene longer;
     auto slot2 = longer.activated(0x0210);
     longer.update(slot2);
-    EXPECT_EQ(word<1>(slot2), 120);
-    EXPECT_EQ(word<2>(slot2), 180);
+    EXPECT_EQ(test::state<State>(slot2).pause_ticks, 120);
+    EXPECT_EQ(test::state<State>(slot2).burst_ticks, 180);
 }
 
 TEST(Round4Vent, HarmfulBeatsFollowTheEightBeatPattern) {
@@ -96,7 +95,7 @@ TEST(Round4Vent, HarmfulBeatsFollowTheEightBeatPattern) {
     s.update(slot);
     for (int i = 0; i < 32; ++i)
         s.update(slot);
-    EXPECT_EQ(word<EMISSIONS>(slot), 8);
+    EXPECT_EQ(test::state<State>(slot).emissions, 8);
     // The fixture's pattern is harmful on beats 0 and 4: the 4th and the 8th puff.
     auto const harmful = s.objects_with_mapping(s.p.puff_frames.front().mapping);
     EXPECT_EQ(s.objects.size(), 2u);
@@ -133,7 +132,7 @@ TEST(Round4Vent, PuffsAnimateByAge) {
         ambient_puff.mapping = 0x111;
         ambient_puff.age = c.age;
         s.ambient.push_back(ambient_puff);
-        slot.phase = 8; // no new puffs
+        set_phase(slot, Phase::Pause); // no new puffs
         s.update(slot);
         EXPECT_EQ(s.objects[0].mapping, c.mapping) << c.age;
         EXPECT_EQ(s.ambient[0].mapping, c.mapping) << c.age;
@@ -147,7 +146,7 @@ TEST(Round4Vent, OffScreenItDoesNothing) {
     slot.pending_hit = HIT_HURT;
     s.update(slot);
     EXPECT_EQ(slot.off_screen, 1);
-    EXPECT_EQ(slot.phase, 0);
+    EXPECT_EQ(phase_of<Phase>(slot), Phase::Start);
     EXPECT_EQ(slot.stun, 0);
     EXPECT_EQ(slot.pending_hit, HIT_HURT) << "not even the hit is taken";
     EXPECT_EQ(s.handler->hit_class(slot, TYPE_VENT, 1), CLASS_IMMUNE);
@@ -157,13 +156,13 @@ TEST(Round4Vent, OffScreenItDoesNothing) {
     slot.x += 1;
     s.update(slot);
     EXPECT_EQ(slot.off_screen, 0);
-    EXPECT_EQ(slot.phase, 4);
+    EXPECT_EQ(phase_of<Phase>(slot), Phase::Blow);
 }
 
 TEST(Round4Vent, DestructionEditsTheSceneryAndBursts) {
     for (bool round4 : { true, false }) {
         VentScene s(round4);
-        s.tables.data_036fe6.count_37003 = 3;
+        s.tables.debris_burst.pieces = 3;
         s.dispatching_on_layer(1);
         auto slot = s.activated(0x0002);
         s.update(slot);
@@ -192,4 +191,4 @@ TEST(Round4Vent, DestructionEditsTheSceneryAndBursts) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round4
+} // namespace quillon::enemies::types::round4

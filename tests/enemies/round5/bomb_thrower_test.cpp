@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round5 {
+namespace quillon::enemies::types::round5 {
 namespace {
 
 using namespace test;
 
-constexpr std::size_t BOMB_SEEN = 2, BOMB_X = 3, BOMB_Y = 4;
+using bomb_thrower::Phase;
 
 struct ThrowerScene : Scene {
     Enemy28Params params = loaded(load_enemy28_params(fixture::default_fixture()));
@@ -23,7 +23,8 @@ struct ThrowerScene : Scene {
         for (int i = 0; i < ticks; ++i)
             handler->update(ctx, slot, record, ground);
     }
-    int until(std::uint16_t phase) { return until_phase(*handler, slot, phase); }
+    int until(Phase phase) { return update_until(*handler, slot, phase); }
+    bomb_thrower::State state() const { return state_of<bomb_thrower::State>(slot.scratch); }
     std::size_t bombs() const
     {
         return static_cast<std::size_t>(std::count_if(objects.begin(), objects.end(), [&](combat::CombatObject const& o) {
@@ -41,11 +42,11 @@ struct ThrowerScene : Scene {
 TEST(Round5BombThrower, AimsAndLobsABombAtThePlayer) {
     ThrowerScene s;
     s.run();
-    EXPECT_EQ(s.slot.phase, 8) << "set-up, and the first tick meets the mask";
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Aiming) << "set-up, and the first tick meets the mask";
     EXPECT_EQ(s.slot.facing_left, 1);
     EXPECT_EQ(s.slot.box_id, 0x320);
-    EXPECT_EQ(s.slot.defeat_phase, 0x10);
-    EXPECT_EQ(s.until(0x0C), 5) << "aim_time + 1 ticks from the set-up";
+    EXPECT_EQ(s.slot.defeat_phase, static_cast<std::uint16_t>(Phase::Defeated)) << "the engine's defeat leads into the knock-apart";
+    EXPECT_EQ(s.until(Phase::Thrown), 5) << "aim_time + 1 ticks from the set-up";
     ASSERT_EQ(s.objects.size(), 1u);
     auto const& bomb = s.objects[0];
     EXPECT_EQ(bomb.x, 200 - 12);
@@ -59,9 +60,9 @@ TEST(Round5BombThrower, AimsAndLobsABombAtThePlayer) {
     EXPECT_EQ(bomb.hostile, 1);
     EXPECT_EQ(s.count_sound(Scene::table_sound(24)), 1u);
     EXPECT_EQ(s.slot.box_id, 0x321);
-    EXPECT_EQ(s.until(4), 6) << "throw_hold + 1 ticks after the throw";
+    EXPECT_EQ(s.until(Phase::Waiting), 6) << "throw_hold + 1 ticks after the throw";
     EXPECT_EQ(s.slot.box_id, 0x320);
-    EXPECT_EQ(s.until(8), 21) << "until the tick counter meets the mask again, at 32";
+    EXPECT_EQ(s.until(Phase::Aiming), 21) << "until the tick counter meets the mask again, at 32";
 }
 
 TEST(Round5BombThrower, BombSpeedFollowsTheDistanceModulo512) {
@@ -77,7 +78,7 @@ TEST(Round5BombThrower, BombSpeedFollowsTheDistanceModulo512) {
         ThrowerScene s;
         s.record.flags = c.facing_left;
         s.ctx.player_x = c.player_x;
-        s.until(0x0C);
+        s.until(Phase::Thrown);
         ASSERT_EQ(s.objects.size(), 1u);
         EXPECT_EQ(s.objects[0].vx, c.vx) << c.player_x;
         EXPECT_EQ(s.objects[0].x, 200 + (c.facing_left != 0 ? -12 : 12));
@@ -87,16 +88,16 @@ TEST(Round5BombThrower, BombSpeedFollowsTheDistanceModulo512) {
 TEST(Round5BombThrower, AFullObjectListThrowsNothingButGoesOn) {
     ThrowerScene s;
     s.fill_hostile_objects(8);
-    EXPECT_EQ(s.until(0x0C), 6);
+    EXPECT_EQ(s.until(Phase::Thrown), 6);
     EXPECT_EQ(s.objects.size(), 8u);
     EXPECT_EQ(s.count_sound(Scene::table_sound(24)), 0u);
-    EXPECT_EQ(s.until(4), 6);
+    EXPECT_EQ(s.until(Phase::Waiting), 6);
 }
 
 TEST(Round5BombThrower, AThrowFarFromTheCameraIsSilent) {
     ThrowerScene s;
     s.ctx.camera_x = 200 - 352;
-    s.until(0x0C);
+    s.until(Phase::Thrown);
     EXPECT_EQ(s.objects.size(), 1u);
     EXPECT_EQ(s.count_sound(Scene::table_sound(24)), 0u);
 }
@@ -107,14 +108,14 @@ TEST(Round5BombThrower, FollowsItsBombAndSoundsTheFuse) {
     s.bomb_at(150, 120, 10);
     s.objects.push_back(combat::CombatObject { .parent = 1, .x = 1, .y = 1, .mapping = s.params.bomb.bomb_frame, .active = 1 });
     s.run();
-    EXPECT_EQ(word<BOMB_SEEN>(s.slot), 1);
-    EXPECT_EQ(word<BOMB_X>(s.slot), 150);
-    EXPECT_EQ(word<BOMB_Y>(s.slot), 120);
+    EXPECT_TRUE(s.state().bomb_seen);
+    EXPECT_EQ(s.state().bomb_x, 150);
+    EXPECT_EQ(s.state().bomb_y, 120);
     EXPECT_EQ(s.count_sound(Scene::table_sound(25)), 1u);
     s.objects[0].age = 11;
     s.objects[0].x = 152;
     s.run();
-    EXPECT_EQ(word<BOMB_X>(s.slot), 152);
+    EXPECT_EQ(s.state().bomb_x, 152);
     EXPECT_EQ(s.count_sound(Scene::table_sound(25)), 1u) << "only at age 10";
 }
 
@@ -137,7 +138,7 @@ TEST(Round5BombThrower, ABombThatEndsOnTheGroundBurstsIntoFire) {
         s.objects.clear();
         s.fill_hostile_objects(c.filled);
         s.run();
-        EXPECT_EQ(word<BOMB_SEEN>(s.slot), 0) << c.name;
+        EXPECT_FALSE(s.state().bomb_seen) << c.name;
         ASSERT_EQ(s.objects.size() - c.filled, c.fires) << c.name;
         if (c.fires != 3) continue;
         // Angles 2, 1, 0 of the list: up and right, straight up, up and left.
@@ -173,38 +174,43 @@ TEST(Round5BombThrower, OffTheScreenItOnlyFollowsItsBomb) {
     s.run(10);
     EXPECT_EQ(s.slot.stun, stun);
     EXPECT_EQ(s.slot.pending_hit, HIT_HURT);
-    EXPECT_EQ(s.slot.phase, 8);
-    EXPECT_EQ(word<BOMB_SEEN>(s.slot), 1);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Aiming);
+    EXPECT_TRUE(s.state().bomb_seen);
     EXPECT_EQ(s.handler->hit_class(s.slot, TYPE_28, 1), CLASS_IMMUNE);
 }
 
 TEST(Round5BombThrower, HitClass) {
     ThrowerScene s;
     struct Case {
-        std::uint16_t phase;
+        char const* name;
+        Phase phase;
         std::uint8_t off_screen;
         std::uint8_t expected;
-    } const cases[] = { { 0, 0, 0 }, { 4, 0, 3 }, { 8, 1, 0 }, { 8, 2, 3 }, { 0x14, 0, 3 } };
+    } const cases[] = {
+        { "setting up", Phase::Setup, 0, 0 },         { "waiting", Phase::Waiting, 0, 3 },
+        { "aiming off the screen", Phase::Aiming, 1, 0 }, { "aiming, the other bit", Phase::Aiming, 2, 3 },
+        { "falling", Phase::Falling, 0, 3 },
+    };
     for (auto const& c : cases) {
         EnemySlot slot;
-        slot.phase = c.phase;
+        set_phase(slot, c.phase);
         slot.off_screen = c.off_screen;
-        EXPECT_EQ(s.handler->hit_class(slot, TYPE_28, 1), c.expected) << c.phase << " " << int { c.off_screen };
+        EXPECT_EQ(s.handler->hit_class(slot, TYPE_28, 1), c.expected) << c.name;
     }
 }
 
 TEST(Round5BombThrower, AHurtStartsItOverAndADefeatKnocksItApart) {
     ThrowerScene s;
-    s.until(0x0C);
+    s.until(Phase::Thrown);
     s.slot.pending_hit = HIT_HURT;
     s.run();
-    EXPECT_EQ(s.slot.phase, 8) << "back through the set-up";
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Aiming) << "back through the set-up";
 
     s.ambient.clear();
     s.slot.pending_hit = HIT_DEFEATED;
     s.slot.defeat_running = 1;
     s.run();
-    EXPECT_EQ(s.slot.phase, 0x14);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Falling);
     EXPECT_EQ(s.slot.box_id, 0x322);
     EXPECT_EQ(s.slot.vx, 0x10000) << "the player is to the left: knocked right";
     EXPECT_EQ(s.slot.vy, static_cast<std::int32_t>(0xFFFD0000u));
@@ -243,7 +249,7 @@ TEST(Round5BombThrower, LeavesQuietlyWhenTheCommandoEnters) {
     w.slots[far_thrower].off_screen = 1;
     w.ctx.enemy_tick_word[0] = 1;
     w.tick();
-    EXPECT_EQ(w.slots[0].phase, 8);
+    EXPECT_TRUE(shows_commando_entering(w.slots[0].scratch));
     EXPECT_EQ(w.count_live(TYPE_28), 2u) << "the marker shows from the next tick's snapshots";
     auto const score = w.score;
     auto const ambient = w.ambient.size();
@@ -256,4 +262,4 @@ TEST(Round5BombThrower, LeavesQuietlyWhenTheCommandoEnters) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round5
+} // namespace quillon::enemies::types::round5

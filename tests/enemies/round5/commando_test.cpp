@@ -4,19 +4,13 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round5 {
+namespace quillon::enemies::types::round5 {
 namespace {
 
 using namespace test;
 
-// The commando's scratch.
-constexpr std::size_t COUNTDOWN = 0, FLASH = 1, LAST_HEALTH = 2, SHOTS_LEFT = 3, REPEATS_LEFT = 4, IN_REACH = 6;
-using Countdown = Word<COUNTDOWN>;
-using Flash = Word<FLASH>;
-using ShotsLeft = Word<SHOTS_LEFT>;
-using RepeatsLeft = Word<REPEATS_LEFT>;
-using InReach = Word<IN_REACH>;
-constexpr std::int32_t MARKER = 0x53590003;
+using commando::Phase;
+using commando::State;
 
 struct CommandoScene : Scene {
     CommandoParams params = loaded(load_commando_params(fixture::default_fixture()));
@@ -26,8 +20,11 @@ struct CommandoScene : Scene {
     CommandoScene() { slot.health = 20; }
 
     void run(int ticks = 1) { steps(*handler, slot, ticks); }
-    int run_until(std::uint16_t phase, int limit = 500) { return Scene::run_until(*handler, slot, phase, limit); }
-    std::int32_t marker() const { return CommandoMarker::get(slot); }
+    int run_until(Phase phase, int limit = 500) { return Scene::run_until(*handler, slot, phase, limit); }
+    bool entering() const { return shows_commando_entering(slot.scratch); }
+    State state() const { return state_of<State>(slot.scratch); }
+    template <class Change>
+    void edit(Change change) { edit_state<State>(slot, change); }
     // Standing in the arena, set up, at x with the given facing.
     void standing_at(std::int32_t x, std::uint8_t facing_left)
     {
@@ -35,7 +32,7 @@ struct CommandoScene : Scene {
         slot.x = x;
         slot.y = 176;
         slot.facing_left = facing_left;
-        slot.phase = 0x14;
+        set_phase(slot, Phase::Standing);
     }
     std::vector<game_types::PaletteOp> palette_ops() const
     {
@@ -50,41 +47,41 @@ TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker) {
     CommandoScene s;
     s.ctx.camera_x = 64;
     s.run(40);
-    EXPECT_EQ(s.slot.phase, 4) << "no arena lock yet";
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Waiting) << "no arena lock yet";
     EXPECT_EQ(s.slot.box_id, 0);
-    EXPECT_EQ(s.marker(), 0);
+    EXPECT_FALSE(s.entering());
     EXPECT_EQ(s.slot.hurt_phase, 0x48);
     EXPECT_EQ(s.slot.defeat_phase, 0x4C);
-    EXPECT_EQ(word<FLASH>(s.slot), -1);
-    EXPECT_EQ(word<LAST_HEALTH>(s.slot), 20);
+    EXPECT_EQ(s.state().flash, -1);
+    EXPECT_EQ(s.state().last_health, 20);
 
     s.ctx.enemy_tick_word[1] = 1;
     s.run();
-    EXPECT_EQ(s.slot.phase, 4) << "the high byte is another flag";
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Waiting) << "the high byte is another flag";
 
     s.ctx.enemy_tick_word = { 1, 0 };
     s.slot.stun = 3; // the entrance counts a quarter on every fourth tick from here
     s.run();
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Entering);
     EXPECT_EQ(s.slot.x, 64 + 240);
     EXPECT_EQ(s.slot.y, 384);
     EXPECT_EQ(s.slot.box_id, 0x30A);
-    EXPECT_EQ(s.marker(), MARKER);
+    EXPECT_TRUE(s.entering());
 
-    EXPECT_EQ(s.run_until(0x10), 32) << "eight quarters of four ticks";
-    EXPECT_EQ(s.marker(), 0);
-    EXPECT_EQ(word<REPEATS_LEFT>(s.slot), 1);
+    EXPECT_EQ(s.run_until(Phase::StandSetup), 32) << "eight quarters of four ticks";
+    EXPECT_FALSE(s.entering());
+    EXPECT_EQ(s.state().repeats_left, 1);
 }
 
 TEST(Round5Commando, StandsDashesTwiceThenLunges) {
     CommandoScene s;
     s.standing_at(240, 0);
-    s.slot.phase = 0x10;
-    RepeatsLeft::set(s.slot, 1);
+    set_phase(s.slot, Phase::StandSetup);
+    s.edit([](State& st) { st.repeats_left = 1; });
     s.run();
-    EXPECT_EQ(s.slot.phase, 0x14);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Standing);
     EXPECT_EQ(s.slot.box_id, 0x30B);
-    EXPECT_EQ(s.run_until(0x18), 10) << "stand_time ticks in all";
+    EXPECT_EQ(s.run_until(Phase::Dashing), 10) << "stand_time ticks in all";
     EXPECT_EQ(s.slot.vx - s.slot.ax, -(8 << 16)) << "facing right, it dashes left";
     EXPECT_EQ(s.slot.ax, -0x1000);
     EXPECT_EQ(s.count_sound(Scene::table_sound(20)), 1u);
@@ -96,52 +93,52 @@ TEST(Round5Commando, StandsDashesTwiceThenLunges) {
     EXPECT_EQ(image.mapping, 0x30B);
     EXPECT_EQ(image.flicker, 1);
 
-    EXPECT_GT(s.run_until(0x14), 0) << "off the left edge it reappears and stands again";
+    EXPECT_GT(s.run_until(Phase::Standing), 0) << "off the left edge it reappears and stands again";
     EXPECT_EQ(s.slot.x, -24);
     EXPECT_EQ(s.slot.facing_left, 1);
-    EXPECT_EQ(word<REPEATS_LEFT>(s.slot), 0);
+    EXPECT_EQ(s.state().repeats_left, 0);
     EXPECT_EQ(s.slot.vx, 0);
 
-    EXPECT_GT(s.run_until(0x18), 0);
+    EXPECT_GT(s.run_until(Phase::Dashing), 0);
     EXPECT_EQ(s.slot.vx - s.slot.ax, 8 << 16) << "facing left, it dashes right";
-    EXPECT_GT(s.run_until(0x1C), 0) << "the run of dashes is over";
+    EXPECT_GT(s.run_until(Phase::LungeWait), 0) << "the run of dashes is over";
     EXPECT_EQ(s.slot.x, 344);
     EXPECT_EQ(s.slot.facing_left, 0);
-    EXPECT_EQ(s.run_until(0x20), 6) << "lunge_wait ticks";
+    EXPECT_EQ(s.run_until(Phase::Lunging), 6) << "lunge_wait ticks";
     EXPECT_EQ(s.slot.vx - s.slot.ax, -(6 << 16));
     EXPECT_EQ(s.slot.ax, 0x4000);
     EXPECT_EQ(s.ambient.back().timer, 24) << "braking: |vx / ax| ticks";
-    EXPECT_EQ(s.run_until(0x24), 24) << "until the lunge has braked to a stop";
+    EXPECT_EQ(s.run_until(Phase::Aiming), 24) << "until the lunge has braked to a stop";
     EXPECT_EQ(s.slot.facing_left, 1);
     EXPECT_EQ(s.slot.vx, 0);
-    EXPECT_EQ(word<SHOTS_LEFT>(s.slot), 1);
-    EXPECT_EQ(word<COUNTDOWN>(s.slot), 8);
+    EXPECT_EQ(s.state().shots_left, 1);
+    EXPECT_EQ(s.state().countdown, 8);
 }
 
 TEST(Round5Commando, DamageCutsTheDashesShort) {
     CommandoScene s;
     s.standing_at(240, 0);
-    RepeatsLeft::set(s.slot, 3);
+    s.edit([](State& st) { st.repeats_left = 3; });
     s.slot.health = 16; // four below the last check
-    ASSERT_GT(s.run_until(0x18), 0);
-    EXPECT_GT(s.run_until(0x1C), 0);
-    EXPECT_EQ(word<REPEATS_LEFT>(s.slot), 2);
-    EXPECT_EQ(word<LAST_HEALTH>(s.slot), 16) << "the check passed again";
+    ASSERT_GT(s.run_until(Phase::Dashing), 0);
+    EXPECT_GT(s.run_until(Phase::LungeWait), 0);
+    EXPECT_EQ(s.state().repeats_left, 2);
+    EXPECT_EQ(s.state().last_health, 16) << "the check passed again";
 }
 
 TEST(Round5Commando, AimsAndFiresVolleys) {
     CommandoScene s;
     s.standing_at(200, 1);
-    s.slot.phase = 0x24;
-    Countdown::set(s.slot, 8);
-    ShotsLeft::set(s.slot, 1);
-    RepeatsLeft::set(s.slot, 1);
+    set_phase(s.slot, Phase::Aiming);
+    s.edit([](State& st) { st.countdown = 8; });
+    s.edit([](State& st) { st.shots_left = 1; });
+    s.edit([](State& st) { st.repeats_left = 1; });
     s.slot.stun = 3;
-    s.tables.pairs_03051a = { { 5, 0x2A } };
+    s.tables.scatter_frames = { { 5, 0x2A } };
     s.run();
     EXPECT_EQ(s.slot.box_id, 0x30C);
     EXPECT_EQ(s.ambient.size(), 1u) << "an aim particle on the fourth tick";
-    EXPECT_EQ(s.run_until(0x2C), 8);
+    EXPECT_EQ(s.run_until(Phase::FireHold), 8);
     ASSERT_EQ(s.objects.size(), 1u);
     auto const& shot = s.objects[0];
     EXPECT_EQ(shot.x, 200 - 16) << "the player is to the left";
@@ -155,31 +152,31 @@ TEST(Round5Commando, AimsAndFiresVolleys) {
     EXPECT_EQ(shot.lifetime, combat::UNLIMITED_LIFETIME);
     EXPECT_EQ(s.count_sound(Scene::table_sound(21)), 1u);
 
-    EXPECT_EQ(s.run_until(0x30), 5);
+    EXPECT_EQ(s.run_until(Phase::Recoil), 5);
     EXPECT_EQ(s.slot.box_id, 0x30D);
-    EXPECT_EQ(s.run_until(0x2C), 4) << "the second shot of the volley follows the recoil at once";
+    EXPECT_EQ(s.run_until(Phase::FireHold), 4) << "the second shot of the volley follows the recoil at once";
     EXPECT_EQ(s.objects.size(), 2u);
-    EXPECT_EQ(s.run_until(0x24), 9) << "another volley";
-    EXPECT_EQ(word<REPEATS_LEFT>(s.slot), 0);
+    EXPECT_EQ(s.run_until(Phase::Aiming), 9) << "another volley";
+    EXPECT_EQ(s.state().repeats_left, 0);
     s.ctx.player_x = 300;
-    EXPECT_EQ(s.run_until(0x2C), 9);
+    EXPECT_EQ(s.run_until(Phase::FireHold), 9);
     EXPECT_EQ(s.objects.back().vx, 2 << 16) << "the player is to the right";
     EXPECT_EQ(s.objects.back().x, 200 + 16);
-    EXPECT_EQ(s.run_until(0x30), 5);
-    EXPECT_EQ(s.run_until(0x2C), 4);
-    EXPECT_EQ(s.run_until(0x14), 9) << "after the last volley it stands again";
-    EXPECT_EQ(word<REPEATS_LEFT>(s.slot), 1);
+    EXPECT_EQ(s.run_until(Phase::Recoil), 5);
+    EXPECT_EQ(s.run_until(Phase::FireHold), 4);
+    EXPECT_EQ(s.run_until(Phase::Standing), 9) << "after the last volley it stands again";
+    EXPECT_EQ(s.state().repeats_left, 1);
 }
 
 TEST(Round5Commando, AFullObjectListStillSoundsTheShot) {
     CommandoScene s;
     s.standing_at(200, 0);
     s.fill_hostile_objects(8);
-    s.slot.phase = 0x28;
+    set_phase(s.slot, Phase::Firing);
     s.run();
     EXPECT_EQ(s.objects.size(), 8u);
     EXPECT_EQ(s.count_sound(Scene::table_sound(21)), 1u);
-    EXPECT_EQ(s.slot.phase, 0x2C);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::FireHold);
 }
 
 TEST(Round5Commando, ShotsCycleTheirFramesByAge) {
@@ -207,20 +204,20 @@ TEST(Round5Commando, HitClassNeedsThePhaseTheReachAndNoFlash) {
         char const* name;
         std::uint16_t phase;
         std::int32_t flash;
-        std::int32_t in_reach;
+        bool in_reach;
         std::uint8_t expected;
     } const cases[] = {
-        { "standing in reach", 0x14, -1, 1, 3 },   { "entering", 0x08, -1, 1, 0 },
-        { "out of reach", 0x14, -1, 0, 0 },        { "flashing", 0x14, 0, 1, 0 },
-        { "in the recoil", 0x30, -1, 1, 3 },       { "in the hurt phase", 0x48, -1, 1, 0 },
-        { "in the defeat phase", 0x4C, -1, 1, 0 },
+        { "standing in reach", 0x14, -1, true, 3 }, { "entering", 0x08, -1, true, 0 },
+        { "out of reach", 0x14, -1, false, 0 },     { "flashing", 0x14, 0, true, 0 },
+        { "in the recoil", 0x30, -1, true, 3 },     { "in the hurt phase", 0x48, -1, true, 0 },
+        { "in the defeat phase", 0x4C, -1, true, 0 },
     };
     for (auto const& c : cases) {
+        // Raw phase numbers: the parameters set the first vulnerable phase and the hurt phase by number.
         EnemySlot slot;
         slot.phase = c.phase;
         slot.hurt_phase = 0x48;
-        Flash::set(slot, c.flash);
-        InReach::set(slot, c.in_reach);
+        keep_state(slot, State { .flash = c.flash, .in_reach = c.in_reach });
         EXPECT_EQ(s.handler->hit_class(slot, TYPE_10, 1), c.expected) << c.name;
     }
 }
@@ -228,19 +225,20 @@ TEST(Round5Commando, HitClassNeedsThePhaseTheReachAndNoFlash) {
 TEST(Round5Commando, ReachIsAWindowBeforeTheCamera) {
     struct Case {
         std::int32_t x;
-        std::uint16_t phase;
-        std::int32_t expected;
-    } const cases[] = { { 200, 0x14, 1 }, { 359, 0x14, 1 }, { 360, 0x14, 0 }, { -39, 0x14, 1 }, { -40, 0x14, 0 },
-                        { 200, 0x08, 0 } };
+        Phase phase;
+        bool expected;
+    } const cases[] = { { 200, Phase::Standing, true },  { 359, Phase::Standing, true },
+                        { 360, Phase::Standing, false }, { -39, Phase::Standing, true },
+                        { -40, Phase::Standing, false }, { 200, Phase::Entering, false } };
     for (auto const& c : cases) {
         CommandoScene s;
         s.ctx.camera_x = 0;
         s.run();
         s.slot.x = c.x;
-        s.slot.phase = c.phase;
-        Countdown::set(s.slot, 100);
+        set_phase(s.slot, c.phase);
+        s.edit([](State& st) { st.countdown = 100; });
         s.run();
-        EXPECT_EQ(word<IN_REACH>(s.slot), c.expected) << c.x << " phase " << c.phase;
+        EXPECT_EQ(s.state().in_reach, c.expected) << c.x;
     }
 }
 
@@ -253,8 +251,8 @@ TEST(Round5Commando, HealthPicksItsColourRecord) {
         CommandoScene s;
         s.standing_at(200, 0);
         s.slot.health = c.health;
-        Countdown::set(s.slot, 100);
-        Flash::set(s.slot, 0);
+        s.edit([](State& st) { st.countdown = 100; });
+        s.edit([](State& st) { st.flash = 0; });
         s.run();
         auto const ops = s.palette_ops();
         ASSERT_EQ(ops.size(), 6u) << c.health;
@@ -263,20 +261,20 @@ TEST(Round5Commando, HealthPicksItsColourRecord) {
             EXPECT_EQ(ops[i].line(), 1);
             EXPECT_EQ(ops[i].colour(), c.first_colour + i) << c.health;
         }
-        EXPECT_EQ(word<FLASH>(s.slot), -1);
+        EXPECT_EQ(s.state().flash, -1);
     }
 }
 
 TEST(Round5Commando, AHurtFlashesAndResumes) {
     CommandoScene s;
     s.standing_at(200, 0);
-    Countdown::set(s.slot, 100);
+    s.edit([](State& st) { st.countdown = 100; });
     s.slot.timer = 9;
     s.slot.pending_hit = HIT_HURT;
     s.run();
-    EXPECT_EQ(s.slot.phase, 0x14) << "back where the hit interrupted it";
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Standing) << "back where the hit interrupted it";
     EXPECT_EQ(s.slot.timer, 0);
-    EXPECT_EQ(word<FLASH>(s.slot), as_i32(s.params.flash_time) - 1);
+    EXPECT_EQ(s.state().flash, as_i32(s.params.flash_time) - 1);
     auto ops = s.palette_ops();
     ASSERT_EQ(ops.size(), 7u) << "entries 2 to 8 in the flash colour";
     EXPECT_EQ(ops.back().colour(), 0x0EEE);
@@ -285,7 +283,7 @@ TEST(Round5Commando, AHurtFlashesAndResumes) {
     s.run();
     ops = s.palette_ops();
     EXPECT_EQ(ops.size(), 6u) << "the flash ends with the health colours, entry 8 kept";
-    EXPECT_EQ(word<FLASH>(s.slot), -1);
+    EXPECT_EQ(s.state().flash, -1);
     s.ctx.signals.clear();
     s.run();
     EXPECT_TRUE(s.palette_ops().empty());
@@ -294,11 +292,11 @@ TEST(Round5Commando, AHurtFlashesAndResumes) {
 TEST(Round5Commando, TheFireHoldFreezesTheFlash) {
     CommandoScene s;
     s.standing_at(200, 0);
-    s.slot.phase = 0x2C;
-    Countdown::set(s.slot, 100);
-    Flash::set(s.slot, 3);
+    set_phase(s.slot, Phase::FireHold);
+    s.edit([](State& st) { st.countdown = 100; });
+    s.edit([](State& st) { st.flash = 3; });
     s.run(4);
-    EXPECT_EQ(word<FLASH>(s.slot), 3);
+    EXPECT_EQ(s.state().flash, 3);
     EXPECT_TRUE(s.palette_ops().empty());
 }
 
@@ -307,11 +305,11 @@ TEST(Round5Commando, AColourRecordPastTheSevenLeavesThePalette) {
     s.params.colour_index[19] = 7;
     s.handler = make_commando(s.params);
     s.standing_at(200, 0);
-    Countdown::set(s.slot, 100);
-    Flash::set(s.slot, 0);
+    s.edit([](State& st) { st.countdown = 100; });
+    s.edit([](State& st) { st.flash = 0; });
     s.run();
     EXPECT_TRUE(s.palette_ops().empty());
-    EXPECT_EQ(word<FLASH>(s.slot), -1);
+    EXPECT_EQ(s.state().flash, -1);
 }
 
 TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
@@ -323,14 +321,14 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
     s.slot.pending_hit = HIT_DEFEATED;
     s.slot.defeat_running = 1;
     s.handler->update(s.ctx, s.slot, s.record, s.ground);
-    EXPECT_EQ(s.slot.phase, 60);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Blasts);
     EXPECT_EQ(s.slot.vx, 0x10000);
     EXPECT_EQ(s.slot.ax, 0);
-    EXPECT_EQ(word<COUNTDOWN>(s.slot), 4);
+    EXPECT_EQ(s.state().countdown, 4);
     EXPECT_EQ(s.ctx.player_effect, 0);
     s.sounds.clear();
     int ticks = 0;
-    while (s.slot.phase == 60 && ticks < 100) {
+    while (phase_of<Phase>(s.slot) == Phase::Blasts && ticks < 100) {
         s.ctx.player_effect = 0;
         s.handler->update(s.ctx, s.slot, s.record, s.ground);
         EXPECT_EQ(s.ctx.player_effect, 6);
@@ -339,10 +337,10 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
     EXPECT_EQ(ticks, 20) << "five blasts, one every fourth tick";
     EXPECT_EQ(s.count_sound(Scene::table_sound(22)), 5u);
     EXPECT_EQ(s.count_sound(Scene::table_sound(23)), 1u);
-    EXPECT_EQ(s.slot.phase, 64);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Fading);
     EXPECT_EQ(s.slot.box_id, 0);
     EXPECT_EQ(s.slot.vx, 0);
-    EXPECT_EQ(s.until_phase(*s.handler, s.slot, 68), 21);
+    EXPECT_EQ(s.update_until(*s.handler, s.slot, Phase::LastWait), 21);
     auto const exit_sound = loaded(sound_ids::lookup_sound_row(fixture::default_fixture(), sound_ids::SoundTable::Music, 0x13B37));
     EXPECT_EQ(s.sounds.back(), exit_sound) << "a sound id, not an index";
     s.handler->update(s.ctx, s.slot, s.record, s.ground);
@@ -358,4 +356,4 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round5
+} // namespace quillon::enemies::types::round5

@@ -1,4 +1,4 @@
-#include "enemies/round5/handlers.h"
+#include "enemies/types/round5/handlers.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round5 {
+namespace quillon::enemies::types::round5 {
 namespace {
 
 using fixture::default_fixture;
@@ -122,4 +122,4 @@ TEST(Round5Registration, BrokenVariantsGiveTheirMessages) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round5
+} // namespace quillon::enemies::types::round5

@@ -4,22 +4,33 @@
 // scene's tables and floor) with the fixture's parameters.
 
 #include "../round2/scene.h"
-#include "enemies/round5/handlers.h"
-#include "enemies/round5/shared.h"
+#include "enemies/types/round5/handlers.h"
+#include "enemies/types/round5/shared.h"
 #include "fixture/default_fixture.h"
 
-namespace quillon::enemies::round5::test {
+namespace quillon::enemies::types::round5::test {
 
 using round2::test::live_slot;
 using round2::test::loaded;
 
 struct Scene : round2::test::Scene {
     // Updates with the engine's motion until the phase is reached: the number of updates, or -1.
-    int run_until(EnemyHandler const& handler, EnemySlot& slot, std::uint16_t phase, int limit = 500)
+    template <class Phase>
+    int run_until(EnemyHandler const& handler, EnemySlot& slot, Phase phase, int limit = 500)
     {
         for (int n = 1; n <= limit; ++n) {
             step(handler, slot);
-            if (slot.phase == phase) return n;
+            if (phase_of<Phase>(slot) == phase) return n;
+        }
+        return -1;
+    }
+    // Updates without motion until the phase is reached: the number of updates, or -1.
+    template <class Phase>
+    int update_until(EnemyHandler const& handler, EnemySlot& slot, Phase phase, int limit = 500)
+    {
+        for (int n = 1; n <= limit; ++n) {
+            handler.update(ctx, slot, record, ground);
+            if (phase_of<Phase>(slot) == phase) return n;
         }
         return -1;
     }
@@ -31,7 +42,13 @@ struct Scene : round2::test::Scene {
     static std::uint8_t table_sound(std::size_t n) { return static_cast<std::uint8_t>(100 + n); }
 };
 
-template <std::size_t N>
-std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
+// Changes a type's state in place.
+template <class State, class Change>
+void edit_state(EnemySlot& slot, Change change)
+{
+    auto state = state_of<State>(slot.scratch);
+    change(state);
+    keep_state(slot, state);
+}
 
-} // namespace quillon::enemies::round5::test
+} // namespace quillon::enemies::types::round5::test

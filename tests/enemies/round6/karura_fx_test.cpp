@@ -4,23 +4,23 @@
 
 #include <limits>
 
-namespace quillon::enemies::round6 {
+namespace quillon::enemies::types::round6 {
 namespace {
 
 using combat::AmbientObject;
 
-combat::Data0379f4 particle_data()
+combat::KaruraParticleData particle_data()
 {
-    combat::Data0379f4 d;
-    d.bytes_379fc[0] = 5;
-    d.bytes_379fc[1] = 6; // a zero from index 2 on
-    for (std::size_t i = 0; i < d.bytes_38ba0.size(); ++i)
-        d.bytes_38ba0[i] = static_cast<std::uint8_t>(i / 2);
-    for (std::size_t i = 0; i < d.bytes_3882c.size(); ++i)
-        d.bytes_3882c[i] = static_cast<std::uint8_t>(i);
-    for (std::size_t i = 0; i < d.words_37e18.size(); ++i)
-        d.words_37e18[i] = static_cast<std::uint16_t>(100 + i);
-    d.value_3884c = 0x03020100; // quarter turn k shows attribute k
+    combat::KaruraParticleData d;
+    d.burst_frames[0] = 5;
+    d.burst_frames[1] = 6; // a zero from index 2 on
+    for (std::size_t i = 0; i < d.heading_by_slope.size(); ++i)
+        d.heading_by_slope[i] = static_cast<std::uint8_t>(i / 2);
+    for (std::size_t i = 0; i < d.flutter_frames.size(); ++i)
+        d.flutter_frames[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < d.spark_frames.size(); ++i)
+        d.spark_frames[i] = static_cast<std::uint16_t>(100 + i);
+    d.flutter_attr_choices = 0x03020100; // quarter turn k shows attribute k
     return d;
 }
 
@@ -53,7 +53,7 @@ TEST(KaruraParticles, RuleByKind) {
         char const* name;
         AmbientObject object;
         std::int32_t floor;
-        ParticleStep expected;
+        combat::ParticleStep expected;
         std::function<void(AmbientObject&)> changes; // what the rule changes in the object
     } const cases[] = {
         { "a burst particle shows 840 plus its frame byte", at(14, 1, [](auto& o) { o.vx = 7; }), NONE, { true, 845 }, {} },
@@ -98,7 +98,7 @@ TEST(KaruraParticles, RuleByKind) {
         auto object = c.object;
         combat::Random random;
         Floor floor(c.floor);
-        auto const answer = karura_particle_update(particle_data(), object, floor, random);
+        auto const answer = combat::karura_particle_update(particle_data(), object, floor, random);
         EXPECT_EQ(answer, c.expected) << c.name;
         auto expected = c.object;
         if (c.changes) c.changes(expected);
@@ -108,11 +108,11 @@ TEST(KaruraParticles, RuleByKind) {
 
 TEST(KaruraParticles, AttributeBytesAboveThreeAreMasked) {
     auto data = particle_data();
-    data.value_3884c = 0x00000700; // the quarter turn of 32..63 reads 7
+    data.flutter_attr_choices = 0x00000700; // the quarter turn of 32..63 reads 7
     auto object = at(15, 1, [](auto& o) { o.vx = 255; o.vy = -0x8000; });
     combat::Random random;
     Floor floor(NONE);
-    EXPECT_TRUE(karura_particle_update(data, object, floor, random).lives);
+    EXPECT_TRUE(combat::karura_particle_update(data, object, floor, random).lives);
     EXPECT_EQ(object.attr, 0x3800);
 }
 
@@ -121,10 +121,10 @@ TEST(KaruraParticles, ALandedParticleBlinksFor49Updates) {
     combat::Random random;
     Floor floor(NONE);
     int lives = 0;
-    while (karura_particle_update(particle_data(), object, floor, random).lives && lives < 100)
+    while (combat::karura_particle_update(particle_data(), object, floor, random).lives && lives < 100)
         ++lives;
     EXPECT_EQ(lives, 49);
 }
 
 } // namespace
-} // namespace quillon::enemies::round6
+} // namespace quillon::enemies::types::round6

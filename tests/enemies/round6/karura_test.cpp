@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round6 {
+namespace quillon::enemies::types::round6 {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
-using test::word;
+using karura::Phase;
 
-// Karura's scratch: phase ticks, guard ticks, last health and base y, mode, ..., health index, flash state.
-std::int32_t mode(EnemySlot const& slot) { return word<3>(slot); }
-std::int32_t health_index(EnemySlot const& slot) { return word<8>(slot); }
+karura::State state(EnemySlot const& slot) { return state_of<karura::State>(slot.scratch); }
+std::int32_t health_index(EnemySlot const& slot) { return state(slot).health_index; }
 
 struct KaruraScene : test::Scene {
     KaruraParams p = loaded(load_karura_params(default_fixture()));
@@ -19,11 +18,11 @@ struct KaruraScene : test::Scene {
     EnemySlot slot = test::live_slot(0, 0);
 
     // Updates with motion (Karura's throw moves it) until the phase is reached: how many, or -1.
-    int until(std::uint16_t phase, int limit = 3000)
+    int until(Phase phase, int limit = 3000)
     {
         for (int n = 1; n <= limit; ++n) {
             run(*h, slot);
-            if (slot.phase == phase) return n;
+            if (phase_of<Phase>(slot) == phase) return n;
         }
         return -1;
     }
@@ -36,9 +35,13 @@ struct KaruraScene : test::Scene {
     void hovering()
     {
         run(*h, slot);
-        slot.phase = 12;
-        round2::Word<0>::set(slot, 0);
-        round2::Word<3>::set(slot, 2); // after the first side change: on the right, into the hover
+        set_phase(slot, Phase::Hover);
+        auto st = state(slot);
+        st.ticks = 0;
+        // After the first side change: on the right, into the hover.
+        st.to_swoops = st.first_forming = false;
+        st.right_side = true;
+        keep_state(slot, st);
         ambient.clear();
         sounds.clear();
     }
@@ -49,13 +52,15 @@ TEST(Karura, StartsInTheMiddleAndFormsInsideAGrowingRing) {
     s.ctx.camera_x = 1000;
     s.ctx.camera_y = 40;
     s.run(*s.h, s.slot);
-    EXPECT_EQ(s.slot.phase, 32);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Forming);
     EXPECT_EQ(s.slot.x, 1160);
     EXPECT_EQ(s.slot.y, 152);
     EXPECT_EQ(s.slot.health, 24) << "four segments of 6";
     EXPECT_EQ(health_index(s.slot), 3);
-    EXPECT_EQ(mode(s.slot), 9);
-    EXPECT_EQ(s.slot.hurt_phase, 128);
+    EXPECT_TRUE(state(s.slot).to_swoops);
+    EXPECT_TRUE(state(s.slot).first_forming);
+    EXPECT_FALSE(state(s.slot).right_side);
+    EXPECT_EQ(s.slot.hurt_phase, 128) << "the numbers the engine moves it to on a hit";
     EXPECT_EQ(s.slot.defeat_phase, 132);
     EXPECT_EQ(s.slot.attr_override, s.p.sprite_attr);
     EXPECT_EQ(s.sounds, std::vector<std::uint8_t> { s.p.sound_appear });
@@ -78,28 +83,30 @@ TEST(Karura, StartsInTheMiddleAndFormsInsideAGrowingRing) {
 TEST(Karura, LifeCycleFromFormingThroughSwoopsHoverSwingAndDive) {
     KaruraScene s;
     s.run(*s.h, s.slot);
-    EXPECT_EQ(s.until(4), 176) << "the first forming";
-    EXPECT_EQ(s.until(28), 18 * 66) << "eighteen swoops of 66 updates";
-    EXPECT_EQ(s.until(32), 104) << "vanishing";
-    EXPECT_EQ(mode(s.slot), 2) << "side change: into the hover next, on the right";
+    EXPECT_EQ(s.until(Phase::Swoop), 176) << "the first forming";
+    EXPECT_EQ(s.until(Phase::Vanishing), 18 * 66) << "eighteen swoops of 66 updates";
+    EXPECT_EQ(s.until(Phase::Forming), 104) << "vanishing";
+    EXPECT_FALSE(state(s.slot).to_swoops) << "side change: into the hover next";
+    EXPECT_TRUE(state(s.slot).right_side);
+    EXPECT_FALSE(state(s.slot).first_forming);
     EXPECT_EQ(s.slot.facing_left, 1);
-    EXPECT_EQ(word<4>(s.slot), 160);
+    EXPECT_EQ(state(s.slot).rel_x, 160);
     s.ambient.clear();
-    EXPECT_EQ(s.until(8), 128) << "forming again";
-    EXPECT_EQ(s.until(12), 94) << "appearing";
+    EXPECT_EQ(s.until(Phase::Appearing), 128) << "forming again";
+    EXPECT_EQ(s.until(Phase::Hover), 94) << "appearing";
     EXPECT_EQ(s.count(15), 4u) << "the flutter burst";
-    EXPECT_EQ(s.until(16), 61) << "drifts right to 215, then swings at the next bob step 22";
+    EXPECT_EQ(s.until(Phase::Swing), 61) << "drifts right to 215, then swings at the next bob step 22";
     EXPECT_EQ(s.slot.box_id, 631 + s.p.hover_frames[22]);
     s.sounds.clear();
-    EXPECT_EQ(s.until(20), 32) << "the swing";
-    EXPECT_EQ(s.until(12), 110) << "109 dive steps and the return";
+    EXPECT_EQ(s.until(Phase::Dive), 32) << "the swing";
+    EXPECT_EQ(s.until(Phase::Hover), 110) << "109 dive steps and the return";
     EXPECT_EQ(std::count(s.sounds.begin(), s.sounds.end(), s.p.sound_dive), 1);
 }
 
 TEST(Karura, AHurtDuringASwoopIsDodged) {
     KaruraScene s;
     s.run(*s.h, s.slot);
-    ASSERT_EQ(s.until(4), 176);
+    ASSERT_EQ(s.until(Phase::Swoop), 176);
     s.run(*s.h, s.slot, 5);
     s.sounds.clear();
     s.ambient.clear();
@@ -107,14 +114,14 @@ TEST(Karura, AHurtDuringASwoopIsDodged) {
     s.slot.pending_hit = HIT_HURT;
     s.run(*s.h, s.slot);
     EXPECT_EQ(s.slot.health, 24) << "the damage is taken back";
-    EXPECT_EQ(s.slot.phase, 28);
-    EXPECT_EQ(word<0>(s.slot), 1);
-    EXPECT_EQ(word<1>(s.slot), 20) << "guarded";
-    EXPECT_EQ(word<9>(s.slot), 0) << "no flash";
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Vanishing);
+    EXPECT_EQ(state(s.slot).ticks, 1);
+    EXPECT_EQ(state(s.slot).guard, 20);
+    EXPECT_EQ(state(s.slot).flash, 0u);
     EXPECT_EQ(s.sounds, std::vector<std::uint8_t> { s.p.sound_appear });
     EXPECT_EQ(s.count(12), 16u) << "the full ring";
     EXPECT_EQ(s.h->hit_class(s.slot, TYPE_F8, 1), 0);
-    EXPECT_EQ(s.until(32), 103) << "vanishing after a dodge is one shorter";
+    EXPECT_EQ(s.until(Phase::Forming), 103) << "vanishing after a dodge is one shorter";
 }
 
 TEST(Karura, SmallHitsFlashAndSixDamageThrowsItBack) {
@@ -123,17 +130,17 @@ TEST(Karura, SmallHitsFlashAndSixDamageThrowsItBack) {
     s.slot.health = 21;
     s.slot.pending_hit = HIT_HURT;
     s.run(*s.h, s.slot);
-    EXPECT_EQ(s.slot.phase, 12) << "3 damage: the hover goes on";
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Hover) << "3 damage: the hover goes on";
     EXPECT_EQ(health_index(s.slot), 3);
     EXPECT_EQ(s.signals_of(game_types::SignalKind::Palette), 1u) << "the flash starts";
-    EXPECT_EQ(s.slot.prev_phase, 12);
+    EXPECT_EQ(s.slot.prev_phase, static_cast<std::uint16_t>(Phase::Hover));
 
     s.slot.health = 18;
     s.slot.pending_hit = HIT_HURT;
     s.run(*s.h, s.slot);
-    EXPECT_EQ(s.slot.phase, 24);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Thrown);
     EXPECT_EQ(health_index(s.slot), 2) << "the next lower palette";
-    EXPECT_EQ(word<2>(s.slot) & 0xFFFF, 18) << "last health";
+    EXPECT_EQ(state(s.slot).last_health, 18);
     EXPECT_EQ(s.slot.vx, 2 * 0x10000 ) << "away from the player on its left";
     EXPECT_EQ(s.count(12), 2u) << "two hurt particles";
     auto const hurt = std::find_if(s.ambient.begin(), s.ambient.end(), [](auto const& o) { return o.kind == 12; });
@@ -141,8 +148,8 @@ TEST(Karura, SmallHitsFlashAndSixDamageThrowsItBack) {
     EXPECT_EQ(hurt->mapping, 631 + 19);
     EXPECT_EQ(hurt->vy, 4 * 0x10000);
     EXPECT_EQ(hurt->vx, 0x10000) << "the random word 0 before the first step is even";
-    EXPECT_EQ(s.until(32), 148) << "thrown back and gliding to the middle";
-    EXPECT_EQ(mode(s.slot) & 1, 1) << "the side change turns the swoops on again";
+    EXPECT_EQ(s.until(Phase::Forming), 148) << "thrown back and gliding to the middle";
+    EXPECT_TRUE(state(s.slot).to_swoops) << "the side change turns the swoops on again";
 }
 
 TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage) {
@@ -154,14 +161,14 @@ TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage) {
     s.slot.defeat_running = 1;
     s.slot.pending_hit = HIT_DEFEATED;
     s.run(*s.h, s.slot);
-    EXPECT_EQ(s.slot.phase, 24);
-    EXPECT_EQ(mode(s.slot) & 16, 16);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Thrown);
+    EXPECT_TRUE(state(s.slot).defeated);
     EXPECT_EQ(s.h->hit_class(s.slot, TYPE_F8, 1), 0);
-    EXPECT_EQ(s.until(36), 262) << "the defeat glide is twice as long";
+    EXPECT_EQ(s.until(Phase::Burst), 262) << "the defeat glide is twice as long";
     s.sounds.clear();
     s.ambient.clear();
     s.run(*s.h, s.slot);
-    EXPECT_EQ(s.slot.phase, 40);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Falling);
     EXPECT_EQ(s.count(14), 7u) << "seven burst particles";
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { s.p.sound_burst, 252 }));
     int updates = 0;
@@ -178,8 +185,8 @@ TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage) {
 
 TEST(Karura, FallSparksFollowIt) {
     KaruraScene s;
-    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .step = 1, .kind = KIND_SPARK });
-    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .x = 1, .y = 2, .step = 0, .kind = KIND_SPARK });
+    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .step = 1, .kind = combat::KIND_KARURA_SPARK });
+    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .x = 1, .y = 2, .step = 0, .kind = combat::KIND_KARURA_SPARK });
     s.run(*s.h, s.slot);
     EXPECT_EQ(s.ambient[0].x, s.slot.x + 5);
     EXPECT_EQ(s.ambient[0].y, s.slot.y - 7);
@@ -187,4 +194,4 @@ TEST(Karura, FallSparksFollowIt) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round6
+} // namespace quillon::enemies::types::round6

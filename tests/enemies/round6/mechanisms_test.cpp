@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round6 {
+namespace quillon::enemies::types::round6 {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
-using test::word;
+using ShuttlePhase = shuttle::Phase;
+
+shuttle::State shuttle_state(EnemySlot const& slot) { return state_of<shuttle::State>(slot.scratch); }
+dart_trap::State trap_state(EnemySlot const& slot) { return state_of<dart_trap::State>(slot.scratch); }
 
 struct ShuttleScene : test::Scene {
     ShuttleParams p8c = loaded(load_shuttle_params(default_fixture(), SHUTTLE_8C));
@@ -34,23 +37,23 @@ TEST(Shuttle, StartsAtItsOffsetThenTripsOutHoldsComesBackAndRests) {
     auto const h = make_shuttle(s.p8c);
     s.run(*h, s.slot);
     EXPECT_EQ(s.slot.y, 100 - 32);
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Waiting);
     EXPECT_EQ(s.slot.box_id, 0x0280);
     EXPECT_EQ(s.slot.attr_override, std::uint16_t { 0 });
-    EXPECT_EQ(word<5>(s.slot), 68) << "start_y";
-    EXPECT_EQ(word<2>(s.slot), 32 + 20) << "rest ticks";
+    EXPECT_EQ(shuttle_state(s.slot).start_y, 68);
+    EXPECT_EQ(shuttle_state(s.slot).rest_ticks, 32 + 20);
     s.sounds.clear();
     s.run(*h, s.slot);
-    EXPECT_EQ(s.slot.phase, 8) << "the $8C shuttle does not wait for the player";
+    EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Out) << "the $8C shuttle does not wait for the player";
     EXPECT_EQ(s.sounds, std::vector<std::uint8_t> { s.tables.sound_list[5] });
     // Out at +2 (negated -2) for 3 ticks, hold 2 ticks, back at -2 until the start is reached or passed.
     EXPECT_EQ(s.ys(*h, 8), (std::vector<std::int32_t> { 70, 72, 74, 74, 74, 72, 70, 68 }));
-    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Resting);
     for (int i = 0; i < 52; ++i)
         s.run(*h, s.slot);
-    EXPECT_EQ(s.slot.phase, 20);
+    EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Resting);
     s.run(*h, s.slot);
-    EXPECT_EQ(s.slot.phase, 4) << "rests 53 ticks";
+    EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Waiting) << "rests 53 ticks";
 }
 
 TEST(Shuttle, TheWayBackEndsOnlyAtOrBeyondTheStart) {
@@ -60,12 +63,12 @@ TEST(Shuttle, TheWayBackEndsOnlyAtOrBeyondTheStart) {
         std::int32_t back_step;
         std::uint16_t flags;
         std::int32_t final_y;
-        std::uint16_t phase;
+        ShuttlePhase phase;
     } const cases[] = {
-        { "up and back down onto the start", -3, 3, 0x0010, 132, 20 },
-        { "back past the start is set onto it", -4, 3, 0x0010, 132, 20 },
-        { "mirrored: down and back up", -3, 3, 0x0011, 68, 20 },
-        { "a back step pointing away never arrives", -3, -3, 0x0010, 126 - 3 * 30, 16 },
+        { "up and back down onto the start", -3, 3, 0x0010, 132, ShuttlePhase::Resting },
+        { "back past the start is set onto it", -4, 3, 0x0010, 132, ShuttlePhase::Resting },
+        { "mirrored: down and back up", -3, 3, 0x0011, 68, ShuttlePhase::Resting },
+        { "a back step pointing away never arrives", -3, -3, 0x0010, 126 - 3 * 30, ShuttlePhase::Back },
     };
     for (auto const& c : cases) {
         ShuttleScene s;
@@ -75,9 +78,9 @@ TEST(Shuttle, TheWayBackEndsOnlyAtOrBeyondTheStart) {
         s.p8c.hold_time = 0;
         auto const h = make_shuttle(s.p8c);
         // start, trigger, 2 ticks out, 1 hold, then at most 30 ticks of the way back
-        for (int n = 0; n < 5 + 30 && s.slot.phase != 20; ++n)
+        for (int n = 0; n < 5 + 30 && phase_of<ShuttlePhase>(s.slot) != ShuttlePhase::Resting; ++n)
             s.run(*h, s.slot);
-        EXPECT_EQ(s.slot.phase, c.phase) << c.name;
+        EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), c.phase) << c.name;
         EXPECT_EQ(s.slot.y, c.final_y) << c.name;
     }
 }
@@ -87,11 +90,11 @@ TEST(Shuttle, TheTriggeredShuttleWaitsForThePlayerAndSoundsOnlyNearTheCamera) {
     auto const h = make_shuttle(s.p90);
     s.ctx.player_x = 100 + 64;
     s.run(*h, s.slot, 3);
-    EXPECT_EQ(s.slot.phase, 4) << "64 pixels away is not near enough";
+    EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Waiting) << "64 pixels away is not near enough";
     s.ctx.player_x = 100 - 63;
     s.ctx.camera_x = 101; // the shuttle is left of the camera
     s.run(*h, s.slot);
-    EXPECT_EQ(s.slot.phase, 8);
+    EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Out);
     EXPECT_TRUE(s.sounds.empty()) << "left of the camera: the unsigned window test fails";
 }
 
@@ -123,8 +126,8 @@ TEST(DartTrap, HangsADartEveryIntervalAndLaunchesItWhenOldEnough) {
     EXPECT_EQ(dart.rebounds, 1);
     EXPECT_EQ(dart.power, 0);
     EXPECT_EQ(dart.pose, (combat::ObjectPose { .flip = 2 }));
-    EXPECT_EQ(word<1>(s.slot), 4) << "launch age 2n";
-    EXPECT_EQ(word<0>(s.slot), 7) << "wait 4n - 1";
+    EXPECT_EQ(trap_state(s.slot).launch_age, 4) << "2n";
+    EXPECT_EQ(trap_state(s.slot).wait, 7) << "4n - 1";
     for (int i = 0; i < 3; ++i)
         s.tick();
     EXPECT_EQ(s.objects[0].x_step, 0) << "3 ticks old: still hanging";
@@ -143,11 +146,11 @@ TEST(DartTrap, HangsADartEveryIntervalAndLaunchesItWhenOldEnough) {
 TEST(DartTrap, LaunchesOnlyItsOwnHangingDarts) {
     DartScene s;
     s.record.flags = 0x0001; // n = 1, to the left
-    auto other = round2::hostile_object(0, 0, s.p.dart_mapping, 0, true);
+    auto other = types::hostile_object(0, 0, s.p.dart_mapping, 0, true);
     other.parent = 5;
     other.age = 100;
     s.objects.push_back(other);
-    auto flying = round2::hostile_object(0, 0, s.p.dart_mapping, 3, true);
+    auto flying = types::hostile_object(0, 0, s.p.dart_mapping, 3, true);
     flying.parent = 0;
     flying.age = 100;
     s.objects.push_back(flying);
@@ -165,7 +168,7 @@ TEST(DartTrap, AZeroIntervalLaunchesAtOnceAndStillHangsMoreDarts) {
     s.record.flags = 0x0100;
     s.tick();
     ASSERT_EQ(s.objects.size(), 1u);
-    EXPECT_EQ(word<1>(s.slot), 0) << "launch age 0";
+    EXPECT_EQ(trap_state(s.slot).launch_age, 0);
     s.tick();
     EXPECT_EQ(s.objects[0].x_step, 4) << "launched on the next step";
     for (int i = 0; i < 2; ++i)
@@ -177,12 +180,12 @@ TEST(DartTrap, ARefusedDartStillWaitsTheInterval) {
     DartScene s;
     s.record.flags = 0x0001;
     for (int i = 0; i < 8; ++i)
-        s.objects.push_back(round2::hostile_object(0, 0, 0x100, 1, false));
+        s.objects.push_back(types::hostile_object(0, 0, 0x100, 1, false));
     s.run(*s.h, s.slot);
     EXPECT_EQ(s.objects.size(), 8u);
-    EXPECT_EQ(word<0>(s.slot), 3);
-    EXPECT_EQ(s.slot.phase, 1);
+    EXPECT_EQ(trap_state(s.slot).wait, 3);
+    EXPECT_EQ(phase_of<dart_trap::Phase>(s.slot), dart_trap::Phase::Hanging);
 }
 
 } // namespace
-} // namespace quillon::enemies::round6
+} // namespace quillon::enemies::types::round6

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round6 {
+namespace quillon::enemies::types::round6 {
 namespace {
 
 using fixture::default_fixture;
@@ -44,31 +44,36 @@ TEST(Round6Registration, RegistersTheFiveTypesOnTheDefaultFixture) {
 TEST(Round6Registration, HitClassesByPhase) {
     HandlerRegistry registry;
     ASSERT_TRUE(register_round6_handlers(default_fixture(), {}, registry).has_value());
-    auto const slot = [](std::uint16_t phase, std::int32_t guard = 0, std::int32_t mode = 0) {
+    auto const slot = [](auto phase) {
         EnemySlot s;
-        s.phase = phase;
-        round2::Word<1>::set(s, guard);
-        round2::Word<3>::set(s, mode);
+        set_phase(s, phase);
         return s;
     };
+    auto const karura = [](karura::Phase phase, std::int32_t guard, bool defeated) {
+        EnemySlot s;
+        set_phase(s, phase);
+        keep_state(s, karura::State { .guard = guard, .defeated = defeated });
+        return s;
+    };
+    using KaruraPhase = karura::Phase;
     struct Case {
         std::uint16_t type;
         EnemySlot slot;
         std::uint8_t expected;
         char const* what;
     } const cases[] = {
-        { TYPE_8C, slot(0), 0, "a shuttle not started" },
-        { TYPE_90, slot(4), 1, "a started shuttle" },
-        { TYPE_9C, slot(0), 0, "the runner before its start" },
-        { TYPE_9C, slot(4), 3, "the runner running" },
-        { TYPE_C8, slot(1), 0, "the dart trap" },
-        { TYPE_F8, slot(4), 3, "Karura swooping" },
-        { TYPE_F8, slot(12), 3, "Karura hovering" },
-        { TYPE_F8, slot(20), 3, "Karura diving" },
-        { TYPE_F8, slot(8), 0, "Karura appearing" },
-        { TYPE_F8, slot(32), 0, "Karura forming" },
-        { TYPE_F8, slot(12, 5), 0, "Karura guarded after a hit" },
-        { TYPE_F8, slot(12, 0, 16), 0, "Karura defeated" },
+        { TYPE_8C, slot(shuttle::Phase::Start), 0, "a shuttle not started" },
+        { TYPE_90, slot(shuttle::Phase::Waiting), 1, "a started shuttle" },
+        { TYPE_9C, slot(runner::Phase::Start), 0, "the runner before its start" },
+        { TYPE_9C, slot(runner::Phase::Running), 3, "the runner running" },
+        { TYPE_C8, slot(dart_trap::Phase::Hanging), 0, "the dart trap" },
+        { TYPE_F8, slot(KaruraPhase::Swoop), 3, "Karura swooping" },
+        { TYPE_F8, slot(KaruraPhase::Hover), 3, "Karura hovering" },
+        { TYPE_F8, slot(KaruraPhase::Dive), 3, "Karura diving" },
+        { TYPE_F8, slot(KaruraPhase::Appearing), 0, "Karura appearing" },
+        { TYPE_F8, slot(KaruraPhase::Forming), 0, "Karura forming" },
+        { TYPE_F8, karura(KaruraPhase::Hover, 5, false), 0, "Karura guarded after a hit" },
+        { TYPE_F8, karura(KaruraPhase::Hover, 0, true), 0, "Karura defeated" },
     };
     for (auto const& c : cases)
         EXPECT_EQ(registry.find(c.type)->hit_class(c.slot, c.type, 0), c.expected) << c.what;
@@ -173,4 +178,4 @@ TEST(Round6Registration, BrokenVariantsGiveTheirMessages) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round6
+} // namespace quillon::enemies::types::round6

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round6 {
+#include <optional>
+
+namespace quillon::enemies::types::round6 {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
-using test::word;
+using runner::Attack;
+using runner::Phase;
+
+runner::State state(EnemySlot const& slot) { return state_of<runner::State>(slot.scratch); }
 
 // A runner entering at the fixture's first entry x (-16) over the floor from y 200; the player at (100, 190).
 struct RunnerScene : test::Scene {
@@ -16,13 +21,14 @@ struct RunnerScene : test::Scene {
     EnemySlot slot = test::live_slot(0, 150);
 
     // The phases after each update, repeats folded, until `until` or the limit.
-    std::vector<std::uint16_t> phases(int limit, std::uint16_t until = 0xFFFF)
+    std::vector<Phase> phases(int limit, std::optional<Phase> until = std::nullopt)
     {
-        std::vector<std::uint16_t> out;
+        std::vector<Phase> out;
         for (int n = 0; n < limit; ++n) {
             run(*h, slot);
-            if (out.empty() || out.back() != slot.phase) out.push_back(slot.phase);
-            if (slot.phase == until) break;
+            auto const phase = phase_of<Phase>(slot);
+            if (out.empty() || out.back() != phase) out.push_back(phase);
+            if (phase == until) break;
         }
         return out;
     }
@@ -33,16 +39,17 @@ TEST(Runner, EntersDropsToTheFloorAndAttacksOnce) {
     s.run(*s.h, s.slot);
     EXPECT_EQ(s.slot.x, -16 + (s.p.run_speed >> 16)) << "placed, then moved once";
     EXPECT_EQ(s.slot.y, 200) << "dropped to the floor";
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Running);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase_value);
     EXPECT_EQ(s.slot.box_id, s.p.run_frames[0][0]);
-    EXPECT_EQ(word<4>(s.slot), 0) << "random 1 & 3 is not below 1: stop and slash";
+    EXPECT_EQ(state(s.slot).attack, Attack::Stop) << "random 1 & 3 is not below 1: stop and slash";
     EXPECT_EQ(s.random.word(), 1);
 
     // Runs until within 48 pixels, stops, winds up, shows both steps (the second slashes), recovers, runs on.
-    auto const seen = s.phases(300, 24);
-    EXPECT_EQ(seen, (std::vector<std::uint16_t> { 4, 8, 12, 16, 20, 24 }));
-    EXPECT_EQ(word<4>(s.slot), 2) << "spent";
+    auto const seen = s.phases(300, Phase::Restart);
+    EXPECT_EQ(seen, (std::vector<Phase> { Phase::Running, Phase::Stopping, Phase::Windup, Phase::Attacking,
+                                          Phase::Recover, Phase::Restart }));
+    EXPECT_EQ(state(s.slot).attack, Attack::Spent);
     ASSERT_EQ(s.objects.size(), 1u) << "one slash";
     auto const& slash = s.objects[0];
     EXPECT_EQ(slash.mapping, s.p.slash_mapping);
@@ -54,7 +61,7 @@ TEST(Runner, EntersDropsToTheFloorAndAttacksOnce) {
     EXPECT_EQ(slash.deflected, 1);
 
     auto const after = s.phases(200);
-    EXPECT_EQ(after, (std::vector<std::uint16_t> { 24, 4 })) << "attacks at most once";
+    EXPECT_EQ(after, (std::vector<Phase> { Phase::Restart, Phase::Running })) << "attacks at most once";
     EXPECT_EQ(s.objects.size(), 1u);
 }
 
@@ -75,15 +82,15 @@ TEST(Runner, LeapsAndLandsOnThePlayer) {
             s.mappings[static_cast<std::uint16_t>(s.p.jump_pose + 2)] = rom::SpriteMapping { .header = { 0, 0, 8, 8 } };
         }
         s.run(*s.h, s.slot);
-        EXPECT_EQ(word<4>(s.slot), 1) << c.name;
-        auto const seen = s.phases(300, 60);
-        // The second falling pose leads into the fall at once: on the player's box it is 56 straight away.
-        auto const expected = c.player_boxed ? std::vector<std::uint16_t> { 4, 44, 48, 56, 60 }
-                                             : std::vector<std::uint16_t> { 4, 44, 48, 52, 60 };
+        EXPECT_EQ(state(s.slot).attack, Attack::Leap) << c.name;
+        auto const seen = s.phases(300, Phase::Landed);
+        // The second falling pose leads into the fall at once: on the player's box it lands on the player straight away.
+        auto const fall = c.player_boxed ? Phase::OnPlayer : Phase::Falling;
+        auto const expected = std::vector<Phase> { Phase::Running, Phase::Rising, Phase::FallPose, fall, Phase::Landed };
         EXPECT_EQ(seen, expected) << c.name;
         EXPECT_EQ(s.slot.box_id, c.player_boxed ? s.p.land_on_player_pose : s.p.jump_pose) << c.name;
         EXPECT_EQ(s.slot.y % 8, 0) << c.name;
-        EXPECT_EQ(word<4>(s.slot), 2) << c.name;
+        EXPECT_EQ(state(s.slot).attack, Attack::Spent) << c.name;
     }
 }
 
@@ -102,7 +109,7 @@ TEST(Runner, JumpsOverGapsAndOntoLedges) {
         s.land.solid = c.solid;
         s.slot.y = 200;
         s.h->update(s.ctx, s.slot, s.record, s.land);
-        EXPECT_EQ(s.slot.phase, 44) << c.name;
+        EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Rising) << c.name;
         EXPECT_EQ(s.slot.vy, c.vy == 0 ? s.p.gap_jump_vy : s.p.ledge_jump_vy) << c.name;
         EXPECT_EQ(s.slot.vx, s.p.jump_vx) << c.name;
         EXPECT_EQ(s.slot.box_id, s.p.jump_pose) << c.name;
@@ -114,11 +121,11 @@ TEST(Runner, IdlesWhileThePlayerIsAtAnotherHeight) {
     s.ctx.player_y = 100;
     s.ctx.player_x = -200; // left of the entry: patience starts negative
     s.h->update(s.ctx, s.slot, s.record, s.land);
-    EXPECT_EQ(s.slot.phase, 28) << "negative patience idles on the first running step";
-    EXPECT_EQ(word<1>(s.slot), static_cast<std::int32_t>(s.p.patience_reset));
-    auto const seen = s.phases(100, 4);
-    EXPECT_EQ(seen, (std::vector<std::uint16_t> { 32, 36, 4 }));
-    EXPECT_EQ(s.slot.vx, word<5>(s.slot)) << "resumes at its run velocity";
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Idle) << "negative patience idles on the first running step";
+    EXPECT_EQ(state(s.slot).patience, static_cast<std::int32_t>(s.p.patience_reset));
+    auto const seen = s.phases(100, Phase::Running);
+    EXPECT_EQ(seen, (std::vector<Phase> { Phase::IdleWait, Phase::IdleSteps, Phase::Running }));
+    EXPECT_EQ(s.slot.vx, state(s.slot).run_velocity) << "resumes at its run velocity";
 }
 
 TEST(Runner, IdlingEndsWhenThePlayerComesLevel) {
@@ -126,12 +133,12 @@ TEST(Runner, IdlingEndsWhenThePlayerComesLevel) {
     s.ctx.player_y = 100;
     s.ctx.player_x = -200;
     s.h->update(s.ctx, s.slot, s.record, s.land);
-    s.phases(100, 36);
-    ASSERT_EQ(s.slot.phase, 36);
+    s.phases(100, Phase::IdleSteps);
+    ASSERT_EQ(phase_of<Phase>(s.slot), Phase::IdleSteps);
     EXPECT_EQ(s.slot.box_id, s.p.idle_steps[0].mapping);
     s.ctx.player_y = 190;
     s.h->update(s.ctx, s.slot, s.record, s.land);
-    EXPECT_EQ(s.slot.phase, 4);
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Running);
 }
 
 TEST(Runner, TheDropStopsAfter64Probes) {
@@ -148,7 +155,7 @@ TEST(Runner, AHurtRestartsItAndADefeatThrowsItUpToExplodeOnTheGround) {
     s.run(*s.h, s.slot, 3);
     s.slot.pending_hit = HIT_HURT;
     s.run(*s.h, s.slot);
-    EXPECT_EQ(s.slot.phase, 4) << "the hurt phase is 0: a new appearance";
+    EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Running) << "the hurt phase is 0: a new appearance";
     EXPECT_EQ(s.slot.x, -16 + (s.p.run_speed >> 16));
 
     s.slot.pending_hit = HIT_DEFEATED;
@@ -167,4 +174,4 @@ TEST(Runner, AHurtRestartsItAndADefeatThrowsItUpToExplodeOnTheGround) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round6
+} // namespace quillon::enemies::types::round6

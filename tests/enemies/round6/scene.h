@@ -5,16 +5,14 @@
 // fixture's parameters.
 
 #include "../round3/scene.h"
-#include "enemies/round6/handlers.h"
-#include "enemies/round6/karura_fx.h"
+#include "enemies/types/round6/handlers.h"
+#include "enemies/types/round6/states.h"
+#include "combat/karura_particles.h"
 
-namespace quillon::enemies::round6::test {
+namespace quillon::enemies::types::round6::test {
 
 using round2::test::live_slot;
 using round2::test::loaded;
 using Scene = round3::test::Scene;
 
-template <std::size_t N>
-std::int32_t word(EnemySlot const& slot) { return round2::Word<N>::get(slot); }
-
-} // namespace quillon::enemies::round6::test
+} // namespace quillon::enemies::types::round6::test

@@ -1,16 +1,17 @@
 #include "../round3/scene.h"
-#include "enemies/round7/effects.h"
-#include "enemies/round7/handlers.h"
-#include "enemies/round7/turret.h"
+#include "enemies/types/round7/effects.h"
+#include "enemies/types/round7/handlers.h"
+#include "enemies/types/round7/states.h"
+#include "enemies/types/round7/turret.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round7 {
+namespace quillon::enemies::types::round7 {
 namespace {
 
 using round3::test::loaded;
 using round3::test::Scene;
-using round2::Word;
+using round3::test::edit_state;
 
 EnemySlot placed_at(std::int32_t x, std::int32_t y)
 {
@@ -68,7 +69,7 @@ TEST(Round7Effects, DebrisPairStepsTheRandomWordFourTimes) {
 
 TEST(Round7Turret, AimAngles) {
     Scene s;
-    for (std::size_t k = 0; k < 64; ++k) s.tables.data_00a148[k] = static_cast<std::uint16_t>(64 * k);
+    for (std::size_t k = 0; k < 64; ++k) s.tables.tangent_table[k] = static_cast<std::uint16_t>(64 * k);
     struct Case {
         std::int64_t tx, ty;
         int angle;
@@ -101,36 +102,36 @@ TEST(Round7Turret, AlertsFiresAndReloads) {
     TurretScene s;
     auto slot = placed_at(100, 100);
     s.turret().update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 8) << "the set-up runs the idle step: the player is already close";
-    EXPECT_EQ(slot.hurt_phase, 0x1C);
-    EXPECT_EQ(slot.defeat_phase, 0x14);
+    EXPECT_EQ(phase_of<turret::Phase>(slot), turret::Phase::Alert) << "the set-up runs the idle step: the player is already close";
+    EXPECT_EQ(slot.hurt_phase, std::to_underlying(turret::Phase::Hurt));
+    EXPECT_EQ(slot.defeat_phase, std::to_underlying(turret::Phase::Destroyed));
     ASSERT_EQ(s.barrels(), 1u);
     EXPECT_EQ(s.ctx.ambient.back().mapping, 0x0740 + turret::aim(loaded(load_turret_params(fixture::default_fixture())), s.ctx, slot));
-    int n = s.until(s.turret(), slot, 0x0C);
+    int n = s.until(s.turret(), slot, turret::Phase::AboutToFire);
     EXPECT_EQ(n, 31) << "alert time 30";
     s.ctx.sounds.clear();
-    n = s.until(s.turret(), slot, 0x10);
+    n = s.until(s.turret(), slot, turret::Phase::Reloading);
     EXPECT_EQ(n, 11) << "fire delay 10";
     ASSERT_EQ(s.ctx.combat_objects.size(), 1u);
     EXPECT_EQ(s.ctx.combat_objects[0].parent, s.ctx.current_index);
     EXPECT_EQ(s.ctx.sounds.size(), 1u);
     auto const ambient_before = s.ctx.ambient.size();
-    n = s.until(s.turret(), slot, 4);
+    n = s.until(s.turret(), slot, turret::Phase::Idle);
     EXPECT_EQ(n, 20) << "reload time 20";
     auto const puffs = std::count_if(s.ctx.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before), s.ctx.ambient.end(),
                                      [&](combat::AmbientObject const& a) { return a.mapping == s.tables.puff_a.mapping; });
     EXPECT_EQ(puffs, 1) << "the casing";
-    EXPECT_EQ(Word<2>::get(slot), 0);
-    EXPECT_EQ(Word<3>::get(slot), 0);
+    EXPECT_EQ(state_of<turret::State>(slot.scratch).recoil_dx, 0);
+    EXPECT_EQ(state_of<turret::State>(slot.scratch).recoil_dy, 0);
 }
 
 TEST(Round7Turret, ARefusedShellMakesNoRecoilNorSound) {
     TurretScene s;
     auto slot = placed_at(100, 100);
-    slot.phase = 0x0C;
+    set_phase(slot, turret::Phase::AboutToFire);
     s.fill_hostile_objects(8);
     s.turret().update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 0x10);
+    EXPECT_EQ(phase_of<turret::Phase>(slot), turret::Phase::Reloading);
     EXPECT_EQ(s.ctx.combat_objects.size(), 8u);
     EXPECT_TRUE(s.ctx.sounds.empty());
 }
@@ -138,11 +139,11 @@ TEST(Round7Turret, ARefusedShellMakesNoRecoilNorSound) {
 TEST(Round7Turret, BelowTheViewOnlyDrawsItsBarrel) {
     TurretScene s;
     auto slot = placed_at(100, 300); // visible depth 240
-    slot.phase = 4;
+    set_phase(slot, turret::Phase::Idle);
     slot.pending_hit = HIT_HURT;
     s.ctx.player_y = 300;
     s.turret().update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 4);
+    EXPECT_EQ(phase_of<turret::Phase>(slot), turret::Phase::Idle);
     EXPECT_EQ(slot.pending_hit, HIT_HURT) << "the hit waits";
     EXPECT_EQ(s.barrels(), 1u);
 }
@@ -150,10 +151,10 @@ TEST(Round7Turret, BelowTheViewOnlyDrawsItsBarrel) {
 TEST(Round7Turret, DestroyedItFallsSpinningAndBurstsOnTheGround) {
     TurretScene s;
     auto slot = placed_at(100, 150);
-    slot.phase = 0x14;
+    set_phase(slot, turret::Phase::Destroyed);
     s.turret().update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 0x20);
-    EXPECT_EQ(slot.handler_flag_b, 1);
+    EXPECT_EQ(phase_of<turret::Phase>(slot), turret::Phase::Falling);
+    EXPECT_EQ(slot.drawn_in_front, 1);
     EXPECT_EQ(slot.vy, static_cast<std::int32_t>(0xFFFC0000u));
     EXPECT_EQ(s.barrels(), 0u) << "no barrel once destroyed";
     EXPECT_EQ(slot.box_id, 0x0740 + 7) << "the spin starts from spin_frames";
@@ -173,12 +174,12 @@ TEST(Round7Emitter, SetUpAndChargeFrames) {
     auto slot = placed_at(100, 50);
     s.record.flags = 0x0030;
     emitter->update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 4);
-    EXPECT_EQ(Word<2>::get(slot), 60 + 48);
+    EXPECT_EQ(phase_of<emitter::Phase>(slot), emitter::Phase::Waiting);
+    EXPECT_EQ(state_of<emitter::State>(slot.scratch).wait, 60 + 48);
     EXPECT_EQ(slot.attr_override, 0x2400);
-    Word<0>::set(slot, 0);
+    edit_state<emitter::State>(slot, [](auto& st) { st.countdown = 0; });
     emitter->update(s.ctx, slot, s.record, s.terrain());
-    ASSERT_EQ(slot.phase, 8);
+    ASSERT_EQ(phase_of<emitter::Phase>(slot), emitter::Phase::Charging);
     slot.stun = 0;
     std::vector<std::uint16_t> boxes;
     for (int i = 0; i < 10; ++i) {
@@ -195,9 +196,9 @@ TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick) {
     s.params.fire_time = 4;
     auto const emitter = make_emitter(s.params);
     auto slot = placed_at(100, 50);
-    slot.phase = 0x0C;
-    Word<2>::set(slot, 100);
-    Word<3>::set(slot, 4);
+    set_phase(slot, emitter::Phase::AboutToFire);
+    edit_state<emitter::State>(slot, [](auto& st) { st.wait = 100; });
+    edit_state<emitter::State>(slot, [](auto& st) { st.fire_length = 4; });
     std::vector<std::uint16_t> frames;
     for (int i = 0; i < 9; ++i) {
         emitter->update(s.ctx, slot, s.record, s.terrain());
@@ -213,17 +214,17 @@ TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick) {
         EXPECT_LE(beams, 1u) << "the beam of the tick before is taken away";
     }
     EXPECT_EQ(frames, (std::vector<std::uint16_t> { 0x750, 0x751, 0x752, 0x753, 0x754, 0x752, 0x751, 0x750 }));
-    EXPECT_EQ(slot.phase, 4);
+    EXPECT_EQ(phase_of<emitter::Phase>(slot), emitter::Phase::Waiting);
 }
 
 TEST(Round7Emitter, OffScreenOnlyTheBeamMoves) {
     EmitterScene s;
     auto const emitter = make_emitter(s.params);
     auto slot = placed_at(100, 50);
-    slot.phase = 0x10;
+    set_phase(slot, emitter::Phase::Firing);
     slot.off_screen = 1;
     slot.pending_hit = HIT_HURT;
-    Word<5>::set(slot, 1);
+    edit_state<emitter::State>(slot, [](auto& st) { st.beam = emitter::Beam::Growing; });
     emitter->update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.stun, 0);
     EXPECT_EQ(slot.pending_hit, HIT_HURT);
@@ -234,11 +235,11 @@ TEST(Round7Emitter, HurtPausesAndDefeatFallsApart) {
     EmitterScene s;
     auto const emitter = make_emitter(s.params);
     auto slot = placed_at(100, 50);
-    slot.phase = 0x14;
-    slot.prev_phase = 8;
-    EXPECT_EQ(s.until(*emitter, slot, 8), 15) << "a hurt lasts 15 ticks";
+    set_phase(slot, emitter::Phase::Hurt);
+    slot.prev_phase = std::to_underlying(emitter::Phase::Charging);
+    EXPECT_EQ(s.until(*emitter, slot, emitter::Phase::Charging), 15) << "a hurt lasts 15 ticks";
     EXPECT_EQ(slot.timer, 14);
-    slot.phase = 0x1C;
+    set_phase(slot, emitter::Phase::Defeated);
     slot.stun = 0;
     int n = 0;
     while (slot.state != STATE_DEFEATED && n < 500) {
@@ -256,15 +257,15 @@ TEST(Round7RecoilGun, ActsOnlyInItsBandAndFiresVolleys) {
     auto outside = placed_at(300, 100); // band: camera x < x <= camera x + 256
     gun->update(s.ctx, outside, s.record, s.terrain());
     EXPECT_EQ(outside.stun, 0);
-    EXPECT_EQ(outside.phase, 0);
+    EXPECT_EQ(phase_of<recoil_gun::Phase>(outside), recoil_gun::Phase::Setup);
 
     auto slot = placed_at(100, 100);
     s.record.flags = 0;
     gun->update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 8) << "no wait: charging from the set-up";
+    EXPECT_EQ(phase_of<recoil_gun::Phase>(slot), recoil_gun::Phase::Charging) << "no wait: charging from the set-up";
     EXPECT_EQ(s.ctx.sounds.size(), 1u);
     int shells = 0;
-    for (int n = 0; n < 200 && slot.phase != 4; ++n) {
+    for (int n = 0; n < 200 && phase_of<recoil_gun::Phase>(slot) != recoil_gun::Phase::Waiting; ++n) {
         gun->update(s.ctx, slot, s.record, s.terrain());
         shells += static_cast<int>(s.ctx.combat_objects.size());
         if (!s.ctx.combat_objects.empty()) {
@@ -283,11 +284,11 @@ TEST(Round7RecoilGun, ARefusedShellIsSilentButStillKicks) {
     Scene s;
     auto const gun = make_recoil_gun(loaded(load_recoil_gun_params(fixture::default_fixture())));
     auto slot = placed_at(100, 100);
-    slot.phase = 0x0C;
-    Word<0>::set(slot, 0);
+    set_phase(slot, recoil_gun::Phase::Firing);
+    edit_state<recoil_gun::State>(slot, [](auto& st) { st.countdown = 0; });
     s.fill_hostile_objects(8);
     gun->update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 0x10);
+    EXPECT_EQ(phase_of<recoil_gun::Phase>(slot), recoil_gun::Phase::Recoil);
     EXPECT_EQ(slot.x, 106);
     EXPECT_TRUE(s.ctx.sounds.empty());
 }
@@ -296,15 +297,15 @@ TEST(Round7RecoilGun, DefeatedItIsThrownAndExplodesWhereItLands) {
     Scene s;
     auto const gun = make_recoil_gun(loaded(load_recoil_gun_params(fixture::default_fixture())));
     auto slot = placed_at(100, 100);
-    slot.phase = 0x20;
+    set_phase(slot, recoil_gun::Phase::Defeated);
     gun->update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 0x24);
+    EXPECT_EQ(phase_of<recoil_gun::Phase>(slot), recoil_gun::Phase::Thrown);
     EXPECT_EQ(slot.vy >> 16, -4);
-    EXPECT_EQ(s.until(*gun, slot, 0x28), 6) << "fall delay 6";
+    EXPECT_EQ(s.until(*gun, slot, recoil_gun::Phase::Falling), 6) << "fall delay 6";
     slot.y = 200;
     gun->update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.state, STATE_DEFEATED);
 }
 
 } // namespace
-} // namespace quillon::enemies::round7
+} // namespace quillon::enemies::types::round7

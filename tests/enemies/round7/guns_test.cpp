@@ -1,14 +1,14 @@
 #include "../round3/scene.h"
-#include "enemies/round7/handlers.h"
+#include "enemies/types/round7/handlers.h"
+#include "enemies/types/round7/states.h"
 
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round7 {
+namespace quillon::enemies::types::round7 {
 namespace {
 
 using round3::test::Scene;
 using round3::test::loaded;
-using round2::Word;
 
 struct Handlers {
     HandlerRegistry registry;
@@ -33,15 +33,15 @@ TEST(Round7Cannon, FlagsSetBurstsPauseAndRest) {
     auto const& cannon = h.of(TYPE_F0);
     auto slot = live_at(100, 100);
     cannon.update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 4);
-    EXPECT_EQ(slot.hurt_phase, 0x18);
-    EXPECT_EQ(slot.defeat_phase, 0x20);
-    EXPECT_EQ(Word<3>::get(slot), 96) << "burst pause";
-    EXPECT_EQ(Word<4>::get(slot), 128) << "rest";
+    EXPECT_EQ(phase_of<cannon::Phase>(slot), cannon::Phase::Volley);
+    EXPECT_EQ(slot.hurt_phase, std::to_underlying(cannon::Phase::Hurt));
+    EXPECT_EQ(slot.defeat_phase, std::to_underlying(cannon::Phase::Defeated));
+    EXPECT_EQ(state_of<cannon::State>(slot.scratch).burst_pause, 96) << "burst pause";
+    EXPECT_EQ(state_of<cannon::State>(slot.scratch).rest, 128) << "rest";
     // A volley: 4 bursts of 4 shells, muzzles 3..0, then the rest and a new volley.
     std::vector<std::int32_t> shot_dy;
     int updates = 1;
-    while (slot.phase != 4 || updates == 1) {
+    while (phase_of<cannon::Phase>(slot) != cannon::Phase::Volley || updates == 1) {
         auto const before = s.ctx.combat_objects.size();
         cannon.update(s.ctx, slot, s.record, s.terrain());
         ++updates;
@@ -72,7 +72,7 @@ TEST(Round7Cannon, ShellCarriesTheTrailAndAGapOfZeroFiresABurstAtOnce) {
     EXPECT_EQ(shell.vx, -2 * 65536);
     EXPECT_EQ(shell.flip, 1);
     EXPECT_EQ(shell.lifetime, 0xFFFF);
-    EXPECT_EQ(slot.phase, 0x10);
+    EXPECT_EQ(phase_of<cannon::Phase>(slot), cannon::Phase::BetweenBursts);
 }
 
 TEST(Round7Cannon, HurtWaitsAndDefeatExplodes) {
@@ -80,15 +80,15 @@ TEST(Round7Cannon, HurtWaitsAndDefeatExplodes) {
     Scene s;
     auto const& cannon = h.of(TYPE_F0);
     auto slot = live_at(100, 100);
-    slot.phase = 0x18;
-    slot.prev_phase = 0x14;
+    set_phase(slot, cannon::Phase::Hurt);
+    slot.prev_phase = std::to_underlying(cannon::Phase::Rest);
     int n = 0;
     do {
         cannon.update(s.ctx, slot, s.record, s.terrain());
         ++n;
-    } while (slot.phase != 0x14 && n < 50);
+    } while (phase_of<cannon::Phase>(slot) != cannon::Phase::Rest && n < 50);
     EXPECT_EQ(n, 6) << "hurt time 5 costs 6 updates";
-    slot.phase = 0x20;
+    set_phase(slot, cannon::Phase::Defeated);
     cannon.update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.state, STATE_DEFEATED);
     EXPECT_EQ(slot.defeat_running, 0);
@@ -103,7 +103,7 @@ TEST(Round7Crawler, TurnsBackWhereTheWallEndsAndBlinksOut) {
     auto const& crawler = h.of(TYPE_C4);
     auto slot = live_at(100, 60);
     crawler.update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 1);
+    EXPECT_EQ(phase_of<crawler::Phase>(slot), crawler::Phase::Crawling);
     EXPECT_EQ(slot.facing_left, 1) << "the wall is on the +x side";
     EXPECT_EQ(slot.x, 96) << "shifted away from the wall";
     // x 96 + 8 = 104 is not solid: the wall beside is missing, the crawl speed turns with its fraction kept.
@@ -120,7 +120,7 @@ TEST(Round7Crawler, TurnsBackWhereTheWallEndsAndBlinksOut) {
         params.defeat_time = c.defeat_time;
         auto const handler = make_crawler(params);
         auto dying = live_at(100, 60);
-        dying.phase = 3;
+        set_phase(dying, crawler::Phase::Defeat);
         dying.box_id = 0x0721;
         int n = 0;
         std::vector<std::uint16_t> boxes;
@@ -145,26 +145,27 @@ TEST(Round7Swooper, WaitsDropsAndStrafesWithOneShot) {
     auto const& swooper = h.of(TYPE_50);
     auto slot = live_at(100, 0);
     swooper.update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 4);
+    EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Waiting);
     EXPECT_EQ(slot.y, -32) << "hovers above the screen";
     s.ctx.player_x = 150; // within the trigger range of 64
     swooper.update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 8);
+    EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Dropping);
     EXPECT_EQ(slot.vy >> 16, 3);
     slot.y = 101; // below player y - stop height
     swooper.update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 0x0C);
+    EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Braking);
     slot.vy = -5;
     swooper.update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 0x10);
+    EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Settling);
     slot.y = 100;
     s.ctx.player_x = 200;
     swooper.update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 0x14);
-    EXPECT_EQ(Word<0>::get(slot), 0) << "the player is farther across than below: a level swoop";
+    EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Swoop);
+    EXPECT_EQ(state_of<swooper::State>(slot.scratch).mode, swooper::Mode::Level)
+        << "the player is farther across than below: a level swoop";
     s.ctx.player_x = 110; // d 10 <= v 64: the swoop ends in strafe
     swooper.update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 0x18);
+    EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Strafe);
     s.ctx.sounds.clear();
     swooper.update(s.ctx, slot, s.record, s.terrain());
     swooper.update(s.ctx, slot, s.record, s.terrain());
@@ -178,9 +179,9 @@ TEST(Round7Swooper, ShotDownOffScreenBurstsAtOnce) {
     Scene s;
     auto const& swooper = h.of(TYPE_50);
     auto slot = live_at(100, 100);
-    slot.phase = 0x20;
+    set_phase(slot, swooper::Phase::Defeat);
     swooper.update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(slot.phase, 0x24);
+    EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Falling);
     EXPECT_EQ(slot.box_id, 0x0712);
     slot.off_screen = 1;
     swooper.update(s.ctx, slot, s.record, s.terrain());
@@ -189,4 +190,4 @@ TEST(Round7Swooper, ShotDownOffScreenBurstsAtOnce) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round7
+} // namespace quillon::enemies::types::round7

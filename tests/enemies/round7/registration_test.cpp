@@ -1,4 +1,5 @@
-#include "enemies/round7/handlers.h"
+#include "enemies/types/round7/handlers.h"
+#include "enemies/types/round7/states.h"
 
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -6,7 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-namespace quillon::enemies::round7 {
+namespace quillon::enemies::types::round7 {
 namespace {
 
 using fixture::default_fixture;
@@ -32,17 +33,30 @@ TEST(Round7Registration, RegistersItsTypesOnTheDefaultFixture) {
 TEST(Round7Registration, HitClassesByPhase) {
     HandlerRegistry registry;
     ASSERT_TRUE(register_round7_handlers(default_fixture(), {}, registry).has_value());
+    // Numbers between a type's phases stand for the ones a hurt may come back to.
+    auto const n = [](auto phase) { return std::to_underlying(phase); };
+    using SW = swooper::Phase;
+    using CR = crawler::Phase;
+    using TU = turret::Phase;
+    using EM = emitter::Phase;
+    using RG = recoil_gun::Phase;
+    using CA = cannon::Phase;
     struct Case {
         std::uint16_t type;
         std::uint16_t phase;
         std::uint8_t expected;
     } const cases[] = {
-        { 0x50, 0, 0 }, { 0x50, 4, 3 }, { 0x50, 0x1C, 3 }, { 0x50, 0x1F, 3 }, { 0x50, 0x20, 0 }, { 0x50, 0x24, 0 },
-        { 0xC4, 0, 0 }, { 0xC4, 1, 3 }, { 0xC4, 5, 3 },
-        { 0xDC, 0, 0 }, { 0xDC, 1, 3 }, { 0xDC, 19, 3 }, { 0xDC, 20, 0 }, { 0xDC, 0x20, 0 },
-        { 0xE8, 0, 0 }, { 0xE8, 4, 3 }, { 0xE8, 0x13, 3 }, { 0xE8, 0x14, 0 },
-        { 0xEC, 0, 0 }, { 0xEC, 4, 3 }, { 0xEC, 0x17, 3 }, { 0xEC, 0x18, 0 },
-        { 0xF0, 0, 0 }, { 0xF0, 4, 3 }, { 0xF0, 0x17, 3 }, { 0xF0, 0x18, 0 },
+        { 0x50, n(SW::Setup), 0 },   { 0x50, n(SW::Waiting), 3 },     { 0x50, n(SW::Pause), 3 },
+        { 0x50, 0x1F, 3 },           { 0x50, n(SW::Defeat), 0 },      { 0x50, n(SW::Falling), 0 },
+        { 0xC4, n(CR::Setup), 0 },   { 0xC4, n(CR::Crawling), 3 },    { 0xC4, 5, 3 },
+        { 0xDC, n(TU::Setup), 0 },   { 0xDC, 1, 3 },                  { 0xDC, 19, 3 },
+        { 0xDC, n(TU::Destroyed), 0 }, { 0xDC, n(TU::Falling), 0 },
+        { 0xE8, n(EM::Setup), 0 },   { 0xE8, n(EM::Waiting), 3 },     { 0xE8, 0x13, 3 },
+        { 0xE8, n(EM::Hurt), 0 },
+        { 0xEC, n(RG::Setup), 0 },   { 0xEC, n(RG::Waiting), 3 },     { 0xEC, 0x17, 3 },
+        { 0xEC, n(RG::Hurt), 0 },
+        { 0xF0, n(CA::Setup), 0 },   { 0xF0, n(CA::Volley), 3 },      { 0xF0, 0x17, 3 },
+        { 0xF0, n(CA::Hurt), 0 },
     };
     for (auto const& c : cases) {
         EnemySlot slot;
@@ -119,4 +133,4 @@ TEST(Round7Registration, BrokenImagesFailWithTheFirstReadsMessage) {
 }
 
 } // namespace
-} // namespace quillon::enemies::round7
+} // namespace quillon::enemies::types::round7

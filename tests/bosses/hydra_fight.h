@@ -1,0 +1,146 @@
+#pragma once
+
+// The Hydra and its parts stepped as the combat steps them, over the fixture's
+// parameters.
+
+#include "bosses/hydra.h"
+
+#include "../enemies/harness.h"
+#include "fixture/default_fixture.h"
+#include "fixture/hydra_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace quillon::bosses::hydra_test {
+
+using enemies::EnemySlot;
+using game_types::GameSignal;
+using game_types::PaletteOpKind;
+using game_types::SignalKind;
+namespace data = fixture::hydra_data;
+using Phase = HydraPhase;
+namespace psc = hydra_part_scratch;
+
+inline constexpr std::int32_t ONE = 0x10000;
+
+inline HydraParams fixture_params()
+{
+    auto loaded = load_boss3_hydra(fixture::default_fixture());
+    EXPECT_TRUE(loaded) << loaded.error();
+    return *loaded;
+}
+
+inline HydraPartParams fixture_part_params()
+{
+    auto loaded = load_hydra_part_params(fixture::default_fixture());
+    EXPECT_TRUE(loaded) << loaded.error();
+    return *loaded;
+}
+
+// The Hydra and its parts on open ground, with the fixture's sine table and boxes.
+struct Fight {
+    enemies::test::Harness h;
+    enemies::test::UniformMap terrain { 0 };
+    HydraParams params = fixture_params();
+    HydraPartHandler parts { fixture_part_params() };
+    std::vector<EnemySlot> slots;
+    std::vector<std::uint16_t> types;
+    combat::SpawnRecord record;
+    std::vector<GameSignal> signals; // the last tick's
+    std::vector<std::uint8_t> sounds;
+    std::size_t preset_objects = 0; // live enemy objects at the start of every tick
+
+    Fight()
+    {
+        auto const& rom = fixture::default_fixture();
+        for (auto v : *rom::read_sine_table(rom))
+            h.tables.sine_table.push_back(static_cast<std::int16_t>(v));
+        h.tables.sound_list = { 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88 };
+        h.tables.type_params.resize(64);
+        for (std::uint16_t id : { data::BODY_MAPPING, data::HEAD_MAPPING, data::ZONE_MAPPING, data::BREATH_MAPPING,
+                                  data::FLAME_MAPPING, std::uint16_t { 1 } })
+            h.mappings[id] = *rom::read_sprite_mapping(rom, id);
+        h.ctx.view_left = 0;
+        h.ctx.view_right = 320;
+        h.ctx.player_x = 60;
+        h.ctx.player_y = 368;
+        EnemySlot boss;
+        boss.state = enemies::STATE_ACTIVE;
+        boss.x = 464;
+        boss.y = 304;
+        boss.health = 33;
+        slots.push_back(boss);
+        types.push_back(256);
+    }
+    EnemySlot& boss() { return slots[0]; }
+    HydraWork work() { return load_hydra_work(boss()); }
+
+    // One tick as the combat step runs it: snapshots first, then every
+    // instance in order; new instances join after the tick.
+    void tick(HydraParams const* with = nullptr)
+    {
+        HydraHandler const hydra(with != nullptr ? *with : params);
+        h.ctx.signals.clear();
+        h.sounds.clear();
+        h.objects.clear();
+        for (std::size_t i = 0; i < preset_objects; ++i)
+            h.objects.push_back(combat::CombatObject { .hostile = 1, .active = 1 });
+        h.ctx.extra_spawns.clear();
+        h.ctx.parents.clear();
+        for (auto const& s : slots)
+            h.ctx.parents.push_back(
+                { s.scratch, s.x, s.y, static_cast<std::uint8_t>(s.live()), s.facing_left, s.layer });
+        h.ctx.live_count = 0;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (!slots[i].live()) continue;
+            h.ctx.current_index = i;
+            if (types[i] == 256) hydra.update(h.ctx, slots[i], record, terrain);
+            else parts.update(h.ctx, slots[i], record, terrain);
+            if (slots[i].attr_override) slots[i].layer = (*slots[i].attr_override & 0x8000) != 0 ? 1 : 0;
+        }
+        for (auto const& spawned : h.ctx.extra_spawns) {
+            slots.push_back(spawned.slot);
+            types.push_back(spawned.type);
+        }
+        signals = h.ctx.signals;
+        sounds = h.sounds;
+    }
+    std::size_t count(SignalKind kind) const
+    {
+        return static_cast<std::size_t>(
+            std::ranges::count_if(signals, [&](GameSignal const& s) { return s.kind() == kind; }));
+    }
+    std::vector<GameSignal> of(SignalKind kind) const
+    {
+        std::vector<GameSignal> out;
+        std::ranges::copy_if(signals, std::back_inserter(out), [&](GameSignal const& s) { return s.kind() == kind; });
+        return out;
+    }
+    std::vector<PaletteOpKind> palette_ops() const
+    {
+        std::vector<PaletteOpKind> out;
+        for (auto const& s : of(SignalKind::Palette))
+            out.push_back(s.palette_op().kind());
+        return out;
+    }
+    std::vector<std::uint32_t> patches() const
+    {
+        std::vector<std::uint32_t> out;
+        for (auto const& s : of(SignalKind::WordMap))
+            out.push_back(s.address());
+        return out;
+    }
+    void hit(std::uint8_t how)
+    {
+        boss().pending_hit = how;
+        if (how == enemies::HIT_DEFEATED) {
+            boss().state = enemies::STATE_DEFEATED;
+            boss().defeat_running = 1;
+        }
+    }
+};
+
+} // namespace quillon::bosses::hydra_test
