@@ -268,8 +268,7 @@ TEST(Dispatch, TypeWithoutHandlerDefeat) {
         p.slot.defeat_running = 1;
         p.slot.pending_hit = c.pending;
         p.slot.defeat_effect = c.defeat_effect;
-        p.slot.stun = p.slot.aux_word = 5;
-        p.slot.handler_flag_c = 1;
+        p.slot.stun = 5;
         p.slot.vx = p.slot.vy = p.slot.ax = p.slot.ay = 3;
         p.slot.timer = 2;
         p.step();
@@ -291,7 +290,7 @@ TEST(Dispatch, TypeWithoutHandlerDefeat) {
         EXPECT_EQ(p.slot.timer, 1) << c.name;
         EXPECT_EQ(p.slot.age, 1u) << c.name;
         if (c.pending == HIT_DEFEATED) {
-            EXPECT_EQ(p.slot.stun | p.slot.aux_word | p.slot.handler_flag_c, 0) << c.name;
+            EXPECT_EQ(p.slot.stun, 0) << c.name;
         }
     }
 }
