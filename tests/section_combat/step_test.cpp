@@ -14,7 +14,7 @@ namespace quillon::section_combat {
 namespace {
 
 // The game's enemy types and bosses.
-auto const GAME_TYPES = bosses::handler_registrations();
+auto const ALL_REGISTRATIONS = bosses::handler_registrations();
 
 using enemies::EnemySlot;
 using game_types::GameSignal;
@@ -69,7 +69,7 @@ constexpr std::uint16_t PLAYER_BOX = 4; // 16 above the feet, 8 by 16
 // The fixture's 1-1 part 0 without its spawn list and handlers; boxes the tests can reason about.
 CombatContext empty_context()
 {
-    auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }, GAME_TYPES).value();
+    auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }, ALL_REGISTRATIONS).value();
     context.spawn_records.clear();
     context.slots.clear();
     context.registry = {};
@@ -385,7 +385,7 @@ TEST(EnemyUpdateTick, AppliesRecordedAttacksOnlyWhileTheirAttackerLives)
 
 TEST(EnemyUpdateTick, ACopyRunsOnIdentically)
 {
-    auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }, GAME_TYPES).value();
+    auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }, ALL_REGISTRATIONS).value();
     Tick t { .player_x = 48, .player_y = 352 };
     auto walk = [&](CombatContext& c, int ticks) {
         std::vector<CombatOutcome> outcomes;
