@@ -65,6 +65,9 @@ inline constexpr std::uint8_t STATE_ACTIVE = 2;
 inline constexpr std::uint8_t STATE_HURT = 6;
 inline constexpr std::uint8_t STATE_DEFEATED = 7;
 
+// Where every type's phases begin when its instance wakes.
+inline constexpr std::uint16_t START_PHASE = 0;
+
 // What the last hit did, until the handler takes it.
 inline constexpr std::uint8_t HIT_HURT = 0;
 inline constexpr std::uint8_t HIT_DEFEATED = 1;

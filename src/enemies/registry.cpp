@@ -169,7 +169,8 @@ bool try_activate(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& rec
     if (ctx.extra_spawns.size() + ctx.live_count >= MAX_LIVE_INSTANCES) return false;
 
     slot.home_x = slot.x;
-    slot.stun = slot.phase = 0;
+    slot.stun = 0;
+    slot.phase = START_PHASE;
     slot.scratch = {};
     stop_moving(slot);
     slot.x_frac = slot.y_frac = 0;
