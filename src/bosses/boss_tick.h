@@ -70,24 +70,7 @@ struct BossTick {
 // A boss's own state for the length of one tick: read from the slot when the
 // tick starts and kept there again when it ends, whatever way the tick returns.
 template <class State>
-class KeptState {
-public:
-    explicit KeptState(enemies::EnemySlot& slot)
-        : m_slot(slot)
-        , m_state(enemies::types::state_of<State>(slot.scratch)) { }
-    ~KeptState() { enemies::types::keep_state(m_slot, m_state); }
-    KeptState(KeptState const&) = delete;
-    KeptState& operator=(KeptState const&) = delete;
-
-    State* operator->() { return &m_state; }
-    State const* operator->() const { return &m_state; }
-    State& operator*() { return m_state; }
-    State const& operator*() const { return m_state; }
-
-private:
-    enemies::EnemySlot& m_slot;
-    State m_state;
-};
+using KeptState = enemies::types::HeldState<State>;
 
 template <std::size_t N>
 Result<std::array<std::uint8_t, N>> read_bytes(rom::RomBytes rom, std::uint64_t at)

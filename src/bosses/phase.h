@@ -1,24 +1,14 @@
 #pragma once
 
-// A boss's phase enum in its slot's phase word, and back: the word is what
+// A boss's phase enum in its slot's phase word, and back, as the enemy types do: the word is what
 // the engine keeps and compares when a hit interrupts a phase.
 
-#include "enemies/instance.h"
+#include "enemies/types/state.h"
 
-#include <cstdint>
 
 namespace quillon::bosses {
 
-template <class Phase>
-Phase phase_of(enemies::EnemySlot const& slot)
-{
-    return static_cast<Phase>(slot.phase);
-}
-
-template <class Phase>
-void set_phase(enemies::EnemySlot& slot, Phase phase)
-{
-    slot.phase = static_cast<std::uint16_t>(phase);
-}
+using enemies::types::phase_of;
+using enemies::types::set_phase;
 
 } // namespace quillon::bosses

@@ -43,7 +43,9 @@ public:
     HeldState& operator=(HeldState const&) = delete;
 
     State& operator*() { return m_state; }
+    State const& operator*() const { return m_state; }
     State* operator->() { return &m_state; }
+    State const* operator->() const { return &m_state; }
 
 private:
     EnemySlot& m_slot;
