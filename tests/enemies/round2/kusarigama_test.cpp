@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 namespace quillon::enemies::types::round2 {
+namespace kusarigama {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
 using test::Scene;
-using kusarigama::Phase;
 
 // Standing at (200, 200) on a floor from 201, the screen centred on it, the player near but not close.
 struct FighterScene : Scene {
@@ -222,4 +222,5 @@ TEST(Kusarigama, OffTheScreenNothingHappens) {
 }
 
 } // namespace
+} // namespace kusarigama
 } // namespace quillon::enemies::types::round2

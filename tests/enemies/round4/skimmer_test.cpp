@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 namespace quillon::enemies::types::round4 {
+namespace skimmer {
 namespace {
 
-using skimmer::DropperPhase;
-using skimmer::HitStep;
-using skimmer::ShooterPhase;
-using skimmer::State;
 
 SkimmerParams fixture_skimmer(std::uint8_t variant)
 {
@@ -247,4 +244,5 @@ TEST(Round4Skimmer, SplashesWhereTheTrailBegan) {
 }
 
 } // namespace
+} // namespace skimmer
 } // namespace quillon::enemies::types::round4

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 namespace quillon::enemies::types::round4 {
+namespace vent {
 namespace {
 
-using vent::Phase;
-using vent::State;
 
 constexpr std::uint16_t PUFF_TAG = 104;
 
@@ -191,4 +190,5 @@ TEST(Round4Vent, DestructionEditsTheSceneryAndBursts) {
 }
 
 } // namespace
+} // namespace vent
 } // namespace quillon::enemies::types::round4

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 namespace quillon::enemies::types::round5 {
+namespace bomb_thrower {
 namespace {
 
 using namespace test;
 
-using bomb_thrower::Phase;
 
 struct ThrowerScene : Scene {
     Enemy28Params params = loaded(load_enemy28_params(fixture::default_fixture()));
@@ -262,4 +262,5 @@ TEST(Round5BombThrower, LeavesQuietlyWhenTheCommandoEnters) {
 }
 
 } // namespace
+} // namespace bomb_thrower
 } // namespace quillon::enemies::types::round5

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 namespace quillon::enemies::types::round6 {
+namespace karura {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
-using karura::Phase;
 
 karura::State state(EnemySlot const& slot) { return state_of<karura::State>(slot.scratch); }
 std::int32_t health_index(EnemySlot const& slot) { return state(slot).health_index; }
@@ -194,4 +194,5 @@ TEST(Karura, FallSparksFollowIt) {
 }
 
 } // namespace
+} // namespace karura
 } // namespace quillon::enemies::types::round6

@@ -8,11 +8,11 @@
 
 namespace quillon::enemies::types::forest {
 
+namespace hopper {
 namespace {
 
 constexpr std::uint8_t STATE_LEAVING = STATE_CROUCHING;
 
-using hopper::State;
 
 void hidden(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
@@ -114,6 +114,7 @@ void hurt(HopperParams const& p, EnemyCtx const& ctx, EnemySlot& slot, assets::C
 }
 
 } // namespace
+} // namespace hopper
 
 void hopper_activate(HopperParams const& p, EnemySlot& slot)
 {
@@ -123,13 +124,13 @@ void hopper_activate(HopperParams const& p, EnemySlot& slot)
 
 void hopper_update(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
 {
-    auto state = state_of<State>(slot.scratch);
+    auto state = state_of<hopper::State>(slot.scratch);
     switch (slot.state) {
-    case STATE_HIDDEN: hidden(p, ctx, slot, state); break;
-    case STATE_ACTIVE: standing(p, ctx, slot, state); break;
-    case STATE_LEAVING: leaving(ctx, slot); break;
-    case STATE_AIRBORNE: airborne(p, ctx, slot, state, terrain); break;
-    case STATE_HURT: hurt(p, ctx, slot, terrain); break;
+    case STATE_HIDDEN: hopper::hidden(p, ctx, slot, state); break;
+    case STATE_ACTIVE: hopper::standing(p, ctx, slot, state); break;
+    case hopper::STATE_LEAVING: hopper::leaving(ctx, slot); break;
+    case STATE_AIRBORNE: hopper::airborne(p, ctx, slot, state, terrain); break;
+    case STATE_HURT: hopper::hurt(p, ctx, slot, terrain); break;
     default: slot.state = STATE_ACTIVE; break; // 3 included
     }
     keep_state(slot, state);

@@ -6,11 +6,11 @@
 
 namespace quillon::enemies::types::forest {
 
+namespace komuso {
 namespace {
 
 constexpr std::uint8_t KIND_BOUNCING_PIECE = 4;
 
-using komuso::State;
 
 void start_attack(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& state)
 {
@@ -98,22 +98,23 @@ void hurt(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& st
 }
 
 } // namespace
+} // namespace komuso
 
 void komuso_activate(KomusoParams const& p, EnemySlot& slot)
 {
-    auto state = state_of<State>(slot.scratch);
-    walk_right(p, slot, state);
+    auto state = state_of<komuso::State>(slot.scratch);
+    komuso::walk_right(p, slot, state);
     keep_state(slot, state);
     slot.state = STATE_ACTIVE;
 }
 
 void komuso_update(KomusoParams const& p, EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
 {
-    auto state = state_of<State>(slot.scratch);
+    auto state = state_of<komuso::State>(slot.scratch);
     switch (slot.state) {
-    case STATE_ACTIVE: walking(p, ctx, slot, state, terrain); break;
-    case STATE_THROWING: attacking(p, ctx, slot, state); break;
-    case STATE_HURT: hurt(p, ctx, slot, state, terrain); break;
+    case STATE_ACTIVE: komuso::walking(p, ctx, slot, state, terrain); break;
+    case STATE_THROWING: komuso::attacking(p, ctx, slot, state); break;
+    case STATE_HURT: komuso::hurt(p, ctx, slot, state, terrain); break;
     default: slot.state = STATE_ACTIVE; break;
     }
     keep_state(slot, state);
@@ -138,7 +139,7 @@ void komuso_finish_defeat(EnemyCtx& ctx, EnemySlot& slot)
     piece.mapping = static_cast<std::uint16_t>(t.komuso_piece_mapping);
     piece.attr = object_art_base(ctx, KOMUSO);
     piece.flip = slot.facing_left;
-    piece.kind = KIND_BOUNCING_PIECE;
+    piece.kind = komuso::KIND_BOUNCING_PIECE;
     push_ambient_object(ctx, piece);
     slot.defeat_running = 0;
     stop(slot);

@@ -6,6 +6,7 @@
 
 namespace quillon::enemies::types::forest {
 
+namespace ninja {
 namespace {
 
 constexpr std::uint16_t FLAG_RANDOM_JUMP = 0x0001;
@@ -13,8 +14,6 @@ constexpr std::uint16_t FLAG_STANDING = 0x0010;
 constexpr std::uint16_t STAR_MAPPING = 859;
 constexpr std::int32_t STAR_SPEED = 3; // pixels per tick along the longer axis of an aimed star
 
-using ninja::Aim;
-using ninja::State;
 
 std::uint16_t throw_delay(ForestData const& data, combat::SpawnRecord const& record)
 {
@@ -184,26 +183,27 @@ void hurt(ForestData const& data, EnemySlot& slot, State& state, combat::SpawnRe
 }
 
 } // namespace
+} // namespace ninja
 
 void ninja_activate(ForestData const& data, EnemySlot& slot, combat::SpawnRecord const& record)
 {
     slot.box_id = data.params.ninja.poses[2];
-    slot.state = (record.flags & FLAG_STANDING) != 0 ? STATE_ACTIVE : STATE_HIDDEN;
+    slot.state = (record.flags & ninja::FLAG_STANDING) != 0 ? STATE_ACTIVE : STATE_HIDDEN;
 }
 
 void ninja_update(ForestData const& data, EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                   assets::CollisionMap const& terrain)
 {
     auto const& p = data.params.ninja;
-    auto state = state_of<State>(slot.scratch);
+    auto state = state_of<ninja::State>(slot.scratch);
     slot.facing_left = std::int64_t { ctx.player_x } - slot.x >= 0 ? 1 : 0;
     switch (slot.state) {
-    case STATE_HIDDEN: hidden(p, ctx, slot, state); break;
-    case STATE_ACTIVE: standing(data, ctx, slot, state, record); break;
-    case STATE_THROWING: throwing(data, slot, state, record, terrain); break;
-    case STATE_CROUCHING: crouching(p, ctx, slot, state, record); break;
-    case STATE_AIRBORNE: airborne(data, ctx, slot, state, record, terrain); break;
-    case STATE_HURT: hurt(data, slot, state, record, terrain); break;
+    case STATE_HIDDEN: ninja::hidden(p, ctx, slot, state); break;
+    case STATE_ACTIVE: ninja::standing(data, ctx, slot, state, record); break;
+    case STATE_THROWING: ninja::throwing(data, slot, state, record, terrain); break;
+    case STATE_CROUCHING: ninja::crouching(p, ctx, slot, state, record); break;
+    case STATE_AIRBORNE: ninja::airborne(data, ctx, slot, state, record, terrain); break;
+    case STATE_HURT: ninja::hurt(data, slot, state, record, terrain); break;
     default: break;
     }
     keep_state(slot, state);

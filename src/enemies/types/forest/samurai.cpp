@@ -13,14 +13,12 @@
 
 namespace quillon::enemies::types::forest {
 
+namespace samurai {
 namespace {
 
 using game_types::GameSignal;
 using game_types::PaletteOp;
 
-using samurai::DefeatStep;
-using samurai::LeaderPhase;
-using samurai::State;
 
 constexpr std::uint8_t STATE_RESTING = STATE_CROUCHING;
 
@@ -291,57 +289,58 @@ void fall_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State
 }
 
 } // namespace
+} // namespace samurai
 
 void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std::uint16_t type)
 {
     slot.box_id = p.stand_pose;
     slot.stun = p.idle_time;
     if (type == SAMURAI) {
-        push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.samurai_palette, PALETTE_LINE, 1));
-        push_health_palette_signal(ctx, slot.health);
+        push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables.samurai_palette, samurai::PALETTE_LINE, 1));
+        samurai::push_health_palette_signal(ctx, slot.health);
     } else {
-        auto state = state_of<State>(slot.scratch);
+        auto state = state_of<samurai::State>(slot.scratch);
         slot.x = offset(ctx.camera_x, p.leader_entry_x);
-        set_phase(slot, LeaderPhase::Waiting);
-        place_decorations(ctx);
+        set_phase(slot, samurai::LeaderPhase::Waiting);
+        samurai::place_decorations(ctx);
         // With the player already close it enters at once; otherwise the camera holds until the player comes.
         if (std::int64_t { slot.x } - p.leader_trigger_distance < ctx.player_x)
-            enter(ctx, slot, state);
+            samurai::enter(ctx, slot, state);
         else
-            ctx.player_effect = CAMERA_LOCK;
+            ctx.player_effect = samurai::CAMERA_LOCK;
         keep_state(slot, state);
     }
     slot.state = STATE_ACTIVE;
-    push_body_box_signal(ctx, slot);
+    samurai::push_body_box_signal(ctx, slot);
 }
 
 void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std::uint16_t type)
 {
-    push_body_box_signal(ctx, slot);
+    samurai::push_body_box_signal(ctx, slot);
     if (take_hit(ctx, slot) == HIT_HURT) {
         slot.box_id = p.hurt_pose;
         slot.stun = p.stun_time;
         slot.timer = p.flash_time;
-        push_flash_signal(ctx);
+        samurai::push_flash_signal(ctx);
         slot.state = STATE_HURT;
         return;
     }
     slot.facing_left = slot.x <= ctx.player_x ? 1 : 0;
-    if (slot.timer == 1) push_health_palette_signal(ctx, slot.health); // the flash ends
-    auto state = state_of<State>(slot.scratch);
+    if (slot.timer == 1) samurai::push_health_palette_signal(ctx, slot.health); // the flash ends
+    auto state = state_of<samurai::State>(slot.scratch);
     switch (slot.state) {
     case STATE_ACTIVE:
         if (type == SAMURAI) {
             slot.box_id = p.stand_pose;
-            idle(p, ctx, slot, state);
+            samurai::idle(p, ctx, slot, state);
         } else {
-            leader_standing(p, ctx, slot, state);
+            samurai::leader_standing(p, ctx, slot, state);
         }
         break;
-    case STATE_THROWING: attack(p, ctx, slot, state, type); break;
-    case STATE_RESTING:
+    case STATE_THROWING: samurai::attack(p, ctx, slot, state, type); break;
+    case samurai::STATE_RESTING:
     case STATE_HURT:
-        if (count_down(slot.stun)) stand(p, ctx, slot, state);
+        if (count_down(slot.stun)) samurai::stand(p, ctx, slot, state);
         break;
     default:
         slot.state = STATE_ACTIVE;
@@ -353,31 +352,31 @@ void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std:
 
 void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std::uint16_t type)
 {
-    auto state = state_of<State>(slot.scratch);
-    if (defeat_step(state) == DefeatStep::Falling) push_body_box_signal(ctx, slot);
+    auto state = state_of<samurai::State>(slot.scratch);
+    if (samurai::defeat_step(state) == samurai::DefeatStep::Falling) samurai::push_body_box_signal(ctx, slot);
     if (std::exchange(slot.pending_hit, HIT_NONE) == HIT_DEFEATED) {
-        start_defeat(p, ctx, slot, state);
+        samurai::start_defeat(p, ctx, slot, state);
         keep_state(slot, state);
         return;
     }
-    if (slot.timer == 1) push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.samurai_defeat_palette, PALETTE_LINE, 1));
-    auto const line = clear_line(ctx);
-    switch (defeat_step(state)) {
-    case DefeatStep::NotStarted:
-    case DefeatStep::Falling: fall_defeated(p, ctx, slot, state, type); break;
-    case DefeatStep::Waiting:
+    if (slot.timer == 1) push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables.samurai_defeat_palette, samurai::PALETTE_LINE, 1));
+    auto const line = samurai::clear_line(ctx);
+    switch (samurai::defeat_step(state)) {
+    case samurai::DefeatStep::NotStarted:
+    case samurai::DefeatStep::Falling: samurai::fall_defeated(p, ctx, slot, state, type); break;
+    case samurai::DefeatStep::Waiting:
         if (!count_down(slot.stun)) break;
         if (type != SAMURAI) {
-            state.defeat_step = DefeatStep::HoldingCamera;
+            state.defeat_step = samurai::DefeatStep::HoldingCamera;
         } else {
             slot.defeat_running = 0;
             stop(slot);
         }
         break;
-    case DefeatStep::HoldingCamera: {
+    case samurai::DefeatStep::HoldingCamera: {
         auto const limit = std::min(line, std::int64_t { ctx.camera_x } + 352);
         if (ctx.player_x < limit) {
-            ctx.player_effect = CAMERA_LOCK;
+            ctx.player_effect = samurai::CAMERA_LOCK;
             break;
         }
         push_stage_clear_signal(ctx);

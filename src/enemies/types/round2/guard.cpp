@@ -6,9 +6,9 @@
 
 namespace quillon::enemies::types::round2 {
 
+namespace guard {
 namespace {
 
-using guard::Phase;
 
 constexpr std::uint8_t CLASS_PAIRED = 6;
 
@@ -78,10 +78,11 @@ private:
 };
 
 } // namespace
+} // namespace guard
 
 std::shared_ptr<EnemyHandler const> make_guard(GuardParams params)
 {
-    return std::make_shared<Guard const>(std::move(params));
+    return std::make_shared<guard::Guard const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round2

@@ -10,10 +10,9 @@
 
 namespace quillon::enemies::types::round2 {
 
+namespace gun_post {
 namespace {
 
-using gun_post::Phase;
-using gun_post::State;
 
 constexpr std::uint16_t FLAG_TOWARDS_PLUS_X = 1;
 constexpr std::uint16_t FLAG_SLIDING = 2;
@@ -209,10 +208,11 @@ private:
 };
 
 } // namespace
+} // namespace gun_post
 
 std::shared_ptr<EnemyHandler const> make_gun_post(EnemyB0Params params)
 {
-    return std::make_shared<GunPost const>(std::move(params));
+    return std::make_shared<gun_post::GunPost const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round2

@@ -9,10 +9,9 @@
 
 namespace quillon::enemies::types::round2 {
 
+namespace kusarigama {
 namespace {
 
-using kusarigama::Phase;
-using kusarigama::State;
 
 constexpr std::uint16_t FLAG_HIGH = 0x0001;
 constexpr std::uint16_t FLAG_FACING = 0x0010;
@@ -285,10 +284,11 @@ private:
 };
 
 } // namespace
+} // namespace kusarigama
 
 std::shared_ptr<EnemyHandler const> make_kusarigama(KusarigamaParams params)
 {
-    return std::make_shared<Kusarigama const>(std::move(params));
+    return std::make_shared<kusarigama::Kusarigama const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round2

@@ -12,10 +12,9 @@
 
 namespace quillon::enemies::types::round2 {
 
+namespace mid_boss {
 namespace {
 
-using mid_boss::Phase;
-using mid_boss::State;
 
 constexpr std::uint8_t PLAYER_EFFECT_DEFEAT = 6;
 constexpr std::uint8_t CLASS_DAMAGE_NO_CONTACT = 4;
@@ -426,10 +425,11 @@ private:
 };
 
 } // namespace
+} // namespace mid_boss
 
 std::shared_ptr<EnemyHandler const> make_mid_boss(Enemy1CParams params)
 {
-    return std::make_shared<MidBoss const>(std::move(params));
+    return std::make_shared<mid_boss::MidBoss const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round2

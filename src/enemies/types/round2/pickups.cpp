@@ -10,10 +10,9 @@
 
 namespace quillon::enemies::types::round2 {
 
+namespace pickups {
 namespace {
 
-using pickups::Phase;
-using pickups::State;
 
 std::int32_t schedule_of(combat::SpawnRecord const& record) { return (record.flags >> 2) & 0x3FF; }
 
@@ -87,10 +86,11 @@ private:
 };
 
 } // namespace
+} // namespace pickups
 
 std::shared_ptr<EnemyHandler const> make_pickup_scheduler(PickupScheduler params)
 {
-    return std::make_shared<PickupSchedulerHandler const>(std::move(params));
+    return std::make_shared<pickups::PickupSchedulerHandler const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round2

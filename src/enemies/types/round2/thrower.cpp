@@ -9,10 +9,9 @@
 
 namespace quillon::enemies::types::round2 {
 
+namespace thrower {
 namespace {
 
-using thrower::Phase;
-using thrower::State;
 
 class StandingThrower final : public EnemyHandler {
 public:
@@ -137,10 +136,11 @@ private:
 };
 
 } // namespace
+} // namespace thrower
 
 std::shared_ptr<EnemyHandler const> make_standing_thrower(Enemy2CParams params)
 {
-    return std::make_shared<StandingThrower const>(std::move(params));
+    return std::make_shared<thrower::StandingThrower const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round2

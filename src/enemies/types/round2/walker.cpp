@@ -7,10 +7,9 @@
 
 namespace quillon::enemies::types::round2 {
 
+namespace walker {
 namespace {
 
-using walker::Phase;
-using walker::State;
 
 class WalkingThrower final : public EnemyHandler {
 public:
@@ -201,10 +200,11 @@ private:
 };
 
 } // namespace
+} // namespace walker
 
 std::shared_ptr<EnemyHandler const> make_walking_thrower(Enemy04Params params)
 {
-    return std::make_shared<WalkingThrower const>(std::move(params));
+    return std::make_shared<walker::WalkingThrower const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round2

@@ -11,13 +11,11 @@
 
 namespace quillon::enemies::types::round3 {
 
+namespace collapse {
 namespace {
 
 using game_types::GameSignal;
 
-using collapse::HISTORY_LENGTH;
-using collapse::Phase;
-using collapse::State;
 
 constexpr std::uint8_t SHAKE_EFFECT = 6;
 constexpr std::uint8_t KIND_DUST = 12;
@@ -180,10 +178,11 @@ private:
 };
 
 } // namespace
+} // namespace collapse
 
 std::shared_ptr<EnemyHandler const> make_collapse(CollapseParams params)
 {
-    return std::make_shared<Collapse const>(std::move(params));
+    return std::make_shared<collapse::Collapse const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round3

@@ -9,10 +9,9 @@
 
 namespace quillon::enemies::types::round3 {
 
+namespace crawler {
 namespace {
 
-using crawler::Phase;
-using crawler::State;
 
 // Replaces the whole-pixel half, keeping the fraction.
 void set_vx(EnemySlot& slot, std::int32_t n) { slot.vx = with_upper(slot.vx, n); }
@@ -148,10 +147,11 @@ private:
 };
 
 } // namespace
+} // namespace crawler
 
 std::shared_ptr<EnemyHandler const> make_crawler(EnemyA8Params params)
 {
-    return std::make_shared<Crawler const>(params);
+    return std::make_shared<crawler::Crawler const>(params);
 }
 
 } // namespace quillon::enemies::types::round3

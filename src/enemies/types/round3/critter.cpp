@@ -8,10 +8,9 @@
 
 namespace quillon::enemies::types::round3 {
 
+namespace critter {
 namespace {
 
-using critter::Phase;
-using critter::State;
 
 constexpr std::uint8_t CODE_SLOPE_RIGHT = 3;
 constexpr std::uint8_t CODE_SLOPE_LEFT = 4;
@@ -163,10 +162,11 @@ private:
 };
 
 } // namespace
+} // namespace critter
 
 std::shared_ptr<EnemyHandler const> make_critter(EnemyFCParams params)
 {
-    return std::make_shared<Critter const>(params);
+    return std::make_shared<critter::Critter const>(params);
 }
 
 } // namespace quillon::enemies::types::round3

@@ -9,10 +9,9 @@
 
 namespace quillon::enemies::types::round3 {
 
+namespace flier {
 namespace {
 
-using flier::Phase;
-using flier::State;
 
 class Flier final : public EnemyHandler {
 public:
@@ -138,10 +137,11 @@ private:
 };
 
 } // namespace
+} // namespace flier
 
 std::shared_ptr<EnemyHandler const> make_flier(FlierParams params)
 {
-    return std::make_shared<Flier const>(params);
+    return std::make_shared<flier::Flier const>(params);
 }
 
 } // namespace quillon::enemies::types::round3

@@ -12,10 +12,9 @@
 
 namespace quillon::enemies::types::round3 {
 
+namespace grabber {
 namespace {
 
-using grabber::Phase;
-using grabber::State;
 
 constexpr std::uint8_t SQUEEZE_EFFECT = 10;
 constexpr std::uint32_t STRUGGLE_BUTTONS = 0x1F; // left, right, up, down, C
@@ -239,10 +238,11 @@ private:
 };
 
 } // namespace
+} // namespace grabber
 
 std::shared_ptr<EnemyHandler const> make_grabber(EnemyCCParams params)
 {
-    return std::make_shared<Grabber const>(params);
+    return std::make_shared<grabber::Grabber const>(params);
 }
 
 } // namespace quillon::enemies::types::round3

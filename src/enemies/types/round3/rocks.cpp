@@ -9,13 +9,11 @@
 
 namespace quillon::enemies::types::round3 {
 
+namespace rock {
 namespace {
 
 using combat::AmbientObject;
 
-using rock::Form;
-using rock::Phase;
-using rock::State;
 
 constexpr std::int32_t ALL_SPOTS = 7;
 
@@ -230,10 +228,11 @@ private:
 };
 
 } // namespace
+} // namespace rock
 
 std::shared_ptr<EnemyHandler const> make_rock(EnemyA4Params params)
 {
-    return std::make_shared<Rock const>(std::move(params));
+    return std::make_shared<rock::Rock const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round3

@@ -11,10 +11,9 @@
 
 namespace quillon::enemies::types::round3 {
 
+namespace spitter {
 namespace {
 
-using spitter::Phase;
-using spitter::State;
 
 constexpr std::uint8_t KIND_PARTICLE = 12;
 
@@ -200,10 +199,11 @@ private:
 };
 
 } // namespace
+} // namespace spitter
 
 std::shared_ptr<EnemyHandler const> make_spitter(SpitterParams params)
 {
-    return std::make_shared<Spitter const>(std::move(params));
+    return std::make_shared<spitter::Spitter const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round3

@@ -10,10 +10,9 @@
 
 namespace quillon::enemies::types::round4 {
 
+namespace circler {
 namespace {
 
-using circler::Phase;
-using circler::State;
 
 constexpr std::uint16_t FLAG_ARMED = 1;
 constexpr std::uint16_t STAR_MAPPING = 859;
@@ -194,10 +193,11 @@ private:
 };
 
 } // namespace
+} // namespace circler
 
 std::shared_ptr<EnemyHandler const> make_circler(CirclerParams params)
 {
-    return std::make_shared<Circler const>(std::move(params));
+    return std::make_shared<circler::Circler const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round4

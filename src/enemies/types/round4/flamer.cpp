@@ -10,10 +10,9 @@
 
 namespace quillon::enemies::types::round4 {
 
+namespace flamer {
 namespace {
 
-using flamer::Phase;
-using flamer::State;
 
 std::int32_t add16(std::int32_t angle, std::uint16_t step)
 {
@@ -134,10 +133,11 @@ private:
 };
 
 } // namespace
+} // namespace flamer
 
 std::shared_ptr<EnemyHandler const> make_flamer(FlamerParams params)
 {
-    return std::make_shared<Flamer const>(std::move(params));
+    return std::make_shared<flamer::Flamer const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round4

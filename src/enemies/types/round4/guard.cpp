@@ -14,13 +14,11 @@
 
 namespace quillon::enemies::types::round4 {
 
+namespace guard {
 namespace {
 
 using game_types::PaletteOp;
 
-using guard::Bomb;
-using guard::Phase;
-using guard::State;
 
 constexpr std::uint8_t CLASS_GUARDING = 7;
 constexpr std::uint8_t CLASS_GUARD_HIT = 1;
@@ -40,6 +38,7 @@ void push_colours(EnemyCtx& ctx, std::span<std::uint16_t const> colours)
 }
 
 } // namespace
+} // namespace guard
 
 // The direction from one point to another as an 8-bit angle (0 right, 64 down),
 // its slope found by halving the tangent table.
@@ -67,6 +66,7 @@ std::uint8_t bomb_direction(combat::CombatRomTables const& tables, std::int32_t 
     return static_cast<std::uint8_t>(t);
 }
 
+namespace guard {
 namespace {
 
 class Guard final : public EnemyHandler {
@@ -505,10 +505,11 @@ private:
 };
 
 } // namespace
+} // namespace guard
 
 std::shared_ptr<EnemyHandler const> make_guard(GuardParams params)
 {
-    return std::make_shared<Guard const>(std::move(params));
+    return std::make_shared<guard::Guard const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round4

@@ -12,14 +12,11 @@
 
 namespace quillon::enemies::types::round4 {
 
+namespace skimmer {
 namespace {
 
 using combat::AmbientObject;
 
-using skimmer::DropperPhase;
-using skimmer::HitStep;
-using skimmer::ShooterPhase;
-using skimmer::State;
 
 constexpr std::uint16_t NO_ART = 0x2300;
 constexpr std::int32_t HUSK_TICKS = 240;
@@ -473,10 +470,11 @@ private:
 };
 
 } // namespace
+} // namespace skimmer
 
 std::shared_ptr<EnemyHandler const> make_skimmer(SkimmerParams params)
 {
-    return std::make_shared<Skimmer const>(std::move(params));
+    return std::make_shared<skimmer::Skimmer const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round4

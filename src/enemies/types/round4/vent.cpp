@@ -10,12 +10,11 @@
 
 namespace quillon::enemies::types::round4 {
 
+namespace vent {
 namespace {
 
 using combat::AmbientObject;
 
-using vent::Phase;
-using vent::State;
 
 constexpr std::uint16_t PUFF_TAG = 104; // the ambient puffs a vent animates
 
@@ -195,10 +194,11 @@ private:
 };
 
 } // namespace
+} // namespace vent
 
 std::shared_ptr<EnemyHandler const> make_vent(VentParams params)
 {
-    return std::make_shared<Vent const>(std::move(params));
+    return std::make_shared<vent::Vent const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round4

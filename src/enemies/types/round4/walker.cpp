@@ -12,10 +12,9 @@
 
 namespace quillon::enemies::types::round4 {
 
+namespace walker {
 namespace {
 
-using walker::Phase;
-using walker::State;
 
 constexpr std::uint16_t FLAG_UPSIDE_DOWN = 1;
 constexpr std::uint16_t SHOT_TICKS = 11;
@@ -185,10 +184,11 @@ private:
 };
 
 } // namespace
+} // namespace walker
 
 std::shared_ptr<EnemyHandler const> make_walker(WalkerParams params)
 {
-    return std::make_shared<Walker const>(std::move(params));
+    return std::make_shared<walker::Walker const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round4

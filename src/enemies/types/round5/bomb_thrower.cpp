@@ -11,10 +11,9 @@
 
 namespace quillon::enemies::types::round5 {
 
+namespace bomb_thrower {
 namespace {
 
-using bomb_thrower::Phase;
-using bomb_thrower::State;
 
 constexpr std::uint16_t FUSE_AGE = 10;
 // How far below the bomb's last position the ground is looked for.
@@ -181,10 +180,11 @@ private:
 };
 
 } // namespace
+} // namespace bomb_thrower
 
 std::shared_ptr<EnemyHandler const> make_bomb_thrower(Enemy28Params params)
 {
-    return std::make_shared<BombThrower const>(std::move(params));
+    return std::make_shared<bomb_thrower::BombThrower const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round5

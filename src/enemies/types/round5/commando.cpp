@@ -12,10 +12,9 @@
 
 namespace quillon::enemies::types::round5 {
 
+namespace commando {
 namespace {
 
-using commando::Phase;
-using commando::State;
 
 constexpr std::uint8_t PLAYER_EFFECT_DEFEAT = 6;
 constexpr std::uint8_t KIND_AFTERIMAGE = 12;
@@ -375,10 +374,11 @@ private:
 };
 
 } // namespace
+} // namespace commando
 
 std::shared_ptr<EnemyHandler const> make_commando(CommandoParams params)
 {
-    return std::make_shared<Commando const>(std::move(params));
+    return std::make_shared<commando::Commando const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round5

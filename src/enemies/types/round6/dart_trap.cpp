@@ -11,10 +11,9 @@
 
 namespace quillon::enemies::types::round6 {
 
+namespace dart_trap {
 namespace {
 
-using dart_trap::Phase;
-using dart_trap::State;
 
 constexpr std::size_t OBJECT_LIMIT = 8;
 
@@ -92,10 +91,11 @@ private:
 };
 
 } // namespace
+} // namespace dart_trap
 
 std::shared_ptr<EnemyHandler const> make_dart_trap(DartTrapParams params)
 {
-    return std::make_shared<DartTrap const>(params);
+    return std::make_shared<dart_trap::DartTrap const>(params);
 }
 
 } // namespace quillon::enemies::types::round6

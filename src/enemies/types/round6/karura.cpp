@@ -17,10 +17,9 @@
 
 namespace quillon::enemies::types::round6 {
 
+namespace karura {
 namespace {
 
-using karura::Phase;
-using karura::State;
 
 constexpr std::int32_t ONE = 0x10000;
 constexpr std::int32_t GUARD_TICKS = 20;
@@ -478,10 +477,11 @@ private:
 };
 
 } // namespace
+} // namespace karura
 
 std::shared_ptr<EnemyHandler const> make_karura(KaruraParams params)
 {
-    return std::make_shared<Karura const>(std::move(params));
+    return std::make_shared<karura::Karura const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round6

@@ -14,11 +14,9 @@
 
 namespace quillon::enemies::types::round6 {
 
+namespace runner {
 namespace {
 
-using runner::Attack;
-using runner::Phase;
-using runner::State;
 
 constexpr std::size_t OBJECT_LIMIT = 8;
 constexpr int FLOOR_PROBES = 64;
@@ -362,10 +360,11 @@ private:
 };
 
 } // namespace
+} // namespace runner
 
 std::shared_ptr<EnemyHandler const> make_runner(RunnerParams params)
 {
-    return std::make_shared<Runner const>(std::move(params));
+    return std::make_shared<runner::Runner const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round6

@@ -12,10 +12,9 @@
 
 namespace quillon::enemies::types::round6 {
 
+namespace shuttle {
 namespace {
 
-using shuttle::Phase;
-using shuttle::State;
 
 constexpr std::uint8_t CLASS_SOLID = 1; // touches the player, never damaged
 
@@ -113,10 +112,11 @@ private:
 };
 
 } // namespace
+} // namespace shuttle
 
 std::shared_ptr<EnemyHandler const> make_shuttle(ShuttleParams params)
 {
-    return std::make_shared<Shuttle const>(params);
+    return std::make_shared<shuttle::Shuttle const>(params);
 }
 
 } // namespace quillon::enemies::types::round6

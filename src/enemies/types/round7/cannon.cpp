@@ -9,10 +9,9 @@
 
 namespace quillon::enemies::types::round7 {
 
+namespace cannon {
 namespace {
 
-using cannon::Phase;
-using cannon::State;
 
 class Cannon final : public EnemyHandler {
 public:
@@ -132,10 +131,11 @@ private:
 };
 
 } // namespace
+} // namespace cannon
 
 std::shared_ptr<EnemyHandler const> make_cannon(CannonParams params)
 {
-    return std::make_shared<Cannon const>(std::move(params));
+    return std::make_shared<cannon::Cannon const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round7

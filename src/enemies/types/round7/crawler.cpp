@@ -7,10 +7,9 @@
 
 namespace quillon::enemies::types::round7 {
 
+namespace crawler {
 namespace {
 
-using crawler::Phase;
-using crawler::State;
 
 std::int32_t upper(std::int32_t v) { return v >> 16; }
 
@@ -123,10 +122,11 @@ private:
 };
 
 } // namespace
+} // namespace crawler
 
 std::shared_ptr<EnemyHandler const> make_crawler(CrawlerParams params)
 {
-    return std::make_shared<Crawler const>(params);
+    return std::make_shared<crawler::Crawler const>(params);
 }
 
 } // namespace quillon::enemies::types::round7

@@ -11,11 +11,9 @@
 
 namespace quillon::enemies::types::round7 {
 
+namespace emitter {
 namespace {
 
-using emitter::Beam;
-using emitter::Phase;
-using emitter::State;
 
 constexpr std::uint16_t BEAM_LIFETIME = 2;
 
@@ -253,6 +251,7 @@ private:
 };
 
 } // namespace
+} // namespace emitter
 
 void remove_children_kind2(EnemyCtx& ctx, std::uint64_t parent)
 {
@@ -265,7 +264,7 @@ void remove_children_kind2(EnemyCtx& ctx, std::uint64_t parent)
 
 std::shared_ptr<EnemyHandler const> make_emitter(EmitterParams params)
 {
-    return std::make_shared<Emitter const>(std::move(params));
+    return std::make_shared<emitter::Emitter const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round7

@@ -11,10 +11,9 @@
 
 namespace quillon::enemies::types::round7 {
 
+namespace recoil_gun {
 namespace {
 
-using recoil_gun::Phase;
-using recoil_gun::State;
 
 class RecoilGun final : public EnemyHandler {
 public:
@@ -159,10 +158,11 @@ private:
 };
 
 } // namespace
+} // namespace recoil_gun
 
 std::shared_ptr<EnemyHandler const> make_recoil_gun(RecoilGunParams params)
 {
-    return std::make_shared<RecoilGun const>(params);
+    return std::make_shared<recoil_gun::RecoilGun const>(params);
 }
 
 } // namespace quillon::enemies::types::round7

@@ -9,11 +9,9 @@
 
 namespace quillon::enemies::types::round7 {
 
+namespace swooper {
 namespace {
 
-using swooper::Mode;
-using swooper::Phase;
-using swooper::State;
 
 // Where the player is from the swooper this tick.
 struct Sight {
@@ -286,10 +284,11 @@ private:
 };
 
 } // namespace
+} // namespace swooper
 
 std::shared_ptr<EnemyHandler const> make_swooper(SwooperParams params)
 {
-    return std::make_shared<Swooper const>(std::move(params));
+    return std::make_shared<swooper::Swooper const>(std::move(params));
 }
 
 } // namespace quillon::enemies::types::round7
