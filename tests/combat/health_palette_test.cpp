@@ -1,5 +1,7 @@
 #include "combat/health_palette.h"
 
+#include "combat/fixture_rom.h"
+
 #include "fixture/combat_data.h"
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
@@ -14,7 +16,7 @@ using game_types::GameSignal;
 using game_types::PaletteOpKind;
 using game_types::SignalKind;
 
-rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
+using test::fixture_rom;
 
 Palette fixture_palette(unsigned set, unsigned index)
 {

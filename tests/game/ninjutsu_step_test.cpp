@@ -15,10 +15,7 @@ namespace {
 
 using player_animation::Anim;
 
-std::uint8_t event_command(std::uint8_t kind)
-{
-    return sound_ids::event_sound_id(fixture::default_fixture(), kind).value();
-}
+using test::event_command;
 
 Game casting(std::uint8_t kind, std::uint16_t position)
 {

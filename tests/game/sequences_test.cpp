@@ -14,7 +14,7 @@ namespace {
 using namespace test;
 namespace gd = fixture::game_data;
 
-std::uint8_t event_command(std::uint8_t kind) { return sound_ids::event_sound_id(fixture::default_fixture(), kind).value(); }
+using test::event_command;
 
 struct DoorRun {
     std::vector<int> ticks_of_step_change; // the tick on which each step began

@@ -15,7 +15,7 @@ using game_types::GameSignal;
 using stage_objects::TickOutcome;
 
 // 1-1 part 0 with nothing of its own on the stage, so that only what a test puts there acts.
-Game quiet_game()
+Game game_without_objects()
 {
     Game game = loaded({ 1, 1, 0 });
     game.objects.records.clear();
@@ -43,7 +43,7 @@ TEST(GameStageSignals, PickupRequests)
              Case { "the eighth", 4, 0, false, 7, true },
              Case { "never a ninth", 4, 0, false, 8, false },
          }) {
-        Game game = quiet_game();
+        Game game = game_without_objects();
         game.objects.melee_only = c.melee_only;
         game.objects.pickups.resize(c.already, stage_objects::Pickup { .x = -4000, .y = -4000 });
         // Inside a boss part the pickups only move, so the new one is seen as it was made.
@@ -66,7 +66,7 @@ TEST(GameStageSignals, RequestsOutliveADoorARespawnAndAnAdvance)
 {
     std::vector const requests { GameSignal::block_edit(40, 70, 3), GameSignal::pin_device(0, 0, 0, 0, 0) };
     auto raised = [&] {
-        Game game = quiet_game();
+        Game game = game_without_objects();
         game.signals(requests);
         return game;
     };
@@ -87,7 +87,7 @@ TEST(GameStageSignals, RequestsOutliveADoorARespawnAndAnAdvance)
 
 TEST(GameStageSignals, PinRequestsPlaceAndRemoveThePlatforms)
 {
-    Game game = quiet_game();
+    Game game = game_without_objects();
     game.signals(std::vector { GameSignal::pin_device(1, 100, 200, 140, 210) });
     game.stage_signals(0);
     ASSERT_EQ(game.objects.devices.size(), 2u);
@@ -103,7 +103,7 @@ TEST(GameStageSignals, PinRequestsPlaceAndRemoveThePlatforms)
 // signal's edit goes first and the broken block stays; a respawn puts back the original.
 TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
 {
-    Game game = quiet_game();
+    Game game = game_without_objects();
     auto& data = game.scene.assets.data;
     // The first block that is not air; a horizontal part keeps 32 blocks a column.
     auto const found = std::ranges::find_if(data.layout, [](std::uint8_t block) { return block != 0; });
@@ -128,7 +128,7 @@ TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
 
 TEST(GameStageSignals, ExitFadeOutcomes)
 {
-    std::size_t const parts = quiet_game().parts.size();
+    std::size_t const parts = game_without_objects().parts.size();
     ASSERT_GE(parts, 2u);
     struct Case {
         char const* name;
@@ -142,7 +142,7 @@ TEST(GameStageSignals, ExitFadeOutcomes)
              Case { "the last part", static_cast<std::uint16_t>(parts), REQUEST_DOOR, parts - 1 },
              Case { "past the last part: nothing", static_cast<std::uint16_t>(parts + 1), 0, std::nullopt },
          }) {
-        Game game = quiet_game();
+        Game game = game_without_objects();
         game.scene.assets.cram[0].fill(0x022);
         game.scene.assets.cram[1].fill(0x0EE);
         TickOutcome outcome;
@@ -167,14 +167,14 @@ TEST(GameStageSignals, AHazardKillsOnlyTheLiving)
     TickOutcome crushed;
     crushed.player_crushed = 1;
 
-    Game game = quiet_game();
+    Game game = game_without_objects();
     game.player.animation.anim_pos = 0x180;
     game.apply_stage_outcome(crushed, {});
     EXPECT_EQ(game.death, (DeathState { true, 41, 0x180 }));
     EXPECT_EQ(game.run.stats.deaths, 1u);
     EXPECT_TRUE(game.run.round_died);
 
-    Game dying = quiet_game();
+    Game dying = game_without_objects();
     dying.death = DeathState { true, 43, 96 };
     dying.apply_stage_outcome(crushed, {});
     EXPECT_EQ(dying.death, (DeathState { true, 43, 96 }));
@@ -200,7 +200,7 @@ TEST(GameStageSignals, CollectedPickupsAndTheHiddenLife)
              Case { "not a life", { 4, 2, 2 }, { 700, 2, 0 }, false },
              Case { "another part", { 4, 2, 1 }, { 700, 3, 0 }, false },
          }) {
-        Game game = quiet_game();
+        Game game = game_without_objects();
         // The rule reads only the stage's id.
         game.stage = c.stage;
         TickOutcome outcome;
@@ -214,7 +214,7 @@ TEST(GameStageSignals, CollectedPickupsAndTheHiddenLife)
 
 TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
 {
-    Game game = quiet_game();
+    Game game = game_without_objects();
     auto& cram = game.scene.assets.cram;
     cram[0].fill(0x0AA);
     cram[2].fill(0x0BB);
@@ -238,7 +238,7 @@ TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
     game.apply_stage_outcome(outcome, {});
     EXPECT_EQ(cram[2], game.scene.assets.data.palettes[2]);
 
-    Game still = quiet_game();
+    Game still = game_without_objects();
     still.autoscroll = Autoscroll {};
     still.apply_stage_outcome(outcome, {});
     EXPECT_FALSE(still.autoscroll.running) << "a part without autoscroll does not start one";
@@ -246,7 +246,7 @@ TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
 
 TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
 {
-    Game game = quiet_game();
+    Game game = game_without_objects();
     game.combat.ambient_objects.clear();
     using movement::player::TerrainEvent;
     game.player.terrain_events = { TerrainEvent { 100, 335, 2 }, TerrainEvent { 120, 320, 3 },

@@ -5,6 +5,7 @@
 #include "game/game.h"
 
 #include "fixture/default_fixture.h"
+#include "sound_ids/sound_ids.h"
 
 #include <map>
 
@@ -44,6 +45,12 @@ inline std::uint64_t part_word_at(StageId stage, std::size_t word)
 {
     auto parts = stage::read_stage_parts(fixture::default_fixture(), stage.round_index(), stage.substage_index());
     return parts.value().at(stage.part).address + 2 * word;
+}
+
+// The sound command the fixture gives an event kind.
+inline std::uint8_t event_command(std::uint8_t kind)
+{
+    return sound_ids::event_sound_id(fixture::default_fixture(), kind).value();
 }
 
 } // namespace quillon::game::test

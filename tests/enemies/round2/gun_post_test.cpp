@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 namespace quillon::enemies::types::round2 {
+namespace gun_post {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
 using test::Scene;
 
-using gun_post::Phase;
 
 constexpr std::uint16_t TOWARDS_PLUS_X = 1;
 constexpr std::uint16_t SLIDING = 2;
@@ -151,4 +151,5 @@ TEST(GunPost, DefeatShattersIt) {
 }
 
 } // namespace
+} // namespace gun_post
 } // namespace quillon::enemies::types::round2

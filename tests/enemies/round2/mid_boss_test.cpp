@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace quillon::enemies::types::round2 {
+namespace mid_boss {
 namespace {
 
 using fixture::default_fixture;
@@ -11,7 +12,6 @@ using game_types::SignalKind;
 using test::loaded;
 using test::World;
 
-using mid_boss::Phase;
 
 mid_boss::State state(EnemySlot const& slot) { return state_of<mid_boss::State>(slot.scratch); }
 
@@ -251,4 +251,5 @@ TEST(MidBoss, AfterimagesFollowIt) {
 }
 
 } // namespace
+} // namespace mid_boss
 } // namespace quillon::enemies::types::round2

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 namespace quillon::enemies::types::round4 {
+namespace guard {
 namespace {
 
 using game_types::PaletteOpKind;
 using game_types::SignalKind;
-using guard::Bomb;
-using guard::Phase;
-using guard::State;
 
 GuardParams fixture_guard()
 {
@@ -356,4 +354,5 @@ TEST(Round4Guard, HurtFlashesAndResumes) {
 }
 
 } // namespace
+} // namespace guard
 } // namespace quillon::enemies::types::round4

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 namespace quillon::enemies::types::round5 {
+namespace commando {
 namespace {
 
 using namespace test;
 
-using commando::Phase;
-using commando::State;
 
 struct CommandoScene : Scene {
     CommandoParams params = loaded(load_commando_params(fixture::default_fixture()));
@@ -356,4 +355,5 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
 }
 
 } // namespace
+} // namespace commando
 } // namespace quillon::enemies::types::round5

@@ -5,12 +5,11 @@
 #include <optional>
 
 namespace quillon::enemies::types::round6 {
+namespace runner {
 namespace {
 
 using fixture::default_fixture;
 using test::loaded;
-using runner::Attack;
-using runner::Phase;
 
 runner::State state(EnemySlot const& slot) { return state_of<runner::State>(slot.scratch); }
 
@@ -174,4 +173,5 @@ TEST(Runner, AHurtRestartsItAndADefeatThrowsItUpToExplodeOnTheGround) {
 }
 
 } // namespace
+} // namespace runner
 } // namespace quillon::enemies::types::round6
