@@ -173,6 +173,14 @@ struct GameScreens {
 
 class Game {
 public:
+    // Defined beside the loader: built inline, every includer would compile
+    // the copy and move of each member's containers again.
+    Game(Game const&);
+    Game(Game&&) noexcept;
+    Game& operator=(Game const&);
+    Game& operator=(Game&&) noexcept;
+    ~Game();
+
     // Every part of the substage is read and checked; the requested part is live.
     static Result<Game> load_stage(SharedRom rom, StageId stage);
     // The stage after this one, or none (also when a count cannot be read).

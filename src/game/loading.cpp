@@ -15,6 +15,12 @@
 
 namespace quillon::game {
 
+Game::Game(Game const&) = default;
+Game::Game(Game&&) noexcept = default;
+Game& Game::operator=(Game const&) = default;
+Game& Game::operator=(Game&&) noexcept = default;
+Game::~Game() = default;
+
 Result<DoorSequence> stage_start_words(rom::RomBytes rom, StageId stage, std::uint16_t mode_flags)
 {
     if (!(mode_flags & MODE_DOOR_AT_START))

@@ -5,6 +5,14 @@
 
 namespace quillon::section_combat {
 
+CombatContext::CombatContext() = default;
+CombatContext::CombatContext(CombatContext const&) = default;
+CombatContext::CombatContext(CombatContext&&) noexcept = default;
+CombatContext& CombatContext::operator=(CombatContext const&) = default;
+CombatContext& CombatContext::operator=(CombatContext&&) noexcept = default;
+CombatContext::~CombatContext() = default;
+bool CombatContext::operator==(CombatContext const&) const = default;
+
 namespace {
 
 // The boss is active from the first tick and never goes through activation.

@@ -179,6 +179,15 @@ inline constexpr std::uint8_t ON_FOOT = 2;
 using SharedMappingTable = CopyOnWrite<combat::MappingTable>;
 
 struct CombatContext {
+    // Out of line for the same reason as the game's: every includer would
+    // otherwise compile the copy of each container below.
+    CombatContext();
+    CombatContext(CombatContext const&);
+    CombatContext(CombatContext&&) noexcept;
+    CombatContext& operator=(CombatContext const&);
+    CombatContext& operator=(CombatContext&&) noexcept;
+    ~CombatContext();
+
     // The player's weapons.
     std::optional<std::uint64_t> player_anim;
     std::vector<ThrownStar> thrown_stars;
@@ -277,7 +286,7 @@ struct CombatContext {
     std::uint8_t enemy_tick_flag = 0;
     bool hit_stop = false; // the game freezes play for a tick and clears it
 
-    bool operator==(CombatContext const&) const = default;
+    bool operator==(CombatContext const&) const;
 };
 
 Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id, enemies::Registrations registrations);
