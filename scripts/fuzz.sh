@@ -11,7 +11,7 @@ seconds="${QUILLON_FUZZ_SECONDS:-30}"
 jobs="${QUILLON_FUZZ_JOBS:-$(nproc)}"
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF -DQUILLON_DEBUG_INFO=OFF -DQUILLON_UNITY_BUILD=OFF >/dev/null
+  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF -DQUILLON_DEBUG_INFO=OFF >/dev/null
 cmake --build build-fuzz --target quillon_fuzzers -j "$jobs"
 
 mapfile -t fuzzers < <(find build-fuzz/fuzz -type f -executable -name 'fuzz_*' | sort)
