@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain and build
-  build-essential g++ cmake ninja-build pkg-config git
+  build-essential g++ cmake ninja-build pkg-config git lld
   # clang with libFuzzer and the sanitizer runtimes, for the fuzz targets
   clang-14 libclang-rt-14-dev
   # libraries
