@@ -100,9 +100,9 @@ LaserState new_laser(ObjectOperands const& o)
     LaserState laser;
     for (auto beam = o.laser_beams.rbegin(); beam != o.laser_beams.rend(); ++beam)
         laser.segments.push_back(LaserSegment { .step_x = beam->x * 256, .step_y = beam->y * 256, .timer = o.laser_beam_time,
-                                                .attr = beam->attr, .state = 0 });
+                                                .attr = beam->attr, .state = SegmentState::Growing });
     laser.head_hidden = 1;
-    laser.core_mode = 2;
+    laser.core_mode = CoreMode::Absent;
     return laser;
 }
 

@@ -42,27 +42,27 @@ void update_laser_segments(std::vector<LaserSegment>& segments, bool leaving, st
             return false;
         };
         if (!leaving) {
-            if (s.state == 0) {
+            if (s.state == SegmentState::Growing) {
                 s.timer = wrapping_add(s.timer, -1);
                 if (s.timer == 0) {
-                    s.state = 4;
+                    s.state = SegmentState::Out;
                 } else {
                     s.extent_x = wrapping_add(s.extent_x, s.step_x);
                     s.extent_y = wrapping_add(s.extent_y, s.step_y);
                 }
-            } else if (s.state == 8) {
+            } else if (s.state == SegmentState::Retracting) {
                 return retract();
             }
             return false;
         }
-        if (s.state == 4) {
-            s.state = 8;
+        if (s.state == SegmentState::Out) {
+            s.state = SegmentState::Retracting;
             s.timer = beam_time;
             return false;
         }
-        if (s.state == 0)
+        if (s.state == SegmentState::Growing)
             return true;
-        if (s.state == 8)
+        if (s.state == SegmentState::Retracting)
             return retract();
         return false;
     });
@@ -134,43 +134,41 @@ FlashOutcome update_laser_flash(Pass& pass, StageDevice const& device, LaserStat
     };
     FlashOutcome out;
     switch (L.flash_mode) {
-    case 0:
+    case FlashMode::Watching:
         if (v.px < device.x_min || v.px > device.x_max || v.py < device.y_min || v.py > device.y_max) {
-            L.flash_mode = 2;
+            L.flash_mode = FlashMode::Leaving;
         } else if (L.hits < 0) {
             commands.push_back({ SET_COLOURS, { 0, 0, o.flash_black_count } });
             for (std::uint16_t line = 1; line < 4; ++line)
                 commands.push_back({ FILL_LINE, { line, o.flash_colour, 0 } });
             laser_sound(pass, o.laser_start_sound);
-            L.flash_mode = 1;
+            L.flash_mode = FlashMode::Flashing;
             L.flash_count = 0;
             out.raise = true;
         }
         break;
-    case 1:
+    case FlashMode::Flashing:
         L.flash_count += 1;
         if (L.flash_count == o.flash_time) {
             restore_all();
-            L.flash_mode = 0;
+            L.flash_mode = FlashMode::Watching;
             L.flash_count = 0;
             L.hits = 0;
         } else if ((L.flash_count & o.flash_mask) == 0) {
             restore_all();
         }
         break;
-    case 2:
+    case FlashMode::Leaving:
         L.leaving = 1;
         out.finished = L.hits == -2;
-        break;
-    default:
         break;
     }
     return out;
 }
 
-void set_laser_head(LaserState& L, std::uint8_t state)
+void set_laser_head(LaserState& L, HeadState state)
 {
-    if (!(L.head_state == 8 && state == 12))
+    if (!(L.head_state == HeadState::Locked && state == HeadState::Waiting))
         L.head_count = 0;
     L.head_state = state;
 }
@@ -189,58 +187,58 @@ void hunt_with_laser_head(LaserState& L, ObjectOperands const& o, LaserView cons
     std::int64_t range = o.laser_capture_range;
     if (range >= std::llabs(std::int64_t(v.px) - before_x) && range >= std::llabs(std::int64_t(v.aim_y) - before_y)) {
         L.hits = 1;
-        set_laser_head(L, 8);
+        set_laser_head(L, HeadState::Locked);
     }
 }
 
 void update_laser_head(LaserState& L, ObjectOperands const& o, LaserView const& v)
 {
-    if (L.phase == 0) {
-        L.phase = 1;
-    } else if (L.phase == 2) {
-    } else if (L.head_state != 16 && L.leaving) {
-        L.head_state = 16;
+    if (L.phase == LaserPhase::Starting) {
+        L.phase = LaserPhase::Running;
+    } else if (L.phase == LaserPhase::Finished) {
+    } else if (L.head_state != HeadState::Leaving && L.leaving) {
+        L.head_state = HeadState::Leaving;
         L.head_attr = o.laser_head_attr;
         L.head_frame = o.laser_intro_frames[3];
         L.head_count = 8;
     } else {
         switch (L.head_state) {
-        case 0:
+        case HeadState::ComingIn:
             L.head_attr = o.laser_head_attr;
             L.head_x = with_whole(L.head_x, v.cx + o.laser_head_start_x);
             L.head_y = with_whole(L.head_y, v.cy + o.laser_head_start_y);
             if (L.head_count >= 128) {
-                set_laser_head(L, 4);
+                set_laser_head(L, HeadState::Hunting);
             } else {
                 L.head_frame = o.laser_intro_frames[L.head_count >> 5];
                 L.head_count += 8;
                 L.head_hidden = 0;
             }
             break;
-        case 4:
+        case HeadState::Hunting:
             hunt_with_laser_head(L, o, v);
             break;
-        case 8:
+        case HeadState::Locked:
             L.head_x = with_whole(L.head_x, v.aim_x);
             L.head_y = with_whole(L.head_y, v.aim_y);
             L.head_attr ^= o.laser_aim_flip;
             if (L.head_count >= 128) {
                 L.hits = -1;
-                set_laser_head(L, 12);
+                set_laser_head(L, HeadState::Waiting);
                 L.head_hidden = 1;
             } else {
                 L.hits = std::int16_t(L.head_count / 32 + 1);
                 L.head_count += 1;
             }
             break;
-        case 12:
+        case HeadState::Waiting:
             if (L.hits == 0)
-                set_laser_head(L, 0);
+                set_laser_head(L, HeadState::ComingIn);
             break;
-        default:
+        case HeadState::Leaving:
             L.head_attr = o.laser_head_attr;
             if (L.head_count >= 128) {
-                L.phase = 2;
+                L.phase = LaserPhase::Finished;
             } else {
                 L.head_frame = o.laser_intro_frames[(L.head_count >> 5) ^ 3];
                 L.head_count += 8;
@@ -255,7 +253,7 @@ void add_laser_spark(Pass& pass, LaserState& L, std::int16_t launch)
     L.particles.push_back(LaserParticle { .variant = SPARK, .seed = pass.context.combat.random.word(), .launch = launch });
 }
 
-void set_laser_core(LaserState& L, std::uint8_t state)
+void set_laser_core(LaserState& L, CoreState state)
 {
     L.core_state = state;
     L.core_count = 0;
@@ -267,7 +265,7 @@ bool charge_laser_core(Pass& pass, LaserState& L, LaserView const& v, bool leavi
     auto const& o = pass.objects.operands;
     if (!leaving) {
         if (L.core_count >= o.laser_charge_time) {
-            set_laser_core(L, 4);
+            set_laser_core(L, CoreState::Circling);
             return true;
         }
         L.core_dy = o.laser_charge_time - L.core_count;
@@ -276,7 +274,7 @@ bool charge_laser_core(Pass& pass, LaserState& L, LaserView const& v, bool leavi
         L.core_frame = o.laser_core_base_frame;
         if (L.core_count < 0) {
             L.hits = -2;
-            L.core_mode = 2;
+            L.core_mode = CoreMode::Absent;
             return false;
         }
         std::int8_t old = L.core_count;
@@ -299,11 +297,11 @@ bool step_laser_core(Pass& pass, LaserState& L, LaserView const& v)
     auto const& o = pass.objects.operands;
     auto const& sine = pass.objects.tables.sine;
     switch (L.core_state) {
-    case 0:
+    case CoreState::Charging:
         return charge_laser_core(pass, L, v, false);
-    case 4:
+    case CoreState::Circling:
         if (L.hits > 0) {
-            set_laser_core(L, 8);
+            set_laser_core(L, CoreState::Firing);
             laser_sound(pass, o.laser_fire_sound);
         } else {
             L.core_dx = sine[L.core_angle & 1023] >> 9;
@@ -313,12 +311,12 @@ bool step_laser_core(Pass& pass, LaserState& L, LaserView const& v)
                 add_laser_spark(pass, L, std::int16_t(-1));
         }
         return true;
-    case 8:
-        if (L.core_mode != 0)
+    case CoreState::Firing:
+        if (L.core_mode != CoreMode::Starting)
             L.core_y = wrapping_add(L.core_y, 8);
         L.core_frame = o.laser_core_base_frame;
         if (L.hits < 0) {
-            set_laser_core(L, 4);
+            set_laser_core(L, CoreState::Circling);
         } else {
             if ((v.t & 1) == 1 && L.hits >= 1 && L.hits <= 4)
                 L.core_frame = o.laser_fire_frames[L.hits - 1];
@@ -329,28 +327,30 @@ bool step_laser_core(Pass& pass, LaserState& L, LaserView const& v)
             }
         }
         return true;
-    default:
+    case CoreState::Leaving:
         return charge_laser_core(pass, L, v, true);
     }
+    return true;
 }
 
 void update_laser_core(Pass& pass, LaserState& L, LaserView const& v)
 {
     auto const& o = pass.objects.operands;
-    if (L.core_mode == 2) {
-        L.core_mode = 0;
+    if (L.core_mode == CoreMode::Absent) {
+        L.core_mode = CoreMode::Starting;
         L.core_dx = L.core_dy = L.aim_x = L.aim_y = 0;
         L.core_angle = 0;
         L.core_frame = o.laser_core_base_frame;
-        L.core_done = L.core_set = L.core_state = 0;
+        L.core_done = L.core_set = 0;
+        L.core_state = CoreState::Charging;
         L.core_count = 0;
     } else if (L.core_set) {
-        L.core_mode = 1;
+        L.core_mode = CoreMode::Placed;
         L.core_x = L.aim_x;
         L.core_y = L.aim_y;
     }
-    if (L.core_state != 12 && L.leaving) {
-        set_laser_core(L, 12);
+    if (L.core_state != CoreState::Leaving && L.leaving) {
+        set_laser_core(L, CoreState::Leaving);
         laser_sound(pass, o.laser_leave_sound);
     }
     if (step_laser_core(pass, L, v)) {
@@ -394,8 +394,8 @@ bool update_laser(Pass& pass, StageDevice& device)
 
         // Beams and particles.
         update_laser_segments(L.segments, L.leaving, o.laser_beam_time);
-        std::int32_t anchor_x = L.core_mode == 2 ? 0 : L.aim_x;
-        std::int32_t anchor_y = L.core_mode == 2 ? 0 : L.aim_y;
+        std::int32_t anchor_x = L.core_mode == CoreMode::Absent ? 0 : L.aim_x;
+        std::int32_t anchor_y = L.core_mode == CoreMode::Absent ? 0 : L.aim_y;
         std::erase_if(L.particles, [&](LaserParticle& p) {
             return !update_laser_particle(p, anchor_x, anchor_y, v.cy, o, pass.objects.tables.sine);
         });

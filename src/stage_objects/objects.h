@@ -51,12 +51,21 @@ struct StageObjectRecord {
     bool operator==(StageObjectRecord const&) const = default;
 };
 
+// What the laser's parts are doing.
+enum class SegmentState : std::uint8_t { Growing = 0, Out = 4, Retracting = 8 };
+enum class HeadState : std::uint8_t { ComingIn = 0, Hunting = 4, Locked = 8, Waiting = 12, Leaving = 16 };
+enum class LaserPhase : std::uint8_t { Starting = 0, Running = 1, Finished = 2 };
+// Absent: no core, the next step starts one afresh; Starting: not yet put where it aims; Placed: follows the aim.
+enum class CoreMode : std::int32_t { Starting = 0, Placed = 1, Absent = 2 };
+enum class CoreState : std::uint8_t { Charging = 0, Circling = 4, Firing = 8, Leaving = 12 };
+enum class FlashMode : std::uint8_t { Watching = 0, Flashing = 1, Leaving = 2 };
+
 struct LaserSegment {
     std::int32_t step_x = 0, step_y = 0;     // 16.16 per tick
     std::int32_t extent_x = 0, extent_y = 0; // 16.16 from the laser origin
     std::int32_t timer = 0;
     std::uint16_t attr = 0;
-    std::uint8_t state = 0; // 0 growing, 4 out, 8 retracting
+    SegmentState state = SegmentState::Growing;
 
     bool operator==(LaserSegment const&) const = default;
 };
@@ -95,24 +104,24 @@ struct LaserState {
     std::vector<LaserParticle> particles;
     std::int32_t head_x = 0, head_y = 0; // 16.16 world
     std::uint16_t head_attr = 0, head_frame = 0;
-    std::uint8_t head_state = 0; // 0 in, 4 hunting, 8 locked, 12 waiting, 16 leaving
+    HeadState head_state = HeadState::ComingIn;
     std::uint8_t head_count = 0;
     std::uint8_t head_hidden = 1;
-    std::uint8_t phase = 0; // 0 before the first step, 1 running, 2 finished
+    LaserPhase phase = LaserPhase::Starting;
     std::uint8_t markers_shown = 0;
     std::array<AimMarker, 2> markers {};
-    std::int32_t core_mode = 2;
+    CoreMode core_mode = CoreMode::Absent;
     std::int32_t core_x = 0, core_y = 0;
     std::int32_t core_dx = 0, core_dy = 0;
     std::int32_t aim_x = 0, aim_y = 0;
     std::uint16_t core_angle = 0, core_frame = 0;
     std::uint8_t core_done = 0, core_set = 0;
-    std::uint8_t core_state = 0; // 0 charging, 4 circling, 8 firing, 12 leaving
+    CoreState core_state = CoreState::Charging;
     std::int8_t core_count = 0;
     std::int16_t hits = 0; // 1..4 locked, -1 lock ended, -2 core gone
     std::uint16_t seed = 0;
     std::uint8_t leaving = 0;
-    std::uint8_t flash_mode = 0; // 0 watching, 1 flashing, 2 leaving
+    FlashMode flash_mode = FlashMode::Watching;
     std::uint8_t flash_count = 0;
 
     bool operator==(LaserState const&) const = default;
