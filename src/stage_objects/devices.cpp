@@ -58,7 +58,7 @@ bool item_box(Pass& p, StageDevice& d)
     std::uint16_t k = d.param & 7;
     if (k == 7) {
         objects.bombs.push_back(Bomb { .x = d.x, .y = d.y, .timer = 30, .period = 0, .count = 5, .frame = 0,
-                                       .state = 1, .alive = 1, .layer = d.layer });
+                                       .state = BombState::Start, .alive = 1, .layer = d.layer });
         push_box_debris(objects.box_debris, d.x, d.y - 8);
     } else if (objects.pickups.size() <= MAX_PICKUPS - 1 && (k > 1 || objects.melee_only == 0)) {
         Pickup pickup;

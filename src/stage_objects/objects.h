@@ -159,6 +159,9 @@ struct StageDevice {
     bool operator==(StageDevice const&) const = default;
 };
 
+// A pickup breaks out of its box, is set up, holds, blinks before it goes, and once collected rises and vanishes.
+enum class PickupState : std::uint8_t { BreakBox = 0, SetUp = 1, Hold = 2, Blink = 3, Collected = 4, Rise = 5, Vanish = 6 };
+
 struct Pickup {
     Box box;
     std::int32_t x = 0, y = 0;
@@ -171,18 +174,22 @@ struct Pickup {
     std::uint16_t rest_frame = 0;
     std::uint16_t ticks = 0;
     std::uint8_t item = 0;
-    std::uint8_t state = 0; // 0 break the box, 1 set up, 2 hold, 3 blink, 4 collected, 5 rise, 6 vanish
+    PickupState state = PickupState::BreakBox;
     std::uint8_t alive = 1;
     std::uint8_t layer = 0;
 
     bool operator==(Pickup const&) const = default;
 };
 
+// After the blast a bomb starts a walker to the right, then one to the left.
+enum class BombState : std::uint8_t { Start = 1, Delay = 2, Fuse = 3, Blink = 4, Explode = 5, WalkRight = 6, WalkLeft = 7,
+                                      Spent = 8 };
+
 struct Bomb {
     std::int32_t x = 0, y = 0;
     std::int32_t timer = 0, period = 0, count = 0;
     std::uint16_t frame = 0;
-    std::uint8_t state = 1; // 1 start, 2 delay, 3 fuse, 4 blink, 5 explode, 6 and 7 walkers
+    BombState state = BombState::Start;
     std::uint8_t alive = 1;
     std::uint8_t layer = 0;
 
@@ -205,16 +212,22 @@ struct BlockDebris {
     bool operator==(BlockDebris const&) const = default;
 };
 
+// A walker waits, shows its frames, breaks the block and hands over to the next one, then bursts.
+enum class WalkerState : std::uint8_t { Wait = 0, Animate = 1, HandOver = 2, Burst = 3 };
+
 struct Walker {
     std::int32_t x = 0, y = 0;
     std::int32_t step = 0;
     std::int32_t timer = 0;
     std::uint16_t frame = 0;
-    std::uint8_t state = 0; // 0 wait, 1 animate, 2 hand over, 3 burst
+    WalkerState state = WalkerState::Wait;
     std::uint8_t alive = 1;
 
     bool operator==(Walker const&) const = default;
 };
+
+// A piece of a broken box is launched, flies, then shows its frames.
+enum class BoxDebrisState : std::uint8_t { Launch = 0, Flight = 1, Animate = 2 };
 
 struct BoxDebris {
     std::uint64_t piece = 0;
@@ -223,7 +236,7 @@ struct BoxDebris {
     std::uint16_t frac_x = 0, frac_y = 0;
     std::int32_t timer = 0;
     std::uint16_t frame = 0;
-    std::uint8_t state = 0; // 0 launch, 1 flight, 2 animate
+    BoxDebrisState state = BoxDebrisState::Launch;
     std::uint8_t alive = 1;
 
     bool operator==(BoxDebris const&) const = default;
