@@ -133,6 +133,13 @@ inline constexpr std::uint16_t SHUTTLE = 0, LIFT = 1, FALLING_PLATFORM = 2, PATH
                                FUSE_BOMB = 10, PUSHER = 11, PISTON = 12, FLOAT_PLATFORM = 13, LASER = 15,
                                DRIFT_PLATFORM = 16, COLLAPSING_PLATFORM = 17, PINNED_PLATFORM = 28;
 
+// Whether a record of this kind makes a device: 7 and 14 are gaps among the kinds, and no record kind past the
+// collapsing platform makes one (pinned platforms come from pin requests).
+inline constexpr bool makes_device(std::uint16_t kind)
+{
+    return kind != 7 && kind != 14 && kind <= COLLAPSING_PLATFORM;
+}
+
 struct StageDevice {
     Box box;
     std::uint64_t record = 0;
