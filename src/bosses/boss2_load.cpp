@@ -161,9 +161,9 @@ Result<void> read_fight(RomBytes rom, Boss2& b)
     b.teleport_y = TRY(word(rom, 0x2BBF0));
     b.teleport_random_x = TRY(word(rom, 0x2BC16));
     b.teleport_fixed_x = TRY(word(rom, 0x2BC32));
-    b.teleport_targets[0] = { TRY(word(rom, 0x2BC92)), boss2_phase::HOVER, TRY(word(rom, 0x2BC98)) };
-    b.teleport_targets[1] = { TRY(word(rom, 0x2BCB8)), boss2_phase::CHARGE, TRY(word(rom, 0x2BCBE)) };
-    b.teleport_targets[2] = { TRY(word(rom, 0x2BCCE)), boss2_phase::DROP, TRY(word(rom, 0x2BCD4)) };
+    b.teleport_targets[0] = { TRY(word(rom, 0x2BC92)), Boss2Phase::Hover, TRY(word(rom, 0x2BC98)) };
+    b.teleport_targets[1] = { TRY(word(rom, 0x2BCB8)), Boss2Phase::Charge, TRY(word(rom, 0x2BCBE)) };
+    b.teleport_targets[2] = { TRY(word(rom, 0x2BCCE)), Boss2Phase::Drop, TRY(word(rom, 0x2BCD4)) };
     b.defeat_gravity = TRY(word(rom, 0x2B40C));
     b.defeat_rise = TRY(rom::read_signed_word(rom, 0x2B412));
     b.defeat_left = TRY(word(rom, 0x2B41C));
@@ -266,9 +266,9 @@ std::uint16_t Boss2Handler::box_id(std::uint16_t) const { return m_params.box_ba
 
 std::uint8_t Boss2Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
-    namespace ph = boss2_phase;
-    if (slot.phase == ph::SETUP || slot.phase == ph::DEFEAT || slot.phase == ph::CLEAR) return 0;
-    if ((slot.scratch.get<boss2_scratch::FLAGS, std::uint32_t>() & boss2_flags::MULTI_IMAGE) != 0) return 7;
+    auto const phase = phase_of<Boss2Phase>(slot);
+    if (phase == Boss2Phase::Setup || phase == Boss2Phase::Defeat || phase == Boss2Phase::Clear) return 0;
+    if (enemies::types::state_of<Boss2State>(slot.scratch).multi_image) return 7;
     return slot.stun == 0 ? enemies::CLASS_DAMAGE : enemies::CLASS_IMMUNE;
 }
 
