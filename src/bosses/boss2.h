@@ -10,6 +10,7 @@
 #include "combat/health_palette.h"
 #include "combat/objects.h"
 #include "combat/random.h"
+#include "core/fixed.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "rom/image.h"
@@ -220,6 +221,9 @@ struct Boss2State {
 // The operations the update calls, one tick's worth each; they only append to the context's lists or change
 // objects the boss owns.
 namespace boss2 {
+
+// A 32-bit sum that wraps as the cartridge's registers did.
+inline std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
 
 // The number of enemy-owned objects still alive: the children count against the record's limit.
 std::size_t live_objects(enemies::EnemyCtx const& ctx);

@@ -26,8 +26,6 @@ inline constexpr std::uint8_t PLAYER_HELD = 6;
 enum class DropStep : std::uint16_t { Chase = 0, Fall = 1, Wait = 2, Rise = 3, Recover = 4 };
 enum class TeleportStep : std::uint16_t { Depart = 0, Gone = 1, Arrive = 2, Arriving = 3, Land = 4 };
 
-inline std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
-
 // The phases that wait for their animation to end; a step of 0 would keep them waiting for ever.
 constexpr bool waits_for_animation(Phase phase)
 {

@@ -21,8 +21,6 @@ constexpr std::uint8_t KIND_ORBIT = 33;
 constexpr std::uint8_t KIND_SPARK = 36;
 constexpr std::uint8_t PALETTE_LINES = 4;
 
-std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
-
 // A short sine table reads as 0 rather than past its end.
 std::int32_t sine(combat::CombatRomTables const& tables, std::uint32_t angle)
 {

@@ -8,14 +8,13 @@
 
 namespace quillon::bosses {
 
-using boss2::Fight;
-using boss2::STATE_HIDDEN;
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
 
 void Boss2Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const
 {
-    Fight f { m_params, ctx, slot };
+    using boss2::STATE_HIDDEN;
+    boss2::Fight f { m_params, ctx, slot };
     ++f.s->tick;
     if (slot.state == STATE_HIDDEN) slot.state = enemies::STATE_ACTIVE;
     f.take_hit();

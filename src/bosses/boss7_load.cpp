@@ -1,5 +1,6 @@
 #include "bosses/boss7.h"
 
+#include "bosses/rom_fields.h"
 #include "rom/reader.h"
 #include "rom_regions/regions.h"
 
@@ -10,12 +11,14 @@ namespace quillon::bosses {
 namespace {
 
 using rom::RomBytes;
+using fields::sbyte;
+using fields::word;
 
 constexpr std::uint64_t BOX_BASE = 0x34746;
 constexpr std::uint64_t ANIMATION_POINTERS = 0x3474E;
 constexpr std::size_t ANIMATION_COUNT = 24;
-constexpr std::size_t MAX_FRAMES = 64;
-constexpr std::uint8_t END_OF_FRAMES = 0xFF;
+constexpr std::size_t MAX_ANIMATION_FRAMES = 64;
+constexpr std::uint8_t END_OF_ANIMATION = 0xFF;
 constexpr std::uint64_t SOUND_ROWS = 0x5F76; // rows of 16 bytes; byte 0 is the command
 constexpr std::uint64_t SEQUENCE_LIST = 0x339F2;
 constexpr std::size_t MAX_SEQUENCE = 128;
@@ -23,8 +26,6 @@ constexpr std::uint64_t PLAYER_FLAGS = 0x344EC;
 constexpr std::uint64_t CIRCLE_FRAMES = 0x36B66;
 constexpr std::uint16_t END_OF_CIRCLE = 0xFFFF;
 
-Result<std::int32_t> word(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_word(rom, at))); }
-Result<std::int32_t> sbyte(RomBytes rom, std::uint64_t at) { return rom::read_signed_byte(rom, at); }
 Result<std::int32_t> long32(RomBytes rom, std::uint64_t at)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_long_usize(rom, at))));
@@ -122,9 +123,9 @@ Result<std::vector<Boss7Animation>> read_boss7_animations(RomBytes rom, std::uin
     for (std::uint64_t i = 0; i < ANIMATION_COUNT; ++i) {
         auto p = TRY(rom_regions::read_pointer(rom, ANIMATION_POINTERS + 4 * i));
         Boss7Animation frames;
-        while (frames.size() < MAX_FRAMES) {
+        while (frames.size() < MAX_ANIMATION_FRAMES) {
             auto const f = TRY(rom::read_byte(rom, p));
-            if (f == END_OF_FRAMES) break;
+            if (f == END_OF_ANIMATION) break;
             auto const t = TRY(rom::read_byte(rom, p + 1));
             frames.push_back({ based(box_base, f), static_cast<std::uint16_t>(t >= 2 ? t : 1) });
             p += 2;

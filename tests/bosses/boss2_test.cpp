@@ -15,7 +15,7 @@
 #include <functional>
 #include <numbers>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss2_cases {
 namespace {
 
 using combat::CombatObject;
@@ -572,4 +572,4 @@ TEST(Boss2Presentation, HealthPaletteOverAllLines)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss2_cases

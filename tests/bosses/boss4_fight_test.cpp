@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss4_fight_cases {
 namespace {
 
 using enemies::EnemySlot;
@@ -541,4 +541,4 @@ TEST(Boss4Fight, FromTheHullToTheStageClear)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss4_fight_cases
