@@ -334,7 +334,6 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     auto links = std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
         [](auto const& o) { return o.kind == 37 && o.step == boss4::size::LINK; });
     EXPECT_EQ(links, data::CHAIN_LINKS_LESS_ONE + 1);
-    EXPECT_EQ(claw_at().phase_word, 8);
     EXPECT_EQ(claw_at().mapping, fixture_boss4().parts.claw_open_tile);
     EXPECT_GT(claw_at().y, start.y); // toward the drop below the boss
     // The links lie evenly between the claw and the point it hangs from.
@@ -342,16 +341,22 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     for (auto const& o : a.h.ambient)
         if (o.kind == 37 && o.step == boss4::size::LINK) ys.push_back(o.y);
     EXPECT_TRUE(std::is_sorted(ys.rbegin(), ys.rend()));
+    // Home again, the chain is taken in and the claw rides with the boss.
+    auto const chain = [&] {
+        return std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
+            [](auto const& o) { return o.kind == 37 && o.step == boss4::size::LINK; });
+    };
     int ticks = 1;
-    while (claw_at().phase_word != 0 && ticks < 100) {
+    while (chain() != 0 && ticks < 100) {
         f.step_parts();
         ++ticks;
     }
     EXPECT_EQ(ticks, 2 * data::CLAW_HOLD - 1); // the reel-in starts in the tick the reach ends
-    EXPECT_EQ(std::count_if(
-                  a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 37 && o.step == 20; }),
-        0);
     EXPECT_EQ(claw_at().mapping, 0x120); // the drop's tile
+    a.slot.x += 8;
+    f.step_parts();
+    EXPECT_EQ(claw_at().x, a.slot.x + claw_at().origin_x);
+    EXPECT_EQ(chain(), 0);
 }
 
 // A thrown claw's box is its contact size around where its mapping box stands (the arena's boxes sit 4 pixels
@@ -411,7 +416,12 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     auto const& sunk = a.h.ambient[a.parts()[1]];
     EXPECT_GE(sunk.y, fixture_boss4().parts.sink_line);
     EXPECT_EQ(sunk.flags, boss4::FLAG_DESTROYED | boss4::FLAG_HIDDEN);
-    EXPECT_EQ(sunk.phase_word, 12);
+    // Sunk, it is gone for good: no second wreck of debris, and it stays hidden.
+    auto const ambient_sunk = a.h.ambient.size();
+    for (int t = 0; t < 20; ++t)
+        f.step_parts();
+    EXPECT_EQ(a.h.ambient.size(), ambient_sunk);
+    EXPECT_EQ(a.h.ambient[a.parts()[1]].flags, boss4::FLAG_DESTROYED | boss4::FLAG_HIDDEN);
 }
 
 TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
@@ -477,7 +487,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
             [](auto const& s) { return s.kind() == SignalKind::ByteMap; });
         EXPECT_EQ(burns, round == 0 ? 1 : 0) << round;
     }
-    EXPECT_EQ(a.h.ambient[a.parts()[4]].phase_word & 4, 4);
+    EXPECT_EQ(a.h.ambient[a.parts()[4]].mapping, fixture_boss4().parts.flame_tile) << "the burnt part flames";
     EXPECT_EQ(a.own_health(), data::BURN_THRESHOLDS[0] - 2);
     EXPECT_EQ(a.slot.health, a.own_health() + 1);
 }
