@@ -355,16 +355,29 @@ TEST(Boss2Fight, EveryPatternReturnsToTheSweep)
     struct Case {
         std::uint16_t random;
         std::vector<Phase> phases;
+        std::uint16_t (*mapping)(Boss2 const&); // of what the pattern leaves behind
+        std::uint8_t (*sound)(Boss2 const&);
     };
-    for (auto const& c : { Case { 0, { Phase::Teleport, Phase::Hover, Phase::March, Phase::Sweep } },
-                           Case { 2, { Phase::Teleport, Phase::Charge, Phase::Shoot, Phase::WindDown, Phase::Sweep } },
-                           Case { 4, { Phase::Teleport, Phase::Drop, Phase::Sweep } } }) {
+    for (auto const& c :
+         { Case { 0, { Phase::Teleport, Phase::Hover, Phase::March, Phase::Sweep },
+                  [](Boss2 const& p) { return p.walk_object_template.mapping; },
+                  [](Boss2 const& p) { return p.walk_object_sounds[0]; } },
+           Case { 2, { Phase::Teleport, Phase::Charge, Phase::Shoot, Phase::WindDown, Phase::Sweep },
+                  [](Boss2 const& p) { return p.shot_template.mapping; }, [](Boss2 const& p) { return p.shot_sound; } },
+           Case { 4, { Phase::Teleport, Phase::Drop, Phase::Sweep }, [](Boss2 const& p) { return p.drop_template.mapping; },
+                  [](Boss2 const& p) { return p.drop_sound; } } }) {
         Fight f;
         f.run_until(Phase::Sweep);
         f.edit([](Boss2State& s) { s.sweep_ticks = 0; });
         f.h.random.set_word(c.random);
         f.tick();
+        f.sounds.clear();
         EXPECT_EQ(f.phases_until(Phase::Sweep), c.phases) << c.random;
+        // Each pattern leaves its own objects and sounds: the marchers, the shots or the drops.
+        EXPECT_TRUE(std::any_of(f.h.objects.begin(), f.h.objects.end(),
+                                [&](auto const& o) { return o.mapping == c.mapping(f.p); }))
+            << c.random;
+        EXPECT_NE(std::find(f.sounds.begin(), f.sounds.end(), c.sound(f.p)), f.sounds.end()) << c.random;
     }
 }
 
