@@ -11,9 +11,10 @@ belongs to the nearest such folder above it. The check refuses:
 - an include whose name is not written out (#include MACRO);
 - a forward declaration of a type of a module the declaring one does not see
   by the rule above (namespaces follow folders: quillon::a::b is src/a/b);
-- an include folder of the project other than src/ itself, which every
-  include is written against (a folder further down would let a header in
-  under a name the check cannot place).
+- an include folder of the project added by a module: each library's
+  include root is made by the top CMakeLists.txt and holds its own headers
+  only, so that the compiler refuses what this check refuses; a folder added
+  by hand would let headers in that the module does not link.
 Every file under src/ except CMakeLists.txt and layers.txt is read as source,
 whatever its suffix. Prints every problem and exits 1; exits 0 when clean.
 
@@ -32,8 +33,7 @@ INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 ANY_INCLUDE_RE = re.compile(r"^\s*#\s*include\b\s*(.*)$")
 SCOPES = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES"}
 PASSED_ON = {"PUBLIC", "INTERFACE", "LINK_PUBLIC", "LINK_INTERFACE_LIBRARIES"}
-# Include folders of outside libraries; everything under the project is ours.
-SHARED_ROOTS = {"${PROJECT_SOURCE_DIR}/src", "${CMAKE_SOURCE_DIR}/src"}
+# Include folders of outside libraries may be added; everything under the project is ours.
 OWN_FOLDER_RE = re.compile(r"\$\{(PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR|"
                            r"CMAKE_CURRENT_LIST_DIR)\}|^\.|^src\b|^[^$/]")
 
@@ -71,7 +71,7 @@ def read_modules(src):
                 if word in SCOPES or word in {"SYSTEM", "BEFORE", "AFTER"} or (m.group(1) == "target_include_directories"
                                                                              and word == m.group(2).split()[0]):
                     continue
-                if OWN_FOLDER_RE.search(word) and word not in SHARED_ROOTS:
+                if OWN_FOLDER_RE.search(word):
                     problems.append(f"{cmake.relative_to(src.parent)}: {m.group(1)} adds {word}: includes are "
                                     "written from src/ and reach other modules only through their links")
     modules = set(folders.values())

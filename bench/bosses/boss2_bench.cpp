@@ -1,4 +1,5 @@
 #include "bosses/boss2.h"
+#include "enemies/types/state.h"
 #include "enemies/ctx.h"
 #include "fixture/default_fixture.h"
 #include "support/terrain.h"
@@ -11,11 +12,10 @@ using namespace quillon;
 
 namespace {
 
-namespace ph = bosses::boss2_phase;
-namespace sc = bosses::boss2_scratch;
+using Phase = bosses::Boss2Phase;
 
 // One tick of the round-2 boss with a full set of children, its lists restored after each tick.
-void run(benchmark::State& state, std::uint16_t phase)
+void run(benchmark::State& state, Phase phase)
 {
     auto const boss = bosses::new_boss2_handler(fixture::default_fixture());
     if (!boss) {
@@ -54,13 +54,16 @@ void run(benchmark::State& state, std::uint16_t phase)
 
     enemies::EnemySlot start;
     start.state = enemies::STATE_ACTIVE;
-    start.phase = phase;
+    enemies::types::set_phase(start, phase);
     start.x = 200;
     start.y = 320;
     start.health = 2;
-    start.scratch.set<sc::TICK, std::uint16_t>(3); // the tick of the full colour cycling
-    start.scratch.set<sc::CURSOR, std::int32_t>(0x100); // in the shoot: a shot tick
-    start.scratch.set<sc::A, std::int32_t>(40);
+    bosses::Boss2State kept {};
+    kept.tick = 3; // the tick of the full colour cycling
+    kept.cursor = 0x100; // in the shoot: a shot tick
+    kept.shot_offset = 40;
+    kept.sweep_ticks = 40;
+    enemies::types::keep_state(start, kept);
     test::OpenTerrain const terrain;
     combat::SpawnRecord const record;
     auto slot = start;
@@ -78,7 +81,7 @@ void run(benchmark::State& state, std::uint16_t phase)
 } // namespace
 
 // The goal is under 10 µs: a shot fired beside a full list of children, and a sweep tick that bursts the drops.
-static void boss2_update_shoot(benchmark::State& state) { run(state, ph::SHOOT); }
-static void boss2_update_sweep_bursts(benchmark::State& state) { run(state, ph::SWEEP); }
+static void boss2_update_shoot(benchmark::State& state) { run(state, Phase::Shoot); }
+static void boss2_update_sweep_bursts(benchmark::State& state) { run(state, Phase::Sweep); }
 BENCHMARK(boss2_update_shoot)->Unit(benchmark::kNanosecond);
 BENCHMARK(boss2_update_sweep_bursts)->Unit(benchmark::kNanosecond);

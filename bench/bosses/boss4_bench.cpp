@@ -43,19 +43,22 @@ void boss4_update_all_parts(benchmark::State& state)
     start.y = start.home_y = 440;
     start.attr_override = std::uint16_t { 0 };
     start.health = 0x4000;
-    bosses::boss4::Fight setup { params, ctx, start };
-    setup.spawn_parts(params.parts.wreck_pieces);
-    setup.set_hit_mode(1);
-    setup.throw_claw(0);
-    setup.step_parts();
-    for (auto& part : l.ambient)
-        if (part.kind == 37 && part.step == 28) part.phase_word = 4; // burning
-    start.phase = bosses::boss4::phase::GUN_SALVO;
-    setup.set_timer(0x610);
-    for (std::size_t p = 0; p < 3; ++p)
-        setup.fire_gun(1, p);
-    for (auto& shell : l.objects)
-        shell.age = 2;
+    {
+        // The set-up keeps the boss's state in `start` when it ends.
+        bosses::boss4::Fight setup { params, ctx, start };
+        setup.spawn_parts(params.parts.wreck_pieces);
+        setup.set_hit_target(bosses::Boss4Target::Gun);
+        setup.throw_claw(0);
+        setup.step_parts();
+        for (auto& part : l.ambient)
+            if (part.kind == 37 && part.step == 28) part.phase_word = 4; // burning
+        enemies::types::set_phase(start, bosses::Boss4Phase::GunSalvo);
+        setup.set_timer(0x610);
+        for (std::size_t p = 0; p < 3; ++p)
+            setup.fire_gun(1, p);
+        for (auto& shell : l.objects)
+            shell.age = 2;
+    }
 
     test::OpenTerrain const terrain;
     combat::SpawnRecord const record;

@@ -1,6 +1,7 @@
 #include "bosses/boss1.h"
 
 #include "bosses/boss_tick.h"
+#include "bosses/rom_fields.h"
 #include "rom/reader.h"
 #include "sound_ids/sound_ids.h"
 
@@ -13,10 +14,10 @@ namespace {
 
 using rom::RomBytes;
 using sound_ids::SoundTable;
+using fields::sbyte;
+using fields::ubyte;
+using fields::word;
 
-Result<std::int32_t> word(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_word(rom, at))); }
-Result<std::int32_t> sbyte(RomBytes rom, std::uint64_t at) { return rom::read_signed_byte(rom, at); }
-Result<std::int32_t> ubyte(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_byte(rom, at))); }
 Result<std::int32_t> long_low(RomBytes rom, std::uint64_t at)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_long_usize(rom, at))));

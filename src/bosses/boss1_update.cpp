@@ -8,6 +8,7 @@
 
 namespace quillon::bosses {
 
+namespace boss1 {
 namespace {
 
 using enemies::EnemyCtx;
@@ -486,10 +487,14 @@ void Fight::strikes()
 }
 
 } // namespace
+} // namespace boss1
 
-void Boss1Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
+void Boss1Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const& terrain) const
 {
+    using boss1::Fight;
+    using Phase = Boss1Phase;
+    using HitMode = Boss1HitMode;
     Fight f { { m_params, ctx, slot, terrain } };
     ctx.signals.push_back(game_types::GameSignal::keep_player_in_view());
 

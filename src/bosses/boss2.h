@@ -10,6 +10,7 @@
 #include "combat/health_palette.h"
 #include "combat/objects.h"
 #include "combat/random.h"
+#include "core/fixed.h"
 #include "core/result.h"
 #include "enemies/handler.h"
 #include "rom/image.h"
@@ -27,6 +28,23 @@ struct EnemyCtx;
 namespace quillon::bosses {
 
 inline constexpr std::uint64_t BOSS2_ROUTINE = 0x2B104;
+
+// The fight's phases; each number also picks the phase's animation.
+enum class Boss2Phase : std::uint16_t {
+    Setup = 0,
+    Hurt = 1,
+    Defeat = 2,
+    Entrance = 3,
+    Sweep = 4,
+    Hover = 5,
+    March = 6,
+    Charge = 7,
+    Shoot = 8,
+    Drop = 9,
+    WindDown = 10,
+    Teleport = 11,
+    Clear = 12,
+};
 inline constexpr std::size_t BOSS2_PHASES = 13;
 
 struct Boss2Animation {
@@ -50,7 +68,7 @@ struct Boss2Motion {
 
 struct Boss2TeleportTarget {
     std::int32_t bob_speed = 0;
-    std::uint16_t phase = 0;
+    Boss2Phase phase = Boss2Phase::Setup;
     std::int32_t bob_amplitude = 0;
 
     bool operator==(Boss2TeleportTarget const&) const = default;
@@ -167,25 +185,45 @@ struct Boss2 {
 Result<Boss2> load_boss2(rom::RomBytes rom);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss2_handler(rom::RomBytes rom);
 
-// Phases of the fight (the slot's phase word).
-namespace boss2_phase {
-inline constexpr std::uint16_t SETUP = 0, HURT = 1, DEFEAT = 2, ENTRANCE = 3, SWEEP = 4, HOVER = 5, MARCH = 6,
-                               CHARGE = 7, SHOOT = 8, DROP = 9, WIND_DOWN = 10, TELEPORT = 11, CLEAR = 12;
-}
-
-// The fight's own words in the slot's scratch, 32 bits each but the tick count (16 bits), which paces the
-// colour cycling, the trails and the images. The sweep's target keeps x and y in its two halves.
-namespace boss2_scratch {
-inline constexpr std::size_t CURSOR = 0, FLAGS = 4, A = 8, B = 12, C = 16, BOB = 20, BOB_AMPLITUDE = 24, TICK = 28,
-                             SWEEP_TARGET = 32;
-}
-namespace boss2_flags {
-inline constexpr std::uint32_t ANIMATION_ENDED = 1, SKIP_CYCLING = 2, MULTI_IMAGE = 0x80;
-}
+// The fight's own state. The cartridge keeps the entrance's radius, the sweep's step, the march's pattern
+// and the sway's amplitude in one word, and the entrance's turn, the marches left and the sway's angle in
+// another; a charge whose cursor passes 4 without stopping on it sways from what the earlier phases left
+// there, so each word's uses share their storage.
+struct Boss2State {
+    std::uint16_t cursor;        // the animation's: frame index (the drop's and teleport's sub-step) in the high byte
+    std::uint16_t tick;          // paces the colour cycling, the trails and the images
+    bool animation_ended;
+    bool skip_cycling;           // the drop's recovery fades the lines itself
+    bool multi_image;            // four images at once: it cannot be hit, and it touches harder
+    bool hurt_shown;             // the hurt phase has shown the health palette
+    std::int32_t sweep_ticks;    // ticks left; bit 7 set: the home point is aimed at again
+    std::uint32_t sweep_target;  // x in the high half, y in the low half
+    std::uint32_t bob;           // angle in the low half, its step in the high half
+    std::int32_t bob_amplitude;
+    std::int32_t march_step;     // pixels a tick, toward the player
+    std::int32_t shot_offset;    // the side of the player it keeps to while shooting, signed
+    std::int32_t drop_ticks;     // the drop's wait, then its recovery
+    std::int32_t landing;        // the random word's bits 1 and 2: where the teleport lands
+    std::int32_t defeat_from_x;  // the player's x when the defeat came
+    union {
+        std::int32_t entrance_radius;
+        std::int32_t sweep_step; // pixels a tick that the home point moves across
+        std::int32_t march_pattern; // steps in the low byte, pause ticks in the next
+        std::int32_t wave_amplitude;
+    };
+    union {
+        std::int32_t entrance_turn;
+        std::int32_t marches_left;
+        std::int32_t wave_angle;
+    };
+};
 
 // The operations the update calls, one tick's worth each; they only append to the context's lists or change
 // objects the boss owns.
 namespace boss2 {
+
+// A 32-bit sum that wraps as the cartridge's registers did.
+inline std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
 
 // The number of enemy-owned objects still alive: the children count against the record's limit.
 std::size_t live_objects(enemies::EnemyCtx const& ctx);
@@ -194,7 +232,7 @@ void spawn_child(Boss2 const& p, enemies::EnemyCtx& ctx, combat::CombatObject co
                  std::int32_t y, Boss2Motion const& motion);
 void push_drops(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y);
 // Drops animate, settle and, once the boss sweeps again, burst; shots that reach the floor splash.
-void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, std::uint16_t boss_phase);
+void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase);
 void follow_orbits(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y);
 
 void spawn_particles(Boss2 const& p, std::vector<combat::AmbientObject>& ambient, combat::Random& random,
@@ -212,9 +250,9 @@ void show_health_palette(Boss2 const& p, std::vector<game_types::GameSignal>& ou
 void fade_lines_to_health_palette(Boss2 const& p, std::vector<game_types::GameSignal>& out, std::int32_t health);
 void push_flash(Boss2 const& p, std::vector<game_types::GameSignal>& out);
 
-// The wobble of the charge and shoot patterns: amplitude in b, phase in c (the slot's scratch words).
-void push_wave_rising(Boss2 const& p, enemies::EnemyCtx& ctx, enemies::EnemySlot& slot);
-void push_wave_falling(Boss2 const& p, enemies::EnemyCtx& ctx, enemies::EnemySlot& slot);
+// The sway of the charge and shoot patterns, growing and dying away.
+void push_wave_rising(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s);
+void push_wave_falling(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s);
 
 // The colour cycling of lines 2 and 3, by the tick counter.
 void cycle_colours(Boss2 const& p, std::vector<game_types::GameSignal>& out, std::uint16_t tick);

@@ -5,6 +5,7 @@
 // read-only record and the slot that holds the fight.
 
 #include "bosses/boss2.h"
+#include "bosses/phase.h"
 #include "core/fixed.h"
 #include "enemies/ctx.h"
 
@@ -15,41 +16,45 @@ namespace quillon::bosses::boss2 {
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
 using game_types::GameSignal;
-namespace ph = boss2_phase;
-namespace sc = boss2_scratch;
-namespace fl = boss2_flags;
+using Phase = Boss2Phase;
 
 inline constexpr std::int32_t ONE = 65536; // 1.0 in 16.16
 inline constexpr std::uint8_t STATE_HIDDEN = 1; // set up or teleporting: nothing can hit it
 inline constexpr std::uint8_t PLAYER_HELD = 6;
 
-inline std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
+// The drop's and the teleport's sub-steps, kept in the animation cursor's frame index.
+enum class DropStep : std::uint16_t { Chase = 0, Fall = 1, Wait = 2, Rise = 3, Recover = 4 };
+enum class TeleportStep : std::uint16_t { Depart = 0, Gone = 1, Arrive = 2, Arriving = 3, Land = 4 };
 
 // The phases that wait for their animation to end; a step of 0 would keep them waiting for ever.
-constexpr bool waits_for_animation(std::uint16_t phase)
+constexpr bool waits_for_animation(Phase phase)
 {
-    return phase == ph::DEFEAT || phase == ph::HOVER || phase == ph::CHARGE || phase == ph::SHOOT
-        || phase == ph::DROP || phase == ph::WIND_DOWN || phase == ph::TELEPORT;
+    return phase == Phase::Defeat || phase == Phase::Hover || phase == Phase::Charge || phase == Phase::Shoot
+        || phase == Phase::Drop || phase == Phase::WindDown || phase == Phase::Teleport;
 }
 
 struct Fight {
     Boss2 const& p;
     EnemyCtx& ctx;
     EnemySlot& slot;
+    KeptState<Boss2State> s { slot };
 
-    template <std::size_t OFFSET>
-    std::int32_t get() const { return slot.scratch.get<OFFSET, std::int32_t>(); }
-    template <std::size_t OFFSET>
-    void set(std::int64_t value) { slot.scratch.set<OFFSET, std::int32_t>(wrap32(value)); }
-
-    std::uint32_t flags() const { return static_cast<std::uint32_t>(get<sc::FLAGS>()); }
-    void set_flag(std::uint32_t bit) { set<sc::FLAGS>(flags() | bit); }
-    bool animation_ended() const { return (flags() & fl::ANIMATION_ENDED) != 0; }
-    void multi_image() { set_flag(fl::MULTI_IMAGE); }
-    std::uint16_t cursor() const { return static_cast<std::uint16_t>(get<sc::CURSOR>()); }
-    void set_cursor(std::uint32_t value) { set<sc::CURSOR>(value & 0xFFFF); }
-    std::uint16_t tick() const { return slot.scratch.get<sc::TICK, std::uint16_t>(); }
-    void count_tick() { slot.scratch.set<sc::TICK, std::uint16_t>(static_cast<std::uint16_t>(tick() + 1)); }
+    Phase phase() const { return phase_of<Phase>(slot); }
+    // A new phase starts its animation from the first frame.
+    void go(Phase phase)
+    {
+        set_phase(slot, phase);
+        s->cursor = 0;
+    }
+    std::uint16_t cursor() const { return s->cursor; }
+    void set_cursor(std::uint32_t value) { s->cursor = static_cast<std::uint16_t>(value); }
+    template <class Step>
+    Step sub_step() const { return static_cast<Step>(cursor() >> 8); }
+    template <class Step>
+    void set_sub_step(Step step) { s->cursor = static_cast<std::uint16_t>(static_cast<std::uint16_t>(step) << 8); }
+    std::uint16_t tick() const { return s->tick; }
+    bool animation_ended() const { return s->animation_ended; }
+    void multi_image() { s->multi_image = true; }
 
     std::int32_t sine(std::uint32_t angle) const
     {
@@ -79,11 +84,13 @@ struct Fight {
     void sound(std::uint8_t id) { ctx.sounds.push_back(id); }
     void signal(GameSignal const& s) { ctx.signals.push_back(s); }
     void fade_to_health() { boss2::fade_lines_to_health_palette(p, ctx.signals, slot.health); }
+    void wave_rising() { boss2::push_wave_rising(p, ctx, *s); }
 
     void enter_sweep(std::int32_t x);
     void start_teleport();
 
     bool step();
+    void setup();
     void entrance();
     bool sweep();
     void hover();
@@ -91,8 +98,13 @@ struct Fight {
     void charge();
     void shoot();
     void drop();
+    bool drop_fall();
+    bool drop_wait();
+    bool drop_rise();
+    void drop_recover();
     void wind_down();
     void teleport();
+    void land();
     void hurt();
     void defeat();
     void clear();

@@ -8,9 +8,9 @@ namespace quillon::bosses::boss2 {
 
 void Fight::hurt()
 {
-    if (get<sc::A>() == 0) {
+    if (!s->hurt_shown) {
         boss2::show_health_palette(p, ctx.signals, slot.health);
-        set<sc::A>(1);
+        s->hurt_shown = true;
         return;
     }
     sound(slot.health % 3 == 1 ? p.hurt_sounds[0] : p.hurt_sounds[1]);
@@ -18,7 +18,7 @@ void Fight::hurt()
     boss2::push_glint(ctx, slot.x, slot.y);
     signal(GameSignal::wobble_off());
     // Hit while sweeping, it teleports away at once.
-    if (slot.prev_phase == ph::SWEEP) start_teleport();
+    if (slot.prev_phase == phase_number(Phase::Sweep)) start_teleport();
     else enter_sweep(ctx.player_x);
     slot.stun = static_cast<std::uint16_t>(p.recover_stun);
 }
@@ -29,12 +29,12 @@ void Fight::defeat()
     signal(GameSignal::wobble_off());
     slot.stun = 2;
     if (animation_ended()) {
-        slot.phase = ph::CLEAR;
+        set_phase(slot, Phase::Clear);
         return;
     }
     if ((cursor() & 0xFF) == 4) {
         sound(p.fall_sound);
-        slot.vx = slot.x >= get<sc::A>() ? ONE : -ONE;
+        slot.vx = slot.x >= s->defeat_from_x ? ONE : -ONE;
         slot.ay = p.defeat_gravity;
         slot.vy = wrap32(std::int64_t { p.defeat_rise } * ONE);
     }
@@ -80,14 +80,14 @@ void Fight::take_hit()
         auto const& palette = p.health_palette;
         signal(GameSignal::palette(game_types::PaletteOp::set_line(palette.at(index), palette.line)));
         set_cursor(0);
-        set<sc::A>(0);
+        s->hurt_shown = false;
         slot.stun = static_cast<std::uint16_t>(p.hit_stun);
         break;
     }
     case enemies::HIT_DEFEATED:
         signal(GameSignal::palette(game_types::PaletteOp::set_line(p.health_palette.at(0), p.health_palette.line)));
         set_cursor(0);
-        set<sc::A>(ctx.player_x);
+        s->defeat_from_x = ctx.player_x;
         stop();
         sound(p.defeat_sound);
         break;
@@ -97,7 +97,7 @@ void Fight::take_hit()
 
 bool Fight::touches_player() const
 {
-    if (slot.phase == ph::DEFEAT || slot.phase == ph::CLEAR) return false;
+    if (phase() == Phase::Defeat || phase() == Phase::Clear) return false;
     auto const boss = combat::object_hit_box(ctx.mappings, { .x = slot.x,
                                                              .y = slot.y,
                                                              .facing = slot.facing_left != 0 ? combat::Facing::Left

@@ -1,5 +1,6 @@
 #include "bosses/boss2.h"
 
+#include "bosses/rom_fields.h"
 #include "rom/reader.h"
 #include "sound_ids/sound_ids.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 using rom::RomBytes;
 using sound_ids::SoundTable;
+using fields::ubyte;
+using fields::word;
 
 constexpr std::uint64_t ANIMATION_TABLE = 0x2BE92;
 constexpr std::size_t MAX_FRAMES = 15;
@@ -21,8 +24,6 @@ constexpr std::uint64_t CYCLE_SEQUENCE = 0x2BDF0;
 constexpr std::uint64_t CYCLE_GROUP_BYTES = 14; // seven colour words
 constexpr std::uint16_t CHILD_LIFETIME_WALK = 5;
 
-Result<std::int32_t> word(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_word(rom, at))); }
-Result<std::int32_t> byte(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_byte(rom, at))); }
 // Whole pixels as 16.16; the word's high bits fall off as the cartridge's swap did.
 Result<std::int32_t> pixels(Result<std::int32_t> value)
 {
@@ -136,8 +137,8 @@ Result<void> read_fight(RomBytes rom, Boss2& b)
     b.sweep_time = TRY(word(rom, 0x2B64A));
     b.sweep_bob_speed = TRY(word(rom, 0x2B652));
     b.sweep_bob_amplitude = TRY(word(rom, 0x2B658));
-    b.image_half_width = TRY(byte(rom, 0x2B128));
-    b.image_half_height = TRY(byte(rom, 0x2B129));
+    b.image_half_width = TRY(ubyte(rom, 0x2B128));
+    b.image_half_height = TRY(ubyte(rom, 0x2B129));
     b.recover_stun = static_cast<std::int16_t>(TRY(rom::read_word(rom, 0x2B37A)));
     b.hit_stun = static_cast<std::int16_t>(TRY(rom::read_word(rom, 0x2B212)));
     b.hover_y = TRY(word(rom, 0x2B6AC));
@@ -148,9 +149,9 @@ Result<void> read_fight(RomBytes rom, Boss2& b)
     b.child_limit = TRY(rom::read_byte(rom, 0x2B29D)) + 1u;
     b.shoot_offset = TRY(word(rom, 0x2B818));
     b.shoot_y_offset = TRY(word(rom, 0x2B8DC));
-    b.shot_speed_x = TRY(pixels(byte(rom, 0x2B927)));
+    b.shot_speed_x = TRY(pixels(ubyte(rom, 0x2B927)));
     b.shot_speed_y = TRY(pixels(word(rom, 0x2B920)));
-    b.shot_offset_x = TRY(byte(rom, 0x2B92B));
+    b.shot_offset_x = TRY(ubyte(rom, 0x2B92B));
     b.shot_offset_y = TRY(word(rom, 0x2B918));
     b.shot_floor_y = TRY(word(rom, 0x25E7C));
     b.drop_y = TRY(word(rom, 0x2B9BA));
@@ -161,9 +162,9 @@ Result<void> read_fight(RomBytes rom, Boss2& b)
     b.teleport_y = TRY(word(rom, 0x2BBF0));
     b.teleport_random_x = TRY(word(rom, 0x2BC16));
     b.teleport_fixed_x = TRY(word(rom, 0x2BC32));
-    b.teleport_targets[0] = { TRY(word(rom, 0x2BC92)), boss2_phase::HOVER, TRY(word(rom, 0x2BC98)) };
-    b.teleport_targets[1] = { TRY(word(rom, 0x2BCB8)), boss2_phase::CHARGE, TRY(word(rom, 0x2BCBE)) };
-    b.teleport_targets[2] = { TRY(word(rom, 0x2BCCE)), boss2_phase::DROP, TRY(word(rom, 0x2BCD4)) };
+    b.teleport_targets[0] = { TRY(word(rom, 0x2BC92)), Boss2Phase::Hover, TRY(word(rom, 0x2BC98)) };
+    b.teleport_targets[1] = { TRY(word(rom, 0x2BCB8)), Boss2Phase::Charge, TRY(word(rom, 0x2BCBE)) };
+    b.teleport_targets[2] = { TRY(word(rom, 0x2BCCE)), Boss2Phase::Drop, TRY(word(rom, 0x2BCD4)) };
     b.defeat_gravity = TRY(word(rom, 0x2B40C));
     b.defeat_rise = TRY(rom::read_signed_word(rom, 0x2B412));
     b.defeat_left = TRY(word(rom, 0x2B41C));
@@ -212,7 +213,7 @@ Result<void> read_effects(RomBytes rom, Boss2& b)
     b.orbit_attribute = TRY(rom::read_word(rom, 0x2B6DC));
     b.orbit_mapping = TRY(rom::read_word(rom, 0x262CE));
     b.shot_flash_y_offset = TRY(word(rom, 0x26516));
-    b.shot_flash_speed_x = TRY(byte(rom, 0x2651F));
+    b.shot_flash_speed_x = TRY(ubyte(rom, 0x2651F));
     b.shot_flash_speed_y = TRY(rom::read_signed_word(rom, 0x26536));
     b.shot_flash_mapping = TRY(rom::read_word(rom, 0x26510));
     b.shot_flash_gravity = TRY(word(rom, 0x2653E));
@@ -266,9 +267,9 @@ std::uint16_t Boss2Handler::box_id(std::uint16_t) const { return m_params.box_ba
 
 std::uint8_t Boss2Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
-    namespace ph = boss2_phase;
-    if (slot.phase == ph::SETUP || slot.phase == ph::DEFEAT || slot.phase == ph::CLEAR) return 0;
-    if ((slot.scratch.get<boss2_scratch::FLAGS, std::uint32_t>() & boss2_flags::MULTI_IMAGE) != 0) return 7;
+    auto const phase = phase_of<Boss2Phase>(slot);
+    if (phase == Boss2Phase::Setup || phase == Boss2Phase::Defeat || phase == Boss2Phase::Clear) return 0;
+    if (enemies::types::state_of<Boss2State>(slot.scratch).multi_image) return 7;
     return slot.stun == 0 ? enemies::CLASS_DAMAGE : enemies::CLASS_IMMUNE;
 }
 

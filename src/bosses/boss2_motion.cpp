@@ -2,18 +2,19 @@
 
 #include "bosses/boss2_fight.h"
 
+#include <algorithm>
+
 namespace quillon::bosses::boss2 {
 
 void Fight::start_teleport()
 {
-    set_cursor(0);
     stop();
-    slot.phase = ph::TELEPORT;
+    go(Phase::Teleport);
     // Three choices: the random word's bits 1 and 2, never both.
     auto r = ctx.random.step_slow();
     while ((r & 6) == 6)
         r = ctx.random.step_slow();
-    set<sc::A>(r & 6);
+    s->landing = r & 6;
 }
 
 void Fight::teleport()
@@ -26,16 +27,16 @@ void Fight::teleport()
         boss2::push_flare(p, ctx, add(slot.x, -std::int64_t { spread }), slot.y, speed);
         boss2::push_flare(p, ctx, add(slot.x, spread), slot.y, wrap32(-std::int64_t { speed }));
     };
-    switch (cursor() >> 8) {
-    case 0:
+    switch (sub_step<TeleportStep>()) {
+    case TeleportStep::Depart:
         // Departing: both flares leave the boss, one each way.
         flares(0);
         set_cursor(low + 0x100);
         return;
-    case 1: set_cursor(low + 0x100); return;
-    case 2: {
+    case TeleportStep::Gone: set_cursor(low + 0x100); return;
+    case TeleportStep::Arrive:
         slot.y = p.teleport_y;
-        switch (get<sc::A>()) {
+        switch (s->landing) {
         case 0: {
             auto const r = ctx.random.step_slow();
             slot.x = add(ctx.camera_x, r < 0x8000 ? p.teleport_random_x : (p.teleport_random_x & 0xFF));
@@ -49,34 +50,37 @@ void Fight::teleport()
         flares(p.flare_spread);
         set_cursor(low + 0x300);
         return;
+    case TeleportStep::Arriving: set_cursor(low + 0x300); return;
+    default: land();
     }
-    case 3: set_cursor(low + 0x300); return;
-    default: break;
-    }
-    set_cursor(0);
+}
+
+// The pattern it lands in, by where it landed.
+void Fight::land()
+{
     slot.home_x = slot.x;
     slot.home_y = wrap32(fixed_y());
-    auto const a = get<sc::A>();
-    auto const k = a < -1 ? 0 : std::min(a / 2, 2);
+    auto const k = s->landing < -1 ? 0 : std::min(s->landing / 2, 2);
     auto const& target = p.teleport_targets[static_cast<std::size_t>(k)];
-    slot.phase = target.phase;
-    set<sc::BOB>(std::int64_t { target.bob_speed } << 16);
-    set<sc::BOB_AMPLITUDE>(target.bob_amplitude);
-    if (target.phase == ph::HOVER) sound(p.hover_sound);
+    go(target.phase);
+    s->bob = static_cast<std::uint32_t>(target.bob_speed) << 16;
+    s->bob_amplitude = target.bob_amplitude;
+    if (target.phase == Phase::Hover) sound(p.hover_sound);
 }
 
 void Fight::bob()
 {
-    auto const bob = static_cast<std::uint32_t>(get<sc::BOB>());
-    auto const wave = (std::int64_t { sine((bob >> 1) & 1023) } * get<sc::BOB_AMPLITUDE>()) >> 16;
+    auto const bob = s->bob;
+    auto const wave = (std::int64_t { sine((bob >> 1) & 1023) } * s->bob_amplitude) >> 16;
     slot.y = add(home_y(), wave);
-    set<sc::BOB>((bob & 0xFFFF0000u) | ((bob + (bob >> 16)) & 0xFFFF));
+    s->bob = (bob & 0xFFFF0000u) | ((bob + (bob >> 16)) & 0xFFFF);
 }
 
 void Fight::animate()
 {
-    if (slot.phase >= BOSS2_PHASES) return;
-    auto const& animation = p.animations[slot.phase];
+    auto const number = phase_number(phase());
+    if (number >= BOSS2_PHASES) return;
+    auto const& animation = p.animations[number];
     auto const count = animation.frames.size();
     std::size_t frame_index = cursor() >> 8;
     if (frame_index >= count) {
@@ -85,13 +89,10 @@ void Fight::animate()
     }
     auto const frame = count == 0 ? std::uint8_t { 0 } : animation.frames[frame_index];
     auto step = animation.step;
-    if (step == 0 && waits_for_animation(slot.phase)) step = 1;
+    if (step == 0 && waits_for_animation(phase())) step = 1;
     set_cursor(cursor() + step);
-    auto f = flags() & ~fl::ANIMATION_ENDED;
-    if (static_cast<std::size_t>(cursor() >> 8) >= count) f |= fl::ANIMATION_ENDED;
-    set<sc::FLAGS>(f);
-    slot.box_id = (f & fl::MULTI_IMAGE) != 0 ? p.image_boxes[tick() & 3]
-                                             : static_cast<std::uint16_t>(frame + p.box_base);
+    s->animation_ended = static_cast<std::size_t>(cursor() >> 8) >= count;
+    slot.box_id = s->multi_image ? p.image_boxes[tick() & 3] : static_cast<std::uint16_t>(frame + p.box_base);
 }
 
 } // namespace quillon::bosses::boss2

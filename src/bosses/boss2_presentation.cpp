@@ -21,8 +21,6 @@ constexpr std::uint8_t KIND_ORBIT = 33;
 constexpr std::uint8_t KIND_SPARK = 36;
 constexpr std::uint8_t PALETTE_LINES = 4;
 
-std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
-
 // A short sine table reads as 0 rather than past its end.
 std::int32_t sine(combat::CombatRomTables const& tables, std::uint32_t angle)
 {
@@ -139,7 +137,7 @@ void push_drops(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int
     }
 }
 
-void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, std::uint16_t boss_phase)
+void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
 {
     // Positions first: the pushes below grow the list being walked.
     std::vector<std::pair<std::int32_t, std::int32_t>> splashes, bursts;
@@ -155,7 +153,7 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, std::uint16_t boss_phase
         if (object.settled != 0) {
             object.y = add(object.settle_y, sine(ctx.tables, object.bob_angle) >> 10);
             object.bob_angle = static_cast<std::uint16_t>(object.bob_angle + p.drop_bob_speed);
-            if (boss_phase == boss2_phase::SWEEP) {
+            if (boss_phase == Boss2Phase::Sweep) {
                 object.active = 0;
                 bursts.emplace_back(object.x, object.y);
             }
@@ -297,25 +295,21 @@ void push_flash(Boss2 const& p, std::vector<GameSignal>& out)
         push_op(out, PaletteOp::fill_line(p.flash_colour, line));
 }
 
-void push_wave_rising(Boss2 const& p, enemies::EnemyCtx& ctx, enemies::EnemySlot& slot)
+void push_wave_rising(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
-    namespace sc = boss2_scratch;
     ctx.signals.push_back(GameSignal::mirror_on());
-    auto const b = slot.scratch.get<sc::B, std::int32_t>();
-    auto const c = slot.scratch.get<sc::C, std::int32_t>();
-    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)));
-    slot.scratch.set<sc::C, std::int32_t>((c + p.wave_phase_step) & 0xFFFF);
-    slot.scratch.set<sc::B, std::int32_t>(std::min(wrap32(std::int64_t { b } + p.wave_amplitude_step), p.wave_amplitude_max));
+    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude),
+                                                static_cast<std::uint16_t>(s.wave_angle)));
+    s.wave_angle = (s.wave_angle + p.wave_phase_step) & 0xFFFF;
+    s.wave_amplitude = std::min(wrap32(std::int64_t { s.wave_amplitude } + p.wave_amplitude_step), p.wave_amplitude_max);
 }
 
-void push_wave_falling(Boss2 const& p, enemies::EnemyCtx& ctx, enemies::EnemySlot& slot)
+void push_wave_falling(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
-    namespace sc = boss2_scratch;
-    auto const b = slot.scratch.get<sc::B, std::int32_t>();
-    auto const c = slot.scratch.get<sc::C, std::int32_t>();
-    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)));
-    slot.scratch.set<sc::C, std::int32_t>((c + p.wave_phase_step) & 0xFFFF);
-    slot.scratch.set<sc::B, std::int32_t>(std::max(wrap32(std::int64_t { b } - p.wave_amplitude_step), 0));
+    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude),
+                                                static_cast<std::uint16_t>(s.wave_angle)));
+    s.wave_angle = (s.wave_angle + p.wave_phase_step) & 0xFFFF;
+    s.wave_amplitude = std::max(wrap32(std::int64_t { s.wave_amplitude } - p.wave_amplitude_step), 0);
 }
 
 void cycle_colours(Boss2 const& p, std::vector<GameSignal>& out, std::uint16_t tick)

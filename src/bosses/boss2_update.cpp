@@ -8,43 +8,40 @@
 
 namespace quillon::bosses {
 
-using boss2::Fight;
-using boss2::STATE_HIDDEN;
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
-namespace sc = boss2_scratch;
-namespace fl = boss2_flags;
 
 void Boss2Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const
 {
-    Fight f { m_params, ctx, slot };
-    f.count_tick();
+    using boss2::STATE_HIDDEN;
+    boss2::Fight f { m_params, ctx, slot };
+    ++f.s->tick;
     if (slot.state == STATE_HIDDEN) slot.state = enemies::STATE_ACTIVE;
     f.take_hit();
     bool const contact = f.touches_player();
 
     slot.stun = static_cast<std::uint16_t>(std::max<std::int32_t>(static_cast<std::int16_t>(slot.stun) - 1, 0));
-    auto const flags_before = f.flags();
-    f.set<sc::FLAGS>(flags_before & ~(fl::SKIP_CYCLING | fl::MULTI_IMAGE));
+    bool const multi_image_before = f.s->multi_image;
+    f.s->skip_cycling = f.s->multi_image = false;
 
     bool const bobs = f.step();
     if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
     if (bobs) f.bob();
-    if ((f.flags() & fl::SKIP_CYCLING) == 0) boss2::cycle_colours(m_params, ctx.signals, f.tick());
+    if (!f.s->skip_cycling) boss2::cycle_colours(m_params, ctx.signals, f.tick());
     f.animate();
 
     boss2::follow_orbits(m_params, ctx, slot.x, slot.y);
-    if ((f.flags() & fl::MULTI_IMAGE) != 0) {
+    if (f.s->multi_image) {
         auto const found = ctx.mappings.find(slot.box_id);
         auto const box = found == ctx.mappings.end() ? combat::BoxOffset {} : combat::mapping_box(found->second);
         slot.explicit_box = combat::BoxOffset { box.dx, box.dy, m_params.image_half_width, m_params.image_half_height };
     } else {
         slot.explicit_box.reset();
     }
-    boss2::child_pass(m_params, ctx, slot.phase);
+    boss2::child_pass(m_params, ctx, f.phase());
 
     if (contact) {
-        auto const damage = m_params.contact_damage[(flags_before & fl::MULTI_IMAGE) != 0 ? 1 : 0];
+        auto const damage = m_params.contact_damage[multi_image_before ? 1 : 0];
         enemies::spawn_child_object(ctx, damage, false, slot.x);
     }
 }

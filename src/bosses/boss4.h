@@ -293,6 +293,73 @@ struct Boss4 {
     bool operator==(Boss4 const&) const = default;
 };
 
+// The fight's phases by the cartridge's jump-table offsets: the engine hands a hurt back to the phase it
+// interrupted by this number, and an offset the table does not hold ends the fight. The aliases run the
+// phase they stand for.
+enum class Boss4Phase : std::uint16_t {
+    Start = 0,
+    Intro = 4,
+    Advance = 8,
+    BowGun = 12,
+    BackOff = 16,
+    DeckSalvo = 20,
+    Lunge = 24,
+    ReturnAlias = 28,
+    Return = 32,
+    Charge = 36,
+    CoolDown = 40,
+    HullWreck = 44,
+    WreckRise = 48,
+    GunAim = 52,
+    GunFire = 56,
+    Settle = 60,
+    GunSalvo = 64,
+    Sink = 68,
+    Salvo2AliasA = 72,
+    Salvo2AliasB = 76,
+    Salvo2 = 80,
+    BombingAlias = 84,
+    Bombing = 88,
+    Withdraw = 92,
+    RamAlias = 96,
+    RamApproach = 100,
+    ClawStrike = 104,
+    Ram = 108,
+    BackWater = 112,
+    RamShortA = 116,
+    RamShortB = 120,
+    CoreCharge = 124,
+    CoreSurge = 128,
+    Sinking = 132,
+    End = 136,
+};
+inline constexpr std::size_t BOSS4_PHASES = 35;
+
+// What the boss is being hit on: the hull, the wreck's guns and claws, or its core.
+enum class Boss4Target : std::uint8_t { Hull = 0, Gun = 1, Claw = 2, Core = 3 };
+
+// The fight's own state.
+struct Boss4State {
+    std::int32_t timer;           // the phase's count
+    std::int32_t volley;          // the bow gun's: 1 the first three shots, 0 the descent, -1 the last three
+    std::int32_t bob_x;           // a bob word: amplitude in byte 0, angular speed in byte 1
+    std::int32_t bob_y;
+    std::int32_t bob_x_angle;
+    std::int32_t bob_y_angle;
+    std::int32_t flash;           // ticks left of the hit flash
+    std::int32_t drift;           // the sinking's pixels a tick, slowing
+    std::int32_t claw_count;      // the claw's reach and hold, counted down; its mapping once it grips
+    std::int32_t claw_target_x;
+    std::int32_t claw_target_y;
+    std::int32_t box_is_part;     // not 0: the hit box this tick is a part's
+    std::int32_t own_health;      // the hull's, a gun's or the core's
+    Boss4Target hit_target;
+    std::uint8_t cleared;         // not 0 once the stage clear was signalled
+    std::uint16_t ticks;          // ticks of the fight so far; paces the wake and the sprays
+    std::int32_t intro_slowed;    // not 0 once the intro's descent slowed down
+    std::int32_t rise_ticks;      // the wreck's rise
+};
+
 Result<Boss4Effects> read_boss4_effects(rom::RomBytes rom);
 Result<SplashCode> read_splash_code(rom::RomBytes rom);
 Result<PlumeCode> read_plume_code(rom::RomBytes rom);

@@ -11,16 +11,10 @@ using combat::AmbientObject;
 using combat::CombatObject;
 using game_types::GameSignal;
 using game_types::PaletteOp;
-namespace sc = scratch;
 
 constexpr std::size_t LIMIT = 8;
 constexpr std::uint16_t WAVE_MAPPING = 213;
 constexpr std::uint16_t SPARK_MAPPING = 872;
-
-std::uint8_t bit(std::uint32_t value, unsigned n)
-{
-    return static_cast<std::uint8_t>((value >> n) & 1);
-}
 
 // What every attack starts from: enemy-owned, live, and never stopped by the terrain.
 CombatObject attack_template()
@@ -56,7 +50,7 @@ void trail(CombatObject& o, std::uint16_t period, std::uint16_t mapping)
 void Fight::install_palette()
 {
     auto const& c = p.cram_install;
-    palette(slot.phase == phase::END ? PaletteOp::stop_flash() : PaletteOp::start_flash(c.colours, c.count, c.line));
+    palette(phase() == Phase::End ? PaletteOp::stop_flash() : PaletteOp::start_flash(c.colours, c.count, c.line));
 }
 
 void Fight::restore_hull_palette()

@@ -1,39 +1,34 @@
 #pragma once
 
-// What the three parts of the round-4 boss's update share: the scratch
-// layout, the phase numbers, and one Fight per tick over the boss's slot and
+// What the three parts of the round-4 boss's update share: the part
+// sizes and object marks, and one Fight per tick over the boss's slot and
 // the enemy context. The parts of the boat are ambient objects of kind 37;
 // the shells, bombs and waves are combat objects.
 
 #include "bosses/boss4.h"
+#include "bosses/boss_tick.h"
+#include "bosses/phase.h"
 #include "enemies/ctx.h"
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillon::bosses::boss4 {
 
-namespace phase {
-inline constexpr std::uint16_t START = 0, INTRO = 4, ADVANCE = 8, BOW_GUN = 12, BACK_OFF = 16, DECK_SALVO = 20,
-                               LUNGE = 24, RETURN_ALIAS = 28, RETURN = 32, CHARGE = 36, COOL_DOWN = 40, HULL_WRECK = 44,
-                               WRECK_RISE = 48, GUN_AIM = 52, GUN_FIRE = 56, SETTLE = 60, GUN_SALVO = 64, SINK = 68,
-                               SALVO2_ALIAS_A = 72, SALVO2_ALIAS_B = 76, SALVO2 = 80, BOMBING_ALIAS = 84, BOMBING = 88,
-                               WITHDRAW = 92, RAM_ALIAS = 96, RAM_APPROACH = 100, CLAW_STRIKE = 104, RAM = 108,
-                               BACK_WATER = 112, RAM_SHORT_A = 116, RAM_SHORT_B = 120, CORE_CHARGE = 124,
-                               CORE_SURGE = 128, SINKING = 132, END = 136;
-// Phases in which nothing touches or hits the boss.
-inline bool quiet(std::uint16_t p)
-{
-    return p == START || p == HULL_WRECK || p > 131;
-}
-} // namespace phase
+using Phase = Boss4Phase;
+using Target = Boss4Target;
 
-// Where the fight keeps what the slot has no field for.
-namespace scratch {
-inline constexpr std::size_t TIMER = 0, AUX = 4, BOB_X = 8, BOB_Y = 12, BOB_X_ANGLE = 16, BOB_Y_ANGLE = 20, FLASH = 24,
-                             DRIFT = 28, CLAW_WORD = 32, CLAW_TARGET_X = 36, CLAW_TARGET_Y = 40, BOX_IS_PART = 44,
-                             OWN_HEALTH = 48, HIT_MODE = 52, CLEARED = 53, TICKS = 54;
+// Phases in which nothing touches or hits the boss.
+inline bool quiet(Phase phase)
+{
+    return phase == Phase::Start || phase == Phase::HullWreck || phase_number(phase) > 131;
+}
+// The wreck's phases, from its rise on.
+inline bool wrecked(Phase phase)
+{
+    return phase_number(phase) >= phase_number(Phase::WreckRise);
 }
 
 // What a hull, wreck or part object is, by its size byte.
@@ -59,6 +54,21 @@ inline std::int32_t amplitude(std::int32_t bob)
 {
     return static_cast<std::int8_t>(bob & 0xFF);
 }
+// A 16.16 position from its whole and fraction, and back.
+inline std::int64_t fixed(std::int32_t whole, std::uint16_t fraction)
+{
+    return static_cast<std::int64_t>(whole) * 65536 + fraction;
+}
+inline void set_fixed(std::int32_t& whole, std::uint16_t& fraction, std::int64_t value)
+{
+    whole = static_cast<std::int32_t>(value >> 16);
+    fraction = static_cast<std::uint16_t>(value & 0xFFFF);
+}
+inline std::uint8_t bit(std::uint32_t value, unsigned n)
+{
+    return static_cast<std::uint8_t>((value >> n) & 1);
+}
+
 // Parts are drawn with the boss; the combat drawing leaves kind 37 out of pass 1.
 inline constexpr std::uint8_t PART_PASS = 8;
 
@@ -100,21 +110,19 @@ struct Fight {
     enemies::EnemyCtx& ctx;
     enemies::EnemySlot& slot;
 
-    template<std::size_t OFFSET, class T = std::int32_t> T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template<std::size_t OFFSET, class T = std::int32_t> void set(T value) { slot.scratch.set<OFFSET, T>(value); }
+    KeptState<Boss4State> s { slot };
 
-    std::int32_t timer() const { return get<scratch::TIMER>(); }
-    void set_timer(std::int32_t v) { set<scratch::TIMER>(v); }
-    std::int32_t aux() const { return get<scratch::AUX>(); }
-    void set_aux(std::int32_t v) { set<scratch::AUX>(v); }
-    std::uint8_t hit_mode() const { return get<scratch::HIT_MODE, std::uint8_t>(); }
-    void set_hit_mode(std::uint8_t v) { set<scratch::HIT_MODE, std::uint8_t>(v); }
-    std::int32_t own_health() const { return get<scratch::OWN_HEALTH>(); }
-    void set_own_health(std::int32_t v) { set<scratch::OWN_HEALTH>(v); }
-    std::int32_t flash() const { return get<scratch::FLASH>(); }
-    void set_flash(std::int32_t v) { set<scratch::FLASH>(v); }
-    // Ticks of the fight so far; paces the wake and the sprays.
-    std::uint16_t ticks() const { return get<scratch::TICKS, std::uint16_t>(); }
+    Phase phase() const { return phase_of<Phase>(slot); }
+    void go(Phase phase) { set_phase(slot, phase); }
+    std::int32_t timer() const { return s->timer; }
+    void set_timer(std::int32_t v) { s->timer = v; }
+    Target hit_target() const { return s->hit_target; }
+    void set_hit_target(Target v) { s->hit_target = v; }
+    std::int32_t own_health() const { return s->own_health; }
+    void set_own_health(std::int32_t v) { s->own_health = v; }
+    std::int32_t flash() const { return s->flash; }
+    void set_flash(std::int32_t v) { s->flash = v; }
+    std::uint16_t ticks() const { return s->ticks; }
 
     // Sine of the combat tables, 2048 units a turn; $4000 is 1.0.
     std::int32_t sine(std::int32_t angle) const;
@@ -145,6 +153,29 @@ struct Fight {
     void throw_claw(std::size_t n);
     void destroy_part(std::size_t index, bool with_overlay);
     void step_parts();
+    void step_part(std::size_t i);
+    void follow(combat::AmbientObject& o) const;
+    std::optional<combat::HitBox> placed_box(combat::AmbientObject const& o) const;
+    void part_contact(combat::AmbientObject const& o);
+    void claw_contact(combat::AmbientObject const& o);
+    void add_links(std::size_t claw);
+    void drop_links();
+    std::pair<std::int64_t, std::int64_t> from_boss(std::int32_t dx, std::int32_t dy) const;
+    void lay_chain(combat::AmbientObject const& claw, std::pair<std::int64_t, std::int64_t> target);
+    void home_again(combat::AmbientObject& o);
+    void sink_part(combat::AmbientObject& o, std::uint16_t next);
+    void step_bow_gun(combat::AmbientObject& o);
+    void step_gun(std::size_t i);
+    void step_flame(combat::AmbientObject& o);
+    // The claws (boss4_claws.cpp).
+    void step_claw(std::size_t i);
+    void throw_hull_claw(std::size_t i);
+    void reach_out(std::size_t i);
+    void reel_in(std::size_t i);
+    void step_wreck_claw(std::size_t i);
+    void wreck_reach_out(std::size_t i);
+    void wreck_reel_in(std::size_t i);
+    void claw_spray(combat::AmbientObject const& o);
     void push_extra_boxes();
     // Player contact with a box; true when the player was hurt or stands on the deck.
     void contact(combat::HitBox const& box, std::uint8_t damage, bool deck_case, std::int32_t y);

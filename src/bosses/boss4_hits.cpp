@@ -13,24 +13,22 @@ namespace quillon::bosses::boss4 {
 
 using game_types::GameSignal;
 using game_types::PaletteOp;
-namespace ph = phase;
-namespace sc = scratch;
 
 // The slot's health is only a sensor: it is reset every hit so the engine's
 // own defeat test fires only for the core, whose true health it mirrors.
 void Fight::take_hits()
 {
     auto baseline = [&] {
-        return hit_mode() == 3 ? static_cast<std::uint16_t>(std::clamp(own_health() + 1, 1, 0xFFFF)) : SENSOR_HEALTH;
+        return hit_target() == Target::Core ? static_cast<std::uint16_t>(std::clamp(own_health() + 1, 1, 0xFFFF)) : SENSOR_HEALTH;
     };
     auto const before = baseline();
     switch (enemies::take_pending_hit(ctx, slot)) {
     case enemies::HIT_HURT: {
         auto const damage = std::max(0, std::int32_t { before } - std::int32_t { slot.health });
-        auto const mode = hit_mode();
-        if (mode == 1 || mode == 2) {
+        auto const mode = hit_target();
+        if (mode == Target::Gun || mode == Target::Claw) {
             palette(PaletteOp::fill_line(WHITE, 3));
-            if (auto* part = part_at(mode == 1 ? 1 : 0)) {
+            if (auto* part = part_at(mode == Target::Gun ? 1 : 0)) {
                 part->attr = static_cast<std::uint16_t>((part->attr & 0x9FFF) | 0x4000);
                 part->frame_div = 4;
                 part->timer -= damage;
@@ -40,17 +38,15 @@ void Fight::take_hits()
             set_flash(4);
             palette(PaletteOp::fill_line(WHITE, 1));
             set_own_health(own_health() - damage);
-            if (mode == 3) burn(own_health() & 0xFF);
-            if (mode == 0 && own_health() < 0) {
+            if (mode == Target::Core) burn(own_health() & 0xFF);
+            if (mode == Target::Hull && own_health() < 0) {
                 restore_hull_palette();
                 palette(PaletteOp::restore_base(2));
                 palette(PaletteOp::restore_base(3));
                 slot.home_x = slot.x;
                 slot.home_y = slot.y;
-                for (auto offset : { sc::BOB_X, sc::BOB_X_ANGLE, sc::BOB_Y, sc::BOB_Y_ANGLE })
-                    slot.scratch.bytes[offset] = slot.scratch.bytes[offset + 1] = slot.scratch.bytes[offset + 2]
-                        = slot.scratch.bytes[offset + 3] = 0;
-                slot.phase = ph::HULL_WRECK;
+                s->bob_x = s->bob_x_angle = s->bob_y = s->bob_y_angle = 0;
+                go(Phase::HullWreck);
                 set_timer(512);
             }
         }
@@ -58,12 +54,12 @@ void Fight::take_hits()
         break;
     }
     case enemies::HIT_DEFEATED:
-        set<sc::DRIFT>(4);
+        s->drift = 4;
         set_timer(0);
-        set<sc::BOB_X>(0);
-        set<sc::BOB_X_ANGLE>(0);
-        set<sc::BOB_Y>(0);
-        set<sc::BOB_Y_ANGLE>(0);
+        s->bob_x = 0;
+        s->bob_x_angle = 0;
+        s->bob_y = 0;
+        s->bob_y_angle = 0;
         slot.home_x = slot.x;
         slot.home_y = slot.y;
         switch_off_pattern_shells();
@@ -117,8 +113,8 @@ void Fight::contact(combat::HitBox const& box, std::uint8_t damage, bool deck_ca
 
 void Fight::hull_contact()
 {
-    if (ph::quiet(slot.phase)) return;
-    auto const wreck = slot.phase >= ph::WRECK_RISE;
+    if (quiet(phase())) return;
+    auto const wreck = wrecked(phase());
     auto const& b = wreck ? p.wreck_box : p.hull_box;
     contact(
         { slot.x + b.dx, slot.y + b.dy, b.half_width, b.half_height }, p.contact_damages[wreck ? 1 : 0], true, slot.y);
@@ -126,7 +122,7 @@ void Fight::hull_contact()
 
 void Fight::target_part(std::size_t n)
 {
-    set<sc::BOX_IS_PART>(0);
+    s->box_is_part = 0;
     slot.explicit_box
         = combat::BoxOffset { p.wreck_box.dx, p.wreck_box.dy, p.wreck_box.half_width, p.wreck_box.half_height };
     auto* part = part_at(n);
@@ -143,21 +139,21 @@ void Fight::target_part(std::size_t n)
     placed.half_w = part->step == size::CLAW ? p.parts.claw_contact_size.half_width : box.half_w;
     placed.half_h = part->step == size::CLAW ? p.parts.claw_contact_size.half_height : box.half_h;
     slot.explicit_box = placed;
-    set<sc::BOX_IS_PART>(1);
+    s->box_is_part = 1;
     set_flash(part->frame_div);
 }
 
 void Fight::hit_box()
 {
-    if (hit_mode() == 1) {
+    if (hit_target() == Target::Gun) {
         if (part_at(1) && part_destroyed(1))
-            set_hit_mode(2);
+            set_hit_target(Target::Claw);
         else
             return target_part(1);
     }
-    if (hit_mode() == 2) {
+    if (hit_target() == Target::Claw) {
         if (part_at(0) && part_destroyed(0)) {
-            set_hit_mode(3);
+            set_hit_target(Target::Core);
             set_own_health(static_cast<std::int32_t>(p.core_health));
             slot.health = static_cast<std::uint16_t>(p.core_health + 1);
             set_flash(0);
@@ -165,8 +161,8 @@ void Fight::hit_box()
             return target_part(0);
         }
     }
-    set<sc::BOX_IS_PART>(0);
-    auto const& b = hit_mode() == 0 ? p.hull_box : p.wreck_box;
+    s->box_is_part = 0;
+    auto const& b = hit_target() == Target::Hull ? p.hull_box : p.wreck_box;
     slot.explicit_box = combat::BoxOffset { b.dx, b.dy, b.half_width, b.half_height };
 }
 

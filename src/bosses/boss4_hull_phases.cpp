@@ -13,8 +13,6 @@ namespace quillon::bosses::boss4 {
 using game_types::GameSignal;
 using game_types::PaletteOp;
 using namespace steps;
-namespace ph = phase;
-namespace sc = scratch;
 
 void Fight::start()
 {
@@ -24,17 +22,17 @@ void Fight::start()
     signal(GameSignal::packed_word_map(HULL_PLANE_CODE));
     spawn_parts(p.parts.hull_pieces);
     if (auto* cannon = part_at(1)) cannon->flags |= FLAG_HIDDEN;
-    set_hit_mode(0);
+    set_hit_target(Target::Hull);
     set_own_health(static_cast<std::int32_t>(p.hull_health));
     home_x = p.hull_anchor.first;
     home_y = p.hull_anchor.second;
-    set<sc::BOB_X>(bob_word(p.hull_bob.x_speed, p.hull_bob.x_amplitude));
-    set<sc::BOB_X_ANGLE>(p.hull_bob.x_angle);
-    set<sc::BOB_Y>(bob_word(p.hull_bob.y_speed, p.hull_bob.y_amplitude));
-    set<sc::BOB_Y_ANGLE>(p.hull_bob.y_angle);
+    s->bob_x = bob_word(p.hull_bob.x_speed, p.hull_bob.x_amplitude);
+    s->bob_x_angle = p.hull_bob.x_angle;
+    s->bob_y = bob_word(p.hull_bob.y_speed, p.hull_bob.y_amplitude);
+    s->bob_y_angle = p.hull_bob.y_angle;
     set_timer(p.intro_ticks);
-    set_aux(0);
-    slot.phase = ph::INTRO;
+    s->intro_slowed = 0;
+    go(Phase::Intro);
     sound(p.start_sound);
 }
 
@@ -45,13 +43,13 @@ void Fight::intro()
     set_timer(t - 1);
     if (t - 1 <= 0) {
         home_y = slot.y;
-        set<sc::BOB_Y>(0x808);
-        set<sc::BOB_Y_ANGLE>(0);
-        slot.phase = ph::ADVANCE;
-    } else if (aux() == 0 && get<sc::BOB_Y_ANGLE>() >= 1536) {
+        s->bob_y = 0x808;
+        s->bob_y_angle = 0;
+        go(Phase::Advance);
+    } else if (s->intro_slowed == 0 && s->bob_y_angle >= 1536) {
         home_y = slot.y + (home_y - slot.y) / 2;
-        set<sc::BOB_Y>(0xC30);
-        set_aux(1);
+        s->bob_y = 0xC30;
+        s->intro_slowed = 1;
     }
 }
 
@@ -59,9 +57,9 @@ void Fight::advance()
 {
     auto& home_x = slot.home_x;
     if (home_x > 319) {
-        slot.phase = ph::BOW_GUN;
+        go(Phase::BowGun);
         set_timer(0x400);
-        set_aux(1);
+        s->volley = 1;
     } else {
         home_x += 2;
     }
@@ -72,17 +70,17 @@ void Fight::bow_gun()
     auto& home_y = slot.home_y;
     auto const t = timer();
     // Three shots 16 ticks apart, a 32-pixel descent, three more shots.
-    if (aux() != 0) {
+    if (s->volley != 0) {
         auto const v = t - 16;
         set_timer(v);
         if ((v & 0xFF) == 0 && v != 0) fire_bow_gun();
         if (v <= 0) {
             set_timer(32);
-            if (aux() < 0) {
-                slot.phase = ph::BACK_OFF;
+            if (s->volley < 0) {
+                go(Phase::BackOff);
             } else {
                 set_timer(31);
-                set_aux(0);
+                s->volley = 0;
                 home_y += 1;
             }
         }
@@ -90,7 +88,7 @@ void Fight::bow_gun()
         set_timer(t - 1);
         if (t - 1 <= 0) {
             set_timer(0x400);
-            set_aux(-1);
+            s->volley = -1;
         }
         home_y += 1;
     }
@@ -104,7 +102,7 @@ void Fight::back_off()
     set_timer(t - 1);
     if (t - 1 <= 0) {
         set_timer(528);
-        slot.phase = ph::DECK_SALVO;
+        go(Phase::DeckSalvo);
     }
     home_x -= 2;
     home_y -= 1;
@@ -120,12 +118,12 @@ void Fight::deck_salvo()
     }
     if (!waited()) return;
     if (parity_odd()) {
-        slot.phase = ph::ADVANCE;
+        go(Phase::Advance);
     } else {
-        set<sc::BOB_X>(32);
-        set<sc::BOB_X_ANGLE>(0);
+        s->bob_x = 32;
+        s->bob_x_angle = 0;
         sound(p.lunge_sound);
-        slot.phase = ph::LUNGE;
+        go(Phase::Lunge);
     }
     set_timer(512);
 }
@@ -135,23 +133,23 @@ void Fight::lunge()
     auto& home_x = slot.home_x;
     auto const t = timer();
     if (t > 511) {
-        auto const angle = get<sc::BOB_X_ANGLE>() + 4;
-        set<sc::BOB_X_ANGLE>(angle);
+        auto const angle = s->bob_x_angle + 4;
+        s->bob_x_angle = angle;
         if (angle > 511) {
-            set<sc::BOB_X>(0x5F);
-            set<sc::BOB_X_ANGLE>(512);
+            s->bob_x = 0x5F;
+            s->bob_x_angle = 512;
             home_x -= 126;
             set_timer(256);
         }
     } else {
-        home_x += get<sc::BOB_X_ANGLE>() >= 1024 ? 2 : -2;
-        auto const angle = get<sc::BOB_X_ANGLE>() + 16;
-        set<sc::BOB_X_ANGLE>(angle);
+        home_x += s->bob_x_angle >= 1024 ? 2 : -2;
+        auto const angle = s->bob_x_angle + 16;
+        s->bob_x_angle = angle;
         if (angle > 1919) {
             home_x = slot.x;
-            set<sc::BOB_X>(0);
-            set<sc::BOB_X_ANGLE>(0);
-            slot.phase = ph::RETURN;
+            s->bob_x = 0;
+            s->bob_x_angle = 0;
+            go(Phase::Return);
         }
     }
 }
@@ -164,7 +162,7 @@ void Fight::return_home()
         for (std::uint8_t i = 0; i < 4; ++i)
             palette(PaletteOp::set_entry(p.effects.charge_colours[i], 3, static_cast<std::uint8_t>(12 + i)));
         set_timer(128);
-        slot.phase = ph::CHARGE;
+        go(Phase::Charge);
         sound(p.charge_sound);
     } else {
         home_x = toward(home_x, 336, 2);
@@ -183,7 +181,7 @@ void Fight::charge()
     if (v <= 0) {
         discharge();
         set_timer(40);
-        slot.phase = ph::COOL_DOWN;
+        go(Phase::CoolDown);
     } else if (v >= p.effects.steam_gate.min_timer && (v & p.effects.steam_gate.mask) == 0) {
         spawn_steam_puff();
     } else if (v == 4 || v == 8) {
@@ -230,7 +228,7 @@ void Fight::cool_down()
     if (cannon) cannon->origin_x = toward(cannon->origin_x, p.parts.cannon_in_x, 1);
     if (!cannon || cannon->origin_x == p.parts.cannon_in_x) {
         if (cannon) cannon->flags |= FLAG_HIDDEN;
-        slot.phase = parity_odd() ? ph::RETURN : ph::ADVANCE;
+        go(parity_odd() ? Phase::Return : Phase::Advance);
     }
 }
 

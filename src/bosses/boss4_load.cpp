@@ -16,14 +16,6 @@ Result<std::int32_t> sword(RomBytes rom, std::uint64_t at)
 {
     return rom::read_signed_word(rom, at);
 }
-Result<std::uint16_t> word(RomBytes rom, std::uint64_t at)
-{
-    return rom::read_word(rom, at);
-}
-Result<std::uint8_t> byte(RomBytes rom, std::uint64_t at)
-{
-    return rom::read_byte(rom, at);
-}
 Result<std::uint8_t> high_byte(RomBytes rom, std::uint64_t at)
 {
     return static_cast<std::uint8_t>(TRY(rom::read_word(rom, at)) >> 8);
@@ -86,7 +78,7 @@ Result<Boss4Effects> read_boss4_effects(RomBytes rom)
             { 0x2DFD8, ADDQ_W_4_D0 }, { 0x2DFE4, ANDI_W_D0 }, { 0x2DFE8, ADDI_W_D0 }, { 0x2E004, MOVE_W_D16_A6 },
             { 0x2E00A, MOVE_W_D16_A6 }, { 0x2E010, MOVE_W_D16_A6 }, { 0x2E01A, MOVE_W_D16_A6 } },
         "Func_02DF86's steam"));
-    if (TRY(word(rom, 0x2E01C)) != 0x000C || TRY(word(rom, 0x2E016)) != MOVE_W_D0_D16_A6)
+    if (TRY(rom::read_word(rom, 0x2E01C)) != 0x000C || TRY(rom::read_word(rom, 0x2E016)) != MOVE_W_D0_D16_A6)
         return fail("Func_02DF86's steam is not a routine-$0C orbit");
     TRY(check_all(
         rom, { { 0x2E06A, MOVEQ_0B_D1 }, { 0x2E072, ADDQ_W_8_A1 }, { 0x2E07A, MOVEQ_17_D1 } }, "the charge's flash"));
@@ -107,14 +99,14 @@ Result<Boss4Effects> read_boss4_effects(RomBytes rom)
     e.steam_gate.min_timer = TRY(sword(rom, 0x2DFB4));
     e.steam_gate.mask = TRY(sword(rom, 0x2DFBA));
     e.steam_offset = { -TRY(sword(rom, 0x2DFCE)), 4 };
-    e.steam_angle.random_mask = TRY(word(rom, 0x2DFE6));
-    e.steam_angle.base = TRY(word(rom, 0x2DFEA));
+    e.steam_angle.random_mask = TRY(rom::read_word(rom, 0x2DFE6));
+    e.steam_angle.base = TRY(rom::read_word(rom, 0x2DFEA));
     e.steam_radius_life.radius = TRY(sword(rom, 0x2E006));
     e.steam_radius_life.life = TRY(sword(rom, 0x2E00C));
-    e.steam_mapping = TRY(word(rom, 0x2E012));
+    e.steam_mapping = TRY(rom::read_word(rom, 0x2E012));
     e.charge_colours = TRY(words<8>(rom, 0x2E1D2));
     e.charge_end_colours = TRY(words<4>(rom, 0x2E1E2));
-    e.charge_flash_count = static_cast<std::uint8_t>((TRY(word(rom, 0x2E06A)) & 0xFF) + 1);
+    e.charge_flash_count = static_cast<std::uint8_t>((TRY(rom::read_word(rom, 0x2E06A)) & 0xFF) + 1);
     e.band_address = static_cast<std::uint16_t>(TRY(pointer(rom, 0x2F096)));
     for (std::size_t i = 0; i < 3; ++i)
         e.band_tiles[i] = TRY(pointer(rom, 0x2E084 + 6 * i));
@@ -124,7 +116,7 @@ Result<Boss4Effects> read_boss4_effects(RomBytes rom)
 
     e.flash_mask = TRY(pointer(rom, 0x2E192));
     e.bow_wave_power = TRY(high_byte(rom, 0x2FACC));
-    e.bow_wave_lifetime = TRY(word(rom, 0x2FAD2));
+    e.bow_wave_lifetime = TRY(rom::read_word(rom, 0x2FAD2));
     e.surge_carry_x = TRY(sword(rom, 0x2FAE4));
     e.bow_wave_box = split_box(bow_wave);
     return e;
@@ -138,16 +130,16 @@ Result<SplashCode> read_splash_code(RomBytes rom)
             { 0x2EEC6, BTST_D16_A0 }, { 0x2EEDE, MOVE_W_D16_A6 }, { 0x2EEE8, ANDI_W_D0 }, { 0x2EEFA, ANDI_W_D0 },
             { 0x2EEFE, ADDI_W_D0 }, { 0x2EF06, MOVE_W_D16_A6 } },
         "Func_02EE38's splash code differs at ${:05x}"));
-    if (TRY(word(rom, 0x2EEE0)) != 0x0010 || TRY(word(rom, 0x2EECA)) != 0x003B)
+    if (TRY(rom::read_word(rom, 0x2EEE0)) != 0x0010 || TRY(rom::read_word(rom, 0x2EECA)) != 0x003B)
         return fail("Func_02EE38 allocates another splash");
-    auto const lsl = TRY(word(rom, 0x2EEEC));
+    auto const lsl = TRY(rom::read_word(rom, 0x2EEEC));
     if (!is_lsl_w_d0(lsl)) return fail(fmt::format("${:04x} at $2EEEC is not lsl.w #n,d0", lsl));
     SplashCode s;
     s.compare_a = TRY(sword(rom, 0x2EEB0));
     s.compare_b = TRY(sword(rom, 0x2EEB6));
-    s.mask_a = TRY(word(rom, 0x2EEC0));
-    s.test_bit = static_cast<std::uint16_t>(1u << (TRY(word(rom, 0x2EEC8)) & 15));
-    s.mask_c = TRY(word(rom, 0x2EEEA));
+    s.mask_a = TRY(rom::read_word(rom, 0x2EEC0));
+    s.test_bit = static_cast<std::uint16_t>(1u << (TRY(rom::read_word(rom, 0x2EEC8)) & 15));
+    s.mask_c = TRY(rom::read_word(rom, 0x2EEEA));
     s.shift = quick_count(lsl);
     s.mask_b = TRY(sword(rom, 0x2EEFC));
     s.add = TRY(sword(rom, 0x2EF00));
@@ -162,13 +154,13 @@ Result<PlumeCode> read_plume_code(RomBytes rom)
         { { 0x2E312, CMPI_W_D16_A0 }, { 0x2E31A, CMPI_W_D16_A0 }, { 0x2E326, ANDI_W_D0 }, { 0x2E33C, MOVEQ_24_D0 },
             { 0x2E346, MOVE_W_D16_A6 }, { 0x2E352, ANDI_W_D0 }, { 0x2E35E, MOVE_W_D16_A6 } },
         "Func_02E1EA's plume code differs at ${:05x}"));
-    if (!is_moveq_d0(TRY(word(rom, 0x2E330))) || TRY(word(rom, 0x2E348)) != 0x0008)
+    if (!is_moveq_d0(TRY(rom::read_word(rom, 0x2E330))) || TRY(rom::read_word(rom, 0x2E348)) != 0x0008)
         return fail("Func_02E1EA allocates another splash");
     PlumeCode p;
     p.compare_a = TRY(sword(rom, 0x2E314));
     p.compare_b = TRY(sword(rom, 0x2E31C));
     p.mask_a = TRY(sword(rom, 0x2E328));
-    p.moveq = TRY(byte(rom, 0x2E331));
+    p.moveq = TRY(rom::read_byte(rom, 0x2E331));
     p.mask_b = TRY(sword(rom, 0x2E354));
     p.move_b = TRY(sword(rom, 0x2E360));
     return p;
@@ -181,12 +173,12 @@ Result<SmokeDebrisCode> read_smoke_debris_code(RomBytes rom)
         { { 0x2F3B4, MOVEQ_1E_D0 }, { 0x2F198, MOVEQ_2B_D0 }, { 0x2F3E8, MOVE_W_D16_A6 }, { 0x2E36E, SUBI_W_D16_A6 } },
         "Boss4's smoke and debris code differs"));
     SmokeDebrisCode s;
-    s.word_2f3f0 = TRY(word(rom, 0x2F3F0));
-    s.word_2f3d8 = TRY(word(rom, 0x2F3D8));
+    s.word_2f3f0 = TRY(rom::read_word(rom, 0x2F3F0));
+    s.word_2f3d8 = TRY(rom::read_word(rom, 0x2F3D8));
     s.smoke_move = TRY(sword(rom, 0x2F3EA));
-    s.byte_2f3f5 = TRY(byte(rom, 0x2F3F5));
-    s.word_2f1aa = TRY(word(rom, 0x2F1AA));
-    s.word_2f1ba = TRY(word(rom, 0x2F1BA));
+    s.byte_2f3f5 = TRY(rom::read_byte(rom, 0x2F3F5));
+    s.word_2f1aa = TRY(rom::read_word(rom, 0x2F1AA));
+    s.word_2f1ba = TRY(rom::read_word(rom, 0x2F1BA));
     s.long_2f1dc = TRY(pointer(rom, 0x2F1DC));
     s.sword_2f1e4 = TRY(sword(rom, 0x2F1E4));
     s.debris_sub = TRY(sword(rom, 0x2E370));
@@ -195,9 +187,9 @@ Result<SmokeDebrisCode> read_smoke_debris_code(RomBytes rom)
 
 Result<CramInstall> read_cram_install(RomBytes rom)
 {
-    auto const count_word = TRY(word(rom, 0x2DA2C));
-    if ((count_word >> 8) != 0x8A || TRY(word(rom, 0x2EF8A)) != op::LEA_PC_A0
-        || TRY(word(rom, 0x2EF98)) != op::MOVE_L_D16_A1)
+    auto const count_word = TRY(rom::read_word(rom, 0x2DA2C));
+    if ((count_word >> 8) != 0x8A || TRY(rom::read_word(rom, 0x2EF8A)) != op::LEA_PC_A0
+        || TRY(rom::read_word(rom, 0x2EF98)) != op::MOVE_L_D16_A1)
         return fail("Func_02EF80 is not where Boss4 installs it");
     auto const displacement = TRY(sword(rom, 0x2EF8C));
     auto const command = TRY(pointer(rom, 0x2EF9A));
@@ -227,12 +219,12 @@ Result<GunPatterns> read_gun_patterns(RomBytes rom, std::uint64_t position)
 
 Result<std::vector<SpritePiece>> read_piece_list(RomBytes rom, std::uint64_t position, std::uint16_t tile_base)
 {
-    std::uint64_t const n = TRY(word(rom, position));
+    std::uint64_t const n = TRY(rom::read_word(rom, position));
     std::vector<SpritePiece> pieces;
     for (std::uint64_t k = 0; k <= n; ++k) {
         auto const p = position + 2 + 8 * k;
-        auto const attribute = TRY(word(rom, p));
-        auto const size = static_cast<std::uint8_t>(TRY(word(rom, p + 2)) & 0xFF);
+        auto const attribute = TRY(rom::read_word(rom, p));
+        auto const size = static_cast<std::uint8_t>(TRY(rom::read_word(rom, p + 2)) & 0xFF);
         SpritePiece piece;
         piece.offset_a = TRY(sword(rom, p + 4));
         piece.offset_b = TRY(sword(rom, p + 6));
@@ -256,7 +248,7 @@ Result<Offset> read_offset_pair(RomBytes rom, std::uint64_t at)
 
 Result<Pose> read_offset_list(RomBytes rom, std::uint64_t position)
 {
-    std::uint64_t const n = TRY(word(rom, position));
+    std::uint64_t const n = TRY(rom::read_word(rom, position));
     Pose pose;
     for (std::uint64_t k = 0; k <= n; ++k)
         pose.push_back(TRY(read_offset_pair(rom, position + 2 + 4 * k)));
@@ -265,12 +257,12 @@ Result<Pose> read_offset_list(RomBytes rom, std::uint64_t position)
 
 Result<Boss4Parts> build_boss4_parts(RomBytes rom)
 {
-    if (TRY(word(rom, 0x2F04A)) != op::ADDI_W_D1 || TRY(word(rom, 0x2FCFA)) != op::JMP_PC_INDEX)
+    if (TRY(rom::read_word(rom, 0x2F04A)) != op::ADDI_W_D1 || TRY(rom::read_word(rom, 0x2FCFA)) != op::JMP_PC_INDEX)
         return fail("Func_02F022 is not where Boss4 builds its parts");
-    auto const tile_base = TRY(word(rom, 0x2F04C));
+    auto const tile_base = TRY(rom::read_word(rom, 0x2F04C));
     Boss4Parts p;
     p.flame_attributes = TRY(words<8>(rom, 0x303AE));
-    auto const contact_size = TRY(word(rom, 0x2FFCA));
+    auto const contact_size = TRY(rom::read_word(rom, 0x2FFCA));
     p.hull_pieces = TRY(read_piece_list(rom, 0x2DC9C, tile_base));
     p.wreck_pieces = TRY(read_piece_list(rom, 0x2E376, tile_base));
     p.gun_health = TRY(sword(rom, 0x2FE6C));
@@ -282,14 +274,14 @@ Result<Boss4Parts> build_boss4_parts(RomBytes rom)
              { &p.pose_ram_ready, 0x2EA54 }, { &p.pose_claw, 0x2EAB6 }, { &p.pose_ram, 0x2EAF8 } })
         *pose = TRY(read_offset_list(rom, static_cast<std::uint64_t>(at)));
 
-    p.claw_drop_0 = { TRY(sword(rom, 0x2E404)), TRY(word(rom, 0x2E40C)) };
-    p.claw_drop_1 = { TRY(sword(rom, 0x2E472)), TRY(word(rom, 0x2E47A)) };
+    p.claw_drop_0 = { TRY(sword(rom, 0x2E404)), TRY(rom::read_word(rom, 0x2E40C)) };
+    p.claw_drop_1 = { TRY(sword(rom, 0x2E472)), TRY(rom::read_word(rom, 0x2E47A)) };
     p.claw_hold = TRY(sword(rom, 0x30040));
     auto const reach_x = TRY(sword(rom, 0x3004A));
     p.claw_reach = { -reach_x, TRY(read_moveq_operand(rom, 0x30050)) };
     p.chain_links = std::int64_t { TRY(read_moveq_operand(rom, 0x3005C)) } + 1;
-    p.chain_tile = TRY(word(rom, 0x3007C));
-    p.claw_open_tile = TRY(word(rom, 0x30280));
+    p.chain_tile = TRY(rom::read_word(rom, 0x3007C));
+    p.claw_open_tile = TRY(rom::read_word(rom, 0x30280));
     p.claw_return_x = TRY(upper_half(rom, 0x3018A));
     p.chain_anchor.first = TRY(upper_half(rom, 0x30106));
     p.chain_anchor.second = TRY(upper_half(rom, 0x3010C));
@@ -301,7 +293,7 @@ Result<Boss4Parts> build_boss4_parts(RomBytes rom)
     p.debris_vx = static_cast<std::int32_t>(TRY(rom::read_long_usize(rom, 0x2FE8E)));
     p.debris_gravity = TRY(sword(rom, 0x2FE96));
     p.sink_line = TRY(sword(rom, 0x2FEAE));
-    p.debris_tile = TRY(word(rom, 0x2FF3E));
+    p.debris_tile = TRY(rom::read_word(rom, 0x2FF3E));
     p.debris.life = TRY(sword(rom, 0x2FF8E));
     p.debris.ay = static_cast<std::int32_t>(TRY(rom::read_long_usize(rom, 0x2FF86)));
     p.debris.vx_base = TRY(read_quick_count(rom, 0x2FF5E));
@@ -310,7 +302,7 @@ Result<Boss4Parts> build_boss4_parts(RomBytes rom)
     p.debris.signal_a = TRY(sword(rom, 0x2F40A));
     p.debris.signal_b = TRY(sword(rom, 0x2F40E));
     p.debris.signal_c = static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(sword(rom, 0x36208))) << 16);
-    p.flame_tile = TRY(word(rom, 0x303A6));
+    p.flame_tile = TRY(rom::read_word(rom, 0x303A6));
     for (std::size_t k = 0; k < 4; ++k)
         p.burn_steps[k] = TRY(read_burn_call(rom, 0x2F2C8 + 14 * k));
     p.burn_sound = static_cast<std::uint8_t>(TRY(read_moveq_operand(rom, 0x2F30C)));
@@ -318,13 +310,13 @@ Result<Boss4Parts> build_boss4_parts(RomBytes rom)
     p.gun_recoil.first = TRY(sword(rom, 0x2E658));
     p.gun_recoil.second = -TRY(sword(rom, 0x2E65E));
 
-    if (TRY(word(rom, 0x2FFDA)) != op::MOVE_B_D16_A3) return fail("Func_02FFBA writes no contact damage");
-    p.contact_damage = static_cast<std::uint8_t>(TRY(word(rom, 0x2FFDC)) & 0xFF);
+    if (TRY(rom::read_word(rom, 0x2FFDA)) != op::MOVE_B_D16_A3) return fail("Func_02FFBA writes no contact damage");
+    p.contact_damage = static_cast<std::uint8_t>(TRY(rom::read_word(rom, 0x2FFDC)) & 0xFF);
 
     p.cannon_out_x = TRY(read_moveq_operand(rom, 0x2DF92));
     p.cannon_in_x = TRY(read_moveq_operand(rom, 0x2E122));
-    auto const tiles_low = TRY(word(rom, 0x2E03A));
-    auto const tiles_high = TRY(word(rom, 0x2E04E));
+    auto const tiles_low = TRY(rom::read_word(rom, 0x2E03A));
+    auto const tiles_high = TRY(rom::read_word(rom, 0x2E04E));
     p.part3_tiles = std::uint32_t { tiles_high } << 16 | tiles_low;
     p.part3_dy = TRY(sword(rom, 0x2E040));
     p.part3_dy_end = TRY(sword(rom, 0x2E0AA));
@@ -347,25 +339,25 @@ Result<Boss4> load_boss4(RomBytes rom)
             b.surge_shots[i][w] = TRY(sword(rom, 0x2FC4A + 12 * i + 2 * w));
     b.shell_mappings = TRY(words<16>(rom, 0x2F8E2));
     b.shell_attributes = TRY(words<4>(rom, 0x2F8DA));
-    if (TRY(word(rom, 0x2E4E6)) != op::MOVE_W_D16_A1 || !is_moveq_d0(TRY(word(rom, 0x2E058))))
+    if (TRY(rom::read_word(rom, 0x2E4E6)) != op::MOVE_W_D16_A1 || !is_moveq_d0(TRY(rom::read_word(rom, 0x2E058))))
         return fail("Boss4's intro hand-over or charge end moved");
     b.parts = TRY(build_boss4_parts(rom));
     b.effects = TRY(read_boss4_effects(rom));
 
     b.claw_health = TRY(sword(rom, 0x2E4E8));
-    b.regroup_sound = TRY(byte(rom, 0x2E4FF));
-    b.muzzle_flash.mapping = TRY(word(rom, 0x2DDDA));
+    b.regroup_sound = TRY(rom::read_byte(rom, 0x2E4FF));
+    b.muzzle_flash.mapping = TRY(rom::read_word(rom, 0x2DDDA));
     b.muzzle_flash.x = -TRY(sword(rom, 0x2DDEA));
     b.muzzle_flash.y = -TRY(sword(rom, 0x2DDF6));
-    b.wake_signal.d = TRY(byte(rom, 0x2EF51));
+    b.wake_signal.d = TRY(rom::read_byte(rom, 0x2EF51));
     b.wake_signal.a = TRY(sword(rom, 0x2EF54));
     for (std::size_t i = 0; i < 4; ++i)
         b.wake_signal.b[i] = TRY(sword(rom, 0x2EF78 + 2 * i));
-    b.charge_end_sound = TRY(byte(rom, 0x2E059));
+    b.charge_end_sound = TRY(rom::read_byte(rom, 0x2E059));
 
     b.cram_install = TRY(read_cram_install(rom));
     b.words_42122 = TRY(words<12>(rom, 0x42122));
-    std::uint64_t const line = TRY(byte(rom, 0x4320F));
+    std::uint64_t const line = TRY(rom::read_byte(rom, 0x4320F));
     b.palette_4320f = TRY(rom::read_words<16>(rom, 0x42062 + 32 * line));
 
     b.wake_spray = TRY(read_splash_code(rom));
@@ -376,7 +368,7 @@ Result<Boss4> load_boss4(RomBytes rom)
     b.wreck_bob = split_bob(wreck_bob_x, wreck_bob_y);
     b.hull_box = split_box(TRY(pointer(rom, 0x2DC56)));
     b.wreck_box = split_box(TRY(pointer(rom, 0x2E252)));
-    b.contact_damages = { TRY(byte(rom, 0x2F22F)), TRY(byte(rom, 0x2F237)) };
+    b.contact_damages = { TRY(rom::read_byte(rom, 0x2F22F)), TRY(rom::read_byte(rom, 0x2F237)) };
     b.hull_scroll_offset = TRY(read_hull_offsets(rom, HULL_PLANE_CODE));
     b.wreck_scroll_offset = TRY(read_hull_offsets(rom, WRECK_PLANE_CODE));
 
@@ -384,34 +376,34 @@ Result<Boss4> load_boss4(RomBytes rom)
     b.hull_anchor.second = TRY(sword(rom, 0x2DC64));
     b.wreck_anchor.first = TRY(sword(rom, 0x2E25A));
     b.wreck_anchor.second = TRY(sword(rom, 0x2E260));
-    b.hull_health = TRY(byte(rom, 0x2DC83));
-    b.core_health = TRY(byte(rom, 0x2E277));
+    b.hull_health = TRY(rom::read_byte(rom, 0x2DC83));
+    b.core_health = TRY(rom::read_byte(rom, 0x2E277));
     b.intro_ticks = TRY(sword(rom, 0x2DC7A));
-    b.start_sound = TRY(byte(rom, 0x2DC8B));
-    b.bow_shell.mapping = TRY(word(rom, 0x2F6D6));
+    b.start_sound = TRY(rom::read_byte(rom, 0x2DC8B));
+    b.bow_shell.mapping = TRY(rom::read_word(rom, 0x2F6D6));
     b.bow_shell.x_step = TRY(sword(rom, 0x2F6F4));
     b.bow_shell.power = TRY(high_byte(rom, 0x2F6EE));
-    b.mortar.mapping = TRY(word(rom, 0x2FA14));
+    b.mortar.mapping = TRY(rom::read_word(rom, 0x2FA14));
     b.mortar.dx = -TRY(sword(rom, 0x2FA1E));
     b.mortar.dy = TRY(sword(rom, 0x2FA24));
     b.mortar.x_step = TRY(sword(rom, 0x2FA2A));
     b.mortar.vy = TRY(sword(rom, 0x2FA30));
     b.mortar.power = TRY(high_byte(rom, 0x2FA3A));
-    b.bomb.mapping = TRY(word(rom, 0x2F976));
+    b.bomb.mapping = TRY(rom::read_word(rom, 0x2F976));
     b.bomb.gravity = TRY(sword(rom, 0x2F986));
     b.bomb.power = TRY(high_byte(rom, 0x2F98C));
-    b.surge_mapping = TRY(word(rom, 0x2FBA8));
+    b.surge_mapping = TRY(rom::read_word(rom, 0x2FBA8));
     b.ember_mappings = TRY(words<14>(rom, 0x2FB70));
     for (std::size_t g = 0; g < 3; ++g)
         b.gun_patterns[g] = TRY(read_gun_patterns(rom, std::array<std::uint64_t, 3> { 0x2DE78, 0x2E776, 0x2E888 }[g]));
     b.shell_power = TRY(high_byte(rom, 0x2F79C));
-    b.wave_flash_mapping = TRY(word(rom, 0x2EB8C));
+    b.wave_flash_mapping = TRY(rom::read_word(rom, 0x2EB8C));
     b.ready_sound = TRY(sound_ids::lookup_sound_row(rom, sound_ids::SoundTable::Voice, 0x2E451));
     for (auto [sound, at] : { std::pair { &b.bow_sound, 0x2DD9B }, { &b.gun_sound, 0x2F0FB },
              { &b.mortar_sound, 0x2E667 }, { &b.bomb_sound, 0x2E91D }, { &b.surge_shot_sound, 0x2FB91 },
              { &b.surge_sound, 0x2EC97 }, { &b.wave_sound, 0x2EB2D }, { &b.wreck_smoke_sound, 0x2E2D9 },
              { &b.sinking_sound, 0x2ED77 }, { &b.lunge_sound, 0x2DE41 }, { &b.charge_sound, 0x2DF69 } })
-        *sound = TRY(byte(rom, static_cast<std::uint64_t>(at)));
+        *sound = TRY(rom::read_byte(rom, static_cast<std::uint64_t>(at)));
     return b;
 }
 

@@ -11,7 +11,6 @@ namespace quillon::bosses::boss4 {
 namespace {
 
 using combat::AmbientObject;
-namespace sc = scratch;
 
 bool is_part(AmbientObject const& o)
 {
@@ -20,22 +19,6 @@ bool is_part(AmbientObject const& o)
 bool is_link(AmbientObject const& o)
 {
     return o.kind == KIND_PART && o.step == size::LINK;
-}
-
-std::int64_t fixed(std::int32_t whole, std::uint16_t fraction)
-{
-    return static_cast<std::int64_t>(whole) * 65536 + fraction;
-}
-
-void set_fixed(std::int32_t& whole, std::uint16_t& fraction, std::int64_t value)
-{
-    whole = static_cast<std::int32_t>(value >> 16);
-    fraction = static_cast<std::uint16_t>(value & 0xFFFF);
-}
-
-std::uint8_t bit(std::uint32_t value, unsigned n)
-{
-    return static_cast<std::uint8_t>((value >> n) & 1);
 }
 
 } // namespace
@@ -112,9 +95,9 @@ void Fight::throw_claw(std::size_t n)
     if (!claw) return;
     claw->phase_word = 4;
     auto const& drop = n == 0 ? p.parts.claw_drop_0 : p.parts.claw_drop_1;
-    set<sc::CLAW_TARGET_X>(slot.x);
-    set<sc::CLAW_TARGET_Y>(slot.y + drop.depth);
-    set<sc::CLAW_WORD>(std::int32_t { drop.tile });
+    s->claw_target_x = slot.x;
+    s->claw_target_y = slot.y + drop.depth;
+    s->claw_count = std::int32_t { drop.tile };
 }
 
 void Fight::destroy_part(std::size_t index, bool with_overlay)
@@ -159,285 +142,8 @@ void Fight::step_parts()
     // Parts are only appended during the step (links, splashes, debris), so the
     // parts of the tick are those below the starting size.
     auto const count = ctx.ambient.size();
-    auto const contact_phase = !phase::quiet(slot.phase);
-    auto const damage = p.contact_damages[slot.phase >= phase::WRECK_RISE ? 1 : 0];
-
-    auto follow = [&](AmbientObject& o) {
-        o.x = slot.x + o.origin_x;
-        o.y = slot.y + o.origin_y;
-    };
-    // The part's box from the mapping table, placed as the part is drawn; none without an entry.
-    auto placed_box = [&](AmbientObject const& o) -> std::optional<combat::HitBox> {
-        auto const found = ctx.mappings.find(o.mapping);
-        if (found == ctx.mappings.end()) return std::nullopt;
-        auto const box = combat::mapping_box(found->second);
-        return combat::HitBox { o.x + (o.flip ? -box.dx : box.dx),
-            o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
-    };
-    auto mapping_contact = [&](AmbientObject const& o) {
-        if (!contact_phase) return;
-        if (auto const box = placed_box(o)) contact(*box, damage, true, o.y);
-    };
-    // A claw touches over its contact size, centred where its mapping box is, and never as deck.
-    auto claw_contact = [&](AmbientObject const& o) {
-        if (!contact_phase) return;
-        auto box = placed_box(o);
-        if (!box) return;
-        box->half_w = p.parts.claw_contact_size.half_width;
-        box->half_h = p.parts.claw_contact_size.half_height;
-        contact(*box, p.parts.contact_damage, false, o.y);
-    };
-    auto links = [&](std::size_t claw) {
-        auto const count = std::clamp<std::int64_t>(p.parts.chain_links, 0, 128);
-        auto const attr = ctx.ambient[claw].attr;
-        auto const flip = static_cast<std::uint8_t>(ctx.ambient[claw].flip | bit(attr, 11));
-        for (std::int64_t i = 0; i < count; ++i) {
-            AmbientObject link;
-            link.kind = KIND_PART;
-            link.step = size::LINK;
-            link.mapping = p.parts.chain_tile;
-            link.attr = attr & 0xF7FF;
-            link.draw_pass = PART_PASS;
-            link.flip = flip;
-            link.counted = 1;
-            link.late = bit(attr, 15);
-            ctx.ambient.push_back(link);
-        }
-    };
-    auto drop_links = [&] {
-        for (auto& o : ctx.ambient)
-            if (is_link(o)) o.live = 0;
-    };
-    // Easing a 16.16 position toward a point by 1 / 2^shift.
-    auto ease = [&](AmbientObject& o, std::int64_t tx, std::int64_t ty, int shift) {
-        set_fixed(o.x, o.x_frac, fixed(o.x, o.x_frac) + ((tx - fixed(o.x, o.x_frac)) >> shift));
-        set_fixed(o.y, o.y_frac, fixed(o.y, o.y_frac) + ((ty - fixed(o.y, o.y_frac)) >> shift));
-    };
-    auto from_boss = [&](std::int32_t dx, std::int32_t dy) {
-        return std::pair { fixed(slot.x + dx, static_cast<std::uint16_t>(slot.home_x)),
-            fixed(slot.y + dy, static_cast<std::uint16_t>(slot.home_y)) };
-    };
-    auto lay_chain = [&](AmbientObject const& claw, std::pair<std::int64_t, std::int64_t> target) {
-        auto dx = fixed(claw.x, claw.x_frac);
-        auto dy = fixed(claw.y, claw.y_frac);
-        auto const ex = (target.first - dx) >> 4;
-        auto const ey = (target.second - dy) >> 4;
-        for (auto& o : ctx.ambient) {
-            if (!is_link(o)) continue;
-            dx += ex;
-            dy += ey;
-            set_fixed(o.x, o.x_frac, dx);
-            set_fixed(o.y, o.y_frac, dy);
-        }
-    };
-    auto home_again = [&](AmbientObject& o) {
-        o.origin_x = o.x - slot.x;
-        o.origin_y = o.y - slot.y;
-        o.phase_word = 0;
-        drop_links();
-    };
-    // A countdown of 0 from the cartridge ends on its first step.
-    auto count_down = [](std::int32_t& value) { return value-- <= 1; };
-
-    auto reel_in_16 = [&](std::size_t i) {
-        auto& o = ctx.ambient[i];
-        auto const [tx, ty] = from_boss(p.parts.claw_return_x_16, 0);
-        ease(o, tx, ty, 5);
-        lay_chain(o, from_boss(p.parts.chain_anchor.first, p.parts.chain_anchor.second));
-        auto word = get<sc::CLAW_WORD>();
-        auto const done = count_down(word);
-        set<sc::CLAW_WORD>(word);
-        if (done) home_again(ctx.ambient[i]);
-    };
-    auto reach_out_16 = [&](std::size_t i) {
-        auto& o = ctx.ambient[i];
-        ease(o, fixed(get<sc::CLAW_TARGET_X>(), 0), fixed(get<sc::CLAW_TARGET_Y>(), 0), 4);
-        lay_chain(o, from_boss(p.parts.chain_anchor.first, p.parts.chain_anchor.second));
-        auto word = get<sc::CLAW_WORD>();
-        auto const done = count_down(word);
-        set<sc::CLAW_WORD>(word);
-        if (done) {
-            set<sc::CLAW_WORD>(p.parts.claw_hold);
-            ctx.ambient[i].phase_word = 12;
-            reel_in_16(i);
-        }
-    };
-    auto spray = [&](AmbientObject const& o) {
-        auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(o.y));
-        if (y16 < p.parts.spray_band.top || y16 >= p.parts.spray_band.bottom) return;
-        AmbientObject drop;
-        drop.kind = 23;
-        drop.x = o.x + ((o.y << 4) & 0x30);
-        drop.y = p.parts.spray_y_life.y;
-        drop.vx = drift_vx();
-        drop.timer = p.parts.spray_y_life.life;
-        drop.counted = 1;
-        ctx.ambient.push_back(drop);
-    };
-    auto reel_in_24 = [&](std::size_t i) {
-        spray(ctx.ambient[i]);
-        auto& o = ctx.ambient[i];
-        auto const target = from_boss(p.parts.claw_return_x, 0);
-        ease(o, target.first, target.second, 4);
-        lay_chain(o, target);
-        if (count_down(o.timer)) home_again(o);
-    };
-    auto reach_out_24 = [&](std::size_t i) {
-        spray(ctx.ambient[i]);
-        auto& o = ctx.ambient[i];
-        ease(o, fixed(get<sc::CLAW_TARGET_X>(), 0), fixed(get<sc::CLAW_TARGET_Y>(), 0), 4);
-        lay_chain(o, from_boss(p.parts.claw_return_x, 0));
-        if (count_down(o.timer)) {
-            o.mapping = static_cast<std::uint16_t>(get<sc::CLAW_WORD>());
-            o.timer = p.parts.claw_hold;
-            o.phase_word = 12;
-            reel_in_24(i);
-        }
-    };
-    auto sink = [&](AmbientObject& o, std::uint16_t next) {
-        o.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
-        if (o.y >= p.parts.sink_line) {
-            o.flags |= FLAG_DESTROYED | FLAG_HIDDEN;
-            o.phase_word = next;
-        }
-    };
-
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!is_part(ctx.ambient[i])) continue;
-        {
-            auto const& o = ctx.ambient[i];
-            if (o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B
-                || (o.step == size::GUN && o.phase_word <= 4))
-                mapping_contact(o);
-        }
-        switch (ctx.ambient[i].step) {
-        case size::PLATE:
-        case size::PLATE_B:
-            follow(ctx.ambient[i]);
-            break;
-        case size::BOW_GUN: {
-            auto& o = ctx.ambient[i];
-            follow(o);
-            if (o.phase_word == 0) {
-                o.timer = o.origin_x;
-                o.phase_word = 4;
-            } else if (o.phase_word == 8) {
-                o.origin_x -= 1;
-                if (o.origin_x == o.timer) o.phase_word = 4;
-            }
-            break;
-        }
-        case size::GUN: {
-            auto& o = ctx.ambient[i];
-            if (o.phase_word == 0) {
-                o.timer = p.parts.gun_health;
-                o.phase_word = 4;
-                o.frame_div = 0;
-            }
-            if (o.phase_word == 4 && o.timer >= 0) {
-                part_hit_flash(o);
-                follow(o);
-            } else if (o.phase_word == 4 || o.phase_word == 8) {
-                if (o.phase_word == 4) {
-                    destroy_part(i, true);
-                    ctx.ambient[i].phase_word = 8;
-                }
-                sink(ctx.ambient[i], 12);
-            } else {
-                follow(o);
-            }
-            break;
-        }
-        case size::CLAW: {
-            if (ctx.ambient[i].phase_word < 16 && ctx.ambient[i].timer < 0) {
-                drop_links();
-                destroy_part(i, false);
-                ctx.ambient[i].phase_word = 16;
-                break;
-            }
-            auto& o = ctx.ambient[i];
-            if (o.phase_word < 16) claw_contact(o);
-            if (part_destroyed(1)) part_hit_flash(o);
-            switch (o.phase_word) {
-            case 0:
-                follow(o);
-                break;
-            case 4: {
-                set<sc::CLAW_WORD>(p.parts.claw_hold);
-                set<sc::CLAW_TARGET_X>(o.x + p.parts.claw_reach.first);
-                set<sc::CLAW_TARGET_Y>(o.y + p.parts.claw_reach.second);
-                AmbientObject splash;
-                splash.kind = 8;
-                splash.x = o.x + p.parts.claw_splash_offset.first;
-                splash.y = o.y + p.parts.claw_splash_offset.second;
-                splash.mapping = ctx.tables.sparkle_frames.empty() ? 0 : ctx.tables.sparkle_frames.front();
-                splash.attr = o.attr;
-                splash.flip = static_cast<std::uint8_t>(o.flip | bit(o.attr, 11));
-                splash.flicker = 1;
-                splash.counted = 1;
-                splash.late = bit(o.attr, 15);
-                o.phase_word = 8;
-                links(i);
-                ctx.ambient.push_back(splash);
-                reach_out_16(i);
-                break;
-            }
-            case 8:
-                reach_out_16(i);
-                break;
-            case 12:
-                reel_in_16(i);
-                break;
-            case 16:
-                sink(o, 20);
-                break;
-            default:
-                follow(o);
-                break;
-            }
-            break;
-        }
-        case size::WRECK_CLAW: {
-            auto& o = ctx.ambient[i];
-            switch (o.phase_word) {
-            case 0:
-                follow(o);
-                break;
-            case 4:
-                o.mapping = p.parts.claw_open_tile;
-                o.vx = o.vy = o.ax = o.ay = 0;
-                o.x_frac = o.y_frac = 0;
-                o.timer = p.parts.claw_hold;
-                o.phase_word = 8;
-                links(i);
-                reach_out_24(i);
-                break;
-            case 8:
-                reach_out_24(i);
-                break;
-            default:
-                reel_in_24(i);
-                break;
-            }
-            break;
-        }
-        case size::FLAME: {
-            auto& o = ctx.ambient[i];
-            if (o.phase_word & 4) {
-                auto const v = step_random();
-                auto attr = static_cast<std::uint16_t>((v & 0x1800) | p.parts.flame_attributes[(v >> 1) & 7]);
-                o.flip = bit(attr, 11);
-                o.attr = static_cast<std::uint16_t>((attr & 0x57FF) | 0xA000);
-                o.late = 1;
-                o.mapping = p.parts.flame_tile;
-            }
-            follow(o);
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (is_part(ctx.ambient[i])) step_part(i);
 
     for (auto& o : ctx.ambient) {
         if (o.kind != KIND_PART) continue;
@@ -451,10 +157,176 @@ void Fight::step_parts()
     push_extra_boxes();
 }
 
+void Fight::step_part(std::size_t i)
+{
+    {
+        auto const& o = ctx.ambient[i];
+        if (o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B
+            || (o.step == size::GUN && o.phase_word <= 4))
+            part_contact(o);
+    }
+    switch (ctx.ambient[i].step) {
+    case size::PLATE:
+    case size::PLATE_B: follow(ctx.ambient[i]); break;
+    case size::BOW_GUN: step_bow_gun(ctx.ambient[i]); break;
+    case size::GUN: step_gun(i); break;
+    case size::CLAW: step_claw(i); break;
+    case size::WRECK_CLAW: step_wreck_claw(i); break;
+    case size::FLAME: step_flame(ctx.ambient[i]); break;
+    default: break;
+    }
+}
+
+void Fight::follow(AmbientObject& o) const
+{
+    o.x = slot.x + o.origin_x;
+    o.y = slot.y + o.origin_y;
+}
+
+// The part's box from the mapping table, placed as the part is drawn; none without an entry.
+std::optional<combat::HitBox> Fight::placed_box(AmbientObject const& o) const
+{
+    auto const found = ctx.mappings.find(o.mapping);
+    if (found == ctx.mappings.end()) return std::nullopt;
+    auto const box = combat::mapping_box(found->second);
+    return combat::HitBox { o.x + (o.flip ? -box.dx : box.dx),
+        o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
+}
+
+void Fight::part_contact(AmbientObject const& o)
+{
+    if (quiet(phase())) return;
+    auto const damage = p.contact_damages[wrecked(phase()) ? 1 : 0];
+    if (auto const box = placed_box(o)) contact(*box, damage, true, o.y);
+}
+
+// A claw touches over its contact size, centred where its mapping box is, and never as deck.
+void Fight::claw_contact(AmbientObject const& o)
+{
+    if (quiet(phase())) return;
+    auto box = placed_box(o);
+    if (!box) return;
+    box->half_w = p.parts.claw_contact_size.half_width;
+    box->half_h = p.parts.claw_contact_size.half_height;
+    contact(*box, p.parts.contact_damage, false, o.y);
+}
+
+void Fight::add_links(std::size_t claw)
+{
+    auto const count = std::clamp<std::int64_t>(p.parts.chain_links, 0, 128);
+    auto const attr = ctx.ambient[claw].attr;
+    auto const flip = static_cast<std::uint8_t>(ctx.ambient[claw].flip | bit(attr, 11));
+    for (std::int64_t i = 0; i < count; ++i) {
+        AmbientObject link;
+        link.kind = KIND_PART;
+        link.step = size::LINK;
+        link.mapping = p.parts.chain_tile;
+        link.attr = attr & 0xF7FF;
+        link.draw_pass = PART_PASS;
+        link.flip = flip;
+        link.counted = 1;
+        link.late = bit(attr, 15);
+        ctx.ambient.push_back(link);
+    }
+}
+
+void Fight::drop_links()
+{
+    for (auto& o : ctx.ambient)
+        if (is_link(o)) o.live = 0;
+}
+
+// A point beside the boss, in 16.16 with the home's fractions.
+std::pair<std::int64_t, std::int64_t> Fight::from_boss(std::int32_t dx, std::int32_t dy) const
+{
+    return { fixed(slot.x + dx, static_cast<std::uint16_t>(slot.home_x)),
+        fixed(slot.y + dy, static_cast<std::uint16_t>(slot.home_y)) };
+}
+
+// The links lie evenly from the claw toward the point it hangs from.
+void Fight::lay_chain(AmbientObject const& claw, std::pair<std::int64_t, std::int64_t> target)
+{
+    auto dx = fixed(claw.x, claw.x_frac);
+    auto dy = fixed(claw.y, claw.y_frac);
+    auto const ex = (target.first - dx) >> 4;
+    auto const ey = (target.second - dy) >> 4;
+    for (auto& o : ctx.ambient) {
+        if (!is_link(o)) continue;
+        dx += ex;
+        dy += ey;
+        set_fixed(o.x, o.x_frac, dx);
+        set_fixed(o.y, o.y_frac, dy);
+    }
+}
+
+void Fight::home_again(AmbientObject& o)
+{
+    o.origin_x = o.x - slot.x;
+    o.origin_y = o.y - slot.y;
+    o.phase_word = 0;
+    drop_links();
+}
+
+void Fight::sink_part(AmbientObject& o, std::uint16_t next)
+{
+    o.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
+    if (o.y >= p.parts.sink_line) {
+        o.flags |= FLAG_DESTROYED | FLAG_HIDDEN;
+        o.phase_word = next;
+    }
+}
+
+void Fight::step_bow_gun(AmbientObject& o)
+{
+    follow(o);
+    if (o.phase_word == 0) {
+        o.timer = o.origin_x;
+        o.phase_word = 4;
+    } else if (o.phase_word == 8) {
+        o.origin_x -= 1;
+        if (o.origin_x == o.timer) o.phase_word = 4;
+    }
+}
+
+void Fight::step_gun(std::size_t i)
+{
+    auto& o = ctx.ambient[i];
+    if (o.phase_word == 0) {
+        o.timer = p.parts.gun_health;
+        o.phase_word = 4;
+        o.frame_div = 0;
+    }
+    if (o.phase_word == 4 && o.timer >= 0) {
+        part_hit_flash(o);
+        follow(o);
+    } else if (o.phase_word == 4 || o.phase_word == 8) {
+        if (o.phase_word == 4) {
+            destroy_part(i, true);
+            ctx.ambient[i].phase_word = 8;
+        }
+        sink_part(ctx.ambient[i], 12);
+    } else {
+        follow(o);
+    }
+}
+
+void Fight::step_flame(AmbientObject& o)
+{
+    if (o.phase_word & 4) {
+        auto const v = step_random();
+        auto attr = static_cast<std::uint16_t>((v & 0x1800) | p.parts.flame_attributes[(v >> 1) & 7]);
+        o.flip = bit(attr, 11);
+        o.attr = static_cast<std::uint16_t>((attr & 0x57FF) | 0xA000);
+        o.late = 1;
+        o.mapping = p.parts.flame_tile;
+    }
+    follow(o);
+}
+
 void Fight::push_extra_boxes()
 {
-    if (phase::quiet(slot.phase)) return;
-    auto const mode = hit_mode();
+    if (quiet(phase())) return;
+    auto const mode = hit_target();
     for (auto const& o : ctx.ambient) {
         if (o.kind != KIND_PART || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0) continue;
         bool const plate = o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B;
@@ -464,7 +336,7 @@ void Fight::push_extra_boxes()
         auto const box = combat::mapping_box(found->second);
         enemies::TargetBox target;
         // The plates are the boss's own boxes while the hull or the core is the target.
-        target.kind = plate && (mode == 0 || mode == 3) ? enemies::TargetKind::WeakPoint : enemies::TargetKind::Guard;
+        target.kind = plate && (mode == Target::Hull || mode == Target::Core) ? enemies::TargetKind::WeakPoint : enemies::TargetKind::Guard;
         target.slot = ctx.current_index;
         target.box = { o.x + (o.flip ? -box.dx : box.dx),
             o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };

@@ -15,7 +15,6 @@ namespace boss4 {
 
 using combat::AmbientObject;
 using game_types::GameSignal;
-namespace ph = phase;
 
 bool Fight::defeat_completed() const
 {
@@ -26,14 +25,15 @@ bool Fight::defeat_completed() const
 void Fight::tick()
 {
     install_palette();
-    if (slot.phase == ph::START) {
+    if (phase() == Phase::Start) {
         slot.health = SENSOR_HEALTH;
         slot.attr_override = std::uint16_t { 0 };
     }
+    // A hurt leaves the phase running.
     slot.hurt_phase = slot.phase;
-    slot.defeat_phase = ph::SINKING;
+    slot.defeat_phase = phase_number(Phase::Sinking);
     take_hits();
-    set<scratch::TICKS, std::uint16_t>(static_cast<std::uint16_t>(ticks() + 1));
+    ++s->ticks;
     hull_contact();
     step_own_objects();
     phase_step();
@@ -48,7 +48,7 @@ void Fight::tail()
 {
     if (flash() > 0) {
         set_flash(flash() - 1);
-        if (flash() == 0 && (hit_mode() == 0 || hit_mode() == 3)) restore_hull_palette();
+        if (flash() == 0 && (hit_target() == Target::Hull || hit_target() == Target::Core)) restore_hull_palette();
     }
     motion();
     if ((ticks() & 0x1FF) == 0)
@@ -71,8 +71,8 @@ void Fight::tail()
     auto const ex = slot.x - 64;
     auto const ey = slot.y + 16;
     auto const t = timer();
-    bool const surging = slot.phase == ph::CORE_SURGE && t >= 146 && t <= 256;
-    bool const released = slot.phase == ph::CORE_SURGE && t == 145;
+    bool const surging = phase() == Phase::CoreSurge && t >= 146 && t <= 256;
+    bool const released = phase() == Phase::CoreSurge && t == 145;
     for (auto& o : ctx.ambient) {
         if (o.kind == KIND_SPARK) {
             o.origin_x = ex;
@@ -91,7 +91,7 @@ void Fight::tail()
         }
     }
 
-    auto const [ox, oy] = hit_mode() == 0 ? p.hull_scroll_offset : p.wreck_scroll_offset;
+    auto const [ox, oy] = hit_target() == Target::Hull ? p.hull_scroll_offset : p.wreck_scroll_offset;
     GameSignal::RowScroll rows {};
     GameSignal::ColumnScroll columns {};
     rows.fill(static_cast<std::int16_t>(slot.x - ctx.camera_x - ox));
@@ -121,12 +121,14 @@ void Boss4Handler::update(
 
 std::uint8_t Boss4Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
-    namespace sc = boss4::scratch;
-    if (boss4::phase::quiet(slot.phase)) return 0;
-    auto const mode = slot.scratch.get<sc::HIT_MODE, std::uint8_t>();
-    if ((mode == 1 || mode == 2) && slot.scratch.get<sc::BOX_IS_PART, std::int32_t>() == 0) return 2;
-    if (slot.scratch.get<sc::FLASH, std::int32_t>() > 0) return 1;
-    if (slot.phase == boss4::phase::WRECK_RISE && (mode == 0 || mode == 3)) return 2;
+    using boss4::Target;
+    auto const phase = phase_of<Boss4Phase>(slot);
+    if (boss4::quiet(phase)) return 0;
+    auto const s = enemies::types::state_of<Boss4State>(slot.scratch);
+    bool const on_part = s.hit_target == Target::Gun || s.hit_target == Target::Claw;
+    if (on_part && s.box_is_part == 0) return 2;
+    if (s.flash > 0) return 1;
+    if (phase == Boss4Phase::WreckRise && !on_part) return 2;
     return 3;
 }
 

@@ -13,8 +13,6 @@ namespace quillon::bosses::boss4 {
 using game_types::GameSignal;
 using game_types::PaletteOp;
 using namespace steps;
-namespace ph = phase;
-namespace sc = scratch;
 
 void Fight::wreck_rise()
 {
@@ -22,9 +20,9 @@ void Fight::wreck_rise()
     auto const t = timer();
     switch (t) {
     case 0:
-        set_aux(aux() - 1);
+        s->rise_ticks -= 1;
         home_y -= 2;
-        if (aux() <= 0) {
+        if (s->rise_ticks <= 0) {
             throw_claw(0);
             set_timer(4);
         }
@@ -60,25 +58,25 @@ void Fight::wreck_rise()
         set_timer(20);
         break;
     case 20: {
-        auto const bx = with_amplitude(get<sc::BOB_X>(), toward(amplitude(get<sc::BOB_X>()), 8, 1));
-        auto const by = with_amplitude(get<sc::BOB_Y>(), toward(amplitude(get<sc::BOB_Y>()), 32, 1));
-        set<sc::BOB_X>(bx);
-        set<sc::BOB_Y>(by);
+        auto const bx = with_amplitude(s->bob_x, toward(amplitude(s->bob_x), 8, 1));
+        auto const by = with_amplitude(s->bob_y, toward(amplitude(s->bob_y), 32, 1));
+        s->bob_x = bx;
+        s->bob_y = by;
         home_y = toward(home_y, 320, 1);
         if (amplitude(bx) == 8 && amplitude(by) == 32 && home_y == 320) set_timer(24);
         break;
     }
     default: {
         auto const odd = parity_odd();
-        switch (hit_mode()) {
-        case 2:
-            slot.phase = odd ? ph::RAM_APPROACH : ph::RAM_SHORT_A;
+        switch (hit_target()) {
+        case Target::Claw:
+            go(odd ? Phase::RamApproach : Phase::RamShortA);
             break;
-        case 3:
-            slot.phase = ph::SINK;
+        case Target::Core:
+            go(Phase::Sink);
             break;
         default:
-            slot.phase = ph::GUN_AIM;
+            go(Phase::GunAim);
             break;
         }
         break;
@@ -94,7 +92,7 @@ void Fight::gun_aim()
     if (!step_parts_toward(p.parts.pose_gun_low, SIZE_MAX)) {
         ctx.sounds.push_back(p.ready_sound);
         set_timer(544);
-        slot.phase = ph::GUN_FIRE;
+        go(Phase::GunFire);
     }
 }
 
@@ -105,7 +103,7 @@ void Fight::gun_fire()
     set_timer(v);
     if (v <= 0) {
         set_timer(64);
-        slot.phase = ph::SETTLE;
+        go(Phase::Settle);
         return;
     }
     auto const low = v & 0xFF;
@@ -117,7 +115,7 @@ void Fight::gun_fire()
             fire_mortar();
         } else {
             set_timer(64);
-            slot.phase = ph::SETTLE;
+            go(Phase::Settle);
         }
         return;
     }
@@ -135,17 +133,17 @@ void Fight::settle_or_withdraw()
     auto& home_y = slot.home_y;
     auto const t = timer();
     auto const& pose = part_destroyed(1) ? p.parts.pose_gun_high_broken : p.parts.pose_gun_high;
-    if (slot.phase == ph::SETTLE) {
-        if (amplitude(get<sc::BOB_X>()) != 0) {
-            set<sc::BOB_X>(with_amplitude(get<sc::BOB_X>(), amplitude(get<sc::BOB_X>()) - 1));
-            set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), amplitude(get<sc::BOB_Y>()) - 1));
+    if (phase() == Phase::Settle) {
+        if (amplitude(s->bob_x) != 0) {
+            s->bob_x = with_amplitude(s->bob_x, amplitude(s->bob_x) - 1);
+            s->bob_y = with_amplitude(s->bob_y, amplitude(s->bob_y) - 1);
         }
         home_y = toward(home_y, 352, 2);
         if (step_parts_toward(pose, SIZE_MAX)) return;
         set_timer(t - 1);
         if (t - 1 <= 0) {
             set_timer(1808);
-            slot.phase = ph::GUN_SALVO;
+            go(Phase::GunSalvo);
         }
         return;
     }
@@ -157,14 +155,14 @@ void Fight::settle_or_withdraw()
         throw_bomb();
     } else {
         set_timer(32);
-        slot.phase = ph::CORE_CHARGE;
+        go(Phase::CoreCharge);
     }
 }
 
 void Fight::gun_salvo()
 {
     auto const t = timer();
-    auto const gun = slot.phase == ph::GUN_SALVO ? 1u : 2u;
+    auto const gun = phase() == Phase::GunSalvo ? 1u : 2u;
     if (t > 0) {
         auto const v = t - 8;
         set_timer(v);
@@ -173,7 +171,7 @@ void Fight::gun_salvo()
             fire_gun(gun, static_cast<std::size_t>(std::clamp(h < 5 ? h : h - 5, 0, 2)));
         return;
     }
-    if (waited()) slot.phase = gun == 1 ? ph::SINK : ph::WITHDRAW;
+    if (waited()) go(gun == 1 ? Phase::Sink : Phase::Withdraw);
 }
 
 void Fight::sink()
@@ -190,12 +188,12 @@ void Fight::sink()
         home_x -= 3;
         return;
     }
-    auto const by = with_amplitude(get<sc::BOB_Y>(), toward(amplitude(get<sc::BOB_Y>()), 32, 1));
-    set<sc::BOB_Y>(by);
+    auto const by = with_amplitude(s->bob_y, toward(amplitude(s->bob_y), 32, 1));
+    s->bob_y = by;
     if (amplitude(by) == 32) {
-        set<sc::BOB_Y>(0x820);
+        s->bob_y = 0x820;
         set_timer(1808);
-        slot.phase = ph::SALVO2_ALIAS_A;
+        go(Phase::Salvo2AliasA);
     }
 }
 
@@ -206,7 +204,7 @@ void Fight::bombing()
     home_x = toward(home_x, 256, 1);
     home_y = toward(home_y, 304, 1);
     if (home_x == 256 && home_y == 304)
-        slot.phase = ph::SINK;
+        go(Phase::Sink);
     else
         throw_bomb();
 }
@@ -215,11 +213,11 @@ void Fight::ram_approach()
 {
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
-    auto const ax = amplitude(get<sc::BOB_X>());
-    auto const ay = amplitude(get<sc::BOB_Y>());
+    auto const ax = amplitude(s->bob_x);
+    auto const ay = amplitude(s->bob_y);
     if (ax != 0 || ay > 15) {
-        if (ax != 0) set<sc::BOB_X>(with_amplitude(get<sc::BOB_X>(), toward(ax, 0, 1)));
-        if (ay > 15) set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), ay - 1));
+        if (ax != 0) s->bob_x = with_amplitude(s->bob_x, toward(ax, 0, 1));
+        if (ay > 15) s->bob_y = with_amplitude(s->bob_y, ay - 1);
         if (home_x != 304) home_x += 1;
         if (home_y != 320) home_y -= 1;
         return;
@@ -234,7 +232,7 @@ void Fight::ram_approach()
     }
     if (!part_destroyed(0) && step_parts_toward(p.parts.pose_ram_ready, SIZE_MAX)) return;
     set_timer(320);
-    slot.phase = ph::CLAW_STRIKE;
+    go(Phase::ClawStrike);
 }
 
 void Fight::claw_strike()
@@ -244,7 +242,7 @@ void Fight::claw_strike()
     set_timer(v);
     if (v <= 0 || part_destroyed(0)) {
         set_timer(128);
-        slot.phase = ph::RAM;
+        go(Phase::Ram);
         return;
     }
     auto const low = v & 0xFF;
@@ -273,7 +271,7 @@ void Fight::ram()
     set_timer(t - 1);
     if (t - 1 <= 0 || part_destroyed(0)) {
         set_timer(192);
-        slot.phase = ph::BACK_WATER;
+        go(Phase::BackWater);
     } else {
         home_x += 3;
     }
@@ -296,14 +294,14 @@ void Fight::back_water()
         home_x -= 3;
     } else {
         set_timer(128);
-        slot.phase = ph::BOMBING_ALIAS;
+        go(Phase::BombingAlias);
     }
 }
 
 void Fight::ram_short()
 {
     set_timer(128);
-    slot.phase = ph::RAM;
+    go(Phase::Ram);
 }
 
 void Fight::core_charge()
@@ -315,12 +313,12 @@ void Fight::core_charge()
         home_y += 1;
         return;
     }
-    auto const ay = amplitude(get<sc::BOB_Y>());
-    if (ay > 15) set<sc::BOB_Y>(with_amplitude(get<sc::BOB_Y>(), ay - 1));
+    auto const ay = amplitude(s->bob_y);
+    if (ay > 15) s->bob_y = with_amplitude(s->bob_y, ay - 1);
     set_timer(t - 1);
     if (t - 1 <= 0) {
         set_timer(256);
-        slot.phase = ph::CORE_SURGE;
+        go(Phase::CoreSurge);
         sound(p.surge_sound);
         spawn_ember(p.ember_mappings.back());
     }
@@ -340,7 +338,7 @@ void Fight::core_surge()
     if (v >= 144 && v % 4 == 0) spawn_orbit_spark();
     if (v <= 0) {
         set_timer(24);
-        slot.phase = ph::WRECK_RISE;
+        go(Phase::WreckRise);
     }
 }
 
@@ -355,10 +353,10 @@ void Fight::sinking()
     if (home_x < -72) {
         palette(PaletteOp::fill_line(WHITE, 2));
         set_timer(128);
-        slot.phase = ph::END;
+        go(Phase::End);
         return;
     }
-    home_x += get<sc::DRIFT>();
+    home_x += s->drift;
     if ((v & 7) == 0) {
         auto const r = step_random();
         auto params = ctx.tables.explosion_a;
@@ -366,7 +364,7 @@ void Fight::sinking()
         enemies::spawn_explosion_at(ctx, slot.x + (static_cast<std::int8_t>(r & 0xFF) >> 1), slot.y, params);
     }
     if ((v & 15) == 0) {
-        set<sc::DRIFT>(get<sc::DRIFT>() - 1);
+        s->drift = s->drift - 1;
         home_y += 1;
     }
     if ((v & 3) == 0) spawn_smoke(slot.x, slot.y, 0);
@@ -385,9 +383,9 @@ void Fight::end_fight()
 void Fight::finish()
 {
     switch_off_pattern_shells();
-    if (get<sc::CLEARED, std::uint8_t>() == 0) {
+    if (s->cleared == 0) {
         enemies::push_stage_clear_signal(ctx);
-        set<sc::CLEARED, std::uint8_t>(1);
+        s->cleared = 1;
     }
     slot.state = enemies::STATE_DEFEATED;
     slot.defeat_running = 0;
@@ -400,17 +398,17 @@ void Fight::wreck()
     spawn_parts(p.parts.wreck_pieces);
     if (auto* part = part_at(8)) part->phase_word = 4;
     switch_off_pattern_shells();
-    set_hit_mode(1);
+    set_hit_target(Target::Gun);
     set_own_health(p.parts.gun_health);
     slot.home_x = p.wreck_anchor.first;
     slot.home_y = p.wreck_anchor.second;
-    set<sc::BOB_X>(bob_word(p.wreck_bob.x_speed, p.wreck_bob.x_amplitude));
-    set<sc::BOB_X_ANGLE>(p.wreck_bob.x_angle);
-    set<sc::BOB_Y>(bob_word(p.wreck_bob.y_speed, p.wreck_bob.y_amplitude));
-    set<sc::BOB_Y_ANGLE>(p.wreck_bob.y_angle);
+    s->bob_x = bob_word(p.wreck_bob.x_speed, p.wreck_bob.x_amplitude);
+    s->bob_x_angle = p.wreck_bob.x_angle;
+    s->bob_y = bob_word(p.wreck_bob.y_speed, p.wreck_bob.y_amplitude);
+    s->bob_y_angle = p.wreck_bob.y_angle;
     set_timer(0);
-    set_aux(80);
-    slot.phase = ph::WRECK_RISE;
+    s->rise_ticks = 80;
+    go(Phase::WreckRise);
     sound(p.start_sound);
     palette(PaletteOp::fill_line(WHITE, 3));
 }

@@ -9,6 +9,7 @@
 
 namespace quillon::bosses {
 
+namespace boss5 {
 namespace {
 
 using enemies::EnemyCtx;
@@ -520,6 +521,7 @@ void Core::step(std::int32_t count)
 }
 
 } // namespace
+} // namespace boss5
 
 SweepWalk sweep_walk(bool out_right, std::int32_t steps)
 {
@@ -542,7 +544,7 @@ SweepWalk sweep_walk(bool out_right, std::int32_t steps)
     return walk;
 }
 
-void spawn_boss5_sparks(EnemyCtx& ctx, std::int32_t x, std::int32_t y, unsigned n)
+void spawn_boss5_sparks(enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y, unsigned n)
 {
     auto const& sine_table = ctx.tables.sine_table;
     auto const sine = [&](std::uint32_t angle) {
@@ -554,7 +556,7 @@ void spawn_boss5_sparks(EnemyCtx& ctx, std::int32_t x, std::int32_t y, unsigned 
         auto const s = sine((r & 511u) | 512u);
         auto const c = sine(((r & 511u) + 768u) & 1023u);
         combat::AmbientObject spark;
-        spark.kind = SPARK_KIND;
+        spark.kind = boss5::SPARK_KIND;
         spark.x = x;
         spark.y = y;
         spark.vx = 8 * c + 2 * (c >> 2);
@@ -566,9 +568,13 @@ void spawn_boss5_sparks(EnemyCtx& ctx, std::int32_t x, std::int32_t y, unsigned 
     }
 }
 
-void Boss5Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
+void Boss5Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const& terrain) const
 {
+    using boss5::CAMERA_LIMIT_X;
+    using boss5::Core;
+    using boss5::PLAYER_LIMIT_X;
+    using game_types::GameSignal;
     Core c { { m_params, ctx, slot, terrain } };
     ctx.signals.push_back(GameSignal::player_layer());
     ctx.signals.push_back(GameSignal::limit_player_x(PLAYER_LIMIT_X));

@@ -73,7 +73,6 @@ void Fight::step(std::int32_t t)
 
 namespace quillon::bosses {
 
-using boss6::Fight;
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
 
@@ -130,7 +129,7 @@ void spawn_boss6_burst(Boss6 const& p, EnemyCtx& ctx, std::int32_t x, std::int32
 void Boss6Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const& terrain) const
 {
-    Fight f { { m_params, ctx, slot, terrain } };
+    boss6::Fight f { { m_params, ctx, slot, terrain } };
     f.check_decoy();
     f.petals();
     auto flash = f.s->flash;

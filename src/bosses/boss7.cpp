@@ -451,13 +451,13 @@ void Fight::knockback_phase()
 
 } // namespace boss7
 
-using boss7::Fight;
-using Phase = Boss7Phase;
-namespace fl = boss7_flags;
 
 void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const& terrain) const
 {
+    using boss7::Fight;
+    using Phase = Boss7Phase;
+    namespace fl = boss7_flags;
     // A finished fight stays finished even if it is stepped again.
     if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
     Fight f { { m_params, ctx, slot, terrain } };
@@ -509,6 +509,8 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
 
 std::uint8_t Boss7Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
+    using Phase = Boss7Phase;
+    namespace fl = boss7_flags;
     auto const flags = enemies::types::state_of<Boss7State>(slot.scratch).flags;
     if ((flags & (fl::FINAL_FALL | fl::ANTI_AIR)) != 0) return 0;
     switch (phase_of<Phase>(slot)) {

@@ -1,5 +1,6 @@
 #include "bosses/boss7_fight.h"
 
+#include "bosses/boss7_object_kit.h"
 #include "core/fixed.h"
 
 #include <cstdlib>
@@ -8,7 +9,7 @@ namespace quillon::bosses::boss7 {
 
 namespace {
 
-std::int32_t neg(std::int32_t v) { return wrap32(wrap_neg(v)); }
+using kit::neg;
 
 } // namespace
 

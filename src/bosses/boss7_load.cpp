@@ -1,5 +1,6 @@
 #include "bosses/boss7.h"
 
+#include "bosses/rom_fields.h"
 #include "rom/reader.h"
 #include "rom_regions/regions.h"
 
@@ -10,12 +11,14 @@ namespace quillon::bosses {
 namespace {
 
 using rom::RomBytes;
+using fields::sbyte;
+using fields::word;
 
 constexpr std::uint64_t BOX_BASE = 0x34746;
 constexpr std::uint64_t ANIMATION_POINTERS = 0x3474E;
 constexpr std::size_t ANIMATION_COUNT = 24;
-constexpr std::size_t MAX_FRAMES = 64;
-constexpr std::uint8_t END_OF_FRAMES = 0xFF;
+constexpr std::size_t MAX_ANIMATION_FRAMES = 64;
+constexpr std::uint8_t END_OF_ANIMATION = 0xFF;
 constexpr std::uint64_t SOUND_ROWS = 0x5F76; // rows of 16 bytes; byte 0 is the command
 constexpr std::uint64_t SEQUENCE_LIST = 0x339F2;
 constexpr std::size_t MAX_SEQUENCE = 128;
@@ -23,8 +26,6 @@ constexpr std::uint64_t PLAYER_FLAGS = 0x344EC;
 constexpr std::uint64_t CIRCLE_FRAMES = 0x36B66;
 constexpr std::uint16_t END_OF_CIRCLE = 0xFFFF;
 
-Result<std::int32_t> word(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_word(rom, at))); }
-Result<std::int32_t> sbyte(RomBytes rom, std::uint64_t at) { return rom::read_signed_byte(rom, at); }
 Result<std::int32_t> long32(RomBytes rom, std::uint64_t at)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_long_usize(rom, at))));
@@ -122,9 +123,9 @@ Result<std::vector<Boss7Animation>> read_boss7_animations(RomBytes rom, std::uin
     for (std::uint64_t i = 0; i < ANIMATION_COUNT; ++i) {
         auto p = TRY(rom_regions::read_pointer(rom, ANIMATION_POINTERS + 4 * i));
         Boss7Animation frames;
-        while (frames.size() < MAX_FRAMES) {
+        while (frames.size() < MAX_ANIMATION_FRAMES) {
             auto const f = TRY(rom::read_byte(rom, p));
-            if (f == END_OF_FRAMES) break;
+            if (f == END_OF_ANIMATION) break;
             auto const t = TRY(rom::read_byte(rom, p + 1));
             frames.push_back({ based(box_base, f), static_cast<std::uint16_t>(t >= 2 ? t : 1) });
             p += 2;
@@ -188,9 +189,11 @@ Result<std::array<Boss7JumpTier, 3>> read_boss7_jump_tiers(RomBytes rom)
     return out;
 }
 
-Result<Boss7> load_boss7(RomBytes rom)
+namespace {
+
+// The tables: animations, sounds, sequences and the objects' launch, spread and burst points.
+Result<void> read_boss7_tables(RomBytes rom, Boss7& b)
 {
-    Boss7 b;
     b.box_base = TRY(rom::read_word(rom, BOX_BASE));
     b.animations = TRY(read_boss7_animations(rom, b.box_base));
     b.row_sound_ids = TRY(row_sound_ids(rom));
@@ -204,7 +207,12 @@ Result<Boss7> load_boss7(RomBytes rom)
     b.start_palette = TRY(rom::read_words<16>(rom, 0x36582));
     b.second_palette = TRY(rom::read_words<16>(rom, 0x36562));
     b.direction_table = TRY(direction_table(rom));
+    return {};
+}
 
+// The intro and the moves on the ground: walking, striking, lunging, launching and dashing.
+Result<void> read_boss7_ground_moves(RomBytes rom, Boss7& b)
+{
     b.start_box = TRY(rom::read_word(rom, 0x331A2));
     b.home_offset_x = TRY(word(rom, 0x33182));
     b.roam_width = TRY(word(rom, 0x346A2));
@@ -241,6 +249,12 @@ Result<Boss7> load_boss7(RomBytes rom)
     b.dash_brake_distance = TRY(word(rom, 0x334FE));
     b.dash_brake = TRY(word(rom, 0x33506));
     b.dash_end_box = TRY(rom::read_word(rom, 0x33534));
+    return {};
+}
+
+// Jumps, hops, dives and pounces, the summon, the rise and the volley.
+Result<void> read_boss7_air_moves(RomBytes rom, Boss7& b)
+{
     b.land_animation = TRY(word(rom, 0x335BE));
     b.takeoff_box = TRY(rom::read_word(rom, 0x3360E));
     b.jump_speed_x = TRY(long32(rom, 0x33628));
@@ -284,6 +298,12 @@ Result<Boss7> load_boss7(RomBytes rom)
     b.rebound_animation = TRY(word(rom, 0x33BA6));
     b.rebound_speed_x = TRY(long32(rom, 0x33BAC));
     b.rebound_speed_y = TRY(long32(rom, 0x33BC0));
+    return {};
+}
+
+// The transformation, the knockback and the defeat, deflects and guards.
+Result<void> read_boss7_second_form(RomBytes rom, Boss7& b)
+{
     b.transform_jump_distance = TRY(word(rom, 0x33D08));
     b.transform_box = TRY(rom::read_word(rom, 0x33D46));
     b.fade_step_ticks = TRY(word(rom, 0x33D64));
@@ -312,6 +332,12 @@ Result<Boss7> load_boss7(RomBytes rom)
     b.hurt_ticks_guarded = TRY(rom::read_word(rom, 0x34632));
     b.guard_box = TRY(rom::read_word(rom, 0x342FA));
     b.guard_box_2 = TRY(rom::read_word(rom, 0x34302));
+    return {};
+}
+
+// The objects it throws and summons, and the circle and orbs of its end.
+Result<void> read_boss7_objects(RomBytes rom, Boss7& b)
+{
     b.spread_object_param = TRY(object_param(rom, 0x33427));
     b.launch_mappings = TRY(mapping_pairs<3>(rom, 0x1EA02, b.box_base));
     b.spread_mappings = TRY(mapping_pairs<8>(rom, 0x1EA8E, b.box_base));
@@ -356,6 +382,19 @@ Result<Boss7> load_boss7(RomBytes rom)
     b.circle_table = TRY(circle_table(rom));
     b.circle_frames = TRY(read_boss7_circle_frames(rom));
     b.defeat_particle_animation = TRY(word(rom, 0x38ED0));
+    return {};
+}
+
+} // namespace
+
+Result<Boss7> load_boss7(RomBytes rom)
+{
+    Boss7 b;
+    TRY(read_boss7_tables(rom, b));
+    TRY(read_boss7_ground_moves(rom, b));
+    TRY(read_boss7_air_moves(rom, b));
+    TRY(read_boss7_second_form(rom, b));
+    TRY(read_boss7_objects(rom, b));
     return b;
 }
 

@@ -20,7 +20,7 @@ constexpr std::array<std::uint64_t, 4> ACTION_LIST_POINTERS = { 0x2C17A, 0x2C17E
 constexpr std::array<std::uint64_t, 3> FLAME_RECORDS = { 0x2CAFE, 0x2CB0E, 0x2CB1E };
 constexpr std::array<std::uint64_t, 3> FIRE_PATCH_POINTERS = { 0x2D066, 0x2D06A, 0x2D06E };
 
-Result<std::uint8_t> low_byte(RomBytes rom, std::uint64_t word_at) { return rom::read_byte(rom, word_at + 1); }
+Result<std::uint8_t> low_byte_of_word(RomBytes rom, std::uint64_t word_at) { return rom::read_byte(rom, word_at + 1); }
 Result<std::int32_t> long_i32(RomBytes rom, std::uint64_t at)
 {
     return static_cast<std::int32_t>(TRY(rom::read_long(rom, at)));
@@ -156,14 +156,14 @@ Result<HydraParams> load_boss3_hydra(RomBytes rom)
     p.wave_speed = TRY(rom::read_word(rom, 0x2D106));
     p.breath_sound_index = TRY(rom::read_byte(rom, 0x2C937));
     p.breath_sound_at = TRY(rom::read_word(rom, 0x2C930));
-    p.lift_steps = TRY(low_byte(rom, 0x2C8D0));
-    p.recoil_ticks = TRY(low_byte(rom, 0x2C9AC));
+    p.lift_steps = TRY(low_byte_of_word(rom, 0x2C8D0));
+    p.recoil_ticks = TRY(low_byte_of_word(rom, 0x2C9AC));
     p.breath_start_sound_index = TRY(rom::read_byte(rom, 0x2CF5D));
-    p.flicker_ticks = TRY(low_byte(rom, 0x2CF9E));
-    p.breath_steps = TRY(low_byte(rom, 0x2CFAE));
+    p.flicker_ticks = TRY(low_byte_of_word(rom, 0x2CF9E));
+    p.breath_steps = TRY(low_byte_of_word(rom, 0x2CFAE));
     p.head_enter_x = TRY(rom::read_word(rom, 0x2C708));
     p.head_top = TRY(long_i32(rom, 0x2C854));
-    p.lunge_ticks = TRY(low_byte(rom, 0x2C6D0));
+    p.lunge_ticks = TRY(low_byte_of_word(rom, 0x2C6D0));
     p.head_speed = TRY(rom::read_word(rom, 0x2C7A2));
     p.head_debris_dx = TRY(rom::read_signed_word(rom, 0x2C678));
     p.head_mapping = TRY(rom::read_word(rom, 0x2C71A));

@@ -8,6 +8,7 @@
 
 namespace quillon::bosses {
 
+using enemies::types::phase_number;
 using enemies::types::phase_of;
 using enemies::types::set_phase;
 

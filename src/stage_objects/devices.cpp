@@ -58,7 +58,7 @@ bool item_box(Pass& p, StageDevice& d)
     std::uint16_t k = d.param & 7;
     if (k == 7) {
         objects.bombs.push_back(Bomb { .x = d.x, .y = d.y, .timer = 30, .period = 0, .count = 5, .frame = 0,
-                                       .state = 1, .alive = 1, .layer = d.layer });
+                                       .state = BombState::Start, .alive = 1, .layer = d.layer });
         push_box_debris(objects.box_debris, d.x, d.y - 8);
     } else if (objects.pickups.size() <= MAX_PICKUPS - 1 && (k > 1 || objects.melee_only == 0)) {
         Pickup pickup;
@@ -100,10 +100,124 @@ LaserState new_laser(ObjectOperands const& o)
     LaserState laser;
     for (auto beam = o.laser_beams.rbegin(); beam != o.laser_beams.rend(); ++beam)
         laser.segments.push_back(LaserSegment { .step_x = beam->x * 256, .step_y = beam->y * 256, .timer = o.laser_beam_time,
-                                                .attr = beam->attr, .state = 0 });
+                                                .attr = beam->attr, .state = SegmentState::Growing });
     laser.head_hidden = 1;
-    laser.core_mode = 2;
+    laser.core_mode = CoreMode::Absent;
     return laser;
+}
+
+// A new device's starting values, filled from its record's parameter kind by kind.
+struct DeviceStart {
+    StageDevice& d;
+    combat::MappingTable const& mappings;
+    std::uint16_t param = 0;
+
+    void keyed(std::uint16_t key, std::uint16_t frame)
+    {
+        d.box = mapping_offset(mappings, key);
+        d.frame = frame;
+    }
+    void platform(std::uint8_t cell)
+    {
+        d.solid = 1;
+        d.cell = cell;
+        d.param = param;
+    }
+};
+
+// The platforms the player stands on; false for every other kind.
+bool start_platform(DeviceStart& s)
+{
+    auto& d = s.d;
+    std::uint16_t const param = s.param;
+    switch (d.kind) {
+    case SHUTTLE: s.keyed(255, 255); s.platform(7); return true;
+    case LIFT: {
+        std::uint16_t key = (param & 1) ? 262 : 244;
+        s.keyed(key, key);
+        d.layer = std::uint8_t((param & 1) ^ 1);
+        s.platform(1);
+        d.param = 1;
+        return true;
+    }
+    case FALLING_PLATFORM: {
+        static constexpr std::uint16_t FRAMES[] = { 246, 246, 254, 255, 257, 258, 260, 264 };
+        std::uint16_t frame = FRAMES[std::min<std::uint16_t>(param >> 8, 7)];
+        s.keyed(frame, frame);
+        d.timer = param & 0xFF;
+        s.platform(7);
+        return true;
+    }
+    case PATH_PLATFORM: s.keyed(257, 257); d.state = 1; d.timer = 64; s.platform(7); return true;
+    case RIDER_OBSTACLE: {
+        std::uint16_t key = param < 256 ? 242 : 243;
+        s.keyed(key, key);
+        d.layer = param < 256 ? 1 : 0;
+        d.timer = 512;
+        s.platform(0);
+        return true;
+    }
+    case SINKING_COLUMN: s.keyed(256, 256); s.platform(1); return true;
+    case CRUMBLING_PLATFORM: s.keyed(247, 247); d.timer = param; s.platform(2); return true;
+    case PUSHER: {
+        std::uint16_t key = param < 256 ? 267 : 259;
+        s.keyed(key, key);
+        d.vx = std::int8_t(param & 0xFF) * 2048;
+        s.platform(1);
+        return true;
+    }
+    case PISTON: s.keyed(261, 261); s.platform(1); return true;
+    case FLOAT_PLATFORM: {
+        std::uint16_t key = (param & 0x200) ? 266 : 261;
+        s.keyed(key, key);
+        d.counter = (param & 0x200) ? 0 : 80;
+        d.timer = (param & 0xFF) * 4096;
+        if (param & 0x100)
+            d.timer = -d.timer;
+        d.base_y = d.y_min;
+        s.platform(1);
+        return true;
+    }
+    case DRIFT_PLATFORM: {
+        std::uint16_t key = std::uint16_t(264 + ((param >> 8) & 1));
+        s.keyed(key, key);
+        d.layer = 1;
+        s.platform(7);
+        return true;
+    }
+    case COLLAPSING_PLATFORM: s.keyed(293, 293); d.timer = param; d.counter = 512; s.platform(1); return true;
+    default: return false;
+    }
+}
+
+// The door trigger, the item box, the fuse bomb and the laser, and any kind without an update.
+void start_other_device(DeviceStart& s, StageObjects& objects, TickOutcome& outcome)
+{
+    auto& d = s.d;
+    std::uint16_t const param = s.param;
+    auto const& t = objects.tables;
+    switch (d.kind) {
+    case DOOR_TRIGGER: d.box = { 0, -4, 8, 4 }; d.frame = 0; s.platform(0); break;
+    case ITEM_BOX:
+        d.box = t.item_box_box;
+        d.frame = std::uint16_t(t.item_box_frame + ((param >> 8) & 1));
+        d.param = param & 0x7FFF;
+        d.layer = std::uint8_t(param >> 15);
+        d.solid = (param & 0x100) ? 0 : 1;
+        d.cell = (param & 0x100) ? 0 : t.item_box_cell;
+        break;
+    case FUSE_BOMB: s.keyed(248, 0); d.timer = param; s.platform(1); break;
+    case LASER: {
+        s.keyed(262, 262);
+        d.laser = new_laser(objects.operands);
+        d.param = param;
+        std::uint8_t sound = objects.operands.laser_leave_sound;
+        if (sound != 0)
+            request_sound(t, outcome, sound);
+        break;
+    }
+    default: d.param = param; break;
+    }
 }
 
 } // namespace
@@ -111,8 +225,6 @@ LaserState new_laser(ObjectOperands const& o)
 StageDevice build_device(StageObjects& objects, TickContext& context, TickOutcome& outcome, std::uint64_t index,
                          StageObjectRecord const& record)
 {
-    auto const& mappings = context.combat.mappings;
-    auto const& t = objects.tables;
     StageDevice d;
     d.kind = record.kind;
     d.record = index;
@@ -122,94 +234,9 @@ StageDevice build_device(StageObjects& objects, TickContext& context, TickOutcom
     d.y_max = record.y_max;
     d.x = record.x;
     d.y = record.y;
-    std::uint16_t param = record.param;
-    auto keyed = [&](std::uint16_t key, std::uint16_t frame) {
-        d.box = mapping_offset(mappings, key);
-        d.frame = frame;
-    };
-    auto platform = [&](std::uint8_t cell) {
-        d.solid = 1;
-        d.cell = cell;
-        d.param = param;
-    };
-    switch (record.kind) {
-    case SHUTTLE: keyed(255, 255); platform(7); break;
-    case LIFT: {
-        std::uint16_t key = (param & 1) ? 262 : 244;
-        keyed(key, key);
-        d.layer = std::uint8_t((param & 1) ^ 1);
-        platform(1);
-        d.param = 1;
-        break;
-    }
-    case FALLING_PLATFORM: {
-        static constexpr std::uint16_t FRAMES[] = { 246, 246, 254, 255, 257, 258, 260, 264 };
-        std::uint16_t frame = FRAMES[std::min<std::uint16_t>(param >> 8, 7)];
-        keyed(frame, frame);
-        d.timer = param & 0xFF;
-        platform(7);
-        break;
-    }
-    case PATH_PLATFORM: keyed(257, 257); d.state = 1; d.timer = 64; platform(7); break;
-    case RIDER_OBSTACLE: {
-        std::uint16_t key = param < 256 ? 242 : 243;
-        keyed(key, key);
-        d.layer = param < 256 ? 1 : 0;
-        d.timer = 512;
-        platform(0);
-        break;
-    }
-    case DOOR_TRIGGER: d.box = { 0, -4, 8, 4 }; d.frame = 0; platform(0); break;
-    case SINKING_COLUMN: keyed(256, 256); platform(1); break;
-    case ITEM_BOX:
-        d.box = t.item_box_box;
-        d.frame = std::uint16_t(t.item_box_frame + ((param >> 8) & 1));
-        d.param = param & 0x7FFF;
-        d.layer = std::uint8_t(param >> 15);
-        d.solid = (param & 0x100) ? 0 : 1;
-        d.cell = (param & 0x100) ? 0 : t.item_box_cell;
-        break;
-    case CRUMBLING_PLATFORM: keyed(247, 247); d.timer = param; platform(2); break;
-    case FUSE_BOMB: keyed(248, 0); d.timer = param; platform(1); break;
-    case PUSHER: {
-        std::uint16_t key = param < 256 ? 267 : 259;
-        keyed(key, key);
-        d.vx = std::int8_t(param & 0xFF) * 2048;
-        platform(1);
-        break;
-    }
-    case PISTON: keyed(261, 261); platform(1); break;
-    case FLOAT_PLATFORM: {
-        std::uint16_t key = (param & 0x200) ? 266 : 261;
-        keyed(key, key);
-        d.counter = (param & 0x200) ? 0 : 80;
-        d.timer = (param & 0xFF) * 4096;
-        if (param & 0x100)
-            d.timer = -d.timer;
-        d.base_y = d.y_min;
-        platform(1);
-        break;
-    }
-    case LASER: {
-        keyed(262, 262);
-        d.laser = new_laser(objects.operands);
-        d.param = param;
-        std::uint8_t sound = objects.operands.laser_leave_sound;
-        if (sound != 0)
-            request_sound(t, outcome, sound);
-        break;
-    }
-    case DRIFT_PLATFORM: {
-        std::uint16_t key = std::uint16_t(264 + ((param >> 8) & 1));
-        keyed(key, key);
-        d.layer = 1;
-        platform(7);
-        break;
-    }
-    case COLLAPSING_PLATFORM: keyed(293, 293); d.timer = param; d.counter = 512; platform(1); break;
-    default: d.param = param; break;
-    }
-    (void)context;
+    DeviceStart start { .d = d, .mappings = context.combat.mappings, .param = record.param };
+    if (!start_platform(start))
+        start_other_device(start, objects, outcome);
     return d;
 }
 

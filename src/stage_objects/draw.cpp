@@ -66,7 +66,7 @@ void backwards(List const& list, Fn fn)
 void laser_front(Painter& painter, LaserState const& L, ObjectOperands const& o, std::int32_t cx, std::int32_t cy)
 {
     std::vector<Sprite> list;
-    if (L.phase != 2 && L.head_hidden == 0)
+    if (L.phase != LaserPhase::Finished && L.head_hidden == 0)
         list.push_back({ L.head_frame, L.head_x >> 16, L.head_y >> 16, L.head_attr });
     if (L.markers_shown)
         for (auto const& m : L.markers)
@@ -91,13 +91,13 @@ void laser_back(Painter& painter, LaserState const& L, ObjectOperands const& o, 
     std::int32_t post_y = cy + o.laser_post_y - 128;
     list.push_back({ o.laser_post_frame, cx + o.laser_post_left_x - 120, post_y, o.laser_post_attr, true });
     list.push_back({ o.laser_post_frame, cx + o.laser_post_right_x - 120, post_y, o.laser_post_attr, true });
-    if (L.core_mode != 2) {
+    if (L.core_mode != CoreMode::Absent) {
         if (L.core_done) {
-            if (L.core_mode == 1)
+            if (L.core_mode == CoreMode::Placed)
                 list.push_back({ L.core_frame, L.core_x, L.core_y, o.laser_core_attr });
         } else {
             list.push_back({ o.laser_core_frame, L.aim_x, L.aim_y, o.laser_core_attr });
-            if (L.core_mode & 1)
+            if (L.core_mode == CoreMode::Placed)
                 list.push_back({ L.core_frame, L.core_x, L.core_y, o.laser_core_attr });
         }
     }

@@ -32,26 +32,26 @@ void step_bomb(Pass& pass, Bomb& bomb, combat::HitBox const& body, std::vector<W
     auto const& t = pass.objects.tables;
     auto box = place_box(mapping_offset(pass.context.combat.mappings, bomb.frame), bomb.x, bomb.y);
     switch (bomb.state) {
-    case 1:
+    case BombState::Start:
         bomb.frame = t.bomb_frame;
         bomb.timer = t.bomb_delay;
-        bomb.state = 2;
+        bomb.state = BombState::Delay;
         [[fallthrough]];
-    case 2:
+    case BombState::Delay:
         bomb.timer -= 1;
         if (bomb.timer < 0) {
             bomb.timer = bomb.period = t.fuse_period;
             bomb.count = 5;
-            bomb.state = 3;
+            bomb.state = BombState::Fuse;
         }
         break;
-    case 3: {
+    case BombState::Fuse: {
         if (bomb.layer == player_layer(pass.context) && boxes_overlap(box, body) && bomb.period != t.fuse_period_touched)
             bomb.period = bomb.timer = t.fuse_period_touched;
         if (auto const* attack = first_strike(pass, box, bomb.layer)) {
             end_strike(pass, *attack);
             bomb.timer = 0;
-            bomb.state = 4;
+            bomb.state = BombState::Blink;
             break;
         }
         bomb.frame = t.fuse_frames[std::clamp(bomb.count, 0, 5)];
@@ -61,42 +61,43 @@ void step_bomb(Pass& pass, Bomb& bomb, combat::HitBox const& body, std::vector<W
             bomb.count -= 1;
             if (bomb.count < 0) {
                 bomb.timer = t.bomb_blink_time;
-                bomb.state = 4;
+                bomb.state = BombState::Blink;
             }
         }
         break;
     }
-    case 4:
+    case BombState::Blink:
         bomb.frame = (bomb.timer & 1) ? 0 : t.bomb_blink_frame;
         bomb.timer -= 1;
         if (bomb.timer >= 0)
             break;
-        bomb.state = 5;
+        bomb.state = BombState::Explode;
         [[fallthrough]];
-    case 5:
+    case BombState::Explode:
         if (pass.objects.blast_cells.empty())
             bomb.alive = 0;
         else
-            bomb.state = 6;
+            bomb.state = BombState::WalkRight;
         spawn_block_debris(pass.objects, bomb.x, bomb.y, bomb.layer, pass.context.camera_x, pass.context.camera_y,
                            pass.outcome.sounds);
         break;
-    case 6: {
+    case BombState::WalkRight: {
         std::int32_t y = bomb.y + t.blast_dy;
         if (breakable(pass, bomb.x, y)) {
             started.push_back(Walker { .x = bomb.x + t.walker_step, .y = y, .step = t.walker_step,
                                        .timer = t.first_walker_delay });
-            bomb.state = 7;
+            bomb.state = BombState::WalkLeft;
         } else {
             bomb.alive = 0;
         }
         break;
     }
-    case 7:
+    case BombState::WalkLeft:
         started.push_back(Walker { .x = bomb.x, .y = bomb.y + t.blast_dy, .step = -t.walker_step,
                                    .timer = t.first_walker_delay });
-        bomb.state = 8;
+        bomb.state = BombState::Spent;
         break;
+    case BombState::Spent:
     default:
         bomb.alive = 0;
         break;
@@ -109,30 +110,31 @@ void step_walker(Pass& pass, std::size_t index)
     // The list may grow below; work on a copy and write it back.
     Walker w = pass.objects.walkers[index];
     switch (w.state) {
-    case 0:
+    case WalkerState::Wait:
         w.timer -= 1;
         if (w.timer >= 0)
             break;
         w.timer = 0;
-        w.state = 1;
+        w.state = WalkerState::Animate;
         [[fallthrough]];
-    case 1:
+    case WalkerState::Animate:
         if (w.timer >= 0 && std::size_t(w.timer) < t.walker_frames.size()) {
             w.frame = t.walker_frames[std::size_t(w.timer)];
             w.timer += 1;
-            w.state = 1;
+            w.state = WalkerState::Animate;
         } else if (breakable(pass, w.x, w.y)) {
             pass.outcome.block_writes.push_back({ w.x, w.y, 0 });
             w.x += w.step;
-            w.state = 2;
+            w.state = WalkerState::HandOver;
         } else {
             w.alive = 0;
         }
         break;
-    case 2:
+    case WalkerState::HandOver:
         pass.objects.walkers.push_back(Walker { .x = w.x, .y = w.y, .step = w.step, .timer = t.walker_delay });
-        w.state = 3;
+        w.state = WalkerState::Burst;
         break;
+    case WalkerState::Burst:
     default: {
         auto& combat = pass.context.combat;
         enemies::spawn_debris_burst(combat.tables, combat.random, combat.ambient_objects, pass.outcome.sounds,

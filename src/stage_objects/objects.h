@@ -51,12 +51,21 @@ struct StageObjectRecord {
     bool operator==(StageObjectRecord const&) const = default;
 };
 
+// What the laser's parts are doing.
+enum class SegmentState : std::uint8_t { Growing = 0, Out = 4, Retracting = 8 };
+enum class HeadState : std::uint8_t { ComingIn = 0, Hunting = 4, Locked = 8, Waiting = 12, Leaving = 16 };
+enum class LaserPhase : std::uint8_t { Starting = 0, Running = 1, Finished = 2 };
+// Absent: no core, the next step starts one afresh; Starting: not yet put where it aims; Placed: follows the aim.
+enum class CoreMode : std::int32_t { Starting = 0, Placed = 1, Absent = 2 };
+enum class CoreState : std::uint8_t { Charging = 0, Circling = 4, Firing = 8, Leaving = 12 };
+enum class FlashMode : std::uint8_t { Watching = 0, Flashing = 1, Leaving = 2 };
+
 struct LaserSegment {
     std::int32_t step_x = 0, step_y = 0;     // 16.16 per tick
     std::int32_t extent_x = 0, extent_y = 0; // 16.16 from the laser origin
     std::int32_t timer = 0;
     std::uint16_t attr = 0;
-    std::uint8_t state = 0; // 0 growing, 4 out, 8 retracting
+    SegmentState state = SegmentState::Growing;
 
     bool operator==(LaserSegment const&) const = default;
 };
@@ -95,24 +104,24 @@ struct LaserState {
     std::vector<LaserParticle> particles;
     std::int32_t head_x = 0, head_y = 0; // 16.16 world
     std::uint16_t head_attr = 0, head_frame = 0;
-    std::uint8_t head_state = 0; // 0 in, 4 hunting, 8 locked, 12 waiting, 16 leaving
+    HeadState head_state = HeadState::ComingIn;
     std::uint8_t head_count = 0;
     std::uint8_t head_hidden = 1;
-    std::uint8_t phase = 0; // 0 before the first step, 1 running, 2 finished
+    LaserPhase phase = LaserPhase::Starting;
     std::uint8_t markers_shown = 0;
     std::array<AimMarker, 2> markers {};
-    std::int32_t core_mode = 2;
+    CoreMode core_mode = CoreMode::Absent;
     std::int32_t core_x = 0, core_y = 0;
     std::int32_t core_dx = 0, core_dy = 0;
     std::int32_t aim_x = 0, aim_y = 0;
     std::uint16_t core_angle = 0, core_frame = 0;
     std::uint8_t core_done = 0, core_set = 0;
-    std::uint8_t core_state = 0; // 0 charging, 4 circling, 8 firing, 12 leaving
+    CoreState core_state = CoreState::Charging;
     std::int8_t core_count = 0;
     std::int16_t hits = 0; // 1..4 locked, -1 lock ended, -2 core gone
     std::uint16_t seed = 0;
     std::uint8_t leaving = 0;
-    std::uint8_t flash_mode = 0; // 0 watching, 1 flashing, 2 leaving
+    FlashMode flash_mode = FlashMode::Watching;
     std::uint8_t flash_count = 0;
 
     bool operator==(LaserState const&) const = default;
@@ -123,6 +132,13 @@ inline constexpr std::uint16_t SHUTTLE = 0, LIFT = 1, FALLING_PLATFORM = 2, PATH
                                DOOR_TRIGGER = 5, SINKING_COLUMN = 6, ITEM_BOX = 8, CRUMBLING_PLATFORM = 9,
                                FUSE_BOMB = 10, PUSHER = 11, PISTON = 12, FLOAT_PLATFORM = 13, LASER = 15,
                                DRIFT_PLATFORM = 16, COLLAPSING_PLATFORM = 17, PINNED_PLATFORM = 28;
+
+// Whether a record of this kind makes a device: 7 and 14 are gaps among the kinds, and no record kind past the
+// collapsing platform makes one (pinned platforms come from pin requests).
+inline constexpr bool makes_device(std::uint16_t kind)
+{
+    return kind != 7 && kind != 14 && kind <= COLLAPSING_PLATFORM;
+}
 
 struct StageDevice {
     Box box;
@@ -150,6 +166,9 @@ struct StageDevice {
     bool operator==(StageDevice const&) const = default;
 };
 
+// A pickup breaks out of its box, is set up, holds, blinks before it goes, and once collected rises and vanishes.
+enum class PickupState : std::uint8_t { BreakBox = 0, SetUp = 1, Hold = 2, Blink = 3, Collected = 4, Rise = 5, Vanish = 6 };
+
 struct Pickup {
     Box box;
     std::int32_t x = 0, y = 0;
@@ -162,18 +181,22 @@ struct Pickup {
     std::uint16_t rest_frame = 0;
     std::uint16_t ticks = 0;
     std::uint8_t item = 0;
-    std::uint8_t state = 0; // 0 break the box, 1 set up, 2 hold, 3 blink, 4 collected, 5 rise, 6 vanish
+    PickupState state = PickupState::BreakBox;
     std::uint8_t alive = 1;
     std::uint8_t layer = 0;
 
     bool operator==(Pickup const&) const = default;
 };
 
+// After the blast a bomb starts a walker to the right, then one to the left.
+enum class BombState : std::uint8_t { Start = 1, Delay = 2, Fuse = 3, Blink = 4, Explode = 5, WalkRight = 6, WalkLeft = 7,
+                                      Spent = 8 };
+
 struct Bomb {
     std::int32_t x = 0, y = 0;
     std::int32_t timer = 0, period = 0, count = 0;
     std::uint16_t frame = 0;
-    std::uint8_t state = 1; // 1 start, 2 delay, 3 fuse, 4 blink, 5 explode, 6 and 7 walkers
+    BombState state = BombState::Start;
     std::uint8_t alive = 1;
     std::uint8_t layer = 0;
 
@@ -196,16 +219,22 @@ struct BlockDebris {
     bool operator==(BlockDebris const&) const = default;
 };
 
+// A walker waits, shows its frames, breaks the block and hands over to the next one, then bursts.
+enum class WalkerState : std::uint8_t { Wait = 0, Animate = 1, HandOver = 2, Burst = 3 };
+
 struct Walker {
     std::int32_t x = 0, y = 0;
     std::int32_t step = 0;
     std::int32_t timer = 0;
     std::uint16_t frame = 0;
-    std::uint8_t state = 0; // 0 wait, 1 animate, 2 hand over, 3 burst
+    WalkerState state = WalkerState::Wait;
     std::uint8_t alive = 1;
 
     bool operator==(Walker const&) const = default;
 };
+
+// A piece of a broken box is launched, flies, then shows its frames.
+enum class BoxDebrisState : std::uint8_t { Launch = 0, Flight = 1, Animate = 2 };
 
 struct BoxDebris {
     std::uint64_t piece = 0;
@@ -214,7 +243,7 @@ struct BoxDebris {
     std::uint16_t frac_x = 0, frac_y = 0;
     std::int32_t timer = 0;
     std::uint16_t frame = 0;
-    std::uint8_t state = 0; // 0 launch, 1 flight, 2 animate
+    BoxDebrisState state = BoxDebrisState::Launch;
     std::uint8_t alive = 1;
 
     bool operator==(BoxDebris const&) const = default;

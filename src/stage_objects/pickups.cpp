@@ -97,32 +97,32 @@ void step_pickup(Pass& pass, Pickup& p, combat::HitBox const& body)
         return p.layer == player_layer(pass.context) && boxes_overlap(place_box(p.box, p.x, p.y), body);
     };
     switch (p.state) {
-    case 0:
+    case PickupState::BreakBox:
         push_box_debris(pass.objects.box_debris, p.x, p.y);
-        p.state = 1;
+        p.state = PickupState::SetUp;
         return;
-    case 1:
+    case PickupState::SetUp:
         p.box = mapping_offset(pass.context.combat.mappings, p.frame);
         p.timer = t.pickup_hold_time;
         p.rest_frame = p.frame;
-        p.state = 2;
+        p.state = PickupState::Hold;
         [[fallthrough]];
-    case 2:
+    case PickupState::Hold:
         if (touched())
-            p.state = 4;
+            p.state = PickupState::Collected;
         p.timer -= 1;
         if (p.timer >= 0)
             return;
         p.timer = t.pickup_blink_time;
         p.blink_stage = 0;
-        p.state = 3;
+        p.state = PickupState::Blink;
         [[fallthrough]];
-    case 3:
+    case PickupState::Blink:
         if (touched())
-            p.state = 4;
+            p.state = PickupState::Collected;
         blink(t, p);
         return;
-    case 4: {
+    case PickupState::Collected: {
         std::uint8_t k = p.item & 7;
         collect(pass, k);
         std::uint8_t index = t.item_sounds[k];
@@ -133,17 +133,18 @@ void step_pickup(Pass& pass, Pickup& p, combat::HitBox const& body)
         p.frame = p.rest_frame;
         p.frame_index = t.pickup_rise_time;
         p.vy = t.pickup_rise_speed;
-        p.state = 5;
+        p.state = PickupState::Rise;
         [[fallthrough]];
     }
-    case 5:
+    case PickupState::Rise:
         p.frame_index -= 1;
         if (p.frame_index >= 0)
             return;
         p.frame_index = 0;
         p.vy = 0;
-        p.state = 6;
+        p.state = PickupState::Vanish;
         [[fallthrough]];
+    case PickupState::Vanish:
     default: {
         std::int32_t i = p.frame_index;
         if (i < 0 || std::size_t(i) >= t.pickup_vanish_frames.size())
@@ -159,7 +160,7 @@ void step_pickup(Pass& pass, Pickup& p, combat::HitBox const& body)
 void step_box_debris(ObjectTables const& t, BoxDebris& d)
 {
     switch (d.state) {
-    case 0: {
+    case BoxDebrisState::Launch: {
         std::size_t piece = d.piece & 3;
         d.vx = d.vy = d.ax = d.ay = 0;
         d.frac_x = d.frac_y = 0;
@@ -170,16 +171,17 @@ void step_box_debris(ObjectTables const& t, BoxDebris& d)
         d.vy = 16 * s;
         d.ay = t.box_debris_gravity;
         d.timer = t.box_debris_flight_time;
-        d.state = 1;
+        d.state = BoxDebrisState::Flight;
         return;
     }
-    case 1:
+    case BoxDebrisState::Flight:
         d.timer -= 1;
         if (d.timer >= 0)
             return;
         d.timer = 0;
-        d.state = 2;
+        d.state = BoxDebrisState::Animate;
         [[fallthrough]];
+    case BoxDebrisState::Animate:
     default: {
         std::int32_t i = d.timer;
         if (i >= 0 && std::size_t(i) < t.box_debris_frames.size())

@@ -41,7 +41,7 @@ void activate(StageObjects& objects, TickContext& c, TickOutcome& outcome)
             continue;
         if (objects.devices.size() > MAX_DEVICES - 1)
             break;
-        if (r.kind == 7 || r.kind == 14 || r.kind > 17)
+        if (!makes_device(r.kind))
             continue;
         if (r.kind == LIFT && ((objects.active_mask & 1) || (r.param >> 8) != objects.stage.part))
             continue;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss1_cases {
 namespace {
 
 using enemies::EnemySlot;
@@ -436,4 +436,4 @@ TEST(Boss1Fight, BothStrikePartsCanHitInOneTick)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss1_cases

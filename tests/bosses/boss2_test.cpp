@@ -15,7 +15,7 @@
 #include <functional>
 #include <numbers>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss2_cases {
 namespace {
 
 using combat::CombatObject;
@@ -25,8 +25,10 @@ using game_types::PaletteOp;
 using game_types::PaletteOpKind;
 using game_types::SignalKind;
 namespace data = fixture::boss2_data;
-namespace ph = boss2_phase;
-namespace sc = boss2_scratch;
+using Phase = Boss2Phase;
+using enemies::types::keep_state;
+using enemies::types::phase_number;
+using enemies::types::state_of;
 
 constexpr std::uint64_t ANIMATION_TABLE = 0x2BE92;
 
@@ -52,8 +54,8 @@ std::uint64_t list_address(std::size_t phase)
 TEST(Boss2Loader, ReadsTheFixture)
 {
     auto const b = fixture_boss2();
-    EXPECT_EQ(b.animations[ph::DEFEAT], (Boss2Animation { 4, { 2, 3 } }));
-    EXPECT_EQ(b.animations[ph::TELEPORT], (Boss2Animation { 0x20, { 0, 1, 2, 3, 0 } }));
+    EXPECT_EQ(b.animations[phase_number(Phase::Defeat)], (Boss2Animation { 4, { 2, 3 } }));
+    EXPECT_EQ(b.animations[phase_number(Phase::Teleport)], (Boss2Animation { 0x20, { 0, 1, 2, 3, 0 } }));
     EXPECT_EQ(b.box_base, data::BOX_BASE);
     EXPECT_EQ(b.image_boxes, (std::array<std::uint16_t, 4> { 0x328, 0x329, 0x32A, 0x32B }));
     EXPECT_EQ(b.child_limit, 12u);
@@ -73,7 +75,7 @@ TEST(Boss2Loader, ReadsTheFixture)
     EXPECT_EQ(b.recover_stun, -1);
     EXPECT_EQ(b.health_palette.palettes.size(), 11u);
     EXPECT_EQ(b.health_palette.palettes[10][15], 0x0A0F);
-    EXPECT_EQ(b.teleport_targets[2], (Boss2TeleportTarget { 4, ph::DROP, 10 }));
+    EXPECT_EQ(b.teleport_targets[2], (Boss2TeleportTarget { 4, Phase::Drop, 10 }));
     EXPECT_EQ(b.hurt_sounds[1], effect_row(data::HURT_ROWS[1]));
     EXPECT_EQ(b.defeat_sound, *sound_ids::sound_row_byte(fixture::default_fixture(), sound_ids::SoundTable::Music,
                                                          data::DEFEAT_MUSIC_ROW));
@@ -160,19 +162,25 @@ TEST(Boss2Handler, NameAndHitClasses)
     EXPECT_TRUE((*handler)->player_contact());
     EXPECT_EQ((*handler)->screen_attack_damage(256, 5), 5);
     struct Case {
-        std::uint16_t phase;
-        std::uint32_t flags;
+        Phase phase;
+        bool multi_image;
+        bool animation_ended;
         std::uint16_t stun;
         std::uint8_t expected;
     };
-    for (auto const& c : { Case { ph::SETUP, 0, 0, 0 }, Case { ph::DEFEAT, 0, 0, 0 }, Case { ph::CLEAR, 0x80, 0, 0 },
-                           Case { ph::SWEEP, 0, 0, 3 }, Case { ph::SWEEP, 0, 1, 0 }, Case { ph::HOVER, 0x80, 0, 7 },
-                           Case { ph::SHOOT, 1, 0, 3 } }) {
+    for (auto const& c : { Case { Phase::Setup, false, false, 0, 0 }, Case { Phase::Defeat, false, false, 0, 0 },
+                           Case { Phase::Clear, true, false, 0, 0 }, Case { Phase::Sweep, false, false, 0, 3 },
+                           Case { Phase::Sweep, false, false, 1, 0 }, Case { Phase::Hover, true, false, 0, 7 },
+                           Case { Phase::Shoot, false, true, 0, 3 } }) {
         EnemySlot slot;
-        slot.phase = c.phase;
+        set_phase(slot, c.phase);
         slot.stun = c.stun;
-        slot.scratch.set<sc::FLAGS, std::uint32_t>(c.flags);
-        EXPECT_EQ((*handler)->hit_class(slot, 256, 2), c.expected) << c.phase << " " << c.flags << " " << c.stun;
+        Boss2State state {};
+        state.multi_image = c.multi_image;
+        state.animation_ended = c.animation_ended;
+        keep_state(slot, state);
+        EXPECT_EQ((*handler)->hit_class(slot, 256, 2), c.expected)
+            << phase_number(c.phase) << " " << c.multi_image << " " << c.stun;
     }
 }
 
@@ -253,18 +261,27 @@ struct Fight {
         advance(slot.x, slot.x_frac, slot.vx);
         advance(slot.y, slot.y_frac, slot.vy);
     }
-    void run_until(std::uint16_t phase, int limit = 2000)
+    Phase phase() const { return phase_of<Phase>(slot); }
+    Boss2State state() const { return state_of<Boss2State>(slot.scratch); }
+    template <class Edit>
+    void edit(Edit edit)
     {
-        for (int i = 0; i < limit && slot.phase != phase; ++i)
-            tick();
-        ASSERT_EQ(slot.phase, phase);
+        auto s = state();
+        edit(s);
+        keep_state(slot, s);
     }
-    std::vector<std::uint16_t> phases_until(std::uint16_t phase, int limit = 3000)
+    void run_until(Phase phase, int limit = 2000)
     {
-        std::vector<std::uint16_t> seen { slot.phase };
-        for (int i = 0; i < limit && (seen.size() == 1 || slot.phase != phase); ++i) {
+        for (int i = 0; i < limit && this->phase() != phase; ++i)
             tick();
-            if (slot.phase != seen.back()) seen.push_back(slot.phase);
+        ASSERT_EQ(this->phase(), phase);
+    }
+    std::vector<Phase> phases_until(Phase phase, int limit = 3000)
+    {
+        std::vector<Phase> seen { this->phase() };
+        for (int i = 0; i < limit && (seen.size() == 1 || this->phase() != phase); ++i) {
+            tick();
+            if (this->phase() != seen.back()) seen.push_back(this->phase());
         }
         return seen;
     }
@@ -273,21 +290,13 @@ struct Fight {
         return static_cast<std::size_t>(
             std::count_if(signals.begin(), signals.end(), [&](auto const& s) { return s.kind() == kind; }));
     }
-    std::int32_t word(std::size_t offset) const
-    {
-        switch (offset) {
-        case sc::A: return slot.scratch.get<sc::A, std::int32_t>();
-        case sc::CURSOR: return slot.scratch.get<sc::CURSOR, std::int32_t>();
-        default: return slot.scratch.get<sc::FLAGS, std::int32_t>();
-        }
-    }
 };
 
 TEST(Boss2Fight, SpiralsInThenSweeps)
 {
     Fight f;
     f.tick();
-    EXPECT_EQ(f.slot.phase, ph::ENTRANCE);
+    EXPECT_EQ(f.phase(), Phase::Entrance);
     EXPECT_EQ(f.slot.health, data::START_HEALTH + 1);
     EXPECT_EQ(f.slot.state, 1) << "nothing hits it while it sets up";
     EXPECT_EQ(f.slot.home_x, 232);
@@ -301,42 +310,42 @@ TEST(Boss2Fight, SpiralsInThenSweeps)
     EXPECT_NE(xs[0], xs[1]);
     EXPECT_EQ(f.slot.stun, 1);
     EXPECT_EQ(f.slot.state, enemies::STATE_ACTIVE);
-    f.run_until(ph::SWEEP);
+    f.run_until(Phase::Sweep);
     EXPECT_EQ(f.slot.age, 33u);
-    EXPECT_EQ(f.word(sc::A), f.p.sweep_time);
+    EXPECT_EQ(f.state().sweep_ticks, f.p.sweep_time);
     // The player is on the left: the sweep's home point leaves to the right first.
-    EXPECT_EQ((f.slot.scratch.get<sc::B, std::int32_t>()), 4);
+    EXPECT_EQ(f.state().sweep_step, 4);
 }
 
 TEST(Boss2Fight, TheSweepEndsInATeleportChosenByTheRandomWord)
 {
     struct Case {
         std::uint16_t random;
-        std::uint16_t phase;
+        Phase phase;
         std::int32_t x;
     };
     // 0 steps to 1 (choice 0); 2 to 11 (choice 2); 4 to 21 (choice 4); 1 to 6, 31 and 156: two retries, choice 4.
     // Choice 0 places the boss by one more step: 6 is below $8000 and takes the whole word 416.
-    for (auto const& c : { Case { 0, ph::HOVER, 416 }, Case { 2, ph::CHARGE, 60 }, Case { 4, ph::DROP, 96 },
-                           Case { 1, ph::DROP, 96 } }) {
+    for (auto const& c : { Case { 0, Phase::Hover, 416 }, Case { 2, Phase::Charge, 60 }, Case { 4, Phase::Drop, 96 },
+                           Case { 1, Phase::Drop, 96 } }) {
         Fight f;
-        f.run_until(ph::SWEEP);
-        f.slot.scratch.set<sc::A, std::int32_t>(0);
+        f.run_until(Phase::Sweep);
+        f.edit([](Boss2State& s) { s.sweep_ticks = 0; });
         f.h.random.set_word(c.random);
         f.tick();
-        ASSERT_EQ(f.slot.phase, ph::TELEPORT);
+        ASSERT_EQ(f.phase(), Phase::Teleport);
         f.run_until(c.phase);
         EXPECT_EQ(f.slot.x, c.x) << c.random;
         EXPECT_EQ(f.slot.y, f.p.teleport_y);
     }
     // A random word of $8000 or more takes only the low byte of the target.
     Fight f;
-    f.run_until(ph::SWEEP);
-    f.slot.scratch.set<sc::A, std::int32_t>(0);
+    f.run_until(Phase::Sweep);
+    f.edit([](Boss2State& s) { s.sweep_ticks = 0; });
     f.h.random.set_word(0);
     f.tick();
     f.h.random.set_word(0x2000); // steps to $A001
-    f.run_until(ph::HOVER);
+    f.run_until(Phase::Hover);
     EXPECT_EQ(f.slot.x, 0xA0);
     EXPECT_EQ(f.sounds.back(), effect_row(data::HOVER_ROW));
 }
@@ -345,37 +354,50 @@ TEST(Boss2Fight, EveryPatternReturnsToTheSweep)
 {
     struct Case {
         std::uint16_t random;
-        std::vector<std::uint16_t> phases;
+        std::vector<Phase> phases;
+        std::uint16_t (*mapping)(Boss2 const&); // of what the pattern leaves behind
+        std::uint8_t (*sound)(Boss2 const&);
     };
-    for (auto const& c : { Case { 0, { ph::TELEPORT, ph::HOVER, ph::MARCH, ph::SWEEP } },
-                           Case { 2, { ph::TELEPORT, ph::CHARGE, ph::SHOOT, ph::WIND_DOWN, ph::SWEEP } },
-                           Case { 4, { ph::TELEPORT, ph::DROP, ph::SWEEP } } }) {
+    for (auto const& c :
+         { Case { 0, { Phase::Teleport, Phase::Hover, Phase::March, Phase::Sweep },
+                  [](Boss2 const& p) { return p.walk_object_template.mapping; },
+                  [](Boss2 const& p) { return p.walk_object_sounds[0]; } },
+           Case { 2, { Phase::Teleport, Phase::Charge, Phase::Shoot, Phase::WindDown, Phase::Sweep },
+                  [](Boss2 const& p) { return p.shot_template.mapping; }, [](Boss2 const& p) { return p.shot_sound; } },
+           Case { 4, { Phase::Teleport, Phase::Drop, Phase::Sweep }, [](Boss2 const& p) { return p.drop_template.mapping; },
+                  [](Boss2 const& p) { return p.drop_sound; } } }) {
         Fight f;
-        f.run_until(ph::SWEEP);
-        f.slot.scratch.set<sc::A, std::int32_t>(0);
+        f.run_until(Phase::Sweep);
+        f.edit([](Boss2State& s) { s.sweep_ticks = 0; });
         f.h.random.set_word(c.random);
         f.tick();
-        EXPECT_EQ(f.phases_until(ph::SWEEP), c.phases) << c.random;
+        f.sounds.clear();
+        EXPECT_EQ(f.phases_until(Phase::Sweep), c.phases) << c.random;
+        // Each pattern leaves its own objects and sounds: the marchers, the shots or the drops.
+        EXPECT_TRUE(std::any_of(f.h.objects.begin(), f.h.objects.end(),
+                                [&](auto const& o) { return o.mapping == c.mapping(f.p); }))
+            << c.random;
+        EXPECT_NE(std::find(f.sounds.begin(), f.sounds.end(), c.sound(f.p)), f.sounds.end()) << c.random;
     }
 }
 
 TEST(Boss2Fight, AHurtTeleportsOnlyFromTheSweep)
 {
-    for (auto const from : { ph::SWEEP, ph::HOVER }) {
+    for (auto const from : { Phase::Sweep, Phase::Hover }) {
         Fight f;
-        f.run_until(ph::SWEEP);
-        f.slot.phase = from;
+        f.run_until(Phase::Sweep);
+        set_phase(f.slot, from);
         f.slot.health = 1;
         f.slot.damage_taken = 1; // the health before the hit was 2: palette 1
         f.slot.pending_hit = enemies::HIT_HURT;
         f.signals.clear();
         f.tick();
         f.h.ambient.clear();
-        ASSERT_EQ(f.slot.phase, ph::HURT);
+        ASSERT_EQ(f.phase(), Phase::Hurt);
         EXPECT_EQ(f.signals.front(), GameSignal::palette(PaletteOp::set_line(f.p.health_palette.palettes[1], 1)));
         EXPECT_EQ(f.slot.stun, 5) << "the hit stun, one tick spent";
         f.tick();
-        EXPECT_EQ(f.slot.phase, from == ph::SWEEP ? ph::TELEPORT : ph::SWEEP);
+        EXPECT_EQ(f.phase(), from == Phase::Sweep ? Phase::Teleport : Phase::Sweep);
         EXPECT_EQ(f.slot.stun, 0xFFFF) << "the recover stun";
         EXPECT_EQ(f.count(SignalKind::WobbleOff), 1u);
         // health 1 is 1 mod 3: the first hurt sound, then dust and sparks around the boss and a glint
@@ -387,15 +409,15 @@ TEST(Boss2Fight, AHurtTeleportsOnlyFromTheSweep)
 TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
 {
     Fight f;
-    f.run_until(ph::SWEEP);
+    f.run_until(Phase::Sweep);
     f.h.ctx.player_x = 20;
     f.slot.pending_hit = enemies::HIT_DEFEATED;
     f.slot.state = enemies::STATE_DEFEATED;
     f.slot.defeat_running = 1;
-    f.slot.scratch.set<sc::FLAGS, std::uint32_t>(0); // the sweep's animation had not just ended
+    f.edit([](Boss2State& s) { s.animation_ended = false; }); // the sweep's animation had not just ended
     f.signals.clear();
     f.tick();
-    ASSERT_EQ(f.slot.phase, ph::DEFEAT);
+    ASSERT_EQ(f.phase(), Phase::Defeat);
     EXPECT_EQ(f.signals[0], GameSignal::palette(PaletteOp::set_line(f.p.health_palette.palettes[0], 1)));
     EXPECT_EQ(f.h.sounds.front(), f.p.defeat_sound);
     int ticks = 0;
@@ -415,8 +437,8 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
 TEST(Boss2Fight, ColourCyclingRunsEveryTickButInTheDropRecovery)
 {
     Fight f;
-    f.slot.scratch.set<sc::TICK, std::uint16_t>(3); // the update's first tick is 4
-    f.slot.phase = ph::SWEEP;
+    f.edit([](Boss2State& s) { s.tick = 3; }); // the update's first tick is 4
+    set_phase(f.slot, Phase::Sweep);
     f.tick();
     auto const cycling = [&] {
         std::vector<PaletteOp> ops;
@@ -434,9 +456,11 @@ TEST(Boss2Fight, ColourCyclingRunsEveryTickButInTheDropRecovery)
     f.tick();
     EXPECT_EQ(cycling(), std::vector<PaletteOp> { PaletteOp::set_entry(0xC0, 2, 9) });
     // The drop's recovery fades the lines back itself.
-    f.slot.phase = ph::DROP;
-    f.slot.scratch.set<sc::CURSOR, std::int32_t>(0x400);
-    f.slot.scratch.set<sc::A, std::int32_t>(5);
+    set_phase(f.slot, Phase::Drop);
+    f.edit([](Boss2State& s) {
+        s.cursor = 0x400;
+        s.drop_ticks = 5;
+    });
     f.tick();
     for (auto const& op : cycling())
         EXPECT_NE(op.kind(), PaletteOpKind::SetEntry);
@@ -473,14 +497,14 @@ TEST(Boss2Children, DropsSettleThenBurstOnceTheBossSweeps)
 {
     Children c;
     c.add(c.p.drop_template, c.p.drop_settle_y).age = 17;
-    boss2::child_pass(c.p, c.h.ctx, ph::SWEEP);
+    boss2::child_pass(c.p, c.h.ctx, Phase::Sweep);
     auto const& drop = c.h.objects[0];
     EXPECT_EQ(drop.settled, 1) << "the tick of settling only settles";
     EXPECT_EQ(drop.active, 1);
     EXPECT_EQ(drop.vx, 1);
     EXPECT_EQ(drop.vy, 0);
     EXPECT_EQ(drop.attr, 2 * 4) << "age 17 is frame 2 of 3";
-    boss2::child_pass(c.p, c.h.ctx, ph::SWEEP);
+    boss2::child_pass(c.p, c.h.ctx, Phase::Sweep);
     EXPECT_EQ(c.h.objects[0].active, 0);
     ASSERT_EQ(c.h.ambient.size(), 1u);
     EXPECT_EQ(c.h.ambient[0].kind, 36);
@@ -493,7 +517,7 @@ TEST(Boss2Children, DropsSettleThenBurstOnceTheBossSweeps)
     Children d;
     d.add(d.p.drop_template, d.p.drop_settle_y).settled = 1;
     d.h.objects[0].settle_y = 300;
-    boss2::child_pass(d.p, d.h.ctx, ph::DROP);
+    boss2::child_pass(d.p, d.h.ctx, Phase::Drop);
     EXPECT_EQ(d.h.objects[0].active, 1);
     EXPECT_EQ(d.h.objects[0].y, 300);
     EXPECT_EQ(d.h.objects[0].bob_angle, d.p.drop_bob_speed);
@@ -513,7 +537,7 @@ TEST(Boss2Children, TheLimitSkipsDropsAndFragmentsButNotSplashesOrSounds)
             k.add(k.p.walk_object_template, 0, false);
         k.add(k.p.drop_template, k.p.drop_settle_y).settled = 1;
         k.add(k.p.shot_template, k.p.shot_floor_y);
-        boss2::child_pass(k.p, k.h.ctx, ph::SWEEP);
+        boss2::child_pass(k.p, k.h.ctx, Phase::Sweep);
         EXPECT_EQ(k.fragments(), c.fragments) << c.others;
         EXPECT_EQ(k.h.ambient.size(), 2u) << "a splash and the burst particle";
         EXPECT_EQ(k.h.sounds.size(), 1u);
@@ -526,9 +550,11 @@ TEST(Boss2Children, TheLimitSkipsDropsAndFragmentsButNotSplashesOrSounds)
 TEST(Boss2Children, AShotBelowTheFloorSplashesInTheTickItIsFired)
 {
     Fight f;
-    f.slot.phase = ph::SHOOT;
-    f.slot.scratch.set<sc::CURSOR, std::int32_t>(0x100); // an odd frame, on a shot tick
-    f.slot.scratch.set<sc::A, std::int32_t>(-72);
+    set_phase(f.slot, Phase::Shoot);
+    f.edit([](Boss2State& s) {
+        s.cursor = 0x100; // an odd frame, on a shot tick
+        s.shot_offset = -72;
+    });
     f.slot.y = f.p.shot_floor_y;
     f.tick();
     ASSERT_EQ(f.h.objects.size(), 1u);
@@ -559,4 +585,4 @@ TEST(Boss2Presentation, HealthPaletteOverAllLines)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss2_cases

@@ -11,15 +11,17 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss4_fight_cases {
 namespace {
 
 using enemies::EnemySlot;
 using game_types::PaletteOpKind;
 using game_types::SignalKind;
 namespace data = fixture::boss4_data;
-namespace ph = boss4::phase;
-namespace sc = boss4::scratch;
+using Phase = Boss4Phase;
+using Target = Boss4Target;
+using enemies::types::keep_state;
+using enemies::types::state_of;
 
 Boss4 const& fixture_boss4()
 {
@@ -66,9 +68,18 @@ struct Arena {
     }
 
     boss4::Fight fight() { return { boss.params(), h.ctx, slot }; }
-    std::int32_t timer() const { return slot.scratch.get<sc::TIMER, std::int32_t>(); }
-    std::uint8_t hit_mode() const { return slot.scratch.get<sc::HIT_MODE, std::uint8_t>(); }
-    std::int32_t own_health() const { return slot.scratch.get<sc::OWN_HEALTH, std::int32_t>(); }
+    Boss4State state() const { return state_of<Boss4State>(slot.scratch); }
+    template <class Edit>
+    void edit(Edit edit)
+    {
+        auto s = state();
+        edit(s);
+        keep_state(slot, s);
+    }
+    Phase phase() const { return phase_of<Phase>(slot); }
+    std::int32_t timer() const { return state().timer; }
+    Target hit_target() const { return state().hit_target; }
+    std::int32_t own_health() const { return state().own_health; }
 
     void tick()
     {
@@ -140,26 +151,28 @@ TEST(Boss4Handler, NameAndHitClasses)
     EXPECT_FALSE(boss.player_contact());
     struct Case {
         char const* what;
-        std::uint16_t phase;
-        std::uint8_t mode;
+        Phase phase;
+        Target target;
         std::int32_t box_is_part;
         std::int32_t flash;
         std::uint8_t expected;
     };
-    for (auto const& c : { Case { "the start is out of reach", ph::START, 0, 0, 0, 0 },
-             Case { "so is the burning hull", ph::HULL_WRECK, 0, 0, 0, 0 },
-             Case { "and the sinking", ph::SINKING, 3, 0, 0, 0 },
-             Case { "the hull takes damage", ph::ADVANCE, 0, 0, 0, 3 },
-             Case { "not while it flashes", ph::ADVANCE, 0, 0, 2, 1 },
-             Case { "the wreck deflects until its part is open", ph::GUN_AIM, 1, 0, 0, 2 },
-             Case { "an open part takes damage", ph::GUN_AIM, 1, 1, 0, 3 },
-             Case { "the core deflects while the wreck rises", ph::WRECK_RISE, 3, 0, 0, 2 },
-             Case { "an open gun takes damage as the wreck rises", ph::WRECK_RISE, 1, 1, 0, 3 } }) {
+    for (auto const& c : { Case { "the start is out of reach", Phase::Start, Target::Hull, 0, 0, 0 },
+             Case { "so is the burning hull", Phase::HullWreck, Target::Hull, 0, 0, 0 },
+             Case { "and the sinking", Phase::Sinking, Target::Core, 0, 0, 0 },
+             Case { "the hull takes damage", Phase::Advance, Target::Hull, 0, 0, 3 },
+             Case { "not while it flashes", Phase::Advance, Target::Hull, 0, 2, 1 },
+             Case { "the wreck deflects until its part is open", Phase::GunAim, Target::Gun, 0, 0, 2 },
+             Case { "an open part takes damage", Phase::GunAim, Target::Gun, 1, 0, 3 },
+             Case { "the core deflects while the wreck rises", Phase::WreckRise, Target::Core, 0, 0, 2 },
+             Case { "an open gun takes damage as the wreck rises", Phase::WreckRise, Target::Gun, 1, 0, 3 } }) {
         EnemySlot slot;
-        slot.phase = c.phase;
-        slot.scratch.set<sc::HIT_MODE, std::uint8_t>(c.mode);
-        slot.scratch.set<sc::BOX_IS_PART, std::int32_t>(c.box_is_part);
-        slot.scratch.set<sc::FLASH, std::int32_t>(c.flash);
+        set_phase(slot, c.phase);
+        Boss4State state {};
+        state.hit_target = c.target;
+        state.box_is_part = c.box_is_part;
+        state.flash = c.flash;
+        keep_state(slot, state);
         EXPECT_EQ(boss.hit_class(slot, 256, 1), c.expected) << c.what;
     }
 }
@@ -172,7 +185,7 @@ TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
     EXPECT_EQ(a.kinds(), (std::vector<K> { K::Palette, K::PlaneFill, K::PackedWordMap, K::ColumnScroll }));
     EXPECT_EQ(a.h.ctx.signals[2].address(), HULL_PLANE_CODE);
     EXPECT_EQ(a.palette_ops(), (std::vector<PaletteOpKind> { PaletteOpKind::StartFlash }));
-    EXPECT_EQ(a.slot.phase, ph::INTRO);
+    EXPECT_EQ(a.phase(), Phase::Intro);
     EXPECT_EQ(a.slot.health, 0x4000);
     EXPECT_EQ(a.own_health(), data::HULL_HEALTH);
     EXPECT_EQ(a.slot.home_x, data::HULL_X);
@@ -210,7 +223,7 @@ TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack)
     // Past zero the hull is destroyed: palettes back to base, then 512 ticks of burning, the first at once.
     a.hit(3);
     a.tick();
-    EXPECT_EQ(a.slot.phase, ph::HULL_WRECK);
+    EXPECT_EQ(a.phase(), Phase::HullWreck);
     auto const ops2 = a.palette_ops();
     auto const last = std::vector<PaletteOpKind>(ops2.end() - 2, ops2.end());
     EXPECT_EQ(last, (std::vector<PaletteOpKind> { PaletteOpKind::RestoreBase, PaletteOpKind::RestoreBase }));
@@ -313,7 +326,7 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     a.tick();
     auto f = a.fight();
     f.spawn_parts(fixture_boss4().parts.wreck_pieces);
-    a.slot.phase = ph::WRECK_RISE;
+    set_phase(a.slot, Phase::WreckRise);
     f.throw_claw(0);
     auto const claw_at = [&] { return a.h.ambient[a.parts()[0]]; };
     auto const start = claw_at();
@@ -321,7 +334,6 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     auto links = std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
         [](auto const& o) { return o.kind == 37 && o.step == boss4::size::LINK; });
     EXPECT_EQ(links, data::CHAIN_LINKS_LESS_ONE + 1);
-    EXPECT_EQ(claw_at().phase_word, 8);
     EXPECT_EQ(claw_at().mapping, fixture_boss4().parts.claw_open_tile);
     EXPECT_GT(claw_at().y, start.y); // toward the drop below the boss
     // The links lie evenly between the claw and the point it hangs from.
@@ -329,16 +341,22 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     for (auto const& o : a.h.ambient)
         if (o.kind == 37 && o.step == boss4::size::LINK) ys.push_back(o.y);
     EXPECT_TRUE(std::is_sorted(ys.rbegin(), ys.rend()));
+    // Home again, the chain is taken in and the claw rides with the boss.
+    auto const chain = [&] {
+        return std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
+            [](auto const& o) { return o.kind == 37 && o.step == boss4::size::LINK; });
+    };
     int ticks = 1;
-    while (claw_at().phase_word != 0 && ticks < 100) {
+    while (chain() != 0 && ticks < 100) {
         f.step_parts();
         ++ticks;
     }
     EXPECT_EQ(ticks, 2 * data::CLAW_HOLD - 1); // the reel-in starts in the tick the reach ends
-    EXPECT_EQ(std::count_if(
-                  a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 37 && o.step == 20; }),
-        0);
     EXPECT_EQ(claw_at().mapping, 0x120); // the drop's tile
+    a.slot.x += 8;
+    f.step_parts();
+    EXPECT_EQ(claw_at().x, a.slot.x + claw_at().origin_x);
+    EXPECT_EQ(chain(), 0);
 }
 
 // A thrown claw's box is its contact size around where its mapping box stands (the arena's boxes sit 4 pixels
@@ -379,7 +397,7 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     a.tick();
     auto f = a.fight();
     f.spawn_parts(fixture_boss4().parts.wreck_pieces);
-    a.slot.phase = ph::GUN_AIM;
+    set_phase(a.slot, Phase::GunAim);
     auto& gun = a.h.ambient[a.parts()[1]];
     gun.step = boss4::size::GUN;
     gun.phase_word = 4;
@@ -398,15 +416,20 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     auto const& sunk = a.h.ambient[a.parts()[1]];
     EXPECT_GE(sunk.y, fixture_boss4().parts.sink_line);
     EXPECT_EQ(sunk.flags, boss4::FLAG_DESTROYED | boss4::FLAG_HIDDEN);
-    EXPECT_EQ(sunk.phase_word, 12);
+    // Sunk, it is gone for good: no second wreck of debris, and it stays hidden.
+    auto const ambient_sunk = a.h.ambient.size();
+    for (int t = 0; t < 20; ++t)
+        f.step_parts();
+    EXPECT_EQ(a.h.ambient.size(), ambient_sunk);
+    EXPECT_EQ(a.h.ambient[a.parts()[1]].flags, boss4::FLAG_DESTROYED | boss4::FLAG_HIDDEN);
 }
 
 TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
 {
     Arena a;
     a.tick();
-    a.slot.phase = ph::CHARGE;
-    a.slot.scratch.set<sc::TIMER, std::int32_t>(1);
+    set_phase(a.slot, Phase::Charge);
+    a.edit([](Boss4State& s) { s.timer = 1; });
     a.tick();
     using K = SignalKind;
     using P = PaletteOpKind;
@@ -415,7 +438,7 @@ TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
     auto const kinds = a.kinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::PlaneFill), 6);
     EXPECT_EQ(a.h.ctx.signals[1].palette_op().count(), 12);
-    EXPECT_EQ(a.slot.phase, ph::COOL_DOWN);
+    EXPECT_EQ(a.phase(), Phase::CoolDown);
     EXPECT_EQ(std::count_if(a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 23; }), 16);
     // The bow wave rides at the bow, wherever the boat goes.
     ASSERT_EQ(a.h.objects.size(), 1u);
@@ -431,15 +454,14 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
 {
     Arena a;
     a.tick();
-    auto f = a.fight();
-    f.spawn_parts(fixture_boss4().parts.wreck_pieces);
+    a.fight().spawn_parts(fixture_boss4().parts.wreck_pieces);
     auto const parts = a.parts();
     auto& gun = a.h.ambient[parts[1]];
     gun.step = boss4::size::GUN;
     gun.phase_word = 4;
     gun.timer = 5;
-    a.slot.phase = ph::GUN_AIM;
-    f.set_hit_mode(1);
+    set_phase(a.slot, Phase::GunAim);
+    a.edit([](Boss4State& s) { s.hit_target = Target::Gun; });
     a.slot.health = 0x4000 - 2;
     a.slot.pending_hit = enemies::HIT_HURT;
     a.tick();
@@ -449,12 +471,14 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
     EXPECT_EQ(a.palette_ops()[1], PaletteOpKind::FillLine);
     EXPECT_EQ(a.h.ctx.signals[1].palette_op().line(), 3);
     // The open gun lends the boss its box for the next hit.
-    EXPECT_EQ((a.slot.scratch.get<sc::BOX_IS_PART, std::int32_t>()), 1);
+    EXPECT_EQ(a.state().box_is_part, 1);
 
     // The core: a hurt below a threshold burns the flame it names, once.
-    f.set_hit_mode(3);
-    f.set_own_health(data::BURN_THRESHOLDS[0]);
-    a.slot.phase = ph::SINK;
+    a.edit([](Boss4State& s) {
+        s.hit_target = Target::Core;
+        s.own_health = data::BURN_THRESHOLDS[0];
+    });
+    set_phase(a.slot, Phase::Sink);
     for (int round = 0; round < 2; ++round) {
         a.slot.health = static_cast<std::uint16_t>(a.own_health()); // one below the baseline
         a.slot.pending_hit = enemies::HIT_HURT;
@@ -463,7 +487,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
             [](auto const& s) { return s.kind() == SignalKind::ByteMap; });
         EXPECT_EQ(burns, round == 0 ? 1 : 0) << round;
     }
-    EXPECT_EQ(a.h.ambient[a.parts()[4]].phase_word & 4, 4);
+    EXPECT_EQ(a.h.ambient[a.parts()[4]].mapping, fixture_boss4().parts.flame_tile) << "the burnt part flames";
     EXPECT_EQ(a.own_health(), data::BURN_THRESHOLDS[0] - 2);
     EXPECT_EQ(a.slot.health, a.own_health() + 1);
 }
@@ -500,8 +524,8 @@ TEST(Boss4Fight, ItsPlaneSignalsDrawOnItsStage)
 TEST(Boss4Fight, FromTheHullToTheStageClear)
 {
     Arena a;
-    std::vector<std::uint16_t> phases;
-    std::vector<std::uint8_t> modes;
+    std::vector<Phase> phases;
+    std::vector<Target> targets;
     int ticks = 0;
     for (; ticks < 20000 && a.slot.defeat_running + (a.slot.state != enemies::STATE_DEFEATED) != 0; ++ticks) {
         if (a.slot.state != enemies::STATE_DEFEATED && a.boss.hit_class(a.slot, 256, 1) == 3
@@ -509,13 +533,13 @@ TEST(Boss4Fight, FromTheHullToTheStageClear)
             a.hit(1);
         a.tick();
         a.age_objects();
-        if (phases.empty() || phases.back() != a.slot.phase) phases.push_back(a.slot.phase);
-        if (modes.empty() || modes.back() != a.hit_mode()) modes.push_back(a.hit_mode());
+        if (phases.empty() || phases.back() != a.phase()) phases.push_back(a.phase());
+        if (targets.empty() || targets.back() != a.hit_target()) targets.push_back(a.hit_target());
     }
     ASSERT_LT(ticks, 20000);
-    EXPECT_EQ(modes, (std::vector<std::uint8_t> { 0, 1, 2, 3 }));
-    for (auto p : { ph::HULL_WRECK, ph::WRECK_RISE, ph::SINKING, ph::END })
-        EXPECT_NE(std::find(phases.begin(), phases.end(), p), phases.end()) << p;
+    EXPECT_EQ(targets, (std::vector<Target> { Target::Hull, Target::Gun, Target::Claw, Target::Core }));
+    for (auto p : { Phase::HullWreck, Phase::WreckRise, Phase::Sinking, Phase::End })
+        EXPECT_NE(std::find(phases.begin(), phases.end(), p), phases.end()) << phase_number(p);
     EXPECT_EQ(a.stage_clears, 1);
     EXPECT_EQ(a.slot.state, enemies::STATE_DEFEATED);
     EXPECT_EQ(a.slot.defeat_running, 0);
@@ -527,4 +551,4 @@ TEST(Boss4Fight, FromTheHullToTheStageClear)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss4_fight_cases

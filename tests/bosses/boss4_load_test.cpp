@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss4_load_cases {
 namespace {
 
 namespace data = fixture::boss4_data;
@@ -247,4 +247,4 @@ TEST(Boss4Loader, OperandEdgeCases)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss4_load_cases

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss5_parts_cases {
 namespace {
 
 using namespace boss5_test;
@@ -181,4 +181,4 @@ TEST(Boss5Parts, FlyingBallsLeaveTrailsAndBurstAtTheEdge)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss5_parts_cases

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss5_cases {
 namespace {
 
 using namespace boss5_test;
@@ -344,4 +344,4 @@ TEST(Boss5Update, DefeatSinksAndClearsTheStageOnce)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss5_cases

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss6_cases {
 namespace {
 
 using combat::CombatObject;
@@ -431,4 +431,4 @@ TEST(Boss6Update, FormChangeAndDefeat)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss6_cases

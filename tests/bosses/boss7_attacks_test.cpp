@@ -2,8 +2,10 @@
 
 #include "fixture/variant.h"
 
-namespace quillon::bosses::test {
+namespace quillon::bosses::boss7_attacks_cases {
 namespace {
+
+using namespace boss7_test;
 
 std::vector<std::uint16_t> mappings(std::vector<combat::CombatObject> const& objects)
 {
@@ -352,4 +354,4 @@ TEST(Boss7Attacks, FastMovesLeaveAfterimages)
 }
 
 } // namespace
-} // namespace quillon::bosses::test
+} // namespace quillon::bosses::boss7_attacks_cases

@@ -17,7 +17,7 @@
 #include <limits>
 #include <numbers>
 
-namespace quillon::bosses::test {
+namespace quillon::bosses::boss7_test {
 
 namespace data = fixture::boss7_data;
 using Phase = Boss7Phase;
@@ -217,4 +217,4 @@ struct Fight {
     }
 };
 
-} // namespace quillon::bosses::test
+} // namespace quillon::bosses::boss7_test

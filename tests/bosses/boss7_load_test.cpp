@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-namespace quillon::bosses {
+namespace quillon::bosses::boss7_load_cases {
 namespace {
 
 namespace data = fixture::boss7_data;
@@ -189,4 +189,4 @@ TEST(Boss7Loader, TheFactoryBuildsItForTheLastTwoRoundIndices)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::boss7_load_cases

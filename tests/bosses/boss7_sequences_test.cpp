@@ -1,7 +1,9 @@
 #include "boss7_fight.h"
 
-namespace quillon::bosses::test {
+namespace quillon::bosses::boss7_sequences_cases {
 namespace {
+
+using namespace boss7_test;
 
 // Knocked back with its first hit points spent, far from the player, who stands.
 void into_transformation(Fight& f)
@@ -190,4 +192,4 @@ TEST(Boss7Sequences, AFinalFallTheCombatCodeDidNotDefeatStillEndsOnce)
 }
 
 } // namespace
-} // namespace quillon::bosses::test
+} // namespace quillon::bosses::boss7_sequences_cases

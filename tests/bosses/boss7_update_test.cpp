@@ -1,7 +1,9 @@
 #include "boss7_fight.h"
 
-namespace quillon::bosses::test {
+namespace quillon::bosses::boss7_update_cases {
 namespace {
+
+using namespace boss7_test;
 
 TEST(Boss7Update, TheFirstTickOnlyStartsTheBoss)
 {
@@ -359,4 +361,4 @@ TEST(Boss7Update, ACastFreezesTheBossForGood)
 }
 
 } // namespace
-} // namespace quillon::bosses::test
+} // namespace quillon::bosses::boss7_update_cases

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::bosses {
+namespace quillon::bosses::factory_cases {
 namespace {
 
 TEST(BossHandlerFactory, ChecksTheRoundIndex)
@@ -34,4 +34,4 @@ TEST(BossHandlerFactory, ChecksTheRoundIndex)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::factory_cases

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace quillon::bosses {
+namespace quillon::bosses::hydra_parts_cases {
 namespace {
 
 using namespace hydra_test;
@@ -204,4 +204,4 @@ TEST(HydraBreath, ARefusedBreathLowersTheNeckAtOnce)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::hydra_parts_cases

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace quillon::bosses {
+namespace quillon::bosses::hydra_cases {
 namespace {
 
 using namespace hydra_test;
@@ -384,4 +384,4 @@ TEST(HydraBody, DefeatRisesSinksAndClearsTheStageOnce)
 }
 
 } // namespace
-} // namespace quillon::bosses
+} // namespace quillon::bosses::hydra_cases

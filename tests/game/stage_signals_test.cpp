@@ -115,7 +115,8 @@ TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
     game.objects.blast_cells = { original };
     game.objects.walkers = { stage_objects::Walker {
         .x = x, .y = y, .step = 16,
-        .timer = static_cast<std::int32_t>(game.objects.tables.walker_frames.size()), .state = 1 } };
+        .timer = static_cast<std::int32_t>(game.objects.tables.walker_frames.size()),
+        .state = stage_objects::WalkerState::Animate } };
     game.signals(std::vector { GameSignal::block_edit(x, y, 0x55) });
     game.stage_signals(0);
     EXPECT_EQ(data.layout[index], 0);

@@ -64,7 +64,7 @@ struct Scene {
         o.devices.push_back(StageDevice { .x = 20, .y = 220, .kind = SHUTTLE, .frame = 255, .layer = 1 });
         StageDevice laser { .x = 30, .y = 230, .kind = LASER, .frame = 262 };
         LaserState L;
-        L.phase = 1;
+        L.phase = LaserPhase::Running;
         L.head_hidden = 0;
         L.head_frame = ops.laser_intro_frames[0];
         L.head_x = 100 << 16;
@@ -77,7 +77,7 @@ struct Scene {
         L.particles = { LaserParticle { .variant = SPARK, .started = 1, .x = 120 << 16, .y = 320 << 16 },
                         LaserParticle { .variant = SWIRL, .started = 1, .frame = ops.swirl_frame, .x = 122, .y = 322 },
                         LaserParticle { .variant = SPARK, .started = 0 } };
-        L.core_mode = 1;
+        L.core_mode = CoreMode::Placed;
         L.core_done = 0;
         L.aim_x = 130;
         L.aim_y = 330;
@@ -177,11 +177,11 @@ TEST(Drawing, AFinishedHeadIsHiddenButThePostsStay)
 {
     Scene s;
     auto& L = *s.w.objects.devices[2].laser;
-    L.phase = 2;
+    L.phase = LaserPhase::Finished;
     L.markers_shown = 0;
     L.segments.clear();
     L.particles.clear();
-    L.core_mode = 2;
+    L.core_mode = CoreMode::Absent;
     auto const& ops = s.w.objects.operands;
     // Only the unlit fuse bomb, debris, walker, effect and sparkle remain in pass 1.
     EXPECT_EQ(s.draw(1).size(), 6u);

@@ -10,7 +10,7 @@ using test::World;
 
 Bomb new_bomb(std::int32_t x, std::int32_t y)
 {
-    return Bomb { .x = x, .y = y, .timer = 30, .period = 0, .count = 5, .frame = 0, .state = 1, .alive = 1, .layer = 0 };
+    return Bomb { .x = x, .y = y, .timer = 30, .period = 0, .count = 5, .frame = 0, .state = BombState::Start, .alive = 1, .layer = 0 };
 }
 
 TEST(Bombs, ABlastSendsWalkersAlongARowOfBreakableBlocks)
@@ -45,12 +45,12 @@ TEST(Walkers, ABlockBrokenThisTickReadsAsGone)
     World w;
     w.objects.blast_cells = { 5 };
     w.terrain.blocks[{ 10, 23 }] = 5;
-    auto ready = Walker { .x = 168, .y = 370, .step = 16, .timer = std::int32_t(w.objects.tables.walker_frames.size()), .state = 1 };
+    auto ready = Walker { .x = 168, .y = 370, .step = 16, .timer = std::int32_t(w.objects.tables.walker_frames.size()), .state = WalkerState::Animate };
     w.objects.walkers = { ready, ready };
     auto outcome = w.tick();
     EXPECT_EQ(outcome.block_writes, (std::vector<BlockWrite> { { 168, 370, 0 } }));
     ASSERT_EQ(w.objects.walkers.size(), 1u); // the second found nothing to break
-    EXPECT_EQ(w.objects.walkers[0].state, 2);
+    EXPECT_EQ(w.objects.walkers[0].state, WalkerState::HandOver);
     EXPECT_EQ(w.objects.walkers[0].x, 184);
     // It hands over to the next walker, which waits in the same pass, then bursts and goes.
     w.tick();
@@ -63,7 +63,7 @@ TEST(Walkers, ABlockBrokenThisTickReadsAsGone)
 TEST(Bombs, WithoutBreakableBlocksOnlyPiecesAndASound)
 {
     World w;
-    w.objects.bombs.push_back(Bomb { .x = 100, .y = 300, .timer = 0, .state = 4 });
+    w.objects.bombs.push_back(Bomb { .x = 100, .y = 300, .timer = 0, .state = BombState::Blink });
     auto outcome = w.tick();
     EXPECT_TRUE(w.objects.bombs.empty());
     EXPECT_EQ(w.objects.block_debris.size(), 3u);
@@ -75,7 +75,7 @@ TEST(Bombs, StrikesAndTouches)
 {
     auto const& t = test::fixture_objects().tables;
     auto fused = [&](std::int32_t x) {
-        return Bomb { .x = x, .y = 300, .timer = 5, .period = t.fuse_period, .count = 5, .frame = 0, .state = 3 };
+        return Bomb { .x = x, .y = 300, .timer = 5, .period = t.fuse_period, .count = 5, .frame = 0, .state = BombState::Fuse };
     };
     // One slash strikes every bomb it meets; the bomb blinks and explodes on the next tick.
     World slash;
@@ -84,8 +84,8 @@ TEST(Bombs, StrikesAndTouches)
     slash.combat.swing_box = { 105, 300, 20, 20 };
     slash.tick();
     ASSERT_EQ(slash.objects.bombs.size(), 2u);
-    EXPECT_EQ(slash.objects.bombs[0].state, 4);
-    EXPECT_EQ(slash.objects.bombs[1].state, 4);
+    EXPECT_EQ(slash.objects.bombs[0].state, BombState::Blink);
+    EXPECT_EQ(slash.objects.bombs[1].state, BombState::Blink);
     slash.combat.swing_box_valid = 0;
     slash.tick();
     EXPECT_EQ(slash.objects.block_debris.size(), 6u);
@@ -95,8 +95,8 @@ TEST(Bombs, StrikesAndTouches)
     star.objects.bombs = { fused(100), fused(110) };
     star.add_star(105, 300, 90, { 0, 0, 20, 20 });
     auto outcome = star.tick();
-    EXPECT_EQ(star.objects.bombs[0].state, 4);
-    EXPECT_EQ(star.objects.bombs[1].state, 3);
+    EXPECT_EQ(star.objects.bombs[0].state, BombState::Blink);
+    EXPECT_EQ(star.objects.bombs[1].state, BombState::Fuse);
     EXPECT_EQ(outcome.sounds, (std::vector<std::uint8_t> { 0xB9 }));
     EXPECT_TRUE(star.combat.thrown_stars.empty());
 

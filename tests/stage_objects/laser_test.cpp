@@ -31,7 +31,7 @@ TEST(Laser, BeamsGrowWhileThePlayerStaysAndRetractWhenHeLeaves)
     for (int t = 1; t < o.laser_beam_time; ++t)
         w.tick();
     for (auto const& s : laser_of(w).segments) {
-        EXPECT_EQ(s.state, 4);
+        EXPECT_EQ(s.state, SegmentState::Out);
         EXPECT_EQ(s.extent_x, (o.laser_beam_time - 1) * s.step_x);
         EXPECT_EQ(s.extent_y, (o.laser_beam_time - 1) * s.step_y);
     }
@@ -40,12 +40,12 @@ TEST(Laser, BeamsGrowWhileThePlayerStaysAndRetractWhenHeLeaves)
 
     w.place_player(600, 256); // out of the area
     w.tick();
-    EXPECT_EQ(laser_of(w).flash_mode, 2);
+    EXPECT_EQ(laser_of(w).flash_mode, FlashMode::Leaving);
     auto leaving = w.tick();
     EXPECT_EQ(leaving.sounds, test::sounds_of(w.objects, { o.laser_leave_sound }));
-    EXPECT_EQ(laser_of(w).head_state, 16);
+    EXPECT_EQ(laser_of(w).head_state, HeadState::Leaving);
     EXPECT_EQ(laser_of(w).head_frame, o.laser_intro_frames[3]);
-    EXPECT_EQ(laser_of(w).segments[0].state, 8);
+    EXPECT_EQ(laser_of(w).segments[0].state, SegmentState::Retracting);
     for (int t = 1; t < o.laser_beam_time; ++t)
         w.tick();
     EXPECT_EQ(laser_of(w).segments.size(), 4u);
@@ -111,7 +111,7 @@ TEST(Laser, LockFlashAndHitLevel)
     for (int count = 1; count <= o.flash_time; ++count)
         want.push_back(count == o.flash_time || (count & o.flash_mask) == 0 ? 4 : 0);
     EXPECT_EQ(restores, want);
-    EXPECT_EQ(laser_of(w).flash_mode, 0);
+    EXPECT_EQ(laser_of(w).flash_mode, FlashMode::Watching);
     EXPECT_EQ(laser_of(w).hits, 0);
 }
 
@@ -121,9 +121,9 @@ TEST(Laser, AFlashTimeOfZeroLastsTwoHundredFiftySixTicks)
     w.objects.operands.flash_time = 0;
     w.tick();
     auto& laser = *w.objects.devices[0].laser;
-    laser.flash_mode = 1;
+    laser.flash_mode = FlashMode::Flashing;
     int ticks = 0;
-    while (w.objects.devices[0].laser->flash_mode == 1 && ticks < 1000) {
+    while (w.objects.devices[0].laser->flash_mode == FlashMode::Flashing && ticks < 1000) {
         w.tick();
         ++ticks;
     }

@@ -63,7 +63,7 @@ TEST(Pickups, WhatEachItemGives)
         SCOPED_TRACE(c.name);
         World w;
         set_stock(w, c.before);
-        w.objects.pickups.push_back(Pickup { .x = 10, .y = 20, .rest_frame = 99, .item = c.item, .state = 4 });
+        w.objects.pickups.push_back(Pickup { .x = 10, .y = 20, .rest_frame = 99, .item = c.item, .state = PickupState::Collected });
         auto outcome = w.tick();
         EXPECT_EQ(stock_of(w), c.after);
         std::vector<std::uint8_t> sounds;
@@ -88,7 +88,7 @@ TEST(Pickups, TouchedInHoldIsCollectedOnTheNextTick)
     w.tick(); // breaks the box
     EXPECT_EQ(w.objects.box_debris.size(), 4u);
     auto held = w.tick(); // set up and touched
-    EXPECT_EQ(w.objects.pickups[0].state, 4);
+    EXPECT_EQ(w.objects.pickups[0].state, PickupState::Collected);
     EXPECT_TRUE(held.collected_items.empty());
     w.place_player(600, 370);
     auto collected = w.tick();
@@ -109,7 +109,7 @@ TEST(Pickups, BlinkingHidesOnTheStagesBitAndCountsOnlyShownTicks)
 {
     World w;
     w.objects.tables.pickup_blink_time = 1000;
-    w.objects.pickups.push_back(Pickup { .x = 10, .y = 20, .timer = 1000, .frame = 5, .rest_frame = 5, .state = 3 });
+    w.objects.pickups.push_back(Pickup { .x = 10, .y = 20, .timer = 1000, .frame = 5, .rest_frame = 5, .state = PickupState::Blink });
     std::vector<std::uint16_t> frames;
     for (int i = 0; i < 4; ++i) {
         w.tick();
@@ -126,7 +126,7 @@ TEST(Pickups, BlinkingHidesOnTheStagesBitAndCountsOnlyShownTicks)
     EXPECT_EQ(frames, (std::vector<std::uint16_t> { 5, 5, 5 }));
 
     World gone;
-    gone.objects.pickups.push_back(Pickup { .timer = 0, .blink_stage = 3, .rest_frame = 5, .ticks = 1, .state = 3 });
+    gone.objects.pickups.push_back(Pickup { .timer = 0, .blink_stage = 3, .rest_frame = 5, .ticks = 1, .state = PickupState::Blink });
     gone.tick(); // ticks 2: bit 3 clear, the timer runs out on the last stage
     EXPECT_TRUE(gone.objects.pickups.empty());
 }

@@ -147,7 +147,7 @@ TEST(Tick, BossPartPickupsNeitherStepNorCollect)
     w.objects.pickups.push_back(Pickup { .x = 160, .y = 380, .vy = 0x10000, .frame = 320, .item = 3 });
     auto outcome = w.tick();
     ASSERT_EQ(w.objects.pickups.size(), 1u);
-    EXPECT_EQ(w.objects.pickups[0].state, 0);
+    EXPECT_EQ(w.objects.pickups[0].state, PickupState::BreakBox);
     EXPECT_EQ(w.objects.pickups[0].y, 381); // still moves
     EXPECT_TRUE(outcome.collected_items.empty());
     EXPECT_TRUE(w.objects.box_debris.empty());
