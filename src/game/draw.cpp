@@ -36,7 +36,7 @@ struct Painter {
 
     void mapping(std::uint16_t id, std::int32_t x, std::int32_t y) const
     {
-        auto const& mappings = game.combat.mappings;
+        auto const& mappings = game.combat.data.mappings;
         auto found = mappings.find(id);
         if (found == mappings.end())
             return;
@@ -61,7 +61,7 @@ struct Painter {
     // The shield's images come with tiles of their own; false when the mapping is missing.
     bool shielded(std::uint16_t id, std::int32_t x, std::int32_t y, bool facing) const
     {
-        auto const& art = game.combat.extra_art;
+        auto const& art = game.combat.data.extra_art;
         auto found = art.mappings.find(id);
         if (found == art.mappings.end())
             return false;
@@ -172,7 +172,7 @@ struct Painter {
     // mount, the board's pieces and the trail.
     void player_art_ambient(std::uint8_t pass) const
     {
-        auto const& objects = game.combat.ambient_objects;
+        auto const& objects = game.combat.objects.ambient_objects;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
             if ((it->kind < 26 || it->kind > 28) || it->draw_pass != pass)
                 continue;
@@ -194,7 +194,7 @@ struct Painter {
 
     void priority_layer_ambient() const
     {
-        for (auto it = game.combat.ambient_objects.rbegin(); it != game.combat.ambient_objects.rend(); ++it) {
+        for (auto it = game.combat.objects.ambient_objects.rbegin(); it != game.combat.objects.ambient_objects.rend(); ++it) {
             if (it->kind != 37 || it->draw_pass != 1)
                 continue;
             frame.mark_high_sprites(it->attr & ATTR_PRIORITY);
@@ -213,18 +213,18 @@ struct Painter {
         if (state == 42 || state == 54)
             return;
         bool const shown = always || state == 29 || state == 50 || (state >= 40 && state <= 47) || state >= 64
-            || game.combat.invulnerable_timer < 5 || (flags & 1) || game.combat.shield_hits != 0;
+            || game.combat.run.invulnerable_timer < 5 || (flags & 1) || game.combat.weapons.shield_hits != 0;
         if (!shown)
             return;
         auto const [x, y] = p.pixel_position();
-        frame.mark_high_sprites(game.combat.player_block.player_layer != 0);
+        frame.mark_high_sprites(game.combat.weapons.player_block.player_layer != 0);
         if (!always && game.special.kind == riding::KIND_HORSE)
             if (auto const* horse = frame_art(game.special.mount_frame))
                 player_frame(*horse, x, y, false, 1);
         // During a ninjutsu effect the shield shows on every fourth tick, switching image every four.
         std::uint64_t const shield_flags = game.ninjutsu_fx ? game.ninjutsu_fx->ticks : flags;
         bool drawn = false;
-        if (game.combat.shield_hits != 0 && !(shield_flags & 3)) {
+        if (game.combat.weapons.shield_hits != 0 && !(shield_flags & 3)) {
             std::uint16_t const image = (state >= 32 && state <= 47 ? SHIELD_IMAGE_HIGH : SHIELD_IMAGE)
                 + ((shield_flags >> 2) & 1);
             drawn = shielded(image, x, y, p.facing_left);
@@ -293,7 +293,7 @@ void Game::draw(render::Frame& frame) const
             paint.priority_layer_ambient();
         if (pass == WEAPON_PASS) {
             section_combat::draw_weapons(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
-                                         combat.player_block.player_layer);
+                                         combat.weapons.player_block.player_layer);
             if (ninjutsu_fx)
                 ninjutsu_fx::draw_special_effects(*ninjutsu_fx, frame, paint.lines, paint.camera_x, paint.camera_y);
         }
@@ -306,7 +306,7 @@ void Game::draw(render::Frame& frame) const
 
     section_combat::draw_priority_ambient(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y);
     // Markers blink: shown 12 of every 16 ticks.
-    if (!markers.empty() && (combat.tick_count & 0x0C))
+    if (!markers.empty() && (combat.tick.tick_count & 0x0C))
         for (PartMarker const& marker : markers)
             paint.mapping(marker.mapping, static_cast<std::int32_t>(marker.x), static_cast<std::int32_t>(marker.y));
     paint.riding_hints();
@@ -327,8 +327,8 @@ void Game::draw(render::Frame& frame) const
     viewer::scene::fill_wide_edges(scene, frame);
     frame.center_content();
 
-    hud::HudValues const values { combat.displayed_score, combat.shurikens, combat.health, combat.max_health,
-                                  combat.lives, combat.ninjutsu_stock, combat.ninjutsu_byte, options.infinite,
+    hud::HudValues const values { combat.run.displayed_score, combat.run.shurikens, combat.run.health, combat.run.max_health,
+                                  combat.run.lives, combat.weapons.ninjutsu_stock, combat.weapons.ninjutsu_byte, options.infinite,
                                   options.shurikens == MELEE_ONLY_ROW };
     hud::draw_hud(*hud, frame, values);
 

@@ -22,8 +22,8 @@ bool door_trigger(Pass& p, StageDevice& d)
     if (d.state == 0 && read_contact(d) == 1 && c.player.up_pressed == 1)
         d.state = 1;
     if (d.state == 1) {
-        c.combat.hurt_kind = STAGE_EVENT_DOOR;
-        c.combat.invulnerable_timer = 16;
+        c.combat.tick.hurt_kind = STAGE_EVENT_DOOR;
+        c.combat.run.invulnerable_timer = 16;
         p.outcome.palette_request = 1;
         p.outcome.palette_value = d.param;
     }
@@ -111,7 +111,7 @@ LaserState new_laser(ObjectOperands const& o)
 StageDevice build_device(StageObjects& objects, TickContext& context, TickOutcome& outcome, std::uint64_t index,
                          StageObjectRecord const& record)
 {
-    auto const& mappings = context.combat.mappings;
+    auto const& mappings = context.combat.data.mappings;
     auto const& t = objects.tables;
     StageDevice d;
     d.kind = record.kind;

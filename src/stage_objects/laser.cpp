@@ -162,7 +162,7 @@ bool update_laser(Pass& pass, StageDevice& device)
     }
 
     if (!finished) {
-        std::uint16_t random = c.combat.random.word();
+        std::uint16_t random = c.combat.tick.random.word();
         L.seed = random != 0 ? random : rotate_left(std::uint16_t(L.seed * 5u + 1u), 7);
 
         // The head.
@@ -256,7 +256,7 @@ bool update_laser(Pass& pass, StageDevice& device)
 
         // The core.
         auto spark = [&](std::int16_t launch) {
-            L.particles.push_back(LaserParticle { .variant = SPARK, .seed = c.combat.random.word(), .launch = launch });
+            L.particles.push_back(LaserParticle { .variant = SPARK, .seed = c.combat.tick.random.word(), .launch = launch });
         };
         auto set_core = [&](std::uint8_t state) {
             L.core_state = state;
@@ -353,7 +353,7 @@ bool update_laser(Pass& pass, StageDevice& device)
 
     // Hand-over.
     if (raise)
-        c.combat.hazard_damage = std::max(c.combat.hazard_damage, o.laser_hit_level);
+        c.combat.tick.hazard_damage = std::max(c.combat.tick.hazard_damage, o.laser_hit_level);
     if (finished) {
         pass.objects.active_mask &= ~(1u << (device.record & 31));
         return false;
