@@ -3,6 +3,7 @@
 
 #include "game/game.h"
 
+#include "combat/objects.h"
 #include "core/fixed.h"
 #include "hud/draw.h"
 #include "player_assets/ninjutsu_dma.h"
@@ -168,16 +169,15 @@ struct Painter {
         return id < frames.size() ? &frames[id] : nullptr;
     }
 
-    // Ambient kinds 26, 27 and 28 are drawn with the player's art: the dropped
-    // mount, the board's pieces and the trail.
+    // The dropped mount, the board's pieces and the trail are drawn with the player's art.
     void player_art_ambient(std::uint8_t pass) const
     {
         auto const& objects = game.combat.objects.ambient_objects;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            if ((it->kind < 26 || it->kind > 28) || it->draw_pass != pass)
+            if (!combat::drawn_with_player_art(it->ambient_kind()) || it->draw_pass != pass)
                 continue;
             player_assets::PlayerFrame const* art = nullptr;
-            if (it->kind == 28 && it->mapping == 182) {
+            if (it->ambient_kind() == combat::AmbientKind::RidingTrail && it->mapping == 182) {
                 art = frame_art(182);
             } else {
                 auto const& extra = game.player_assets->extra_frames;
@@ -195,7 +195,7 @@ struct Painter {
     void priority_layer_ambient() const
     {
         for (auto it = game.combat.objects.ambient_objects.rbegin(); it != game.combat.objects.ambient_objects.rend(); ++it) {
-            if (it->kind != 37 || it->draw_pass != 1)
+            if (it->ambient_kind() != combat::AmbientKind::BossPart || it->draw_pass != 1)
                 continue;
             frame.mark_high_sprites(it->attr & ATTR_PRIORITY);
             section_combat::draw_ambient_object(game.combat, frame, lines, tiles, camera_x, camera_y, *it);

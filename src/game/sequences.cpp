@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/internal.h"
 
+#include "combat/objects.h"
 #include "input/input.h"
 #include "rom/reader.h"
 #include "sound_ids/sound_ids.h"
@@ -26,7 +27,7 @@ combat::AmbientObject door_object(std::int32_t x, std::int32_t y, std::uint16_t 
                                   std::int32_t timer)
 {
     combat::AmbientObject object;
-    object.kind = 12;
+    object.set_kind(combat::AmbientKind::BouncingPiece);
     object.x = x;
     object.y = y;
     object.mapping = mapping;

@@ -82,6 +82,16 @@ inline constexpr std::uint32_t SWING_SWINGING = 0;
 inline constexpr std::uint32_t SWING_PENDING = 1; // its last hit waits as a pending attack
 inline constexpr std::uint32_t SWING_NONE = 2;
 
+// Swing kinds with rules of their own (the kind indexes the swing table): the
+// riding strikes, whose origin riding fixes, the first of which may outlast
+// its duration while the player's tick holds it, and the one that survives
+// its direct hits.
+inline constexpr std::uint8_t SWING_RIDING_STRIKE = 3;
+inline constexpr std::uint8_t SWING_RIDING_HOLD = 4;
+inline constexpr std::uint8_t SWING_PIERCING = 5;
+
+constexpr bool riding_swing(std::uint8_t kind) { return kind == SWING_RIDING_STRIKE || kind == SWING_RIDING_HOLD; }
+
 struct MeleeSwing {
     std::uint32_t state = SWING_NONE;
     std::uint32_t hit_serial = 0;

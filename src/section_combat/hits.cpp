@@ -484,10 +484,10 @@ void end_player_attack(CombatContext& context, AttackSource kind, std::uint64_t 
         auto& swing = context.weapons.swing;
         if (swing.state == SWING_NONE) return;
         outcome.sounds.push_back(context.data.tables.event_sounds[swing_hit_sound_event(swing.kind)]);
-        if (swing.kind == 3 || swing.kind == 4) outcome.weapon_flags |= 1;
+        if (riding_swing(swing.kind)) outcome.weapon_flags |= 1;
         context.weapons.swing_box_valid = 0;
         // The heaviest swing cuts through.
-        if (swing.kind != 5) swing.state = SWING_NONE;
+        if (swing.kind != SWING_PIERCING) swing.state = SWING_NONE;
         return;
     }
     case AttackSource::Star:

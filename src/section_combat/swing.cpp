@@ -49,18 +49,14 @@ constexpr std::array<SwingKind, 15> SWING_KINDS { {
     { 15, 8, 5, 3, 34, 0, 0, { 63, 63 }, 211, 8, 11, 28, -8 },
 } };
 
-// Kind 3 may outlast its duration while the player's tick holds it.
-inline constexpr std::uint8_t EXTENDABLE_KIND = 3;
-// Kind 5 survives its direct hits.
-inline constexpr std::uint8_t PIERCING_KIND = 5;
 
-// Riding fixes the origin: the first for the board and horse strikes (kinds 3 and 4), the second for the rest.
+// Riding fixes the origin: the first for the riding strikes, the second for the rest.
 std::pair<std::int64_t, std::int64_t> origin(Weapons const& context, std::uint8_t kind, std::int32_t x,
                                              std::int32_t y, bool facing_left)
 {
     std::pair<std::int64_t, std::int64_t> at { x, y };
     auto const& fixed = context.fixed_weapon_origin;
-    if ((fixed.flag & 1) != 0) at = fixed.origins[kind == 3 || kind == 4 ? 0 : 1];
+    if ((fixed.flag & 1) != 0) at = fixed.origins[riding_swing(kind) ? 0 : 1];
     auto const& shape = SWING_KINDS[kind];
     at.first += facing_left ? -shape.x_offset : shape.x_offset;
     at.second += shape.y_offset;
@@ -105,7 +101,7 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
     if (old.timer != 0 && context.weapons.player_anim && !lasts_through(shape, *context.weapons.player_anim)) return;
 
     auto const t = static_cast<std::uint16_t>(old.timer + 1);
-    bool const extended = old.kind == EXTENDABLE_KIND && context.weapons.player_block.swing_extended != 0;
+    bool const extended = old.kind == SWING_RIDING_STRIKE && context.weapons.player_block.swing_extended != 0;
     if (t >= shape.duration && !extended) return;
     if (old.timer == shape.sound_tick && shape.swing_sound != NO_SOUND)
         outcome.sounds.push_back(event_sound(context.data, shape.swing_sound));
@@ -141,7 +137,7 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
         } else {
             apply_hit_to_slot(context.data.registry, *type, context.objects.spawn_records[i].score_bcd, slot, attack, outcome);
             context.weapons.swing_box_valid = 0;
-            if (old.kind == PIERCING_KIND) context.weapons.swing.state = SWING_SWINGING;
+            if (old.kind == SWING_PIERCING) context.weapons.swing.state = SWING_SWINGING;
             else context.weapons.swing.state = SWING_NONE;
         }
         return;
