@@ -16,7 +16,8 @@ section_combat::CombatContext thirty_effects()
     section_combat::CombatContext context;
     context.data.tables.sine_table.resize(1024);
     for (std::size_t a = 0; a < 1024; ++a)
-        context.data.tables.sine_table[a] = std::int16_t(std::lround(16384 * std::sin(2 * std::numbers::pi * double(a) / 1024)));
+        context.data.tables.sine_table[a]
+            = std::int16_t(std::lround(16384 * std::sin(2 * std::numbers::pi * double(a) / 1024)));
     for (int i = 0; i < 30; ++i) {
         combat::AmbientObject object;
         object.kind = std::uint8_t(i % 3 == 0 ? 35 : i % 3 == 1 ? 33 : 4);

@@ -93,7 +93,8 @@ static void enemy_update_tick(benchmark::State& state)
         auto outcome = section_combat::enemy_update_tick(context, player_x, 352, false, 0, 240, OPEN_AIR, false);
         benchmark::DoNotOptimize(outcome.sounds.data());
     }
-    state.counters["live"] = static_cast<double>(std::ranges::count_if(context.objects.slots, [](auto const& s) { return s.live(); }));
+    state.counters["live"]
+        = static_cast<double>(std::ranges::count_if(context.objects.slots, [](auto const& s) { return s.live(); }));
     state.counters["ambient"] = static_cast<double>(context.objects.ambient_objects.size());
 }
 BENCHMARK(enemy_update_tick)->Unit(benchmark::kMicrosecond);

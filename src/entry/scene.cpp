@@ -75,7 +75,8 @@ input::Input scripted_game_input(game::Game const& game, uint64_t tick)
     if (!target)
         return input;
     auto const& slot = combat.objects.slots[*target];
-    uint16_t const type = *target < combat.objects.spawn_records.size() ? combat.objects.spawn_records[*target].type : 0;
+    uint16_t const type
+        = *target < combat.objects.spawn_records.size() ? combat.objects.spawn_records[*target].type : 0;
     int64_t const reach = type == ENEMY_TYPE_LONG_A || type == ENEMY_TYPE_LONG_B ? 56 : 40;
     int64_t const dx = int64_t { slot.x } - px;
     uint16_t const direction = dx >= 0 ? RIGHT : LEFT;

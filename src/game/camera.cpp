@@ -152,9 +152,11 @@ void Game::camera_clamp(std::uint8_t lock_request)
             slot.defeat_running = 0;
         }
     }
-    bool const cleared = std::all_of(combat.objects.slots.begin(), combat.objects.slots.end(), [](enemies::EnemySlot const& slot) {
-        return slot.state == enemies::STATE_DORMANT || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
-    });
+    bool const cleared
+        = std::all_of(combat.objects.slots.begin(), combat.objects.slots.end(), [](enemies::EnemySlot const& slot) {
+              return slot.state == enemies::STATE_DORMANT
+                  || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
+          });
     if (arrived && cleared)
         requests |= REQUEST_STAGE_FINISHED;
 }

@@ -194,7 +194,8 @@ struct Painter {
 
     void priority_layer_ambient() const
     {
-        for (auto it = game.combat.objects.ambient_objects.rbegin(); it != game.combat.objects.ambient_objects.rend(); ++it) {
+        for (auto it = game.combat.objects.ambient_objects.rbegin(); it != game.combat.objects.ambient_objects.rend();
+             ++it) {
             if (it->ambient_kind() != combat::AmbientKind::BossPart || it->draw_pass != 1)
                 continue;
             frame.mark_high_sprites(it->attr & ATTR_PRIORITY);
@@ -249,6 +250,38 @@ render::Fade fade_of(Fade const& fade)
     return { fade.state == Fade::IN ? render::Fade::Kind::In : render::Fade::Kind::Out, fade.counter };
 }
 
+// The nine sprite passes from the back.
+void draw_sprite_passes(Game const& game, render::Frame& frame, Painter const& paint)
+{
+    for (std::uint8_t pass = 9; pass >= 1; --pass) {
+        if (pass == 9 || pass == 1)
+            paint.player_art_ambient(pass);
+        // The player's pass holds only the ghost and the player.
+        if (pass != PLAYER_PASS) {
+            section_combat::draw_combat_objects(game.combat, frame, pass, paint.lines, paint.tiles, paint.camera_x,
+                                                paint.camera_y);
+            if (pass == 7)
+                paint.pickup_look_ahead();
+            if (pass == 6)
+                paint.obstacle_look_ahead();
+            draw_stage_objects(game, frame, pass, paint);
+        }
+        if (pass == 4)
+            paint.priority_layer_ambient();
+        if (pass == WEAPON_PASS) {
+            section_combat::draw_weapons(game.combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
+                                         game.combat.weapons.player_block.player_layer);
+            if (game.ninjutsu_fx)
+                ninjutsu_fx::draw_special_effects(
+                    *game.ninjutsu_fx, frame, paint.lines, paint.camera_x, paint.camera_y);
+        }
+        if (pass == PLAYER_PASS) {
+            paint.ghost();
+            paint.player();
+        }
+    }
+}
+
 } // namespace
 
 void Game::draw(render::Frame& frame) const
@@ -276,32 +309,7 @@ void Game::draw(render::Frame& frame) const
 
     Painter const paint { *this, frame, render::cram_lines(scene.palettes), { scene.assets.tiles }, player.camera_x,
                           player.camera_y };
-    for (std::uint8_t pass = 9; pass >= 1; --pass) {
-        if (pass == 9 || pass == 1)
-            paint.player_art_ambient(pass);
-        // The player's pass holds only the ghost and the player.
-        if (pass != PLAYER_PASS) {
-            section_combat::draw_combat_objects(combat, frame, pass, paint.lines, paint.tiles, paint.camera_x,
-                                                paint.camera_y);
-            if (pass == 7)
-                paint.pickup_look_ahead();
-            if (pass == 6)
-                paint.obstacle_look_ahead();
-            draw_stage_objects(*this, frame, pass, paint);
-        }
-        if (pass == 4)
-            paint.priority_layer_ambient();
-        if (pass == WEAPON_PASS) {
-            section_combat::draw_weapons(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
-                                         combat.weapons.player_block.player_layer);
-            if (ninjutsu_fx)
-                ninjutsu_fx::draw_special_effects(*ninjutsu_fx, frame, paint.lines, paint.camera_x, paint.camera_y);
-        }
-        if (pass == PLAYER_PASS) {
-            paint.ghost();
-            paint.player();
-        }
-    }
+    draw_sprite_passes(*this, frame, paint);
     std::uint32_t const pass_sprites = frame.sprite_count();
 
     section_combat::draw_priority_ambient(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y);
@@ -327,8 +335,15 @@ void Game::draw(render::Frame& frame) const
     viewer::scene::fill_wide_edges(scene, frame);
     frame.center_content();
 
-    hud::HudValues const values { combat.run.displayed_score, combat.run.shurikens, combat.run.health, combat.run.max_health,
-                                  combat.run.lives, combat.weapons.ninjutsu_stock, combat.weapons.ninjutsu_byte, options.infinite,
+    auto const& run = combat.run;
+    hud::HudValues const values { run.displayed_score,
+                                  run.shurikens,
+                                  run.health,
+                                  run.max_health,
+                                  run.lives,
+                                  combat.weapons.ninjutsu_stock,
+                                  combat.weapons.ninjutsu_byte,
+                                  options.infinite,
                                   options.shurikens == MELEE_ONLY_ROW };
     hud::draw_hud(*hud, frame, values);
 

@@ -90,8 +90,8 @@ void Game::enemy_step(bool down_held)
         std::min<std::int64_t>(scene.assets.data.width_px(), std::int64_t { greatest } + 320));
     publish_player_to_combat(down_held);
     // A mid-boss waits for this: the pan has stopped on the part's arena.
-    combat.tick.enemy_tick_word
-        = static_cast<std::uint16_t>((combat.tick.enemy_tick_word & 0xFF00) | (camera_pan.state == PAN_ARRIVED ? 1 : 0));
+    combat.tick.enemy_tick_word = static_cast<std::uint16_t>(
+        (combat.tick.enemy_tick_word & 0xFF00) | (camera_pan.state == PAN_ARRIVED ? 1 : 0));
     mirror.on = false;
     mirror.aux = false;
     auto const [px, py] = player.pixel_position();
@@ -136,23 +136,18 @@ void Game::splash_terrain_events()
     player.terrain_events.clear();
 }
 
-void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
+void Game::fall_to_death()
 {
-    bool const down = held & button_bit(Button::Down);
-    autoscroll.step();
+    combat.run.health = 0;
+    combat.run.player_dead = 1;
+    combat.weapons.shield_hits = 0;
+    player.animation.anim = Anim { 43 };
+    player.vx = player.vy = 0;
+    start_death(43, 0);
+}
 
-    if (!death.active && fell_out_of_view()) {
-        combat.run.health = 0;
-        combat.run.player_dead = 1;
-        combat.weapons.shield_hits = 0;
-        player.animation.anim = Anim { 43 };
-        player.vx = player.vy = 0;
-        start_death(43, 0);
-    }
-
-    publish_player_to_combat(down);
-    auto [px, py] = player.pixel_position();
-
+section_combat::CombatOutcome Game::hits_on_player(std::int32_t px, std::int32_t py)
+{
     section_combat::ContactHit forced;
     if (player.code5_contact)
         forced = section_combat::ContactHit { 0, CONTACT_DAMAGE, 0 };
@@ -169,6 +164,36 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
         player.vx = player.vy = 0;
         start_death(41, 0);
     }
+    return hits;
+}
+
+// The splashes, the jump's puff and the throw the player's tick started.
+void Game::player_effects()
+{
+    splash_terrain_events();
+    // The squat that starts a jump kicks up a puff, unless the door sequence holds the player.
+    if (player.squat_started && !(door_sequence.variant != DOOR_NONE && door_sequence.step == 0)) {
+        event_sound(EVENT_JUMP);
+        auto const [x, y] = player.pixel_position();
+        section_combat::spawn_ambient_puff(combat, x, y - 16);
+    }
+
+    if (player.animation.anim == Anim { 24 } && player.animation.anim_pos == THROW_MOMENT)
+        section_combat::request_player_throw(combat);
+}
+
+void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
+{
+    bool const down = held & button_bit(Button::Down);
+    autoscroll.step();
+
+    if (!death.active && fell_out_of_view())
+        fall_to_death();
+
+    publish_player_to_combat(down);
+    auto [px, py] = player.pixel_position();
+
+    auto const hits = hits_on_player(px, py);
 
     mirror.apply(held, pressed);
     combat.tick.player_input = held;
@@ -206,16 +231,7 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     request_sounds(combat.weapons.weapon_sounds);
     combat.weapons.weapon_sounds.clear();
 
-    splash_terrain_events();
-    // The squat that starts a jump kicks up a puff, unless the door sequence holds the player.
-    if (player.squat_started && !(door_sequence.variant != DOOR_NONE && door_sequence.step == 0)) {
-        event_sound(EVENT_JUMP);
-        auto const [x, y] = player.pixel_position();
-        section_combat::spawn_ambient_puff(combat, x, y - 16);
-    }
-
-    if (player.animation.anim == Anim { 24 } && player.animation.anim_pos == THROW_MOMENT)
-        section_combat::request_player_throw(combat);
+    player_effects();
 
     camera_follow();
     if (camera_pan.state == PAN_NONE && ((live_part().view_flags & VIEW_CAMERA_PAN) || live_rule().confine_player))

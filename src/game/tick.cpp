@@ -161,7 +161,8 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
     if (requests & (REQUEST_DIED | REQUEST_STAGE_FINISHED | 0x04 | REQUEST_DOOR))
         markers.clear();
     if (combat.run.displayed_score < combat.run.score)
-        combat.run.displayed_score = std::min(combat.run.score, combat.run.displayed_score + std::min<std::uint32_t>(10, combat.run.score - combat.run.displayed_score));
+        combat.run.displayed_score = std::min(combat.run.score,
+            combat.run.displayed_score + std::min<std::uint32_t>(10, combat.run.score - combat.run.displayed_score));
     top_score = std::max(top_score, combat.run.score);
     check_extra_life();
     if (options.infinite && options.shurikens != MELEE_ONLY_ROW)

@@ -481,9 +481,11 @@ void make_hit_sparks(CombatContext& context)
     for (auto& slot : context.objects.slots) {
         std::uint8_t const kind = std::exchange(slot.hit_from_kind, enemies::HIT_FROM_NONE);
         if (kind == enemies::HIT_FROM_HURT)
-            push_hit_spark(context.objects.ambient_objects, context.data.tables.hurt_spark_frames, AmbientKind::HurtSpark, slot.hit_from_x, slot.hit_from_y);
+            push_hit_spark(context.objects.ambient_objects, context.data.tables.hurt_spark_frames,
+                AmbientKind::HurtSpark, slot.hit_from_x, slot.hit_from_y);
         else if (kind == enemies::HIT_FROM_DEFEAT)
-            push_hit_spark(context.objects.ambient_objects, context.data.tables.defeat_spark_frames, AmbientKind::DefeatSpark, slot.hit_from_x, slot.hit_from_y);
+            push_hit_spark(context.objects.ambient_objects, context.data.tables.defeat_spark_frames,
+                AmbientKind::DefeatSpark, slot.hit_from_x, slot.hit_from_y);
     }
 }
 

@@ -48,7 +48,9 @@ inline constexpr std::int32_t NEAR_DISTANCE = 64;
 
 bool throw_only(CombatContext const& context) { return (context.weapons.weapon_mode & 1) != 0; }
 bool sword_only(CombatContext const& context) { return context.weapons.weapon_mode == 0; }
-bool out_of_stars(CombatContext const& context) { return context.weapons.infinite_stars == 0 && context.run.shurikens == 0; }
+bool out_of_stars(CombatContext const& context) {
+    return context.weapons.infinite_stars == 0 && context.run.shurikens == 0;
+}
 bool at_limit(CombatContext const& context) { return live_player_objects(context) >= MAX_PLAYER_OBJECTS; }
 
 std::uint8_t star_power(Weapons const& context)
@@ -58,16 +60,21 @@ std::uint8_t star_power(Weapons const& context)
 
 void spend_star(CombatContext& context)
 {
-    if (context.weapons.infinite_stars == 0) context.run.shurikens = static_cast<std::uint16_t>(context.run.shurikens - 1);
+    if (context.weapons.infinite_stars == 0)
+        context.run.shurikens = static_cast<std::uint16_t>(context.run.shurikens - 1);
 }
 
 // The swing that replaces the current one; a hit the old one left pending is carried until the collision pass.
 void start_swing(CombatContext& context, std::uint8_t kind)
 {
     context.hand_overs.attack_serial += 1;
-    if (context.weapons.swing.state == SWING_PENDING) context.weapons.carried_hit = { 1, context.weapons.swing.hit_serial };
-    context.weapons.swing = { .state = SWING_SWINGING, .hit_serial = 0, .swing_serial = context.hand_overs.attack_serial, .timer = 0,
-                      .kind = kind };
+    if (context.weapons.swing.state == SWING_PENDING)
+        context.weapons.carried_hit = { 1, context.weapons.swing.hit_serial };
+    context.weapons.swing = { .state = SWING_SWINGING,
+        .hit_serial = 0,
+        .swing_serial = context.hand_overs.attack_serial,
+        .timer = 0,
+        .kind = kind };
 }
 
 std::uint8_t spawn_swing(CombatContext& context, std::uint8_t kind)
@@ -146,7 +153,8 @@ std::uint8_t spawn_player_attack(CombatContext& context, std::uint8_t request, s
         shape.row = NO_ROW;
     }
     if (kind == BURST) {
-        bool const burst = throw_only(context) ? context.weapons.melee_only == 0 : !sword_only(context) && context.weapons.melee_only != 1;
+        bool const burst = throw_only(context) ? context.weapons.melee_only == 0
+                                               : !sword_only(context) && context.weapons.melee_only != 1;
         if (burst) {
             throw_star_burst(context, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), facing_left);
             return ATTACK_NOTHING;
@@ -268,7 +276,9 @@ std::uint64_t apply_screen_attack(CombatContext& context, std::int32_t camera_x,
                 slot.pending_score = bcd_score(context.objects.spawn_records[i].score_bcd);
                 slot.pending_hit = enemies::HIT_DEFEATED;
             }
-            if (taken > 0) context.hand_overs.screen_attack_hits.push_back({ *type, 4, static_cast<std::uint8_t>(slot.health == 0) });
+            if (taken > 0)
+                context.hand_overs.screen_attack_hits.push_back(
+                    { *type, 4, static_cast<std::uint8_t>(slot.health == 0) });
             break;
         }
         default: slot.pending_hit = hit_class; break;

@@ -62,11 +62,13 @@ Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id, 
     take_loaded_data(context, std::move(data));
     context.data.registry = std::move(registry);
     for (std::uint64_t i = 0; i < context.objects.spawn_records.size(); ++i)
-        context.objects.slots.push_back(enemies::make_enemy_slot(context.objects.spawn_records[i], i, context.data.registry));
+        context.objects.slots.push_back(
+            enemies::make_enemy_slot(context.objects.spawn_records[i], i, context.data.registry));
     // A round whose boss has no handler yet fights without a boss instance.
     if (boss && context.data.registry.has_boss()) {
         context.objects.spawn_records.push_back(combat::boss_spawn_record(*boss));
-        context.objects.slots.push_back(boss_slot(context.objects.spawn_records.back(), context.objects.spawn_records.size() - 1));
+        context.objects.slots.push_back(
+            boss_slot(context.objects.spawn_records.back(), context.objects.spawn_records.size() - 1));
     }
     return context;
 }

@@ -82,8 +82,8 @@ AmbientObject break_piece(combat::BreakEffect const& effect, std::int32_t x, std
 void explode(CombatContext& context, std::int32_t x, std::int32_t y, combat::ExplosionParams const& params,
              std::uint8_t layer, CombatOutcome& outcome)
 {
-    enemies::spawn_explosion(context.data.tables, context.tick.random, context.objects.ambient_objects, outcome.sounds, x, y, params,
-                             layer);
+    enemies::spawn_explosion(
+        context.data.tables, context.tick.random, context.objects.ambient_objects, outcome.sounds, x, y, params, layer);
 }
 
 // A hostile object's box: the explicit one, or its mapping's in the pose of this tick.
@@ -166,7 +166,8 @@ ObjectTouch touch_player(CombatContext& context, std::size_t index, std::int32_t
 
     bool const leaves_break = object.effect_on_touch != 0 && breaks(object);
     if (leaves_break && clean)
-        context.objects.ambient_objects.push_back(break_piece(object.break_effect, object.x, object.y, context.tick.random.word()));
+        context.objects.ambient_objects.push_back(
+            break_piece(object.break_effect, object.x, object.y, context.tick.random.word()));
     if (object.puff_on_touch != 0) spawn_ambient_puff(context, object.x, object.y);
     touch.impact_due = !rebounding && object.puff_on_touch == 0 && clean && !guard_coded(object) && !leaves_break;
 
@@ -307,7 +308,8 @@ void break_object(CombatContext& context, CombatObject& object, CombatOutcome& o
     switch (effect.effect_kind) {
     case combat::BreakKind::Debris:
         if (effect.effect_landed != 0 || effect.style == 1)
-            context.objects.ambient_objects.push_back(break_piece(effect, object.x, object.y, context.tick.random.word()));
+            context.objects.ambient_objects.push_back(
+                break_piece(effect, object.x, object.y, context.tick.random.word()));
         if (effect.effect_sound_flag == 1) outcome.sounds.push_back(effect.effect_sound);
         break;
     case combat::BreakKind::Explosion:
@@ -315,6 +317,18 @@ void break_object(CombatContext& context, CombatObject& object, CombatOutcome& o
         break;
     case combat::BreakKind::None: break;
     }
+}
+
+// A shield or invincibility takes the hit: a moment of protection and the shield's sound.
+bool absorb_hit(CombatContext& context, CombatOutcome& outcome)
+{
+    if (context.weapons.shield_hits > 0)
+        context.weapons.shield_hits -= 1;
+    else if (context.run.invincible == 0)
+        return false;
+    context.run.invulnerable_timer = ABSORBED_INVULNERABILITY;
+    outcome.sounds.push_back(context.data.tables.event_sounds[SOUND_SHIELD]);
+    return true;
 }
 
 } // namespace
@@ -368,29 +382,19 @@ CombatOutcome resolve_player_hits(CombatContext& context, std::int32_t player_x,
         }
     }
 
-    bool absorbed = false;
-    if (hit) {
-        if (context.weapons.shield_hits > 0) {
-            context.weapons.shield_hits -= 1;
-            absorbed = true;
-        } else if (context.run.invincible != 0) {
-            absorbed = true;
-        }
-        if (absorbed) {
-            context.run.invulnerable_timer = ABSORBED_INVULNERABILITY;
-            outcome.sounds.push_back(context.data.tables.event_sounds[SOUND_SHIELD]);
-        }
-    }
+    bool const absorbed = hit && absorb_hit(context, outcome);
 
     if (touch && touch->impact_due) {
         auto const& object = context.objects.combat_objects[touch->index];
         if (object.impact_kind == combat::ImpactKind::Explosion) {
-            explode(context, object.x, object.y, object.impact_explosion, context.weapons.player_block.player_layer, outcome);
+            explode(context, object.x, object.y, object.impact_explosion, context.weapons.player_block.player_layer,
+                outcome);
         } else {
             spawn_player_hit_spark(context, object.x, object.y, outcome.blocked_power != 0, camera_x, camera_y,
                                    outcome);
             // The enemy step learns whose object hit the player.
-            if (context.weapons.shield_hits == 0 && !touch->blocked) context.hand_overs.tick_handoff = context.hand_overs.tick_handoff_next;
+            if (context.weapons.shield_hits == 0 && !touch->blocked)
+                context.hand_overs.tick_handoff = context.hand_overs.tick_handoff_next;
         }
     }
 
@@ -417,11 +421,13 @@ std::vector<PlayerAttackBox> player_attack_boxes(CombatContext const& context)
         auto const& star = context.weapons.thrown_stars[i];
         bool const mirrored = star.has_flip_bits != 0 ? (star.flip_bits & ATTR_HFLIP) != 0 : star.facing_left != 0;
         bool const vflip = star.has_flip_bits != 0 && (star.flip_bits & ATTR_VFLIP) != 0;
-        auto const box = placed_mapping_box(context.data.mappings, star.mapping, star.x >> 16, star.y >> 16, mirrored, vflip);
+        auto const box
+            = placed_mapping_box(context.data.mappings, star.mapping, star.x >> 16, star.y >> 16, mirrored, vflip);
         attacks.push_back({ AttackSource::Star, i, box.value_or(combat::HitBox {}), star.layer });
     }
     if (context.weapons.swing_box_valid == 1)
-        attacks.push_back({ AttackSource::Swing, 0, context.weapons.swing_box, context.weapons.player_block.player_layer });
+        attacks.push_back(
+            { AttackSource::Swing, 0, context.weapons.swing_box, context.weapons.player_block.player_layer });
     return attacks;
 }
 
@@ -442,7 +448,8 @@ void strike_target_boxes(CombatContext& context, std::int32_t camera_x, std::int
         }
         // A weak point counts only where the attack misses the instance's own box.
         if (target.slot >= context.objects.slots.size()) continue;
-        if (combat::overlaps(attack.box, slot_hit_box(context.data.mappings, context.objects.slots[target.slot]))) continue;
+        if (combat::overlaps(attack.box, slot_hit_box(context.data.mappings, context.objects.slots[target.slot])))
+            continue;
         damage_weak_point(context, target.slot, attack, outcome);
         end_player_attack(context, attack.kind, attack.index, outcome);
         used[*found] = true;

@@ -136,8 +136,8 @@ void settle_terrain_contact(CombatContext& context, CombatObject& object, Combat
         outcome.sounds.push_back(object.impact_sound);
     }
     if (object.impact_kind == combat::ImpactKind::Explosion)
-        enemies::spawn_explosion(context.data.tables, context.tick.random, context.objects.ambient_objects, outcome.sounds, object.x,
-                                 object.y, object.impact_explosion, object.layer);
+        enemies::spawn_explosion(context.data.tables, context.tick.random, context.objects.ambient_objects,
+            outcome.sounds, object.x, object.y, object.impact_explosion, object.layer);
     else
         push_impact_spark(context, object);
     object.active = 0;
@@ -152,10 +152,10 @@ void test_hostile_contacts(CombatContext const& context, CombatObject& object, c
 
     if (object.layer == context.weapons.player_block.player_layer && object.harmless == 0) {
         auto const box = object.box_mode == combat::BoxMode::Explicit
-            ? std::optional<combat::HitBox> { combat::HitBox {
-                  wrap32(std::int64_t { object.x } + object.box_dx), wrap32(std::int64_t { object.y } + object.box_dy),
-                  object.box_half_w, object.box_half_h } }
-            : placed_mapping_box(context.data.mappings, pose.mapping, object.x, object.y, pose.flip != 0, pose.vflip != 0);
+            ? std::optional<combat::HitBox> { combat::HitBox { wrap32(std::int64_t { object.x } + object.box_dx),
+                wrap32(std::int64_t { object.y } + object.box_dy), object.box_half_w, object.box_half_h } }
+            : placed_mapping_box(
+                context.data.mappings, pose.mapping, object.x, object.y, pose.flip != 0, pose.vflip != 0);
         object.touching_player = box && combat::overlaps(*box, player_box);
     }
 
@@ -167,8 +167,8 @@ void test_hostile_contacts(CombatContext const& context, CombatObject& object, c
 // The first instance the object overlaps takes its hit, now or as a pending attack.
 void strike_instances(CombatContext& context, CombatObject& object, CombatOutcome& outcome)
 {
-    auto const box = placed_mapping_box(context.data.mappings, object.mapping, object.x, object.y, object.drawn_mirrored(),
-                                        (object.attr & ATTR_VFLIP) != 0);
+    auto const box = placed_mapping_box(context.data.mappings, object.mapping, object.x, object.y,
+        object.drawn_mirrored(), (object.attr & ATTR_VFLIP) != 0);
     if (!box) return;
     auto const count = std::min(context.objects.slots.size(), context.objects.spawn_records.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -193,7 +193,8 @@ void strike_instances(CombatContext& context, CombatObject& object, CombatOutcom
             object.hit_serial = defer_hit_to_slot(context.hand_overs.attack_id_counter, slot, attack);
         } else {
             object.hit_pending = 0;
-            object.hit_serial = apply_hit_to_slot(context.data.registry, record.type, record.score_bcd, slot, attack, outcome);
+            object.hit_serial
+                = apply_hit_to_slot(context.data.registry, record.type, record.score_bcd, slot, attack, outcome);
             object.active = 0;
         }
         return;

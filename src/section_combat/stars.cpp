@@ -66,7 +66,8 @@ void strike_instances(CombatContext& context, ThrownStar& star, std::int32_t px,
             star.hit_pending = 1;
             star.hit_serial = defer_hit_to_slot(context.hand_overs.attack_id_counter, slot, attack);
         } else {
-            apply_hit_to_slot(context.data.registry, *type, context.objects.spawn_records[i].score_bcd, slot, attack, outcome);
+            apply_hit_to_slot(
+                context.data.registry, *type, context.objects.spawn_records[i].score_bcd, slot, attack, outcome);
             star.hit_pending = 0;
             star.age = STAR_GONE;
         }

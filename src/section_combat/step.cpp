@@ -46,7 +46,8 @@ void dispatch_all(CombatContext& context, enemies::EnemyCtx& ctx, assets::Collis
         dispatch_slot(context, ctx, i, terrain);
     while (!ctx.extra_spawns.empty()) {
         auto const queued = std::exchange(ctx.extra_spawns, {});
-        auto const added = add_spawned_enemies(context.data.tables, context.objects.slots, context.objects.spawn_records, queued);
+        auto const added
+            = add_spawned_enemies(context.data.tables, context.objects.slots, context.objects.spawn_records, queued);
         ctx.live_count += added.size();
         refresh_snapshots(ctx, context.objects.slots);
         for (auto index : added)
@@ -132,7 +133,8 @@ void collision_pass(CombatContext& context, CombatOutcome& outcome)
 
 bool can_touch_player(CombatContext const& context, EnemySlot const& slot, combat::HitBox const& player_box)
 {
-    if (slot.hit_this_tick != 0 || !slot.fighting() || slot.spawn_index >= context.objects.spawn_records.size()) return false;
+    if (slot.hit_this_tick != 0 || !slot.fighting() || slot.spawn_index >= context.objects.spawn_records.size())
+        return false;
     auto const type = context.objects.spawn_records[slot.spawn_index].type;
     auto const* handler = context.data.registry.find(type);
     if (handler != nullptr && !handler->player_contact()) return false;

@@ -106,7 +106,8 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
     if (old.timer == shape.sound_tick && shape.swing_sound != NO_SOUND)
         outcome.sounds.push_back(event_sound(context.data, shape.swing_sound));
 
-    context.weapons.swing_box = melee_swing_box(context, old.kind, old.timer, extended, player_x, player_y, facing_left);
+    context.weapons.swing_box
+        = melee_swing_box(context, old.kind, old.timer, extended, player_x, player_y, facing_left);
     context.weapons.swing_box_valid = 1;
     context.weapons.swing = old;
     context.weapons.swing.timer = t;
@@ -118,7 +119,8 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
         if (!type || slot.pending_attack || !slot.fighting() || slot.layer != layer) continue;
         if (slot.last_hit_source == old.swing_serial) continue;
         auto const hit_class = context.data.registry.hit_class(*type, slot, shape.damage);
-        if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.data.mappings, slot), context.weapons.swing_box))
+        if (!takes_attacks(hit_class)
+            || !combat::overlaps(slot_hit_box(context.data.mappings, slot), context.weapons.swing_box))
             continue;
         if (hit_class == CLASS_PARRY) continue;
 
@@ -135,7 +137,8 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
             context.weapons.swing.state = SWING_PENDING;
             context.weapons.swing.hit_serial = defer_hit_to_slot(context.hand_overs.attack_id_counter, slot, attack);
         } else {
-            apply_hit_to_slot(context.data.registry, *type, context.objects.spawn_records[i].score_bcd, slot, attack, outcome);
+            apply_hit_to_slot(
+                context.data.registry, *type, context.objects.spawn_records[i].score_bcd, slot, attack, outcome);
             context.weapons.swing_box_valid = 0;
             if (old.kind == SWING_PIERCING) context.weapons.swing.state = SWING_SWINGING;
             else context.weapons.swing.state = SWING_NONE;

@@ -135,8 +135,8 @@ void step_walker(Pass& pass, std::size_t index)
         break;
     default: {
         auto& combat = pass.context.combat;
-        enemies::spawn_debris_burst(combat.data.tables, combat.tick.random, combat.objects.ambient_objects, pass.outcome.sounds,
-                                    pass.context.camera_x, pass.context.camera_y, w.x, w.y);
+        enemies::spawn_debris_burst(combat.data.tables, combat.tick.random, combat.objects.ambient_objects,
+            pass.outcome.sounds, pass.context.camera_x, pass.context.camera_y, w.x, w.y);
         w.alive = 0;
         break;
     }

@@ -256,7 +256,8 @@ bool update_laser(Pass& pass, StageDevice& device)
 
         // The core.
         auto spark = [&](std::int16_t launch) {
-            L.particles.push_back(LaserParticle { .variant = SPARK, .seed = c.combat.tick.random.word(), .launch = launch });
+            L.particles.push_back(
+                LaserParticle { .variant = SPARK, .seed = c.combat.tick.random.word(), .launch = launch });
         };
         auto set_core = [&](std::uint8_t state) {
             L.core_state = state;

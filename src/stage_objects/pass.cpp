@@ -36,7 +36,9 @@ std::uint8_t player_layer(TickContext const& context) { return context.combat.we
 combat::HitBox body_box(TickContext const& context)
 {
     auto const& combat = context.combat;
-    std::uint16_t id = combat.tick.player_frame < combat.data.player_mappings.size() ? combat.data.player_mappings[combat.tick.player_frame] : 0;
+    std::uint16_t id = combat.tick.player_frame < combat.data.player_mappings.size()
+        ? combat.data.player_mappings[combat.tick.player_frame]
+        : 0;
     return place_box(mapping_offset(combat.data.mappings, id), player_px(context), player_py(context),
                      context.player.facing_left != 0);
 }

@@ -58,8 +58,9 @@ void collect(Pass& pass, std::uint8_t k)
                 score(t.item_scores[5]);
         } else {
             bonus.full_health_bonus = 0;
-            std::uint32_t raised = k == 5 ? std::min<std::uint32_t>(std::uint32_t(combat.run.health) + t.health_amount, 255)
-                                          : combat.run.max_health;
+            std::uint32_t raised = k == 5
+                ? std::min<std::uint32_t>(std::uint32_t(combat.run.health) + t.health_amount, 255)
+                : combat.run.max_health;
             combat.run.health = std::uint8_t(std::min<std::uint32_t>(combat.run.max_health, raised));
             score(t.item_scores[k]);
         }
@@ -68,7 +69,8 @@ void collect(Pass& pass, std::uint8_t k)
         break;
     }
     for (std::size_t i = 0; i < count; ++i)
-        combat.run.score = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(combat.run.score) + scores[i], UINT32_MAX));
+        combat.run.score
+            = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(combat.run.score) + scores[i], UINT32_MAX));
 }
 
 void blink(ObjectTables const& t, Pickup& p)

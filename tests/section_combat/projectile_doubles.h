@@ -83,7 +83,8 @@ inline CombatContext test_context()
     for (std::size_t i = 0; i < context.weapons.turn_table.size(); ++i)
         context.weapons.turn_table[i] = static_cast<std::uint16_t>((i & 7) | (i >= 14 ? 0x0800 : 0));
     for (std::size_t i = 0; i < context.weapons.turn_vectors.size(); ++i)
-        context.weapons.turn_vectors[i] = { static_cast<std::int32_t>(i + 1) << 16, -static_cast<std::int32_t>(i) << 16 };
+        context.weapons.turn_vectors[i]
+            = { static_cast<std::int32_t>(i + 1) << 16, -static_cast<std::int32_t>(i) << 16 };
     return context;
 }
 

@@ -125,14 +125,16 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
 {
     auto context = empty_context();
     // Each instance of the first two generations queues one child the first time it steps.
-    context.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
-        auto const generation = slot.scratch.get<0, std::uint8_t>();
-        if (generation >= 2 || has_queued(slot)) return;
-        slot.scratch.set<1, std::uint8_t>(1);
-        auto* child = enemies::spawn_extra_enemy(ctx, 0x14, slot.x + 1, slot.y);
-        ASSERT_NE(child, nullptr);
-        child->slot.scratch.set<0, std::uint8_t>(static_cast<std::uint8_t>(generation + 1));
-    }));
+    context.data.registry.register_handler(
+        0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
+            auto const generation = slot.scratch.get<0, std::uint8_t>();
+            if (generation >= 2 || has_queued(slot))
+                return;
+            slot.scratch.set<1, std::uint8_t>(1);
+            auto* child = enemies::spawn_extra_enemy(ctx, 0x14, slot.x + 1, slot.y);
+            ASSERT_NE(child, nullptr);
+            child->slot.scratch.set<0, std::uint8_t>(static_cast<std::uint8_t>(generation + 1));
+        }));
     place(context, { .x = 200 });
     place(context, { .x = 240 });
     tick(context);
@@ -162,12 +164,12 @@ TEST(EnemyUpdateTick, RefreshesTheSnapshotAfterTheRound5BossRoutine)
 {
     for (std::uint64_t routine : { 0x30654u, 0x30656u }) {
         auto context = empty_context();
-        context.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx&, EnemySlot& slot) {
-            slot.x += 10;
-        }));
-        context.data.registry.register_handler(0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
-            slot.scratch.set<4, std::uint32_t>(static_cast<std::uint32_t>(ctx.parents[0].x));
-        }));
+        context.data.registry.register_handler(
+            0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx&, EnemySlot& slot) { slot.x += 10; }));
+        context.data.registry.register_handler(
+            0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
+                slot.scratch.set<4, std::uint32_t>(static_cast<std::uint32_t>(ctx.parents[0].x));
+            }));
         place(context, { .x = 200 });
         place(context, { .type = 0x18, .x = 220 });
         context.objects.spawn_records[0].routine = routine;
@@ -255,13 +257,14 @@ TEST(EnemyUpdateTick, ATypeWithoutAHandlerIsHurtAndDefeatedByTheDefaultRules)
 TEST(EnemyUpdateTick, TakesSignals15And30ItselfAndPassesTheRest)
 {
     auto context = empty_context();
-    context.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot&) {
-        ctx.signals.push_back(GameSignal::shove_box(500, 300, 8, 8)); // far from the player
-        ctx.signals.push_back(GameSignal::stage_clear());
-        ctx.signals.push_back(GameSignal::player_layer());
-        ctx.signals.push_back(GameSignal::shove_box(110, 330, 4, 4)); // on the player's box
-        ctx.signals.push_back(GameSignal::fight_start());
-    }));
+    context.data.registry.register_handler(
+        0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot&) {
+            ctx.signals.push_back(GameSignal::shove_box(500, 300, 8, 8)); // far from the player
+            ctx.signals.push_back(GameSignal::stage_clear());
+            ctx.signals.push_back(GameSignal::player_layer());
+            ctx.signals.push_back(GameSignal::shove_box(110, 330, 4, 4)); // on the player's box
+            ctx.signals.push_back(GameSignal::fight_start());
+        }));
     place(context, { .x = 600 });
     // Deferred, so that the push-back does not take its first step in this tick.
     auto outcome = tick(context, {}, true);
@@ -308,49 +311,68 @@ TEST(EnemyUpdateTick, ThePlayersContact)
         std::uint8_t damage, tag;
     } const cases[] = {
         { "no one touches", [](CombatContext& c) { place(c, { .x = 130 }); }, 0, NO_HIT },
-        { "the first touching instance", [](CombatContext& c) {
-              place(c, { .x = 130 });
-              place(c, { .x = 100 });
-              c.objects.spawn_records[1].contact_damage = 5;
-              place(c, { .x = 101 });
-          }, 5, 0 },
-        { "a type that follows up", [](CombatContext& c) {
-              c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, true, true));
-              place(c, { .x = 100 });
-          }, 3, 1 },
-        { "a handler without contact", [](CombatContext& c) {
-              c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, false));
-              place(c, { .x = 100 });
-          }, 0, NO_HIT },
-        { "class 4 never touches", [](CombatContext& c) {
-              c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 4));
-              place(c, { .x = 100 });
-          }, 0, NO_HIT },
-        { "class 8 never touches", [](CombatContext& c) {
-              c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 8));
-              place(c, { .x = 100 });
-          }, 0, NO_HIT },
+        { "the first touching instance",
+            [](CombatContext& c) {
+                place(c, { .x = 130 });
+                place(c, { .x = 100 });
+                c.objects.spawn_records[1].contact_damage = 5;
+                place(c, { .x = 101 });
+            },
+            5, 0 },
+        { "a type that follows up",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, true, true));
+                place(c, { .x = 100 });
+            },
+            3, 1 },
+        { "a handler without contact",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, false));
+                place(c, { .x = 100 });
+            },
+            0, NO_HIT },
+        { "class 4 never touches",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 4));
+                place(c, { .x = 100 });
+            },
+            0, NO_HIT },
+        { "class 8 never touches",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 8));
+                place(c, { .x = 100 });
+            },
+            0, NO_HIT },
         { "another layer", [](CombatContext& c) { place(c, { .x = 100 }).attr_override = 0x8000; }, 0, NO_HIT },
         { "dormant", [](CombatContext& c) { place(c, { .x = 100, .state = enemies::STATE_DORMANT, .flags = 0x8000 }); },
-          0, NO_HIT },
-        { "hit in the same tick", [](CombatContext& c) {
-              place(c, { .x = 100 }).pending_attack = enemies::Attack { .power = 1 };
-          }, 0, NO_HIT },
-        { "a forced contact keeps its damage", [](CombatContext& c) {
-              c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot&) {
-                  ctx.forced_contact = 1;
-                  ctx.forced_contact_damage = 7;
-              }, 3, true, true));
-              place(c, { .x = 100 });
-          }, 7, 0 },
-        { "a hostile object's body", [](CombatContext& c) {
-              c.objects.combat_objects.push_back(body_on_the_player());
-              place(c, { .x = 130 });
-          }, 6, 0 },
-        { "an instance before a body", [](CombatContext& c) {
-              c.objects.combat_objects.push_back(body_on_the_player());
-              place(c, { .x = 100 });
-          }, 3, 0 },
+            0, NO_HIT },
+        { "hit in the same tick",
+            [](CombatContext& c) { place(c, { .x = 100 }).pending_attack = enemies::Attack { .power = 1 }; }, 0,
+            NO_HIT },
+        { "a forced contact keeps its damage",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14,
+                    std::make_shared<ScriptedHandler>(
+                        [](enemies::EnemyCtx& ctx, EnemySlot&) {
+                            ctx.forced_contact = 1;
+                            ctx.forced_contact_damage = 7;
+                        },
+                        3, true, true));
+                place(c, { .x = 100 });
+            },
+            7, 0 },
+        { "a hostile object's body",
+            [](CombatContext& c) {
+                c.objects.combat_objects.push_back(body_on_the_player());
+                place(c, { .x = 130 });
+            },
+            6, 0 },
+        { "an instance before a body",
+            [](CombatContext& c) {
+                c.objects.combat_objects.push_back(body_on_the_player());
+                place(c, { .x = 100 });
+            },
+            3, 0 },
     };
     for (auto const& c : cases) {
         auto context = empty_context();
@@ -394,7 +416,8 @@ TEST(EnemyUpdateTick, ACopyRunsOnIdentically)
             now.player_x += 4 * static_cast<std::int32_t>(c.tick.tick_count);
             now.camera_x = std::max(0, now.player_x - 160);
             for (auto& slot : c.objects.slots) {
-                if (slot.fighting() && c.tick.tick_count % 7 == 0) slot.pending_attack = enemies::Attack { .power = 9, .sound = 3 };
+                if (slot.fighting() && c.tick.tick_count % 7 == 0)
+                    slot.pending_attack = enemies::Attack { .power = 9, .sound = 3 };
             }
             outcomes.push_back(tick(c, now));
         }
@@ -439,7 +462,8 @@ TEST(AddSpawnedEnemies, ReusesFreeExtraSlotsAndDropsTypesPastTheTable)
     EXPECT_EQ(context.objects.slots[3].spawn_index, 3u);
     EXPECT_EQ(context.objects.spawn_records[3].type, 0x20);
     EXPECT_EQ(context.objects.spawn_records[3].mapping_id, context.data.tables.type_params[0x20 / 4].mapping_id);
-    EXPECT_EQ(context.objects.spawn_records[3].health_minus_1, context.data.tables.type_params[0x20 / 4].health_minus_1);
+    EXPECT_EQ(
+        context.objects.spawn_records[3].health_minus_1, context.data.tables.type_params[0x20 / 4].health_minus_1);
 }
 
 TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
@@ -473,7 +497,8 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
     EXPECT_EQ(ctx.parents[0], (enemies::ParentSnapshot { {}, 10, 352, 1, 1, 0 }));
     EXPECT_EQ(ctx.parents[1].live, 0);
     EXPECT_EQ(ctx.player_attacks, (std::vector<enemies::AttackPoint> { { 5, 6, 1 }, { -3, 7, 0 }, { 84, 292, 0 } }));
-    EXPECT_EQ(ctx.player_box, combat::mapping_box_at(context.data.mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
+    EXPECT_EQ(
+        ctx.player_box, combat::mapping_box_at(context.data.mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
     EXPECT_EQ(ctx.tick_handoff, 2u);
     EXPECT_FALSE(context.hand_overs.tick_handoff) << "moved into the tick";
     EXPECT_EQ(ctx.enemy_tick_word, (std::array<std::uint8_t, 2> { 1, 2 }));

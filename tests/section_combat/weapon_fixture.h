@@ -50,12 +50,14 @@ private:
 inline CombatContext weapon_context()
 {
     CombatContext context;
-    for (std::size_t n = 0; n < context.data.tables.event_sounds.size(); ++n) context.data.tables.event_sounds[n] = event(n);
+    for (std::size_t n = 0; n < context.data.tables.event_sounds.size(); ++n)
+        context.data.tables.event_sounds[n] = event(n);
     context.tick.sound_event_2 = 90;
     for (std::int32_t k = 0; k < 8; ++k) context.weapons.turn_vectors[k] = { (k + 1) * 0x10000, -(k + 1) * 0x8000 };
     // Direction code i % 8; the second half mirrored, every third word also flipped.
     for (std::size_t i = 0; i < context.weapons.turn_table.size(); ++i)
-        context.weapons.turn_table[i] = static_cast<std::uint16_t>((i % 8) | (i >= 14 ? 0x800 : 0) | (i % 3 == 0 ? 0x1000 : 0));
+        context.weapons.turn_table[i]
+            = static_cast<std::uint16_t>((i % 8) | (i >= 14 ? 0x800 : 0) | (i % 3 == 0 ? 0x1000 : 0));
     for (std::uint16_t id = 202; id <= 209; ++id) set_box(context.data.mappings, id, 0, 0, 4, 4);
     set_box(context.data.mappings, 210, 8, -4, 12, 8);
     set_box(context.data.mappings, 211, 10, 0, 14, 10);

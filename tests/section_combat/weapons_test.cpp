@@ -557,8 +557,8 @@ TEST(PlayerWeapons, SwingHitDeferred)
                                                                       .weapon = 1,
                                                                       .power = 1,
                                                                       .sound = event(36) }));
-    EXPECT_EQ(run.context.weapons.swing, (MeleeSwing { .state = SWING_PENDING, .hit_serial = 31, .swing_serial = 21, .timer = 1,
-                                               .kind = 4 }));
+    EXPECT_EQ(run.context.weapons.swing,
+        (MeleeSwing { .state = SWING_PENDING, .hit_serial = 31, .swing_serial = 21, .timer = 1, .kind = 4 }));
     EXPECT_EQ(run.context.weapons.swing_box_valid, 1);
     EXPECT_TRUE(run.outcome.sounds.empty());
 }

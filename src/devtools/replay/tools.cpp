@@ -312,7 +312,8 @@ void DevTools::refill(modes::Modes& host)
     if (game::Game* game = current_game(host)) {
         auto& combat = game->combat;
         combat.run.health = combat.run.max_health;
-        combat.weapons.ninjutsu_stock = std::max<std::uint8_t>({ combat.weapons.ninjutsu_stock, combat.weapons.ninjutsu_refill, 1 });
+        combat.weapons.ninjutsu_stock
+            = std::max<std::uint8_t>({ combat.weapons.ninjutsu_stock, combat.weapons.ninjutsu_refill, 1 });
         m_status = "health and ninjutsu refilled";
     }
 }

@@ -128,16 +128,18 @@ TEST(Tools, each_taints_and_records_even_without_a_game)
     };
     Case const cases[] {
         { "skip", [](DevTools& t, modes::Modes& h) { t.skip(h); }, action::Skip {}, "skipping 1-1 part 0",
-          [](game::Game const& g) { return (g.requests & game::REQUEST_STAGE_FINISHED) != 0; } },
+            [](game::Game const& g) { return (g.requests & game::REQUEST_STAGE_FINISHED) != 0; } },
         { "power", [](DevTools& t, modes::Modes& h) { t.set_powered(h, true); }, action::Power { true }, "powered up",
-          [](game::Game const& g) { return g.combat.weapons.player_block.powered == 1; } },
+            [](game::Game const& g) { return g.combat.weapons.player_block.powered == 1; } },
         { "infinite", [](DevTools& t, modes::Modes& h) { t.set_infinite(h, true); }, action::Infinite { true }, "",
-          [](game::Game const& g) { return g.options.infinite; } },
+            [](game::Game const& g) { return g.options.infinite; } },
         { "invincible", [](DevTools& t, modes::Modes& h) { t.set_invincible(h, true); }, action::Invincible { true },
-          "", [](game::Game const& g) { return g.options.invincible; } },
+            "", [](game::Game const& g) { return g.options.invincible; } },
         { "refill", [](DevTools& t, modes::Modes& h) { t.refill(h); }, action::Refill {},
-          "health and ninjutsu refilled",
-          [](game::Game const& g) { return g.combat.run.health == g.combat.run.max_health && g.combat.weapons.ninjutsu_stock >= 1; } },
+            "health and ninjutsu refilled",
+            [](game::Game const& g) {
+                return g.combat.run.health == g.combat.run.max_health && g.combat.weapons.ninjutsu_stock >= 1;
+            } },
     };
     for (auto const& c : cases) {
         auto host = host_with(fresh_game());
