@@ -68,8 +68,8 @@ Result<std::unique_ptr<Demo>> Demo::create(modes::SceneContext context,
     for (std::size_t i = 0; i < context.effects.size(); ++i)
         game.scene.set_effect(viewer::scene::Effect(i), context.effects[i]);
     game.start_run(context.options);
-    game.combat.shurikens = DEMO_SHURIKENS;
-    game.combat.ninjutsu_byte = std::min<std::uint8_t>(byte_or_zero(rom, NINJUTSU_CHOICE), 3);
+    game.combat.run.shurikens = DEMO_SHURIKENS;
+    game.combat.weapons.ninjutsu_byte = std::min<std::uint8_t>(byte_or_zero(rom, NINJUTSU_CHOICE), 3);
     game.fade_in = game::Fade::fade_in();
     Tape tape = TRY(read_demo_tape(rom, k));
     return std::unique_ptr<Demo>(new Demo(std::move(context), std::move(builders), std::move(game), tape));

@@ -26,10 +26,20 @@ Result<void> trace_tick(TraceWriter& trace, Scene const& scene, uint64_t tick)
     if (auto const* game = scene.running_game()) {
         auto const& player = game->player;
         auto const& combat = game->combat;
-        return trace.write_game_row({ .tick = tick, .part = game->stage.part, .x_fixed = player.x, .y_fixed = player.y,
-            .vy = player.vy, .camera_x = player.camera_x, .camera_y = player.camera_y,
-            .grounded = player.on_ground != 0, .complete = game->game_complete, .round = game->stage.round,
-            .substage = game->stage.substage, .health = combat.health, .score = combat.score, .lives = combat.lives });
+        return trace.write_game_row({ .tick = tick,
+            .part = game->stage.part,
+            .x_fixed = player.x,
+            .y_fixed = player.y,
+            .vy = player.vy,
+            .camera_x = player.camera_x,
+            .camera_y = player.camera_y,
+            .grounded = player.on_ground != 0,
+            .complete = game->game_complete,
+            .round = game->stage.round,
+            .substage = game->stage.substage,
+            .health = combat.run.health,
+            .score = combat.run.score,
+            .lives = combat.run.lives });
     }
     modes::Modes const* host = scene.play();
     return trace.write_menu_row(tick, host && host->name() == "Ending");

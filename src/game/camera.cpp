@@ -144,17 +144,19 @@ void Game::camera_clamp(std::uint8_t lock_request)
         else if (player.x > high)
             player.x = high;
     }
-    for (auto& slot : combat.slots) {
-        bool const spared = slot.spawn_index < combat.spawn_records.size()
-            && combat.spawn_records[slot.spawn_index].type == 0x10;
+    for (auto& slot : combat.objects.slots) {
+        bool const spared = slot.spawn_index < combat.objects.spawn_records.size()
+            && combat.objects.spawn_records[slot.spawn_index].type == 0x10;
         if (!spared && slot.x < camera_pan.x - 32) {
             slot.state = enemies::STATE_DEFEATED;
             slot.defeat_running = 0;
         }
     }
-    bool const cleared = std::all_of(combat.slots.begin(), combat.slots.end(), [](enemies::EnemySlot const& slot) {
-        return slot.state == enemies::STATE_DORMANT || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
-    });
+    bool const cleared
+        = std::all_of(combat.objects.slots.begin(), combat.objects.slots.end(), [](enemies::EnemySlot const& slot) {
+              return slot.state == enemies::STATE_DORMANT
+                  || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
+          });
     if (arrived && cleared)
         requests |= REQUEST_STAGE_FINISHED;
 }

@@ -3,6 +3,7 @@
 
 #include "game/game.h"
 
+#include "combat/objects.h"
 #include "core/fixed.h"
 #include "hud/draw.h"
 #include "player_assets/ninjutsu_dma.h"
@@ -36,7 +37,7 @@ struct Painter {
 
     void mapping(std::uint16_t id, std::int32_t x, std::int32_t y) const
     {
-        auto const& mappings = game.combat.mappings;
+        auto const& mappings = game.combat.data.mappings;
         auto found = mappings.find(id);
         if (found == mappings.end())
             return;
@@ -61,7 +62,7 @@ struct Painter {
     // The shield's images come with tiles of their own; false when the mapping is missing.
     bool shielded(std::uint16_t id, std::int32_t x, std::int32_t y, bool facing) const
     {
-        auto const& art = game.combat.extra_art;
+        auto const& art = game.combat.data.extra_art;
         auto found = art.mappings.find(id);
         if (found == art.mappings.end())
             return false;
@@ -168,16 +169,15 @@ struct Painter {
         return id < frames.size() ? &frames[id] : nullptr;
     }
 
-    // Ambient kinds 26, 27 and 28 are drawn with the player's art: the dropped
-    // mount, the board's pieces and the trail.
+    // The dropped mount, the board's pieces and the trail are drawn with the player's art.
     void player_art_ambient(std::uint8_t pass) const
     {
-        auto const& objects = game.combat.ambient_objects;
+        auto const& objects = game.combat.objects.ambient_objects;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            if ((it->kind < 26 || it->kind > 28) || it->draw_pass != pass)
+            if (!combat::drawn_with_player_art(it->ambient_kind()) || it->draw_pass != pass)
                 continue;
             player_assets::PlayerFrame const* art = nullptr;
-            if (it->kind == 28 && it->mapping == 182) {
+            if (it->ambient_kind() == combat::AmbientKind::RidingTrail && it->mapping == 182) {
                 art = frame_art(182);
             } else {
                 auto const& extra = game.player_assets->extra_frames;
@@ -194,8 +194,9 @@ struct Painter {
 
     void priority_layer_ambient() const
     {
-        for (auto it = game.combat.ambient_objects.rbegin(); it != game.combat.ambient_objects.rend(); ++it) {
-            if (it->kind != 37 || it->draw_pass != 1)
+        for (auto it = game.combat.objects.ambient_objects.rbegin(); it != game.combat.objects.ambient_objects.rend();
+             ++it) {
+            if (it->ambient_kind() != combat::AmbientKind::BossPart || it->draw_pass != 1)
                 continue;
             frame.mark_high_sprites(it->attr & ATTR_PRIORITY);
             section_combat::draw_ambient_object(game.combat, frame, lines, tiles, camera_x, camera_y, *it);
@@ -213,18 +214,18 @@ struct Painter {
         if (state == 42 || state == 54)
             return;
         bool const shown = always || state == 29 || state == 50 || (state >= 40 && state <= 47) || state >= 64
-            || game.combat.invulnerable_timer < 5 || (flags & 1) || game.combat.shield_hits != 0;
+            || game.combat.run.invulnerable_timer < 5 || (flags & 1) || game.combat.weapons.shield_hits != 0;
         if (!shown)
             return;
         auto const [x, y] = p.pixel_position();
-        frame.mark_high_sprites(game.combat.player_block.player_layer != 0);
+        frame.mark_high_sprites(game.combat.weapons.player_block.player_layer != 0);
         if (!always && game.special.kind == riding::KIND_HORSE)
             if (auto const* horse = frame_art(game.special.mount_frame))
                 player_frame(*horse, x, y, false, 1);
         // During a ninjutsu effect the shield shows on every fourth tick, switching image every four.
         std::uint64_t const shield_flags = game.ninjutsu_fx ? game.ninjutsu_fx->ticks : flags;
         bool drawn = false;
-        if (game.combat.shield_hits != 0 && !(shield_flags & 3)) {
+        if (game.combat.weapons.shield_hits != 0 && !(shield_flags & 3)) {
             std::uint16_t const image = (state >= 32 && state <= 47 ? SHIELD_IMAGE_HIGH : SHIELD_IMAGE)
                 + ((shield_flags >> 2) & 1);
             drawn = shielded(image, x, y, p.facing_left);
@@ -247,6 +248,38 @@ void draw_stage_objects(Game const& game, render::Frame& frame, std::uint8_t pas
 render::Fade fade_of(Fade const& fade)
 {
     return { fade.state == Fade::IN ? render::Fade::Kind::In : render::Fade::Kind::Out, fade.counter };
+}
+
+// The nine sprite passes from the back.
+void draw_sprite_passes(Game const& game, render::Frame& frame, Painter const& paint)
+{
+    for (std::uint8_t pass = 9; pass >= 1; --pass) {
+        if (pass == 9 || pass == 1)
+            paint.player_art_ambient(pass);
+        // The player's pass holds only the ghost and the player.
+        if (pass != PLAYER_PASS) {
+            section_combat::draw_combat_objects(game.combat, frame, pass, paint.lines, paint.tiles, paint.camera_x,
+                                                paint.camera_y);
+            if (pass == 7)
+                paint.pickup_look_ahead();
+            if (pass == 6)
+                paint.obstacle_look_ahead();
+            draw_stage_objects(game, frame, pass, paint);
+        }
+        if (pass == 4)
+            paint.priority_layer_ambient();
+        if (pass == WEAPON_PASS) {
+            section_combat::draw_weapons(game.combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
+                                         game.combat.weapons.player_block.player_layer);
+            if (game.ninjutsu_fx)
+                ninjutsu_fx::draw_special_effects(
+                    *game.ninjutsu_fx, frame, paint.lines, paint.camera_x, paint.camera_y);
+        }
+        if (pass == PLAYER_PASS) {
+            paint.ghost();
+            paint.player();
+        }
+    }
 }
 
 } // namespace
@@ -276,37 +309,12 @@ void Game::draw(render::Frame& frame) const
 
     Painter const paint { *this, frame, render::cram_lines(scene.palettes), { scene.assets.tiles }, player.camera_x,
                           player.camera_y };
-    for (std::uint8_t pass = 9; pass >= 1; --pass) {
-        if (pass == 9 || pass == 1)
-            paint.player_art_ambient(pass);
-        // The player's pass holds only the ghost and the player.
-        if (pass != PLAYER_PASS) {
-            section_combat::draw_combat_objects(combat, frame, pass, paint.lines, paint.tiles, paint.camera_x,
-                                                paint.camera_y);
-            if (pass == 7)
-                paint.pickup_look_ahead();
-            if (pass == 6)
-                paint.obstacle_look_ahead();
-            draw_stage_objects(*this, frame, pass, paint);
-        }
-        if (pass == 4)
-            paint.priority_layer_ambient();
-        if (pass == WEAPON_PASS) {
-            section_combat::draw_weapons(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
-                                         combat.player_block.player_layer);
-            if (ninjutsu_fx)
-                ninjutsu_fx::draw_special_effects(*ninjutsu_fx, frame, paint.lines, paint.camera_x, paint.camera_y);
-        }
-        if (pass == PLAYER_PASS) {
-            paint.ghost();
-            paint.player();
-        }
-    }
+    draw_sprite_passes(*this, frame, paint);
     std::uint32_t const pass_sprites = frame.sprite_count();
 
     section_combat::draw_priority_ambient(combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y);
     // Markers blink: shown 12 of every 16 ticks.
-    if (!markers.empty() && (combat.tick_count & 0x0C))
+    if (!markers.empty() && (combat.tick.tick_count & 0x0C))
         for (PartMarker const& marker : markers)
             paint.mapping(marker.mapping, static_cast<std::int32_t>(marker.x), static_cast<std::int32_t>(marker.y));
     paint.riding_hints();
@@ -327,8 +335,15 @@ void Game::draw(render::Frame& frame) const
     viewer::scene::fill_wide_edges(scene, frame);
     frame.center_content();
 
-    hud::HudValues const values { combat.displayed_score, combat.shurikens, combat.health, combat.max_health,
-                                  combat.lives, combat.ninjutsu_stock, combat.ninjutsu_byte, options.infinite,
+    auto const& run = combat.run;
+    hud::HudValues const values { run.displayed_score,
+                                  run.shurikens,
+                                  run.health,
+                                  run.max_health,
+                                  run.lives,
+                                  combat.weapons.ninjutsu_stock,
+                                  combat.weapons.ninjutsu_byte,
+                                  options.infinite,
                                   options.shurikens == MELEE_ONLY_ROW };
     hud::draw_hud(*hud, frame, values);
 

@@ -343,6 +343,9 @@ private:
     void choose_weapon(std::uint16_t pressed);
     void play_tick(std::uint16_t held, std::uint16_t pressed);
     void on_foot(std::uint16_t held, std::uint16_t pressed, bool casting);
+    void fall_to_death();
+    section_combat::CombatOutcome hits_on_player(std::int32_t px, std::int32_t py);
+    void player_effects();
     void riding(std::uint16_t held, std::uint16_t pressed);
     bool pay_mijin_price();
     void show_scene_palettes(std::int32_t shake);

@@ -214,13 +214,13 @@ void Game::start_run(game_types::GameOptions const& chosen)
 void Game::apply_options()
 {
     LivesHealth const start = level_lives_health(options, rom_bytes());
-    combat.score = 0;
-    combat.displayed_score = 0;
-    combat.lives = start.lives;
-    combat.health = start.health;
-    combat.max_health = start.health;
+    combat.run.score = 0;
+    combat.run.displayed_score = 0;
+    combat.run.lives = start.lives;
+    combat.run.health = start.health;
+    combat.run.max_health = start.health;
     game_over = false;
-    combat.shurikens = starting_shurikens(options, rom_bytes());
+    combat.run.shurikens = starting_shurikens(options, rom_bytes());
     ExtraLifeRule const rule = extra_life_rule(options, rom_bytes());
     extra_life = rule.enabled ? std::optional<ExtraLife> { ExtraLife { rule.step, rule.step } } : std::nullopt;
     apply_shuriken_options();
@@ -229,24 +229,24 @@ void Game::apply_options()
 void Game::apply_shuriken_options()
 {
     bool const melee_only = options.shurikens == MELEE_ONLY_ROW;
-    combat.melee_only = melee_only;
-    combat.infinite_stars = options.infinite && !melee_only;
+    combat.weapons.melee_only = melee_only;
+    combat.weapons.infinite_stars = options.infinite && !melee_only;
     objects.melee_only = melee_only;
     if (melee_only) {
-        combat.shurikens = 0;
+        combat.run.shurikens = 0;
         // Shuriken pickups (kinds 0 and 1) already out vanish too.
         std::erase_if(objects.pickups, [](stage_objects::Pickup const& pickup) { return pickup.item <= 1; });
     } else if (options.infinite) {
-        combat.shurikens = INFINITE_SHURIKENS;
+        combat.run.shurikens = INFINITE_SHURIKENS;
     }
 }
 
 void Game::check_extra_life()
 {
-    if (!extra_life || combat.score < extra_life->next)
+    if (!extra_life || combat.run.score < extra_life->next)
         return;
-    if (combat.lives < 255)
-        ++combat.lives;
+    if (combat.run.lives < 255)
+        ++combat.run.lives;
     std::uint64_t const next = std::uint64_t { extra_life->next } + extra_life->step;
     extra_life->next = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFF));
     if (auto sound = rom::read_byte(rom_bytes(), EXTRA_LIFE_SOUND))
@@ -264,7 +264,7 @@ void Game::carry_session_into(Game& next) const
     next.screens = screens;
     next.continues_left = continues_left;
     next.demo_counter = demo_counter;
-    next.top_score = std::max(top_score, combat.score);
+    next.top_score = std::max(top_score, combat.run.score);
     next.practice_run = practice_run;
 }
 
@@ -279,10 +279,10 @@ Result<Game> Game::advance_stage(StageId next) const
     if (!same_round) {
         game.run.round_ticks = 0;
         game.run.round_died = false;
-        game.run.round_start_ammo = combat.shurikens;
+        game.run.round_start_ammo = combat.run.shurikens;
     }
     carry_combat_values(combat, game.combat);
-    game.combat.invulnerable_timer = combat.invulnerable_timer;
+    game.combat.run.invulnerable_timer = combat.run.invulnerable_timer;
     game.game_over = game_over;
     carry_session_into(game);
     game.extra_life = extra_life;
@@ -310,7 +310,7 @@ Result<Game> Game::continue_game() const
     game.round_threw = round_threw;
     game.round_used_ninjutsu = round_used_ninjutsu;
     game.round_damaged = round_damaged;
-    game.combat.ninjutsu_byte = combat.ninjutsu_byte;
+    game.combat.weapons.ninjutsu_byte = combat.weapons.ninjutsu_byte;
     // A practice attempt ends at its game over; a continue never carries one.
     game.practice_run.reset();
     game.apply_options();

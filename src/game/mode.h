@@ -25,13 +25,13 @@ public:
     stage::StageId stage() const override { return m_game.stage; }
     SharedRom const& rom() const override { return m_game.rom; }
     text::FontSet const& text_art() const override { return *m_game.text_art; }
-    std::uint32_t score() const override { return m_game.combat.score; }
+    std::uint32_t score() const override { return m_game.combat.run.score; }
     std::uint32_t top_score() const override { return m_game.top_score; }
     std::uint16_t demo_counter() const override { return m_game.demo_counter; }
     std::array<bool, 4> effects() const override { return m_game.scene.effects; }
     std::uint8_t current_music() const override { return m_game.current_music; }
     void play_music(std::uint8_t music) override { m_game.play_music(music); }
-    std::uint16_t shuriken_stock() const override { return m_game.combat.shurikens; }
+    std::uint16_t shuriken_stock() const override { return m_game.combat.run.shurikens; }
     std::uint16_t starting_shurikens() const override;
     bool is_practice_attempt() const override { return m_game.practice_run.has_value(); }
     void invalidate_practice() override

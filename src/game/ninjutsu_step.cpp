@@ -101,14 +101,14 @@ void Game::start_ninjutsu(std::uint8_t kind)
 // Mijin without a life left: the player dies on the spot. False ends the effect.
 bool Game::pay_mijin_price()
 {
-    if (combat.lives != 0) {
-        --combat.lives;
-        combat.health = combat.max_health;
+    if (combat.run.lives != 0) {
+        --combat.run.lives;
+        combat.run.health = combat.run.max_health;
         return true;
     }
-    combat.player_dead = 1;
-    combat.shield_hits = 0;
-    combat.health = 0;
+    combat.run.player_dead = 1;
+    combat.weapons.shield_hits = 0;
+    combat.run.health = 0;
     show_scene_palettes(0);
     bool const board = special.kind != riding::KIND_NONE && (special.surf & 1);
     std::uint8_t const kind = board ? 30 : 42;
@@ -135,7 +135,7 @@ bool Game::special_step()
             hold_ticks = 1;
         if (riding) {
             ++player.tick_count;
-            combat.invulnerable_timer = RIDING_PROTECTION;
+            combat.run.invulnerable_timer = RIDING_PROTECTION;
             if (special.tables)
                 riding::riding_frame(*special.tables, special, player, 0);
             player.animation.anim = Anim { static_cast<std::uint8_t>(48 + 8 * special.surf + 3 * special.airborne) };
@@ -170,7 +170,7 @@ bool Game::special_step()
             event_sound(static_cast<std::uint8_t>(command.value));
             break;
         case Op::Shield:
-            combat.shield_hits = static_cast<std::uint8_t>(command.value);
+            combat.weapons.shield_hits = static_cast<std::uint8_t>(command.value);
             break;
         case Op::ScreenAttack:
             section_combat::apply_screen_attack(combat, player.camera_x, player.camera_y,

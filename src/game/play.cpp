@@ -73,25 +73,25 @@ void Game::start_death(std::uint8_t kind, std::uint16_t timer)
 // The player's snapshot the combat reads this tick.
 void Game::publish_player_to_combat(bool down_held)
 {
-    auto& block = combat.player_block;
+    auto& block = combat.weapons.player_block;
     block.down_held = down_held;
     block.vertical_speed = player.vy;
     block.airborne = player.on_ground == 0;
-    combat.player_frame = player.animation.frame;
-    combat.player_anim = static_cast<std::uint64_t>(player.animation.anim);
+    combat.tick.player_frame = player.animation.frame;
+    combat.weapons.player_anim = static_cast<std::uint64_t>(player.animation.anim);
 }
 
 void Game::enemy_step(bool down_held)
 {
     scene.camera_limits = camera_limits();
     auto const [least, greatest] = camera_limits();
-    combat.view_min_x = std::max<std::int32_t>(0, least);
-    combat.view_max_x = static_cast<std::int32_t>(
+    combat.tick.view_min_x = std::max<std::int32_t>(0, least);
+    combat.tick.view_max_x = static_cast<std::int32_t>(
         std::min<std::int64_t>(scene.assets.data.width_px(), std::int64_t { greatest } + 320));
     publish_player_to_combat(down_held);
     // A mid-boss waits for this: the pan has stopped on the part's arena.
-    combat.enemy_tick_word
-        = static_cast<std::uint16_t>((combat.enemy_tick_word & 0xFF00) | (camera_pan.state == PAN_ARRIVED ? 1 : 0));
+    combat.tick.enemy_tick_word = static_cast<std::uint16_t>(
+        (combat.tick.enemy_tick_word & 0xFF00) | (camera_pan.state == PAN_ARRIVED ? 1 : 0));
     mirror.on = false;
     mirror.aux = false;
     auto const [px, py] = player.pixel_position();
@@ -129,30 +129,25 @@ void Game::splash_terrain_events()
         splash.kind = SPLASH_SPOT;
         splash.x = event.x;
         splash.y = event.y & ~15;
-        splash.timer = combat.tables.drip.splash_life;
+        splash.timer = combat.data.tables.drip.splash_life;
         splash.step = event.kind == 2 ? 0 : event.kind == 3 ? 1 : static_cast<std::uint8_t>(event.kind | 2);
-        combat.ambient_objects.push_back(splash);
+        combat.objects.ambient_objects.push_back(splash);
     }
     player.terrain_events.clear();
 }
 
-void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
+void Game::fall_to_death()
 {
-    bool const down = held & button_bit(Button::Down);
-    autoscroll.step();
+    combat.run.health = 0;
+    combat.run.player_dead = 1;
+    combat.weapons.shield_hits = 0;
+    player.animation.anim = Anim { 43 };
+    player.vx = player.vy = 0;
+    start_death(43, 0);
+}
 
-    if (!death.active && fell_out_of_view()) {
-        combat.health = 0;
-        combat.player_dead = 1;
-        combat.shield_hits = 0;
-        player.animation.anim = Anim { 43 };
-        player.vx = player.vy = 0;
-        start_death(43, 0);
-    }
-
-    publish_player_to_combat(down);
-    auto [px, py] = player.pixel_position();
-
+section_combat::CombatOutcome Game::hits_on_player(std::int32_t px, std::int32_t py)
+{
     section_combat::ContactHit forced;
     if (player.code5_contact)
         forced = section_combat::ContactHit { 0, CONTACT_DAMAGE, 0 };
@@ -169,43 +164,12 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
         player.vx = player.vy = 0;
         start_death(41, 0);
     }
+    return hits;
+}
 
-    mirror.apply(held, pressed);
-    combat.player_input = held;
-    std::uint8_t const sequence
-        = door_sequence.variant == DOOR_NONE ? 0 : (door_sequence.step == 0 ? 6 : 2 * door_sequence.variant + 3);
-    // The lock reaches the player with or without a hit: a handler's lock walks him on while nothing touches him.
-    movement::player::PlayerContact contact = player_contact(hits);
-    contact.forced_control = camera_lock(sequence, hits.player_effect);
-
-    combat.queued_hit = static_cast<std::uint32_t>(
-        section_combat::nearest_target_distance(combat, px, py, player.facing_left != 0));
-    section_combat::ContextCombatLink link(combat);
-    movement::player::PlayerLinks links;
-    links.start_x = px;
-    links.start_y = py;
-    links.combat = &link;
-    std::vector<movement::player::TerrainDevice> const devices = objects.terrain_devices();
-    movement::player::TerrainQuery query { &scene.assets, false, devices, combat.player_block.player_layer };
-    std::uint32_t const shurikens_before = combat.shurikens;
-    player.tick_with(*player_assets->tables, held, pressed, query, contact, links);
-    combat.queued_hit.reset();
-    // A hurt protects the player for as long as his knock-back asks, held while it throws him.
-    if (hits.hurt)
-        combat.invulnerable_timer = player.hurt_value;
-    if (player.hurt_flag && combat.invulnerable_timer < UINT16_MAX)
-        ++combat.invulnerable_timer;
-    if (links.ninjutsu_started)
-        start_ninjutsu(*links.ninjutsu_started);
-    if (links.game_flags[0] && combat.shurikens < shurikens_before)
-        round_threw = true;
-
-    if (player.animation.anim == Anim { 46 } && !death.active)
-        start_death(46, player.animation.anim_pos);
-    sound_cues(pressed);
-    request_sounds(combat.weapon_sounds);
-    combat.weapon_sounds.clear();
-
+// The splashes, the jump's puff and the throw the player's tick started.
+void Game::player_effects()
+{
     splash_terrain_events();
     // The squat that starts a jump kicks up a puff, unless the door sequence holds the player.
     if (player.squat_started && !(door_sequence.variant != DOOR_NONE && door_sequence.step == 0)) {
@@ -216,6 +180,58 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
 
     if (player.animation.anim == Anim { 24 } && player.animation.anim_pos == THROW_MOMENT)
         section_combat::request_player_throw(combat);
+}
+
+void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
+{
+    bool const down = held & button_bit(Button::Down);
+    autoscroll.step();
+
+    if (!death.active && fell_out_of_view())
+        fall_to_death();
+
+    publish_player_to_combat(down);
+    auto [px, py] = player.pixel_position();
+
+    auto const hits = hits_on_player(px, py);
+
+    mirror.apply(held, pressed);
+    combat.tick.player_input = held;
+    std::uint8_t const sequence
+        = door_sequence.variant == DOOR_NONE ? 0 : (door_sequence.step == 0 ? 6 : 2 * door_sequence.variant + 3);
+    // The lock reaches the player with or without a hit: a handler's lock walks him on while nothing touches him.
+    movement::player::PlayerContact contact = player_contact(hits);
+    contact.forced_control = camera_lock(sequence, hits.player_effect);
+
+    combat.weapons.queued_hit = static_cast<std::uint32_t>(
+        section_combat::nearest_target_distance(combat, px, py, player.facing_left != 0));
+    section_combat::ContextCombatLink link(combat);
+    movement::player::PlayerLinks links;
+    links.start_x = px;
+    links.start_y = py;
+    links.combat = &link;
+    std::vector<movement::player::TerrainDevice> const devices = objects.terrain_devices();
+    movement::player::TerrainQuery query { &scene.assets, false, devices, combat.weapons.player_block.player_layer };
+    std::uint32_t const shurikens_before = combat.run.shurikens;
+    player.tick_with(*player_assets->tables, held, pressed, query, contact, links);
+    combat.weapons.queued_hit.reset();
+    // A hurt protects the player for as long as his knock-back asks, held while it throws him.
+    if (hits.hurt)
+        combat.run.invulnerable_timer = player.hurt_value;
+    if (player.hurt_flag && combat.run.invulnerable_timer < UINT16_MAX)
+        ++combat.run.invulnerable_timer;
+    if (links.ninjutsu_started)
+        start_ninjutsu(*links.ninjutsu_started);
+    if (links.game_flags[0] && combat.run.shurikens < shurikens_before)
+        round_threw = true;
+
+    if (player.animation.anim == Anim { 46 } && !death.active)
+        start_death(46, player.animation.anim_pos);
+    sound_cues(pressed);
+    request_sounds(combat.weapons.weapon_sounds);
+    combat.weapons.weapon_sounds.clear();
+
+    player_effects();
 
     camera_follow();
     if (camera_pan.state == PAN_NONE && ((live_part().view_flags & VIEW_CAMERA_PAN) || live_rule().confine_player))
@@ -223,7 +239,7 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
 
     // The tick that ends a ninjutsu moves only the player; he stays protected.
     if (casting) {
-        combat.invulnerable_timer = NINJUTSU_PROTECTION;
+        combat.run.invulnerable_timer = NINJUTSU_PROTECTION;
         publish_camera();
         return;
     }
@@ -260,10 +276,10 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
     }
 
     auto const [px, py] = player.pixel_position();
-    combat.queued_hit = static_cast<std::uint32_t>(
+    combat.weapons.queued_hit = static_cast<std::uint32_t>(
         section_combat::nearest_target_distance(combat, px, py, player.facing_left != 0));
-    std::uint16_t const shurikens_before = combat.shurikens;
-    auto const thrown_before = combat.attack_count;
+    std::uint16_t const shurikens_before = combat.run.shurikens;
+    auto const thrown_before = combat.hand_overs.attack_count;
     riding::RideOutcome const outcome = special.tick(held, pressed, player, combat, link);
     if (outcome.cast != riding::NO_CAST)
         start_ninjutsu(outcome.cast);
@@ -272,7 +288,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
         round_damaged = true;
         if (run.fight.fight_state != profile::FightTracker::IDLE)
             run.fight.hurt = true;
-    } else if (combat.shurikens < shurikens_before || combat.attack_count > thrown_before) {
+    } else if (combat.run.shurikens < shurikens_before || combat.hand_overs.attack_count > thrown_before) {
         round_threw = true;
     }
     request_sounds(outcome.sounds);
@@ -286,7 +302,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
             = player_animation::tick(*player_assets->tables, player.animation, player_animation::AnimInput {});
         sound_cues(pressed);
     }
-    combat.queued_hit.reset();
+    combat.weapons.queued_hit.reset();
     enemy_step(down);
     weapon_step();
     stage_signals(0);

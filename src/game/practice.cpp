@@ -25,8 +25,8 @@ constexpr render::Color OVERLAY_BEST { 220, 224, 232 };
 
 void remove_enemies(Game& game)
 {
-    practice_filter(game.combat.slots, game.combat.spawn_records);
-    drop_removed(game.combat.combat_objects);
+    practice_filter(game.combat.objects.slots, game.combat.objects.spawn_records);
+    drop_removed(game.combat.objects.combat_objects);
 }
 
 void overlay_text(Game const& game, render::Frame& frame, std::int32_t x, std::string_view text, render::Color color)

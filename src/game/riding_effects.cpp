@@ -14,7 +14,7 @@ void Game::follow_player_effects()
 {
     if (special.kind == riding::KIND_NONE || !special.board_pin)
         return;
-    auto& ambient = combat.ambient_objects;
+    auto& ambient = combat.objects.ambient_objects;
     if (player_animation::id(player.animation.anim) != special.board_pin_anim) {
         std::erase_if(ambient, [](combat::AmbientObject const& object) { return object.kind == TRAIL_KIND; });
         return;

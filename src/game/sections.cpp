@@ -12,21 +12,21 @@ namespace quillon::game {
 
 void carry_combat_values(section_combat::CombatContext const& from, section_combat::CombatContext& into)
 {
-    into.player_block.powered = from.player_block.powered;
-    into.shield_hits = from.shield_hits;
-    into.ninjutsu_stock = from.ninjutsu_stock;
-    into.ninjutsu_byte = from.ninjutsu_byte;
-    into.ninjutsu_bytes = from.ninjutsu_bytes;
-    into.view_width = from.view_width;
-    into.tick_count = from.tick_count;
-    into.player_frame = from.player_frame;
-    into.score = from.score;
-    into.displayed_score = from.displayed_score;
-    into.seconds = from.seconds;
-    into.shurikens = from.shurikens;
-    into.health = from.health;
-    into.max_health = from.max_health;
-    into.lives = from.lives;
+    into.weapons.player_block.powered = from.weapons.player_block.powered;
+    into.weapons.shield_hits = from.weapons.shield_hits;
+    into.weapons.ninjutsu_stock = from.weapons.ninjutsu_stock;
+    into.weapons.ninjutsu_byte = from.weapons.ninjutsu_byte;
+    into.weapons.ninjutsu_bytes = from.weapons.ninjutsu_bytes;
+    into.tick.view_width = from.tick.view_width;
+    into.tick.tick_count = from.tick.tick_count;
+    into.tick.player_frame = from.tick.player_frame;
+    into.run.score = from.run.score;
+    into.run.displayed_score = from.run.displayed_score;
+    into.run.seconds = from.run.seconds;
+    into.run.shurikens = from.run.shurikens;
+    into.run.health = from.run.health;
+    into.run.max_health = from.run.max_health;
+    into.run.lives = from.run.lives;
 }
 
 void drop_removed(std::vector<combat::CombatObject>& objects)
@@ -68,14 +68,14 @@ Game::Section Game::take_section(std::size_t part)
     }
     // An attempt without enemies never meets them, not even on the tick it walks into the part.
     if (practice_run && practice_run->kind == modes::PracticeKind::Explore)
-        practice_filter(section.combat.slots, section.combat.spawn_records);
+        practice_filter(section.combat.objects.slots, section.combat.objects.spawn_records);
     return section;
 }
 
 void Game::replace_combat(section_combat::CombatContext fresh, bool keep_protection)
 {
     carry_combat_values(combat, fresh);
-    fresh.invulnerable_timer = keep_protection ? combat.invulnerable_timer : 0;
+    fresh.run.invulnerable_timer = keep_protection ? combat.run.invulnerable_timer : 0;
     combat = std::move(fresh);
     view_locked = false;
 }
@@ -171,11 +171,11 @@ void Game::enter_door()
 bool Game::restart_section()
 {
     requests &= ~REQUEST_DIED;
-    if (combat.lives == 0) {
+    if (combat.run.lives == 0) {
         game_over = true;
         return true;
     }
-    --combat.lives;
+    --combat.run.lives;
     requests &= ~(REQUEST_DIED | REQUEST_DOOR);
     pending_door.reset();
 
@@ -183,7 +183,7 @@ bool Game::restart_section()
     if (!fresh_combat)
         stop("previously validated section combat");
     // The part's handlers never change: sharing them keeps a respawned game equal to its replay.
-    fresh_combat->registry = combat.registry;
+    fresh_combat->data.registry = combat.data.registry;
     replace_combat(std::move(*fresh_combat), false);
     section_combat::reset_section_combat(combat);
 
@@ -196,7 +196,7 @@ bool Game::restart_section()
     }
     viewer::scene::reset_scene_effects(scene);
     load_part_objects();
-    combat.shurikens = starting_shurikens(options, rom_bytes());
+    combat.run.shurikens = starting_shurikens(options, rom_bytes());
 
     stage::PartRecord const& part = live_part();
     place_player(movement::player::Player::make(part.player_start.x, part.player_start.y));

@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/internal.h"
 
+#include "combat/objects.h"
 #include "input/input.h"
 #include "rom/reader.h"
 #include "sound_ids/sound_ids.h"
@@ -26,7 +27,7 @@ combat::AmbientObject door_object(std::int32_t x, std::int32_t y, std::uint16_t 
                                   std::int32_t timer)
 {
     combat::AmbientObject object;
-    object.kind = 12;
+    object.set_kind(combat::AmbientKind::BouncingPiece);
     object.x = x;
     object.y = y;
     object.mapping = mapping;
@@ -60,7 +61,7 @@ static void open_door(Game& game, DoorSequence const& door)
     if (!sine)
         stop("validated sine table");
     bool const mirrored = door.x < game.player.pixel_position()[0];
-    std::uint16_t const random = game.combat.random.word();
+    std::uint16_t const random = game.combat.tick.random.word();
     for (std::size_t i = 0; i < DOOR_PIECE_COUNT; ++i) {
         std::uint64_t const at = tables.pieces + 4 + 8 * i;
         auto dx = rom::read_signed_word(rom, at);
@@ -80,7 +81,7 @@ static void open_door(Game& game, DoorSequence const& door)
         piece.vx = vx;
         piece.vy = vy;
         piece.ay = (random & 0xFFF) | 0x3000;
-        game.combat.ambient_objects.push_back(piece);
+        game.combat.objects.ambient_objects.push_back(piece);
     }
 }
 
@@ -91,7 +92,7 @@ static void blast_door(Game& game, DoorSequence const& door)
     blast.vx = door.variant == DOOR_EXIT ? -0x28000 : 0x28000;
     blast.vy = -0x18000;
     blast.ay = 0x1800;
-    game.combat.ambient_objects.push_back(blast);
+    game.combat.objects.ambient_objects.push_back(blast);
     auto sound = sound_ids::event_sound_id(game.rom_bytes(), EVENT_DOOR_EXPLOSION);
     if (!sound)
         stop("validated door explosion sound");
@@ -167,7 +168,7 @@ void Game::sound_cues(std::uint16_t pressed)
     }
     using input::Button;
     bool const attack = pressed & (input::button_bit(Button::C) | input::button_bit(Button::B) | input::button_bit(Button::A));
-    DeathEvents const events = death_events(death.timer, combat.lives, attack, death.kind);
+    DeathEvents const events = death_events(death.timer, combat.run.lives, attack, death.kind);
     death.timer = static_cast<std::uint16_t>(death.timer + 32);
     if (events.event)
         event_sound(*events.event);

@@ -96,7 +96,7 @@ void Game::stage_signals(std::uint32_t contact_bits)
         if (signal.kind() == SignalKind::SpawnPickup)
             spawn_signal_pickup(signal);
 
-    combat.player_frame = player.animation.frame;
+    combat.tick.player_frame = player.animation.frame;
     std::uint64_t const tile_frame = scene.assets.effects.tile_animation ? scene.assets.effects.tile_animation->steps : 0;
     stage_objects::TickContext context { combat, player, scene.assets, bonus, player.camera_x, player.camera_y,
                                          tile_frame, contact_bits };

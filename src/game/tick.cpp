@@ -60,7 +60,7 @@ std::optional<modes::Transition> Game::update(std::uint16_t held, std::uint16_t 
     std::uint8_t const hold_before = hold_ticks;
     tick(game_held, game_pressed);
     if (options.infinite && options.shurikens != MELEE_ONLY_ROW)
-        combat.shurikens = INFINITE_SHURIKENS;
+        combat.run.shurikens = INFINITE_SHURIKENS;
     if ((requests & REQUEST_DOOR) && !(requests & REQUEST_DIED))
         door_fade = Fade::fade_out();
     else if (requests & REQUEST_DIED)
@@ -78,17 +78,17 @@ void Game::choose_weapon(std::uint16_t pressed)
 {
     std::uint8_t const scheme = options.control;
     if (scheme <= 3) {
-        combat.weapon_mode = 2;
+        combat.weapons.weapon_mode = 2;
         return;
     }
     std::uint16_t throw_buttons = button_bit(Button::X) | (scheme == 4 ? button_bit(Button::Y) : 0);
-    combat.weapon_mode = (pressed & throw_buttons) ? 1 : 0;
+    combat.weapons.weapon_mode = (pressed & throw_buttons) ? 1 : 0;
     if (scheme > 5)
         return;
     std::uint16_t const attack = button_bit(Button::C) | button_bit(Button::B) | button_bit(Button::A);
     if (hold_ticks == 0 && !ninjutsu_fx && (pressed & button_bit(Button::Mode)) && !(pressed & attack)
         && !death.active && door_sequence.variant == DOOR_NONE) {
-        combat.ninjutsu_byte = static_cast<std::uint8_t>((combat.ninjutsu_byte + 1) & 3);
+        combat.weapons.ninjutsu_byte = static_cast<std::uint8_t>((combat.weapons.ninjutsu_byte + 1) & 3);
         if (auto sound = rom::read_byte(rom_bytes(), MODE_BUTTON_SOUND))
             request_sound(*sound);
     }
@@ -147,7 +147,7 @@ bool Game::serve_requests()
 // player's attack measures them to choose between slash and throw.
 static void collect_targets(Game& game)
 {
-    auto& targets = game.combat.aux_pairs;
+    auto& targets = game.combat.hand_overs.aux_pairs;
     targets.clear();
     for (stage_objects::StageDevice const& device : game.objects.devices)
         if (device.kind == stage_objects::ITEM_BOX && device.param <= 0xFF && !device.off_screen)
@@ -160,16 +160,17 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
         fade_in = Fade {};
     if (requests & (REQUEST_DIED | REQUEST_STAGE_FINISHED | 0x04 | REQUEST_DOOR))
         markers.clear();
-    if (combat.displayed_score < combat.score)
-        combat.displayed_score = std::min(combat.score, combat.displayed_score + std::min<std::uint32_t>(10, combat.score - combat.displayed_score));
-    top_score = std::max(top_score, combat.score);
+    if (combat.run.displayed_score < combat.run.score)
+        combat.run.displayed_score = std::min(combat.run.score,
+            combat.run.displayed_score + std::min<std::uint32_t>(10, combat.run.score - combat.run.displayed_score));
+    top_score = std::max(top_score, combat.run.score);
     check_extra_life();
     if (options.infinite && options.shurikens != MELEE_ONLY_ROW)
-        combat.shurikens = INFINITE_SHURIKENS;
+        combat.run.shurikens = INFINITE_SHURIKENS;
     if (failure || serve_requests())
         return;
-    combat.invincible = options.invincible;
-    combat.difficulty = options.level & 3;
+    combat.run.invincible = options.invincible;
+    combat.run.difficulty = options.level & 3;
     collect_targets(*this);
     scene.tick_effects();
     request_sounds(scene.sound_queue);
@@ -194,11 +195,11 @@ static bool final_boss_bursting(Game const& game)
     if (game.stage != StageId { 7, 3, 0 })
         return false;
     auto const& combat = game.combat;
-    bool const bursting = std::ranges::any_of(combat.slots, [&](enemies::EnemySlot const& slot) {
-        return slot.spawn_index < combat.spawn_records.size()
-            && combat.spawn_records[slot.spawn_index].type == combat::BOSS_TYPE && slot.phase == BURST_PHASE;
+    bool const bursting = std::ranges::any_of(combat.objects.slots, [&](enemies::EnemySlot const& slot) {
+        return slot.spawn_index < combat.objects.spawn_records.size()
+            && combat.objects.spawn_records[slot.spawn_index].type == combat::BOSS_TYPE && slot.phase == BURST_PHASE;
     });
-    auto const live = std::ranges::count_if(combat.combat_objects, [](combat::CombatObject const& object) {
+    auto const live = std::ranges::count_if(combat.objects.combat_objects, [](combat::CombatObject const& object) {
         return object.holds_free_id != 0 && object.active != 0;
     });
     return bursting && static_cast<std::size_t>(live) >= CROWD;
@@ -209,17 +210,17 @@ void Game::close_tick(bool held_tick)
     apply_shuriken_options();
     if (!held_tick && !death.active)
         door_sequence_step();
-    if (combat.hit_stop) {
-        combat.hit_stop = false;
+    if (combat.tick.hit_stop) {
+        combat.tick.hit_stop = false;
         unsigned const freeze = final_boss_bursting(*this) ? 2 : 1;
         hold_ticks = static_cast<std::uint8_t>(std::min(255u, hold_ticks + freeze));
     }
     // What the combat counted this tick outside its outcomes (the stars thrown,
     // the screen attacks' hits) goes into the run's statistics.
-    run.stats.shurikens += combat.attack_count;
-    combat.attack_count = 0;
-    count_hits(combat.screen_attack_hits);
-    combat.screen_attack_hits.clear();
+    run.stats.shurikens += combat.hand_overs.attack_count;
+    combat.hand_overs.attack_count = 0;
+    count_hits(combat.hand_overs.screen_attack_hits);
+    combat.hand_overs.screen_attack_hits.clear();
     track_fight();
     test_candidates();
     record_stage_result();

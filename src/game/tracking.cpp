@@ -19,7 +19,7 @@ static constexpr std::array<std::uint16_t, 6> MID_BOSS_TYPES { 0xB8, 0x1C, 0xC0,
 // The enemy type each fight id 8..13 counts hits on.
 static constexpr std::array<std::uint16_t, 6> FIGHT_TARGETS { 0xB8, 0x1C, 0xFC, 0x18, 0x10, 0xF8 };
 
-static std::uint16_t slot_type(section_combat::CombatContext const& combat, enemies::EnemySlot const& slot)
+static std::uint16_t slot_type(section_combat::PartObjects const& combat, enemies::EnemySlot const& slot)
 {
     return slot.spawn_index < combat.spawn_records.size() ? combat.spawn_records[slot.spawn_index].type : 0xFFFF;
 }
@@ -38,9 +38,9 @@ void Game::start_fight()
 {
     bool boss = false, mid_boss = false;
     std::uint16_t const mid_type = stage.round >= 1 && stage.round <= 6 ? MID_BOSS_TYPES[stage.round - 1] : 0xFFFF;
-    bool const mid_boss_stage = stage.substage == 1 && stage.round <= 6 && !combat.slots.empty();
-    for (auto const& slot : combat.slots) {
-        std::uint16_t const type = slot_type(combat, slot);
+    bool const mid_boss_stage = stage.substage == 1 && stage.round <= 6 && !combat.objects.slots.empty();
+    for (auto const& slot : combat.objects.slots) {
+        std::uint16_t const type = slot_type(combat.objects, slot);
         if (type == BOSS_TYPE && slot.health != 0 && slot.state != 0
             && (slot.state != enemies::STATE_DEFEATED || slot.defeat_running))
             boss = true;
@@ -109,8 +109,8 @@ void Game::track_fight()
     fight.touched_floor = fight.touched_floor || player.on_ground;
     bool ended = (requests & REQUEST_STAGE_FINISHED) != 0;
     if (fight.fight_id == 10)
-        for (auto const& slot : combat.slots)
-            if (slot_type(combat, slot) == 0xC0 && slot.timer >= 16)
+        for (auto const& slot : combat.objects.slots)
+            if (slot_type(combat.objects, slot) == 0xC0 && slot.timer >= 16)
                 ended = true;
     if (!ended)
         return;
@@ -124,21 +124,21 @@ void Game::test_candidates()
 {
     auto bit = [&](unsigned n) { run.candidates |= std::uint64_t { 1 } << n; };
     auto ammo_plus = [&](unsigned extra) { return std::min<unsigned>(run.initial_ammo + extra, 0xFFFF); };
-    unsigned const stars = combat.shurikens;
+    unsigned const stars = combat.run.shurikens;
     if (stars >= ammo_plus(100))
         bit(21);
     if (stars >= ammo_plus(200))
         bit(22);
     if (stars >= ammo_plus(300))
         bit(23);
-    if (run.level == 3 && combat.lives > 8)
+    if (run.level == 3 && combat.run.lives > 8)
         bit(35);
     if (run.level != 1) {
-        if (combat.score >= 50000)
+        if (combat.run.score >= 50000)
             bit(36);
-        if (combat.score >= 150000)
+        if (combat.run.score >= 150000)
             bit(37);
-        if (combat.score >= 300000)
+        if (combat.run.score >= 300000)
             bit(38);
     }
 }
@@ -166,7 +166,7 @@ void Game::record_stage_result()
     bit(r - 1);
     if (!round_used_ninjutsu)
         bit(23 + r);
-    if (combat.health != 0 && combat.health == combat.max_health)
+    if (combat.run.health != 0 && combat.run.health == combat.run.max_health)
         bit(32);
     if (!round_threw && run.round_start_ammo >= 10)
         bit(33);
@@ -206,7 +206,7 @@ static constexpr std::array<SecretArea, 9> SECRET_AREAS { {
 
 void Game::find_secret_areas()
 {
-    if (death.active || combat.health == 0)
+    if (death.active || combat.run.health == 0)
         return;
     auto const [x, y] = player.pixel_position();
     for (auto const& area : SECRET_AREAS)

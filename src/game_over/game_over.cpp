@@ -228,9 +228,9 @@ void GameOver::draw_choice(render::Frame& frame, game::Game const& game) const
     std::vector<std::uint8_t> score_text = scores.characters;
     std::size_t const width = scores.width;
     if (18 <= score_text.size())
-        text::write_chars(score_text, 10, text::fixed_digits(std::max(game.top_score, game.combat.score), 8));
+        text::write_chars(score_text, 10, text::fixed_digits(std::max(game.top_score, game.combat.run.score), 8));
     if (2 * width + 18 <= score_text.size())
-        text::write_chars(score_text, 2 * width + 10, text::fixed_digits(game.combat.score, 8));
+        text::write_chars(score_text, 2 * width + 10, text::fixed_digits(game.combat.run.score, 8));
     auto const [sx, sy] = round_screens::text_origin(scores.video_address);
     text::draw_text(frame, font, as_text(score_text), sx - 4, sy + 4, scores.width, { std::nullopt, 1, BLACK });
     text::draw_text(frame, font, as_text(score_text), sx, sy, scores.width, { std::nullopt, 1, WHITE });

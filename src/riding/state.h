@@ -18,6 +18,7 @@
 
 namespace quillon::section_combat {
 struct CombatContext;
+struct PartObjects;
 class ContextCombatLink;
 }
 
@@ -151,7 +152,7 @@ struct SpecialState {
 };
 
 // A slash effect of the board strike: one ambient object at (x, y).
-void push_riding_effect(section_combat::CombatContext& combat, std::int32_t x, std::int32_t y);
+void push_riding_effect(section_combat::PartObjects& combat, std::int32_t x, std::int32_t y);
 
 // The riding state of a stage, kind none where it has no riding mode or the
 // cartridge lacks its tables. Fails only when the player animations are missing.

@@ -69,11 +69,11 @@ std::pair<std::int32_t, std::int32_t> text_origin(std::uint16_t video_address)
 Bonuses round_bonuses(game::Game const& game)
 {
     auto const& combat = game.combat;
-    bool const full = combat.health == combat.max_health;
+    bool const full = combat.run.health == combat.run.max_health;
     Bonuses bonuses;
     bonuses.amounts[0] = game.round_threw ? 0 : 30000;
-    bonuses.amounts[1] = game.round_used_ninjutsu ? 0 : std::uint32_t { combat.ninjutsu_stock } * 5000;
-    bonuses.amounts[2] = std::uint32_t { combat.health } * 500;
+    bonuses.amounts[1] = game.round_used_ninjutsu ? 0 : std::uint32_t { combat.weapons.ninjutsu_stock } * 5000;
+    bonuses.amounts[2] = std::uint32_t { combat.run.health } * 500;
     bonuses.amounts[3] = full ? 10000 : 0;
     bonuses.perfect = !game.round_damaged && !game.round_threw && !game.round_used_ninjutsu && full;
     bonuses.amounts[4] = bonuses.perfect ? 50000 : 0;
@@ -280,7 +280,7 @@ void RoundScreen::tally()
     if (bonus != m_bonuses.end() && game) {
         std::uint32_t const amount = std::min(*bonus, TALLY_STEP);
         *bonus -= amount;
-        auto& score = game->combat.score;
+        auto& score = game->combat.run.score;
         score = score > UINT32_MAX - amount ? UINT32_MAX : score + amount;
         game->top_score = std::max(game->top_score, score);
         game->check_extra_life();
@@ -440,8 +440,8 @@ void RoundScreen::draw_clear(render::Frame& frame, game::Game const& game) const
     if (m_phase == Phase::Portrait || !m_clear_tally)
         return;
     std::vector<std::uint8_t> tally = m_clear_tally->characters;
-    write_digits(tally, 16, std::max(game.top_score, game.combat.score), 8);
-    write_digits(tally, 64, game.combat.score, 8);
+    write_digits(tally, 16, std::max(game.top_score, game.combat.run.score), 8);
+    write_digits(tally, 64, game.combat.run.score, 8);
     for (std::size_t i = 0; i < m_bonuses.size(); ++i)
         write_digits(tally, 138 + 48 * i, m_bonuses[i] / 100, 4);
     text::TextBlock shown = *m_clear_tally;

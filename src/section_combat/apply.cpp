@@ -77,14 +77,4 @@ std::uint32_t defer_hit_to_slot(std::uint32_t& attack_id_counter, EnemySlot& slo
     return attack_id_counter;
 }
 
-void retain_live_combat_objects(std::vector<combat::CombatObject>& objects, std::vector<std::uint16_t>& free_ids,
-                                bool keep_touching)
-{
-    std::erase_if(objects, [&](combat::CombatObject const& object) {
-        if (object.active != 0 || (keep_touching && object.touching_player != 0)) return false;
-        if (object.holds_free_id != 0) free_ids.push_back(object.spin);
-        return true;
-    });
-}
-
 } // namespace quillon::section_combat

@@ -30,29 +30,29 @@ enemies::EnemySlot boss_slot(combat::SpawnRecord const& record, std::uint64_t in
 
 void take_loaded_data(CombatContext& context, combat::SectionCombatData&& data)
 {
-    context.spawn_records = std::move(data.spawn_records);
-    context.mappings = std::move(data.mappings.mappings);
-    context.player_mappings = std::move(data.mappings.player_mappings);
-    context.tables = std::move(data.tables);
-    context.object_art_bases = std::move(data.object_art_bases);
-    context.resident_tiles = std::move(data.resident.resident_tiles);
-    context.alternate_tiles = std::move(data.resident.alternate_tiles);
-    context.powered_tiles = std::move(data.powered_tiles);
-    context.health = context.max_health = data.defaults.health;
-    context.lives = data.defaults.lives;
-    context.shurikens = context.section_shurikens = data.defaults.shurikens;
-    context.part_flag = data.part_flag;
-    context.projectile_damage = data.projectile_damage;
-    context.sound_event_2 = data.event_sounds[0];
-    context.sound_event_16 = data.event_sounds[1];
-    context.sound_event_31 = data.event_sounds[2];
-    context.turn_vectors = data.tuning.turn_vectors;
-    context.turn_table = data.tuning.turn_table;
-    context.ninjutsu_stock = data.tuning.ninjutsu_stock;
-    context.ninjutsu_refill = data.tuning.ninjutsu_refill;
-    context.extra_art.tiles = std::move(data.extra_art.tiles);
-    context.extra_art.mappings = std::move(data.extra_art.mappings);
-    context.ambient_generator.kind = data.ambient_kind;
+    context.objects.spawn_records = std::move(data.spawn_records);
+    context.data.mappings = std::move(data.mappings.mappings);
+    context.data.player_mappings = std::move(data.mappings.player_mappings);
+    context.data.tables = std::move(data.tables);
+    context.data.object_art_bases = std::move(data.object_art_bases);
+    context.data.resident_tiles = std::move(data.resident.resident_tiles);
+    context.data.alternate_tiles = std::move(data.resident.alternate_tiles);
+    context.data.powered_tiles = std::move(data.powered_tiles);
+    context.run.health = context.run.max_health = data.defaults.health;
+    context.run.lives = data.defaults.lives;
+    context.run.shurikens = context.run.section_shurikens = data.defaults.shurikens;
+    context.tick.part_flag = data.part_flag;
+    context.tick.projectile_damage = data.projectile_damage;
+    context.tick.sound_event_2 = data.event_sounds[0];
+    context.tick.sound_event_16 = data.event_sounds[1];
+    context.tick.sound_event_31 = data.event_sounds[2];
+    context.weapons.turn_vectors = data.tuning.turn_vectors;
+    context.weapons.turn_table = data.tuning.turn_table;
+    context.weapons.ninjutsu_stock = data.tuning.ninjutsu_stock;
+    context.weapons.ninjutsu_refill = data.tuning.ninjutsu_refill;
+    context.data.extra_art.tiles = std::move(data.extra_art.tiles);
+    context.data.extra_art.mappings = std::move(data.extra_art.mappings);
+    context.objects.ambient_generator.kind = data.ambient_kind;
 }
 
 } // namespace
@@ -68,44 +68,72 @@ Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id, 
     auto const boss = data.boss;
     CombatContext context;
     take_loaded_data(context, std::move(data));
-    context.registry = std::move(registry);
-    for (std::uint64_t i = 0; i < context.spawn_records.size(); ++i)
-        context.slots.push_back(enemies::make_enemy_slot(context.spawn_records[i], i, context.registry));
+    context.data.registry = std::move(registry);
+    for (std::uint64_t i = 0; i < context.objects.spawn_records.size(); ++i)
+        context.objects.slots.push_back(
+            enemies::make_enemy_slot(context.objects.spawn_records[i], i, context.data.registry));
     // A round whose boss has no handler yet fights without a boss instance.
-    if (boss && context.registry.has_boss()) {
-        context.spawn_records.push_back(combat::boss_spawn_record(*boss));
-        context.slots.push_back(boss_slot(context.spawn_records.back(), context.spawn_records.size() - 1));
+    if (boss && context.data.registry.has_boss()) {
+        context.objects.spawn_records.push_back(combat::boss_spawn_record(*boss));
+        context.objects.slots.push_back(
+            boss_slot(context.objects.spawn_records.back(), context.objects.spawn_records.size() - 1));
     }
     return context;
 }
 
+void PartObjects::retain_live_combat_objects(bool keep_touching)
+{
+    std::erase_if(combat_objects, [&](combat::CombatObject const& object) {
+        if (object.active != 0 || (keep_touching && object.touching_player != 0)) return false;
+        if (object.holds_free_id != 0) free_ids.push_back(object.spin);
+        return true;
+    });
+}
+
+void PartObjects::clear_combat_objects()
+{
+    for (auto const& object : combat_objects) {
+        if (object.holds_free_id != 0) free_ids.push_back(object.spin);
+    }
+    combat_objects.clear();
+}
+
+void Weapons::restart()
+{
+    shield_hits = 0;
+    ninjutsu_stock = ninjutsu_refill;
+    thrown_stars.clear();
+    fallen_stars.clear();
+    carried_hit.flag = 0;
+    swing.state = SWING_NONE;
+    swing_box_valid = 0;
+    player_block.burst_done = 0;
+    player_block.powered = 0;
+}
+
+void RunValues::restart()
+{
+    health = max_health;
+    shurikens = section_shurikens;
+    invulnerable_timer = 0;
+    player_dead = 0;
+}
+
+void HandOvers::restart()
+{
+    pending_player_event.reset();
+    contact_hit.tag = NO_HIT;
+    contact_hit.weapon_flags = 0;
+    contact_hit.hurt_kind = 0;
+    timed_effect.tag = PUSH_BACK_NONE;
+}
+
 void reset_section_combat(CombatContext& context)
 {
-    for (auto const& object : context.combat_objects) {
-        if (object.holds_free_id != 0) context.free_ids.push_back(object.spin);
-    }
-    context.combat_objects.clear();
-
-    context.shield_hits = 0;
-    context.ninjutsu_stock = context.ninjutsu_refill;
-    context.thrown_stars.clear();
-    context.fallen_stars.clear();
-    context.carried_hit.flag = 0;
-    context.swing.state = SWING_NONE;
-    context.swing_box_valid = 0;
-    context.player_block.burst_done = 0;
-    context.player_block.powered = 0;
-
-    context.health = context.max_health;
-    context.shurikens = context.section_shurikens;
-    context.invulnerable_timer = 0;
-    context.player_dead = 0;
-
-    context.pending_player_event.reset();
-    context.contact_hit.tag = NO_HIT;
-    context.contact_hit.weapon_flags = 0;
-    context.contact_hit.hurt_kind = 0;
-    context.timed_effect.tag = PUSH_BACK_NONE;
+    context.objects.clear_combat_objects();
+    context.weapons.restart();
+    context.run.restart();
+    context.hand_overs.restart();
 }
 
 } // namespace quillon::section_combat

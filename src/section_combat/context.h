@@ -82,6 +82,16 @@ inline constexpr std::uint32_t SWING_SWINGING = 0;
 inline constexpr std::uint32_t SWING_PENDING = 1; // its last hit waits as a pending attack
 inline constexpr std::uint32_t SWING_NONE = 2;
 
+// Swing kinds with rules of their own (the kind indexes the swing table): the
+// riding strikes, whose origin riding fixes, the first of which may outlast
+// its duration while the player's tick holds it, and the one that survives
+// its direct hits.
+inline constexpr std::uint8_t SWING_RIDING_STRIKE = 3;
+inline constexpr std::uint8_t SWING_RIDING_HOLD = 4;
+inline constexpr std::uint8_t SWING_PIERCING = 5;
+
+constexpr bool riding_swing(std::uint8_t kind) { return kind == SWING_RIDING_STRIKE || kind == SWING_RIDING_HOLD; }
+
 struct MeleeSwing {
     std::uint32_t state = SWING_NONE;
     std::uint32_t hit_serial = 0;
@@ -178,17 +188,9 @@ inline constexpr std::uint8_t ON_FOOT = 2;
 // The sprite mappings: read-only in play, so copies of a context share them.
 using SharedMappingTable = CopyOnWrite<combat::MappingTable>;
 
-struct CombatContext {
-    // Out of line for the same reason as the game's: every includer would
-    // otherwise compile the copy of each container below.
-    CombatContext();
-    CombatContext(CombatContext const&);
-    CombatContext(CombatContext&&) noexcept;
-    CombatContext& operator=(CombatContext const&);
-    CombatContext& operator=(CombatContext&&) noexcept;
-    ~CombatContext();
-
-    // The player's weapons.
+// The player's weapons: stars in flight and fallen, the sword's swing and its
+// box, the shield and the ninjutsu stock, and the rules the options set.
+struct Weapons {
     std::optional<std::uint64_t> player_anim;
     std::vector<ThrownStar> thrown_stars;
     std::vector<FallenStar> fallen_stars;
@@ -208,46 +210,74 @@ struct CombatContext {
     std::uint8_t ninjutsu_byte = 0;
     std::uint8_t ninjutsu_refill = 0;
     std::array<std::uint8_t, 2> ninjutsu_bytes {};
+    std::uint8_t melee_only = 0;
+    std::uint8_t infinite_stars = 0;
 
-    // Hand-overs between ticks and counters.
-    std::optional<std::uint64_t> tick_handoff;
-    std::optional<std::uint64_t> tick_handoff_next;
-    std::vector<HitEntry> screen_attack_hits;
-    std::uint64_t attack_count = 0;
-    std::vector<enemies::TargetBox> aux_list;
+    // A restart after a death: no star, swing or shield left, the stock refilled.
+    void restart();
 
-    // The part's objects.
+    bool operator==(Weapons const&) const = default;
+};
+
+// The part's objects: the spawn records and one enemy slot for each, the
+// combat and ambient objects, and the object ids free for reuse. An object
+// that holds an id gives it back when it goes.
+struct PartObjects {
     std::vector<combat::SpawnRecord> spawn_records;
     std::vector<enemies::EnemySlot> slots; // one per record, same order
     std::vector<combat::CombatObject> combat_objects;
     std::vector<combat::AmbientObject> ambient_objects;
     std::vector<std::uint16_t> free_ids;
+    AmbientGenerator ambient_generator;
 
-    // Tables and handlers.
+    // Drops the objects that ended, keeping the order; with keep_touching, those that touch the player stay.
+    void retain_live_combat_objects(bool keep_touching);
+    // Drops every combat object.
+    void clear_combat_objects();
+
+    bool operator==(PartObjects const&) const = default;
+};
+
+// What the build reads once: the cartridge's tables, the round's handlers and
+// the art combat draws with.
+struct CombatData {
     combat::CombatRomTables tables;
     enemies::HandlerRegistry registry;
     std::vector<std::uint16_t> player_mappings;
-    std::vector<StageTarget> aux_pairs;
-    std::optional<std::uint32_t> pending_player_event;
-    ContactHit contact_hit;
-    AmbientGenerator ambient_generator;
-    std::int32_t view_width = 320;
-    std::int32_t view_min_x = 0;
-    std::int32_t view_max_x = 2147483647;
-    std::uint64_t tick_count = 0;
-    std::uint64_t tick_aux = 0;
     SharedMappingTable mappings;
-    std::uint64_t player_frame = 1;
     std::map<std::uint16_t, std::uint16_t> object_art_bases;
     combat::TileMap resident_tiles;
     combat::TileMap alternate_tiles;
     combat::TileMap powered_tiles;
-    std::uint64_t attack_serial = 0;
     ExtraArtState extra_art;
+
+    bool operator==(CombatData const&) const = default;
+};
+
+// What one step hands the next: attacks and hits waiting, the player's
+// contact, the push-back, and the stage targets of the tick.
+struct HandOvers {
+    std::optional<std::uint64_t> tick_handoff;
+    std::optional<std::uint64_t> tick_handoff_next;
+    std::vector<HitEntry> screen_attack_hits;
+    std::uint64_t attack_count = 0;
+    std::vector<enemies::TargetBox> aux_list;
+    std::vector<StageTarget> aux_pairs;
+    std::optional<std::uint32_t> pending_player_event;
+    ContactHit contact_hit;
     ContactHit contact_hit_prev;
     TimedEffect timed_effect;
+    std::uint64_t attack_serial = 0;
+    std::uint32_t attack_id_counter = 0;
 
-    // Run values and per-tick flags.
+    // A restart after a death: nothing waits for the player.
+    void restart();
+
+    bool operator==(HandOvers const&) const = default;
+};
+
+// The run values the HUD shows and that outlive a death.
+struct RunValues {
     std::uint32_t score = 0;
     std::uint32_t displayed_score = 0;
     std::uint32_t seconds = 0;
@@ -255,27 +285,40 @@ struct CombatContext {
     std::uint8_t health = 0;
     std::uint8_t max_health = 0;
     std::uint8_t lives = 0;
-    std::uint32_t player_input = 0;
-    std::uint32_t attack_id_counter = 0;
-    std::uint8_t forced_contact = 0; // tick_flags: a forced contact and its damage
-    std::uint8_t forced_contact_damage = 0;
     std::uint16_t section_shurikens = 0;
     std::uint16_t invulnerable_timer = 0;
-    combat::Random random;
-    std::array<std::uint8_t, 3> enemy_tick_bytes {}; // the first counts extra instances of type $FC
     std::uint8_t invincible = 0;
     std::uint8_t difficulty = 0; // the game options' level, which the handlers' per-level tables take
+    std::uint8_t player_dead = 0;
+
+    // A restart after a death: full health, the part's stock, no protection.
+    void restart();
+
+    bool operator==(RunValues const&) const = default;
+};
+
+// The tick's state: the view, the clock, the random numbers and the flags
+// the game sets for combat and combat sets for the game.
+struct TickState {
+    std::int32_t view_width = 320;
+    std::int32_t view_min_x = 0;
+    std::int32_t view_max_x = 2147483647;
+    std::uint64_t tick_count = 0;
+    std::uint64_t tick_aux = 0;
+    std::uint64_t player_frame = 1;
+    combat::Random random;
+    std::uint32_t player_input = 0;
+    std::uint8_t forced_contact = 0; // tick_flags: a forced contact and its damage
+    std::uint8_t forced_contact_damage = 0;
+    std::array<std::uint8_t, 3> enemy_tick_bytes {}; // the first counts extra instances of type $FC
     std::uint8_t part_flag = 0;
     std::uint16_t enemy_tick_word = 0;
     std::uint8_t combat_paused = 0;
-    std::uint8_t player_dead = 0;
     std::uint8_t damaged_this_tick = 0;
     std::uint8_t vulnerable = 0;
     std::uint8_t player_box_off = 0;
     std::uint8_t defer_hits = 0;
     std::uint8_t enemy_tick_byte = 0; // while set, defeats add no score
-    std::uint8_t melee_only = 0;
-    std::uint8_t infinite_stars = 0;
     std::uint8_t riding = ON_FOOT;
     std::uint8_t hurt_kind = 0;
     std::uint8_t projectile_damage = 0;
@@ -285,6 +328,26 @@ struct CombatContext {
     std::uint8_t hazard_damage = 0;
     std::uint8_t enemy_tick_flag = 0;
     bool hit_stop = false; // the game freezes play for a tick and clears it
+
+    bool operator==(TickState const&) const = default;
+};
+
+struct CombatContext {
+    // Out of line for the same reason as the game's: every includer would
+    // otherwise compile the copy of each container in the parts.
+    CombatContext();
+    CombatContext(CombatContext const&);
+    CombatContext(CombatContext&&) noexcept;
+    CombatContext& operator=(CombatContext const&);
+    CombatContext& operator=(CombatContext&&) noexcept;
+    ~CombatContext();
+
+    Weapons weapons;
+    PartObjects objects;
+    CombatData data;
+    HandOvers hand_overs;
+    RunValues run;
+    TickState tick;
 
     bool operator==(CombatContext const&) const;
 };

@@ -46,7 +46,7 @@ struct ViewWindow {
 
     bool operator==(ViewWindow const&) const = default;
 };
-ViewWindow view_window(CombatContext const& context, std::int32_t camera_x);
+ViewWindow view_window(TickState const& context, std::int32_t camera_x);
 
 // The box of a mapping placed at (x, y), turned over by the two flips; none
 // when the mapping is missing, so that such an object touches nothing.

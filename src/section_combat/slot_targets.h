@@ -13,13 +13,13 @@
 namespace quillon::section_combat {
 
 // The type of slot i's spawn record; none for a slot without one.
-inline std::optional<std::uint16_t> slot_type(CombatContext const& context, std::size_t i)
+inline std::optional<std::uint16_t> slot_type(PartObjects const& context, std::size_t i)
 {
     if (i >= context.spawn_records.size()) return std::nullopt;
     return context.spawn_records[i].type;
 }
 
-inline std::uint8_t event_sound(CombatContext const& context, std::size_t n)
+inline std::uint8_t event_sound(CombatData const& context, std::size_t n)
 {
     return n < context.tables.event_sounds.size() ? context.tables.event_sounds[n] : 0;
 }

@@ -33,10 +33,6 @@ std::vector<std::size_t> add_spawned_enemies(combat::CombatRomTables const& tabl
                                              std::vector<combat::SpawnRecord>& records,
                                              std::vector<enemies::SpawnedEnemy> const& queued);
 
-// Drops inactive objects, keeping the order; with keep_touching, those that touch the player stay.
-void retain_live_combat_objects(std::vector<combat::CombatObject>& objects, std::vector<std::uint16_t>& free_ids,
-                                bool keep_touching);
-
 // The one construction of an EnemyCtx over the context: its lists and tables, the player and the camera; the
 // caller supplies the tick's sound list and the target list.
 enemies::EnemyCtx enemy_ctx_over(CombatContext& context, std::vector<std::uint8_t>& sounds,

@@ -49,18 +49,14 @@ constexpr std::array<SwingKind, 15> SWING_KINDS { {
     { 15, 8, 5, 3, 34, 0, 0, { 63, 63 }, 211, 8, 11, 28, -8 },
 } };
 
-// Kind 3 may outlast its duration while the player's tick holds it.
-inline constexpr std::uint8_t EXTENDABLE_KIND = 3;
-// Kind 5 survives its direct hits.
-inline constexpr std::uint8_t PIERCING_KIND = 5;
 
-// Riding fixes the origin: the first for the board and horse strikes (kinds 3 and 4), the second for the rest.
-std::pair<std::int64_t, std::int64_t> origin(CombatContext const& context, std::uint8_t kind, std::int32_t x,
+// Riding fixes the origin: the first for the riding strikes, the second for the rest.
+std::pair<std::int64_t, std::int64_t> origin(Weapons const& context, std::uint8_t kind, std::int32_t x,
                                              std::int32_t y, bool facing_left)
 {
     std::pair<std::int64_t, std::int64_t> at { x, y };
     auto const& fixed = context.fixed_weapon_origin;
-    if ((fixed.flag & 1) != 0) at = fixed.origins[kind == 3 || kind == 4 ? 0 : 1];
+    if ((fixed.flag & 1) != 0) at = fixed.origins[riding_swing(kind) ? 0 : 1];
     auto const& shape = SWING_KINDS[kind];
     at.first += facing_left ? -shape.x_offset : shape.x_offset;
     at.second += shape.y_offset;
@@ -79,9 +75,9 @@ combat::HitBox melee_swing_box(CombatContext const& context, std::uint8_t kind, 
 {
     if (kind >= SWING_KINDS.size()) return {};
     auto const& shape = SWING_KINDS[kind];
-    auto const [ox, oy] = origin(context, kind, x, y, facing_left);
+    auto const [ox, oy] = origin(context.weapons, kind, x, y, facing_left);
     bool const active = timer >= shape.active_from && (timer <= shape.active_to || extended);
-    return combat::mapping_box_at(context.mappings, active ? shape.mapping : 0, wrap32(ox), wrap32(oy),
+    return combat::mapping_box_at(context.data.mappings, active ? shape.mapping : 0, wrap32(ox), wrap32(oy),
                                   facing_left ? combat::Facing::Left : combat::Facing::Right);
 }
 
@@ -89,40 +85,42 @@ std::pair<std::int32_t, std::int32_t> swing_origin(CombatContext const& context,
                                                    std::int32_t y, bool facing_left)
 {
     if (kind >= SWING_KINDS.size()) return { x, y };
-    auto const [ox, oy] = origin(context, kind, x, y, facing_left);
+    auto const [ox, oy] = origin(context.weapons, kind, x, y, facing_left);
     return { wrap32(ox), wrap32(oy) };
 }
 
 void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_t player_y, bool facing_left,
                       CombatOutcome& outcome)
 {
-    context.swing_box_valid = 0;
-    auto const old = context.swing;
-    context.swing.state = SWING_NONE;
+    context.weapons.swing_box_valid = 0;
+    auto const old = context.weapons.swing;
+    context.weapons.swing.state = SWING_NONE;
     if (old.state == SWING_NONE || old.kind >= SWING_KINDS.size()) return;
     auto const& shape = SWING_KINDS[old.kind];
     // The tick that started it has not shown its animation yet.
-    if (old.timer != 0 && context.player_anim && !lasts_through(shape, *context.player_anim)) return;
+    if (old.timer != 0 && context.weapons.player_anim && !lasts_through(shape, *context.weapons.player_anim)) return;
 
     auto const t = static_cast<std::uint16_t>(old.timer + 1);
-    bool const extended = old.kind == EXTENDABLE_KIND && context.player_block.swing_extended != 0;
+    bool const extended = old.kind == SWING_RIDING_STRIKE && context.weapons.player_block.swing_extended != 0;
     if (t >= shape.duration && !extended) return;
     if (old.timer == shape.sound_tick && shape.swing_sound != NO_SOUND)
-        outcome.sounds.push_back(event_sound(context, shape.swing_sound));
+        outcome.sounds.push_back(event_sound(context.data, shape.swing_sound));
 
-    context.swing_box = melee_swing_box(context, old.kind, old.timer, extended, player_x, player_y, facing_left);
-    context.swing_box_valid = 1;
-    context.swing = old;
-    context.swing.timer = t;
+    context.weapons.swing_box
+        = melee_swing_box(context, old.kind, old.timer, extended, player_x, player_y, facing_left);
+    context.weapons.swing_box_valid = 1;
+    context.weapons.swing = old;
+    context.weapons.swing.timer = t;
 
-    auto const layer = context.player_block.player_layer;
-    for (std::size_t i = 0; i < context.slots.size(); ++i) {
-        auto const type = slot_type(context, i);
-        auto& slot = context.slots[i];
+    auto const layer = context.weapons.player_block.player_layer;
+    for (std::size_t i = 0; i < context.objects.slots.size(); ++i) {
+        auto const type = slot_type(context.objects, i);
+        auto& slot = context.objects.slots[i];
         if (!type || slot.pending_attack || !slot.fighting() || slot.layer != layer) continue;
         if (slot.last_hit_source == old.swing_serial) continue;
-        auto const hit_class = context.registry.hit_class(*type, slot, shape.damage);
-        if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.mappings, slot), context.swing_box))
+        auto const hit_class = context.data.registry.hit_class(*type, slot, shape.damage);
+        if (!takes_attacks(hit_class)
+            || !combat::overlaps(slot_hit_box(context.data.mappings, slot), context.weapons.swing_box))
             continue;
         if (hit_class == CLASS_PARRY) continue;
 
@@ -134,15 +132,16 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
                                  .special = shape.special,
                                  .weapon = shape.weapon,
                                  .power = shape.damage,
-                                 .sound = event_sound(context, shape.hit_sound) };
-        if (context.defer_hits != 0) {
-            context.swing.state = SWING_PENDING;
-            context.swing.hit_serial = defer_hit_to_slot(context.attack_id_counter, slot, attack);
+                                 .sound = event_sound(context.data, shape.hit_sound) };
+        if (context.tick.defer_hits != 0) {
+            context.weapons.swing.state = SWING_PENDING;
+            context.weapons.swing.hit_serial = defer_hit_to_slot(context.hand_overs.attack_id_counter, slot, attack);
         } else {
-            apply_hit_to_slot(context.registry, *type, context.spawn_records[i].score_bcd, slot, attack, outcome);
-            context.swing_box_valid = 0;
-            if (old.kind == PIERCING_KIND) context.swing.state = SWING_SWINGING;
-            else context.swing.state = SWING_NONE;
+            apply_hit_to_slot(
+                context.data.registry, *type, context.objects.spawn_records[i].score_bcd, slot, attack, outcome);
+            context.weapons.swing_box_valid = 0;
+            if (old.kind == SWING_PIERCING) context.weapons.swing.state = SWING_SWINGING;
+            else context.weapons.swing.state = SWING_NONE;
         }
         return;
     }

@@ -18,7 +18,7 @@ namespace {
 constexpr std::array<std::int32_t, 15> SWING_DX = { 12, 12, 16, 12, 0, 4, 20, 28, 12, 20, 36, 16, 20, 12, 28 };
 constexpr std::array<std::int32_t, 15> SWING_DY = { -48, -16, -60, -8, 0, -8, -40, -8, -8, -8, 24, -68, -24, -48, -8 };
 
-std::pair<std::int32_t, std::int32_t> ctx_player_position(CombatContext const& context, std::int32_t x, std::int32_t y)
+std::pair<std::int32_t, std::int32_t> ctx_player_position(Weapons const& context, std::int32_t x, std::int32_t y)
 {
     if (context.fixed_weapon_origin.flag & 1) return context.fixed_weapon_origin.origins[0];
     return { x, y };
@@ -33,19 +33,19 @@ std::vector<enemies::AttackPoint> attack_points(CombatContext const& context, st
                                                 bool facing_left)
 {
     std::vector<enemies::AttackPoint> points;
-    for (auto const& object : context.combat_objects) {
+    for (auto const& object : context.objects.combat_objects) {
         if (object.hostile == 0) points.push_back({ object.x, object.y, object.layer });
     }
-    for (auto const& star : context.thrown_stars)
+    for (auto const& star : context.weapons.thrown_stars)
         points.push_back({ star.x >> 16, star.y >> 16, star.layer });
-    if (context.swing.state != SWING_NONE) {
-        auto const kind = context.swing.kind;
+    if (context.weapons.swing.state != SWING_NONE) {
+        auto const kind = context.weapons.swing.kind;
         auto [px, py] = std::pair { x, y };
-        if (context.fixed_weapon_origin.flag & 1)
-            std::tie(px, py) = context.fixed_weapon_origin.origins[kind == 3 || kind == 4 ? 0 : 1];
+        if (context.weapons.fixed_weapon_origin.flag & 1)
+            std::tie(px, py) = context.weapons.fixed_weapon_origin.origins[kind == 3 || kind == 4 ? 0 : 1];
         auto const dx = kind < SWING_DX.size() ? SWING_DX[kind] : 0;
         auto const dy = kind < SWING_DY.size() ? SWING_DY[kind] : 0;
-        points.push_back({ facing_left ? px - dx : px + dx, py + dy, context.player_block.player_layer });
+        points.push_back({ facing_left ? px - dx : px + dx, py + dy, context.weapons.player_block.player_layer });
     }
     return points;
 }
@@ -54,9 +54,10 @@ std::vector<enemies::AttackPoint> attack_points(CombatContext const& context, st
 
 combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left)
 {
-    auto const frame = context.player_frame;
-    std::uint16_t const id = frame < context.player_mappings.size() ? context.player_mappings[frame] : 0;
-    return combat::mapping_box_at(context.mappings, id, x, y, facing_left ? combat::Facing::Left : combat::Facing::Right);
+    auto const frame = context.tick.player_frame;
+    std::uint16_t const id = frame < context.data.player_mappings.size() ? context.data.player_mappings[frame] : 0;
+    return combat::mapping_box_at(
+        context.data.mappings, id, x, y, facing_left ? combat::Facing::Left : combat::Facing::Right);
 }
 
 combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::EnemySlot const& slot)
@@ -83,16 +84,16 @@ enemies::EnemyCtx enemy_ctx_over(CombatContext& context, std::vector<std::uint8_
 {
     return {
         .aux_list = targets,
-        .tables = context.tables,
-        .mappings = context.mappings,
-        .object_art_bases = context.object_art_bases,
-        .ambient = context.ambient_objects,
-        .combat_objects = context.combat_objects,
-        .free_ids = context.free_ids,
-        .random = context.random,
+        .tables = context.data.tables,
+        .mappings = context.data.mappings,
+        .object_art_bases = context.data.object_art_bases,
+        .ambient = context.objects.ambient_objects,
+        .combat_objects = context.objects.combat_objects,
+        .free_ids = context.objects.free_ids,
+        .random = context.tick.random,
         .sounds = sounds,
-        .score = context.score,
-        .type_fc_count = context.enemy_tick_bytes[0],
+        .score = context.run.score,
+        .type_fc_count = context.tick.enemy_tick_bytes[0],
         .player_x = player_x,
         .player_y = player_y,
         .camera_x = camera_x,
@@ -105,34 +106,34 @@ enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_
                                  std::int32_t player_y, bool facing_left, std::int32_t camera_x,
                                  std::int32_t camera_y)
 {
-    auto const [x, y] = ctx_player_position(context, player_x, player_y);
+    auto const [x, y] = ctx_player_position(context.weapons, player_x, player_y);
     // The handlers see the window relative to the camera.
-    auto const view = view_window(context, camera_x);
-    auto ctx = enemy_ctx_over(context, sounds, context.aux_list, x, y, facing_left, camera_x, camera_y);
-    ctx.player_anim = context.player_anim;
-    ctx.tick_handoff = std::exchange(context.tick_handoff, std::nullopt);
+    auto const view = view_window(context.tick, camera_x);
+    auto ctx = enemy_ctx_over(context, sounds, context.hand_overs.aux_list, x, y, facing_left, camera_x, camera_y);
+    ctx.player_anim = context.weapons.player_anim;
+    ctx.tick_handoff = std::exchange(context.hand_overs.tick_handoff, std::nullopt);
     ctx.player_attacks = attack_points(context, x, y, facing_left);
-    ctx.rock_budget = &context.enemy_tick_bytes[1];
+    ctx.rock_budget = &context.tick.enemy_tick_bytes[1];
     ctx.target_x = x;
     ctx.target_y = y;
     ctx.view_left = static_cast<std::int32_t>(std::int64_t { view.left } - camera_x);
     ctx.view_right = static_cast<std::int32_t>(std::int64_t { view.right } - camera_x);
-    ctx.player_input = context.player_input;
-    ctx.no_score = context.enemy_tick_byte;
-    ctx.player_airborne = context.player_block.airborne;
-    ctx.enemy_tick_word = { static_cast<std::uint8_t>(context.enemy_tick_word),
-                            static_cast<std::uint8_t>(context.enemy_tick_word >> 8) };
-    ctx.enemy_tick_flag = context.enemy_tick_flag;
-    ctx.projectile_damage = context.projectile_damage;
-    ctx.sound_event_16 = context.sound_event_16;
-    ctx.difficulty = static_cast<std::uint8_t>(context.difficulty & 3);
-    if (context.player_box_off == 0 && context.player_block.player_layer == 0)
+    ctx.player_input = context.tick.player_input;
+    ctx.no_score = context.tick.enemy_tick_byte;
+    ctx.player_airborne = context.weapons.player_block.airborne;
+    ctx.enemy_tick_word = { static_cast<std::uint8_t>(context.tick.enemy_tick_word),
+                            static_cast<std::uint8_t>(context.tick.enemy_tick_word >> 8) };
+    ctx.enemy_tick_flag = context.tick.enemy_tick_flag;
+    ctx.projectile_damage = context.tick.projectile_damage;
+    ctx.sound_event_16 = context.tick.sound_event_16;
+    ctx.difficulty = static_cast<std::uint8_t>(context.run.difficulty & 3);
+    if (context.tick.player_box_off == 0 && context.weapons.player_block.player_layer == 0)
         ctx.player_box = player_hit_box(context, x, y, facing_left);
-    refresh_snapshots(ctx, context.slots);
-    for (std::size_t i = 0; i < context.slots.size(); ++i) {
-        auto const& slot = context.slots[i];
-        if (slot.live() && slot.spawn_index < context.spawn_records.size()
-            && context.spawn_records[slot.spawn_index].type != combat::BOSS_TYPE)
+    refresh_snapshots(ctx, context.objects.slots);
+    for (std::size_t i = 0; i < context.objects.slots.size(); ++i) {
+        auto const& slot = context.objects.slots[i];
+        if (slot.live() && slot.spawn_index < context.objects.spawn_records.size()
+            && context.objects.spawn_records[slot.spawn_index].type != combat::BOSS_TYPE)
             ++ctx.live_count;
     }
     return ctx;

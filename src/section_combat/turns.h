@@ -22,7 +22,7 @@ inline constexpr std::uint16_t TURN_FLIP_BITS = TURN_H_FLIP | TURN_V_FLIP;
 // The table wraps at both ends: past the last direction is the first, before the first the last.
 inline std::uint8_t wrap_turn_index(std::int64_t index)
 {
-    constexpr auto STEPS = static_cast<std::int64_t>(std::tuple_size_v<decltype(CombatContext::turn_table)>);
+    constexpr auto STEPS = static_cast<std::int64_t>(std::tuple_size_v<decltype(Weapons::turn_table)>);
     if (index >= STEPS) return 0;
     if (index < 0) return static_cast<std::uint8_t>(STEPS - 1);
     return static_cast<std::uint8_t>(index);
@@ -37,7 +37,7 @@ struct TurnDirection {
 };
 
 // The direction of `index`.
-inline TurnDirection turn_direction(CombatContext const& context, std::uint8_t index)
+inline TurnDirection turn_direction(Weapons const& context, std::uint8_t index)
 {
     auto const word = context.turn_table[index];
     auto const code = word & 7u;
@@ -51,12 +51,12 @@ inline TurnDirection next_turn_direction(CombatContext const& context, combat::T
 {
     turn.turn_index = wrap_turn_index(std::int64_t { turn.turn_index } + turn.turn_step);
     turn.turn_remaining = static_cast<std::uint8_t>(turn.turn_remaining - 1);
-    return turn_direction(context, turn.turn_index);
+    return turn_direction(context.weapons, turn.turn_index);
 }
 
 // A parrying instance starts four steps of turning from `index`, unless a turn is running. Type $18 spreads the
 // stars by the tick; any other steps back through the table when the star meets it high (24 above its y).
-inline void start_parry_turn(CombatContext const& context, combat::Turn& turn, std::uint8_t index, std::uint16_t type,
+inline void start_parry_turn(TickState const& context, combat::Turn& turn, std::uint8_t index, std::uint16_t type,
                              std::int32_t y, std::int32_t slot_y)
 {
     if (turn.turn_active != 0) return;

@@ -53,9 +53,9 @@ inline void carry(TickContext& c, StageDevice const& d, std::int32_t s, std::int
 
 inline void crush(TickContext& c, TickOutcome& outcome)
 {
-    c.combat.health = 0;
-    c.combat.player_dead = 1;
-    c.combat.shield_hits = 0;
+    c.combat.run.health = 0;
+    c.combat.run.player_dead = 1;
+    c.combat.weapons.shield_hits = 0;
     auto& p = c.player;
     p.animation.anim = Anim(CRUSHED_ANIM);
     p.animation.anim_pos = 0;

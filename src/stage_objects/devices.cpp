@@ -22,8 +22,8 @@ bool door_trigger(Pass& p, StageDevice& d)
     if (d.state == 0 && read_contact(d) == 1 && c.player.up_pressed == 1)
         d.state = 1;
     if (d.state == 1) {
-        c.combat.hurt_kind = STAGE_EVENT_DOOR;
-        c.combat.invulnerable_timer = 16;
+        c.combat.tick.hurt_kind = STAGE_EVENT_DOOR;
+        c.combat.run.invulnerable_timer = 16;
         p.outcome.palette_request = 1;
         p.outcome.palette_value = d.param;
     }
@@ -234,7 +234,7 @@ StageDevice build_device(StageObjects& objects, TickContext& context, TickOutcom
     d.y_max = record.y_max;
     d.x = record.x;
     d.y = record.y;
-    DeviceStart start { .d = d, .mappings = context.combat.mappings, .param = record.param };
+    DeviceStart start { .d = d, .mappings = context.combat.data.mappings, .param = record.param };
     if (!start_platform(start))
         start_other_device(start, objects, outcome);
     return d;

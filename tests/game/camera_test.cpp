@@ -179,11 +179,11 @@ TEST(GameCamera, ThePanScrollsToTheExitAndFinishesTheStageOnceEnemiesAreGone)
     part.arena_y = 2;
     game.camera_pan = { 100, 0, PAN_MOVING };
     game.player.x = 90 * 256 + 5;
-    for (auto& slot : game.combat.slots)
+    for (auto& slot : game.combat.objects.slots)
         slot.state = enemies::STATE_DORMANT;
-    game.combat.slots[0].state = enemies::STATE_DEFEATED;
-    game.combat.slots[0].defeat_running = 1;
-    game.combat.slots[0].x = 10000;
+    game.combat.objects.slots[0].state = enemies::STATE_DEFEATED;
+    game.combat.objects.slots[0].defeat_running = 1;
+    game.combat.objects.slots[0].x = 10000;
 
     std::vector<std::pair<std::int32_t, std::int32_t>> pan;
     for (int tick = 0; tick < 3; ++tick) {
@@ -196,7 +196,7 @@ TEST(GameCamera, ThePanScrollsToTheExitAndFinishesTheStageOnceEnemiesAreGone)
     EXPECT_EQ(game.player.x, (112 + 32) * 256);
     // An enemy still being defeated holds the finish back.
     EXPECT_FALSE(game.requests & REQUEST_STAGE_FINISHED);
-    game.combat.slots[0].defeat_running = 0;
+    game.combat.objects.slots[0].defeat_running = 0;
     game.camera_clamp(3);
     EXPECT_TRUE(game.requests & REQUEST_STAGE_FINISHED);
 }
@@ -204,16 +204,16 @@ TEST(GameCamera, ThePanScrollsToTheExitAndFinishesTheStageOnceEnemiesAreGone)
 TEST(GameCamera, ThePanDefeatsEnemiesLeftBehind)
 {
     Game game = loaded({ 1, 1, 0 });
-    ASSERT_GE(game.combat.slots.size(), 2u);
+    ASSERT_GE(game.combat.objects.slots.size(), 2u);
     game.parts[0].exit = { 5000, 0 };
     game.camera_pan = { 200, 0, PAN_MOVING };
-    game.combat.slots[0].x = 171; // 204 - 32 - 1
-    game.combat.slots[0].state = enemies::STATE_ACTIVE;
-    game.combat.slots[1].x = 172;
-    game.combat.slots[1].state = enemies::STATE_ACTIVE;
+    game.combat.objects.slots[0].x = 171; // 204 - 32 - 1
+    game.combat.objects.slots[0].state = enemies::STATE_ACTIVE;
+    game.combat.objects.slots[1].x = 172;
+    game.combat.objects.slots[1].state = enemies::STATE_ACTIVE;
     game.camera_clamp(0);
-    EXPECT_EQ(game.combat.slots[0].state, enemies::STATE_DEFEATED);
-    EXPECT_EQ(game.combat.slots[1].state, enemies::STATE_ACTIVE);
+    EXPECT_EQ(game.combat.objects.slots[0].state, enemies::STATE_DEFEATED);
+    EXPECT_EQ(game.combat.objects.slots[1].state, enemies::STATE_ACTIVE);
     EXPECT_FALSE(game.requests & REQUEST_STAGE_FINISHED);
 }
 
@@ -256,7 +256,7 @@ TEST(GameCamera, TheLockWalksAnIdlePlayerWithoutAHit)
         if (c.pan)
             game.camera_pan = { game.player.camera_x, game.player.camera_y, PAN_MOVING };
         for (int tick = 0; tick < 10; ++tick) {
-            game.combat.contact_hit.hurt_kind = c.lock_request;
+            game.combat.hand_overs.contact_hit.hurt_kind = c.lock_request;
             game.tick(0, 0);
         }
         EXPECT_EQ(game.player.animation.anim == player_animation::Anim { 2 }, c.walks);
@@ -334,8 +334,8 @@ TEST(GameCamera, WalkingOnIntoTheNextPart)
     game.player.x = 700 * 256 + 0x42;
     game.player.y = 520 * 256 + 0x11;
     game.last_camera_y = 300;
-    game.combat.score = 4321;
-    game.combat.invulnerable_timer = 9;
+    game.combat.run.score = 4321;
+    game.combat.run.invulnerable_timer = 9;
     std::int32_t const offset = game.scene.scroll.scroll_x_offset;
     game.publish_camera();
     std::int64_t const scroll = game.camera_scroll_y;
@@ -351,8 +351,8 @@ TEST(GameCamera, WalkingOnIntoTheNextPart)
     EXPECT_EQ(game.autoscroll.x, 88);
     EXPECT_EQ(game.camera_scroll_y, scroll + std::int64_t { 16 } * 65536);
     EXPECT_EQ(game.last_camera_y, 316);
-    EXPECT_EQ(game.combat.score, 4321u);
-    EXPECT_EQ(game.combat.invulnerable_timer, 9);
+    EXPECT_EQ(game.combat.run.score, 4321u);
+    EXPECT_EQ(game.combat.run.invulnerable_timer, 9);
     EXPECT_EQ(game.scene.assets.data.stage, (StageId { 1, 1, 1 }));
     EXPECT_FALSE(game.section_assets[1]);
     EXPECT_EQ(game.markers.size(), 2u);

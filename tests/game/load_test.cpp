@@ -177,10 +177,10 @@ TEST(GameLoad, ACopyIsIndependentOfItsOriginal)
 {
     Game game = loaded({ 1, 1, 0 });
     Game copy = game;
-    copy.combat.score = 1234;
+    copy.combat.run.score = 1234;
     copy.scene.assets.data.edit_block(0, 0, 7);
     copy.request_sound(0xA0);
-    EXPECT_EQ(game.combat.score, 0u);
+    EXPECT_EQ(game.combat.run.score, 0u);
     EXPECT_TRUE(game.scene.assets.data.edits.empty());
     EXPECT_TRUE(game.sound_queue.empty());
     EXPECT_EQ(copy.player_assets, game.player_assets);

@@ -189,7 +189,7 @@ TEST(GameSignals, BlockEditsAreUndoneByARespawn)
     }
     game.apply_block_edit(40, 70, 0x78);
     EXPECT_EQ(data.edits.size(), 2u);
-    game.combat.lives = 2;
+    game.combat.run.lives = 2;
     game.restart_section();
     EXPECT_EQ(game.scene.assets.data.layout, original);
     EXPECT_TRUE(game.scene.assets.data.edits.empty());

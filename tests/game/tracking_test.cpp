@@ -16,12 +16,12 @@ constexpr std::uint64_t bit(unsigned n) { return std::uint64_t { 1 } << n; }
 Game with_instance(StageId stage, std::uint16_t type, std::uint8_t state, std::uint16_t health)
 {
     Game game = loaded(stage);
-    game.combat.spawn_records.resize(1);
-    game.combat.spawn_records[0].type = type;
-    game.combat.slots.assign(1, enemies::EnemySlot {});
-    game.combat.slots[0].spawn_index = 0;
-    game.combat.slots[0].state = state;
-    game.combat.slots[0].health = health;
+    game.combat.objects.spawn_records.resize(1);
+    game.combat.objects.spawn_records[0].type = type;
+    game.combat.objects.slots.assign(1, enemies::EnemySlot {});
+    game.combat.objects.slots[0].spawn_index = 0;
+    game.combat.objects.slots[0].state = state;
+    game.combat.objects.slots[0].health = health;
     return game;
 }
 
@@ -48,7 +48,7 @@ TEST(GameTracking, FightsStartOnABossOrTheRoundsMidBoss)
              Case { "round 7's boss", { 7, 3, 0 }, 256, 2, 5, 0, 0, 20 },
          }) {
         Game game = with_instance(c.stage, c.type, c.state, c.health);
-        game.combat.slots[0].timer = c.timer;
+        game.combat.objects.slots[0].timer = c.timer;
         game.run.stats.deaths = 3;
         game.start_fight();
         EXPECT_EQ(game.run.fight.fight_state, c.fight_state) << c.name;
@@ -143,9 +143,9 @@ TEST(GameTracking, CandidatesOfEveryTick)
         Game game = loaded({ 1, 1, 0 });
         game.run.level = c.level;
         game.run.initial_ammo = c.initial;
-        game.combat.shurikens = c.shurikens;
-        game.combat.lives = c.lives;
-        game.combat.score = c.score;
+        game.combat.run.shurikens = c.shurikens;
+        game.combat.run.lives = c.lives;
+        game.combat.run.score = c.score;
         game.test_candidates();
         EXPECT_EQ(game.run.candidates, c.candidates) << c.name;
     }
@@ -176,8 +176,8 @@ TEST(GameTracking, StageResultsAndRoundClears)
         game.run.round_died = c.died;
         game.round_used_ninjutsu = c.magic;
         game.round_damaged = c.damaged;
-        game.combat.health = c.health;
-        game.combat.max_health = c.max_health;
+        game.combat.run.health = c.health;
+        game.combat.run.max_health = c.max_health;
         game.run.round_start_ammo = c.start_ammo;
         game.run.round_ticks = 777;
         game.record_stage_result();
@@ -207,7 +207,7 @@ TEST(GameTracking, ClearingTheLastRound)
                            Case { 3, 0, 0, 0x3E, 0 } }) {
         Game game = loaded({ 7, 3, 0 });
         game.round_threw = game.round_used_ninjutsu = true;
-        game.combat.health = 0;
+        game.combat.run.health = 0;
         game.run.level = c.level;
         game.run.stats.continues = c.continues;
         game.run.stats.ninjutsu = c.ninjutsu;
@@ -241,7 +241,7 @@ TEST(GameTracking, SecretAreas)
         game.player.x = c.x * 256 + 0xFF;
         game.player.y = c.y * 256;
         game.death.active = c.dying;
-        game.combat.health = c.health;
+        game.combat.run.health = c.health;
         game.find_secret_areas();
         EXPECT_EQ(game.run.candidates, c.candidates) << c.name;
     }

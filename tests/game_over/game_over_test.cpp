@@ -27,7 +27,7 @@ struct Over {
     {
         auto game = play.game({ 2, 2, 0 }, image);
         play_screens_test::game_in(*game).continues_left = continues;
-        play_screens_test::game_in(*game).combat.score = 4200;
+        play_screens_test::game_in(*game).combat.run.score = 4200;
         screen = std::make_unique<GameOver>(std::move(game), play.builders);
     }
     std::optional<modes::Transition> press(std::uint16_t held, std::uint16_t pressed = 0)
@@ -119,7 +119,7 @@ TEST(GameOver, ContinueSpendsOneAndRestartsThroughTheRoundCard)
     EXPECT_EQ(card->name(), "RoundCard");
     game::Game& game = play_screens_test::game_in(*card);
     EXPECT_EQ(game.stage, (stage::StageId { 2, 2, 0 }));
-    EXPECT_EQ(game.combat.score, 0u);
+    EXPECT_EQ(game.combat.run.score, 0u);
     EXPECT_EQ(game.continues_left, 0);
     EXPECT_EQ(game.top_score, 10000u);
     EXPECT_EQ(game.screens, over.play.screens);

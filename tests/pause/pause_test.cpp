@@ -96,10 +96,10 @@ TEST(Pause, DirectionsStepTheNinjutsuChoiceRoundFourWithASound)
     for (auto const& c : cases) {
         Paused p;
         p.open();
-        play_screens_test::game_in(*p.pause).combat.ninjutsu_byte = c.from;
+        play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte = c.from;
         (void)play_screens_test::sounds(*p.pause);
         p.press(c.pressed);
-        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat.ninjutsu_byte, c.to) << c.name;
+        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte, c.to) << c.name;
         EXPECT_EQ(play_screens_test::sounds(*p.pause), std::vector<std::uint8_t> { *sound }) << c.name;
     }
 }
@@ -116,7 +116,7 @@ TEST(Pause, ThePromptGoesBackOnBOrStartAndQuitsOnC)
     p.press(B);
     EXPECT_EQ(p.pause->state(), PauseState::Menu);
     p.press(B);
-    play_screens_test::game_in(*p.pause).combat.score = 12000;
+    play_screens_test::game_in(*p.pause).combat.run.score = 12000;
 
     // The checkpoint is wanted once, on the update that accepted the quit; the title comes 15 updates after it.
     int checkpoints = 0;
@@ -201,10 +201,10 @@ TEST(Pause, PointerEventsBecomeButtonsForTheNextUpdate)
     for (auto const& c : cases) {
         Paused p;
         p.open();
-        play_screens_test::game_in(*p.pause).combat.ninjutsu_byte = 1;
+        play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte = 1;
         p.pause->menu_event(c.event);
         p.press(0);
-        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat.ninjutsu_byte, c.choice) << c.name;
+        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte, c.choice) << c.name;
         EXPECT_EQ(p.pause->state(), c.state) << c.name;
     }
     Paused prompt;
@@ -238,7 +238,7 @@ TEST(Pause, Picture)
 {
     Paused p;
     p.open();
-    play_screens_test::game_in(*p.pause).combat.ninjutsu_byte = 1;
+    play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte = 1;
     play_screens_test::write_picture(*p.pause, "pause.ppm");
 }
 

@@ -70,12 +70,12 @@ constexpr std::uint16_t PLAYER_BOX = 4; // 16 above the feet, 8 by 16
 CombatContext empty_context()
 {
     auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }, ALL_REGISTRATIONS).value();
-    context.spawn_records.clear();
-    context.slots.clear();
-    context.registry = {};
-    set_box(context.mappings, ENEMY_BOX, 0, -8, 8, 8);
-    set_box(context.mappings, PLAYER_BOX, 0, -16, 8, 16);
-    context.player_mappings = { 0, PLAYER_BOX };
+    context.objects.spawn_records.clear();
+    context.objects.slots.clear();
+    context.data.registry = {};
+    set_box(context.data.mappings, ENEMY_BOX, 0, -8, 8, 8);
+    set_box(context.data.mappings, PLAYER_BOX, 0, -16, 8, 16);
+    context.data.player_mappings = { 0, PLAYER_BOX };
     return context;
 }
 
@@ -90,7 +90,7 @@ struct Placed {
 EnemySlot& place(CombatContext& context, Placed const& p)
 {
     combat::SpawnRecord record;
-    record.entry_address = 0x10000 + 8 * context.spawn_records.size();
+    record.entry_address = 0x10000 + 8 * context.objects.spawn_records.size();
     record.x = p.x;
     record.y = p.y;
     record.flags = p.flags;
@@ -99,12 +99,12 @@ EnemySlot& place(CombatContext& context, Placed const& p)
     record.contact_damage = 3;
     record.health_minus_1 = 2;
     record.mapping_id = ENEMY_BOX;
-    context.spawn_records.push_back(record);
-    auto slot = enemies::make_enemy_slot(record, context.spawn_records.size() - 1, context.registry);
+    context.objects.spawn_records.push_back(record);
+    auto slot = enemies::make_enemy_slot(record, context.objects.spawn_records.size() - 1, context.data.registry);
     slot.state = p.state;
     slot.box_id = ENEMY_BOX;
-    context.slots.push_back(slot);
-    return context.slots.back();
+    context.objects.slots.push_back(slot);
+    return context.objects.slots.back();
 }
 
 // The player stands at (100, 352) with the camera at (0, 240): y 352 is the middle of the picture.
@@ -125,36 +125,38 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
 {
     auto context = empty_context();
     // Each instance of the first two generations queues one child the first time it steps.
-    context.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
-        auto const generation = slot.scratch.get<0, std::uint8_t>();
-        if (generation >= 2 || has_queued(slot)) return;
-        slot.scratch.set<1, std::uint8_t>(1);
-        auto* child = enemies::spawn_extra_enemy(ctx, 0x14, slot.x + 1, slot.y);
-        ASSERT_NE(child, nullptr);
-        child->slot.scratch.set<0, std::uint8_t>(static_cast<std::uint8_t>(generation + 1));
-    }));
+    context.data.registry.register_handler(
+        0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
+            auto const generation = slot.scratch.get<0, std::uint8_t>();
+            if (generation >= 2 || has_queued(slot))
+                return;
+            slot.scratch.set<1, std::uint8_t>(1);
+            auto* child = enemies::spawn_extra_enemy(ctx, 0x14, slot.x + 1, slot.y);
+            ASSERT_NE(child, nullptr);
+            child->slot.scratch.set<0, std::uint8_t>(static_cast<std::uint8_t>(generation + 1));
+        }));
     place(context, { .x = 200 });
     place(context, { .x = 240 });
     tick(context);
 
-    ASSERT_EQ(context.slots.size(), 6u);
-    ASSERT_EQ(context.spawn_records.size(), 6u);
+    ASSERT_EQ(context.objects.slots.size(), 6u);
+    ASSERT_EQ(context.objects.spawn_records.size(), 6u);
     std::uint64_t const parents[] = { 0, 1, 2, 3 };
     for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(steps_of(context.slots[i]), 1) << "slot " << i << " stepped once";
-        EXPECT_EQ(context.slots[i].spawn_index, i);
+        EXPECT_EQ(steps_of(context.objects.slots[i]), 1) << "slot " << i << " stepped once";
+        EXPECT_EQ(context.objects.slots[i].spawn_index, i);
         if (i < 2) continue;
-        EXPECT_EQ(context.slots[i].parent, parents[i - 2]) << i;
-        EXPECT_EQ(context.slots[i].activation_serial, i - 1) << "serials in queue order";
-        EXPECT_EQ((context.slots[i].scratch.get<0, std::uint8_t>()), i < 4 ? 1 : 2);
-        auto const& record = context.spawn_records[i];
+        EXPECT_EQ(context.objects.slots[i].parent, parents[i - 2]) << i;
+        EXPECT_EQ(context.objects.slots[i].activation_serial, i - 1) << "serials in queue order";
+        EXPECT_EQ((context.objects.slots[i].scratch.get<0, std::uint8_t>()), i < 4 ? 1 : 2);
+        auto const& record = context.objects.spawn_records[i];
         EXPECT_EQ(record.entry_address, 0u);
         EXPECT_EQ(record.flags, 0x8000);
         EXPECT_EQ(record.type, 0x14);
-        EXPECT_EQ(record.score_bcd, context.tables.type_params[0x14 / 4].score_bcd);
+        EXPECT_EQ(record.score_bcd, context.data.tables.type_params[0x14 / 4].score_bcd);
     }
-    EXPECT_EQ(context.tick_aux, 4u);
-    EXPECT_EQ(context.tick_count, 1u);
+    EXPECT_EQ(context.tick.tick_aux, 4u);
+    EXPECT_EQ(context.tick.tick_count, 1u);
 }
 
 // What the round-5 boss's routine creates must see its state of this tick; other instances see the tick's start.
@@ -162,17 +164,17 @@ TEST(EnemyUpdateTick, RefreshesTheSnapshotAfterTheRound5BossRoutine)
 {
     for (std::uint64_t routine : { 0x30654u, 0x30656u }) {
         auto context = empty_context();
-        context.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx&, EnemySlot& slot) {
-            slot.x += 10;
-        }));
-        context.registry.register_handler(0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
-            slot.scratch.set<4, std::uint32_t>(static_cast<std::uint32_t>(ctx.parents[0].x));
-        }));
+        context.data.registry.register_handler(
+            0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx&, EnemySlot& slot) { slot.x += 10; }));
+        context.data.registry.register_handler(
+            0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
+                slot.scratch.set<4, std::uint32_t>(static_cast<std::uint32_t>(ctx.parents[0].x));
+            }));
         place(context, { .x = 200 });
         place(context, { .type = 0x18, .x = 220 });
-        context.spawn_records[0].routine = routine;
+        context.objects.spawn_records[0].routine = routine;
         tick(context);
-        EXPECT_EQ(seen_x(context.slots[1]), routine == 0x30654 ? 210u : 200u) << routine;
+        EXPECT_EQ(seen_x(context.objects.slots[1]), routine == 0x30654 ? 210u : 200u) << routine;
     }
 }
 
@@ -197,13 +199,13 @@ TEST(EnemyUpdateTick, ActivatesRecordsInTheViewWindow)
     };
     for (auto const& c : cases) {
         auto context = empty_context();
-        context.view_width = c.view_width;
-        context.view_min_x = c.view_min_x;
-        context.view_max_x = c.view_max_x;
+        context.tick.view_width = c.view_width;
+        context.tick.view_min_x = c.view_min_x;
+        context.tick.view_max_x = c.view_max_x;
         place(context, { .x = c.x, .state = enemies::STATE_DORMANT });
         tick(context, { .camera_x = c.camera_x });
-        EXPECT_EQ(context.slots[0].state == enemies::STATE_ACTIVE, c.wakes) << c.name;
-        EXPECT_EQ(context.slots[0].activation_serial, c.wakes ? 1u : 0u) << c.name;
+        EXPECT_EQ(context.objects.slots[0].state == enemies::STATE_ACTIVE, c.wakes) << c.name;
+        EXPECT_EQ(context.objects.slots[0].activation_serial, c.wakes ? 1u : 0u) << c.name;
     }
 }
 
@@ -212,14 +214,14 @@ TEST(EnemyUpdateTick, ATypeWithoutAHandlerIsHurtAndDefeatedByTheDefaultRules)
     std::pair<std::uint16_t, std::uint32_t> const scores[] = { { 0x1234, 1234 }, { 0x00A5, 105 } };
     for (auto [bcd, points] : scores) {
         auto context = empty_context();
-        context.score = 10;
+        context.run.score = 10;
         auto& placed = place(context, { .type = 0x20, .x = 300, .state = enemies::STATE_DORMANT });
         placed.box_id = 0;
-        context.spawn_records[0].score_bcd = bcd;
-        context.spawn_records[0].mapping_id = ENEMY_BOX;
+        context.objects.spawn_records[0].score_bcd = bcd;
+        context.objects.spawn_records[0].mapping_id = ENEMY_BOX;
 
         tick(context);
-        auto& slot = context.slots[0];
+        auto& slot = context.objects.slots[0];
         EXPECT_EQ(slot.state, enemies::STATE_ACTIVE);
         EXPECT_EQ(slot.box_id, ENEMY_BOX) << "the record's mapping shows it";
 
@@ -240,28 +242,29 @@ TEST(EnemyUpdateTick, ATypeWithoutAHandlerIsHurtAndDefeatedByTheDefaultRules)
         auto defeat = tick(context);
         EXPECT_EQ(slot.state, enemies::STATE_DEFEATED);
         EXPECT_EQ(defeat.hits, (std::vector<HitEntry> { { 0x20, 1, 1 } }));
-        EXPECT_EQ(context.score, 10u) << "scored when the dispatch sees the defeat";
-        auto const ambient_before = context.ambient_objects.size();
+        EXPECT_EQ(context.run.score, 10u) << "scored when the dispatch sees the defeat";
+        auto const ambient_before = context.objects.ambient_objects.size();
         tick(context);
-        EXPECT_EQ(context.score, 10u + points) << bcd;
+        EXPECT_EQ(context.run.score, 10u + points) << bcd;
         EXPECT_EQ(slot.defeat_running, 0);
         EXPECT_EQ(slot.box_id, 0);
-        EXPECT_GT(context.ambient_objects.size(), ambient_before) << "the explosion's debris";
+        EXPECT_GT(context.objects.ambient_objects.size(), ambient_before) << "the explosion's debris";
         tick(context);
-        EXPECT_EQ(context.score, 10u + points) << "scored once";
+        EXPECT_EQ(context.run.score, 10u + points) << "scored once";
     }
 }
 
 TEST(EnemyUpdateTick, TakesSignals15And30ItselfAndPassesTheRest)
 {
     auto context = empty_context();
-    context.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot&) {
-        ctx.signals.push_back(GameSignal::shove_box(500, 300, 8, 8)); // far from the player
-        ctx.signals.push_back(GameSignal::stage_clear());
-        ctx.signals.push_back(GameSignal::player_layer());
-        ctx.signals.push_back(GameSignal::shove_box(110, 330, 4, 4)); // on the player's box
-        ctx.signals.push_back(GameSignal::fight_start());
-    }));
+    context.data.registry.register_handler(
+        0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot&) {
+            ctx.signals.push_back(GameSignal::shove_box(500, 300, 8, 8)); // far from the player
+            ctx.signals.push_back(GameSignal::stage_clear());
+            ctx.signals.push_back(GameSignal::player_layer());
+            ctx.signals.push_back(GameSignal::shove_box(110, 330, 4, 4)); // on the player's box
+            ctx.signals.push_back(GameSignal::fight_start());
+        }));
     place(context, { .x = 600 });
     // Deferred, so that the push-back does not take its first step in this tick.
     auto outcome = tick(context, {}, true);
@@ -269,9 +272,9 @@ TEST(EnemyUpdateTick, TakesSignals15And30ItselfAndPassesTheRest)
     for (auto const& signal : outcome.signals)
         kinds.push_back(signal.kind());
     EXPECT_EQ(kinds, (std::vector { SignalKind::StageClear, SignalKind::FightStart }));
-    EXPECT_EQ(context.part_flag, 1);
-    EXPECT_EQ(context.player_block.player_layer, 1);
-    EXPECT_EQ(context.timed_effect, (TimedEffect { 110, 48, 2 }));
+    EXPECT_EQ(context.tick.part_flag, 1);
+    EXPECT_EQ(context.weapons.player_block.player_layer, 1);
+    EXPECT_EQ(context.hand_overs.timed_effect, (TimedEffect { 110, 48, 2 }));
 }
 
 TEST(EnemyUpdateTick, APausedTickChangesNothing)
@@ -279,8 +282,8 @@ TEST(EnemyUpdateTick, APausedTickChangesNothing)
     auto context = empty_context();
     place(context, { .x = 100 });
     place(context, { .x = 300, .state = enemies::STATE_DORMANT });
-    context.combat_paused = 1;
-    context.slots[0].pending_attack = enemies::Attack { .power = 1 };
+    context.tick.combat_paused = 1;
+    context.objects.slots[0].pending_attack = enemies::Attack { .power = 1 };
     auto const before = context;
     EXPECT_EQ(tick(context), CombatOutcome {});
     EXPECT_EQ(context, before);
@@ -308,57 +311,76 @@ TEST(EnemyUpdateTick, ThePlayersContact)
         std::uint8_t damage, tag;
     } const cases[] = {
         { "no one touches", [](CombatContext& c) { place(c, { .x = 130 }); }, 0, NO_HIT },
-        { "the first touching instance", [](CombatContext& c) {
-              place(c, { .x = 130 });
-              place(c, { .x = 100 });
-              c.spawn_records[1].contact_damage = 5;
-              place(c, { .x = 101 });
-          }, 5, 0 },
-        { "a type that follows up", [](CombatContext& c) {
-              c.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, true, true));
-              place(c, { .x = 100 });
-          }, 3, 1 },
-        { "a handler without contact", [](CombatContext& c) {
-              c.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, false));
-              place(c, { .x = 100 });
-          }, 0, NO_HIT },
-        { "class 4 never touches", [](CombatContext& c) {
-              c.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 4));
-              place(c, { .x = 100 });
-          }, 0, NO_HIT },
-        { "class 8 never touches", [](CombatContext& c) {
-              c.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 8));
-              place(c, { .x = 100 });
-          }, 0, NO_HIT },
+        { "the first touching instance",
+            [](CombatContext& c) {
+                place(c, { .x = 130 });
+                place(c, { .x = 100 });
+                c.objects.spawn_records[1].contact_damage = 5;
+                place(c, { .x = 101 });
+            },
+            5, 0 },
+        { "a type that follows up",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, true, true));
+                place(c, { .x = 100 });
+            },
+            3, 1 },
+        { "a handler without contact",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, false));
+                place(c, { .x = 100 });
+            },
+            0, NO_HIT },
+        { "class 4 never touches",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 4));
+                place(c, { .x = 100 });
+            },
+            0, NO_HIT },
+        { "class 8 never touches",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 8));
+                place(c, { .x = 100 });
+            },
+            0, NO_HIT },
         { "another layer", [](CombatContext& c) { place(c, { .x = 100 }).attr_override = 0x8000; }, 0, NO_HIT },
         { "dormant", [](CombatContext& c) { place(c, { .x = 100, .state = enemies::STATE_DORMANT, .flags = 0x8000 }); },
-          0, NO_HIT },
-        { "hit in the same tick", [](CombatContext& c) {
-              place(c, { .x = 100 }).pending_attack = enemies::Attack { .power = 1 };
-          }, 0, NO_HIT },
-        { "a forced contact keeps its damage", [](CombatContext& c) {
-              c.registry.register_handler(0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot&) {
-                  ctx.forced_contact = 1;
-                  ctx.forced_contact_damage = 7;
-              }, 3, true, true));
-              place(c, { .x = 100 });
-          }, 7, 0 },
-        { "a hostile object's body", [](CombatContext& c) {
-              c.combat_objects.push_back(body_on_the_player());
-              place(c, { .x = 130 });
-          }, 6, 0 },
-        { "an instance before a body", [](CombatContext& c) {
-              c.combat_objects.push_back(body_on_the_player());
-              place(c, { .x = 100 });
-          }, 3, 0 },
+            0, NO_HIT },
+        { "hit in the same tick",
+            [](CombatContext& c) { place(c, { .x = 100 }).pending_attack = enemies::Attack { .power = 1 }; }, 0,
+            NO_HIT },
+        { "a forced contact keeps its damage",
+            [](CombatContext& c) {
+                c.data.registry.register_handler(0x14,
+                    std::make_shared<ScriptedHandler>(
+                        [](enemies::EnemyCtx& ctx, EnemySlot&) {
+                            ctx.forced_contact = 1;
+                            ctx.forced_contact_damage = 7;
+                        },
+                        3, true, true));
+                place(c, { .x = 100 });
+            },
+            7, 0 },
+        { "a hostile object's body",
+            [](CombatContext& c) {
+                c.objects.combat_objects.push_back(body_on_the_player());
+                place(c, { .x = 130 });
+            },
+            6, 0 },
+        { "an instance before a body",
+            [](CombatContext& c) {
+                c.objects.combat_objects.push_back(body_on_the_player());
+                place(c, { .x = 100 });
+            },
+            3, 0 },
     };
     for (auto const& c : cases) {
         auto context = empty_context();
         c.arrange(context);
         tick(context);
-        EXPECT_EQ(context.contact_hit.damage, c.damage) << c.name;
-        EXPECT_EQ(context.contact_hit.tag, c.tag) << c.name;
-        EXPECT_EQ(context.forced_contact, 0) << c.name;
+        EXPECT_EQ(context.hand_overs.contact_hit.damage, c.damage) << c.name;
+        EXPECT_EQ(context.hand_overs.contact_hit.tag, c.tag) << c.name;
+        EXPECT_EQ(context.tick.forced_contact, 0) << c.name;
     }
 }
 
@@ -373,13 +395,13 @@ TEST(EnemyUpdateTick, AppliesRecordedAttacksOnlyWhileTheirAttackerLives)
             star.hit_serial = 7;
             star.x = 900 << 16;
             star.y = 100 << 16;
-            context.thrown_stars.push_back(star);
+            context.weapons.thrown_stars.push_back(star);
         }
         auto outcome = tick(context, {}, true);
-        EXPECT_EQ(context.slots[0].health, star_lives ? 2 : 3) << star_lives;
+        EXPECT_EQ(context.objects.slots[0].health, star_lives ? 2 : 3) << star_lives;
         EXPECT_EQ(outcome.hits.size(), star_lives ? 1u : 0u);
-        EXPECT_TRUE(context.thrown_stars.empty()) << "the star that struck ends";
-        EXPECT_FALSE(context.slots[0].pending_attack);
+        EXPECT_TRUE(context.weapons.thrown_stars.empty()) << "the star that struck ends";
+        EXPECT_FALSE(context.objects.slots[0].pending_attack);
     }
 }
 
@@ -391,10 +413,11 @@ TEST(EnemyUpdateTick, ACopyRunsOnIdentically)
         std::vector<CombatOutcome> outcomes;
         for (int i = 0; i < ticks; ++i) {
             Tick now = t;
-            now.player_x += 4 * static_cast<std::int32_t>(c.tick_count);
+            now.player_x += 4 * static_cast<std::int32_t>(c.tick.tick_count);
             now.camera_x = std::max(0, now.player_x - 160);
-            for (auto& slot : c.slots) {
-                if (slot.fighting() && c.tick_count % 7 == 0) slot.pending_attack = enemies::Attack { .power = 9, .sound = 3 };
+            for (auto& slot : c.objects.slots) {
+                if (slot.fighting() && c.tick.tick_count % 7 == 0)
+                    slot.pending_attack = enemies::Attack { .power = 9, .sound = 3 };
             }
             outcomes.push_back(tick(c, now));
         }
@@ -406,7 +429,7 @@ TEST(EnemyUpdateTick, ACopyRunsOnIdentically)
     auto const copy_run = walk(copy, 90);
     EXPECT_EQ(copy_run, original_run);
     EXPECT_EQ(copy, context);
-    EXPECT_GT(context.score, 0u) << "the walk met and defeated instances";
+    EXPECT_GT(context.run.score, 0u) << "the walk met and defeated instances";
 }
 
 TEST(AddSpawnedEnemies, ReusesFreeExtraSlotsAndDropsTypesPastTheTable)
@@ -414,9 +437,9 @@ TEST(AddSpawnedEnemies, ReusesFreeExtraSlotsAndDropsTypesPastTheTable)
     auto context = empty_context();
     place(context, { .x = 10, .state = enemies::STATE_DORMANT }); // from the spawn list: never reused
     place(context, { .x = 20, .state = enemies::STATE_DEFEATED });
-    context.spawn_records[1].entry_address = 0; // a finished extra instance
+    context.objects.spawn_records[1].entry_address = 0; // a finished extra instance
     place(context, { .x = 30 });
-    context.spawn_records[2].entry_address = 0; // a live one
+    context.objects.spawn_records[2].entry_address = 0; // a live one
 
     auto queued = [](std::uint16_t type, std::int32_t x) {
         enemies::SpawnedEnemy spawned;
@@ -426,20 +449,21 @@ TEST(AddSpawnedEnemies, ReusesFreeExtraSlotsAndDropsTypesPastTheTable)
         spawned.slot.state = enemies::STATE_ACTIVE;
         return spawned;
     };
-    auto added = add_spawned_enemies(context.tables, context.slots, context.spawn_records,
+    auto added = add_spawned_enemies(context.data.tables, context.objects.slots, context.objects.spawn_records,
                                      { queued(0x14, 100), queued(0x100, 200), queued(0x20, 300) });
     EXPECT_EQ(added, (std::vector<std::size_t> { 1, 3 }));
-    ASSERT_EQ(context.slots.size(), 4u);
-    EXPECT_EQ(context.slots[1].x, 100);
-    EXPECT_EQ(context.slots[1].spawn_index, 1u);
-    EXPECT_EQ(context.spawn_records[1].type, 0x14);
-    EXPECT_EQ(context.spawn_records[1].mapping_id, 0) << "a supported type shows its handler's art";
-    EXPECT_EQ(context.spawn_records[1].x, 100);
-    EXPECT_EQ(context.spawn_records[1].flags, 0x8000);
-    EXPECT_EQ(context.slots[3].spawn_index, 3u);
-    EXPECT_EQ(context.spawn_records[3].type, 0x20);
-    EXPECT_EQ(context.spawn_records[3].mapping_id, context.tables.type_params[0x20 / 4].mapping_id);
-    EXPECT_EQ(context.spawn_records[3].health_minus_1, context.tables.type_params[0x20 / 4].health_minus_1);
+    ASSERT_EQ(context.objects.slots.size(), 4u);
+    EXPECT_EQ(context.objects.slots[1].x, 100);
+    EXPECT_EQ(context.objects.slots[1].spawn_index, 1u);
+    EXPECT_EQ(context.objects.spawn_records[1].type, 0x14);
+    EXPECT_EQ(context.objects.spawn_records[1].mapping_id, 0) << "a supported type shows its handler's art";
+    EXPECT_EQ(context.objects.spawn_records[1].x, 100);
+    EXPECT_EQ(context.objects.spawn_records[1].flags, 0x8000);
+    EXPECT_EQ(context.objects.slots[3].spawn_index, 3u);
+    EXPECT_EQ(context.objects.spawn_records[3].type, 0x20);
+    EXPECT_EQ(context.objects.spawn_records[3].mapping_id, context.data.tables.type_params[0x20 / 4].mapping_id);
+    EXPECT_EQ(
+        context.objects.spawn_records[3].health_minus_1, context.data.tables.type_params[0x20 / 4].health_minus_1);
 }
 
 TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
@@ -448,23 +472,23 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
     place(context, { .x = 10 });
     place(context, { .x = 20, .state = enemies::STATE_DORMANT });
     place(context, { .type = combat::BOSS_TYPE, .x = 30 });
-    context.slots[0].facing_left = 1;
+    context.objects.slots[0].facing_left = 1;
     combat::CombatObject mine;
     mine.x = 5;
     mine.y = 6;
     mine.layer = 1;
     combat::CombatObject hostile = mine;
     hostile.hostile = 1;
-    context.combat_objects = { hostile, mine };
+    context.objects.combat_objects = { hostile, mine };
     ThrownStar star;
     star.x = -3 << 16;
     star.y = 7 << 16;
-    context.thrown_stars = { star };
-    context.swing.state = SWING_SWINGING;
-    context.swing.kind = 2;
-    context.tick_handoff = 2;
-    context.enemy_tick_word = 0x0201;
-    context.enemy_tick_byte = 1;
+    context.weapons.thrown_stars = { star };
+    context.weapons.swing.state = SWING_SWINGING;
+    context.weapons.swing.kind = 2;
+    context.hand_overs.tick_handoff = 2;
+    context.tick.enemy_tick_word = 0x0201;
+    context.tick.enemy_tick_byte = 1;
 
     std::vector<std::uint8_t> sounds;
     auto ctx = make_enemy_ctx(context, sounds, 100, 352, true, 0, 240);
@@ -473,15 +497,16 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
     EXPECT_EQ(ctx.parents[0], (enemies::ParentSnapshot { {}, 10, 352, 1, 1, 0 }));
     EXPECT_EQ(ctx.parents[1].live, 0);
     EXPECT_EQ(ctx.player_attacks, (std::vector<enemies::AttackPoint> { { 5, 6, 1 }, { -3, 7, 0 }, { 84, 292, 0 } }));
-    EXPECT_EQ(ctx.player_box, combat::mapping_box_at(context.mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
+    EXPECT_EQ(
+        ctx.player_box, combat::mapping_box_at(context.data.mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
     EXPECT_EQ(ctx.tick_handoff, 2u);
-    EXPECT_FALSE(context.tick_handoff) << "moved into the tick";
+    EXPECT_FALSE(context.hand_overs.tick_handoff) << "moved into the tick";
     EXPECT_EQ(ctx.enemy_tick_word, (std::array<std::uint8_t, 2> { 1, 2 }));
     EXPECT_EQ(ctx.no_score, 1);
     EXPECT_EQ(ctx.player_facing, 1);
 
-    context.fixed_weapon_origin = { 1, { { { 40, 50 }, { 60, 70 } } } };
-    context.player_block.player_layer = 1;
+    context.weapons.fixed_weapon_origin = { 1, { { { 40, 50 }, { 60, 70 } } } };
+    context.weapons.player_block.player_layer = 1;
     auto fixed = make_enemy_ctx(context, sounds, 100, 352, false, 0, 240);
     EXPECT_EQ(fixed.player_x, 40);
     EXPECT_EQ(fixed.target_y, 50);
@@ -502,9 +527,9 @@ TEST(MakeEnemyCtx, KeepsAWideViewInsideItsLimits)
     };
     for (auto const& c : cases) {
         auto context = empty_context();
-        context.view_width = c.width;
-        context.view_min_x = c.low;
-        context.view_max_x = c.high;
+        context.tick.view_width = c.width;
+        context.tick.view_min_x = c.low;
+        context.tick.view_max_x = c.high;
         std::vector<std::uint8_t> sounds;
         auto ctx = make_enemy_ctx(context, sounds, 0, 0, false, c.camera_x, 0);
         EXPECT_EQ(ctx.view_left, c.left) << c.width << " " << c.camera_x;

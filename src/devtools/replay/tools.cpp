@@ -135,10 +135,10 @@ void DevTools::after_tick(modes::Modes& host)
     if (game::Game* game = current_game(host)) {
         auto& combat = game->combat;
         if (infinite_lives)
-            combat.lives = std::max<std::uint8_t>(combat.lives, 9);
+            combat.run.lives = std::max<std::uint8_t>(combat.run.lives, 9);
         // A dying player is not revived.
-        if (lock_health && combat.health != 0)
-            combat.health = combat.max_health;
+        if (lock_health && combat.run.health != 0)
+            combat.run.health = combat.run.max_health;
     }
 }
 
@@ -284,7 +284,7 @@ void DevTools::set_powered(modes::Modes& host, bool on)
     host.game_mut();
     host.journal(action::Power { on });
     if (game::Game* game = current_game(host)) {
-        game->combat.player_block.powered = on ? 1 : 0;
+        game->combat.weapons.player_block.powered = on ? 1 : 0;
         m_status = on ? "powered up" : "powered down";
     }
 }
@@ -311,8 +311,9 @@ void DevTools::refill(modes::Modes& host)
     host.journal(action::Refill {});
     if (game::Game* game = current_game(host)) {
         auto& combat = game->combat;
-        combat.health = combat.max_health;
-        combat.ninjutsu_stock = std::max<std::uint8_t>({ combat.ninjutsu_stock, combat.ninjutsu_refill, 1 });
+        combat.run.health = combat.run.max_health;
+        combat.weapons.ninjutsu_stock
+            = std::max<std::uint8_t>({ combat.weapons.ninjutsu_stock, combat.weapons.ninjutsu_refill, 1 });
         m_status = "health and ninjutsu refilled";
     }
 }
@@ -320,7 +321,7 @@ void DevTools::refill(modes::Modes& host)
 std::optional<bool> DevTools::powered(modes::Modes& host) const
 {
     if (game::Game const* game = current_game(host))
-        return game->combat.player_block.powered != 0;
+        return game->combat.weapons.player_block.powered != 0;
     return std::nullopt;
 }
 

@@ -74,15 +74,15 @@ TEST(Cheats, lives_and_health_after_a_tick)
         auto host = host_with(fresh_game());
         host->set_history(SaveHistory {});
         auto& combat = game_of(*host).combat;
-        combat.max_health = 8;
-        combat.lives = c.lives;
-        combat.health = c.health;
+        combat.run.max_health = 8;
+        combat.run.lives = c.lives;
+        combat.run.health = c.health;
         DevTools tools(*fixture_rom(), bare_kit());
         tools.infinite_lives = c.infinite_lives;
         tools.lock_health = c.lock_health;
         tools.after_tick(*host);
-        EXPECT_EQ(combat.lives, c.want_lives) << c.name;
-        EXPECT_EQ(combat.health, c.want_health) << c.name;
+        EXPECT_EQ(combat.run.lives, c.want_lives) << c.name;
+        EXPECT_EQ(combat.run.health, c.want_health) << c.name;
         EXPECT_TRUE(game_of(*host).run.practice) << c.name;
         EXPECT_EQ(host->history()->actions,
                   (std::vector<SaveAction> { action::Taint {}, action::Cheats { c.infinite_lives, c.lock_health } }))
@@ -128,22 +128,24 @@ TEST(Tools, each_taints_and_records_even_without_a_game)
     };
     Case const cases[] {
         { "skip", [](DevTools& t, modes::Modes& h) { t.skip(h); }, action::Skip {}, "skipping 1-1 part 0",
-          [](game::Game const& g) { return (g.requests & game::REQUEST_STAGE_FINISHED) != 0; } },
+            [](game::Game const& g) { return (g.requests & game::REQUEST_STAGE_FINISHED) != 0; } },
         { "power", [](DevTools& t, modes::Modes& h) { t.set_powered(h, true); }, action::Power { true }, "powered up",
-          [](game::Game const& g) { return g.combat.player_block.powered == 1; } },
+            [](game::Game const& g) { return g.combat.weapons.player_block.powered == 1; } },
         { "infinite", [](DevTools& t, modes::Modes& h) { t.set_infinite(h, true); }, action::Infinite { true }, "",
-          [](game::Game const& g) { return g.options.infinite; } },
+            [](game::Game const& g) { return g.options.infinite; } },
         { "invincible", [](DevTools& t, modes::Modes& h) { t.set_invincible(h, true); }, action::Invincible { true },
-          "", [](game::Game const& g) { return g.options.invincible; } },
+            "", [](game::Game const& g) { return g.options.invincible; } },
         { "refill", [](DevTools& t, modes::Modes& h) { t.refill(h); }, action::Refill {},
-          "health and ninjutsu refilled",
-          [](game::Game const& g) { return g.combat.health == g.combat.max_health && g.combat.ninjutsu_stock >= 1; } },
+            "health and ninjutsu refilled",
+            [](game::Game const& g) {
+                return g.combat.run.health == g.combat.run.max_health && g.combat.weapons.ninjutsu_stock >= 1;
+            } },
     };
     for (auto const& c : cases) {
         auto host = host_with(fresh_game());
         host->set_history(SaveHistory {});
-        game_of(*host).combat.health = 1;
-        game_of(*host).combat.ninjutsu_stock = 0;
+        game_of(*host).combat.run.health = 1;
+        game_of(*host).combat.weapons.ninjutsu_stock = 0;
         DevTools tools(*fixture_rom(), bare_kit());
         c.run(tools, *host);
         EXPECT_TRUE(game_of(*host).run.practice) << c.name;
@@ -196,14 +198,14 @@ TEST(Warp, during_a_game_keeps_the_run)
 {
     auto host = host_with(fresh_game());
     host->set_history(SaveHistory {});
-    game_of(*host).combat.score = 12340;
-    game_of(*host).combat.lives = 5;
+    game_of(*host).combat.run.score = 12340;
+    game_of(*host).combat.run.lives = 5;
     DevTools tools(*fixture_rom(), bare_kit());
     tools.warp(*host, { 3, 2, 0 });
     auto& game = game_of(*host);
     EXPECT_EQ(game.stage, (stage::StageId { 3, 2, 0 }));
-    EXPECT_EQ(game.combat.score, 12340u);
-    EXPECT_EQ(game.combat.lives, 5);
+    EXPECT_EQ(game.combat.run.score, 12340u);
+    EXPECT_EQ(game.combat.run.lives, 5);
 }
 
 TEST(Warp, a_stage_that_does_not_load_leaves_the_game_tainted)
