@@ -78,7 +78,7 @@ struct SplashCode {
     std::int32_t y_add = 0;
     std::int32_t life = 0;
     std::uint16_t period_mask = 0;    // a drop on ticks with none of these bits
-    std::uint16_t overlay_bit = 0;    // ticks with this bit draw the drop over the scene
+    std::uint16_t front_bit = 0;      // ticks with this bit draw the drop in the front pass
     std::uint16_t x_step_mask = 0;
 
     bool operator==(SplashCode const&) const = default;

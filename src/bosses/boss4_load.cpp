@@ -146,7 +146,7 @@ Result<SplashCode> read_splash_code(RomBytes rom)
     s.min_y = TRY(sword(rom, 0x2EEB0));
     s.max_y = TRY(sword(rom, 0x2EEB6));
     s.period_mask = TRY(rom::read_word(rom, 0x2EEC0));
-    s.overlay_bit = static_cast<std::uint16_t>(1u << (TRY(rom::read_word(rom, 0x2EEC8)) & 15));
+    s.front_bit = static_cast<std::uint16_t>(1u << (TRY(rom::read_word(rom, 0x2EEC8)) & 15));
     s.x_step_mask = TRY(rom::read_word(rom, 0x2EEEA));
     s.x_step_shift = quick_count(lsl);
     s.y_mask = TRY(sword(rom, 0x2EEFC));

@@ -64,7 +64,7 @@ void Fight::tail()
         drop.y = (slot.y & spray.y_mask) + spray.y_add;
         drop.vx = drift_vx();
         drop.timer = spray.life;
-        drop.counted = (ticks() & spray.overlay_bit) != 0 ? 1 : 0;
+        drop.counted = (ticks() & spray.front_bit) != 0 ? 1 : 0;
         enemies::push_ambient_object(ctx, drop);
     }
 

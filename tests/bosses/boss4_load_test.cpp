@@ -187,7 +187,7 @@ TEST(Boss4Loader, DerivesWhatTheCodeHolds)
     EXPECT_EQ(b.effects.band_address, 0xC400 + 128 * 24);
     EXPECT_EQ(b.effects.flash_records[3], std::make_pair(0x00010007u, 0x00000008u));
     EXPECT_EQ(b.wake_spray.x_step_shift, 4);
-    EXPECT_EQ(b.wake_spray.overlay_bit, 0x10);
+    EXPECT_EQ(b.wake_spray.front_bit, 0x10);
     EXPECT_EQ(b.plume.sound, 8);
     EXPECT_EQ(b.cram_install.count, 16);
     EXPECT_EQ(b.cram_install.line, data::CRAM_LINE);
