@@ -69,41 +69,45 @@ struct Boss4Effects {
     bool operator==(Boss4Effects const&) const = default;
 };
 
+// The wake's spray: a drop every few ticks while the boat rides between two heights.
 struct SplashCode {
-    std::int32_t compare_a = 0;
-    std::int32_t compare_b = 0;
-    std::int32_t shift = 0;
-    std::int32_t mask_b = 0;
-    std::int32_t add = 0;
-    std::int32_t move_b = 0;
-    std::uint16_t mask_a = 0;
-    std::uint16_t test_bit = 0;
-    std::uint16_t mask_c = 0;
+    std::int32_t min_y = 0;
+    std::int32_t max_y = 0;           // exclusive
+    std::int32_t x_step_shift = 0;
+    std::int32_t y_mask = 0;
+    std::int32_t y_add = 0;
+    std::int32_t life = 0;
+    std::uint16_t period_mask = 0;    // a drop on ticks with none of these bits
+    std::uint16_t front_bit = 0;      // ticks with this bit draw the drop in the front pass
+    std::uint16_t x_step_mask = 0;
 
     bool operator==(SplashCode const&) const = default;
 };
 
+// The sinking hull's water columns.
 struct PlumeCode {
-    std::int32_t compare_a = 0;
-    std::int32_t compare_b = 0;
-    std::int32_t mask_a = 0;
-    std::int32_t mask_b = 0;
-    std::int32_t move_b = 0;
-    std::uint8_t moveq = 0;
+    std::int32_t min_y = 0;
+    std::int32_t min_timer = 0;
+    std::int32_t period_mask = 0;
+    std::int32_t x_spread_mask = 0;
+    std::int32_t column_y = 0;
+    std::uint8_t sound = 0;
 
     bool operator==(PlumeCode const&) const = default;
 };
 
+// The smoke puffs (also a shot-down shell's), the steam clouds of the hull's
+// wreck, and how high above the boat the plume's smoke rises.
 struct SmokeDebrisCode {
-    std::uint16_t word_2f3f0 = 0;
-    std::uint16_t word_2f3d8 = 0;
+    std::uint16_t smoke_mapping = 0;
+    std::uint16_t smoke_attr = 0;
     std::int32_t smoke_move = 0;
-    std::uint32_t byte_2f3f5 = 0;
-    std::uint16_t word_2f1aa = 0;
-    std::uint16_t word_2f1ba = 0;
-    std::uint32_t long_2f1dc = 0;
-    std::int32_t sword_2f1e4 = 0;
-    std::int32_t debris_sub = 0;
+    std::uint32_t smoke_gravity = 0;
+    std::uint16_t cloud_mapping = 0;
+    std::uint16_t cloud_attr_base = 0; // plus a random 0..15
+    std::uint32_t cloud_gravity = 0;
+    std::int32_t cloud_life = 0;
+    std::int32_t plume_smoke_height = 0;
 
     bool operator==(SmokeDebrisCode const&) const = default;
 };
@@ -116,17 +120,24 @@ struct CramInstall {
     bool operator==(CramInstall const&) const = default;
 };
 
-// One shot pattern of a deck gun; the words are named after their record offsets.
+// One shot pattern of a deck gun: the shell rides a curve beside the boat, is held, then launches.
+// The members are the record's words in order.
 struct ShotPattern {
-    std::int32_t w0 = 0, w2 = 0, w4 = 0, w6 = 0, w8 = 0, w10 = 0, w12 = 0, w14 = 0, w16 = 0, w18 = 0;
+    std::int32_t spawn_dx = 0, spawn_dy = 0; // from the boss
+    std::int32_t start_angle = 0;            // 2048 units a turn
+    std::int32_t angle_step = 0;             // per tick of age
+    std::int32_t radius_x = 0, radius_y = 0; // of the curve
+    std::int32_t curve_ticks = 0;
+    std::int32_t hold_ticks = 0;             // after the curve; it launches at age curve_ticks + hold_ticks - 1
+    std::int32_t drift_x = 0, drift_y = 0;   // each tick on the curve and while held
 
     bool operator==(ShotPattern const&) const = default;
 };
 using GunPatterns = std::array<ShotPattern, 3>;
 
 struct SpritePiece {
-    std::int32_t offset_a = 0;
-    std::int32_t offset_b = 0;
+    std::int32_t dx = 0; // from the boss
+    std::int32_t dy = 0;
     std::uint16_t flags = 0;
     std::uint16_t tile = 0;
     std::uint8_t size = 0;
@@ -141,15 +152,16 @@ struct ClawDrop {
     bool operator==(ClawDrop const&) const = default;
 };
 
+// A destroyed part's debris, and the pickup it leaves.
 struct Debris {
     std::int32_t vx_base = 0;
     std::int32_t vy_base = 0;
     std::int32_t life = 0;
     std::int32_t ay = 0;
-    std::int32_t signal_a = 0;
-    std::uint8_t signal_d = 0;
-    std::int32_t signal_b = 0;
-    std::int32_t signal_c = 0;
+    std::int32_t pickup_x = 0;
+    std::uint8_t pickup_kind = 0;
+    std::int32_t pickup_y = 0;
+    std::int32_t pickup_value = 0;
 
     bool operator==(Debris const&) const = default;
 };
@@ -223,18 +235,27 @@ struct Bob {
     bool operator==(Bob const&) const = default;
 };
 
+// One of the core surge's shots: spawn offset, velocity in whole pixels a tick, acceleration in 16.16.
+struct SurgeShot {
+    std::int32_t dx = 0, dy = 0, vx = 0, vy = 0, ax = 0, ay = 0;
+
+    bool operator==(SurgeShot const&) const = default;
+};
+
 struct Boss4 {
     Boss4Parts parts;
-    std::array<std::array<std::int32_t, 6>, 4> surge_shots {}; // w0..w10 of each record
+    std::array<SurgeShot, 4> surge_shots {};
     Boss4Effects effects;
-    struct WakeSignal {
-        std::int32_t a = 0;
-        std::uint8_t d = 0;
-        std::array<std::int32_t, 4> b {};
-        bool operator==(WakeSignal const&) const = default;
-    } wake_signal;
-    std::array<std::uint16_t, 12> words_42122 {};
-    game_types::PaletteOp::Colours palette_4320f {};
+    // The pickup the wake leaves every 512 ticks, at one of four heights in turn.
+    struct WakePickup {
+        std::int32_t x = 0;
+        std::uint8_t kind = 0;
+        std::array<std::int32_t, 4> ys {};
+        bool operator==(WakePickup const&) const = default;
+    } wake_pickup;
+    // The hull's own colours, put back when its hit flash ends: the first twelve of line 0, and line 1.
+    std::array<std::uint16_t, 12> hull_colours {};
+    game_types::PaletteOp::Colours hull_line_1 {};
     SplashCode wake_spray;
     PlumeCode plume;
     Box hull_box;

@@ -56,8 +56,8 @@ void Fight::install_palette()
 void Fight::restore_hull_palette()
 {
     for (std::uint8_t i = 0; i < 12; ++i)
-        palette(PaletteOp::set_entry(p.words_42122[i], 0, i));
-    palette(PaletteOp::set_line(p.palette_4320f, 1));
+        palette(PaletteOp::set_entry(p.hull_colours[i], 0, i));
+    palette(PaletteOp::set_line(p.hull_line_1, 1));
 }
 
 void Fight::push_wreck_planes()
@@ -125,13 +125,13 @@ void Fight::spawn_smoke(std::int32_t x, std::int32_t y, std::int32_t dy)
     smoke.y = y + dy + (static_cast<std::int8_t>(r & 0xFF) >> 2);
     smoke.vx = -8 * ONE;
     smoke.vy = s.smoke_move * ONE;
-    smoke.ay = static_cast<std::int32_t>(s.byte_2f3f5);
-    smoke.mapping = s.word_2f3f0;
-    smoke.attr = s.word_2f3d8 & 0xF7FF;
+    smoke.ay = static_cast<std::int32_t>(s.smoke_gravity);
+    smoke.mapping = s.smoke_mapping;
+    smoke.attr = s.smoke_attr & 0xF7FF;
     smoke.age = 1;
-    smoke.flip = bit(s.word_2f3d8, 11);
+    smoke.flip = bit(s.smoke_attr, 11);
     smoke.counted = bit(r, 8);
-    smoke.late = bit(s.word_2f3d8, 15);
+    smoke.late = bit(s.smoke_attr, 15);
     ctx.ambient.push_back(smoke);
 }
 
@@ -144,10 +144,10 @@ void Fight::spawn_steam(std::int32_t x, std::int32_t y)
     steam.x = x + (static_cast<std::int16_t>(r) >> 9);
     steam.y = y + (static_cast<std::int8_t>(r & 0xFF) >> 2);
     steam.vx = -4 * ONE;
-    steam.ay = static_cast<std::int32_t>(s.long_2f1dc);
-    steam.timer = s.sword_2f1e4 - 1;
-    steam.mapping = s.word_2f1aa;
-    auto const g = static_cast<std::uint16_t>((r & 15) + s.word_2f1ba);
+    steam.ay = static_cast<std::int32_t>(s.cloud_gravity);
+    steam.timer = s.cloud_life - 1;
+    steam.mapping = s.cloud_mapping;
+    auto const g = static_cast<std::uint16_t>((r & 15) + s.cloud_attr_base);
     steam.attr = g & 0xF7FF;
     steam.flip = bit(g, 11);
     steam.late = bit(g, 15);
@@ -159,18 +159,18 @@ void Fight::plume_test()
 {
     auto const t = timer();
     auto const& pl = p.plume;
-    if (static_cast<std::uint16_t>(slot.y) < pl.compare_a || static_cast<std::uint16_t>(t) < pl.compare_b
-        || (t & pl.mask_a) != 0)
+    if (static_cast<std::uint16_t>(slot.y) < pl.min_y || static_cast<std::uint16_t>(t) < pl.min_timer
+        || (t & pl.period_mask) != 0)
         return;
-    sound(pl.moveq);
+    sound(pl.sound);
     AmbientObject column;
     column.kind = 24;
-    column.x = ((ctx.random.word() >> 8) & pl.mask_b) + slot.x;
-    column.y = pl.move_b;
+    column.x = ((ctx.random.word() >> 8) & pl.x_spread_mask) + slot.x;
+    column.y = pl.column_y;
     column.vx = -4 * ONE;
     column.timer = splash_life();
     ctx.ambient.push_back(column);
-    spawn_smoke(slot.x, slot.y, -p.smoke.debris_sub);
+    spawn_smoke(slot.x, slot.y, -p.smoke.plume_smoke_height);
 }
 
 void Fight::spawn_orbit_spark()
@@ -247,8 +247,10 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern)
     sound(p.gun_sound);
     auto shell = attack_template();
     shell.parent = ctx.current_index;
-    shell.x = slot.x + r.w0 + static_cast<std::int16_t>((std::int64_t { r.w8 } * cosine(r.w4)) >> 14);
-    shell.y = slot.y + r.w2 + static_cast<std::int16_t>((std::int64_t { r.w10 } * sine(r.w4)) >> 14);
+    auto const curve_x = static_cast<std::int16_t>((std::int64_t { r.radius_x } * cosine(r.start_angle)) >> 14);
+    auto const curve_y = static_cast<std::int16_t>((std::int64_t { r.radius_y } * sine(r.start_angle)) >> 14);
+    shell.x = slot.x + r.spawn_dx + curve_x;
+    shell.y = slot.y + r.spawn_dy + curve_y;
     aimed_of(shell) = 1;
     angle_of(shell) = 0x600;
     shell.lifetime = static_cast<std::uint16_t>(PATTERN_TAG | gun << 2 | pattern);
@@ -256,15 +258,15 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern)
     auto& smoke = shell.break_effect;
     smoke.effect_kind = combat::BreakKind::Debris;
     smoke.drop_speed = p.smoke.smoke_move;
-    smoke.effect_attr = p.smoke.word_2f3d8;
-    smoke.effect_gravity = static_cast<std::int32_t>(p.smoke.byte_2f3f5);
-    smoke.effect_mapping = p.smoke.word_2f3f0;
+    smoke.effect_attr = p.smoke.smoke_attr;
+    smoke.effect_gravity = static_cast<std::int32_t>(p.smoke.smoke_gravity);
+    smoke.effect_mapping = p.smoke.smoke_mapping;
     splash_of(shell) = 2;
     shell.power = p.shell_power;
     cleared_pose(shell);
     aim_at_player(shell);
-    shell.x += r.w16;
-    shell.y += r.w18;
+    shell.x += r.drift_x;
+    shell.y += r.drift_y;
     enemies::spawn_combat_object(ctx, std::move(shell), LIMIT);
 }
 
@@ -272,7 +274,7 @@ void Fight::fire_bow_gun()
 {
     if (auto* gun = part_at(0)) {
         gun->origin_x += p.parts.bow_recoil;
-        gun->phase_word = 8;
+        set_part_phase(*gun, BowGunPhase::Recoiling);
     }
     sound(p.bow_sound);
     auto shell = attack_template();
@@ -364,14 +366,14 @@ void Fight::release_surge()
 void Fight::fire_surge_shots()
 {
     sound(p.surge_shot_sound);
-    for (auto const& w : p.surge_shots) {
+    for (auto const& record : p.surge_shots) {
         auto shot = attack_template();
-        shot.x = slot.x - 64 + w[0];
-        shot.y = slot.y + 16 + w[1];
-        shot.vx = w[2] * ONE;
-        shot.vy = w[3] * ONE;
-        shot.ax = w[4];
-        shot.ay = w[5];
+        shot.x = slot.x - 64 + record.dx;
+        shot.y = slot.y + 16 + record.dy;
+        shot.vx = record.vx * ONE;
+        shot.vy = record.vy * ONE;
+        shot.ax = record.ax;
+        shot.ay = record.ay;
         shot.mapping = p.surge_mapping;
         splash_of(shot) = 2;
         shot.power = 3;
@@ -484,21 +486,21 @@ void Fight::step_own_objects()
         auto const& r = p.gun_patterns[std::min((o.lifetime >> 2) & 3, 2)][std::min(o.lifetime & 3, 2)];
         std::int64_t const n = o.age;
         if (n == 0 || o.vx != 0 || o.vy != 0) continue;
-        if (n < r.w12) {
-            auto const a0 = static_cast<std::int32_t>(r.w4 + r.w6 * (n - 1));
-            auto const a1 = static_cast<std::int32_t>(r.w4 + r.w6 * n);
+        if (n < r.curve_ticks) {
+            auto const a0 = static_cast<std::int32_t>(r.start_angle + r.angle_step * (n - 1));
+            auto const a1 = static_cast<std::int32_t>(r.start_angle + r.angle_step * n);
             auto const along = [](std::int64_t s, std::int64_t radius) { return (s * 4 * radius) >> 16; };
-            o.x += static_cast<std::int32_t>(along(cosine(a1), r.w8) - along(cosine(a0), r.w8));
-            o.y += static_cast<std::int32_t>(along(sine(a1), r.w10) - along(sine(a0), r.w10));
+            o.x += static_cast<std::int32_t>(along(cosine(a1), r.radius_x) - along(cosine(a0), r.radius_x));
+            o.y += static_cast<std::int32_t>(along(sine(a1), r.radius_y) - along(sine(a0), r.radius_y));
             spawn_trail_puff(ctx.combat_objects[i]);
             auto& shell = ctx.combat_objects[i];
             aim_at_player(shell);
-            shell.x += r.w16;
-            shell.y += r.w18;
-        } else if (n < std::int64_t { r.w12 } + r.w14 - 1) {
+            shell.x += r.drift_x;
+            shell.y += r.drift_y;
+        } else if (n < std::int64_t { r.curve_ticks } + r.hold_ticks - 1) {
             aim_at_player(o);
-            o.x += r.w16;
-            o.y += r.w18;
+            o.x += r.drift_x;
+            o.y += r.drift_y;
         } else {
             auto const a = aimed_of(o) ? angle_of(o) : 1536;
             o.vx = cosine(a) * 16;

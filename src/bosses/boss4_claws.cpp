@@ -28,21 +28,23 @@ bool count_down(std::int32_t& value)
 
 void Fight::step_claw(std::size_t i)
 {
-    if (ctx.ambient[i].phase_word < 16 && ctx.ambient[i].timer < 0) {
+    bool const whole = part_phase<ClawPhase>(ctx.ambient[i]) < ClawPhase::Falling;
+    if (whole && ctx.ambient[i].timer < 0) {
         drop_links();
         destroy_part(i, false);
-        ctx.ambient[i].phase_word = 16;
+        set_part_phase(ctx.ambient[i], ClawPhase::Falling);
         return;
     }
     auto& o = ctx.ambient[i];
-    if (o.phase_word < 16) claw_contact(o);
+    if (whole) claw_contact(o);
     if (part_destroyed(1)) part_hit_flash(o);
-    switch (o.phase_word) {
-    case 0: follow(o); break;
-    case 4: throw_hull_claw(i); break;
-    case 8: reach_out(i); break;
-    case 12: reel_in(i); break;
-    case 16: sink_part(o, 20); break;
+    switch (part_phase<ClawPhase>(o)) {
+    case ClawPhase::Thrown: throw_hull_claw(i); break;
+    case ClawPhase::Reaching: reach_out(i); break;
+    case ClawPhase::Reeling: reel_in(i); break;
+    case ClawPhase::Falling:
+        if (sink_part(o)) set_part_phase(o, ClawPhase::Sunk);
+        break;
     default: follow(o); break;
     }
 }
@@ -64,7 +66,7 @@ void Fight::throw_hull_claw(std::size_t i)
     splash.flicker = 1;
     splash.counted = 1;
     splash.late = bit(o.attr, 15);
-    o.phase_word = 8;
+    set_part_phase(o, ClawPhase::Reaching);
     add_links(i);
     ctx.ambient.push_back(splash);
     reach_out(i);
@@ -77,7 +79,7 @@ void Fight::reach_out(std::size_t i)
     lay_chain(o, from_boss(p.parts.chain_anchor.first, p.parts.chain_anchor.second));
     if (count_down(s->claw_count)) {
         s->claw_count = p.parts.claw_hold;
-        ctx.ambient[i].phase_word = 12;
+        set_part_phase(ctx.ambient[i], ClawPhase::Reeling);
         reel_in(i);
     }
 }
@@ -88,24 +90,27 @@ void Fight::reel_in(std::size_t i)
     auto const [tx, ty] = from_boss(p.parts.claw_return_x_16, 0);
     ease(o, tx, ty, 5);
     lay_chain(o, from_boss(p.parts.chain_anchor.first, p.parts.chain_anchor.second));
-    if (count_down(s->claw_count)) home_again(ctx.ambient[i]);
+    if (count_down(s->claw_count)) {
+        home_again(ctx.ambient[i]);
+        set_part_phase(ctx.ambient[i], ClawPhase::Attached);
+    }
 }
 
 void Fight::step_wreck_claw(std::size_t i)
 {
     auto& o = ctx.ambient[i];
-    switch (o.phase_word) {
-    case 0: follow(o); break;
-    case 4:
+    switch (part_phase<WreckClawPhase>(o)) {
+    case WreckClawPhase::Attached: follow(o); break;
+    case WreckClawPhase::Thrown:
         o.mapping = p.parts.claw_open_tile;
         o.vx = o.vy = o.ax = o.ay = 0;
         o.x_frac = o.y_frac = 0;
         o.timer = p.parts.claw_hold;
-        o.phase_word = 8;
+        set_part_phase(o, WreckClawPhase::Reaching);
         add_links(i);
         wreck_reach_out(i);
         break;
-    case 8: wreck_reach_out(i); break;
+    case WreckClawPhase::Reaching: wreck_reach_out(i); break;
     default: wreck_reel_in(i); break;
     }
 }
@@ -119,7 +124,7 @@ void Fight::wreck_reach_out(std::size_t i)
     if (count_down(o.timer)) {
         o.mapping = static_cast<std::uint16_t>(s->claw_count);
         o.timer = p.parts.claw_hold;
-        o.phase_word = 12;
+        set_part_phase(o, WreckClawPhase::Reeling);
         wreck_reel_in(i);
     }
 }
@@ -131,7 +136,10 @@ void Fight::wreck_reel_in(std::size_t i)
     auto const target = from_boss(p.parts.claw_return_x, 0);
     ease(o, target.first, target.second, 4);
     lay_chain(o, target);
-    if (count_down(o.timer)) home_again(o);
+    if (count_down(o.timer)) {
+        home_again(o);
+        set_part_phase(o, WreckClawPhase::Attached);
+    }
 }
 
 // A wreck's claw in the spray band throws up a drop.

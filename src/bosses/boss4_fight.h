@@ -37,6 +37,38 @@ inline constexpr std::uint8_t PLATE = 0, BOW_GUN = 4, PLATE_B = 8, GUN = 12, CLA
                               FLAME = 28;
 }
 
+// Each part kind's phases, kept in the part's phase word. A part that changes kind in the wreck's
+// rise keeps its word, so the numbers are the cartridge's.
+// The bow gun: rests, or slides back to where it rests after a shot.
+enum class BowGunPhase : std::uint16_t { Fresh = 0, Resting = 4, Recoiling = 8 };
+// A gun with health: armed until destroyed, then falling, then sunk.
+enum class GunPhase : std::uint16_t { Fresh = 0, Armed = 4, Falling = 8, Sunk = 12 };
+// The hull's claw on its chain, thrown by the claw strike; it can be destroyed.
+enum class ClawPhase : std::uint16_t { Attached = 0, Thrown = 4, Reaching = 8, Reeling = 12, Falling = 16, Sunk = 20 };
+// The wreck's claws, thrown while it rises.
+enum class WreckClawPhase : std::uint16_t { Attached = 0, Thrown = 4, Reaching = 8, Reeling = 12 };
+// A flame burns while its word has the Burning bit; lighting sets that bit only.
+enum class FlamePhase : std::uint16_t { Out = 0, Burning = 4 };
+
+template <class PartPhase>
+PartPhase part_phase(combat::AmbientObject const& o)
+{
+    return static_cast<PartPhase>(o.phase_word);
+}
+template <class PartPhase>
+void set_part_phase(combat::AmbientObject& o, PartPhase phase)
+{
+    o.phase_word = phase_number(phase);
+}
+inline bool burning(combat::AmbientObject const& o)
+{
+    return (o.phase_word & phase_number(FlamePhase::Burning)) != 0;
+}
+inline void light(combat::AmbientObject& o)
+{
+    o.phase_word |= phase_number(FlamePhase::Burning);
+}
+
 inline constexpr std::uint8_t KIND_PART = 37;
 inline constexpr std::uint8_t KIND_SPARK = 34;
 inline constexpr std::uint8_t KIND_EMBER = 35;
@@ -163,9 +195,10 @@ struct Fight {
     std::pair<std::int64_t, std::int64_t> from_boss(std::int32_t dx, std::int32_t dy) const;
     void lay_chain(combat::AmbientObject const& claw, std::pair<std::int64_t, std::int64_t> target);
     void home_again(combat::AmbientObject& o);
-    void sink_part(combat::AmbientObject& o, std::uint16_t next);
+    bool sink_part(combat::AmbientObject& o);
     void step_bow_gun(combat::AmbientObject& o);
     void step_gun(std::size_t i);
+    void armed_gun(std::size_t i);
     void step_flame(combat::AmbientObject& o);
     // The claws (boss4_claws.cpp).
     void step_claw(std::size_t i);

@@ -78,8 +78,8 @@ void Fight::burn(std::int32_t health)
         auto* flame = part_at(k + 4);
         if (!flame) return;
         auto& part = *flame;
-        if (part.phase_word & 4) return;
-        part.phase_word |= 4;
+        if (burning(part)) return;
+        light(part);
         auto const x = slot.x + part.origin_x;
         auto const y = slot.y + part.origin_y;
         signal(GameSignal::byte_map(static_cast<std::uint32_t>(address)));
@@ -128,8 +128,9 @@ void Fight::target_part(std::size_t n)
     auto* part = part_at(n);
     if (!part) return;
     set_own_health(part->timer);
-    bool const open = (part->step == size::CLAW && part->phase_word < 16 && part_destroyed(1))
-        || (part->step == size::GUN && part->phase_word == 4);
+    bool const open
+        = (part->step == size::CLAW && part_phase<ClawPhase>(*part) < ClawPhase::Falling && part_destroyed(1))
+        || (part->step == size::GUN && part_phase<GunPhase>(*part) == GunPhase::Armed);
     auto const found = ctx.mappings.find(part->mapping);
     if (!open || part->timer < 0 || found == ctx.mappings.end()) return;
     auto const box = combat::mapping_box(found->second);

@@ -38,6 +38,14 @@ template<std::size_t N> Result<std::array<std::uint16_t, N>> words(RomBytes rom,
     return out;
 }
 
+template<std::size_t N> Result<std::array<std::int32_t, N>> swords(RomBytes rom, std::uint64_t at)
+{
+    std::array<std::int32_t, N> out {};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = TRY(sword(rom, at + 2 * i));
+    return out;
+}
+
 Result<void> check_all(
     RomBytes rom, std::initializer_list<std::pair<std::uint64_t, std::uint16_t>> words, std::string_view name)
 {
@@ -135,15 +143,15 @@ Result<SplashCode> read_splash_code(RomBytes rom)
     auto const lsl = TRY(rom::read_word(rom, 0x2EEEC));
     if (!is_lsl_w_d0(lsl)) return fail(fmt::format("${:04x} at $2EEEC is not lsl.w #n,d0", lsl));
     SplashCode s;
-    s.compare_a = TRY(sword(rom, 0x2EEB0));
-    s.compare_b = TRY(sword(rom, 0x2EEB6));
-    s.mask_a = TRY(rom::read_word(rom, 0x2EEC0));
-    s.test_bit = static_cast<std::uint16_t>(1u << (TRY(rom::read_word(rom, 0x2EEC8)) & 15));
-    s.mask_c = TRY(rom::read_word(rom, 0x2EEEA));
-    s.shift = quick_count(lsl);
-    s.mask_b = TRY(sword(rom, 0x2EEFC));
-    s.add = TRY(sword(rom, 0x2EF00));
-    s.move_b = TRY(sword(rom, 0x2EF08));
+    s.min_y = TRY(sword(rom, 0x2EEB0));
+    s.max_y = TRY(sword(rom, 0x2EEB6));
+    s.period_mask = TRY(rom::read_word(rom, 0x2EEC0));
+    s.front_bit = static_cast<std::uint16_t>(1u << (TRY(rom::read_word(rom, 0x2EEC8)) & 15));
+    s.x_step_mask = TRY(rom::read_word(rom, 0x2EEEA));
+    s.x_step_shift = quick_count(lsl);
+    s.y_mask = TRY(sword(rom, 0x2EEFC));
+    s.y_add = TRY(sword(rom, 0x2EF00));
+    s.life = TRY(sword(rom, 0x2EF08));
     return s;
 }
 
@@ -157,12 +165,12 @@ Result<PlumeCode> read_plume_code(RomBytes rom)
     if (!is_moveq_d0(TRY(rom::read_word(rom, 0x2E330))) || TRY(rom::read_word(rom, 0x2E348)) != 0x0008)
         return fail("Func_02E1EA allocates another splash");
     PlumeCode p;
-    p.compare_a = TRY(sword(rom, 0x2E314));
-    p.compare_b = TRY(sword(rom, 0x2E31C));
-    p.mask_a = TRY(sword(rom, 0x2E328));
-    p.moveq = TRY(rom::read_byte(rom, 0x2E331));
-    p.mask_b = TRY(sword(rom, 0x2E354));
-    p.move_b = TRY(sword(rom, 0x2E360));
+    p.min_y = TRY(sword(rom, 0x2E314));
+    p.min_timer = TRY(sword(rom, 0x2E31C));
+    p.period_mask = TRY(sword(rom, 0x2E328));
+    p.sound = TRY(rom::read_byte(rom, 0x2E331));
+    p.x_spread_mask = TRY(sword(rom, 0x2E354));
+    p.column_y = TRY(sword(rom, 0x2E360));
     return p;
 }
 
@@ -173,15 +181,15 @@ Result<SmokeDebrisCode> read_smoke_debris_code(RomBytes rom)
         { { 0x2F3B4, MOVEQ_1E_D0 }, { 0x2F198, MOVEQ_2B_D0 }, { 0x2F3E8, MOVE_W_D16_A6 }, { 0x2E36E, SUBI_W_D16_A6 } },
         "Boss4's smoke and debris code differs"));
     SmokeDebrisCode s;
-    s.word_2f3f0 = TRY(rom::read_word(rom, 0x2F3F0));
-    s.word_2f3d8 = TRY(rom::read_word(rom, 0x2F3D8));
+    s.smoke_mapping = TRY(rom::read_word(rom, 0x2F3F0));
+    s.smoke_attr = TRY(rom::read_word(rom, 0x2F3D8));
     s.smoke_move = TRY(sword(rom, 0x2F3EA));
-    s.byte_2f3f5 = TRY(rom::read_byte(rom, 0x2F3F5));
-    s.word_2f1aa = TRY(rom::read_word(rom, 0x2F1AA));
-    s.word_2f1ba = TRY(rom::read_word(rom, 0x2F1BA));
-    s.long_2f1dc = TRY(pointer(rom, 0x2F1DC));
-    s.sword_2f1e4 = TRY(sword(rom, 0x2F1E4));
-    s.debris_sub = TRY(sword(rom, 0x2E370));
+    s.smoke_gravity = TRY(rom::read_byte(rom, 0x2F3F5));
+    s.cloud_mapping = TRY(rom::read_word(rom, 0x2F1AA));
+    s.cloud_attr_base = TRY(rom::read_word(rom, 0x2F1BA));
+    s.cloud_gravity = TRY(pointer(rom, 0x2F1DC));
+    s.cloud_life = TRY(sword(rom, 0x2F1E4));
+    s.plume_smoke_height = TRY(sword(rom, 0x2E370));
     return s;
 }
 
@@ -203,9 +211,7 @@ Result<CramInstall> read_cram_install(RomBytes rom)
 
 Result<ShotPattern> read_shot_pattern(RomBytes rom, std::uint64_t position)
 {
-    std::array<std::int32_t, 10> w {};
-    for (std::size_t i = 0; i < w.size(); ++i)
-        w[i] = TRY(sword(rom, position + 2 * i));
+    auto const w = TRY(swords<10>(rom, position));
     return ShotPattern { w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9] };
 }
 
@@ -226,8 +232,8 @@ Result<std::vector<SpritePiece>> read_piece_list(RomBytes rom, std::uint64_t pos
         auto const attribute = TRY(rom::read_word(rom, p));
         auto const size = static_cast<std::uint8_t>(TRY(rom::read_word(rom, p + 2)) & 0xFF);
         SpritePiece piece;
-        piece.offset_a = TRY(sword(rom, p + 4));
-        piece.offset_b = TRY(sword(rom, p + 6));
+        piece.dx = TRY(sword(rom, p + 4));
+        piece.dy = TRY(sword(rom, p + 6));
         piece.flags = attribute & 0xF800;
         piece.tile = static_cast<std::uint16_t>((attribute & 0x7FF) + tile_base);
         piece.size = size;
@@ -298,10 +304,10 @@ Result<Boss4Parts> build_boss4_parts(RomBytes rom)
     p.debris.ay = static_cast<std::int32_t>(TRY(rom::read_long_usize(rom, 0x2FF86)));
     p.debris.vx_base = TRY(read_quick_count(rom, 0x2FF5E));
     p.debris.vy_base = TRY(read_quick_count(rom, 0x2FF7C));
-    p.debris.signal_d = static_cast<std::uint8_t>(TRY(read_moveq_operand(rom, 0x2F406)));
-    p.debris.signal_a = TRY(sword(rom, 0x2F40A));
-    p.debris.signal_b = TRY(sword(rom, 0x2F40E));
-    p.debris.signal_c = static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(sword(rom, 0x36208))) << 16);
+    p.debris.pickup_kind = static_cast<std::uint8_t>(TRY(read_moveq_operand(rom, 0x2F406)));
+    p.debris.pickup_x = TRY(sword(rom, 0x2F40A));
+    p.debris.pickup_y = TRY(sword(rom, 0x2F40E));
+    p.debris.pickup_value = static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(sword(rom, 0x36208))) << 16);
     p.flame_tile = TRY(rom::read_word(rom, 0x303A6));
     for (std::size_t k = 0; k < 4; ++k)
         p.burn_steps[k] = TRY(read_burn_call(rom, 0x2F2C8 + 14 * k));
@@ -334,9 +340,10 @@ Result<Boss4> load_boss4(RomBytes rom)
     auto const hull_bob_y = TRY(pointer(rom, 0x2DC72));
     auto const wreck_bob_x = TRY(pointer(rom, 0x2E266));
     auto const wreck_bob_y = TRY(pointer(rom, 0x2E26E));
-    for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t w = 0; w < 6; ++w)
-            b.surge_shots[i][w] = TRY(sword(rom, 0x2FC4A + 12 * i + 2 * w));
+    for (std::size_t i = 0; i < b.surge_shots.size(); ++i) {
+        auto const w = TRY(swords<6>(rom, 0x2FC4A + 12 * i));
+        b.surge_shots[i] = SurgeShot { w[0], w[1], w[2], w[3], w[4], w[5] };
+    }
     b.shell_mappings = TRY(words<16>(rom, 0x2F8E2));
     b.shell_attributes = TRY(words<4>(rom, 0x2F8DA));
     if (TRY(rom::read_word(rom, 0x2E4E6)) != op::MOVE_W_D16_A1 || !is_moveq_d0(TRY(rom::read_word(rom, 0x2E058))))
@@ -349,16 +356,16 @@ Result<Boss4> load_boss4(RomBytes rom)
     b.muzzle_flash.mapping = TRY(rom::read_word(rom, 0x2DDDA));
     b.muzzle_flash.x = -TRY(sword(rom, 0x2DDEA));
     b.muzzle_flash.y = -TRY(sword(rom, 0x2DDF6));
-    b.wake_signal.d = TRY(rom::read_byte(rom, 0x2EF51));
-    b.wake_signal.a = TRY(sword(rom, 0x2EF54));
+    b.wake_pickup.kind = TRY(rom::read_byte(rom, 0x2EF51));
+    b.wake_pickup.x = TRY(sword(rom, 0x2EF54));
     for (std::size_t i = 0; i < 4; ++i)
-        b.wake_signal.b[i] = TRY(sword(rom, 0x2EF78 + 2 * i));
+        b.wake_pickup.ys[i] = TRY(sword(rom, 0x2EF78 + 2 * i));
     b.charge_end_sound = TRY(rom::read_byte(rom, 0x2E059));
 
     b.cram_install = TRY(read_cram_install(rom));
-    b.words_42122 = TRY(words<12>(rom, 0x42122));
+    b.hull_colours = TRY(words<12>(rom, 0x42122));
     std::uint64_t const line = TRY(rom::read_byte(rom, 0x4320F));
-    b.palette_4320f = TRY(rom::read_words<16>(rom, 0x42062 + 32 * line));
+    b.hull_line_1 = TRY(rom::read_words<16>(rom, 0x42062 + 32 * line));
 
     b.wake_spray = TRY(read_splash_code(rom));
     b.plume = TRY(read_plume_code(rom));

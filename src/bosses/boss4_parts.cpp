@@ -56,8 +56,8 @@ void Fight::spawn_parts(std::vector<SpritePiece> const& pieces)
     remove_kinds({ KIND_PART });
     for (auto const& piece : pieces) {
         AmbientObject part;
-        part.origin_x = piece.offset_a;
-        part.origin_y = piece.offset_b;
+        part.origin_x = piece.dx;
+        part.origin_y = piece.dy;
         part.x = part.origin_x + slot.x;
         part.y = part.origin_y + slot.y;
         part.mapping = piece.tile;
@@ -93,7 +93,7 @@ void Fight::throw_claw(std::size_t n)
 {
     auto* claw = part_at(n);
     if (!claw) return;
-    claw->phase_word = 4;
+    set_part_phase(*claw, WreckClawPhase::Thrown);
     auto const& drop = n == 0 ? p.parts.claw_drop_0 : p.parts.claw_drop_1;
     s->claw_target_x = slot.x;
     s->claw_target_y = slot.y + drop.depth;
@@ -103,7 +103,7 @@ void Fight::throw_claw(std::size_t n)
 void Fight::destroy_part(std::size_t index, bool with_overlay)
 {
     auto const& d = p.parts.debris;
-    signal(game_types::GameSignal::spawn_pickup(d.signal_a, d.signal_b, d.signal_c, d.signal_d, 0));
+    signal(game_types::GameSignal::spawn_pickup(d.pickup_x, d.pickup_y, d.pickup_value, d.pickup_kind, 0));
     auto params = ctx.tables.explosion_a;
     params.sound = ctx.tables.sound_list.size() > 1 ? ctx.tables.sound_list[1] : 0;
     enemies::spawn_explosion_at(ctx, ctx.ambient[index].x, ctx.ambient[index].y, params);
@@ -162,7 +162,7 @@ void Fight::step_part(std::size_t i)
     {
         auto const& o = ctx.ambient[i];
         if (o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B
-            || (o.step == size::GUN && o.phase_word <= 4))
+            || (o.step == size::GUN && part_phase<GunPhase>(o) <= GunPhase::Armed))
             part_contact(o);
     }
     switch (ctx.ambient[i].step) {
@@ -263,56 +263,69 @@ void Fight::home_again(AmbientObject& o)
 {
     o.origin_x = o.x - slot.x;
     o.origin_y = o.y - slot.y;
-    o.phase_word = 0;
     drop_links();
 }
 
-void Fight::sink_part(AmbientObject& o, std::uint16_t next)
+// A falling part loses its flash; true once it is below the sink line, flagged sunk.
+bool Fight::sink_part(AmbientObject& o)
 {
     o.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
-    if (o.y >= p.parts.sink_line) {
-        o.flags |= FLAG_DESTROYED | FLAG_HIDDEN;
-        o.phase_word = next;
-    }
+    if (o.y < p.parts.sink_line) return false;
+    o.flags |= FLAG_DESTROYED | FLAG_HIDDEN;
+    return true;
 }
 
 void Fight::step_bow_gun(AmbientObject& o)
 {
     follow(o);
-    if (o.phase_word == 0) {
+    switch (part_phase<BowGunPhase>(o)) {
+    case BowGunPhase::Fresh:
         o.timer = o.origin_x;
-        o.phase_word = 4;
-    } else if (o.phase_word == 8) {
+        set_part_phase(o, BowGunPhase::Resting);
+        break;
+    case BowGunPhase::Recoiling:
         o.origin_x -= 1;
-        if (o.origin_x == o.timer) o.phase_word = 4;
+        if (o.origin_x == o.timer) set_part_phase(o, BowGunPhase::Resting);
+        break;
+    default: break;
     }
 }
 
 void Fight::step_gun(std::size_t i)
 {
     auto& o = ctx.ambient[i];
-    if (o.phase_word == 0) {
+    if (part_phase<GunPhase>(o) == GunPhase::Fresh) {
         o.timer = p.parts.gun_health;
-        o.phase_word = 4;
+        set_part_phase(o, GunPhase::Armed);
         o.frame_div = 0;
     }
-    if (o.phase_word == 4 && o.timer >= 0) {
+    switch (part_phase<GunPhase>(o)) {
+    case GunPhase::Armed: armed_gun(i); break;
+    case GunPhase::Falling:
+        if (sink_part(o)) set_part_phase(o, GunPhase::Sunk);
+        break;
+    default: follow(o); break;
+    }
+}
+
+// Hit until its health is gone, then destroyed and falling from the same tick.
+void Fight::armed_gun(std::size_t i)
+{
+    auto& o = ctx.ambient[i];
+    if (o.timer >= 0) {
         part_hit_flash(o);
         follow(o);
-    } else if (o.phase_word == 4 || o.phase_word == 8) {
-        if (o.phase_word == 4) {
-            destroy_part(i, true);
-            ctx.ambient[i].phase_word = 8;
-        }
-        sink_part(ctx.ambient[i], 12);
-    } else {
-        follow(o);
+        return;
     }
+    destroy_part(i, true);
+    auto& part = ctx.ambient[i];
+    set_part_phase(part, GunPhase::Falling);
+    if (sink_part(part)) set_part_phase(part, GunPhase::Sunk);
 }
 
 void Fight::step_flame(AmbientObject& o)
 {
-    if (o.phase_word & 4) {
+    if (burning(o)) {
         auto const v = step_random();
         auto attr = static_cast<std::uint16_t>((v & 0x1800) | p.parts.flame_attributes[(v >> 1) & 7]);
         o.flip = bit(attr, 11);

@@ -53,18 +53,18 @@ void Fight::tail()
     motion();
     if ((ticks() & 0x1FF) == 0)
         signal(GameSignal::spawn_pickup(
-            p.wake_signal.a, p.wake_signal.b[(ticks() >> 9) & 3], p.parts.debris.signal_c, p.wake_signal.d, 0));
+            p.wake_pickup.x, p.wake_pickup.ys[(ticks() >> 9) & 3], p.parts.debris.pickup_value, p.wake_pickup.kind, 0));
 
     auto const& spray = p.wake_spray;
     auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(slot.y));
-    if (spray.compare_a <= y16 && y16 < spray.compare_b && (ticks() & spray.mask_a) == 0) {
+    if (spray.min_y <= y16 && y16 < spray.max_y && (ticks() & spray.period_mask) == 0) {
         AmbientObject drop;
         drop.kind = 23;
-        drop.x = slot.x + static_cast<std::uint16_t>((ticks() & spray.mask_c) << (spray.shift & 15));
-        drop.y = (slot.y & spray.mask_b) + spray.add;
+        drop.x = slot.x + static_cast<std::uint16_t>((ticks() & spray.x_step_mask) << (spray.x_step_shift & 15));
+        drop.y = (slot.y & spray.y_mask) + spray.y_add;
         drop.vx = drift_vx();
-        drop.timer = spray.move_b;
-        drop.counted = (ticks() & spray.test_bit) != 0 ? 1 : 0;
+        drop.timer = spray.life;
+        drop.counted = (ticks() & spray.front_bit) != 0 ? 1 : 0;
         enemies::push_ambient_object(ctx, drop);
     }
 

@@ -30,11 +30,12 @@ void Fight::wreck_rise()
     case 4:
     case 8: {
         auto const* claw = part_at(t == 4 ? 0 : 1);
-        if (claw && claw->phase_word == 8) {
+        auto const claw_phase = claw ? part_phase<WreckClawPhase>(*claw) : WreckClawPhase::Attached;
+        if (claw_phase == WreckClawPhase::Reaching) {
             if (ticks() % 4 == 0) home_y -= 1;
-        } else if (claw && claw->phase_word == 12) {
+        } else if (claw_phase == WreckClawPhase::Reeling) {
             if (ticks() % 2 == 0) home_y += 1;
-        } else if (!claw || claw->phase_word == 0) {
+        } else if (claw_phase == WreckClawPhase::Attached) {
             ctx.sounds.push_back(p.ready_sound);
             if (t == 4) throw_claw(1);
             set_timer(t + 4);
@@ -109,7 +110,7 @@ void Fight::gun_fire()
     auto const low = v & 0xFF;
     if (low == 28 || low == 16) {
         auto* gun = part_at(1);
-        if (gun && gun->phase_word == 4) {
+        if (gun && part_phase<GunPhase>(*gun) == GunPhase::Armed) {
             gun->origin_x += p.parts.gun_recoil.first;
             gun->origin_y += p.parts.gun_recoil.second;
             fire_mortar();
@@ -248,10 +249,10 @@ void Fight::claw_strike()
     auto const low = v & 0xFF;
     if (low == 0) {
         auto* claw = part_at(0);
-        if (claw && claw->phase_word == 0 && !p.parts.pose_claw.empty()) {
+        if (claw && part_phase<ClawPhase>(*claw) == ClawPhase::Attached && !p.parts.pose_claw.empty()) {
             claw->origin_x = p.parts.pose_claw.front().first;
             claw->origin_y = p.parts.pose_claw.front().second;
-            claw->phase_word = 4;
+            set_part_phase(*claw, ClawPhase::Thrown);
             sound(p.parts.claw_sound);
         }
     }
@@ -284,7 +285,7 @@ void Fight::back_water()
     auto const v = t - 1;
     set_timer(v);
     auto* claw = part_at(0);
-    if (v > 0 && (!claw || claw->phase_word == 0)) {
+    if (v > 0 && (!claw || part_phase<ClawPhase>(*claw) == ClawPhase::Attached)) {
         if (v % 4 == 0) send_wave();
         claw = part_at(0);
         if (v % 2 == 0 && claw) {
@@ -396,7 +397,8 @@ void Fight::wreck()
 {
     push_wreck_planes();
     spawn_parts(p.parts.wreck_pieces);
-    if (auto* part = part_at(8)) part->phase_word = 4;
+    // The core's flame burns from the start.
+    if (auto* part = part_at(8)) set_part_phase(*part, FlamePhase::Burning);
     switch_off_pattern_shells();
     set_hit_target(Target::Gun);
     set_own_health(p.parts.gun_health);

@@ -240,7 +240,7 @@ TEST(Boss4Fight, WakeSignalEvery512TicksCyclesItsValues)
         for (auto const& s : a.h.ctx.signals)
             if (s.kind() == SignalKind::SpawnPickup) values.push_back(s.b());
     }
-    auto const& b = fixture_boss4().wake_signal.b;
+    auto const& b = fixture_boss4().wake_pickup.ys;
     EXPECT_EQ(values, (std::vector<std::int32_t> { b[1], b[2], b[3], b[0] }));
 }
 
@@ -275,21 +275,21 @@ TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch)
     // The fixture's shells drift down into the water before their launch; this pattern holds its shell level.
     auto params = fixture_boss4();
     auto& r = params.gun_patterns[0][1];
-    r.w14 = 4;
-    r.w18 = 0;
+    r.hold_ticks = 4;
+    r.drift_y = 0;
     boss4::Fight f { params, a.h.ctx, a.slot };
     f.fire_gun(0, 1);
     ASSERT_EQ(a.h.objects.size(), 1u);
     EXPECT_EQ(a.h.objects[0].lifetime, boss4::PATTERN_TAG | 1);
     std::vector<std::pair<std::int32_t, std::int32_t>> path;
-    for (int t = 0; t < r.w12 + r.w14 + 1; ++t) {
+    for (int t = 0; t < r.curve_ticks + r.hold_ticks + 1; ++t) {
         a.h.objects[0].age = static_cast<std::uint16_t>(a.h.objects[0].age + 1);
         f.step_own_objects();
         path.emplace_back(a.h.objects[0].x, a.h.objects[0].y);
     }
     auto const& shell = a.h.objects[0];
     // Held, the shell drifts by (w16, w18) a tick; launched, it flies straight at 4 pixels a tick.
-    EXPECT_EQ(path[r.w12].first - path[r.w12 - 1].first, r.w16);
+    EXPECT_EQ(path[r.curve_ticks].first - path[r.curve_ticks - 1].first, r.drift_x);
     EXPECT_EQ(shell.lifetime, combat::UNLIMITED_LIFETIME);
     EXPECT_EQ(std::abs(shell.vx) + std::abs(shell.vy) > 0, true);
     EXPECT_LE(std::max(std::abs(shell.vx), std::abs(shell.vy)), 4 * 0x10000);
@@ -400,7 +400,7 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     set_phase(a.slot, Phase::GunAim);
     auto& gun = a.h.ambient[a.parts()[1]];
     gun.step = boss4::size::GUN;
-    gun.phase_word = 4;
+    boss4::set_part_phase(gun, boss4::GunPhase::Armed);
     gun.timer = -1;
     auto const ambient_before = a.h.ambient.size();
     f.step_parts();
@@ -458,7 +458,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
     auto const parts = a.parts();
     auto& gun = a.h.ambient[parts[1]];
     gun.step = boss4::size::GUN;
-    gun.phase_word = 4;
+    boss4::set_part_phase(gun, boss4::GunPhase::Armed);
     gun.timer = 5;
     set_phase(a.slot, Phase::GunAim);
     a.edit([](Boss4State& s) { s.hit_target = Target::Gun; });

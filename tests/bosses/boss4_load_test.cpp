@@ -186,9 +186,9 @@ TEST(Boss4Loader, DerivesWhatTheCodeHolds)
     EXPECT_EQ(b.effects.bow_wave_box, (Box { -16, -8, 16, 16 }));
     EXPECT_EQ(b.effects.band_address, 0xC400 + 128 * 24);
     EXPECT_EQ(b.effects.flash_records[3], std::make_pair(0x00010007u, 0x00000008u));
-    EXPECT_EQ(b.wake_spray.shift, 4);
-    EXPECT_EQ(b.wake_spray.test_bit, 0x10);
-    EXPECT_EQ(b.plume.moveq, 8);
+    EXPECT_EQ(b.wake_spray.x_step_shift, 4);
+    EXPECT_EQ(b.wake_spray.front_bit, 0x10);
+    EXPECT_EQ(b.plume.sound, 8);
     EXPECT_EQ(b.cram_install.count, 16);
     EXPECT_EQ(b.cram_install.line, data::CRAM_LINE);
     EXPECT_EQ(b.cram_install.colours[9], (1 << 1 | 1 << 9));
@@ -201,14 +201,14 @@ TEST(Boss4Loader, DerivesWhatTheCodeHolds)
     EXPECT_EQ(b.charge_end_sound, 6);
     EXPECT_EQ(b.ready_sound, *sound_ids::sound_row_byte(fixture::default_fixture(), sound_ids::SoundTable::Voice, 3));
     // Line 4 of the palette table, named by the byte at $4320F.
-    EXPECT_EQ(b.palette_4320f, *rom::read_words<16>(fixture::default_fixture(), 0x420E2));
+    EXPECT_EQ(b.hull_line_1, *rom::read_words<16>(fixture::default_fixture(), 0x420E2));
     EXPECT_EQ(parts.chain_links, data::CHAIN_LINKS_LESS_ONE + 1);
     EXPECT_EQ(parts.claw_reach, std::make_pair(-32, 24));
     EXPECT_EQ(parts.chain_anchor, std::make_pair(-32, 8));
     EXPECT_EQ(parts.claw_contact_size.half_width, 16);
     EXPECT_EQ(parts.part3_tiles, 0x01510150u);
     EXPECT_EQ(parts.gun_recoil, std::make_pair(2, -2));
-    EXPECT_EQ(parts.debris.signal_c, 1 << 16);
+    EXPECT_EQ(parts.debris.pickup_value, 1 << 16);
     EXPECT_EQ(parts.debris.vx_base, 2);
     EXPECT_EQ(parts.bow_recoil, 4);
     EXPECT_EQ(parts.contact_damage, 3);
@@ -230,7 +230,7 @@ TEST(Boss4Loader, OperandEdgeCases)
     EXPECT_EQ(loaded(Variant {}.word(0x2E058, 0x70FE)).charge_end_sound, 0xFE);
     EXPECT_EQ(loaded(Variant {}.word(0x3005C, 0x70FF)).parts.chain_links, 0);
     EXPECT_EQ(loaded(Variant {}.word(0x30106, 0xFFFE).word(0x30108, 0x8000)).parts.chain_anchor.first, -2);
-    EXPECT_EQ(loaded(Variant {}.word(0x2EEEC, 0xE148)).wake_spray.shift, 8);
+    EXPECT_EQ(loaded(Variant {}.word(0x2EEEC, 0xE148)).wake_spray.x_step_shift, 8);
     EXPECT_EQ(loaded(Variant {}.word(0x2DA2C, 0x8AFF)).cram_install.count, 256);
     EXPECT_EQ(loaded(Variant {}.word(0x2EF9A, 0xC020)).cram_install.line, 1);
     EXPECT_EQ(loaded(Variant {}.word(0x2DC56, 0xF8E0).word(0x2DC58, 0x1020)).hull_box, (Box { -8, -32, 16, 32 }));
