@@ -2,6 +2,7 @@
 
 #include "core/fixed.h"
 #include "combat/karura_particles.h"
+#include "section_combat/object_steps.h"
 #include "section_combat/step.h"
 
 #include <algorithm>
@@ -27,11 +28,7 @@ bool stepped_by_creator(AmbientKind kind)
     }
 }
 
-std::int32_t add_wrapping(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t(a) + b); }
 std::int32_t negate(std::int32_t v) { return wrap32(-std::int64_t(v)); }
-
-// -16 as a mask: the cell's top edge.
-std::int32_t cell_top(std::int32_t y) { return y & ~15; }
 
 std::int16_t sine_at(combat::CombatRomTables const& tables, std::int64_t angle)
 {

@@ -1,6 +1,7 @@
 #include "section_combat/ambient.h"
 
 #include "core/fixed.h"
+#include "section_combat/object_steps.h"
 
 namespace quillon::section_combat {
 
@@ -11,10 +12,6 @@ using combat::Random;
 
 namespace {
 
-std::int32_t add_wrapping(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t(a) + b); }
-
-// -16 as a mask: the cell's top edge.
-std::int32_t cell_top(std::int32_t y) { return y & ~15; }
 
 // Which objects count against the particle limit, by what the generator makes.
 bool counts_against_limit(AmbientObject const& object, ParticleGenerator generator)

@@ -3,6 +3,7 @@
 #include "core/fixed.h"
 #include "player_assets/ninjutsu_dma.h"
 #include "render/frame.h"
+#include "section_combat/object_steps.h"
 
 #include <algorithm>
 
@@ -37,7 +38,6 @@ render::Lines flash_lines(render::Lines const& lines, std::uint16_t flash_word)
 namespace {
 
 inline constexpr std::uint16_t ATTR_HORIZONTAL_FLIP = 0x0800;
-inline constexpr std::uint16_t ATTR_PRIORITY = 0x8000;
 inline constexpr std::uint16_t NOT_FLASHING_TYPES[] = { 0xB4, 0xB8 };
 
 // One routine's drawing: the frame, palettes, tiles and camera every sprite shares.

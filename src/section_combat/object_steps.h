@@ -17,6 +17,11 @@ inline constexpr std::uint16_t ATTR_HFLIP = 0x0800;
 inline constexpr std::uint16_t ATTR_VFLIP = 0x1000;
 inline constexpr std::uint16_t ATTR_PRIORITY = 0x8000;
 
+constexpr std::int32_t add_wrapping(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t(a) + b); }
+
+// -16 as a mask: the top edge of a terrain cell.
+constexpr std::int32_t cell_top(std::int32_t y) { return y & ~15; }
+
 // The horizontal speed with the whole-pixel step folded in, 16.16 in 32 bits.
 constexpr std::int32_t full_speed_x(combat::CombatObject const& object)
 {
