@@ -11,7 +11,6 @@ using fixture::default_fixture;
 using test::loaded;
 using test::Scene;
 
-
 constexpr std::uint16_t TOWARDS_PLUS_X = 1;
 constexpr std::uint16_t SLIDING = 2;
 

@@ -12,7 +12,6 @@ using game_types::SignalKind;
 using test::loaded;
 using test::World;
 
-
 mid_boss::State state(EnemySlot const& slot) { return state_of<mid_boss::State>(slot.scratch); }
 
 struct BossWorld : World {

@@ -6,7 +6,6 @@ namespace quillon::enemies::types::round4 {
 namespace skimmer {
 namespace {
 
-
 SkimmerParams fixture_skimmer(std::uint8_t variant)
 {
     return test::loaded(load_skimmer_params(fixture::default_fixture(), variant, test::fixture_landing()));

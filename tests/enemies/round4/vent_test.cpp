@@ -6,7 +6,6 @@ namespace quillon::enemies::types::round4 {
 namespace vent {
 namespace {
 
-
 constexpr std::uint16_t PUFF_TAG = 104;
 
 VentParams fixture_vent()

@@ -10,7 +10,6 @@ namespace {
 
 using namespace test;
 
-
 struct ThrowerScene : Scene {
     Enemy28Params params = loaded(load_enemy28_params(fixture::default_fixture()));
     std::shared_ptr<EnemyHandler const> handler = make_bomb_thrower(params);

@@ -10,7 +10,6 @@ namespace {
 
 using namespace test;
 
-
 struct CommandoScene : Scene {
     CommandoParams params = loaded(load_commando_params(fixture::default_fixture()));
     std::shared_ptr<EnemyHandler const> handler = make_commando(params);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t STATE_LEAVING = STATE_CROUCHING;
 
-
 void hidden(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
     if (!emerge(ctx, slot, state.emergence, p.wake_distance, p.appear_count, p.appear_mask)) return;

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint8_t KIND_BOUNCING_PIECE = 4;
 
-
 void start_attack(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& state)
 {
     slot.state = STATE_THROWING;

@@ -14,7 +14,6 @@ constexpr std::uint16_t FLAG_STANDING = 0x0010;
 constexpr std::uint16_t STAR_MAPPING = 859;
 constexpr std::int32_t STAR_SPEED = 3; // pixels per tick along the longer axis of an aimed star
 
-
 std::uint16_t throw_delay(ForestData const& data, combat::SpawnRecord const& record)
 {
     auto const round6 = data.round6_ninja_entries.contains(record.entry_address);

@@ -19,7 +19,6 @@ namespace {
 using game_types::GameSignal;
 using game_types::PaletteOp;
 
-
 constexpr std::uint8_t STATE_RESTING = STATE_CROUCHING;
 
 // The game takes this as the arena's camera lock for the tick.

@@ -9,7 +9,6 @@ namespace quillon::enemies::types::round2 {
 namespace guard {
 namespace {
 
-
 constexpr std::uint8_t CLASS_PAIRED = 6;
 
 class Guard final : public EnemyHandler {

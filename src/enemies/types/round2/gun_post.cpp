@@ -13,7 +13,6 @@ namespace quillon::enemies::types::round2 {
 namespace gun_post {
 namespace {
 
-
 constexpr std::uint16_t FLAG_TOWARDS_PLUS_X = 1;
 constexpr std::uint16_t FLAG_SLIDING = 2;
 constexpr std::int32_t HURT_TICKS = 30;

@@ -12,7 +12,6 @@ namespace quillon::enemies::types::round2 {
 namespace kusarigama {
 namespace {
 
-
 constexpr std::uint16_t FLAG_HIGH = 0x0001;
 constexpr std::uint16_t FLAG_FACING = 0x0010;
 constexpr std::uint16_t FLAG_FACES_PLAYER = 0x0030;

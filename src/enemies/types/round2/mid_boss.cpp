@@ -15,7 +15,6 @@ namespace quillon::enemies::types::round2 {
 namespace mid_boss {
 namespace {
 
-
 constexpr std::uint8_t PLAYER_EFFECT_DEFEAT = 6;
 constexpr std::uint8_t CLASS_DAMAGE_NO_CONTACT = 4;
 

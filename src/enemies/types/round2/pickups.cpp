@@ -13,7 +13,6 @@ namespace quillon::enemies::types::round2 {
 namespace pickups {
 namespace {
 
-
 std::int32_t schedule_of(combat::SpawnRecord const& record) { return (record.flags >> 2) & 0x3FF; }
 
 class PickupSchedulerHandler final : public EnemyHandler {

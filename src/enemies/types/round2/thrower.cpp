@@ -12,7 +12,6 @@ namespace quillon::enemies::types::round2 {
 namespace thrower {
 namespace {
 
-
 class StandingThrower final : public EnemyHandler {
 public:
     explicit StandingThrower(Enemy2CParams params)

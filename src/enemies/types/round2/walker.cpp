@@ -10,7 +10,6 @@ namespace quillon::enemies::types::round2 {
 namespace walker {
 namespace {
 
-
 class WalkingThrower final : public EnemyHandler {
 public:
     explicit WalkingThrower(Enemy04Params params)

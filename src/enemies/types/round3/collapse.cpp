@@ -16,7 +16,6 @@ namespace {
 
 using game_types::GameSignal;
 
-
 constexpr std::uint8_t SHAKE_EFFECT = 6;
 constexpr std::uint8_t KIND_DUST = 12;
 

@@ -12,7 +12,6 @@ namespace quillon::enemies::types::round3 {
 namespace crawler {
 namespace {
 
-
 // Replaces the whole-pixel half, keeping the fraction.
 void set_vx(EnemySlot& slot, std::int32_t n) { slot.vx = with_upper(slot.vx, n); }
 void set_vy(EnemySlot& slot, std::int32_t n) { slot.vy = with_upper(slot.vy, n); }

@@ -11,7 +11,6 @@ namespace quillon::enemies::types::round3 {
 namespace critter {
 namespace {
 
-
 constexpr std::uint8_t CODE_SLOPE_RIGHT = 3;
 constexpr std::uint8_t CODE_SLOPE_LEFT = 4;
 

@@ -12,7 +12,6 @@ namespace quillon::enemies::types::round3 {
 namespace flier {
 namespace {
 
-
 class Flier final : public EnemyHandler {
 public:
     explicit Flier(FlierParams params)

@@ -15,7 +15,6 @@ namespace quillon::enemies::types::round3 {
 namespace grabber {
 namespace {
 
-
 constexpr std::uint8_t SQUEEZE_EFFECT = 10;
 constexpr std::uint32_t STRUGGLE_BUTTONS = 0x1F; // left, right, up, down, C
 constexpr std::int32_t GRACE_PRESSES = 3;

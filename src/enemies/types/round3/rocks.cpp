@@ -14,7 +14,6 @@ namespace {
 
 using combat::AmbientObject;
 
-
 constexpr std::int32_t ALL_SPOTS = 7;
 
 constexpr std::uint8_t CODE_SLOPE_RIGHT = 3;

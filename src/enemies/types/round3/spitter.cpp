@@ -14,7 +14,6 @@ namespace quillon::enemies::types::round3 {
 namespace spitter {
 namespace {
 
-
 constexpr std::uint8_t KIND_PARTICLE = 12;
 
 class Spitter final : public EnemyHandler {

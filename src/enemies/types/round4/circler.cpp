@@ -13,7 +13,6 @@ namespace quillon::enemies::types::round4 {
 namespace circler {
 namespace {
 
-
 constexpr std::uint16_t FLAG_ARMED = 1;
 constexpr std::uint16_t STAR_MAPPING = 859;
 constexpr std::int32_t WAKE_AY = 0x3000;

@@ -13,7 +13,6 @@ namespace quillon::enemies::types::round4 {
 namespace flamer {
 namespace {
 
-
 std::int32_t add16(std::int32_t angle, std::uint16_t step)
 {
     return as_i32((static_cast<std::uint32_t>(angle) + step) & 0xFFFFu);

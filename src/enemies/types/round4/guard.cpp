@@ -19,7 +19,6 @@ namespace {
 
 using game_types::PaletteOp;
 
-
 constexpr std::uint8_t CLASS_GUARDING = 7;
 constexpr std::uint8_t CLASS_GUARD_HIT = 1;
 constexpr std::uint8_t PALETTE_LINE = 1;

@@ -17,7 +17,6 @@ namespace {
 
 using combat::AmbientObject;
 
-
 constexpr std::uint16_t NO_ART = 0x2300;
 constexpr std::int32_t HUSK_TICKS = 240;
 constexpr std::int32_t DEBRIS_TICKS = 120;

@@ -15,7 +15,6 @@ namespace {
 
 using combat::AmbientObject;
 
-
 constexpr std::uint16_t PUFF_TAG = 104; // the ambient puffs a vent animates
 
 std::int32_t length_ticks(std::uint32_t field) { return as_i32((field & 15u) * 60u + 60u); }

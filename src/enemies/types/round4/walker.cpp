@@ -15,7 +15,6 @@ namespace quillon::enemies::types::round4 {
 namespace walker {
 namespace {
 
-
 constexpr std::uint16_t FLAG_UPSIDE_DOWN = 1;
 constexpr std::uint16_t SHOT_TICKS = 11;
 

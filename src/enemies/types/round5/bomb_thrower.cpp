@@ -14,7 +14,6 @@ namespace quillon::enemies::types::round5 {
 namespace bomb_thrower {
 namespace {
 
-
 constexpr std::uint16_t FUSE_AGE = 10;
 // How far below the bomb's last position the ground is looked for.
 constexpr std::int32_t GROUND_PROBES[] = { 16, 8 };

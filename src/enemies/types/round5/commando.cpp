@@ -15,7 +15,6 @@ namespace quillon::enemies::types::round5 {
 namespace commando {
 namespace {
 
-
 constexpr std::uint8_t PLAYER_EFFECT_DEFEAT = 6;
 constexpr std::uint8_t KIND_AFTERIMAGE = 12;
 constexpr std::int32_t ENTRANCE_QUARTERS = 8;

@@ -14,7 +14,6 @@ namespace quillon::enemies::types::round6 {
 namespace dart_trap {
 namespace {
 
-
 constexpr std::size_t OBJECT_LIMIT = 8;
 
 class DartTrap final : public EnemyHandler {

@@ -20,7 +20,6 @@ namespace quillon::enemies::types::round6 {
 namespace karura {
 namespace {
 
-
 constexpr std::int32_t ONE = 0x10000;
 constexpr std::int32_t GUARD_TICKS = 20;
 constexpr std::int32_t RESPONSE_DAMAGE = 6;

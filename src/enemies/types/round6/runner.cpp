@@ -17,7 +17,6 @@ namespace quillon::enemies::types::round6 {
 namespace runner {
 namespace {
 
-
 constexpr std::size_t OBJECT_LIMIT = 8;
 constexpr int FLOOR_PROBES = 64;
 

@@ -15,7 +15,6 @@ namespace quillon::enemies::types::round6 {
 namespace shuttle {
 namespace {
 
-
 constexpr std::uint8_t CLASS_SOLID = 1; // touches the player, never damaged
 
 std::int32_t times(std::int32_t sign, std::int64_t value) { return types::as_i32(static_cast<std::uint32_t>(sign * value)); }

@@ -12,7 +12,6 @@ namespace quillon::enemies::types::round7 {
 namespace cannon {
 namespace {
 
-
 class Cannon final : public EnemyHandler {
 public:
     explicit Cannon(CannonParams params)

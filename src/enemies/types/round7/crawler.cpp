@@ -10,7 +10,6 @@ namespace quillon::enemies::types::round7 {
 namespace crawler {
 namespace {
 
-
 std::int32_t upper(std::int32_t v) { return v >> 16; }
 
 class Crawler final : public EnemyHandler {

@@ -14,7 +14,6 @@ namespace quillon::enemies::types::round7 {
 namespace emitter {
 namespace {
 
-
 constexpr std::uint16_t BEAM_LIFETIME = 2;
 
 class Emitter final : public EnemyHandler {

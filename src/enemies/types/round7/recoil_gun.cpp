@@ -14,7 +14,6 @@ namespace quillon::enemies::types::round7 {
 namespace recoil_gun {
 namespace {
 
-
 class RecoilGun final : public EnemyHandler {
 public:
     explicit RecoilGun(RecoilGunParams params)

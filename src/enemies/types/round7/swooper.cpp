@@ -12,7 +12,6 @@ namespace quillon::enemies::types::round7 {
 namespace swooper {
 namespace {
 
-
 // Where the player is from the swooper this tick.
 struct Sight {
     std::int64_t dx;     // across, signed
