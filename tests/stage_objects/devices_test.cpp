@@ -147,7 +147,7 @@ DeviceCase const CASES[] = {
     { "path platform follows its steps",
       [](World& w) { w.objects.records.push_back({ 0, 300, 340, 280, 320, 320, 300, PATH_PLATFORM, 0 }); }, 73, idle,
       [](World& w, Ticks const&) {
-          EXPECT_EQ(first(w).state, 3);
+          EXPECT_EQ(state_of<PathState>(first(w)), PathState::Ending);
           EXPECT_EQ(first(w).x, 324);
           EXPECT_EQ(first(w).y, 305); // the last step's speed holds through the tick that reads the end
       } },
@@ -169,7 +169,7 @@ DeviceCase const CASES[] = {
       },
       1, idle,
       [](World& w, Ticks const& r) {
-          EXPECT_EQ(first(w).state, 1);
+          EXPECT_EQ(state_of<ObstacleState>(first(w)), ObstacleState::Broken);
           EXPECT_EQ(first(w).solid, 0);
           EXPECT_EQ(w.combat.tick.hurt_kind, 11);
           EXPECT_EQ(r.outcomes[0].sounds, (std::vector<std::uint8_t> { sound(w, 37) }));
