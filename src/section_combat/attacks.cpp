@@ -24,7 +24,8 @@ struct RequestShape {
     bool burst = false;
 };
 
-// Type 4 kicks from the board too; spawn_player_attack settles that and the throw-only mode's changes.
+// On the board type 4 is the board kick, and the throw-only mode changes types 4 and 5: spawn_player_attack
+// settles both.
 constexpr std::array<RequestShape, 10> REQUESTS { {
     { SwingKind::Slash, SwingKind::PoweredSlash, NO_ROW },
     { SwingKind::CrouchSlash, SwingKind::PoweredCrouchSlash, 0 },
@@ -80,10 +81,11 @@ void start_swing(CombatContext& context, SwingKind kind)
 
 std::uint8_t spawn_swing(CombatContext& context, SwingKind kind)
 {
-    if (kind == SwingKind::BoardKick) context.weapons.weapon_sounds.push_back(event_sound(context.data, EVENT_HEAVY_SWING));
+    auto const heavy = event_sound(context.data, EVENT_HEAVY_SWING);
+    if (kind == SwingKind::BoardKick) context.weapons.weapon_sounds.push_back(heavy);
     if (at_limit(context)) return ATTACK_NOTHING;
     start_swing(context, kind);
-    if (kind == SwingKind::Kick) context.weapons.weapon_sounds.push_back(event_sound(context.data, EVENT_HEAVY_SWING));
+    if (kind == SwingKind::Kick) context.weapons.weapon_sounds.push_back(heavy);
     return ATTACK_SWING;
 }
 
