@@ -1,6 +1,6 @@
 // Arguments are the input split at NUL bytes; any bytes at all must parse or fail with a message.
 
-#include "entry/options.h"
+#include "entry/command_line/options.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         else
             arguments.back().push_back(static_cast<char>(data[i]));
     }
-    auto const parsed = quillon::entry::parse_command_line(arguments);
+    auto const parsed = quillon::entry::command_line::parse_command_line(arguments);
     if (!parsed && parsed.error().empty())
         __builtin_trap();
     return 0;

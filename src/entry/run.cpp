@@ -45,6 +45,11 @@
 
 namespace quillon::entry {
 
+using command_line::Options;
+using command_line::Stem;
+using command_line::USAGE;
+using command_line::parse_command_line;
+
 namespace {
 
 constexpr uint64_t DEFAULT_BENCHMARK_SAMPLES = 30;

@@ -10,6 +10,8 @@
 
 namespace quillon::entry {
 
+using command_line::Stem;
+
 Result<std::unique_ptr<PlayerSound>> PlayerSound::create(rom::RomBytes rom)
 {
     sound::SoundPlayer player = TRY(sound::SoundPlayer::create(rom, SAMPLE_RATE));

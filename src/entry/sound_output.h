@@ -4,7 +4,7 @@
 // the isolated cue and the WAV file.
 
 #include "core/result.h"
-#include "entry/options.h"
+#include "entry/command_line/options.h"
 #include "loop/sound_tick.h"
 #include "rom/image.h"
 #include "sound/player.h"
@@ -39,7 +39,7 @@ private:
 // Ticks an isolated cue lasts without --frames: three seconds.
 constexpr uint32_t DEFAULT_CUE_TICKS = 180;
 
-sound::Stem sound_stem(Stem stem);
+sound::Stem sound_stem(command_line::Stem stem);
 
 // Encodes the samples at 48 000 Hz and writes them as it goes; a write failure names the path.
 Result<void> write_wav_output(std::filesystem::path const& path, std::span<int16_t const> samples);

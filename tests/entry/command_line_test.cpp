@@ -1,4 +1,4 @@
-#include "entry/options.h"
+#include "entry/command_line/options.h"
 #include "run_main.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace quillon::entry {
+namespace quillon::entry::command_line {
 namespace {
 
 using testing::run_main;
@@ -340,4 +340,4 @@ TEST(CommandLine, AssetViewNamesRoundTrip)
 }
 
 } // namespace
-} // namespace quillon::entry
+} // namespace quillon::entry::command_line

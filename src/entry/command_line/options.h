@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillon::entry {
+namespace quillon::entry::command_line {
 
 // Which sound an isolated cue renders.
 enum class Stem : uint8_t { Mix = 0, Fm = 1, Psg = 2 };
@@ -71,4 +71,4 @@ Result<CommandLine> parse_command_line(std::span<std::string const> arguments);
 // The 22 lines printed by -h and --help.
 extern std::string_view const USAGE;
 
-} // namespace quillon::entry
+} // namespace quillon::entry::command_line

@@ -1,4 +1,4 @@
-#include "entry/options.h"
+#include "entry/command_line/options.h"
 
 #include "core/utf8.h"
 #include "viewer/scene/effect_switches.h"
@@ -11,7 +11,7 @@
 #include <charconv>
 #include <limits>
 
-namespace quillon::entry {
+namespace quillon::entry::command_line {
 
 std::string_view const USAGE
     = "Quillon: native Ombrel III port, engine demo and ROM asset viewer\n"
@@ -325,4 +325,4 @@ Result<CommandLine> parse_command_line(std::span<std::string const> arguments)
     return command;
 }
 
-} // namespace quillon::entry
+} // namespace quillon::entry::command_line
