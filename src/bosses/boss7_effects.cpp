@@ -190,7 +190,7 @@ void Fight::release_effect(EffectTick const& e)
         sparkle.timer = 1;
         sparkle.mapping = static_cast<std::uint16_t>(p.release_mapping + (slot.age & 1));
         sparkle.attr = ATTR;
-        sparkle.kind = KIND_PIECE;
+        sparkle.kind = combat::AmbientKind::BouncingPiece;
         sparkle.draw_pass = 4;
         enemies::push_ambient_object(ctx, sparkle);
     }
@@ -322,7 +322,7 @@ void Fight::shatter_pounce_guard(std::size_t index)
             piece.timer = frame.ticks;
             piece.mapping = frame.box;
             piece.delay = static_cast<std::uint16_t>(delay);
-            piece.kind = KIND_PIECE;
+            piece.kind = combat::AmbientKind::BouncingPiece;
             enemies::push_ambient_object(ctx, piece);
             for (std::uint32_t n = 0; n < frame.ticks; ++n) {
                 advance_axis(x, fx_, vx);

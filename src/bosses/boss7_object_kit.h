@@ -16,9 +16,6 @@ using combat::CombatObject;
 
 inline constexpr std::uint16_t ATTR = 0x2000;
 inline constexpr std::uint16_t DIVE_GUARD_ATTR = 0x3000;
-inline constexpr std::uint8_t KIND_PIECE = 12;
-inline constexpr std::uint8_t KIND_ORB = 13;
-inline constexpr std::uint8_t KIND_AFTERIMAGE = 29;
 inline constexpr std::uint16_t ORB_FIRST = 0x2;   // the column's foot: it does not rise
 inline constexpr std::uint16_t ORB_RELEASE = 0x4; // rise on and vanish
 inline constexpr std::int32_t ONE = 0x10000;
