@@ -262,7 +262,7 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern)
     smoke.effect_attr = p.smoke.smoke_attr;
     smoke.effect_gravity = static_cast<std::int32_t>(p.smoke.smoke_gravity);
     smoke.effect_mapping = p.smoke.smoke_mapping;
-    splash_of(shell) = 2;
+    set_at_water(shell, AtWater::Pass);
     shell.power = p.shell_power;
     cleared_pose(shell);
     aim_at_player(shell);
@@ -285,7 +285,7 @@ void Fight::fire_bow_gun()
     blink(shell);
     trail(shell, 4, 0);
     shell.mapping = p.bow_shell.mapping;
-    splash_of(shell) = 2;
+    set_at_water(shell, AtWater::Pass);
     shell.power = static_cast<std::uint8_t>(p.bow_shell.power);
     shell.flip = 1;
     cleared_pose(shell);
@@ -316,7 +316,7 @@ void Fight::throw_bomb()
     bomb.ay = p.bomb.gravity;
     blink(bomb);
     bomb.mapping = p.bomb.mapping;
-    splash_of(bomb) = 1;
+    set_at_water(bomb, AtWater::Splash);
     bomb.power = static_cast<std::uint8_t>(p.bomb.power);
     cleared_pose(bomb);
     enemies::spawn_combat_object(ctx, std::move(bomb), LIMIT);
@@ -333,7 +333,7 @@ void Fight::fire_mortar()
     shot.vy = p.mortar.vy * ONE;
     trail(shot, 1, 0);
     shot.mapping = p.mortar.mapping;
-    splash_of(shot) = 0;
+    set_at_water(shot, AtWater::Vanish);
     shot.power = p.mortar.power;
     shot.flip = 1;
     cleared_pose(shot);
@@ -358,7 +358,7 @@ void Fight::release_surge()
     surge.ax = -0x5000;
     trail(surge, 8, p.surge_mapping);
     surge.mapping = p.surge_mapping;
-    splash_of(surge) = 2;
+    set_at_water(surge, AtWater::Pass);
     surge.power = 3;
     cleared_pose(surge);
     enemies::spawn_combat_object(ctx, std::move(surge), LIMIT);
@@ -376,7 +376,7 @@ void Fight::fire_surge_shots()
         shot.ax = record.ax;
         shot.ay = record.ay;
         shot.mapping = p.surge_mapping;
-        splash_of(shot) = 2;
+        set_at_water(shot, AtWater::Pass);
         shot.power = 3;
         cleared_pose(shot);
         enemies::spawn_combat_object(ctx, std::move(shot), LIMIT);
@@ -407,7 +407,7 @@ void Fight::send_wave()
     wave.box_dy = -16;
     wave.box_half_w = 16;
     wave.box_half_h = 16;
-    splash_of(wave) = 2;
+    set_at_water(wave, AtWater::Pass);
     wave.power = 1;
     wave.rebounded = 1;
     enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
@@ -424,7 +424,7 @@ void Fight::spawn_bow_wave()
     wave.box_dy = b.dy;
     wave.box_half_w = b.half_width;
     wave.box_half_h = b.half_height;
-    splash_of(wave) = 2;
+    set_at_water(wave, AtWater::Pass);
     wave.power = p.effects.bow_wave_power;
     wave.rebounded = 1;
     enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
@@ -469,9 +469,9 @@ void Fight::step_own_objects()
     for (std::size_t i = 0; i < ctx.combat_objects.size(); ++i) {
         auto& o = ctx.combat_objects[i];
         if (!owned(o)) continue;
-        if (splash_of(o) != 2 && o.y >= WATER_LINE) {
+        if (at_water(o) != AtWater::Pass && o.y >= WATER_LINE) {
             o.active = 0;
-            if (splash_of(o) == 1) spawn_water(AmbientKind::FallingDrop, o.x, 32, drift_vx());
+            if (at_water(o) == AtWater::Splash) spawn_water(AmbientKind::FallingDrop, o.x, 32, drift_vx());
             continue;
         }
         if (!o.break_effect.present()) continue;

@@ -108,14 +108,17 @@ inline bool pattern_tagged(std::uint16_t lifetime)
     return lifetime >= 0x8000 && lifetime <= 0x80FF;
 }
 
+// What one of the boss's objects does on reaching the water line.
+enum class AtWater : std::uint8_t { Vanish = 0, Splash = 1, Pass = 2 };
+
 // Combat-object fields the combat code never reads, used by the boss for its shells.
-inline std::uint8_t& splash_of(combat::CombatObject& o)
+inline AtWater at_water(combat::CombatObject const& o)
 {
-    return o.reserved[0];
+    return AtWater { o.reserved[0] };
 }
-inline std::uint8_t splash_of(combat::CombatObject const& o)
+inline void set_at_water(combat::CombatObject& o, AtWater what)
 {
-    return o.reserved[0];
+    o.reserved[0] = std::to_underlying(what);
 }
 inline std::uint8_t& aimed_of(combat::CombatObject& o)
 {
