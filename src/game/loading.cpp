@@ -234,8 +234,9 @@ void Game::apply_shuriken_options()
     objects.melee_only = melee_only;
     if (melee_only) {
         combat.run.shurikens = 0;
-        // Shuriken pickups (kinds 0 and 1) already out vanish too.
-        std::erase_if(objects.pickups, [](stage_objects::Pickup const& pickup) { return pickup.item <= 1; });
+        // Shuriken pickups already out vanish too.
+        std::erase_if(objects.pickups,
+                      [](stage_objects::Pickup const& pickup) { return stage_objects::shuriken_item(pickup.item); });
     } else if (options.infinite) {
         combat.run.shurikens = INFINITE_SHURIKENS;
     }
