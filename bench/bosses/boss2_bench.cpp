@@ -50,7 +50,7 @@ void run(benchmark::State& state, Phase phase)
     }
     std::vector<combat::AmbientObject> orbiters(8);
     for (auto& o : orbiters)
-        o.kind = 33;
+        o.kind = combat::AmbientKind::Orbit;
 
     enemies::EnemySlot start;
     start.state = enemies::STATE_ACTIVE;

@@ -51,7 +51,7 @@ void boss4_update_all_parts(benchmark::State& state)
         setup.throw_claw(0);
         setup.step_parts();
         for (auto& part : l.ambient)
-            if (part.kind == 37 && part.step == 28) part.phase_word = 4; // burning
+            if (part.kind == combat::AmbientKind::BossPart && part.step == 28) part.phase_word = 4; // burning
         enemies::types::set_phase(start, bosses::Boss4Phase::GunSalvo);
         setup.set_timer(0x610);
         for (std::size_t p = 0; p < 3; ++p)

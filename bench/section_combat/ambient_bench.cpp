@@ -20,12 +20,13 @@ section_combat::CombatContext thirty_effects()
             = std::int16_t(std::lround(16384 * std::sin(2 * std::numbers::pi * double(a) / 1024)));
     for (int i = 0; i < 30; ++i) {
         combat::AmbientObject object;
-        object.kind = std::uint8_t(i % 3 == 0 ? 35 : i % 3 == 1 ? 33 : 4);
+        using enum combat::AmbientKind;
+        object.kind = i % 3 == 0 ? Ember : i % 3 == 1 ? Orbit : BouncingDebris;
         object.x = object.origin_x = 100 + 5 * i;
         object.y = object.origin_y = 100;
         object.vx = (i - 15) * 0x100;
         object.ay = i % 3 == 2 ? 0x10 : 0;
-        object.step = std::uint8_t(object.kind == 33 ? 3 : 0); // debris in open air never lands
+        object.step = std::uint8_t(object.kind == Orbit ? 3 : 0); // debris in open air never lands
         object.timer = 1 << 30;
         object.mapping = 1;
         context.objects.ambient_objects.push_back(object);

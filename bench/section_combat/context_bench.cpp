@@ -56,7 +56,7 @@ section_combat::CombatContext busy_context()
         --slot.spawn_index;
     for (std::int32_t i = 0; i < 30; ++i) {
         combat::AmbientObject effect;
-        effect.kind = 12;
+        effect.kind = combat::AmbientKind::BouncingPiece;
         effect.live = 1;
         effect.timer = 0x7FFFFFFF;
         effect.x = 10 * i;

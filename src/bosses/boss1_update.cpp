@@ -86,7 +86,7 @@ struct Fight : BossTick<Boss1> {
         auto const index = s->debris_index >= p.debris_offsets.size() ? std::size_t { 0 } : std::size_t { s->debris_index };
         auto const [dx, dy] = p.debris_offsets[index];
         combat::AmbientObject puff;
-        puff.kind = 1;
+        puff.kind = combat::AmbientKind::Debris;
         puff.x = slot.x + dx;
         puff.y = slot.y + dy + p.debris_y;
         puff.mapping = puff_mapping();
@@ -416,7 +416,7 @@ void Fight::explode()
     if (++s->counter == 30) {
         s->counter = 0;
         combat::AmbientObject blast;
-        blast.kind = 1;
+        blast.kind = combat::AmbientKind::Debris;
         blast.x = slot.x;
         blast.y = slot.y + 8;
         blast.mapping = puff_mapping();

@@ -9,16 +9,12 @@ namespace quillon::bosses::boss2 {
 
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
 using game_types::GameSignal;
 using game_types::PaletteOp;
 
-constexpr std::uint8_t KIND_SPLASH = 0;
-constexpr std::uint8_t KIND_PUFF = 1;
-constexpr std::uint8_t KIND_FALLING = 12;
-constexpr std::uint8_t KIND_ORBIT = 33;
-constexpr std::uint8_t KIND_SPARK = 36;
 constexpr std::uint8_t PALETTE_LINES = 4;
 
 // A short sine table reads as 0 rather than past its end.
@@ -33,7 +29,7 @@ bool owned_by(CombatObject const& object, std::uint64_t slot)
     return object.parent && *object.parent == slot && object.active == 1;
 }
 
-AmbientObject particle(std::uint8_t kind, std::int32_t x, std::int32_t y)
+AmbientObject particle(combat::AmbientKind kind, std::int32_t x, std::int32_t y)
 {
     AmbientObject object;
     object.kind = kind;
@@ -45,7 +41,7 @@ AmbientObject particle(std::uint8_t kind, std::int32_t x, std::int32_t y)
 AmbientObject burst_particle(CombatObject const& drop, std::uint16_t random, std::int32_t x, std::int32_t y)
 {
     auto const& smoke = drop.break_effect;
-    auto burst = particle(KIND_SPARK, x, y);
+    auto burst = particle(AmbientKind::SpinningPiece, x, y);
     // Both bytes with the top bit set: the burst flies up and to the left, slowly.
     burst.vx = static_cast<std::int8_t>((random & 0xFF) | 0x80) * 1024;
     burst.vy = static_cast<std::int8_t>((random >> 8) | 0x80) * 1024;
@@ -167,7 +163,7 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
     }
     auto const splash_mapping = ctx.tables.sparkle_frames.empty() ? std::uint16_t { 0 } : ctx.tables.sparkle_frames.front();
     for (auto const& [x, y] : splashes) {
-        auto splash = particle(KIND_SPLASH, x, y);
+        auto splash = particle(AmbientKind::Sparkle, x, y);
         splash.vy = -1;
         splash.mapping = splash_mapping;
         splash.flicker = 1;
@@ -180,7 +176,7 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
 void follow_orbits(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
     for (auto& object : ctx.ambient) {
-        if (object.kind != KIND_ORBIT) continue;
+        if (object.kind != AmbientKind::Orbit) continue;
         object.origin_x = x;
         object.origin_y = add(y, p.orbit_y_offset);
     }
@@ -192,7 +188,7 @@ void spawn_particles(Boss2 const& p, std::vector<AmbientObject>& ambient, combat
     static constexpr std::array<std::int32_t, 4> DUST_SPEEDS = { 0, 1, -2, -1 };
     for (std::uint64_t i = 0; i < p.dust_count; ++i) {
         auto const r = random.step_slow();
-        auto dust = particle(KIND_FALLING, x, y);
+        auto dust = particle(AmbientKind::BouncingPiece, x, y);
         dust.vx = DUST_SPEEDS[(r >> 6) & 3] * 65536;
         dust.vy = (-4 + ((r >> 13) & 3)) * 65536;
         dust.ay = p.dust_gravity;
@@ -203,7 +199,7 @@ void spawn_particles(Boss2 const& p, std::vector<AmbientObject>& ambient, combat
     for (auto n = p.spark_count; n-- > 0;) {
         auto const r = random.step_slow();
         auto const& motion = p.spark_motions[n & 7];
-        auto spark = particle(KIND_SPARK, x, y);
+        auto spark = particle(AmbientKind::SpinningPiece, x, y);
         spark.vx = motion.vx;
         spark.vy = motion.vy;
         spark.ax = motion.ax;
@@ -223,7 +219,7 @@ void push_glint(enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
     auto const r = ctx.random.step_slow();
     // Each byte of the random word, signed, is an offset of -16 to +15.
-    auto glint = particle(KIND_PUFF, add(x, static_cast<std::int8_t>(r >> 8) >> 3),
+    auto glint = particle(AmbientKind::Debris, add(x, static_cast<std::int8_t>(r >> 8) >> 3),
                           add(y, static_cast<std::int8_t>(r & 0xFF) >> 3));
     glint.mapping = ctx.tables.debris_frames.empty() ? std::uint16_t { 0 } : ctx.tables.debris_frames.front();
     enemies::push_ambient_object(ctx, glint);
@@ -232,7 +228,7 @@ void push_glint(enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 void push_after_image(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::uint16_t mapping,
                       std::int32_t life)
 {
-    auto image = particle(KIND_FALLING, x, y);
+    auto image = particle(AmbientKind::BouncingPiece, x, y);
     image.timer = life - 1;
     image.mapping = mapping;
     image.attr = p.trail_attribute;
@@ -242,7 +238,7 @@ void push_after_image(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, st
 
 void push_flare(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::int32_t vx)
 {
-    auto flare = particle(KIND_FALLING, x, y);
+    auto flare = particle(AmbientKind::BouncingPiece, x, y);
     flare.vx = vx;
     flare.timer = p.flare_life - 1;
     flare.mapping = p.flare_mapping;
@@ -255,7 +251,7 @@ void push_orbiter(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::i
     auto const turn = (7u * (tick >> 2)) % 16u;
     auto const r = ctx.random.word();
     auto const q = static_cast<std::uint16_t>(turn == 0 ? r : (r << turn) | (r >> (16u - turn)));
-    auto orbiter = particle(KIND_ORBIT, x, y);
+    auto orbiter = particle(AmbientKind::Orbit, x, y);
     orbiter.origin_x = x;
     orbiter.origin_y = add(y, p.orbit_y_offset);
     orbiter.timer = p.orbit_life;
@@ -268,7 +264,7 @@ void push_orbiter(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::i
 
 void spawn_shot_flash(Boss2 const& p, std::vector<AmbientObject>& ambient, std::int32_t x, std::int32_t y)
 {
-    auto flash = particle(KIND_FALLING, x, add(y, p.shot_flash_y_offset));
+    auto flash = particle(AmbientKind::BouncingPiece, x, add(y, p.shot_flash_y_offset));
     flash.vx = wrap32(std::int64_t { p.shot_flash_speed_x } * 65536);
     flash.vy = wrap32(std::int64_t { p.shot_flash_speed_y } * 65536);
     flash.ay = p.shot_flash_gravity;

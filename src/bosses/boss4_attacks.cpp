@@ -7,6 +7,7 @@ namespace quillon::bosses::boss4 {
 
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
 using game_types::GameSignal;
@@ -76,7 +77,7 @@ void Fight::push_plane_bands(std::uint16_t address, std::array<std::uint32_t, 3>
     }
 }
 
-void Fight::spawn_water(std::uint8_t kind, std::int32_t x, std::int32_t life, std::int32_t vx)
+void Fight::spawn_water(combat::AmbientKind kind, std::int32_t x, std::int32_t life, std::int32_t vx)
 {
     AmbientObject water;
     water.kind = kind;
@@ -97,7 +98,7 @@ void Fight::discharge()
     spawn_bow_wave();
     if (auto* plate = part_at(3)) plate->origin_y = p.parts.part3_dy_end;
     for (std::int32_t k = 1; k <= 16; ++k) {
-        spawn_water(23, slot.x - 16 * k, 32, drift_vx());
+        spawn_water(AmbientKind::FallingDrop, slot.x - 16 * k, 32, drift_vx());
         ctx.ambient.back().flip = 1;
     }
 }
@@ -106,7 +107,7 @@ void Fight::spawn_steam_puff()
 {
     auto const& e = p.effects;
     AmbientObject puff;
-    puff.kind = 33;
+    puff.kind = AmbientKind::Orbit;
     puff.origin_x = slot.x + e.steam_offset.first;
     puff.origin_y = slot.y + e.steam_offset.second;
     puff.timer = e.steam_radius_life.life;
@@ -120,7 +121,7 @@ void Fight::spawn_smoke(std::int32_t x, std::int32_t y, std::int32_t dy)
     auto const r = ctx.random.word();
     auto const& s = p.smoke;
     AmbientObject smoke;
-    smoke.kind = 2;
+    smoke.kind = AmbientKind::Shard;
     smoke.x = x + (static_cast<std::int16_t>(r) >> 9);
     smoke.y = y + dy + (static_cast<std::int8_t>(r & 0xFF) >> 2);
     smoke.vx = -8 * ONE;
@@ -140,7 +141,7 @@ void Fight::spawn_steam(std::int32_t x, std::int32_t y)
     auto const r = ctx.random.word();
     auto const& s = p.smoke;
     AmbientObject steam;
-    steam.kind = 12;
+    steam.kind = AmbientKind::BouncingPiece;
     steam.x = x + (static_cast<std::int16_t>(r) >> 9);
     steam.y = y + (static_cast<std::int8_t>(r & 0xFF) >> 2);
     steam.vx = -4 * ONE;
@@ -164,7 +165,7 @@ void Fight::plume_test()
         return;
     sound(pl.sound);
     AmbientObject column;
-    column.kind = 24;
+    column.kind = AmbientKind::SidedParticle;
     column.x = ((ctx.random.word() >> 8) & pl.x_spread_mask) + slot.x;
     column.y = pl.column_y;
     column.vx = -4 * ONE;
@@ -177,7 +178,7 @@ void Fight::spawn_orbit_spark()
 {
     auto const r = ctx.random.word();
     AmbientObject spark;
-    spark.kind = KIND_SPARK;
+    spark.kind = AmbientKind::OrbitingSpark;
     spark.origin_x = slot.x - 64;
     spark.origin_y = slot.y + 16;
     spark.timer = 31;
@@ -191,7 +192,7 @@ void Fight::spawn_orbit_spark()
 void Fight::spawn_ember(std::uint16_t mapping)
 {
     AmbientObject ember;
-    ember.kind = KIND_EMBER;
+    ember.kind = AmbientKind::Ember;
     ember.x = slot.x - 64;
     ember.y = slot.y + 16;
     ember.timer = 112;
@@ -261,7 +262,7 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern)
     smoke.effect_attr = p.smoke.smoke_attr;
     smoke.effect_gravity = static_cast<std::int32_t>(p.smoke.smoke_gravity);
     smoke.effect_mapping = p.smoke.smoke_mapping;
-    splash_of(shell) = 2;
+    set_at_water(shell, AtWater::Pass);
     shell.power = p.shell_power;
     cleared_pose(shell);
     aim_at_player(shell);
@@ -284,13 +285,13 @@ void Fight::fire_bow_gun()
     blink(shell);
     trail(shell, 4, 0);
     shell.mapping = p.bow_shell.mapping;
-    splash_of(shell) = 2;
+    set_at_water(shell, AtWater::Pass);
     shell.power = static_cast<std::uint8_t>(p.bow_shell.power);
     shell.flip = 1;
     cleared_pose(shell);
     if (!enemies::spawn_combat_object(ctx, std::move(shell), LIMIT)) return;
     AmbientObject flash;
-    flash.kind = 12;
+    flash.kind = AmbientKind::BouncingPiece;
     flash.x = slot.x + p.muzzle_flash.x;
     flash.y = slot.y + p.muzzle_flash.y;
     flash.timer = 1;
@@ -315,7 +316,7 @@ void Fight::throw_bomb()
     bomb.ay = p.bomb.gravity;
     blink(bomb);
     bomb.mapping = p.bomb.mapping;
-    splash_of(bomb) = 1;
+    set_at_water(bomb, AtWater::Splash);
     bomb.power = static_cast<std::uint8_t>(p.bomb.power);
     cleared_pose(bomb);
     enemies::spawn_combat_object(ctx, std::move(bomb), LIMIT);
@@ -332,7 +333,7 @@ void Fight::fire_mortar()
     shot.vy = p.mortar.vy * ONE;
     trail(shot, 1, 0);
     shot.mapping = p.mortar.mapping;
-    splash_of(shot) = 0;
+    set_at_water(shot, AtWater::Vanish);
     shot.power = p.mortar.power;
     shot.flip = 1;
     cleared_pose(shot);
@@ -347,7 +348,7 @@ void Fight::release_surge()
     surge.y = slot.y + 16;
     // The ember becomes the surge.
     for (auto& o : ctx.ambient) {
-        if (o.kind == KIND_EMBER && o.live != 0) {
+        if (o.kind == AmbientKind::Ember && o.live != 0) {
             o.live = 0;
             surge.x = o.x;
             surge.y = o.y;
@@ -357,7 +358,7 @@ void Fight::release_surge()
     surge.ax = -0x5000;
     trail(surge, 8, p.surge_mapping);
     surge.mapping = p.surge_mapping;
-    splash_of(surge) = 2;
+    set_at_water(surge, AtWater::Pass);
     surge.power = 3;
     cleared_pose(surge);
     enemies::spawn_combat_object(ctx, std::move(surge), LIMIT);
@@ -375,7 +376,7 @@ void Fight::fire_surge_shots()
         shot.ax = record.ax;
         shot.ay = record.ay;
         shot.mapping = p.surge_mapping;
-        splash_of(shot) = 2;
+        set_at_water(shot, AtWater::Pass);
         shot.power = 3;
         cleared_pose(shot);
         enemies::spawn_combat_object(ctx, std::move(shot), LIMIT);
@@ -386,7 +387,7 @@ void Fight::send_wave()
 {
     sound(p.wave_sound);
     AmbientObject flash;
-    flash.kind = 12;
+    flash.kind = AmbientKind::BouncingPiece;
     flash.x = slot.home_x - 88;
     flash.y = slot.y + 36;
     flash.vx = -11 * ONE;
@@ -406,7 +407,7 @@ void Fight::send_wave()
     wave.box_dy = -16;
     wave.box_half_w = 16;
     wave.box_half_h = 16;
-    splash_of(wave) = 2;
+    set_at_water(wave, AtWater::Pass);
     wave.power = 1;
     wave.rebounded = 1;
     enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
@@ -423,7 +424,7 @@ void Fight::spawn_bow_wave()
     wave.box_dy = b.dy;
     wave.box_half_w = b.half_width;
     wave.box_half_h = b.half_height;
-    splash_of(wave) = 2;
+    set_at_water(wave, AtWater::Pass);
     wave.power = p.effects.bow_wave_power;
     wave.rebounded = 1;
     enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
@@ -453,7 +454,7 @@ void Fight::spawn_trail_puff(CombatObject const& shell)
     if ((shell.age & 3) != 3) return;
     auto const a = aimed_of(shell) ? angle_of(shell) : 1536;
     AmbientObject puff;
-    puff.kind = 0;
+    puff.kind = AmbientKind::Sparkle;
     puff.x = shell.x + static_cast<std::int32_t>((std::int64_t { cosine(a) } * -64) >> 16);
     puff.y = shell.y + static_cast<std::int32_t>((std::int64_t { sine(a) } * -64) >> 16);
     puff.mapping = ctx.tables.sparkle_frames.empty() ? 0 : ctx.tables.sparkle_frames.front();
@@ -468,15 +469,15 @@ void Fight::step_own_objects()
     for (std::size_t i = 0; i < ctx.combat_objects.size(); ++i) {
         auto& o = ctx.combat_objects[i];
         if (!owned(o)) continue;
-        if (splash_of(o) != 2 && o.y >= WATER_LINE) {
+        if (at_water(o) != AtWater::Pass && o.y >= WATER_LINE) {
             o.active = 0;
-            if (splash_of(o) == 1) spawn_water(23, o.x, 32, drift_vx());
+            if (at_water(o) == AtWater::Splash) spawn_water(AmbientKind::FallingDrop, o.x, 32, drift_vx());
             continue;
         }
         if (!o.break_effect.present()) continue;
         if (o.y >= WATER_LINE) {
             o.active = 0;
-            spawn_water(24, o.x, splash_life(), -4 * ONE);
+            spawn_water(AmbientKind::SidedParticle, o.x, splash_life(), -4 * ONE);
             continue;
         }
         if (static_cast<std::int16_t>(o.lifetime) >= -0x7F00) {

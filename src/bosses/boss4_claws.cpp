@@ -57,7 +57,7 @@ void Fight::throw_hull_claw(std::size_t i)
     s->claw_target_x = o.x + p.parts.claw_reach.first;
     s->claw_target_y = o.y + p.parts.claw_reach.second;
     AmbientObject splash;
-    splash.kind = 8;
+    splash.kind = combat::AmbientKind::ImpactSpark;
     splash.x = o.x + p.parts.claw_splash_offset.first;
     splash.y = o.y + p.parts.claw_splash_offset.second;
     splash.mapping = ctx.tables.sparkle_frames.empty() ? 0 : ctx.tables.sparkle_frames.front();
@@ -148,7 +148,7 @@ void Fight::claw_spray(AmbientObject const& o)
     auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(o.y));
     if (y16 < p.parts.spray_band.top || y16 >= p.parts.spray_band.bottom) return;
     AmbientObject drop;
-    drop.kind = 23;
+    drop.kind = combat::AmbientKind::FallingDrop;
     drop.x = o.x + ((o.y << 4) & 0x30);
     drop.y = p.parts.spray_y_life.y;
     drop.vx = drift_vx();

@@ -2,7 +2,7 @@
 
 // What the three parts of the round-4 boss's update share: the part
 // sizes and object marks, and one Fight per tick over the boss's slot and
-// the enemy context. The parts of the boat are ambient objects of kind 37;
+// the enemy context. The parts of the boat are ambient boss parts;
 // the shells, bombs and waves are combat objects.
 
 #include "bosses/boss4.h"
@@ -69,9 +69,6 @@ inline void light(combat::AmbientObject& o)
     o.phase_word |= phase_number(FlamePhase::Burning);
 }
 
-inline constexpr std::uint8_t KIND_PART = 37;
-inline constexpr std::uint8_t KIND_SPARK = 34;
-inline constexpr std::uint8_t KIND_EMBER = 35;
 inline constexpr std::uint16_t FLAG_DESTROYED = 0x0008;
 inline constexpr std::uint16_t FLAG_HIDDEN = 0x0800;
 inline constexpr std::uint16_t PALETTE_BITS = 0x6000;
@@ -101,7 +98,7 @@ inline std::uint8_t bit(std::uint32_t value, unsigned n)
     return static_cast<std::uint8_t>((value >> n) & 1);
 }
 
-// Parts are drawn with the boss; the combat drawing leaves kind 37 out of pass 1.
+// Parts are drawn with the boss; the combat drawing leaves boss parts out of pass 1.
 inline constexpr std::uint8_t PART_PASS = 8;
 
 // A shell on its pattern carries its gun and pattern in its lifetime word.
@@ -111,14 +108,17 @@ inline bool pattern_tagged(std::uint16_t lifetime)
     return lifetime >= 0x8000 && lifetime <= 0x80FF;
 }
 
+// What one of the boss's objects does on reaching the water line.
+enum class AtWater : std::uint8_t { Vanish = 0, Splash = 1, Pass = 2 };
+
 // Combat-object fields the combat code never reads, used by the boss for its shells.
-inline std::uint8_t& splash_of(combat::CombatObject& o)
+inline AtWater at_water(combat::CombatObject const& o)
 {
-    return o.reserved[0];
+    return AtWater { o.reserved[0] };
 }
-inline std::uint8_t splash_of(combat::CombatObject const& o)
+inline void set_at_water(combat::CombatObject& o, AtWater what)
 {
-    return o.reserved[0];
+    o.reserved[0] = std::to_underlying(what);
 }
 inline std::uint8_t& aimed_of(combat::CombatObject& o)
 {
@@ -175,11 +175,11 @@ struct Fight {
     std::int32_t drift_vx() const { return -4 * ONE - static_cast<std::int32_t>(ctx.tables.drip.drift_speed); }
     std::int32_t splash_life() const { return ctx.tables.drip.splash_life; }
 
-    // Parts (kind 37 other than links), in list order.
+    // Boss parts other than links, in list order.
     std::vector<std::size_t> live_part_indices() const;
     combat::AmbientObject* part_at(std::size_t n);
     bool part_destroyed(std::size_t n);
-    void remove_kinds(std::initializer_list<std::uint8_t> kinds);
+    void remove_kinds(std::initializer_list<combat::AmbientKind> kinds);
     void spawn_parts(std::vector<SpritePiece> const& pieces);
     bool step_parts_toward(Pose const& pose, std::size_t count);
     void throw_claw(std::size_t n);
@@ -226,7 +226,7 @@ struct Fight {
     void plume_test();
     void spawn_orbit_spark();
     void spawn_ember(std::uint16_t mapping);
-    void spawn_water(std::uint8_t kind, std::int32_t x, std::int32_t life, std::int32_t vx);
+    void spawn_water(combat::AmbientKind kind, std::int32_t x, std::int32_t life, std::int32_t vx);
 
     // Attacks.
     void fire_gun(std::size_t gun, std::size_t pattern);

@@ -10,15 +10,16 @@ namespace quillon::bosses::boss4 {
 
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 
 bool is_part(AmbientObject const& o)
 {
-    return o.kind == KIND_PART && o.step != size::LINK && o.live != 0;
+    return o.kind == AmbientKind::BossPart && o.step != size::LINK && o.live != 0;
 }
 bool is_link(AmbientObject const& o)
 {
-    return o.kind == KIND_PART && o.step == size::LINK;
+    return o.kind == AmbientKind::BossPart && o.step == size::LINK;
 }
 
 } // namespace
@@ -45,7 +46,7 @@ bool Fight::part_destroyed(std::size_t n)
     return part && (part->flags & FLAG_DESTROYED) != 0;
 }
 
-void Fight::remove_kinds(std::initializer_list<std::uint8_t> kinds)
+void Fight::remove_kinds(std::initializer_list<AmbientKind> kinds)
 {
     std::erase_if(ctx.ambient,
         [&](AmbientObject const& o) { return std::find(kinds.begin(), kinds.end(), o.kind) != kinds.end(); });
@@ -53,7 +54,7 @@ void Fight::remove_kinds(std::initializer_list<std::uint8_t> kinds)
 
 void Fight::spawn_parts(std::vector<SpritePiece> const& pieces)
 {
-    remove_kinds({ KIND_PART });
+    remove_kinds({ AmbientKind::BossPart });
     for (auto const& piece : pieces) {
         AmbientObject part;
         part.origin_x = piece.dx;
@@ -63,7 +64,7 @@ void Fight::spawn_parts(std::vector<SpritePiece> const& pieces)
         part.mapping = piece.tile;
         part.attr = piece.flags & 0xF7FF;
         part.step = piece.size;
-        part.kind = KIND_PART;
+        part.kind = AmbientKind::BossPart;
         part.draw_pass = PART_PASS;
         part.flip = bit(piece.flags, 11);
         part.late = bit(piece.flags, 15);
@@ -110,7 +111,7 @@ void Fight::destroy_part(std::size_t index, bool with_overlay)
     for (int i = 0; i < 8; ++i) {
         auto const v = step_random();
         AmbientObject piece;
-        piece.kind = 12;
+        piece.kind = AmbientKind::BouncingPiece;
         piece.x = static_cast<std::int16_t>(slot.x);
         piece.y = static_cast<std::int16_t>(slot.y);
         piece.vx = (d.vx_base + (static_cast<std::int8_t>(v & 0xFF) >> 5)) * ONE - 4 * ONE;
@@ -146,14 +147,15 @@ void Fight::step_parts()
         if (is_part(ctx.ambient[i])) step_part(i);
 
     for (auto& o : ctx.ambient) {
-        if (o.kind != KIND_PART) continue;
+        if (o.kind != AmbientKind::BossPart) continue;
         if (o.x_frac == 0 && o.y_frac == 0 && o.vx == 0 && o.vy == 0 && o.ax == 0 && o.ay == 0) continue;
         o.vx = saturate<std::int32_t>(std::int64_t { o.vx } + o.ax);
         o.vy = saturate<std::int32_t>(std::int64_t { o.vy } + o.ay);
         set_fixed(o.x, o.x_frac, fixed(o.x, o.x_frac) + o.vx);
         set_fixed(o.y, o.y_frac, fixed(o.y, o.y_frac) + o.vy);
     }
-    std::erase_if(ctx.ambient, [](AmbientObject const& o) { return o.kind == KIND_PART && (o.live & 1) == 0; });
+    std::erase_if(ctx.ambient,
+        [](AmbientObject const& o) { return o.kind == AmbientKind::BossPart && (o.live & 1) == 0; });
     push_extra_boxes();
 }
 
@@ -218,7 +220,7 @@ void Fight::add_links(std::size_t claw)
     auto const flip = static_cast<std::uint8_t>(ctx.ambient[claw].flip | bit(attr, 11));
     for (std::int64_t i = 0; i < count; ++i) {
         AmbientObject link;
-        link.kind = KIND_PART;
+        link.kind = AmbientKind::BossPart;
         link.step = size::LINK;
         link.mapping = p.parts.chain_tile;
         link.attr = attr & 0xF7FF;
@@ -341,7 +343,8 @@ void Fight::push_extra_boxes()
     if (quiet(phase())) return;
     auto const mode = hit_target();
     for (auto const& o : ctx.ambient) {
-        if (o.kind != KIND_PART || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0) continue;
+        if (o.kind != AmbientKind::BossPart || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0)
+            continue;
         bool const plate = o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B;
         if (!plate && o.step != size::LINK && o.step != size::WRECK_CLAW) continue;
         auto const found = ctx.mappings.find(o.mapping);

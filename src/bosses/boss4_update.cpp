@@ -13,6 +13,7 @@ namespace quillon::bosses {
 
 namespace boss4 {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using game_types::GameSignal;
 
@@ -38,7 +39,7 @@ void Fight::tick()
     step_own_objects();
     phase_step();
     if (defeat_completed())
-        remove_kinds({ KIND_SPARK, KIND_EMBER, KIND_PART });
+        remove_kinds({ AmbientKind::OrbitingSpark, AmbientKind::Ember, AmbientKind::BossPart });
     else
         tail();
     if (slot.state == enemies::STATE_HURT) slot.state = enemies::STATE_ACTIVE;
@@ -59,7 +60,7 @@ void Fight::tail()
     auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(slot.y));
     if (spray.min_y <= y16 && y16 < spray.max_y && (ticks() & spray.period_mask) == 0) {
         AmbientObject drop;
-        drop.kind = 23;
+        drop.kind = AmbientKind::FallingDrop;
         drop.x = slot.x + static_cast<std::uint16_t>((ticks() & spray.x_step_mask) << (spray.x_step_shift & 15));
         drop.y = (slot.y & spray.y_mask) + spray.y_add;
         drop.vx = drift_vx();
@@ -74,10 +75,10 @@ void Fight::tail()
     bool const surging = phase() == Phase::CoreSurge && t >= 146 && t <= 256;
     bool const released = phase() == Phase::CoreSurge && t == 145;
     for (auto& o : ctx.ambient) {
-        if (o.kind == KIND_SPARK) {
+        if (o.kind == AmbientKind::OrbitingSpark) {
             o.origin_x = ex;
             o.origin_y = ey;
-        } else if (o.kind == KIND_EMBER && o.live != 0 && o.timer > 0 && !released) {
+        } else if (o.kind == AmbientKind::Ember && o.live != 0 && o.timer > 0 && !released) {
             if (surging) {
                 o.x = ex;
                 o.y = ey;

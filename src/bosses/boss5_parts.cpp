@@ -10,6 +10,8 @@
 
 namespace quillon::bosses {
 
+using combat::AmbientKind;
+
 namespace {
 
 using enemies::EnemyCtx;
@@ -17,7 +19,6 @@ using enemies::EnemySlot;
 using enemies::ParentSnapshot;
 
 constexpr std::size_t OBJECT_LIMIT = 16;
-constexpr std::uint8_t EFFECT_KIND = 38;
 constexpr std::int32_t SHOT_FLOOR = 456;
 constexpr std::int32_t BALL_RIGHT_EDGE = 448;
 constexpr std::uint16_t TRAIL_MAPPING = 872;
@@ -169,7 +170,7 @@ void Part::steer_shots()
     }
     for (auto const& at : splashes) {
         combat::AmbientObject splash;
-        splash.kind = EFFECT_KIND;
+        splash.kind = AmbientKind::TimedSpark;
         splash.x = at.x;
         splash.y = at.y;
         splash.vy = -0x4000;
@@ -256,14 +257,14 @@ void Part::show(BallEvents const& events)
         auto const before = ctx.ambient.size();
         enemies::spawn_scatter_particle(ctx, at.x, at.y, 0);
         if (ctx.ambient.size() > before) {
-            ctx.ambient.back().kind = EFFECT_KIND;
+            ctx.ambient.back().kind = AmbientKind::TimedSpark;
             ctx.ambient.back().step = 1;
             ctx.ambient.back().counted = 1;
         }
     }
     for (std::size_t i = 0; i < events.trails.size(); ++i) {
         combat::AmbientObject trail;
-        trail.kind = EFFECT_KIND;
+        trail.kind = AmbientKind::TimedSpark;
         trail.x = events.trails[i].x;
         trail.y = events.trails[i].y;
         trail.x_frac = events.trail_fractions[i].first;

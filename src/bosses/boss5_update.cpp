@@ -31,8 +31,6 @@ constexpr std::size_t ROCK_LIMIT = 16;
 constexpr std::int32_t ROCK_GRAVITY = 4096;
 constexpr std::size_t ROCK_SOUND = 37;
 constexpr std::uint8_t HEALTH_LINE = 1;
-constexpr std::uint8_t SPARK_KIND = 38;
-constexpr std::uint8_t PUFF_KIND = 1;
 // Past this many terms a hop has certainly come down.
 constexpr std::int32_t HOP_TERMS = 25;
 
@@ -372,7 +370,7 @@ void Core::defeat(std::int32_t count)
     if (count < 128 && count % 8 == 7) {
         for (auto const& [dx, dy] : p.smoke_offsets) {
             combat::AmbientObject smoke;
-            smoke.kind = SPARK_KIND;
+            smoke.kind = combat::AmbientKind::TimedSpark;
             smoke.x = wrap32(std::int64_t { slot.x } + dx);
             smoke.y = wrap32(std::int64_t { slot.y } + dy + 96);
             smoke.vy = -0x20000;
@@ -556,7 +554,7 @@ void spawn_boss5_sparks(enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y, 
         auto const s = sine((r & 511u) | 512u);
         auto const c = sine(((r & 511u) + 768u) & 1023u);
         combat::AmbientObject spark;
-        spark.kind = boss5::SPARK_KIND;
+        spark.kind = combat::AmbientKind::TimedSpark;
         spark.x = x;
         spark.y = y;
         spark.vx = 8 * c + 2 * (c >> 2);

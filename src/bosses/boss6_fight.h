@@ -26,7 +26,6 @@ using Phase = Boss6Phase;
 inline constexpr std::uint8_t FIRST_FORM = 1, SECOND_FORM = 2;
 inline constexpr std::uint8_t HEALTH_LINE = 1, FORM_LINE = 3;
 inline constexpr std::uint16_t ORB_RISING = 1000, ORB_STOPPED = 4000, ORB_STOPPED_LAST = 7002, PILLAR_BASE = 2000;
-inline constexpr std::uint8_t PUFF_KIND = 1, SPARK_KIND = 12, PETAL_KIND = 19;
 inline constexpr std::uint16_t PETAL_MAPPING = 747, SPARK_MAPPING = 731;
 inline constexpr std::uint8_t CLOUD_SOUND = 0xFC;
 inline constexpr std::int32_t DECOY_DROP_TICKS = 20;

@@ -6,6 +6,8 @@
 
 namespace quillon::bosses::boss6 {
 
+using combat::AmbientKind;
+
 void Fight::petals()
 {
     if (first_form() || defeated() || phase() == Phase::Change) return;
@@ -28,7 +30,7 @@ void Fight::petals()
     petal.mapping = PETAL_MAPPING;
     petal.attr = 0x4000;
     petal.phase_word = (r2 & 1) == 0 ? 64 : 0;
-    petal.kind = PETAL_KIND;
+    petal.kind = AmbientKind::RisingSway;
     enemies::push_ambient_object(ctx, petal);
 }
 
@@ -153,7 +155,7 @@ void Fight::spark()
     s.timer = 80;
     s.mapping = SPARK_MAPPING;
     s.attr = 0x4000;
-    s.kind = SPARK_KIND;
+    s.kind = AmbientKind::BouncingPiece;
     enemies::push_ambient_object(ctx, s);
 }
 
@@ -165,7 +167,7 @@ void Fight::smoke_puff()
     puff.x = wrap32(std::int64_t { slot.x } + (r1 % 32) - 16);
     puff.y = wrap32(std::int64_t { slot.y } - (r2 % 64));
     puff.vy = -0x8000;
-    puff.kind = PUFF_KIND;
+    puff.kind = AmbientKind::Debris;
     enemies::push_ambient_object(ctx, puff);
 }
 
@@ -188,7 +190,7 @@ void Fight::dying_puffs(std::int32_t t)
     puff.x = wrap32(std::int64_t { cx } + dx);
     puff.y = wrap32(std::int64_t { cy } + dy);
     puff.vy = -0x10000;
-    puff.kind = PUFF_KIND;
+    puff.kind = AmbientKind::Debris;
     enemies::push_ambient_object(ctx, puff);
     puff.flip = 1;
     enemies::push_ambient_object(ctx, puff);
@@ -202,7 +204,7 @@ void Fight::cloud()
         puff.x = wrap32(std::int64_t { slot.x } - 24 + 12 * (i % 5));
         puff.y = wrap32(std::int64_t { slot.y } - 48 + 10 * (i / 5));
         puff.mapping = mapping;
-        puff.kind = PUFF_KIND;
+        puff.kind = AmbientKind::Debris;
         puff.flip = static_cast<std::uint8_t>(i % 2);
         enemies::push_ambient_object(ctx, puff);
     }

@@ -8,6 +8,7 @@
 #include "core/fixed.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillon::bosses::boss7 {
 
@@ -16,7 +17,7 @@ namespace {
 using namespace kit;
 
 struct Guard {
-    std::uint8_t kind; // 1 dive, 2 pounce, 3 summon
+    GuardKind kind;
     std::uint32_t wanted;
 };
 
@@ -190,7 +191,7 @@ void Fight::release_effect(EffectTick const& e)
         sparkle.timer = 1;
         sparkle.mapping = static_cast<std::uint16_t>(p.release_mapping + (slot.age & 1));
         sparkle.attr = ATTR;
-        sparkle.kind = KIND_PIECE;
+        sparkle.kind = combat::AmbientKind::BouncingPiece;
         sparkle.draw_pass = 4;
         enemies::push_ambient_object(ctx, sparkle);
     }
@@ -203,32 +204,33 @@ void Fight::guard_step()
     bool const odd_quarter = (slot.age & 2) != 0;
     bool const force = slot.box_id == p.knockback_box
                        || (ctx.player_anim && *ctx.player_anim > 64 && *ctx.player_anim != 66);
-    for (auto const guard : { Guard { 1, fl::DIVE_GUARD }, Guard { 2, fl::POUNCE_GUARD }, Guard { 3, fl::SUMMON_GUARD } })
+    for (auto const guard : { Guard { GuardKind::Dive, fl::DIVE_GUARD }, Guard { GuardKind::Pounce, fl::POUNCE_GUARD },
+                              Guard { GuardKind::Summon, fl::SUMMON_GUARD } })
         step_guard(guard.kind, guard.wanted, odd_quarter, force);
 }
 
-std::optional<std::size_t> Fight::find_guard(std::uint8_t kind) const
+std::optional<std::size_t> Fight::find_guard(GuardKind kind) const
 {
     for (std::size_t i = 0; i < ctx.combat_objects.size(); ++i) {
         auto const& o = ctx.combat_objects[i];
-        if (mine(o, ctx.current_index) && o.player_hit_note != combat::PLAYER_HIT_UNTRACKED && o.reserved[CHILD_KIND] == kind)
+        if (mine(o, ctx.current_index) && o.player_hit_note != combat::PLAYER_HIT_UNTRACKED && is_guard(o, kind))
             return i;
     }
     return std::nullopt;
 }
 
 // Each guard shields one pose; out of it, the guard goes.
-bool Fight::guard_out_of_pose(std::uint8_t kind) const
+bool Fight::guard_out_of_pose(GuardKind kind) const
 {
     switch (kind) {
-    case 1: return slot.box_id == p.start_box;
-    case 2: return slot.box_id != pounce_windup_last_box();
-    default:
+    case GuardKind::Dive: return slot.box_id == p.start_box;
+    case GuardKind::Pounce: return slot.box_id != pounce_windup_last_box();
+    default: // the summon guard
         return slot.box_id != p.guard_counter_box && slot.box_id != static_cast<std::uint16_t>(p.guard_counter_box + 1);
     }
 }
 
-void Fight::step_guard(std::uint8_t kind, std::uint32_t wanted, bool odd_quarter, bool force)
+void Fight::step_guard(GuardKind kind, std::uint32_t wanted, bool odd_quarter, bool force)
 {
     auto index = find_guard(kind);
     if (force || (odd_quarter && guard_out_of_pose(kind))) clear(wanted);
@@ -236,24 +238,24 @@ void Fight::step_guard(std::uint8_t kind, std::uint32_t wanted, bool odd_quarter
         if (index) remove_object(ctx, *index);
         return;
     }
-    if (odd_quarter && index && ctx.combat_objects[*index].player_hit_note == 1 && kind != 3) {
-        push_row_sound(kind == 1 ? p.dive_guard_row_sound : p.pounce_guard_row_sound);
-        if (kind == 2) {
+    if (odd_quarter && index && ctx.combat_objects[*index].player_hit_note == 1 && kind != GuardKind::Summon) {
+        push_row_sound(kind == GuardKind::Dive ? p.dive_guard_row_sound : p.pounce_guard_row_sound);
+        if (kind == GuardKind::Pounce) {
             shatter_pounce_guard(*index);
             return;
         }
     }
-    auto const& o = p.child_offsets[kind];
+    auto const& o = p.child_offsets[std::to_underlying(kind)];
     auto const px = facing() ? add(slot.x, -std::int64_t { o.x }) : add(slot.x, o.x);
     auto const py = add(slot.y, o.y);
     if (!index) {
         auto object = owned(ctx.current_index);
         object.x = px;
         object.y = py;
-        object.attr = kind == 1 ? DIVE_GUARD_ATTR : ATTR;
+        object.attr = kind == GuardKind::Dive ? DIVE_GUARD_ATTR : ATTR;
         object.flip = slot.facing_left;
         object.deflected = 1;
-        object.reserved[CHILD_KIND] = kind;
+        mark_guard(object, kind);
         object.player_hit_note = 0;
         object.power = p.guard_object_param;
         if (!enemies::spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)) {
@@ -266,29 +268,30 @@ void Fight::step_guard(std::uint8_t kind, std::uint32_t wanted, bool odd_quarter
 }
 
 // The guard's box is its mapping's, the dive guard's grown; it shows on odd quarters only.
-void Fight::place_guard(CombatObject& object, std::uint8_t kind, std::int32_t px, std::int32_t py, bool odd_quarter)
+void Fight::place_guard(CombatObject& object, GuardKind kind, std::int32_t px, std::int32_t py, bool odd_quarter)
 {
     auto const found = ctx.mappings.find(object.mapping);
     auto const box = found != ctx.mappings.end() ? combat::mapping_box(found->second) : combat::BoxOffset {};
     object.box_mode = combat::BoxMode::Explicit;
     object.box_dx = object.moving_left() != (object.flip != 0) ? neg(box.dx) : box.dx;
     object.box_dy = (object.attr & combat::ATTR_VERTICAL_FLIP) != 0 ? neg(box.dy) : box.dy;
-    object.box_half_w = kind == 1 ? add(box.half_w, 16) : box.half_w;
-    object.box_half_h = kind == 1 ? add(box.half_h, 32) : box.half_h;
+    bool const dive = kind == GuardKind::Dive;
+    object.box_half_w = dive ? add(box.half_w, 16) : box.half_w;
+    object.box_half_h = dive ? add(box.half_h, 32) : box.half_h;
     if (!odd_quarter) {
         object.mapping = 0; // hidden this tick
         return;
     }
-    if (kind != 3) {
+    if (kind != GuardKind::Summon) {
         object.x = px;
         object.y = py;
     }
     object.player_hit_note = 0;
     bool const even = slot.age % 2 == 0;
     switch (kind) {
-    case 1: object.mapping = p.dive_guard_mappings[even ? 1 : 0]; break;
-    case 2: object.mapping = p.pounce_guard_mappings[even ? 1 : 0]; break;
-    default: object.mapping = p.summon_guard_mapping; break;
+    case GuardKind::Dive: object.mapping = p.dive_guard_mappings[even ? 1 : 0]; break;
+    case GuardKind::Pounce: object.mapping = p.pounce_guard_mappings[even ? 1 : 0]; break;
+    case GuardKind::Summon: object.mapping = p.summon_guard_mapping; break;
     }
 }
 
@@ -322,7 +325,7 @@ void Fight::shatter_pounce_guard(std::size_t index)
             piece.timer = frame.ticks;
             piece.mapping = frame.box;
             piece.delay = static_cast<std::uint16_t>(delay);
-            piece.kind = KIND_PIECE;
+            piece.kind = combat::AmbientKind::BouncingPiece;
             enemies::push_ambient_object(ctx, piece);
             for (std::uint32_t n = 0; n < frame.ticks; ++n) {
                 advance_axis(x, fx_, vx);

@@ -25,6 +25,10 @@ inline constexpr std::int32_t SPEED_CAP = 0x80000; // 8 pixels a tick
 inline constexpr std::uint16_t FROZEN_BOX = 0x2F8;
 inline constexpr std::uint16_t ONE_TICK = 2; // lifetime of an effect object: gone at the next update
 
+// The guard objects that shield the boss's poses; the values are their rows
+// of the child offsets and the byte a guard object is marked with.
+enum class GuardKind : std::uint8_t { Dive = 1, Pounce = 2, Summon = 3 };
+
 // The first frame of an animation whose running sum of ticks passes u.
 std::optional<std::uint16_t> frame_at(Boss7Animation const& animation, std::uint32_t u);
 std::uint32_t total_ticks(Boss7Animation const& animation);
@@ -179,10 +183,10 @@ struct Fight : BossTick<Boss7> {
     void drag_effect(EffectTick const& e);
     void release_effect(EffectTick const& e);
     void guard_step();
-    std::optional<std::size_t> find_guard(std::uint8_t kind) const;
-    bool guard_out_of_pose(std::uint8_t kind) const;
-    void step_guard(std::uint8_t kind, std::uint32_t wanted, bool odd_quarter, bool force);
-    void place_guard(combat::CombatObject& object, std::uint8_t kind, std::int32_t px, std::int32_t py, bool odd_quarter);
+    std::optional<std::size_t> find_guard(GuardKind kind) const;
+    bool guard_out_of_pose(GuardKind kind) const;
+    void step_guard(GuardKind kind, std::uint32_t wanted, bool odd_quarter, bool force);
+    void place_guard(combat::CombatObject& object, GuardKind kind, std::int32_t px, std::int32_t py, bool odd_quarter);
     void shatter_pounce_guard(std::size_t index);
 };
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace quillon::bosses::boss7::kit {
 
@@ -16,14 +17,10 @@ using combat::CombatObject;
 
 inline constexpr std::uint16_t ATTR = 0x2000;
 inline constexpr std::uint16_t DIVE_GUARD_ATTR = 0x3000;
-inline constexpr std::uint8_t KIND_PIECE = 12;
-inline constexpr std::uint8_t KIND_ORB = 13;
-inline constexpr std::uint8_t KIND_AFTERIMAGE = 29;
 inline constexpr std::uint16_t ORB_FIRST = 0x2;   // the column's foot: it does not rise
 inline constexpr std::uint16_t ORB_RELEASE = 0x4; // rise on and vanish
 inline constexpr std::int32_t ONE = 0x10000;
 inline constexpr std::uint64_t LAST_VOLLEY_ROW = 8;
-inline constexpr std::size_t CHILD_KIND = 0; // the guard objects keep their kind in the first spare byte
 
 inline std::int32_t shifted(std::int64_t value, std::uint32_t shift)
 {
@@ -31,6 +28,10 @@ inline std::int32_t shifted(std::int64_t value, std::uint32_t shift)
 }
 inline std::int32_t neg(std::int32_t v) { return wrap32(wrap_neg(v)); }
 inline std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
+
+// The guard objects keep their kind in the first spare byte.
+inline bool is_guard(CombatObject const& o, GuardKind kind) { return o.reserved[0] == std::to_underlying(kind); }
+inline void mark_guard(CombatObject& o, GuardKind kind) { o.reserved[0] = std::to_underlying(kind); }
 
 // What every object the boss owns starts from.
 inline CombatObject owned(std::uint64_t owner)

@@ -7,6 +7,8 @@
 
 namespace quillon::bosses::boss7 {
 
+using combat::AmbientKind;
+
 namespace {
 
 using namespace kit;
@@ -110,14 +112,14 @@ void Fight::push_first_orb()
     orb.origin_y = orb.y = slot.y;
     orb.attr = ATTR;
     orb.flags = ORB_FIRST;
-    orb.kind = KIND_ORB;
+    orb.kind = AmbientKind::BossOrb;
     enemies::push_ambient_object(ctx, orb);
 }
 
 void Fight::release_orbs()
 {
     for (auto& orb : ctx.ambient)
-        if (orb.kind == KIND_ORB && orb.live != 0 && orb.phase_word == 0) orb.flags |= ORB_RELEASE;
+        if (orb.kind == AmbientKind::BossOrb && orb.live != 0 && orb.phase_word == 0) orb.flags |= ORB_RELEASE;
 }
 
 void Fight::explosion_particles(std::int32_t x, std::int32_t y)
@@ -132,7 +134,7 @@ void Fight::explosion_particles(std::int32_t x, std::int32_t y)
         particle.mapping = frame.box;
         particle.attr = ATTR;
         particle.delay = static_cast<std::uint16_t>(before + 1);
-        particle.kind = KIND_PIECE;
+        particle.kind = AmbientKind::BouncingPiece;
         enemies::push_ambient_object(ctx, particle);
         before += frame.ticks;
     }
@@ -158,7 +160,7 @@ void Fight::orb_arrives(std::size_t i)
     next.origin_y = next.y = orb.y;
     next.attr = ATTR;
     next.phase_word = static_cast<std::uint16_t>(orb.phase_word + 1);
-    next.kind = KIND_ORB;
+    next.kind = AmbientKind::BossOrb;
     auto& self = ctx.ambient[i];
     if ((self.flags & ORB_RELEASE) != 0) {
         self.flags &= static_cast<std::uint16_t>(~ORB_RELEASE);
@@ -173,7 +175,7 @@ void Fight::orb_step()
 {
     // Orbs pushed during the pass are stepped in it too, so the list is walked by index.
     for (std::size_t i = 0; i < ctx.ambient.size(); ++i)
-        if (ctx.ambient[i].kind == KIND_ORB && ctx.ambient[i].live != 0) step_orb(i);
+        if (ctx.ambient[i].kind == AmbientKind::BossOrb && ctx.ambient[i].live != 0) step_orb(i);
 }
 
 void Fight::step_orb(std::size_t i)
@@ -225,7 +227,8 @@ void Fight::step_orb(std::size_t i)
         orb.mapping = slot.age % 2 == 0 ? p.orb_mapping : std::uint16_t { 0 };
         // The next orb up the column rises in its turn.
         for (auto& next : ctx.ambient)
-            if (next.kind == KIND_ORB && next.origin_x == orb.origin_x && next.phase_word == orb.phase_word + 1)
+            if (next.kind == AmbientKind::BossOrb && next.origin_x == orb.origin_x
+                && next.phase_word == orb.phase_word + 1)
                 next.flags |= ORB_RELEASE;
         break;
     }
@@ -241,7 +244,7 @@ void Fight::afterimage_step()
     image.timer = 6;
     image.mapping = slot.box_id;
     image.attr = ATTR;
-    image.kind = KIND_AFTERIMAGE;
+    image.kind = AmbientKind::Blinking;
     image.flip = slot.facing_left;
     image.counted = 1;
     enemies::push_ambient_object(ctx, image);

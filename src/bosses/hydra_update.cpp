@@ -23,7 +23,6 @@ using hydra::whole;
 constexpr std::size_t MAX_ACTIONS_PER_CALL = 16;
 constexpr std::int32_t DEBRIS_X_OFFSET = 64;
 constexpr std::int32_t DEBRIS_Y = 496;
-constexpr std::uint8_t KIND_DEBRIS = 12;
 constexpr std::uint8_t FIRE_PATCH_TICKS = 47;
 constexpr std::uint32_t FLAME_FLIGHT = 32;
 constexpr std::uint16_t PART_ATTRIBUTE = 0x2000;
@@ -287,7 +286,7 @@ void Tick::debris(std::int32_t& counter, std::int32_t x, std::int32_t dx)
     auto const g = p.debris_speeds[(v >> 2) & 7u];
 
     combat::AmbientObject piece;
-    piece.kind = KIND_DEBRIS;
+    piece.kind = combat::AmbientKind::BouncingPiece;
     auto vx = wrap32(s * g * 4);
     auto vy = wrap32(((c >> 2) + c * 4) * g);
     piece.ax = wrap32(wrap_neg(std::int64_t { vx } * 1024) >> 16);

@@ -98,7 +98,7 @@ ParticleStep karura_particle_update(KaruraParticleData const& data, AmbientObjec
                                     assets::CollisionMap const& terrain, Random& random)
 {
     auto const g = static_cast<std::uint16_t>(object.age - 1u);
-    switch (object.ambient_kind()) {
+    switch (object.kind) {
     case AmbientKind::KaruraBurst: {
         if (g >= data.burst_frames.size()) return {};
         auto const b = data.burst_frames[g];

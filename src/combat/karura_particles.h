@@ -1,8 +1,8 @@
 #pragma once
 
-// The update rule of the ambient kinds 14 to 16, the particles of Karura:
-// its defeat burst (14), its flutter particles (15) and the sparks of its
-// fall (16). The ambient update moves a living particle as usual.
+// The update rule of Karura's ambient particles: its defeat burst, its
+// flutter particles and the sparks of its fall. The ambient update moves a
+// living particle as usual.
 
 #include "assets/collision_map.h"
 #include "combat/objects.h"
@@ -12,10 +12,6 @@
 #include <cstdint>
 
 namespace quillon::combat {
-
-inline constexpr std::uint8_t KIND_KARURA_BURST = kind_byte(AmbientKind::KaruraBurst);
-inline constexpr std::uint8_t KIND_KARURA_FLUTTER = kind_byte(AmbientKind::KaruraFlutter);
-inline constexpr std::uint8_t KIND_KARURA_SPARK = kind_byte(AmbientKind::KaruraSpark);
 
 struct ParticleStep {
     bool lives = false;

@@ -215,8 +215,6 @@ enum class AmbientKind : std::uint8_t {
     TimedSpark = 38,
 };
 
-constexpr std::uint8_t kind_byte(AmbientKind kind) { return static_cast<std::uint8_t>(kind); }
-
 constexpr bool drawn_with_player_art(AmbientKind kind)
 {
     return kind == AmbientKind::DroppedMount || kind == AmbientKind::BoardPiece || kind == AmbientKind::RidingTrail;
@@ -243,7 +241,7 @@ struct AmbientObject {
     std::uint16_t frame_div = 0;
     std::uint16_t flags = 0;
     std::uint8_t step = 0;
-    std::uint8_t kind = 0; // an AmbientKind
+    AmbientKind kind = AmbientKind::Sparkle;
     std::uint8_t draw_pass = 1;
     std::uint8_t flip = 0;
     std::uint8_t live = 1; // 0: removed at the end of the update
@@ -256,9 +254,6 @@ struct AmbientObject {
     // Set by every motion step when the object leaves the range it may live in.
     static constexpr std::uint16_t OUT_OF_RANGE = 0x0080;
     static constexpr std::uint16_t NOT_DRAWN = 0x0880;
-
-    AmbientKind ambient_kind() const { return static_cast<AmbientKind>(kind); }
-    void set_kind(AmbientKind k) { kind = kind_byte(k); }
 
     bool operator==(AmbientObject const&) const = default;
 };

@@ -11,6 +11,7 @@ namespace quillon::enemies {
 
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
 using game_types::GameSignal;
@@ -96,7 +97,7 @@ void spawn_hit_effect(EnemyCtx& ctx, EnemySlot const& slot, bool defeat)
         effect.y = wrap32(static_cast<std::int64_t>(slot.y) - 16);
     }
     effect.mapping = frames.front();
-    effect.set_kind(defeat ? combat::AmbientKind::DefeatSpark : combat::AmbientKind::HurtSpark);
+    effect.kind = defeat ? AmbientKind::DefeatSpark : AmbientKind::HurtSpark;
     ctx.ambient.push_back(effect);
 }
 

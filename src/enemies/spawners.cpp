@@ -54,7 +54,7 @@ void spawn_explosion(CombatRomTables const& tables, Random& random, std::vector<
         piece.ay = static_cast<std::int32_t>(tables.explosion_gravity);
         piece.attr = static_cast<std::uint16_t>((layer & 1) << 15);
         piece.delay = static_cast<std::uint16_t>(i);
-        piece.set_kind(AmbientKind::Debris);
+        piece.kind = AmbientKind::Debris;
         piece.layer = layer;
         ambient.push_back(piece);
     }
@@ -81,7 +81,7 @@ void spawn_debris_burst(CombatRomTables const& tables, Random& random, std::vect
         piece.vx = debris_speed(cosine(tables, angle));
         piece.vy = 8 * sine(tables, angle);
         piece.mapping = burst.mapping;
-        piece.set_kind(AmbientKind::Shard);
+        piece.kind = AmbientKind::Shard;
         ambient.push_back(piece);
     }
 }
@@ -96,7 +96,7 @@ void spawn_debris_spray(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
         piece.y = offset(y, -(Random::slow(before) & 63));
         piece.vx = debris_speed(cosine(ctx.tables, angle));
         piece.vy = 8 * sine(ctx.tables, angle);
-        piece.set_kind(AmbientKind::Debris);
+        piece.kind = AmbientKind::Debris;
         ctx.ambient.push_back(piece);
     }
 }
@@ -116,7 +116,7 @@ void spawn_shatter(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
             piece.vy = shift_left(sine(tables, angle), vy_shift);
             piece.ay = static_cast<std::int32_t>(gravity);
             piece.mapping = frames.front();
-            piece.set_kind(kind);
+            piece.kind = kind;
             ctx.ambient.push_back(piece);
         }
     };
@@ -147,7 +147,7 @@ void spawn_scatter_particle(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::
     particle.mapping = tables.scatter_frames.front().second;
     particle.attr = tables.scatter_attr;
     particle.layer = static_cast<std::uint8_t>(tables.scatter_attr >> 15);
-    particle.set_kind(AmbientKind::Scatter);
+    particle.kind = AmbientKind::Scatter;
     ctx.ambient.push_back(particle);
 }
 

@@ -174,10 +174,10 @@ struct Painter {
     {
         auto const& objects = game.combat.objects.ambient_objects;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            if (!combat::drawn_with_player_art(it->ambient_kind()) || it->draw_pass != pass)
+            if (!combat::drawn_with_player_art(it->kind) || it->draw_pass != pass)
                 continue;
             player_assets::PlayerFrame const* art = nullptr;
-            if (it->ambient_kind() == combat::AmbientKind::RidingTrail && it->mapping == 182) {
+            if (it->kind == combat::AmbientKind::RidingTrail && it->mapping == 182) {
                 art = frame_art(182);
             } else {
                 auto const& extra = game.player_assets->extra_frames;
@@ -196,7 +196,7 @@ struct Painter {
     {
         for (auto it = game.combat.objects.ambient_objects.rbegin(); it != game.combat.objects.ambient_objects.rend();
              ++it) {
-            if (it->ambient_kind() != combat::AmbientKind::BossPart || it->draw_pass != 1)
+            if (it->kind != combat::AmbientKind::BossPart || it->draw_pass != 1)
                 continue;
             frame.mark_high_sprites(it->attr & ATTR_PRIORITY);
             section_combat::draw_ambient_object(game.combat, frame, lines, tiles, camera_x, camera_y, *it);

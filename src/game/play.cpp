@@ -26,7 +26,6 @@ namespace {
 constexpr std::uint16_t CONTACT_DAMAGE = 1;
 constexpr std::uint16_t THROW_MOMENT = 0x980;
 constexpr std::uint16_t NINJUTSU_PROTECTION = 65;
-constexpr std::uint8_t SPLASH_SPOT = 22;
 constexpr std::uint8_t EVENT_JUMP = 1;
 
 // The hit the combat settled, as the player's tick reads it. The source word
@@ -126,7 +125,7 @@ void Game::splash_terrain_events()
         if (event.kind == 255)
             break;
         combat::AmbientObject splash;
-        splash.kind = SPLASH_SPOT;
+        splash.kind = combat::AmbientKind::SplashSpot;
         splash.x = event.x;
         splash.y = event.y & ~15;
         splash.timer = combat.data.tables.drip.splash_life;

@@ -6,22 +6,19 @@
 
 namespace quillon::game {
 
-namespace {
-constexpr std::uint8_t TRAIL_KIND = 28;
-}
-
 void Game::follow_player_effects()
 {
     if (special.kind == riding::KIND_NONE || !special.board_pin)
         return;
     auto& ambient = combat.objects.ambient_objects;
     if (player_animation::id(player.animation.anim) != special.board_pin_anim) {
-        std::erase_if(ambient, [](combat::AmbientObject const& object) { return object.kind == TRAIL_KIND; });
+        std::erase_if(ambient,
+            [](combat::AmbientObject const& object) { return object.kind == combat::AmbientKind::RidingTrail; });
         return;
     }
     auto const [x, y] = player.pixel_position();
     for (combat::AmbientObject& object : ambient) {
-        if (object.kind != TRAIL_KIND)
+        if (object.kind != combat::AmbientKind::RidingTrail)
             continue;
         object.x = x;
         object.y = y;

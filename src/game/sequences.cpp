@@ -27,7 +27,7 @@ combat::AmbientObject door_object(std::int32_t x, std::int32_t y, std::uint16_t 
                                   std::int32_t timer)
 {
     combat::AmbientObject object;
-    object.set_kind(combat::AmbientKind::BouncingPiece);
+    object.kind = combat::AmbientKind::BouncingPiece;
     object.x = x;
     object.y = y;
     object.mapping = mapping;

@@ -19,10 +19,6 @@ using player_animation::PlayerTables;
 using player_animation::id;
 using section_combat::CombatContext;
 
-// Combat's ambient kinds of the board's spray drops and of the strike's slash.
-constexpr std::uint8_t SPRAY_KIND = 23;
-constexpr std::uint8_t SLASH_KIND = 28;
-
 constexpr std::int32_t GRAVITY = 52;
 constexpr std::int32_t FALL_CAP = 1791, FALL_CAPPED = 1740;
 constexpr std::int32_t JUMP_SPEED = -1200, HIGH_JUMP_SPEED = -1536, HOP_SPEED = -1024;
@@ -474,7 +470,7 @@ struct Ride {
         if (!s.surf || s.airborne || (s.spray.mask & player.tick_count) != 0 || out.cast != NO_CAST)
             return;
         combat::AmbientObject drop;
-        drop.kind = SPRAY_KIND;
+        drop.kind = combat::AmbientKind::FallingDrop;
         drop.x = px() + s.spray.dx;
         drop.y = py() + s.spray.dy;
         drop.vy = -4 * 0x10000 - s.spray.speed;
@@ -507,7 +503,7 @@ bool RideCues::tick(std::int32_t left)
 void push_riding_effect(section_combat::PartObjects& combat, std::int32_t x, std::int32_t y)
 {
     combat::AmbientObject slash;
-    slash.kind = SLASH_KIND;
+    slash.kind = combat::AmbientKind::RidingTrail;
     slash.x = x;
     slash.y = y;
     combat.ambient_objects.push_back(slash);

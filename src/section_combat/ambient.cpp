@@ -274,7 +274,7 @@ void burst_launcher(UpdateScope& scope, AmbientObject const& launcher)
         launcher_spark_frame(p, spark);
         spark.attr = p.decoration_attr;
         spark.age = 1;
-        spark.set_kind(AmbientKind::LauncherSpark);
+        spark.kind = AmbientKind::LauncherSpark;
         scope.created.push_back(spark);
     }
 }
@@ -393,7 +393,7 @@ Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
     using enum AmbientKind;
     auto const& tables = scope.ctx.tables;
     std::int64_t const age = object.age;
-    switch (object.ambient_kind()) {
+    switch (object.kind) {
     case Sparkle: case ImpactSpark: frame_by(object, tables.sparkle_frames, age - 1); break;
     case Debris: frame_by(object, tables.debris_frames, (age - 1) / (object.frame_div == 0 ? 2 : object.frame_div)); break;
     case Shard: frame_by(object, tables.shard_frames, (age - 1) / 2); break;
@@ -469,7 +469,7 @@ void push_hit_spark(std::vector<AmbientObject>& ambient, std::vector<std::uint16
     spark.x = x;
     spark.y = y;
     spark.mapping = frames.front();
-    spark.set_kind(kind);
+    spark.kind = kind;
     ambient.push_back(spark);
 }
 
@@ -513,7 +513,7 @@ void update_ambient_objects(enemies::EnemyCtx& ctx, assets::CollisionMap const& 
     UpdateScope scope { ctx, terrain, created };
     auto& objects = ctx.ambient;
     for (auto& object : objects) {
-        if (stepped_by_creator(object.ambient_kind())) continue;
+        if (stepped_by_creator(object.kind)) continue;
         if (object.delay != 0 && --object.delay != 0) continue;
         if (object.age != 0xFFFF) ++object.age;
         switch (run_kind_rule(scope, object)) {

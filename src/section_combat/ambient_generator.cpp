@@ -18,13 +18,13 @@ bool counts_against_limit(AmbientObject const& object, ParticleGenerator generat
 {
     using enum AmbientKind;
     if (generator == ParticleGenerator::Bubbles) {
-        switch (object.ambient_kind()) {
+        switch (object.kind) {
         case Sparkle: case Bubble: case GuardEscort: case DroppedMount: case RidingTrail: return true;
         case FallingDrop: return object.counted == 1;
         default: return false;
         }
     }
-    switch (object.ambient_kind()) {
+    switch (object.kind) {
     case BlownParticle: case Drip: case SplashSpot: case BoardPiece: return true;
     case FallingDrop: case SidedParticle: return object.counted == 0;
     default: return false;
@@ -57,7 +57,7 @@ void make_blown_particle(CombatContext& context, std::int32_t camera_x, std::int
     particle.ax = particle.ay >> p;
     particle.mapping = drip.particle_mapping;
     particle.attr = drip.blow_attr;
-    particle.set_kind(AmbientKind::BlownParticle);
+    particle.kind = AmbientKind::BlownParticle;
     context.objects.ambient_objects.push_back(particle);
 }
 
@@ -83,7 +83,7 @@ void make_drip(CombatContext& context, std::int32_t camera_x, std::int32_t camer
     particle.y = add_wrapping(cell_top(camera_y), -8);
     particle.mapping = drip.particle_mapping;
     particle.attr = drip.drop_attrs[0];
-    particle.set_kind(AmbientKind::Drip);
+    particle.kind = AmbientKind::Drip;
     context.objects.ambient_objects.push_back(particle);
 }
 
@@ -106,7 +106,7 @@ void make_bubble(CombatContext& context, std::int32_t camera_x, std::int32_t cam
     particle.ay |= std::int32_t((0u - k) & 0xFF);
     particle.mapping = drip.bubble_frames[2 * i];
     particle.attr = drip.bubble_frames[2 * i + 1];
-    particle.set_kind(AmbientKind::Bubble);
+    particle.kind = AmbientKind::Bubble;
     particle.counted = 1;
     context.objects.ambient_objects.push_back(particle);
 }

@@ -9,6 +9,7 @@
 
 namespace quillon::section_combat {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
 using enemies::EnemySlot;
@@ -87,10 +88,10 @@ std::uint8_t ambient_pass(AmbientObject const& object) { return object.counted ?
 bool drawn_in_pass(AmbientObject const& object, std::uint8_t pass)
 {
     if (ambient_pass(object) != pass) return false;
-    auto const kind = object.ambient_kind();
+    auto const kind = object.kind;
     if (priority_particle_kind(kind) && (object.attr & ATTR_PRIORITY)) return false;
     if (combat::drawn_with_player_art(kind)) return false; // the game draws these itself
-    return !(kind == combat::AmbientKind::BossPart && pass == 1);
+    return !(kind == AmbientKind::BossPart && pass == 1);
 }
 
 std::uint8_t instance_pass(EnemySlot const& slot, std::uint16_t type)
@@ -280,8 +281,8 @@ void draw_ambient_object(CombatContext const& context, render::Frame& frame, ren
     if (object.delay != 0 || (object.flags & AmbientObject::NOT_DRAWN) || object.mapping == 0) return;
     if (object.flicker && (object.age & 1)) return;
     // Debris and shards show tiles of the alternate block.
-    auto const kind = object.ambient_kind();
-    bool const alternate = kind == combat::AmbientKind::Debris || kind == combat::AmbientKind::Shard;
+    auto const kind = object.kind;
+    bool const alternate = kind == AmbientKind::Debris || kind == AmbientKind::Shard;
     Painter const painter { context, frame, lines, tiles, camera_x, camera_y };
     painter.mapping(object.mapping, object.attr, object.x, object.y, object.flip != 0, alternate);
 }
@@ -291,7 +292,7 @@ void draw_priority_ambient(CombatContext const& context, render::Frame& frame, r
 {
     Painter const painter { context, frame, lines, tiles, camera_x, camera_y };
     for (auto const& object : context.objects.ambient_objects)
-        if (priority_particle_kind(object.ambient_kind()) && (object.attr & ATTR_PRIORITY))
+        if (priority_particle_kind(object.kind) && (object.attr & ATTR_PRIORITY))
             painter.mapping(object.mapping, object.attr, object.x, object.y, object.flip != 0);
 }
 

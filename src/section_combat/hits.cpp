@@ -11,6 +11,7 @@
 
 namespace quillon::section_combat {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
 
@@ -59,7 +60,7 @@ AmbientObject break_piece(combat::BreakEffect const& effect, std::int32_t x, std
     piece.y = y;
     piece.mapping = effect.effect_mapping;
     if (effect.style == 1) {
-        piece.set_kind(combat::AmbientKind::Shard);
+        piece.kind = AmbientKind::Shard;
         piece.vx = -0x80000;
         piece.vy = wrap32(std::int64_t { effect.drop_speed } * 65536);
         piece.ay = effect.effect_gravity;
@@ -70,7 +71,7 @@ AmbientObject break_piece(combat::BreakEffect const& effect, std::int32_t x, std
         piece.counted = (random >> 8) & 1;
     } else {
         // Both bytes with the top bit set: the scatter flies up and to the left.
-        piece.set_kind(combat::AmbientKind::SpinningPiece);
+        piece.kind = AmbientKind::SpinningPiece;
         piece.vx = static_cast<std::int8_t>((random & 0xFF) | 0x80) * 1024;
         piece.vy = static_cast<std::int8_t>((random >> 8) | 0x80) * 1024;
         piece.timer = effect.effect_timer;
@@ -521,7 +522,7 @@ void spawn_player_hit_spark(CombatContext& context, std::int32_t x, std::int32_t
     auto const& mappings = shield ? tables.shield_spark_frames : tables.defeat_spark_frames;
     if (mappings.empty()) return;
     AmbientObject spark;
-    spark.set_kind(shield ? combat::AmbientKind::ShieldSpark : combat::AmbientKind::DefeatSpark);
+    spark.kind = shield ? AmbientKind::ShieldSpark : AmbientKind::DefeatSpark;
     spark.x = x;
     spark.y = y;
     spark.mapping = mappings.front();

@@ -11,6 +11,7 @@
 
 namespace quillon::section_combat {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
 
@@ -36,7 +37,7 @@ constexpr std::int32_t RETURN_REACH = 8;
 AmbientObject blank_ambient(combat::AmbientKind kind, std::int32_t x, std::int32_t y)
 {
     AmbientObject piece;
-    piece.set_kind(kind);
+    piece.kind = kind;
     piece.x = x;
     piece.y = y;
     return piece;
@@ -47,7 +48,7 @@ void lay_trail(PartObjects& context, CombatObject const& object)
 {
     std::uint16_t delay = 1;
     for (auto const& frame : *object.trail) {
-        auto piece = blank_ambient(combat::AmbientKind::BouncingPiece, object.x, object.y);
+        auto piece = blank_ambient(AmbientKind::BouncingPiece, object.x, object.y);
         piece.mapping = frame.mapping;
         piece.timer = frame.duration;
         piece.attr = ATTR_PRIORITY;
@@ -62,7 +63,7 @@ void lay_trail(PartObjects& context, CombatObject const& object)
 void emit_puff(PartObjects& context, CombatObject const& object)
 {
     auto const framed = object.puff_mapping != 0;
-    auto piece = blank_ambient(framed ? combat::AmbientKind::BouncingPiece : combat::AmbientKind::Debris, object.x, object.y);
+    auto piece = blank_ambient(framed ? AmbientKind::BouncingPiece : AmbientKind::Debris, object.x, object.y);
     piece.mapping = object.puff_mapping;
     piece.attr = object.attr;
     piece.timer = 8;
@@ -112,7 +113,7 @@ void motion_step(CombatObject& object, bool motionless)
 void push_impact_spark(CombatContext& context, CombatObject const& object)
 {
     if (context.data.tables.sparkle_frames.empty()) return;
-    auto spark = blank_ambient(combat::AmbientKind::ImpactSpark, object.x, object.y);
+    auto spark = blank_ambient(AmbientKind::ImpactSpark, object.x, object.y);
     spark.mapping = context.data.tables.sparkle_frames.front();
     spark.attr = static_cast<std::uint16_t>(ATTR_PRIORITY * object.layer);
     spark.flicker = 1;
@@ -362,7 +363,7 @@ void update_combat_objects(CombatContext& context, std::uint8_t side, combat::Hi
 void make_splash(CombatContext& context, SplashRequest const& request, CombatOutcome& outcome)
 {
     outcome.sounds.push_back(context.data.tables.event_sounds[SOUND_SPLASH]);
-    auto splash = blank_ambient(combat::AmbientKind::SplashSpot, request.x, request.y & ~15);
+    auto splash = blank_ambient(AmbientKind::SplashSpot, request.x, request.y & ~15);
     splash.step = static_cast<std::uint8_t>(2 + request.moving_left);
     splash.timer = context.data.tables.drip.splash_life;
     context.objects.ambient_objects.push_back(splash);

@@ -507,7 +507,7 @@ TEST(Boss2Children, DropsSettleThenBurstOnceTheBossSweeps)
     boss2::child_pass(c.p, c.h.ctx, Phase::Sweep);
     EXPECT_EQ(c.h.objects[0].active, 0);
     ASSERT_EQ(c.h.ambient.size(), 1u);
-    EXPECT_EQ(c.h.ambient[0].kind, 36);
+    EXPECT_EQ(c.h.ambient[0].kind, combat::AmbientKind::SpinningPiece);
     EXPECT_EQ(c.h.ambient[0].mapping, data::BURST_MAPPING);
     EXPECT_EQ(c.fragments(), 8u);
     EXPECT_EQ(c.h.objects[1].vx, -128 * 16384);
@@ -561,7 +561,8 @@ TEST(Boss2Children, AShotBelowTheFloorSplashesInTheTickItIsFired)
     EXPECT_EQ(f.h.objects[0].active, 0);
     EXPECT_EQ(f.h.objects[0].x, f.slot.x - f.p.shot_offset_x) << "fired to the side of a";
     EXPECT_EQ(f.h.sounds, std::vector<std::uint8_t> { effect_row(data::SHOT_ROW) });
-    auto const splash = std::find_if(f.h.ambient.begin(), f.h.ambient.end(), [](auto const& a) { return a.kind == 0; });
+    auto const splash = std::find_if(f.h.ambient.begin(), f.h.ambient.end(),
+                                     [](auto const& a) { return a.kind == combat::AmbientKind::Sparkle; });
     ASSERT_NE(splash, f.h.ambient.end());
     EXPECT_EQ(splash->mapping, 88);
     EXPECT_EQ(splash->vy, -1);

@@ -14,6 +14,7 @@
 namespace quillon::bosses::boss4_fight_cases {
 namespace {
 
+using combat::AmbientKind;
 using enemies::EnemySlot;
 using game_types::PaletteOpKind;
 using game_types::SignalKind;
@@ -22,6 +23,12 @@ using Phase = Boss4Phase;
 using Target = Boss4Target;
 using enemies::types::keep_state;
 using enemies::types::state_of;
+
+// The ambient objects the boss steps itself: its parts, their sparks and embers.
+bool own_object(combat::AmbientObject const& o)
+{
+    return o.kind == AmbientKind::OrbitingSpark || o.kind == AmbientKind::Ember || o.kind == AmbientKind::BossPart;
+}
 
 Boss4 const& fixture_boss4()
 {
@@ -109,8 +116,7 @@ struct Arena {
             if (o.age > 90) o.active = 0; // off the view
         }
         std::erase_if(h.objects, [](combat::CombatObject const& o) { return o.active == 0; });
-        std::erase_if(
-            h.ambient, [](combat::AmbientObject const& o) { return o.kind != 34 && o.kind != 35 && o.kind != 37; });
+        std::erase_if(h.ambient, [](combat::AmbientObject const& o) { return !own_object(o); });
     }
     // A weapon hit as the combat code applies it to the boss's slot.
     void hit(std::uint8_t power)
@@ -332,19 +338,19 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     auto const start = claw_at();
     f.step_parts();
     auto links = std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
-        [](auto const& o) { return o.kind == 37 && o.step == boss4::size::LINK; });
+        [](auto const& o) { return o.kind == AmbientKind::BossPart && o.step == boss4::size::LINK; });
     EXPECT_EQ(links, data::CHAIN_LINKS_LESS_ONE + 1);
     EXPECT_EQ(claw_at().mapping, fixture_boss4().parts.claw_open_tile);
     EXPECT_GT(claw_at().y, start.y); // toward the drop below the boss
     // The links lie evenly between the claw and the point it hangs from.
     std::vector<std::int32_t> ys;
     for (auto const& o : a.h.ambient)
-        if (o.kind == 37 && o.step == boss4::size::LINK) ys.push_back(o.y);
+        if (o.kind == AmbientKind::BossPart && o.step == boss4::size::LINK) ys.push_back(o.y);
     EXPECT_TRUE(std::is_sorted(ys.rbegin(), ys.rend()));
     // Home again, the chain is taken in and the claw rides with the boss.
     auto const chain = [&] {
         return std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
-            [](auto const& o) { return o.kind == 37 && o.step == boss4::size::LINK; });
+            [](auto const& o) { return o.kind == AmbientKind::BossPart && o.step == boss4::size::LINK; });
     };
     int ticks = 1;
     while (chain() != 0 && ticks < 100) {
@@ -405,7 +411,7 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     auto const ambient_before = a.h.ambient.size();
     f.step_parts();
     auto const debris = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before),
-        a.h.ambient.end(), [](auto const& o) { return o.kind == 12; });
+        a.h.ambient.end(), [](auto const& o) { return o.kind == AmbientKind::BouncingPiece; });
     EXPECT_EQ(debris, 8);
     EXPECT_EQ(a.h.ctx.signals.back().kind(), SignalKind::SpawnPickup);
     int ticks = 0;
@@ -439,7 +445,9 @@ TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::PlaneFill), 6);
     EXPECT_EQ(a.h.ctx.signals[1].palette_op().count(), 12);
     EXPECT_EQ(a.phase(), Phase::CoolDown);
-    EXPECT_EQ(std::count_if(a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) { return o.kind == 23; }), 16);
+    EXPECT_EQ(std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
+                            [](auto const& o) { return o.kind == AmbientKind::FallingDrop; }),
+              16);
     // The bow wave rides at the bow, wherever the boat goes.
     ASSERT_EQ(a.h.objects.size(), 1u);
     auto const carry = fixture_boss4().effects.surge_carry_x;
@@ -543,8 +551,7 @@ TEST(Boss4Fight, FromTheHullToTheStageClear)
     EXPECT_EQ(a.stage_clears, 1);
     EXPECT_EQ(a.slot.state, enemies::STATE_DEFEATED);
     EXPECT_EQ(a.slot.defeat_running, 0);
-    EXPECT_TRUE(std::none_of(a.h.ambient.begin(), a.h.ambient.end(),
-        [](auto const& o) { return o.kind == 34 || o.kind == 35 || o.kind == 37; }));
+    EXPECT_TRUE(std::none_of(a.h.ambient.begin(), a.h.ambient.end(), own_object));
     // A further call, as a stray dispatch would make, clears nothing again.
     a.tick();
     EXPECT_EQ(a.stage_clears, 1);

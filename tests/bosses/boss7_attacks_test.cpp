@@ -15,7 +15,7 @@ std::vector<std::uint16_t> mappings(std::vector<combat::CombatObject> const& obj
     return out;
 }
 
-std::size_t ambient_of_kind(Fight const& f, std::uint8_t kind)
+std::size_t ambient_of_kind(Fight const& f, combat::AmbientKind kind)
 {
     return static_cast<std::size_t>(
         std::count_if(f.h.ambient.begin(), f.h.ambient.end(), [&](auto const& a) { return a.kind == kind; }));
@@ -334,7 +334,8 @@ TEST(Boss7Attacks, AStruckPounceGuardTurnsThePounceIntoARebound)
     ASSERT_TRUE(f.until([&] { return f.state().step == 12; }, 10));
     EXPECT_EQ(f.count_sound(f.row_sound(data::POUNCE_GUARD_ROW)), 1u);
     EXPECT_TRUE(f.owned(false).empty());
-    EXPECT_EQ(ambient_of_kind(f, 12), f.p.circle_table.size() * f.p.circle_frames.size()) << "one trail a row";
+    EXPECT_EQ(ambient_of_kind(f, combat::AmbientKind::BouncingPiece), f.p.circle_table.size() * f.p.circle_frames.size())
+        << "one trail a row";
     EXPECT_EQ(f.slot.vy, f.p.rebound_speed_y + f.p.jump_gravity);
     ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 300));
 }
@@ -347,10 +348,10 @@ TEST(Boss7Attacks, FastMovesLeaveAfterimages)
     f.player(f.slot.x - 200);
     f.slot.vx = -0x80000;
     f.ticks_for(6);
-    EXPECT_EQ(ambient_of_kind(f, 29), 2u);
+    EXPECT_EQ(ambient_of_kind(f, combat::AmbientKind::Blinking), 2u);
     f.slot.vx = -0x7FFFF;
     f.ticks_for(6);
-    EXPECT_EQ(ambient_of_kind(f, 29), 2u);
+    EXPECT_EQ(ambient_of_kind(f, combat::AmbientKind::Blinking), 2u);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ void into_transformation(Fight& f)
 std::size_t orbs(Fight const& f)
 {
     return static_cast<std::size_t>(std::count_if(f.h.ambient.begin(), f.h.ambient.end(), [](auto const& a) {
-        return a.kind == 13 && a.live != 0;
+        return a.kind == combat::AmbientKind::BossOrb && a.live != 0;
     }));
 }
 
@@ -155,7 +155,8 @@ TEST(Boss7Sequences, DefeatAndTheEndClearTheStageOnce)
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFEAT_END_SOUND)), 1u);
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFEAT_TICK_SOUND)), static_cast<std::size_t>((defeat_ticks - 1) / 8));
     // Every explosion tick puts the two burst frames at one random point, the second waiting for the first.
-    auto const particles = std::count_if(f.h.ambient.begin(), f.h.ambient.end(), [](auto const& a) { return a.kind == 12; });
+    auto const particles = std::count_if(f.h.ambient.begin(), f.h.ambient.end(),
+                                         [](auto const& a) { return a.kind == combat::AmbientKind::BouncingPiece; });
     EXPECT_EQ(particles, 2 * (defeat_ticks - 1));
     EXPECT_EQ(f.h.ambient.back().delay, 3);
     EXPECT_EQ(f.h.ambient.back().mapping, data::box(43));

@@ -263,7 +263,7 @@ TEST(HydraBody, DebrisFollowsTheRandomWord)
             vx >>= 2;
             vy >>= 2;
         }
-        EXPECT_EQ(piece.kind, 12);
+        EXPECT_EQ(piece.kind, combat::AmbientKind::BouncingPiece);
         EXPECT_EQ(std::pair(piece.vx, piece.vy), std::pair(vx, vy)) << c.random;
         EXPECT_EQ(piece.ay, 0x4000);
         EXPECT_EQ(piece.x, 464 + 64 + (static_cast<std::int16_t>(v) >> 10));

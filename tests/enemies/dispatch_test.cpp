@@ -240,7 +240,7 @@ TEST(Dispatch, TypeWithoutHandlerHurtAndStun) {
         EXPECT_EQ(p.slot.damage_taken, 0) << c.name;
         ASSERT_EQ(p.h.ambient.size(), c.sparks) << c.name;
         if (c.sparks != 0) {
-            EXPECT_EQ(p.h.ambient[0].kind, 5) << c.name;
+            EXPECT_EQ(p.h.ambient[0].kind, combat::AmbientKind::HurtSpark) << c.name;
             EXPECT_EQ(p.h.ambient[0].mapping, 0x31) << c.name;
             EXPECT_EQ(p.h.ambient[0].x, 200) << c.name << ": no box, so above the position";
             EXPECT_EQ(p.h.ambient[0].y, 284) << c.name;
@@ -250,15 +250,16 @@ TEST(Dispatch, TypeWithoutHandlerHurtAndStun) {
 }
 
 TEST(Dispatch, TypeWithoutHandlerDefeat) {
+    using enum combat::AmbientKind;
     struct Case {
         char const* name;
         std::uint8_t pending;
         std::uint8_t defeat_effect;
-        std::vector<std::uint8_t> kinds; // of the ambient objects made
+        std::vector<combat::AmbientKind> kinds; // of the ambient objects made
         std::uint16_t box_after;
     } const cases[] = {
-        { "the defeat effect then the explosion", HIT_DEFEATED, 1, { 6, 1, 1 }, 0 },
-        { "a class 6 defeat makes no defeat effect", HIT_DEFEATED, 0, { 1, 1 }, 0 },
+        { "the defeat effect then the explosion", HIT_DEFEATED, 1, { DefeatSpark, Debris, Debris }, 0 },
+        { "a class 6 defeat makes no defeat effect", HIT_DEFEATED, 0, { Debris, Debris }, 0 },
         { "a defeat already taken only ends", HIT_NONE, 1, {}, 0x155 },
     };
     for (auto const& c : cases) {
@@ -272,12 +273,12 @@ TEST(Dispatch, TypeWithoutHandlerDefeat) {
         p.slot.vx = p.slot.vy = p.slot.ax = p.slot.ay = 3;
         p.slot.timer = 2;
         p.step();
-        std::vector<std::uint8_t> kinds;
+        std::vector<combat::AmbientKind> kinds;
         for (auto const& object : p.h.ambient)
             kinds.push_back(object.kind);
         EXPECT_EQ(kinds, c.kinds) << c.name;
         for (auto const& object : p.h.ambient) {
-            if (object.kind == 1) {
+            if (object.kind == Debris) {
                 EXPECT_EQ(object.layer, 1) << c.name << ": the explosion takes the snapshot's layer";
             }
         }

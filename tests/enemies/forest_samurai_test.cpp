@@ -11,6 +11,7 @@
 namespace quillon::enemies::test {
 namespace {
 
+using combat::AmbientKind;
 using types::forest::LEADER;
 using types::forest::SAMURAI;
 using types::forest::samurai::DefeatStep;
@@ -25,10 +26,6 @@ using game_types::GameSignal;
 using game_types::PaletteOp;
 using game_types::SignalKind;
 
-constexpr std::uint8_t KIND_DEFEAT_PUFF = 6;
-constexpr std::uint8_t KIND_FIRE = 11;
-constexpr std::uint8_t KIND_LAUNCHER = 30;
-constexpr std::uint8_t KIND_FALLING_BLOCK = 32;
 constexpr std::uint8_t CAMERA_LOCK = 3;
 
 struct SamuraiScene : ForestScene {
@@ -102,12 +99,12 @@ TEST(ForestSamurai, RaisesFireSwingsASwordWaveAndCanBeHurtOnlyAfterTheSwing)
     s.player_at(300, FLOOR);
     auto const& samurai = s.slots[n];
     EXPECT_EQ(s.step_until([&] { return samurai.state == types::forest::STATE_THROWING; }), 60);
-    EXPECT_EQ(s.ambient_of_kind(KIND_FIRE), 19u); // while the idle timer is below 20
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::Scatter), 19u); // while the idle timer is below 20
     EXPECT_EQ(s.registry.hit_class(SAMURAI, samurai, 1), 2);
 
     // The wave leaves at the last tick of attack step 1.
     EXPECT_EQ(s.step_until([&] { return !s.h.objects.empty(); }), 9);
-    EXPECT_EQ(s.ambient_of_kind(KIND_FIRE), 19u + 9u);
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::Scatter), 19u + 9u);
     auto const& wave = s.h.objects[0];
     EXPECT_EQ(wave.x, 200 + 24);
     EXPECT_EQ(wave.y, FLOOR - 1);
@@ -164,7 +161,7 @@ TEST(ForestSamurai, ADeflectionSparksAndSoundsAndTheStepGoesOn)
     s.slots[n].pending_hit = HIT_DEFLECTED;
     s.step();
     EXPECT_TRUE(s.queued(s.h.tables.deflect_sound));
-    EXPECT_EQ(s.ambient_of_kind(5), 1u);
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::HurtSpark), 1u);
     EXPECT_EQ(s.slots[n].stun, stun - 1);
 }
 
@@ -202,7 +199,7 @@ TEST(ForestSamurai, ADefeatedSamuraiFallsBackExplodesAndEnds)
     EXPECT_EQ(s.palettes(), std::vector<PaletteOp> { s.flash() });
     EXPECT_EQ(samurai.timer, fixture::SAMURAI_DEFEAT_FLASH_TIME);
     EXPECT_EQ(samurai.vx, -PX); // away from the player on the right
-    ASSERT_EQ(s.ambient_of_kind(KIND_DEFEAT_PUFF), 1u);
+    ASSERT_EQ(s.ambient_of_kind(AmbientKind::DefeatSpark), 1u);
     EXPECT_EQ(s.h.ambient.back().x, 240);
     EXPECT_EQ(s.h.ambient.back().y, FLOOR - 8);
 
@@ -231,8 +228,8 @@ TEST(ForestLeader, WaitsBesideTheScreenWithTheCameraLockedWhileThePlayerStandsBa
     EXPECT_EQ(s.registry.hit_class(LEADER, leader, 1), 5);
     // Its decorations: a falling block per pair, a launcher per step, numbered.
     auto const& record = s.h.tables.leader_decorations;
-    EXPECT_EQ(s.ambient_of_kind(KIND_FALLING_BLOCK), record.block_spots.size());
-    ASSERT_EQ(s.ambient_of_kind(KIND_LAUNCHER), record.launcher_spots.size());
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::FallingBlock), record.block_spots.size());
+    ASSERT_EQ(s.ambient_of_kind(AmbientKind::Launcher), record.launcher_spots.size());
     EXPECT_EQ(s.h.ambient.back().phase_word, record.launcher_spots.size() - 1);
     EXPECT_EQ(s.h.ambient.back().timer, static_cast<std::int32_t>(record.launcher_delay));
 

@@ -133,7 +133,7 @@ struct ForestScene {
     }
 
     bool queued(std::uint8_t sound) const { return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end(); }
-    std::size_t ambient_of_kind(std::uint8_t kind) const
+    std::size_t ambient_of_kind(combat::AmbientKind kind) const
     {
         return static_cast<std::size_t>(std::count_if(h.ambient.begin(), h.ambient.end(),
                                                       [&](combat::AmbientObject const& o) { return o.kind == kind; }));

@@ -10,6 +10,7 @@
 namespace quillon::enemies::test {
 namespace {
 
+using combat::AmbientKind;
 using types::forest::HOPPER;
 using types::forest::KOMUSO;
 using types::forest::NINJA;
@@ -23,12 +24,6 @@ std::int32_t walk_velocity(EnemySlot const& slot)
 
 constexpr std::uint8_t STAR_SOUND = 77;
 constexpr std::uint8_t STAR_DAMAGE = 5;
-
-constexpr std::uint8_t KIND_SPARK = 5;
-constexpr std::uint8_t KIND_DEFEAT_EFFECT = 6;
-constexpr std::uint8_t KIND_APPEAR_PUFF = 9;
-constexpr std::uint8_t KIND_BURST = 10;
-constexpr std::uint8_t KIND_EXPLOSION = 1;
 
 struct WalkerScene : ForestScene {
     WalkerScene()
@@ -52,7 +47,7 @@ TEST(ForestNinja, StaysHiddenUntilThePlayerComesWithinTheWakeDistanceThenComesOu
     s.player_at(200 - 95, FLOOR);
     ASSERT_GT(s.step_until([&] { return s.slots[n].state != types::forest::STATE_HIDDEN; }), 0);
     EXPECT_EQ(s.slots[n].state, types::forest::STATE_AIRBORNE);
-    EXPECT_EQ(s.ambient_of_kind(KIND_APPEAR_PUFF), 3u); // the count of 2, and one more
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::DriftingLeaf), 3u); // the count of 2, and one more
     EXPECT_EQ(s.slots[n].vx, -PX);
     EXPECT_EQ(s.slots[n].ay, 0x4000);
     EXPECT_EQ(s.slots[n].box_id, 0x28);
@@ -186,7 +181,7 @@ TEST(ForestNinja, AHurtThrowsItBackOutOfReachUntilItLands)
     s.hurt(n);
     s.step();
     auto const& ninja = s.slots[n];
-    EXPECT_EQ(s.ambient_of_kind(KIND_SPARK), 1u);
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::HurtSpark), 1u);
     EXPECT_EQ(ninja.state, STATE_HURT);
     EXPECT_EQ(ninja.box_id, 0x26);
     EXPECT_EQ(ninja.vx, 2 * PX); // away from the player on the left
@@ -215,12 +210,12 @@ TEST(ForestNinja, ADefeatedNinjaExplodesOnTheFloorOrOffScreen)
         s.step();
         s.defeat(n);
         s.step();
-        EXPECT_EQ(s.ambient_of_kind(KIND_DEFEAT_EFFECT), 1u);
+        EXPECT_EQ(s.ambient_of_kind(AmbientKind::DefeatSpark), 1u);
         EXPECT_EQ(s.slots[n].box_id, 0x26);
         s.h.ctx.camera_x = c.camera_x;
         auto const ticks = s.step_until([&] { return s.slots[n].defeat_running == 0; });
         EXPECT_EQ(ticks == 1, c.at_once);
-        EXPECT_EQ(s.ambient_of_kind(KIND_EXPLOSION), s.h.tables.explosion_count);
+        EXPECT_EQ(s.ambient_of_kind(AmbientKind::Debris), s.h.tables.explosion_count);
         EXPECT_TRUE(s.queued(s.h.tables.explosion_a.sound));
         EXPECT_FALSE(s.slots[n].live());
     }
@@ -330,12 +325,12 @@ TEST(ForestKomuso, ADefeatedKomusoShattersOnceItFallsBelowWhereItWasStruck)
     s.step();
     s.defeat(k);
     s.step();
-    EXPECT_EQ(s.ambient_of_kind(KIND_DEFEAT_EFFECT), 1u);
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::DefeatSpark), 1u);
     auto const ticks = s.step_until([&] { return s.slots[k].defeat_running == 0; });
     ASSERT_GT(ticks, 1);
     EXPECT_GT(s.slots[k].y, FLOOR);
-    EXPECT_EQ(s.ambient_of_kind(2) + s.ambient_of_kind(3), 7u); // the shatter
-    ASSERT_EQ(s.ambient_of_kind(4), 1u);
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::Shard) + s.ambient_of_kind(AmbientKind::SmallShard), 7u); // the shatter
+    ASSERT_EQ(s.ambient_of_kind(AmbientKind::BouncingDebris), 1u);
     auto const& piece = s.h.ambient.back();
     EXPECT_EQ(piece.mapping, s.h.tables.komuso_piece_mapping);
     EXPECT_EQ(piece.attr, 0x2300);
@@ -354,7 +349,7 @@ TEST(ForestHopper, ComesOutNearThePlayerAndHopsTowardIt)
 
     s.player_at(200 + 79, FLOOR);
     ASSERT_GT(s.step_until([&] { return s.slots[e].state == types::forest::STATE_AIRBORNE; }), 0);
-    EXPECT_EQ(s.ambient_of_kind(KIND_APPEAR_PUFF), 2u);
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::DriftingLeaf), 2u);
     EXPECT_EQ(s.slots[e].vy, -6 * PX);
     EXPECT_EQ(s.slots[e].facing_left, 1);
 
@@ -397,7 +392,7 @@ TEST(ForestHopper, LandingFarFromHomeStartsTheLeavingJumpThatBurstsWithoutAScore
         EXPECT_EQ(hopper.vy, -8 * PX);
         auto const ticks = s.step_until([&] { return hopper.state == STATE_DEFEATED; });
         ASSERT_GT(ticks, 0);
-        EXPECT_EQ(s.ambient_of_kind(KIND_BURST), 8u);
+        EXPECT_EQ(s.ambient_of_kind(AmbientKind::BurstDebris), 8u);
         EXPECT_EQ(s.h.ambient.back().y, hopper.y - 32);
         EXPECT_EQ(hopper.defeat_running, 0);
         EXPECT_FALSE(hopper.live());

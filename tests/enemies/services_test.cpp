@@ -7,6 +7,7 @@
 namespace quillon::enemies {
 namespace {
 
+using combat::AmbientKind;
 using test::Harness;
 
 combat::TypeParams params_with_health_minus_1(std::uint8_t value) { return { .health_minus_1 = value }; }
@@ -84,6 +85,7 @@ TEST(SpawnExtraEnemy, CountsTypeFC) {
 rom::SpriteMapping boxed_mapping() { return { .header = { 0xF8, 0xF0, 8, 16 }, .pieces = {} }; }
 
 TEST(TakePendingHit, EffectsByValue) {
+    using enum combat::AmbientKind;
     struct Case {
         char const* name;
         std::uint8_t pending;
@@ -91,13 +93,14 @@ TEST(TakePendingHit, EffectsByValue) {
         std::uint8_t state;
         std::uint8_t state_after;
         std::uint16_t phase_after;
-        std::vector<std::uint8_t> kinds;
+        std::vector<combat::AmbientKind> kinds;
         std::vector<std::uint8_t> sounds;
     } const cases[] = {
-        { "a hurt enters the hurt phase", HIT_HURT, 1, STATE_HURT, STATE_ACTIVE, 12, { 5 }, {} },
-        { "a defeat enters the defeat phase", HIT_DEFEATED, 1, STATE_DEFEATED, STATE_DEFEATED, 20, { 6 }, {} },
+        { "a hurt enters the hurt phase", HIT_HURT, 1, STATE_HURT, STATE_ACTIVE, 12, { HurtSpark }, {} },
+        { "a defeat enters the defeat phase", HIT_DEFEATED, 1, STATE_DEFEATED, STATE_DEFEATED, 20, { DefeatSpark },
+          {} },
         { "a defeat without its effect", HIT_DEFEATED, 0, STATE_DEFEATED, STATE_DEFEATED, 20, {}, {} },
-        { "a deflection", HIT_DEFLECTED, 1, STATE_ACTIVE, STATE_ACTIVE, 4, { 5 }, { 0x77 } },
+        { "a deflection", HIT_DEFLECTED, 1, STATE_ACTIVE, STATE_ACTIVE, 4, { HurtSpark }, { 0x77 } },
         { "nothing", HIT_NONE, 1, STATE_ACTIVE, STATE_ACTIVE, 4, {}, {} },
     };
     for (auto const& c : cases) {
@@ -117,7 +120,7 @@ TEST(TakePendingHit, EffectsByValue) {
         EXPECT_EQ(slot.state, c.state_after) << c.name;
         EXPECT_EQ(slot.phase, c.phase_after) << c.name;
         EXPECT_EQ(slot.prev_phase, c.phase_after != 4 ? 4 : 0) << c.name;
-        std::vector<std::uint8_t> kinds;
+        std::vector<combat::AmbientKind> kinds;
         for (auto const& object : h.ambient)
             kinds.push_back(object.kind);
         EXPECT_EQ(kinds, c.kinds) << c.name << ": one effect at most";
@@ -137,15 +140,15 @@ TEST(SpawnHitEffect, Placement) {
         std::vector<combat::AmbientObject> made;
     } const cases[] = {
         { "the centre of the mapping's box", 7, std::nullopt, 0, std::nullopt, 0, false,
-          { { .x = 92, .y = 34, .mapping = 0x31, .kind = 5 } } },
+          { { .x = 92, .y = 34, .mapping = 0x31, .kind = AmbientKind::HurtSpark } } },
         { "mirrored with the instance", 7, std::nullopt, 1, std::nullopt, 0, false,
-          { { .x = 108, .y = 34, .mapping = 0x31, .kind = 5 } } },
+          { { .x = 108, .y = 34, .mapping = 0x31, .kind = AmbientKind::HurtSpark } } },
         { "turned over by the override", 7, std::nullopt, 0, 0x1000, 0, true,
-          { { .x = 92, .y = 66, .mapping = 0x41, .kind = 6 } } },
+          { { .x = 92, .y = 66, .mapping = 0x41, .kind = AmbientKind::DefeatSpark } } },
         { "an explicit box wins", 7, combat::BoxOffset { 3, 4, 1, 1 }, 0, std::nullopt, 0, false,
-          { { .x = 103, .y = 54, .mapping = 0x31, .kind = 5 } } },
+          { { .x = 103, .y = 54, .mapping = 0x31, .kind = AmbientKind::HurtSpark } } },
         { "no box: 16 above the position", 9, std::nullopt, 0, std::nullopt, 0, false,
-          { { .x = 100, .y = 34, .mapping = 0x31, .kind = 5 } } },
+          { { .x = 100, .y = 34, .mapping = 0x31, .kind = AmbientKind::HurtSpark } } },
         { "a hit that recorded its origin makes none", 7, std::nullopt, 0, std::nullopt, 1, false, {} },
     };
     for (auto const& c : cases) {

@@ -8,6 +8,7 @@
 namespace quillon::enemies {
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using test::Harness;
 
@@ -22,7 +23,7 @@ void fill_tables(Harness& h)
     h.random.set_word(0x1234);
 }
 
-AmbientObject piece(std::int32_t x, std::int32_t y, std::int32_t vx, std::int32_t vy, std::uint8_t kind)
+AmbientObject piece(std::int32_t x, std::int32_t y, std::int32_t vx, std::int32_t vy, combat::AmbientKind kind)
 {
     AmbientObject object;
     object.x = x;
@@ -35,7 +36,7 @@ AmbientObject piece(std::int32_t x, std::int32_t y, std::int32_t vx, std::int32_
 
 AmbientObject explosion_piece(std::int32_t x, std::int32_t y, std::int32_t vx, std::int32_t vy, std::uint16_t delay)
 {
-    auto object = piece(x, y, vx, vy, 1);
+    auto object = piece(x, y, vx, vy, AmbientKind::Debris);
     object.ay = 0x2000;
     object.attr = 0x8000;
     object.delay = delay;
@@ -116,8 +117,8 @@ TEST(SpawnDebrisBurst, PiecesAndSoundNearTheCamera) {
         h.tables.sound_list = { 10, 11, 12 };
         h.tables.debris_burst = { .mapping = 0x321, .pieces = 2, .angle_mask = 0x3FF, .sound_row = 1 };
         spawn_debris_burst(h.tables, h.random, h.ambient, h.sounds, 0, 0, c.x, 40);
-        auto first = piece(c.x, 40, -34476, 16704, 2); // r 23301: angle 773 (s 2088, c -4056)
-        auto second = piece(c.x, 40, -33048, 18048, 2); // r 50970: angle 794 (s 2256, c -3888)
+        auto first = piece(c.x, 40, -34476, 16704, AmbientKind::Shard); // r 23301: angle 773 (s 2088, c -4056)
+        auto second = piece(c.x, 40, -33048, 18048, AmbientKind::Shard); // r 50970: angle 794 (s 2256, c -3888)
         first.mapping = second.mapping = 0x321;
         EXPECT_EQ(h.ambient, (std::vector<AmbientObject> { first, second })) << c.name;
         EXPECT_EQ(h.sounds, c.sounds) << c.name;
@@ -130,17 +131,17 @@ TEST(SpawnDebrisSpray, FourPiecesOnSixteenStepAngles) {
     fill_tables(h);
     spawn_debris_spray(h.ctx, 300, 200);
     std::vector<AmbientObject> const expected {
-        piece(294, 195, -26112, 24576, 1),  // r 58243: angle 896; jitter from 4660: x +26, y -5
-        piece(285, 184, -33728, 17408, 1),  // r 5910: angle 784; jitter from 58243: x +17, y -16
-        piece(312, 153, 14144, -3072, 1),   // r 17885: angle 464; jitter from 5910: x +44, y -47
-        piece(295, 182, 0, -16384, 1),      // r 7432: angle 256; jitter from 17885: x +27, y -18
+        piece(294, 195, -26112, 24576, AmbientKind::Debris),  // r 58243: angle 896; jitter from 4660: x +26, y -5
+        piece(285, 184, -33728, 17408, AmbientKind::Debris),  // r 5910: angle 784; jitter from 58243: x +17, y -16
+        piece(312, 153, 14144, -3072, AmbientKind::Debris),   // r 17885: angle 464; jitter from 5910: x +44, y -47
+        piece(295, 182, 0, -16384, AmbientKind::Debris),      // r 7432: angle 256; jitter from 17885: x +27, y -18
     };
     EXPECT_EQ(h.ambient, expected);
     EXPECT_EQ(h.random.word(), 7432);
     EXPECT_TRUE(h.sounds.empty());
 }
 
-AmbientObject shard(std::int32_t vx, std::int32_t vy, std::int32_t ay, std::uint16_t mapping, std::uint8_t kind)
+AmbientObject shard(std::int32_t vx, std::int32_t vy, std::int32_t ay, std::uint16_t mapping, combat::AmbientKind kind)
 {
     auto object = piece(64, 32, vx, vy, kind);
     object.ay = ay;
@@ -165,13 +166,13 @@ TEST(SpawnShatter, SevenShardsAtFixedAngles) {
     fill_shatter(h);
     spawn_shatter(h.ctx, 64, 32);
     std::vector<AmbientObject> const expected {
-        shard(-17408, -65536, 0x1800, 0x40, 2),
-        shard(0, -32768, 0x1800, 0x40, 2),
-        shard(17408, 0, 0x1800, 0x40, 2),
-        shard(-34816, 32768, 0x1800, 0x40, 2),
-        shard(-10608, -26368, 0x0C00, 0x50, 3),
-        shard(-3808, -19968, 0x0C00, 0x50, 3),
-        shard(-19040, 31232, 0x0C00, 0x50, 3),
+        shard(-17408, -65536, 0x1800, 0x40, AmbientKind::Shard),
+        shard(0, -32768, 0x1800, 0x40, AmbientKind::Shard),
+        shard(17408, 0, 0x1800, 0x40, AmbientKind::Shard),
+        shard(-34816, 32768, 0x1800, 0x40, AmbientKind::Shard),
+        shard(-10608, -26368, 0x0C00, 0x50, AmbientKind::SmallShard),
+        shard(-3808, -19968, 0x0C00, 0x50, AmbientKind::SmallShard),
+        shard(-19040, 31232, 0x0C00, 0x50, AmbientKind::SmallShard),
     };
     EXPECT_EQ(h.ambient, expected);
     EXPECT_EQ(h.random.word(), 0x1234) << "no random step";
@@ -221,7 +222,7 @@ TEST(SpawnScatterParticle, StartsSixteenTicksOut) {
     h.tables.scatter_frames = { { 5, 0x2A } };
     spawn_scatter_particle(h.ctx, 400, 300, 2);
     // r 23301: angle 805 (s 2344, c -3800), t = -950 - 15200 = -16150.
-    auto expected = piece(396, 302, 16150, -9376, 11);
+    auto expected = piece(396, 302, 16150, -9376, AmbientKind::Scatter);
     expected.x_frac = 3744;  // 16t = -258400 = -4 * 65536 + 3744
     expected.y_frac = 18944; // 64s = 150016 = 2 * 65536 + 18944
     expected.mapping = 0x2A;

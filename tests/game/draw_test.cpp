@@ -132,7 +132,7 @@ TEST(GameDraw, StageObjectsLieOverTheCombatObjectsOfTheirPass)
     game.combat.data.mappings[ART] = one_cell();
     std::int32_t const cx = game.player.camera_x, cy = game.player.camera_y;
     combat::AmbientObject dust;
-    dust.kind = 0;
+    dust.kind = combat::AmbientKind::Sparkle;
     dust.draw_pass = 7; // the pickups' pass
     dust.mapping = ART;
     dust.x = cx + 41;

@@ -9,10 +9,10 @@ namespace {
 
 using namespace test;
 
-constexpr std::uint8_t TRAIL = 28;
-constexpr std::uint8_t SPLASH = 24;
+constexpr auto TRAIL = combat::AmbientKind::RidingTrail;
+constexpr auto SPLASH = combat::AmbientKind::SidedParticle;
 
-combat::AmbientObject ambient(std::uint8_t kind, std::uint16_t mapping)
+combat::AmbientObject ambient(combat::AmbientKind kind, std::uint16_t mapping)
 {
     combat::AmbientObject object;
     object.kind = kind;
@@ -26,7 +26,7 @@ TEST(RidingEffects, TheTrailFollowsThePlayerOnlyInItsAnimation)
         char const* name;
         StageId stage;
         bool in_animation;
-        std::vector<std::uint8_t> kinds_after;
+        std::vector<combat::AmbientKind> kinds_after;
         bool follows;
     };
     for (Case const& c : {
@@ -45,7 +45,7 @@ TEST(RidingEffects, TheTrailFollowsThePlayerOnlyInItsAnimation)
 
         game.follow_player_effects();
 
-        std::vector<std::uint8_t> kinds;
+        std::vector<combat::AmbientKind> kinds;
         for (combat::AmbientObject const& object : game.combat.objects.ambient_objects)
             kinds.push_back(object.kind);
         EXPECT_EQ(kinds, c.kinds_after) << c.name;

@@ -262,7 +262,7 @@ TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
     ASSERT_EQ(game.combat.objects.ambient_objects.size(), expected.size()) << "an event of kind 255 ends the list";
     for (std::size_t i = 0; i < expected.size(); ++i) {
         auto const& made = game.combat.objects.ambient_objects[i];
-        EXPECT_EQ(made.kind, 22) << i;
+        EXPECT_EQ(made.kind, combat::AmbientKind::SplashSpot) << i;
         EXPECT_EQ(made.x, expected[i].x) << i;
         EXPECT_EQ(made.y, expected[i].y) << i;
         EXPECT_EQ(made.step, expected[i].step) << i;

@@ -280,7 +280,7 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     slash.tick(B);
     EXPECT_EQ(slash.state.ride_anim, 63u);
     ASSERT_EQ(slash.combat.objects.ambient_objects.size() >= 1, true);
-    EXPECT_EQ(slash.combat.objects.ambient_objects.front().kind, 28);
+    EXPECT_EQ(slash.combat.objects.ambient_objects.front().kind, combat::AmbientKind::RidingTrail);
 
     // The dive kick: airborne, Down and B.
     Rider kicker(KIND_HORSE);
@@ -336,7 +336,7 @@ TEST(RidingTick, HorseGallopsAndBoardSprays)
     Rider board(KIND_SURF);
     board.ticks(16);
     auto drops = std::count_if(board.combat.objects.ambient_objects.begin(), board.combat.objects.ambient_objects.end(),
-                               [](auto const& o) { return o.kind == 23; });
+                               [](auto const& o) { return o.kind == combat::AmbientKind::FallingDrop; });
     EXPECT_EQ(drops, 2) << "every eighth tick on the water";
     // The board follows the bob of the water.
     std::set<std::int32_t> ys;

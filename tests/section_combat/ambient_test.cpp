@@ -10,6 +10,7 @@
 namespace quillon::section_combat {
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 
 // A terrain of rows: every cell at or below `floor_y` and every cell above `ceiling_y` has code 1.
@@ -97,7 +98,7 @@ void update(CombatContext& context, assets::CollisionMap const& terrain, CombatO
     run_ambient_update(context, player_x, player_y, false, 0, 0, terrain, outcome);
 }
 
-AmbientObject object_of(std::uint8_t kind, std::function<void(AmbientObject&)> const& set = {})
+AmbientObject object_of(combat::AmbientKind kind, std::function<void(AmbientObject&)> const& set = {})
 {
     AmbientObject object;
     object.kind = kind;
@@ -120,48 +121,50 @@ struct KindCase {
 
 TEST(AmbientObjects, KindRules)
 {
+    using enum AmbientKind;
     KindCase const cases[] = {
-        { "a kind-5 spark with three frames shows 0, 1, 2 and ends on its fourth update", object_of(5),
+        { "a hurt spark with three frames shows 0, 1, 2 and ends on its fourth update", object_of(HurtSpark),
           { 11, 12, 13 }, {}, {}, 4 },
-        { "kind 1 with frame_div 0 advances a frame every 2 ticks", object_of(1), { 21, 21, 22, 22 }, {}, {}, 5 },
-        { "kind 1 with frame_div 3", object_of(1, [](auto& o) { o.frame_div = 3; }), { 21, 21, 21, 22 }, {}, {},
+        { "debris with frame_div 0 advances a frame every 2 ticks", object_of(Debris), { 21, 21, 22, 22 }, {}, {}, 5 },
+        { "debris with frame_div 3", object_of(Debris, [](auto& o) { o.frame_div = 3; }), { 21, 21, 21, 22 }, {}, {},
           0 },
-        { "kind 8 shares kind 0's frames by age", object_of(8), { 1, 2 }, {}, {}, 3 },
-        { "kind 10 holds each frame 8 ticks", object_of(10), { 91, 91, 91, 91, 91, 91, 91, 91 }, {}, {}, 9 },
-        { "an object with delay 3 is first updated on the third update", object_of(5, [](auto& o) { o.delay = 3; }),
+        { "an impact spark shares the sparkle's frames by age", object_of(ImpactSpark), { 1, 2 }, {}, {}, 3 },
+        { "burst debris holds each frame 8 ticks", object_of(BurstDebris), { 91, 91, 91, 91, 91, 91, 91, 91 }, {}, {},
+          9 },
+        { "an object with delay 3 is first updated on the third update", object_of(HurtSpark, [](auto& o) { o.delay = 3; }),
           { 0, 0, 11, 12, 13 }, {}, {}, 6 },
-        { "kind 11 compares the low byte of each pair's first word with the age", object_of(11),
+        { "a scatter compares the low byte of each pair's first word with the age", object_of(Scatter),
           { 41, 41, 42, 42 }, {}, {}, 5 },
-        { "kind 17 compares with the age before the update", object_of(17), { 51, 51 }, {}, {}, 3 },
-        { "kind 38 without step takes the triples and sets the priority bit", object_of(38), { 81, 81, 82, 82 }, {},
+        { "a muzzle flash compares with the age before the update", object_of(MuzzleFlash), { 51, 51 }, {}, {}, 3 },
+        { "a timed spark without step takes the triples and sets the priority bit", object_of(TimedSpark), { 81, 81, 82, 82 }, {},
           {}, 5 },
-        { "kind 38 with a step takes the pairs, the timer added to the age",
-          object_of(38, [](auto& o) { o.step = 1; o.timer = 3; }), { 42, 42 }, {}, {}, 3 },
-        { "kind 31 alternates its two frames by the timer and ends at 0",
-          object_of(31, [](auto& o) { o.timer = 3; }), { 102, 100 }, {}, {}, 3 },
-        { "kind 36 steps its mapping each time the timer runs out and ends with its steps",
-          object_of(36, [](auto& o) { o.timer = 1; o.step = 2; o.mapping = 70; }), { 71 }, {}, {}, 2 },
+        { "a timed spark with a step takes the pairs, the timer added to the age",
+          object_of(TimedSpark, [](auto& o) { o.step = 1; o.timer = 3; }), { 42, 42 }, {}, {}, 3 },
+        { "a launcher spark alternates its two frames by the timer and ends at 0",
+          object_of(LauncherSpark, [](auto& o) { o.timer = 3; }), { 102, 100 }, {}, {}, 3 },
+        { "a spinning piece steps its mapping each time the timer runs out and ends with its steps",
+          object_of(SpinningPiece, [](auto& o) { o.timer = 1; o.step = 2; o.mapping = 70; }), { 71 }, {}, {}, 2 },
         { "orbit: still on the first update, then the radius shrinks and the mapping drops every 8 ticks",
-          object_of(33, [](auto& o) { o.origin_x = 100; o.origin_y = 60; o.timer = 8; o.mapping = 90; }),
+          object_of(Orbit, [](auto& o) { o.origin_x = 100; o.origin_y = 60; o.timer = 8; o.mapping = 90; }),
           { 90, 89, 89 }, { 117, 115, 114 }, { 60, 60, 60 }, 0 },
         { "orbit ends when its timer reaches 0",
-          object_of(34, [](auto& o) { o.origin_x = 100; o.timer = 2; o.mapping = 90; }), { 90, 90 }, { 110, 109 },
+          object_of(OrbitingSpark, [](auto& o) { o.origin_x = 100; o.timer = 2; o.mapping = 90; }), { 90, 90 }, { 110, 109 },
           {}, 3 },
-        { "kind 4 bounces off the floor at three quarters of its speed",
-          object_of(4, [](auto& o) { o.y = 100; o.vy = 0x40000; o.timer = 1; }), {}, {}, { 93, 90 }, 0 },
-        { "kind 12 bounces at half its speed and ends after its last bounce",
-          object_of(12, [](auto& o) { o.y = 100; o.vy = 0x40000; o.step = 2; o.timer = 10; }), {}, {}, { 94 }, 0 },
-        { "kind 12 on its last bounce ends", object_of(12, [](auto& o) { o.y = 100; o.vy = 0x40000; o.step = 1; }),
+        { "bouncing debris bounces off the floor at three quarters of its speed",
+          object_of(BouncingDebris, [](auto& o) { o.y = 100; o.vy = 0x40000; o.timer = 1; }), {}, {}, { 93, 90 }, 0 },
+        { "a bouncing piece bounces at half its speed and ends after its last bounce",
+          object_of(BouncingPiece, [](auto& o) { o.y = 100; o.vy = 0x40000; o.step = 2; o.timer = 10; }), {}, {}, { 94 }, 0 },
+        { "a bouncing piece on its last bounce ends", object_of(BouncingPiece, [](auto& o) { o.y = 100; o.vy = 0x40000; o.step = 1; }),
           {}, {}, {}, 1 },
-        { "kind 19 ends below the view", object_of(19, [](auto& o) { o.y = 201; }), {}, {}, {}, 1 },
+        { "a rising sway ends below the view", object_of(RisingSway, [](auto& o) { o.y = 201; }), {}, {}, {}, 1 },
         { "a drip slides through its ceiling, falls, lands 4 pixels above the floor's cell, splashes and ends",
-          object_of(20, [](auto& o) { o.y = -8; }), {}, {}, { 0, 8, 24, 40, 64, 96, 92, 92, 92 }, 10 },
-        { "kind 14 takes Karura's particle rule: a zero frame byte stops it, and it ends on its 65th update",
-          object_of(14, [](auto& o) { o.vx = 0x10000; }), { 0, 0 }, { 50, 50 }, {}, 65 },
-        { "kind 16 takes Karura's particle rule: a spark lives 11 updates and moves as usual",
-          object_of(16, [](auto& o) { o.vy = 0x10000; }), {}, {}, { 51, 52 }, 12 },
-        { "kind 29 blinks until its timer is below 0", object_of(29, [](auto& o) { o.timer = 1; }), {}, {}, {}, 2 },
-        { "kind 35 only moves", object_of(35, [](auto& o) { o.vx = 0x18000; }), {}, { 51, 53, 54 }, {}, 0 },
+          object_of(Drip, [](auto& o) { o.y = -8; }), {}, {}, { 0, 8, 24, 40, 64, 96, 92, 92, 92 }, 10 },
+        { "a burst particle takes Karura's particle rule: a zero frame byte stops it, and it ends on its 65th update",
+          object_of(KaruraBurst, [](auto& o) { o.vx = 0x10000; }), { 0, 0 }, { 50, 50 }, {}, 65 },
+        { "a spark takes Karura's particle rule: a spark lives 11 updates and moves as usual",
+          object_of(KaruraSpark, [](auto& o) { o.vy = 0x10000; }), {}, {}, { 51, 52 }, 12 },
+        { "a blinking object blinks until its timer is below 0", object_of(Blinking, [](auto& o) { o.timer = 1; }), {}, {}, {}, 2 },
+        { "an ember only moves", object_of(Ember, [](auto& o) { o.vx = 0x18000; }), {}, { 51, 53, 54 }, {}, 0 },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +200,7 @@ TEST(AmbientObjects, DripChangesItsLookAtEachStage)
     auto context = make_context();
     RowTerrain terrain;
     terrain.ceiling_y = 16;
-    context.objects.ambient_objects.push_back(object_of(20, [](auto& o) { o.y = -8; }));
+    context.objects.ambient_objects.push_back(object_of(AmbientKind::Drip, [](auto& o) { o.y = -8; }));
     std::vector<std::uint16_t> attrs;
     for (int u = 0; u < 9; ++u) {
         CombatOutcome outcome;
@@ -213,11 +216,11 @@ TEST(AmbientObjects, MotionSaturatesCarriesFractionsAndFlagsTheRange)
 {
     auto context = make_context();
     RowTerrain terrain;
-    context.objects.ambient_objects.push_back(object_of(35, [](auto& o) {
+    context.objects.ambient_objects.push_back(object_of(AmbientKind::Ember, [](auto& o) {
         o.vx = 0x7FFFFFF0;
         o.ax = 0x100;
     }));
-    context.objects.ambient_objects.push_back(object_of(35, [](auto& o) { o.vy = -1; }));
+    context.objects.ambient_objects.push_back(object_of(AmbientKind::Ember, [](auto& o) { o.vy = -1; }));
     CombatOutcome outcome;
     update(context, terrain, outcome);
     auto const& fast = context.objects.ambient_objects[0];
@@ -230,8 +233,8 @@ TEST(AmbientObjects, MotionSaturatesCarriesFractionsAndFlagsTheRange)
     EXPECT_EQ(slow.y_frac, 0xFFFF);
     EXPECT_FALSE(slow.flags & AmbientObject::OUT_OF_RANGE);
 
-    // Out of range, kinds 18 and 21 end where they are.
-    for (std::uint8_t kind : { 18, 21 }) {
+    // Out of range, blown particles and bubbles end where they are.
+    for (AmbientKind kind : { AmbientKind::BlownParticle, AmbientKind::Bubble }) {
         context.objects.ambient_objects = { object_of(kind, [](auto& o) {
             o.flags = AmbientObject::OUT_OF_RANGE;
             o.vx = 0x10000;
@@ -245,7 +248,8 @@ TEST(AmbientObjects, CreatorsStepTheirOwnKinds)
 {
     auto context = make_context();
     RowTerrain terrain;
-    for (std::uint8_t kind : { 13, 25, 26, 27, 28, 37 })
+    using enum AmbientKind;
+    for (AmbientKind kind : { BossOrb, GuardEscort, DroppedMount, BoardPiece, RidingTrail, BossPart })
         context.objects.ambient_objects.push_back(object_of(kind, [](auto& o) {
             o.delay = 1;
             o.vx = 0x10000;
@@ -261,8 +265,8 @@ TEST(AmbientObjects, LauncherBurstsIntoSparksAppendedAfterTheUpdate)
     auto context = make_context();
     RowTerrain terrain;
     context.tick.random.set_word(0x1234);
-    context.objects.ambient_objects.push_back(object_of(35));
-    context.objects.ambient_objects.push_back(object_of(30, [](auto& o) {
+    context.objects.ambient_objects.push_back(object_of(AmbientKind::Ember));
+    context.objects.ambient_objects.push_back(object_of(AmbientKind::Launcher, [](auto& o) {
         o.step = 1;
         o.y = 100;
         o.timer = 9;
@@ -271,9 +275,9 @@ TEST(AmbientObjects, LauncherBurstsIntoSparksAppendedAfterTheUpdate)
     update(context, terrain, outcome);
 
     ASSERT_EQ(context.objects.ambient_objects.size(), 3u);
-    EXPECT_EQ(context.objects.ambient_objects[0].kind, 35);
+    EXPECT_EQ(context.objects.ambient_objects[0].kind, AmbientKind::Ember);
     auto const& spark = context.objects.ambient_objects[1];
-    EXPECT_EQ(spark.kind, 31);
+    EXPECT_EQ(spark.kind, AmbientKind::LauncherSpark);
     // r = $1234: e = $5B04, t = $05000000, v = $FFFE6800; gravity $2000.
     EXPECT_EQ(spark.vx, 0x1400);
     EXPECT_EQ(spark.x, 50);
@@ -286,7 +290,7 @@ TEST(AmbientObjects, LauncherBurstsIntoSparksAppendedAfterTheUpdate)
     EXPECT_EQ(spark.mapping, 102);
     EXPECT_EQ(spark.attr, 0x2345);
     EXPECT_EQ(spark.age, 1);
-    EXPECT_EQ(context.objects.ambient_objects[2].kind, 31);
+    EXPECT_EQ(context.objects.ambient_objects[2].kind, AmbientKind::LauncherSpark);
     EXPECT_NE(context.objects.ambient_objects[2].vx, spark.vx);
     // One debris step per spark.
     EXPECT_EQ(context.tick.random.word(), combat::Random::debris(combat::Random::debris(0x1234)));
@@ -296,7 +300,7 @@ TEST(AmbientObjects, LauncherWaitsThenTakesOff)
 {
     auto context = make_context();
     RowTerrain terrain;
-    context.objects.ambient_objects.push_back(object_of(30, [](auto& o) { o.timer = 2; }));
+    context.objects.ambient_objects.push_back(object_of(AmbientKind::Launcher, [](auto& o) { o.timer = 2; }));
     CombatOutcome outcome;
     update(context, terrain, outcome);
     EXPECT_EQ(context.objects.ambient_objects[0].step, 0);
@@ -328,7 +332,7 @@ TEST(AmbientObjects, FallingBlockPushesThePlayerItTouches)
     for (auto const& c : cases) {
         auto context = make_context();
         RowTerrain terrain;
-        context.objects.ambient_objects.push_back(object_of(32, [&](auto& o) {
+        context.objects.ambient_objects.push_back(object_of(AmbientKind::FallingBlock, [&](auto& o) {
             o.step = c.step;
             o.timer = c.timer;
             o.mapping = 7;
@@ -357,11 +361,11 @@ TEST(AmbientObjects, HitSparksOfTheTick)
     CombatOutcome outcome;
     update(context, terrain, outcome);
     ASSERT_EQ(context.objects.ambient_objects.size(), 2u);
-    EXPECT_EQ(context.objects.ambient_objects[0].kind, 5);
+    EXPECT_EQ(context.objects.ambient_objects[0].kind, AmbientKind::HurtSpark);
     EXPECT_EQ(context.objects.ambient_objects[0].x, 70);
     EXPECT_EQ(context.objects.ambient_objects[0].y, 80);
     EXPECT_EQ(context.objects.ambient_objects[0].mapping, 11);
-    EXPECT_EQ(context.objects.ambient_objects[1].kind, 6);
+    EXPECT_EQ(context.objects.ambient_objects[1].kind, AmbientKind::DefeatSpark);
     EXPECT_EQ(context.objects.ambient_objects[1].mapping, 61);
     for (auto const& slot : context.objects.slots) EXPECT_EQ(slot.hit_from_kind, enemies::HIT_FROM_NONE);
 }
@@ -390,7 +394,7 @@ TEST(AmbientObjects, PushBack)
     }
 }
 
-std::vector<AmbientObject> particles(std::size_t n, std::uint8_t kind, std::uint8_t counted)
+std::vector<AmbientObject> particles(std::size_t n, combat::AmbientKind kind, std::uint8_t counted)
 {
     AmbientObject object;
     object.kind = kind;
@@ -401,6 +405,7 @@ std::vector<AmbientObject> particles(std::size_t n, std::uint8_t kind, std::uint
 
 TEST(AmbientGenerator, ParticleLimitStillAdvancesTheRandomWord)
 {
+    using enum AmbientKind;
     struct Case {
         char const* name;
         combat::ParticleGenerator generator;
@@ -408,14 +413,14 @@ TEST(AmbientGenerator, ParticleLimitStillAdvancesTheRandomWord)
         bool makes;
         std::uint16_t random_after; // from 0
     } const cases[] = {
-        { "drips: 29 counted make one more with a second slow step", combat::ParticleGenerator::Drips, particles(29, 18, 0), true, 6 },
-        { "drips: 30 counted make none, but the countdown's slow step runs", combat::ParticleGenerator::Drips, particles(30, 18, 0), false, 1 },
-        { "drips count kind-23 drops only when not counted", combat::ParticleGenerator::Drips, particles(30, 23, 1), true, 6 },
-        { "drips: 30 uncounted kind-23 drops are the limit", combat::ParticleGenerator::Drips, particles(30, 23, 0), false, 1 },
-        { "bubbles count kind-23 drops only when counted", combat::ParticleGenerator::Bubbles, particles(30, 23, 0), true, 156 },
-        { "bubbles: 30 counted kind-23 drops are the limit", combat::ParticleGenerator::Bubbles, particles(30, 23, 1), false, 1 },
-        { "bubbles do not count blown particles", combat::ParticleGenerator::Bubbles, particles(30, 18, 0), true, 156 },
-        { "blown particles: 30 counted make none, the debris step runs", combat::ParticleGenerator::BlownParticles, particles(30, 22, 0), false, 31 },
+        { "drips: 29 counted make one more with a second slow step", combat::ParticleGenerator::Drips, particles(29, BlownParticle, 0), true, 6 },
+        { "drips: 30 counted make none, but the countdown's slow step runs", combat::ParticleGenerator::Drips, particles(30, BlownParticle, 0), false, 1 },
+        { "drips count falling drops only when not counted", combat::ParticleGenerator::Drips, particles(30, FallingDrop, 1), true, 6 },
+        { "drips: 30 uncounted falling drops are the limit", combat::ParticleGenerator::Drips, particles(30, FallingDrop, 0), false, 1 },
+        { "bubbles count falling drops only when counted", combat::ParticleGenerator::Bubbles, particles(30, FallingDrop, 0), true, 156 },
+        { "bubbles: 30 counted falling drops are the limit", combat::ParticleGenerator::Bubbles, particles(30, FallingDrop, 1), false, 1 },
+        { "bubbles do not count blown particles", combat::ParticleGenerator::Bubbles, particles(30, BlownParticle, 0), true, 156 },
+        { "blown particles: 30 counted make none, the debris step runs", combat::ParticleGenerator::BlownParticles, particles(30, SplashSpot, 0), false, 31 },
     };
     for (auto const& c : cases) {
         auto context = make_context();
@@ -475,7 +480,7 @@ TEST(AmbientGenerator, ParticlesOfEachKind)
         drip.blow_dy_mask = 0x3F;
         drip.blow_vx = 0x30000;
     });
-    EXPECT_EQ(blown.kind, 18);
+    EXPECT_EQ(blown.kind, AmbientKind::BlownParticle);
     EXPECT_EQ(blown.x, 1330);
     EXPECT_EQ(blown.y, 221);
     EXPECT_EQ(blown.vx, (0x30000 - 6) >> 1);
@@ -486,14 +491,14 @@ TEST(AmbientGenerator, ParticlesOfEachKind)
 
     // Drip: slow steps give 1, then 6.
     auto const drip = first_particle(combat::ParticleGenerator::Drips, 1000, 205);
-    EXPECT_EQ(drip.kind, 20);
+    EXPECT_EQ(drip.kind, AmbientKind::Drip);
     EXPECT_EQ(drip.x, 1000 + 40 + 6);
     EXPECT_EQ(drip.y, 192 - 8);
     EXPECT_EQ(drip.attr, 0x2010);
 
     // Bubble: the slow step gives r1 = 1, the debris step r2 = 156 (i = 0); r1 * 25 + 6 = 31, k = 3.
     auto const bubble = first_particle(combat::ParticleGenerator::Bubbles, 1000, 0);
-    EXPECT_EQ(bubble.kind, 21);
+    EXPECT_EQ(bubble.kind, AmbientKind::Bubble);
     EXPECT_EQ(bubble.counted, 1);
     EXPECT_EQ(bubble.x, 1000 + 16 + (6 & 0x3F));
     EXPECT_EQ(bubble.y, 230);

@@ -11,6 +11,7 @@
 namespace quillon::section_combat {
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
 using enemies::EnemySlot;
@@ -250,7 +251,7 @@ TEST(CombatDraw, HostileObjectsInPassFourOnly)
     EXPECT_EQ(scene.frame.sprite_layer(), 0);
 }
 
-AmbientObject ambient(std::int32_t x, std::uint8_t kind = 35)
+AmbientObject ambient(std::int32_t x, combat::AmbientKind kind = AmbientKind::Ember)
 {
     AmbientObject object;
     object.kind = kind;
@@ -274,9 +275,9 @@ TEST(CombatDraw, AmbientObjectsOfAPass)
     add(120, [](auto&) { });
     add(130, [](auto& o) { o.late = 1; });
     add(140, [](auto& o) { o.counted = 1; });
-    add(150, [](auto& o) { o.kind = 26; });
-    add(160, [](auto& o) { o.kind = 37; });
-    add(170, [](auto& o) { o.kind = 18, o.attr = 0xA300; });
+    add(150, [](auto& o) { o.kind = AmbientKind::DroppedMount; });
+    add(160, [](auto& o) { o.kind = AmbientKind::BossPart; });
+    add(170, [](auto& o) { o.kind = AmbientKind::BlownParticle, o.attr = 0xA300; });
     add(180, [](auto& o) { o.flicker = 1, o.age = 3; });
     add(190, [](auto& o) { o.flags = 0x0800; });
     add(200, [](auto& o) { o.flags = AmbientObject::OUT_OF_RANGE; });
@@ -284,9 +285,9 @@ TEST(CombatDraw, AmbientObjectsOfAPass)
     add(220, [](auto& o) { o.mapping = 0; });
     add(230, [](auto& o) { o.layer = 1; });
     add(240, [](auto& o) { o.flicker = 1, o.age = 4; });
-    add(250, [](auto& o) { o.kind = 37, o.draw_pass = 4; });
-    add(260, [](auto& o) { o.kind = 22, o.attr = 0x8300, o.delay = 5, o.flags = 0x0880; });
-    add(270, [](auto& o) { o.kind = 22, o.draw_pass = 6; });
+    add(250, [](auto& o) { o.kind = AmbientKind::BossPart, o.draw_pass = 4; });
+    add(260, [](auto& o) { o.kind = AmbientKind::SplashSpot, o.attr = 0x8300, o.delay = 5, o.flags = 0x0880; });
+    add(270, [](auto& o) { o.kind = AmbientKind::SplashSpot, o.draw_pass = 6; });
 
     scene.draw_pass(1);
     EXPECT_EQ(scene.xs(), (std::vector<std::int32_t> { 240, 230, 120, 100, 110, 130 }));
@@ -337,14 +338,14 @@ TEST(CombatDraw, TileSourceOrder)
         EXPECT_EQ(source.tile(8), std::nullopt) << c.name;
     }
 
-    // Kinds 1 and 2 draw from the alternate block.
-    for (std::uint8_t kind : { 1, 2, 35 }) {
+    // Debris and shards draw from the alternate block.
+    for (AmbientKind kind : { AmbientKind::Debris, AmbientKind::Shard, AmbientKind::Ember }) {
         Scene scene;
         scene.context.data.alternate_tiles[0x300] = solid_tile(2).bytes;
         draw_ambient_object(scene.context, scene.frame, scene.lines, scene.tiles, 0, 0, ambient(100, kind));
         auto const& cells = scene.frame.sat().cells;
         ASSERT_EQ(cells.size(), 1u);
-        EXPECT_EQ(cells[0].tile, solid_tile(kind == 35 ? 1 : 2)) << int(kind);
+        EXPECT_EQ(cells[0].tile, solid_tile(kind == AmbientKind::Ember ? 1 : 2)) << int(kind);
     }
 }
 
@@ -498,13 +499,13 @@ TEST(CombatDrawPicture, SceneOverTheFixtureMappings)
     thrown.serial = 5;
     c.weapons.thrown_stars.push_back(thrown);
     for (std::int32_t i = 0; i < 3; ++i) {
-        auto spark = ambient(1140 + 12 * i, 5);
+        auto spark = ambient(1140 + 12 * i, AmbientKind::HurtSpark);
         spark.mapping = 0xD7;
         spark.attr = 0x4000;
         spark.y = 60 + 10 * i;
         c.objects.ambient_objects.push_back(spark);
     }
-    auto particle = ambient(1290, 21);
+    auto particle = ambient(1290, AmbientKind::Bubble);
     particle.mapping = 0xD2;
     particle.attr = 0xE000;
     particle.y = 150;

@@ -9,6 +9,7 @@
 namespace quillon::section_combat {
 namespace {
 
+using combat::AmbientKind;
 using combat::CombatObject;
 using Sounds = std::vector<std::uint8_t>;
 
@@ -196,7 +197,7 @@ TEST(PlayerHits, ResolvePlayerHits)
                 EXPECT_TRUE(c.objects.combat_objects.empty());
                 ASSERT_EQ(c.objects.ambient_objects.size(), 1u);
                 EXPECT_EQ(std::pair(c.objects.ambient_objects[0].kind, c.objects.ambient_objects[0].mapping),
-                    std::pair(std::uint8_t { 6 }, test::HIT_SPARK_MAPPING));
+                    std::pair(AmbientKind::DefeatSpark, test::HIT_SPARK_MAPPING));
                 EXPECT_EQ(c.hand_overs.tick_handoff, PARENT) << "the enemy step learns whose object it was";
             } },
         { "an object touching first wins over the hit left from before",
@@ -248,7 +249,7 @@ TEST(PlayerHits, ResolvePlayerHits)
                 EXPECT_EQ(o.blocked_power, 2);
                 EXPECT_TRUE(c.objects.combat_objects.empty());
                 ASSERT_EQ(c.objects.ambient_objects.size(), 1u);
-                EXPECT_EQ(c.objects.ambient_objects[0].kind, 7) << "a strong spark";
+                EXPECT_EQ(c.objects.ambient_objects[0].kind, AmbientKind::ShieldSpark) << "a strong spark";
                 EXPECT_FALSE(c.hand_overs.tick_handoff);
             } },
         { "the guard does not cover the back",
@@ -301,7 +302,7 @@ TEST(PlayerHits, ResolvePlayerHits)
             no_hit, 10, 0, 0, 64, shield_sound,
             [](CombatContext const& c, CombatOutcome const&) {
                 ASSERT_EQ(c.objects.ambient_objects.size(), 1u);
-                EXPECT_EQ(c.objects.ambient_objects[0].kind, 6);
+                EXPECT_EQ(c.objects.ambient_objects[0].kind, AmbientKind::DefeatSpark);
                 EXPECT_EQ(c.hand_overs.tick_handoff, PARENT);
             } },
         { "with charges left the spark is the shield's, and the enemy step is not told",
@@ -312,7 +313,7 @@ TEST(PlayerHits, ResolvePlayerHits)
             no_hit, 10, 0, 0, 64, { test::event_sound(6), test::SHIELD_SPARK_SOUND },
             [](CombatContext const& c, CombatOutcome const&) {
                 ASSERT_EQ(c.objects.ambient_objects.size(), 1u);
-                EXPECT_EQ(c.objects.ambient_objects[0].kind, 7);
+                EXPECT_EQ(c.objects.ambient_objects[0].kind, AmbientKind::ShieldSpark);
                 EXPECT_FALSE(c.hand_overs.tick_handoff);
             } },
         { "an object spent with a break effect leaves it, and its landing code", with_object([](CombatObject& o) {
@@ -325,7 +326,7 @@ TEST(PlayerHits, ResolvePlayerHits)
             [](CombatContext const& c, CombatOutcome const& o) {
                 EXPECT_EQ(o.hit_code, 9);
                 ASSERT_EQ(c.objects.ambient_objects.size(), 1u);
-                EXPECT_EQ(c.objects.ambient_objects[0].kind, 2) << "the break piece, and no spark";
+                EXPECT_EQ(c.objects.ambient_objects[0].kind, AmbientKind::Shard) << "the break piece, and no spark";
             } },
     };
     for (auto const& c : cases) {
@@ -570,7 +571,7 @@ TEST(PlayerHits, BreakPieces)
     strike_hostile_objects(context, outcome);
     ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
     combat::AmbientObject piece;
-    piece.kind = 2;
+    piece.kind = AmbientKind::Shard;
     piece.x = 150;
     piece.y = 100;
     piece.vx = -8 * PIXEL;
@@ -594,7 +595,7 @@ TEST(PlayerHits, BreakPieces)
     strike_hostile_objects(context, outcome);
     ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
     combat::AmbientObject scatter;
-    scatter.kind = 36;
+    scatter.kind = AmbientKind::SpinningPiece;
     scatter.x = 150;
     scatter.y = 100;
     scatter.vx = -76 * 1024; // $34 with the top bit: $B4
@@ -673,19 +674,22 @@ TEST(PlayerHits, DeactivateCombatTarget)
 
 TEST(PlayerHits, SparksAndPuffs)
 {
+    using enum AmbientKind;
     struct Case {
         char const* name;
         bool strong;
         std::uint8_t shield_hits;
         std::int32_t x;
-        std::uint8_t kind;
+        AmbientKind kind;
         Sounds sounds;
     } const cases[] = {
-        { "an ordinary hit spark", false, 0, 100, 6, {} },
-        { "a strong spark is the shield's, heard near the camera", true, 0, 100, 7, { test::SHIELD_SPARK_SOUND } },
-        { "with shield charges left every spark is the shield's", false, 1, 100, 7, { test::SHIELD_SPARK_SOUND } },
-        { "not heard far from the camera", true, 0, 352, 7, {} },
-        { "nor behind it", true, 0, -1, 7, {} },
+        { "an ordinary hit spark", false, 0, 100, DefeatSpark, {} },
+        { "a strong spark is the shield's, heard near the camera", true, 0, 100, ShieldSpark,
+            { test::SHIELD_SPARK_SOUND } },
+        { "with shield charges left every spark is the shield's", false, 1, 100, ShieldSpark,
+            { test::SHIELD_SPARK_SOUND } },
+        { "not heard far from the camera", true, 0, 352, ShieldSpark, {} },
+        { "nor behind it", true, 0, -1, ShieldSpark, {} },
     };
     for (auto const& c : cases) {
         auto context = hit_context();
@@ -697,7 +701,8 @@ TEST(PlayerHits, SparksAndPuffs)
         ASSERT_EQ(context.objects.ambient_objects.size(), 1u) << c.name;
         auto const& spark = context.objects.ambient_objects[0];
         EXPECT_EQ(std::tuple(spark.kind, spark.mapping, spark.attr, spark.layer),
-                  std::tuple(c.kind, c.kind == 7 ? test::SHIELD_SPARK_MAPPING : test::HIT_SPARK_MAPPING, 0x8000, 1))
+                  std::tuple(c.kind, c.kind == ShieldSpark ? test::SHIELD_SPARK_MAPPING : test::HIT_SPARK_MAPPING,
+                             0x8000, 1))
             << c.name;
     }
 
@@ -706,7 +711,7 @@ TEST(PlayerHits, SparksAndPuffs)
     ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
     auto const& puff = context.objects.ambient_objects[0];
     EXPECT_EQ(std::tuple(puff.kind, puff.x, puff.y, puff.vy, puff.mapping, puff.flicker),
-              std::tuple(0, 30, 40, -PIXEL, test::PUFF_MAPPING, 1));
+              std::tuple(AmbientKind::Sparkle, 30, 40, -PIXEL, test::PUFF_MAPPING, 1));
 
     context.data.tables.sparkle_frames.clear();
     spawn_ambient_puff(context, 30, 40);

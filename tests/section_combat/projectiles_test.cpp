@@ -104,7 +104,7 @@ TEST(CombatObjects, EnteringWaterSplashesOnce)
         EXPECT_EQ(outcome.sounds, std::vector<std::uint8_t> { test::event_sound(41) });
         ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
         auto const& splash = context.objects.ambient_objects[0];
-        EXPECT_EQ(splash.kind, 22);
+        EXPECT_EQ(splash.kind, combat::AmbientKind::SplashSpot);
         EXPECT_EQ(splash.x, left ? 110 : 96);
         EXPECT_EQ(splash.y, 96) << "on the top of its block";
         EXPECT_EQ(splash.step, left ? 3 : 2);
@@ -221,7 +221,7 @@ TEST(CombatObjects, HostileObjectThatFoundTheTerrain)
         ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
         auto const& spark = context.objects.ambient_objects[0];
         EXPECT_EQ(std::tuple(spark.kind, spark.mapping, spark.attr, spark.layer, spark.flicker),
-                  std::tuple(8, test::PUFF_MAPPING, 0x8000, 1, 1));
+                  std::tuple(combat::AmbientKind::ImpactSpark, test::PUFF_MAPPING, 0x8000, 1, 1));
     }
     {
         auto context = test::test_context();
@@ -513,12 +513,14 @@ TEST(CombatObjects, TrailAndPuffs)
     std::vector<std::uint16_t> delays;
     for (std::size_t i = 0; i < 3; ++i) {
         auto const& piece = context.objects.ambient_objects[i];
-        EXPECT_EQ(std::tuple(piece.kind, piece.attr, piece.counted, piece.layer), std::tuple(12, 0x8000, 1, 1));
+        EXPECT_EQ(std::tuple(piece.kind, piece.attr, piece.counted, piece.layer),
+                  std::tuple(combat::AmbientKind::BouncingPiece, 0x8000, 1, 1));
         delays.push_back(piece.delay);
     }
     EXPECT_EQ(delays, (std::vector<std::uint16_t> { 1, 4, 9 })) << "each piece waits for the ones before";
     auto const& puff = context.objects.ambient_objects[3];
-    EXPECT_EQ(std::tuple(puff.kind, puff.timer, puff.flicker, puff.counted), std::tuple(1, 8, 0, 1));
+    EXPECT_EQ(std::tuple(puff.kind, puff.timer, puff.flicker, puff.counted),
+              std::tuple(combat::AmbientKind::Debris, 8, 0, 1));
 
     hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
     EXPECT_EQ(context.objects.ambient_objects.size(), 4u) << "nothing on odd ages";

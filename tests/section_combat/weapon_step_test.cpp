@@ -69,7 +69,7 @@ TEST(PlayerWeaponStep, StepsEverythingThePlayerPutOut)
     EXPECT_EQ(context.weapons.fallen_stars[0].x, 96);
     EXPECT_EQ(context.weapons.fallen_stars[0].mapping, 203);
     ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
-    EXPECT_EQ(context.objects.ambient_objects[0].kind, 22);
+    EXPECT_EQ(context.objects.ambient_objects[0].kind, combat::AmbientKind::SplashSpot);
     EXPECT_EQ(context.weapons.swing.timer, 5);
     EXPECT_EQ(context.weapons.swing_box_valid, 1);
     // The star's hit, the splash, then the swing's sound.

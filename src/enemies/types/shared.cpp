@@ -11,7 +11,7 @@ constexpr std::uint16_t DEFAULT_ART_BASE = 0x2300;
 
 } // namespace
 
-AmbientObject ambient(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint16_t mapping)
+AmbientObject ambient(combat::AmbientKind kind, std::int32_t x, std::int32_t y, std::uint16_t mapping)
 {
     AmbientObject object;
     object.kind = kind;

@@ -78,7 +78,7 @@ inline void finish(EnemySlot& slot)
 inline bool hurt_or_defeat(std::uint8_t taken) { return taken == HIT_HURT || taken == HIT_DEFEATED; }
 
 // An ambient object as the types push them: live, pass 1, the rest as given.
-combat::AmbientObject ambient(std::uint8_t kind, std::int32_t x, std::int32_t y, std::uint16_t mapping);
+combat::AmbientObject ambient(combat::AmbientKind kind, std::int32_t x, std::int32_t y, std::uint16_t mapping);
 // An enemy's object: hostile and active, at (x, y); deflected ones ignore the terrain.
 combat::CombatObject hostile_object(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power,
                                     bool deflected, std::uint16_t lifetime = combat::UNLIMITED_LIFETIME);

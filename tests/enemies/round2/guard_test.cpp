@@ -6,6 +6,7 @@
 namespace quillon::enemies::types::round2 {
 namespace {
 
+using combat::AmbientKind;
 using fixture::default_fixture;
 using test::loaded;
 using test::Scene;
@@ -36,7 +37,7 @@ TEST(Guard, FallsLandsAndWalksOff) {
     s.slot.off_screen = 1;
     s.update();
     EXPECT_FALSE(s.slot.live());
-    EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), 0u) << "left without breaking";
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::BouncingPiece), 0u) << "left without breaking";
 }
 
 TEST(Guard, LandingOffTheScreenFinishesAtOnce) {
@@ -63,7 +64,7 @@ TEST(Guard, BreaksAtItsDefeat) {
     EXPECT_FALSE(s.slot.live());
     ASSERT_EQ(s.ambient.size(), effects + 3);
     auto const& b = s.ambient[effects];
-    EXPECT_EQ(b.kind, KIND_PIECE);
+    EXPECT_EQ(b.kind, AmbientKind::BouncingPiece);
     EXPECT_EQ(b.mapping, s.p.piece_b_mapping);
     EXPECT_EQ(b.vx, s.p.piece_b_v[0]) << "the player is to its right";
     EXPECT_EQ(b.vy, s.p.piece_b_v[1]);
@@ -73,7 +74,7 @@ TEST(Guard, BreaksAtItsDefeat) {
     EXPECT_EQ(b.flicker, 1);
     EXPECT_EQ(s.ambient[effects + 1].mapping, s.p.piece_a_mapping);
     auto const& spark = s.ambient[effects + 2];
-    EXPECT_EQ(spark.kind, KIND_SPARK);
+    EXPECT_EQ(spark.kind, AmbientKind::HurtSpark);
     EXPECT_EQ(spark.y, 100 + static_cast<std::int32_t>(s.p.spark_dy));
     EXPECT_EQ(spark.mapping, 0x2B0);
     EXPECT_FALSE(s.h->awards_score(s.ctx, TYPE_94, s.record)) << "no score";

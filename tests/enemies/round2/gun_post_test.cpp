@@ -7,6 +7,7 @@ namespace quillon::enemies::types::round2 {
 namespace gun_post {
 namespace {
 
+using combat::AmbientKind;
 using fixture::default_fixture;
 using test::loaded;
 using test::Scene;
@@ -52,9 +53,9 @@ TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
         EXPECT_EQ(shot.mapping, s.p.shot_mapping);
         EXPECT_EQ(shot.power, s.p.shot_power);
         EXPECT_EQ(shot.deflected, 1);
-        EXPECT_EQ(s.ambient_of_kind(KIND_MUZZLE_FLASH), 1u);
+        EXPECT_EQ(s.ambient_of_kind(AmbientKind::MuzzleFlash), 1u);
         EXPECT_EQ(s.ambient[0].mapping, 0x2C0);
-        ASSERT_EQ(s.ambient_of_kind(KIND_PIECE), 1u);
+        ASSERT_EQ(s.ambient_of_kind(AmbientKind::BouncingPiece), 1u);
         EXPECT_EQ(s.ambient[1].x, 200 + s.p.muzzle_offsets.dx(!plus_x));
         EXPECT_EQ(s.ambient[1].vx, plus_x ? -0x8000 : 0x8000);
         EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.fire_sound) }));
@@ -127,7 +128,7 @@ TEST(GunPost, HurtHoldsItsPlaceForThirtyTicks) {
     auto const steps = s.slide_steps();
     s.slot.pending_hit = HIT_HURT;
     s.update(*h);
-    EXPECT_EQ(s.ambient_of_kind(KIND_SPARK), 1u);
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::HurtSpark), 1u);
     for (int i = 0; i < 30; ++i) {
         s.update(*h);
         EXPECT_EQ(s.slot.x, x) << i;

@@ -145,7 +145,7 @@ TEST(Kusarigama, ParriesThrownObjectsInFront) {
         s.objects.push_back(combat::CombatObject { .x = c.x, .y = c.y, .hostile = c.hostile, .active = 1 });
         s.update(*h);
         EXPECT_EQ(s.objects[0].active, c.parried ? 0 : 1) << c.name;
-        EXPECT_EQ(s.ambient_of_kind(KIND_SPARK), c.parried ? 1u : 0u) << c.name;
+        EXPECT_EQ(s.ambient_of_kind(combat::AmbientKind::HurtSpark), c.parried ? 1u : 0u) << c.name;
         EXPECT_EQ(s.sounds.size(), c.parried ? 1u : 0u) << c.name;
         if (c.parried) {
             EXPECT_EQ(s.sounds[0], 108);
@@ -197,7 +197,7 @@ TEST(Kusarigama, DefeatDropsItsWeaponBlowsUpItsSickleAndEndsOnLanding) {
     EXPECT_EQ(s.slot.box_id, s.p.defeat_pose);
     EXPECT_EQ(s.slot.vx, static_cast<std::int32_t>(s.p.defeat_vx)) << "away from the player on its left";
     auto const& weapon = s.ambient.back();
-    EXPECT_EQ(weapon.kind, KIND_PIECE);
+    EXPECT_EQ(weapon.kind, combat::AmbientKind::BouncingPiece);
     EXPECT_EQ(weapon.mapping, s.p.drop_mapping);
     EXPECT_EQ(weapon.x, 200 + s.p.drop_offset[0]);
     EXPECT_EQ(weapon.vx, s.slot.vx >> 1);

@@ -195,7 +195,7 @@ TEST(MidBoss, HurtFlashesAndGoesBack) {
     w.boss().pending_hit = HIT_HURT;
     w.tick();
     EXPECT_EQ(phase_of<Phase>(w.boss()), Phase::Run);
-    EXPECT_EQ(w.ambient_of_kind(KIND_FLASHING), 1u);
+    EXPECT_EQ(w.ambient_of_kind(combat::AmbientKind::Blinking), 1u);
 }
 
 TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
@@ -240,7 +240,7 @@ TEST(MidBoss, AfterimagesFollowIt) {
         w.boss().x = 100 + 10 * i;
         w.tick();
     }
-    auto const trail = w.ambient_of_kind(KIND_PIECE);
+    auto const trail = w.ambient_of_kind(combat::AmbientKind::BouncingPiece);
     EXPECT_GT(trail, 0u);
     auto const& last = w.ambient.back();
     EXPECT_EQ(last.mapping, 0x198);

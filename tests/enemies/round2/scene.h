@@ -117,7 +117,7 @@ struct Scene : enemies::test::Harness {
         for (std::size_t i = 0; i < count; ++i)
             objects.push_back(combat::CombatObject { .hostile = 1, .active = 1 });
     }
-    std::size_t ambient_of_kind(std::uint8_t kind) const
+    std::size_t ambient_of_kind(combat::AmbientKind kind) const
     {
         return static_cast<std::size_t>(std::count_if(ambient.begin(), ambient.end(),
                                                       [&](combat::AmbientObject const& a) { return a.kind == kind; }));

@@ -80,7 +80,7 @@ TEST(CarrierStep, EntryEndsWithTwoPuffsAndTheFirstCircle) {
     EXPECT_EQ(slot.box_id, 0x161) << "tick 9 shows the second frame";
     ASSERT_EQ(s.ambient.size(), 2u);
     for (auto const& puff : s.ambient) {
-        EXPECT_EQ(puff.kind, KIND_PIECE);
+        EXPECT_EQ(puff.kind, combat::AmbientKind::BouncingPiece);
         EXPECT_EQ(puff.x, 308);
         EXPECT_EQ(puff.y, 52);
         EXPECT_EQ(puff.vx, 0x10000);
@@ -179,7 +179,7 @@ TEST(ThrowObject, ObjectPuffAndSoundByFacingAndVariant) {
         EXPECT_EQ(o.hostile, 1);
         ASSERT_EQ(s.ambient.size(), 1u);
         auto const& puff = s.ambient[0];
-        EXPECT_EQ(puff.kind, KIND_PIECE);
+        EXPECT_EQ(puff.kind, combat::AmbientKind::BouncingPiece);
         EXPECT_EQ(puff.x, c.puff_x);
         EXPECT_EQ(puff.y, c.puff_y);
         EXPECT_EQ(puff.vx, c.puff_vx);

@@ -78,7 +78,7 @@ TEST(StandingThrower, BreaksAndFallsWhenItsGroundGoes) {
     s.update(*h);
     EXPECT_EQ(s.slot.box_id, s.p.defeat_pose);
     EXPECT_EQ(s.slot.vy >> 16, -2);
-    EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), s.p.pieces.pieces.size());
+    EXPECT_EQ(s.ambient_of_kind(combat::AmbientKind::BouncingPiece), s.p.pieces.pieces.size());
     s.update(*h);
     EXPECT_TRUE(s.slot.live());
     s.slot.off_screen = 1;
@@ -96,7 +96,7 @@ TEST(StandingThrower, DefeatKnocksItAwayAndShattersIt) {
     EXPECT_EQ(s.slot.box_id, s.p.defeat_pose);
     EXPECT_EQ(s.slot.vx, static_cast<std::int32_t>(s.p.defeat_vx)) << "away from the player on its left";
     EXPECT_EQ(s.slot.vy, static_cast<std::int32_t>(s.p.defeat_vy));
-    EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), s.p.pieces.pieces.size());
+    EXPECT_EQ(s.ambient_of_kind(combat::AmbientKind::BouncingPiece), s.p.pieces.pieces.size());
     EXPECT_GT(s.ambient[1].vx, 0) << "pieces follow the motion";
     int n = 0;
     while (s.slot.live() && n < 200) {

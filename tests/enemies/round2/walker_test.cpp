@@ -5,6 +5,7 @@
 namespace quillon::enemies::types::round2 {
 namespace {
 
+using combat::AmbientKind;
 using fixture::default_fixture;
 using test::loaded;
 using test::Scene;
@@ -36,7 +37,7 @@ TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
     EXPECT_EQ(s.objects[0].x, 200 + s.p.throw_recipe.throw_offsets.dx(true));
     EXPECT_EQ(s.objects[0].y, 204 + s.p.throw_recipe.throw_offsets.dy(true) + s.p.throw_recipe.throw_offsets.b[0]);
     EXPECT_EQ(s.objects[0].x_step, -(s.p.throw_recipe.speed >> 16));
-    EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), 1u) << "the puff";
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::BouncingPiece), 1u) << "the puff";
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.throw_recipe.sound) }));
     EXPECT_EQ(s.slot.box_id, s.p.throw_pose + 1) << "the release pose";
     EXPECT_EQ(s.until(*h, s.slot, [&] { return s.slot.box_id == s.p.throw_pose; }),
@@ -107,7 +108,7 @@ TEST(WalkingThrower, RefusedThrowPlaysTheFailedSound) {
     auto const h = s.handler();
     ASSERT_GT(s.until(*h, s.slot, [&] { return !s.sounds.empty(); }), 0);
     EXPECT_EQ(s.objects.size(), 8u);
-    EXPECT_EQ(s.ambient_of_kind(KIND_PIECE), 0u);
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::BouncingPiece), 0u);
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.failed_throw_sound) }));
 }
 
@@ -154,7 +155,7 @@ TEST(WalkingThrower, AHurtCostsOneUpdateOfItsWalk) {
     h->update(s.ctx, s.slot, s.record, s.ground);
     s.slot.pending_hit = HIT_HURT;
     h->update(s.ctx, s.slot, s.record, s.ground);
-    EXPECT_EQ(s.ambient_of_kind(KIND_SPARK), 1u);
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::HurtSpark), 1u);
     EXPECT_EQ(s.slot.vx, -s.p.walk_speed) << "still walking";
     EXPECT_EQ(s.until(*h, s.slot, [&] { return s.slot.vx == 0; }), static_cast<int>(s.p.walk_time) + 1)
         << "then winds up as if unhurt";

@@ -179,7 +179,7 @@ TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
     EXPECT_EQ(dust.timer, 2);
     EXPECT_EQ(dust.mapping, 4);
     EXPECT_EQ(dust.attr, s.p.dust.attr);
-    EXPECT_EQ(dust.kind, 12);
+    EXPECT_EQ(dust.kind, combat::AmbientKind::BouncingPiece);
 
     // The floor sinks 3 lines every 8 ticks; below 300 it breaks.
     std::vector<std::int32_t> levels;

@@ -190,7 +190,7 @@ TEST(Rock, FragmentsFlyAwayFromThePlayerInPairs) {
         EXPECT_EQ(a.timer, 255);
         EXPECT_EQ(a.attr, s.p.fragment_attr);
         EXPECT_EQ(a.flicker, 1);
-        EXPECT_EQ(a.kind, 12);
+        EXPECT_EQ(a.kind, combat::AmbientKind::BouncingPiece);
     }
 }
 

@@ -135,7 +135,7 @@ TEST(Spitter, TheSprayTakesTheDebrisStepAndItsJitter) {
     EXPECT_EQ(first.timer, 16);
     EXPECT_EQ(first.mapping, 0x259);
     EXPECT_EQ(first.attr, 0x4300);
-    EXPECT_EQ(first.kind, 12);
+    EXPECT_EQ(first.kind, combat::AmbientKind::BouncingPiece);
     EXPECT_EQ(first.step, 0);
     std::uint16_t r = 0;
     for (int i = 0; i < 4; ++i)

@@ -28,7 +28,7 @@ TEST(Round4Landing, ProjectilesOnTheLineStopAndDriftWithAnEffect) {
     ASSERT_EQ(s.ambient.size(), 1u);
     EXPECT_EQ(s.ambient[0].x, 50 + landing.effect_dx);
     EXPECT_EQ(s.ambient[0].y, 200 + landing.effect_dy);
-    EXPECT_EQ(s.ambient[0].kind, KIND_SPRAY);
+    EXPECT_EQ(s.ambient[0].kind, combat::AmbientKind::FallingDrop);
     EXPECT_EQ(s.ambient[0].timer, static_cast<std::int32_t>(landing.effect_value));
     EXPECT_EQ(s.ambient[0].vx, -0x8000 - 0x40000);
 }

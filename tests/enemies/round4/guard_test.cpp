@@ -7,6 +7,7 @@ namespace quillon::enemies::types::round4 {
 namespace guard {
 namespace {
 
+using combat::AmbientKind;
 using game_types::PaletteOpKind;
 using game_types::SignalKind;
 
@@ -36,7 +37,7 @@ struct GuardScene : test::Scene {
             if (s.kind() == SignalKind::Palette) ops.push_back(s.palette_op());
         return ops;
     }
-    std::size_t escorts() const { return count_ambient(KIND_ESCORT); }
+    std::size_t escorts() const { return count_ambient(AmbientKind::GuardEscort); }
 };
 
 TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
@@ -283,7 +284,7 @@ TEST(Round4Guard, EscortsWaitClimbGlideAndLeave) {
     EnemySlot guard = test::live_slot(160, 100);
     launch_escorts(s.ctx, guard, e);
     combat::AmbientObject other;
-    other.kind = 12;
+    other.kind = AmbientKind::BouncingPiece;
     other.live = 0; // other kinds stay whatever their flag
     s.ambient.push_back(other);
     for (std::uint32_t t = 0; t <= e.legs[0].wait; ++t)
@@ -292,14 +293,14 @@ TEST(Round4Guard, EscortsWaitClimbGlideAndLeave) {
     EXPECT_EQ(s.ambient[0].vx, static_cast<std::int32_t>(e.launch_vx) + static_cast<std::int32_t>(e.launch_ax));
     EXPECT_EQ(escort_step(s.ambient[1]), EscortStep::Waiting);
     EXPECT_TRUE(s.heard(test::Scene::list_sound(e.sound_index)));
-    EXPECT_EQ(s.count_ambient(12), 1u);
+    EXPECT_EQ(s.count_ambient(AmbientKind::BouncingPiece), 1u);
     // The second flyer has no glide: it goes straight from climbing to leaving.
     int ticks = 0;
     while (s.escorts() > 0 && ticks++ < 2000)
         update_escorts(s.ctx, guard, e);
     EXPECT_EQ(s.escorts(), 0u) << "both left the view";
-    EXPECT_GT(s.count_ambient(KIND_SPRAY), 0u);
-    EXPECT_EQ(s.count_ambient(12), 1u);
+    EXPECT_GT(s.count_ambient(AmbientKind::FallingDrop), 0u);
+    EXPECT_EQ(s.count_ambient(AmbientKind::BouncingPiece), 1u);
 }
 
 TEST(Round4Guard, DefeatClearsTheStage) {

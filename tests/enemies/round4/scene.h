@@ -24,7 +24,7 @@ struct Scene : round2::test::Scene {
         tables.drip.drift_speed = 0x8000;
     }
 
-    std::size_t count_ambient(std::uint8_t kind) const { return ambient_of_kind(kind); }
+    std::size_t count_ambient(combat::AmbientKind kind) const { return ambient_of_kind(kind); }
     std::vector<combat::CombatObject> objects_with_mapping(std::uint16_t mapping) const
     {
         std::vector<combat::CombatObject> out;

@@ -23,7 +23,7 @@ struct SkimmerScene : test::HandlerScene {
     std::size_t pieces_with_mapping(std::uint16_t mapping) const
     {
         return static_cast<std::size_t>(std::count_if(ambient.begin(), ambient.end(), [&](combat::AmbientObject const& a) {
-            return a.kind == KIND_PIECE && a.mapping == mapping;
+            return a.kind == combat::AmbientKind::BouncingPiece && a.mapping == mapping;
         }));
     }
 };
@@ -187,10 +187,10 @@ TEST(Round4Skimmer, DefeatLeavesAHuskFallsAndBursts) {
     EXPECT_EQ(slot.vy, s.p.fall_velocity[1]);
     EXPECT_EQ(slot.box_id, s.p.fall_mapping);
 
-    auto const smoke_before = s.count_ambient(KIND_DEBRIS);
+    auto const smoke_before = s.count_ambient(combat::AmbientKind::Debris);
     slot.stun = 1; // the next tick is even
     s.update(slot);
-    EXPECT_EQ(s.count_ambient(KIND_DEBRIS), smoke_before + 1);
+    EXPECT_EQ(s.count_ambient(combat::AmbientKind::Debris), smoke_before + 1);
     EXPECT_EQ(slot.phase, after_hurt(HitStep::Fall));
     slot.y = 200;
     s.update(slot);
@@ -204,7 +204,7 @@ TEST(Round4Skimmer, DefeatLeavesAHuskFallsAndBursts) {
 TEST(Round4Skimmer, HusksFloatOnTheSurface) {
     SkimmerScene s(1);
     combat::AmbientObject husk;
-    husk.kind = KIND_PIECE;
+    husk.kind = combat::AmbientKind::BouncingPiece;
     husk.mapping = s.p.husk_mapping;
     husk.y = 200;
     husk.vy = 0x30000;
@@ -234,8 +234,9 @@ TEST(Round4Skimmer, SplashesWhereTheTrailBegan) {
     slot.x = 140;
     s.ambient.clear();
     s.update(slot);
-    auto const splash = std::find_if(s.ambient.begin(), s.ambient.end(),
-                                     [](combat::AmbientObject const& a) { return a.kind == KIND_SPRAY; });
+    auto const splash = std::find_if(s.ambient.begin(), s.ambient.end(), [](combat::AmbientObject const& a) {
+        return a.kind == combat::AmbientKind::FallingDrop;
+    });
     ASSERT_NE(splash, s.ambient.end());
     EXPECT_EQ(splash->x, 100) << "where the trail was last drawn";
     EXPECT_EQ(splash->y, 100 + s.p.splash_dy);

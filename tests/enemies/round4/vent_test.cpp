@@ -31,7 +31,7 @@ struct VentScene : test::HandlerScene {
     std::size_t ambient_puffs() const
     {
         return static_cast<std::size_t>(std::count_if(ambient.begin(), ambient.end(), [](combat::AmbientObject const& a) {
-            return a.kind == KIND_PIECE && a.phase_word == PUFF_TAG;
+            return a.kind == combat::AmbientKind::BouncingPiece && a.phase_word == PUFF_TAG;
         }));
     }
 };
@@ -125,7 +125,7 @@ TEST(Round4Vent, PuffsAnimateByAge) {
         s.objects.push_back(puff);
         s.ambient.clear();
         combat::AmbientObject ambient_puff;
-        ambient_puff.kind = KIND_PIECE;
+        ambient_puff.kind = combat::AmbientKind::BouncingPiece;
         ambient_puff.phase_word = PUFF_TAG;
         ambient_puff.mapping = 0x111;
         ambient_puff.age = c.age;
@@ -177,9 +177,9 @@ TEST(Round4Vent, DestructionEditsTheSceneryAndBursts) {
             EXPECT_EQ(s.ctx.signals[i].b(), 100 + list[i].dy);
             EXPECT_EQ(s.ctx.signals[i].block(), list[i].value);
         }
-        EXPECT_EQ(s.count_ambient(2), 3u);
+        EXPECT_EQ(s.count_ambient(combat::AmbientKind::Shard), 3u);
         for (auto const& a : s.ambient)
-            if (a.kind == 2) {
+            if (a.kind == combat::AmbientKind::Shard) {
                 EXPECT_EQ(a.attr, 0x8000);
                 EXPECT_EQ(a.layer, 1);
             }

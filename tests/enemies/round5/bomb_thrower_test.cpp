@@ -214,7 +214,7 @@ TEST(Round5BombThrower, AHurtStartsItOverAndADefeatKnocksItApart) {
     EXPECT_EQ(s.slot.vx, 0x10000) << "the player is to the left: knocked right";
     EXPECT_EQ(s.slot.vy, static_cast<std::int32_t>(0xFFFD0000u));
     EXPECT_EQ(s.slot.ay, 0x3000);
-    EXPECT_EQ(s.ambient_of_kind(12), s.params.pieces.pieces.size());
+    EXPECT_EQ(s.ambient_of_kind(combat::AmbientKind::BouncingPiece), s.params.pieces.pieces.size());
     auto const pieces = s.ambient.size();
     s.run(19);
     EXPECT_EQ(s.slot.state, STATE_ACTIVE);

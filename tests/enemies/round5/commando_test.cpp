@@ -83,7 +83,7 @@ TEST(Round5Commando, StandsDashesTwiceThenLunges) {
     EXPECT_EQ(s.slot.vx - s.slot.ax, -(8 << 16)) << "facing right, it dashes left";
     EXPECT_EQ(s.slot.ax, -0x1000);
     EXPECT_EQ(s.count_sound(Scene::table_sound(20)), 1u);
-    ASSERT_EQ(s.ambient_of_kind(12), 1u);
+    ASSERT_EQ(s.ambient_of_kind(combat::AmbientKind::BouncingPiece), 1u);
     auto const& image = s.ambient.back();
     EXPECT_EQ(image.delay, 3);
     EXPECT_EQ(image.timer, 240) << "not braking";

@@ -7,6 +7,7 @@
 namespace quillon::enemies::types::round6 {
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 
 combat::KaruraParticleData particle_data()
@@ -37,7 +38,7 @@ private:
 
 constexpr std::int32_t NONE = std::numeric_limits<std::int32_t>::max();
 
-AmbientObject at(std::uint8_t kind, std::uint16_t age, std::function<void(AmbientObject&)> const& set = {})
+AmbientObject at(AmbientKind kind, std::uint16_t age, std::function<void(AmbientObject&)> const& set = {})
 {
     AmbientObject o;
     o.kind = kind;
@@ -48,6 +49,21 @@ AmbientObject at(std::uint8_t kind, std::uint16_t age, std::function<void(Ambien
     return o;
 }
 
+AmbientObject burst(std::uint16_t age, std::function<void(AmbientObject&)> const& set = {})
+{
+    return at(AmbientKind::KaruraBurst, age, set);
+}
+
+AmbientObject flutter(std::uint16_t age, std::function<void(AmbientObject&)> const& set = {})
+{
+    return at(AmbientKind::KaruraFlutter, age, set);
+}
+
+AmbientObject spark(std::uint16_t age, std::function<void(AmbientObject&)> const& set = {})
+{
+    return at(AmbientKind::KaruraSpark, age, set);
+}
+
 TEST(KaruraParticles, RuleByKind) {
     struct Case {
         char const* name;
@@ -56,42 +72,42 @@ TEST(KaruraParticles, RuleByKind) {
         combat::ParticleStep expected;
         std::function<void(AmbientObject&)> changes; // what the rule changes in the object
     } const cases[] = {
-        { "a burst particle shows 840 plus its frame byte", at(14, 1, [](auto& o) { o.vx = 7; }), NONE, { true, 845 }, {} },
-        { "a zero frame byte stops it", at(14, 3, [](auto& o) { o.vx = 7; o.ay = 9; }), NONE, { true, 0 },
+        { "a burst particle shows 840 plus its frame byte", burst(1, [](auto& o) { o.vx = 7; }), NONE, { true, 845 }, {} },
+        { "a zero frame byte stops it", burst(3, [](auto& o) { o.vx = 7; o.ay = 9; }), NONE, { true, 0 },
           [](auto& o) { o.vx = 0; o.ay = 0; } },
-        { "a burst particle ends on its 65th update", at(14, 65), NONE, { false, 0 }, {} },
-        { "a spark takes its row by its step", at(16, 3, [](auto& o) { o.step = 1; }), NONE, { true, 114 }, {} },
-        { "a spark ends on its 12th update", at(16, 12), NONE, { false, 0 }, {} },
-        { "a landed particle blinks: an even timer shows 650", at(15, 9, [](auto& o) { o.step = 2; o.timer = 3; }),
+        { "a burst particle ends on its 65th update", burst(65), NONE, { false, 0 }, {} },
+        { "a spark takes its row by its step", spark(3, [](auto& o) { o.step = 1; }), NONE, { true, 114 }, {} },
+        { "a spark ends on its 12th update", spark(12), NONE, { false, 0 }, {} },
+        { "a landed particle blinks: an even timer shows 650", flutter(9, [](auto& o) { o.step = 2; o.timer = 3; }),
           NONE, { true, 650 }, [](auto& o) { o.timer = 2; } },
-        { "an odd timer shows nothing", at(15, 9, [](auto& o) { o.step = 2; o.timer = 2; }), NONE, { true, 0 },
+        { "an odd timer shows nothing", flutter(9, [](auto& o) { o.step = 2; o.timer = 2; }), NONE, { true, 0 },
           [](auto& o) { o.timer = 1; } },
-        { "it ends when its timer reaches 0", at(15, 9, [](auto& o) { o.step = 2; o.timer = 1; }), NONE, { false, 0 },
+        { "it ends when its timer reaches 0", flutter(9, [](auto& o) { o.step = 2; o.timer = 1; }), NONE, { false, 0 },
           [](auto& o) { o.timer = 0; } },
-        { "rising with hx 0 points straight up", at(15, 1, [](auto& o) { o.vx = 255; o.vy = -0x8000; }), 0,
+        { "rising with hx 0 points straight up", flutter(1, [](auto& o) { o.vx = 255; o.vy = -0x8000; }), 0,
           { true, 631 + 8 }, [](auto& o) { o.attr = 0x3000; } },
-        { "falling with hx 0 points straight down", at(15, 1, [](auto& o) { o.vx = 255; o.vy = 0x10000; }), NONE,
+        { "falling with hx 0 points straight down", flutter(1, [](auto& o) { o.vx = 255; o.vy = 0x10000; }), NONE,
           { true, 631 + 24 }, [](auto& o) { o.attr = 0x3800; } },
-        { "a vx of -1 takes the slope path (q above 255)", at(15, 1, [](auto& o) { o.vx = -1; o.vy = -0x10000; }),
+        { "a vx of -1 takes the slope path (q above 255)", flutter(1, [](auto& o) { o.vx = -1; o.vy = -0x10000; }),
           NONE, { true, 631 + 8 }, [](auto& o) { o.attr = 0x3000; } },
-        { "q below 64 reads the slope table", at(15, 1, [](auto& o) { o.vx = 16 << 8; o.vy = -(10 << 8); }), NONE,
+        { "q below 64 reads the slope table", flutter(1, [](auto& o) { o.vx = 16 << 8; o.vy = -(10 << 8); }), NONE,
           { true, 631 + 1 }, [](auto& o) { o.attr = 0x2000; } },
-        { "q = 80 still gives 27", at(15, 1, [](auto& o) { o.vx = 16 << 8; o.vy = -(80 << 8); }), NONE,
+        { "q = 80 still gives 27", flutter(1, [](auto& o) { o.vx = 16 << 8; o.vy = -(80 << 8); }), NONE,
           { true, 631 + 6 }, [](auto& o) { o.attr = 0x2000; } },
-        { "q = 81 gives 28", at(15, 1, [](auto& o) { o.vx = 16 << 8; o.vy = -(81 << 8); }), NONE,
+        { "q = 81 gives 28", flutter(1, [](auto& o) { o.vx = 16 << 8; o.vy = -(81 << 8); }), NONE,
           { true, 631 + 7 }, [](auto& o) { o.attr = 0x2000; } },
-        { "falling at 4.0 starts the swing, keeping the fraction", at(15, 1, [](auto& o) { o.vy = 0x41234; o.ay = 0x3000; }),
+        { "falling at 4.0 starts the swing, keeping the fraction", flutter(1, [](auto& o) { o.vy = 0x41234; o.ay = 0x3000; }),
           NONE, { true, 631 + 24 },
           [](auto& o) { o.vy = 0x21234; o.ay = 0; o.ax = -0x4000; o.timer = 5; o.step = 1; o.attr = 0x3800; } },
         { "the push reverses at timer pixels per tick, with a kick up and no landing",
-          at(15, 1, [](auto& o) { o.step = 1; o.timer = 5; o.vx = 0x50000; o.ax = 0x4000; o.vy = 0x8000; }), 0,
+          flutter(1, [](auto& o) { o.step = 1; o.timer = 5; o.vx = 0x50000; o.ax = 0x4000; o.vy = 0x8000; }), 0,
           { true, 631 }, [](auto& o) { o.ax = -0x4000; o.vy = -0x10000; o.attr = 0x2000; } },
         { "slower than 2.0 the light gravity returns, and the ground one step ahead lands it",
-          at(15, 1, [](auto& o) { o.step = 1; o.timer = 5; o.ax = 0x4000; o.vy = 0x8000; }), 50, { true, 631 + 24 },
+          flutter(1, [](auto& o) { o.step = 1; o.timer = 5; o.ax = 0x4000; o.vy = 0x8000; }), 50, { true, 631 + 24 },
           [](auto& o) { o.step = 2; o.timer = 50; o.ax = 0; o.vy = 0; o.attr = 0x3800; } },
-        { "the landing looks one step ahead", at(15, 1, [](auto& o) { o.vy = 0x10000; }), 51, { true, 631 + 24 },
+        { "the landing looks one step ahead", flutter(1, [](auto& o) { o.vy = 0x10000; }), 51, { true, 631 + 24 },
           [](auto& o) { o.step = 2; o.timer = 50; o.vy = 0; o.attr = 0x3800; } },
-        { "and no further", at(15, 1, [](auto& o) { o.vy = 0x10000; }), 52, { true, 631 + 24 },
+        { "and no further", flutter(1, [](auto& o) { o.vy = 0x10000; }), 52, { true, 631 + 24 },
           [](auto& o) { o.attr = 0x3800; } },
     };
     for (auto const& c : cases) {
@@ -109,7 +125,7 @@ TEST(KaruraParticles, RuleByKind) {
 TEST(KaruraParticles, AttributeBytesAboveThreeAreMasked) {
     auto data = particle_data();
     data.flutter_attr_choices = 0x00000700; // the quarter turn of 32..63 reads 7
-    auto object = at(15, 1, [](auto& o) { o.vx = 255; o.vy = -0x8000; });
+    auto object = flutter(1, [](auto& o) { o.vx = 255; o.vy = -0x8000; });
     combat::Random random;
     Floor floor(NONE);
     EXPECT_TRUE(combat::karura_particle_update(data, object, floor, random).lives);
@@ -117,7 +133,7 @@ TEST(KaruraParticles, AttributeBytesAboveThreeAreMasked) {
 }
 
 TEST(KaruraParticles, ALandedParticleBlinksFor49Updates) {
-    auto object = at(15, 1, [](auto& o) { o.step = 2; o.timer = 50; });
+    auto object = flutter(1, [](auto& o) { o.step = 2; o.timer = 50; });
     combat::Random random;
     Floor floor(NONE);
     int lives = 0;

@@ -6,6 +6,7 @@ namespace quillon::enemies::types::round6 {
 namespace karura {
 namespace {
 
+using combat::AmbientKind;
 using fixture::default_fixture;
 using test::loaded;
 
@@ -26,7 +27,7 @@ struct KaruraScene : test::Scene {
         }
         return -1;
     }
-    std::size_t count(std::uint8_t kind) const
+    std::size_t count(combat::AmbientKind kind) const
     {
         return static_cast<std::size_t>(
             std::count_if(ambient.begin(), ambient.end(), [&](combat::AmbientObject const& o) { return o.kind == kind; }));
@@ -75,7 +76,7 @@ TEST(Karura, StartsInTheMiddleAndFormsInsideAGrowingRing) {
     }
     EXPECT_EQ(counts, (std::vector<std::size_t> { 0, 1, 15, 16, 16 }));
     auto const& piece = s.ambient.front();
-    EXPECT_EQ(piece.kind, 12);
+    EXPECT_EQ(piece.kind, AmbientKind::BouncingPiece);
     EXPECT_EQ(piece.timer, 1);
     EXPECT_GE(piece.mapping, 631 + 12);
 }
@@ -94,7 +95,7 @@ TEST(Karura, LifeCycleFromFormingThroughSwoopsHoverSwingAndDive) {
     s.ambient.clear();
     EXPECT_EQ(s.until(Phase::Appearing), 128) << "forming again";
     EXPECT_EQ(s.until(Phase::Hover), 94) << "appearing";
-    EXPECT_EQ(s.count(15), 4u) << "the flutter burst";
+    EXPECT_EQ(s.count(AmbientKind::KaruraFlutter), 4u) << "the flutter burst";
     EXPECT_EQ(s.until(Phase::Swing), 61) << "drifts right to 215, then swings at the next bob step 22";
     EXPECT_EQ(s.slot.box_id, 631 + s.p.hover_frames[22]);
     s.sounds.clear();
@@ -119,7 +120,7 @@ TEST(Karura, AHurtDuringASwoopIsDodged) {
     EXPECT_EQ(state(s.slot).guard, 20);
     EXPECT_EQ(state(s.slot).flash, 0u);
     EXPECT_EQ(s.sounds, std::vector<std::uint8_t> { s.p.sound_appear });
-    EXPECT_EQ(s.count(12), 16u) << "the full ring";
+    EXPECT_EQ(s.count(AmbientKind::BouncingPiece), 16u) << "the full ring";
     EXPECT_EQ(s.h->hit_class(s.slot, TYPE_F8, 1), 0);
     EXPECT_EQ(s.until(Phase::Forming), 103) << "vanishing after a dodge is one shorter";
 }
@@ -142,8 +143,9 @@ TEST(Karura, SmallHitsFlashAndSixDamageThrowsItBack) {
     EXPECT_EQ(health_index(s.slot), 2) << "the next lower palette";
     EXPECT_EQ(state(s.slot).last_health, 18);
     EXPECT_EQ(s.slot.vx, 2 * 0x10000 ) << "away from the player on its left";
-    EXPECT_EQ(s.count(12), 2u) << "two hurt particles";
-    auto const hurt = std::find_if(s.ambient.begin(), s.ambient.end(), [](auto const& o) { return o.kind == 12; });
+    EXPECT_EQ(s.count(AmbientKind::BouncingPiece), 2u) << "two hurt particles";
+    auto const hurt = std::find_if(s.ambient.begin(), s.ambient.end(),
+                                   [](auto const& o) { return o.kind == AmbientKind::BouncingPiece; });
     ASSERT_NE(hurt, s.ambient.end());
     EXPECT_EQ(hurt->mapping, 631 + 19);
     EXPECT_EQ(hurt->vy, 4 * 0x10000);
@@ -169,7 +171,7 @@ TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage) {
     s.ambient.clear();
     s.run(*s.h, s.slot);
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Falling);
-    EXPECT_EQ(s.count(14), 7u) << "seven burst particles";
+    EXPECT_EQ(s.count(AmbientKind::KaruraBurst), 7u) << "seven burst particles";
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { s.p.sound_burst, 252 }));
     int updates = 0;
     while (s.slot.live() && updates < 400) {
@@ -178,15 +180,15 @@ TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage) {
         EXPECT_EQ(s.signals_of(game_types::SignalKind::StageClear), updates < 266 ? 0u : 1u) << updates;
     }
     EXPECT_EQ(updates, 266);
-    EXPECT_EQ(s.count(15), 16u) << "the big flutter burst";
-    EXPECT_EQ(s.count(16), 256u) << "a spark every update of the fall from v = 10 on";
+    EXPECT_EQ(s.count(AmbientKind::KaruraFlutter), 16u) << "the big flutter burst";
+    EXPECT_EQ(s.count(AmbientKind::KaruraSpark), 256u) << "a spark every update of the fall from v = 10 on";
     EXPECT_EQ(std::count(s.sounds.begin(), s.sounds.end(), s.p.sound_fall), 1);
 }
 
 TEST(Karura, FallSparksFollowIt) {
     KaruraScene s;
-    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .step = 1, .kind = combat::KIND_KARURA_SPARK });
-    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .x = 1, .y = 2, .step = 0, .kind = combat::KIND_KARURA_SPARK });
+    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .step = 1, .kind = AmbientKind::KaruraSpark });
+    s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .x = 1, .y = 2, .step = 0, .kind = AmbientKind::KaruraSpark });
     s.run(*s.h, s.slot);
     EXPECT_EQ(s.ambient[0].x, s.slot.x + 5);
     EXPECT_EQ(s.ambient[0].y, s.slot.y - 7);

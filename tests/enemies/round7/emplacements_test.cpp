@@ -9,6 +9,7 @@
 namespace quillon::enemies::types::round7 {
 namespace {
 
+using combat::AmbientKind;
 using round3::test::loaded;
 using round3::test::Scene;
 using round3::test::edit_state;
@@ -42,7 +43,7 @@ TEST(Round7Effects, MotionFramesPlayAlongThePath) {
     EXPECT_EQ(b.vy, 7 * 0x8000);
     EXPECT_EQ(b.timer, 4);
     EXPECT_EQ(b.mapping, 0x12);
-    EXPECT_EQ(b.kind, KIND_PIECE);
+    EXPECT_EQ(b.kind, AmbientKind::BouncingPiece);
     EXPECT_EQ(b.flicker, 1);
     EXPECT_EQ(b.attr, 0x8000);
 }
@@ -56,7 +57,7 @@ TEST(Round7Effects, DebrisPairStepsTheRandomWordFourTimes) {
     EXPECT_EQ(s.ctx.random.word(), R::slow(R::debris(R::slow(R::debris(0x1234)))));
     ASSERT_EQ(s.ctx.ambient.size(), 2u);
     for (auto const& piece : s.ctx.ambient) {
-        EXPECT_EQ(piece.kind, KIND_DEBRIS);
+        EXPECT_EQ(piece.kind, AmbientKind::Debris);
         EXPECT_EQ(piece.layer, 1);
         EXPECT_EQ(piece.attr, 0x8000);
         EXPECT_GE(piece.x, 100 - 31);
@@ -248,7 +249,8 @@ TEST(Round7Emitter, HurtPausesAndDefeatFallsApart) {
     }
     // Smoke 24 + 1 and hold 10 + 1 updates, then seven debris pairs on the stun counts 36, 40, .. 60.
     EXPECT_EQ(n, 60);
-    EXPECT_EQ(s.ambient_of_kind(KIND_DEBRIS), 7u * 2u + 12u) << "seven pairs, and a smoke puff on the even stun counts 2 to 24";
+    EXPECT_EQ(s.ambient_of_kind(AmbientKind::Debris), 7u * 2u + 12u)
+        << "seven pairs, and a smoke puff on the even stun counts 2 to 24";
 }
 
 TEST(Round7RecoilGun, ActsOnlyInItsBandAndFiresVolleys) {

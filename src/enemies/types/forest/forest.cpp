@@ -15,9 +15,6 @@ namespace {
 constexpr std::uint8_t CLASS_NO_DAMAGE = 5;
 constexpr std::uint8_t CLASS_DEFLECT = 2;
 
-constexpr std::uint8_t KIND_APPEAR_PUFF = 9;
-constexpr std::uint8_t KIND_BURST_DEBRIS = 10;
-
 bool is_sword_type(std::uint16_t type) { return type == SAMURAI || type == LEADER; }
 
 std::int32_t sine(combat::CombatRomTables const& tables, std::uint32_t angle)
@@ -239,7 +236,7 @@ void spawn_appear_puff(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
     puff.y = offset(y, std::int64_t { r2 & 63 } - 31);
     puff.mapping = ctx.tables.appear_puff_mapping;
     puff.attr = ctx.tables.appear_puff_attr;
-    puff.kind = KIND_APPEAR_PUFF;
+    puff.kind = combat::AmbientKind::DriftingLeaf;
     push_ambient_object(ctx, puff);
 }
 
@@ -257,7 +254,7 @@ void spawn_burst_debris(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
         piece.vx = (t >> 2) + (t >> 1);
         piece.vy = 3 * s;
         piece.mapping = ctx.tables.burst_debris_frames.front();
-        piece.kind = KIND_BURST_DEBRIS;
+        piece.kind = combat::AmbientKind::BurstDebris;
         push_ambient_object(ctx, piece);
     }
 }

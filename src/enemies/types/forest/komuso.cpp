@@ -9,8 +9,6 @@ namespace quillon::enemies::types::forest {
 namespace komuso {
 namespace {
 
-constexpr std::uint8_t KIND_BOUNCING_PIECE = 4;
-
 void start_attack(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& state)
 {
     slot.state = STATE_THROWING;
@@ -138,7 +136,7 @@ void komuso_finish_defeat(EnemyCtx& ctx, EnemySlot& slot)
     piece.mapping = static_cast<std::uint16_t>(t.komuso_piece_mapping);
     piece.attr = object_art_base(ctx, KOMUSO);
     piece.flip = slot.facing_left;
-    piece.kind = komuso::KIND_BOUNCING_PIECE;
+    piece.kind = combat::AmbientKind::BouncingDebris;
     push_ambient_object(ctx, piece);
     slot.defeat_running = 0;
     stop(slot);

@@ -13,6 +13,8 @@
 
 namespace quillon::enemies::types::forest {
 
+using combat::AmbientKind;
+
 namespace samurai {
 namespace {
 
@@ -33,10 +35,6 @@ constexpr std::size_t SOUND_LEADER_DEFEATED = 23;
 constexpr std::uint8_t PALETTE_LINE = 1;
 constexpr std::uint8_t FLASH_COLOURS = 8;
 constexpr std::uint8_t HEALTH_PALETTES = 6;
-
-constexpr std::uint8_t KIND_DEFEAT_PUFF = 6;
-constexpr std::uint8_t KIND_LAUNCHER = 30;
-constexpr std::uint8_t KIND_FALLING_BLOCK = 32;
 
 void queue_event_sound(EnemyCtx& ctx, std::size_t event) { ctx.sounds.push_back(ctx.tables.event_sounds[event]); }
 
@@ -113,7 +111,7 @@ void place_decorations(EnemyCtx& ctx)
         block.timer = static_cast<std::int32_t>(record.block_delay);
         block.mapping = record.block_mapping;
         block.attr = record.decoration_attr;
-        block.kind = KIND_FALLING_BLOCK;
+        block.kind = AmbientKind::FallingBlock;
         push_ambient_object(ctx, block);
     }
     for (std::size_t i = 0; i < record.launcher_spots.size(); ++i) {
@@ -124,7 +122,7 @@ void place_decorations(EnemyCtx& ctx)
         launcher.mapping = record.launcher_mapping;
         launcher.attr = record.decoration_attr;
         launcher.phase_word = static_cast<std::uint16_t>(i);
-        launcher.kind = KIND_LAUNCHER;
+        launcher.kind = AmbientKind::Launcher;
         push_ambient_object(ctx, launcher);
     }
 }
@@ -266,7 +264,7 @@ void start_defeat(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State&
         puff.x = offset(slot.x, slot.facing_left != 0 ? 40 : -40);
         puff.y = offset(slot.y, -8);
         puff.mapping = puffs.front();
-        puff.kind = KIND_DEFEAT_PUFF;
+        puff.kind = AmbientKind::DefeatSpark;
         push_ambient_object(ctx, puff);
     }
 }

@@ -6,6 +6,8 @@
 
 namespace quillon::enemies::types::round2 {
 
+using combat::AmbientKind;
+
 namespace guard {
 namespace {
 
@@ -60,7 +62,7 @@ private:
     void break_apart(EnemyCtx& ctx, EnemySlot& slot) const
     {
         auto const piece = [&](Pair const& v, std::uint16_t mapping) {
-            auto object = ambient(KIND_PIECE, slot.x, slot.y, mapping);
+            auto object = ambient(AmbientKind::BouncingPiece, slot.x, slot.y, mapping);
             object.vx = ctx.player_x < slot.x ? neg32(v[0]) : v[0];
             object.vy = v[1];
             object.ay = m_p.piece_gravity;
@@ -71,7 +73,8 @@ private:
         };
         piece(m_p.piece_b_v, m_p.piece_b_mapping);
         piece(m_p.piece_a_v, m_p.piece_a_mapping);
-        push_ambient_object(ctx, ambient(KIND_SPARK, slot.x, add32(slot.y, m_p.spark_dy), hit_spark_mapping(ctx.tables)));
+        push_ambient_object(ctx,
+            ambient(AmbientKind::HurtSpark, slot.x, add32(slot.y, m_p.spark_dy), hit_spark_mapping(ctx.tables)));
         finish(slot);
     }
 };

@@ -10,6 +10,8 @@
 
 namespace quillon::enemies::types::round2 {
 
+using combat::AmbientKind;
+
 namespace gun_post {
 namespace {
 
@@ -190,11 +192,11 @@ private:
         if (!spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT)) return;
 
         auto const& pairs = ctx.tables.muzzle_flash_frames;
-        push_ambient_object(ctx, ambient(KIND_MUZZLE_FLASH, add32(slot.x, ox), add32(slot.y, m_p.shot_dy),
+        push_ambient_object(ctx, ambient(AmbientKind::MuzzleFlash, add32(slot.x, ox), add32(slot.y, m_p.shot_dy),
                                          pairs.empty() ? std::uint16_t { 0 } : pairs.front().second));
         bool const f = slot.facing_left != 0;
         auto const& puff = ctx.tables.puff_a;
-        auto smoke = ambient(KIND_PIECE, add32(slot.x, m_p.muzzle_offsets.dx(f)),
+        auto smoke = ambient(AmbientKind::BouncingPiece, add32(slot.x, m_p.muzzle_offsets.dx(f)),
                              add32(slot.y, std::int64_t { m_p.muzzle_offsets.dy(f) } + m_p.muzzle_offsets.b[0]),
                              puff.mapping);
         smoke.vx = f ? puff.vx : neg32(puff.vx);

@@ -9,6 +9,8 @@
 
 namespace quillon::enemies::types::round2 {
 
+using combat::AmbientKind;
+
 namespace kusarigama {
 namespace {
 
@@ -178,7 +180,7 @@ private:
             }
         }
         for (auto const& [x, y] : parried) {
-            push_ambient_object(ctx, ambient(KIND_SPARK, x, y, hit_spark_mapping(ctx.tables)));
+            push_ambient_object(ctx, ambient(AmbientKind::HurtSpark, x, y, hit_spark_mapping(ctx.tables)));
             if (near_camera(x, y, ctx.camera_x, ctx.camera_y) && ctx.tables.sound_list.size() > PARRY_SOUND)
                 ctx.sounds.push_back(ctx.tables.sound_list[PARRY_SOUND]);
         }
@@ -270,8 +272,8 @@ private:
         slot.box_id = m_p.defeat_pose;
         slot.vx = ctx.player_x < slot.x ? as_i32(m_p.defeat_vx) : neg32(as_i32(m_p.defeat_vx));
         set_phase(slot, Phase::Knocked);
-        auto weapon = ambient(KIND_PIECE, add32(slot.x, m_p.drop_offset[0]), add32(slot.y, m_p.drop_offset[1]),
-                              m_p.drop_mapping);
+        auto weapon = ambient(AmbientKind::BouncingPiece, add32(slot.x, m_p.drop_offset[0]),
+                              add32(slot.y, m_p.drop_offset[1]), m_p.drop_mapping);
         weapon.vx = slot.vx >> 1;
         weapon.vy = m_p.drop_vy;
         weapon.ay = as_i32(m_p.drop_gravity);

@@ -12,6 +12,8 @@
 
 namespace quillon::enemies::types::round2 {
 
+using combat::AmbientKind;
+
 namespace mid_boss {
 namespace {
 
@@ -285,7 +287,7 @@ private:
     void hurt(EnemyCtx& ctx, EnemySlot& slot) const
     {
         slot.phase = slot.prev_phase;
-        auto spark = ambient(KIND_FLASHING, slot.x, slot.y, m_p.hurt_spark_mapping);
+        auto spark = ambient(AmbientKind::Blinking, slot.x, slot.y, m_p.hurt_spark_mapping);
         spark.vx = whole(m_p.hurt_spark_vx);
         spark.vy = whole(m_p.hurt_spark_vy);
         spark.ay = m_p.hurt_spark_gravity;
@@ -408,7 +410,7 @@ private:
         auto& images = state.afterimages;
         auto const& shown = images[static_cast<std::size_t>(t & 3)];
         if (shown.pose != 0) {
-            auto image = ambient(KIND_PIECE, shown.x, shown.y, shown.pose);
+            auto image = ambient(AmbientKind::BouncingPiece, shown.x, shown.y, shown.pose);
             image.timer = 1;
             image.attr = slot.attr_override ? static_cast<std::uint16_t>((*slot.attr_override & 0x97FF) | 0x6000)
                                             : std::uint16_t { 0x6000 };

@@ -6,6 +6,7 @@
 
 namespace quillon::enemies::types::round2 {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
 
@@ -21,7 +22,7 @@ bool throw_object(ThrowRecipe const& recipe, EnemyCtx& ctx, EnemySlot& slot, int
     if (!spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)) return false;
 
     auto const& puff = recipe.puff_kind == 0 ? ctx.tables.puff_a : ctx.tables.puff_b;
-    auto effect = ambient(KIND_PIECE, add32(slot.x, recipe.puff_offsets.dx(f)),
+    auto effect = ambient(AmbientKind::BouncingPiece, add32(slot.x, recipe.puff_offsets.dx(f)),
                           add32(slot.y, std::int64_t { recipe.puff_offsets.dy(f) } + recipe.puff_offsets.b[v]), puff.mapping);
     effect.vx = f ? puff.vx : neg32(puff.vx);
     effect.vy = puff.vy;
@@ -104,7 +105,8 @@ CarrierReport carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slo
     std::int64_t const ox = odd ? std::int64_t { p.puff_dx_odd } : 0;
     std::int64_t const oy = odd ? std::int64_t { p.puff_dy_odd } : 0;
     auto const puff_at = [&](std::int32_t x, std::int32_t y) {
-        auto puff = ambient(KIND_PIECE, wrap32(x + ox + p.puff_dx), wrap32(y + oy + p.puff_dy), p.puff_mapping);
+        auto puff = ambient(AmbientKind::BouncingPiece, wrap32(x + ox + p.puff_dx), wrap32(y + oy + p.puff_dy),
+                            p.puff_mapping);
         puff.vx = whole(as_i32(p.puff_vx));
         puff.vy = whole(as_i32(p.puff_vy));
         puff.timer = 2;
@@ -152,7 +154,7 @@ void burst_pieces(BreakPieces const& pieces, EnemyCtx& ctx, EnemySlot const& slo
     if (pieces.pieces.empty()) return;
     auto const attr = object_art_base(ctx, type);
     for (auto const& piece : pieces.pieces) {
-        auto object = ambient(KIND_PIECE, add32(slot.x, piece.dx), add32(slot.y, piece.dy),
+        auto object = ambient(AmbientKind::BouncingPiece, add32(slot.x, piece.dx), add32(slot.y, piece.dy),
                               static_cast<std::uint16_t>(piece.mapping));
         object.vx = slot.vx < 0 ? neg32(piece.vx) : piece.vx;
         object.vy = as_i32(pieces.vy);

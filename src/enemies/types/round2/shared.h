@@ -25,10 +25,6 @@ inline constexpr std::uint16_t TYPE_94 = 0x94;
 inline constexpr std::uint16_t TYPE_B0 = 0xB0;
 inline constexpr std::uint16_t TYPE_E0 = 0xE0;
 
-inline constexpr std::uint8_t KIND_SPARK = 5;
-inline constexpr std::uint8_t KIND_PIECE = 12;
-inline constexpr std::uint8_t KIND_MUZZLE_FLASH = 17;
-inline constexpr std::uint8_t KIND_FLASHING = 29;
 inline constexpr std::size_t OBJECT_LIMIT = 8;
 
 // Whether the next phase runs in the same update.

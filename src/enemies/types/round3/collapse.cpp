@@ -17,7 +17,6 @@ namespace {
 using game_types::GameSignal;
 
 constexpr std::uint8_t SHAKE_EFFECT = 6;
-constexpr std::uint8_t KIND_DUST = 12;
 
 class Collapse final : public EnemyHandler {
 public:
@@ -165,7 +164,7 @@ private:
         auto const& dust = m_p.dust;
         auto const r = ctx.random.word();
         ctx.random.step_dust();
-        auto particle = ambient(KIND_DUST,
+        auto particle = ambient(combat::AmbientKind::BouncingPiece,
                                 add32(slot.x, std::int64_t { dust.x_mask & combat::Random::slow(r) } - dust.x_offset),
                                 slot.y, dust.mapping);
         particle.vy = dust.speed_y;

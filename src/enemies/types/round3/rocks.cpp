@@ -12,6 +12,7 @@ namespace quillon::enemies::types::round3 {
 namespace rock {
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 
 constexpr std::int32_t ALL_SPOTS = 7;
@@ -204,7 +205,7 @@ private:
                 auto const s = sine_at(ctx.tables, fragment.angle);
                 auto const c = sine_at(ctx.tables, fragment.angle + 256u);
                 auto const shift = (fragment.shift + 1u) & 31u;
-                auto piece = ambient(KIND_PIECE, add32(x0, fragment.dx), add32(y0, fragment.dy),
+                auto piece = ambient(AmbientKind::BouncingPiece, add32(x0, fragment.dx), add32(y0, fragment.dy),
                                      k % 2 == 0 ? m_p.fragment_mapping_a : m_p.fragment_mapping_b);
                 auto const vx = as_i32(static_cast<std::uint32_t>((c >> 2) + c * 4) << shift);
                 piece.vx = x0 < ctx.player_x ? neg32(vx) : vx;

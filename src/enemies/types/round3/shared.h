@@ -23,7 +23,6 @@ inline constexpr std::uint16_t TYPE_C0 = 0xC0;
 inline constexpr std::uint16_t TYPE_CC = 0xCC;
 inline constexpr std::uint16_t TYPE_FC = 0xFC;
 
-inline constexpr std::uint8_t KIND_PIECE = 12;
 inline constexpr std::uint8_t CLASS_SHIELDED = 4; // damaged, but its body does not hurt the player
 inline constexpr std::size_t OBJECT_LIMIT = 8;
 

@@ -14,8 +14,6 @@ namespace quillon::enemies::types::round3 {
 namespace spitter {
 namespace {
 
-constexpr std::uint8_t KIND_PARTICLE = 12;
-
 class Spitter final : public EnemyHandler {
 public:
     explicit Spitter(SpitterParams params)
@@ -184,7 +182,7 @@ private:
             auto const a = static_cast<std::uint16_t>(spray.angle_base + (ctx.random.step_debris() & spray.angle_mask));
             auto const s = sine_at(ctx.tables, a);
             auto const c = sine_at(ctx.tables, a + 256u);
-            auto particle = ambient(KIND_PARTICLE,
+            auto particle = ambient(combat::AmbientKind::BouncingPiece,
                                     add32(slot.x, std::int64_t { combat::Random::slow(r) & spray.x_mask } - spray.x_offset),
                                     add32(slot.y, -std::int64_t { combat::Random::dust(r) & spray.y_mask }), spray.mapping);
             particle.vx = c * 8 + (c >> 2) * 2;

@@ -10,6 +10,7 @@ namespace quillon::enemies::types::round4 {
 
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 
 AmbientObject escort_at(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint16_t counter, std::uint16_t leg,
@@ -22,7 +23,7 @@ AmbientObject escort_at(std::int32_t x, std::int32_t y, std::uint16_t mapping, s
     escort.phase_word = counter;
     escort.frame_div = leg;
     escort.step = static_cast<std::uint8_t>(step);
-    escort.kind = KIND_ESCORT;
+    escort.kind = AmbientKind::GuardEscort;
     return escort;
 }
 
@@ -65,7 +66,7 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
 {
     auto const present = ctx.ambient.size();
     for (std::size_t i = 0; i < present; ++i) {
-        if (ctx.ambient[i].kind != KIND_ESCORT || ctx.ambient[i].live == 0) continue;
+        if (ctx.ambient[i].kind != AmbientKind::GuardEscort || ctx.ambient[i].live == 0) continue;
         auto e = ctx.ambient[i];
         auto const before = e.phase_word;
         auto const q = static_cast<std::uint16_t>(before + 1u);
@@ -127,7 +128,8 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
         }
         ctx.ambient[i] = e;
     }
-    std::erase_if(ctx.ambient, [](AmbientObject const& a) { return a.kind == KIND_ESCORT && a.live == 0; });
+    std::erase_if(ctx.ambient,
+        [](AmbientObject const& a) { return a.kind == AmbientKind::GuardEscort && a.live == 0; });
 }
 
 } // namespace quillon::enemies::types::round4

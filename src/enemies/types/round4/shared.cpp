@@ -6,6 +6,7 @@
 
 namespace quillon::enemies::types::round4 {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
 
@@ -38,7 +39,7 @@ void push_spray(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::uint32_t tim
     effect.y = y;
     effect.vx = static_cast<std::int32_t>(0u - ctx.tables.drip.drift_speed - 0x40000u);
     effect.timer = as_i32(timer);
-    effect.kind = KIND_SPRAY;
+    effect.kind = AmbientKind::FallingDrop;
     push_ambient_object(ctx, effect);
 }
 

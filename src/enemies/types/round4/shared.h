@@ -17,10 +17,6 @@
 namespace quillon::enemies::types::round4 {
 
 inline constexpr std::size_t OBJECT_LIMIT = 8;
-inline constexpr std::uint8_t KIND_DEBRIS = 1;
-inline constexpr std::uint8_t KIND_PIECE = 12;
-inline constexpr std::uint8_t KIND_SPRAY = 23;
-inline constexpr std::uint8_t KIND_ESCORT = 25;
 
 // An enemy object of this round at (x, y): hostile and active, the rest of the blank template.
 combat::CombatObject round4_object(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power);

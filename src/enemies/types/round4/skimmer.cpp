@@ -15,6 +15,7 @@ namespace quillon::enemies::types::round4 {
 namespace skimmer {
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 
 constexpr std::uint16_t NO_ART = 0x2300;
@@ -29,7 +30,7 @@ AmbientObject piece_at(std::int32_t x, std::int32_t y, std::uint16_t mapping)
     object.x = x;
     object.y = y;
     object.mapping = mapping;
-    object.kind = KIND_PIECE;
+    object.kind = AmbientKind::BouncingPiece;
     return object;
 }
 
@@ -108,7 +109,7 @@ private:
     void float_husks(EnemyCtx& ctx) const
     {
         for (auto& a : ctx.ambient) {
-            if (a.kind != KIND_PIECE || a.mapping != m_p.husk_mapping || a.ay == 0) continue;
+            if (a.kind != AmbientKind::BouncingPiece || a.mapping != m_p.husk_mapping || a.ay == 0) continue;
             if (std::int64_t { a.y } < std::int64_t { m_p.surface_y }) continue;
             a.vx = m_p.float_vx;
             a.vy = a.ax = a.ay = 0;
@@ -373,7 +374,7 @@ private:
                 AmbientObject smoke;
                 smoke.x = add32(slot.x, std::int64_t { r1 & 63 } - 31);
                 smoke.y = add32(slot.y, std::int64_t { r2 & 7 } - 3);
-                smoke.kind = KIND_DEBRIS;
+                smoke.kind = AmbientKind::Debris;
                 push_ambient_object(ctx, smoke);
             }
             if (std::int64_t { slot.y } < std::int64_t { m_p.surface_y }) return;

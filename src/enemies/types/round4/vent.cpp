@@ -13,6 +13,7 @@ namespace quillon::enemies::types::round4 {
 namespace vent {
 namespace {
 
+using combat::AmbientKind;
 using combat::AmbientObject;
 
 constexpr std::uint16_t PUFF_TAG = 104; // the ambient puffs a vent animates
@@ -121,7 +122,7 @@ private:
             if (o.parent == ctx.current_index)
                 if (auto const m = puff_mapping(o.age)) o.mapping = *m;
         for (auto& a : ctx.ambient)
-            if (a.kind == KIND_PIECE && a.phase_word == PUFF_TAG)
+            if (a.kind == AmbientKind::BouncingPiece && a.phase_word == PUFF_TAG)
                 if (auto const m = puff_mapping(a.age)) a.mapping = *m;
     }
 
@@ -171,7 +172,7 @@ private:
         puff.mapping = first;
         puff.attr = layer_bit;
         puff.phase_word = PUFF_TAG;
-        puff.kind = KIND_PIECE;
+        puff.kind = AmbientKind::BouncingPiece;
         puff.layer = layer_bit != 0 ? 1 : 0;
         push_ambient_object(ctx, puff);
     }

@@ -16,7 +16,6 @@ namespace commando {
 namespace {
 
 constexpr std::uint8_t PLAYER_EFFECT_DEFEAT = 6;
-constexpr std::uint8_t KIND_AFTERIMAGE = 12;
 constexpr std::int32_t ENTRANCE_QUARTERS = 8;
 constexpr std::uint8_t PALETTE_LINE = 1;
 constexpr std::uint8_t FIRST_ENTRY = 2;
@@ -354,7 +353,7 @@ private:
     void spawn_afterimage(EnemyCtx& ctx, EnemySlot const& slot) const
     {
         combat::AmbientObject image;
-        image.kind = KIND_AFTERIMAGE;
+        image.kind = combat::AmbientKind::BouncingPiece;
         image.x = slot.x;
         image.y = slot.y;
         image.vx = slot.vx;

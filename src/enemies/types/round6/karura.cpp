@@ -17,13 +17,14 @@
 
 namespace quillon::enemies::types::round6 {
 
+using combat::AmbientKind;
+
 namespace karura {
 namespace {
 
 constexpr std::int32_t ONE = 0x10000;
 constexpr std::int32_t GUARD_TICKS = 20;
 constexpr std::int32_t RESPONSE_DAMAGE = 6;
-constexpr std::uint8_t KIND_PIECE = 12;
 constexpr std::uint8_t SOUND_BURST_END = 252;
 constexpr std::array<std::uint16_t, 4> ATTRS { 0x2000, 0x3000, 0x2800, 0x3800 };
 
@@ -33,7 +34,7 @@ bool in_hit_phase(EnemySlot const& slot) { return slot.phase >= static_cast<std:
 // A product with a circle value, shifted back to pixels.
 std::int64_t scaled(std::int64_t value, std::int64_t c) { return wrap_mul(value, c) >> 12; }
 
-combat::AmbientObject particle(std::uint8_t kind, std::int64_t x, std::int64_t y)
+combat::AmbientObject particle(combat::AmbientKind kind, std::int64_t x, std::int64_t y)
 {
     combat::AmbientObject object;
     object.kind = kind;
@@ -107,7 +108,7 @@ private:
         for (int i = 0; i < 2; ++i) {
             auto const r0 = ctx.random.word();
             ctx.random.step_slow();
-            auto piece = particle(KIND_PIECE, slot.x, std::int64_t { slot.y } - 32);
+            auto piece = particle(AmbientKind::BouncingPiece, slot.x, std::int64_t { slot.y } - 32);
             piece.vx = (r0 & 1) != 0 ? -ONE : ONE;
             piece.vy = 4 * ONE;
             piece.ay = 0x3000;
@@ -377,7 +378,7 @@ private:
         std::copy(data.burst_angles_rest.begin(), data.burst_angles_rest.end(), angles.begin() + 4);
         for (int i = 6; i >= 0; --i) {
             auto const [c, s] = m_p.circle_at(angles[static_cast<std::size_t>(i)] & 127u);
-            auto piece = particle(combat::KIND_KARURA_BURST, slot.x, std::int64_t { slot.y } - 32);
+            auto piece = particle(AmbientKind::KaruraBurst, slot.x, std::int64_t { slot.y } - 32);
             piece.vx = wrap32(48 * std::int64_t { c });
             piece.vy = wrap32(-64 * std::int64_t { s });
             piece.ay = data.burst_gravity;
@@ -417,7 +418,7 @@ private:
         auto const dx = (((combat::Random::slow(x_word) & 255) * radius) >> 7) - radius;
         auto const dy = std::int64_t { (combat::Random::dust(x_word) >> 2) & 63 } - 64;
         auto const word = ctx.random.step_debris();
-        auto piece = particle(combat::KIND_KARURA_SPARK, slot.x + dx, slot.y + dy);
+        auto piece = particle(AmbientKind::KaruraSpark, slot.x + dx, slot.y + dy);
         piece.origin_x = wrap32(dx);
         piece.origin_y = wrap32(dy);
         piece.step = static_cast<std::uint8_t>(word & 1);
@@ -433,7 +434,8 @@ private:
             auto const b = data.flutter_angles[15 - j * step];
             auto const [c, s] = m_p.circle_at(b & 127u);
             std::int64_t const dx = appearing ? (b < 32 ? 40 : -40) : 0;
-            auto piece = particle(combat::KIND_KARURA_FLUTTER, slot.x + dx, std::int64_t { slot.y } - (appearing ? 48 : 32));
+            auto piece = particle(AmbientKind::KaruraFlutter, slot.x + dx,
+                                  std::int64_t { slot.y } - (appearing ? 48 : 32));
             piece.vx = wrap32((std::int64_t { c } * 64) & ~0xFFFFll);
             piece.vy = wrap32(-((std::int64_t { s } * ((b & 4) != 0 ? 96 : 128)) & ~0xFFFFll));
             piece.ay = data.flutter_gravity;
@@ -451,7 +453,8 @@ private:
         for (std::int64_t j = 0; j < n; ++j) {
             auto const a = static_cast<std::uint32_t>((std::uint64_t { g } * 122 + 8 * static_cast<std::uint64_t>(j)) & 0x7E);
             auto const [c, s] = m_p.circle_at(a);
-            auto piece = particle(KIND_PIECE, slot.x + scaled(c, q), std::int64_t { slot.y } - 40 - scaled(s, q));
+            auto piece = particle(AmbientKind::BouncingPiece, slot.x + scaled(c, q),
+                                  std::int64_t { slot.y } - 40 - scaled(s, q));
             piece.timer = 1;
             piece.mapping = mapping(m_p.ring_frames[a]);
             piece.attr = ATTRS[m_p.ring_attrs[a] & 3u];
@@ -462,7 +465,7 @@ private:
     void tail(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         for (auto& object : ctx.ambient) {
-            if (object.kind != combat::KIND_KARURA_SPARK || object.step != 1) continue;
+            if (object.kind != AmbientKind::KaruraSpark || object.step != 1) continue;
             object.x = wrap32(std::int64_t { object.origin_x } + slot.x);
             object.y = wrap32(std::int64_t { object.origin_y } + slot.y);
         }

@@ -6,6 +6,8 @@
 
 namespace quillon::enemies::types::round7 {
 
+using combat::AmbientKind;
+
 namespace {
 
 std::int32_t add_saturating(std::int32_t a, std::int32_t b)
@@ -64,7 +66,7 @@ void spawn_debris_pair(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t dx, st
         o.vy = as_i32(8u * static_cast<std::uint32_t>(s));
         o.attr = 0x8000;
         o.frame_div = static_cast<std::uint16_t>((r2 & 1u) | 2u);
-        o.kind = KIND_DEBRIS;
+        o.kind = AmbientKind::Debris;
         o.layer = 1;
         push_ambient_object(ctx, o);
     }
@@ -90,7 +92,7 @@ void spawn_motion_frames(EnemyCtx& ctx, std::int32_t x, std::int32_t y, Motion m
         o.mapping = frame.mapping;
         o.attr = attr;
         o.delay = static_cast<std::uint16_t>(1 + t);
-        o.kind = KIND_PIECE;
+        o.kind = AmbientKind::BouncingPiece;
         o.flicker = flag;
         push_ambient_object(ctx, o);
         for (std::uint16_t k = 0; k < frame.duration; ++k) advance(x, y, motion);
@@ -114,7 +116,7 @@ void spawn_table_puff(EnemyCtx& ctx, std::int32_t x, std::int32_t y, bool rightw
     o.ay = puff.ay;
     o.timer = as_i32(puff.param);
     o.mapping = puff.mapping;
-    o.kind = KIND_PIECE;
+    o.kind = AmbientKind::BouncingPiece;
     push_ambient_object(ctx, o);
 }
 

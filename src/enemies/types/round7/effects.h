@@ -12,8 +12,6 @@
 
 namespace quillon::enemies::types::round7 {
 
-inline constexpr std::uint8_t KIND_DEBRIS = 1;
-inline constexpr std::uint8_t KIND_PIECE = 12;
 inline constexpr std::size_t OBJECT_LIMIT = 8;
 
 struct Motion {

@@ -230,7 +230,7 @@ private:
         o.vy = as_i32(16u * s);
         o.attr = m_p.smoke_attr;
         o.frame_div = 4;
-        o.kind = KIND_DEBRIS;
+        o.kind = combat::AmbientKind::Debris;
         o.layer = 1;
         push_ambient_object(ctx, o);
     }

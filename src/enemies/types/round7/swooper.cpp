@@ -150,7 +150,7 @@ private:
                 o.timer = frame.duration;
                 o.mapping = frame.mapping;
                 o.delay = static_cast<std::uint16_t>(1 + before);
-                o.kind = KIND_PIECE;
+                o.kind = combat::AmbientKind::BouncingPiece;
                 push_ambient_object(ctx, o);
             }
             before += frame.duration;

@@ -180,7 +180,7 @@ private:
         o.mapping = static_cast<std::uint16_t>(m_p.barrel_frame + state.aim_code);
         o.attr = static_cast<std::uint16_t>((types::object_art_base(ctx, TYPE_DC) & 0x7FFFu)
                                             + ((flags & 0x4000u) != 0 ? 0x8000u : 0u));
-        o.kind = KIND_PIECE;
+        o.kind = combat::AmbientKind::BouncingPiece;
         o.layer = slot.layer;
         push_ambient_object(ctx, o);
     }
