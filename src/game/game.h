@@ -230,6 +230,18 @@ struct SoundState {
     std::optional<std::uint8_t> pending_music;
 };
 
+// The one way tests set up run values that only long play reaches (a score,
+// a damaged round, the last continue); the program never calls it. Values left
+// empty stay as they are.
+struct RunSetup {
+    std::optional<std::uint32_t> score;
+    std::optional<std::uint8_t> health, max_health, lives, ninjutsu_stock;
+    std::optional<Session::Round> round;
+    std::optional<std::uint8_t> continues_left;
+    std::optional<bool> game_over;
+    std::optional<ExtraLife> extra_life;
+};
+
 class Game {
 public:
     // Defined beside the loader: built inline, every includer would compile
@@ -395,6 +407,9 @@ public:
     void set_infinite(bool on) { m_session.options.infinite = on; }
     void set_invincible(bool on) { m_session.options.invincible = on; }
     void skip_stage() { m_requests |= REQUEST_STAGE_FINISHED; }
+
+    // Tests only: see RunSetup.
+    void set_up_for_test(RunSetup const& setup);
 
     // The data, grouped by what it is for. Public for the game module's own
     // tests, which still set situations up by writing it.

@@ -26,8 +26,7 @@ struct Over {
     explicit Over(std::uint8_t continues, rom::RomImage const& image = fixture::default_fixture())
     {
         auto game = play.game({ 2, 2, 0 }, image);
-        play_screens_test::game_in(*game).m_session.continues_left = continues;
-        play_screens_test::game_in(*game).m_combat.run.score = 4200;
+        play_screens_test::game_in(*game).set_up_for_test({ .score = 4200, .continues_left = continues });
         screen = std::make_unique<GameOver>(std::move(game), play.builders);
     }
     std::optional<modes::Transition> press(std::uint16_t held, std::uint16_t pressed = 0)
@@ -269,8 +268,7 @@ TEST(GameOverUnderTheHost, TheGameHandsOverToTheRoundScreenAndTheGameOverScreen)
     EXPECT_EQ(host.name(), "Game");
     EXPECT_EQ(running().stage(), (stage::StageId { 1, 2, 0 }));
 
-    running().m_session.continues_left = 1;
-    running().m_session.game_over = true;
+    running().set_up_for_test({ .continues_left = 1, .game_over = true });
     host.tick(0, 0);
     EXPECT_EQ(host.name(), "GameOver");
     for (int i = 0; i < 14; ++i)

@@ -116,7 +116,7 @@ TEST(Pause, ThePromptGoesBackOnBOrStartAndQuitsOnC)
     p.press(B);
     EXPECT_EQ(p.pause->state(), PauseState::Menu);
     p.press(B);
-    play_screens_test::game_in(*p.pause).m_combat.run.score = 12000;
+    play_screens_test::game_in(*p.pause).set_up_for_test({ .score = 12000 });
 
     // The checkpoint is wanted once, on the update that accepted the quit; the title comes 15 updates after it.
     int checkpoints = 0;

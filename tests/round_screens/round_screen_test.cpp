@@ -67,11 +67,10 @@ TEST(RoundScreen, ARoundEndRunsItsPhasesForTheirFixedTimes)
     Play play;
     auto game_mode = play.game({ 1, 3, 0 });
     game::Game& game = held(*game_mode);
-    game.m_session.round.threw = true;
-    game.m_session.round.used_ninjutsu = true;
-    game.m_combat.run.health = 3;
-    game.m_combat.run.max_health = 8;
-    game.m_combat.run.score = 5000;
+    game.set_up_for_test({ .score = 5000,
+        .health = 3,
+        .max_health = 8,
+        .round = game::Session::Round { .threw = true, .used_ninjutsu = true } });
     auto screen = stage_clear(play, std::move(game_mode));
     ASSERT_EQ(screen->target(), (stage::StageId { 2, 1, 0 }));
     std::vector<std::uint8_t> sounds;
@@ -117,12 +116,12 @@ TEST(RoundScreen, TheTallyGivesAtMostAThousandPointsATickWithATickSoundEveryEigh
     Play play;
     auto game_mode = play.game({ 1, 3, 0 });
     game::Game& game = held(*game_mode);
-    game.m_combat.run.health = 5;
-    game.m_combat.run.max_health = 5;
-    game.m_combat.weapons.ninjutsu_stock = 2;
-    game.m_combat.run.score = 0;
+    game.set_up_for_test({ .score = 0,
+        .health = 5,
+        .max_health = 5,
+        .ninjutsu_stock = 2,
+        .extra_life = game::ExtraLife { 50000, 1000000 } });
     game.set_top_score(10000);
-    game.m_session.extra_life = game::ExtraLife { 50000, 1000000 };
     std::uint8_t const lives = game.combat().run.lives;
     auto screen = stage_clear(play, std::move(game_mode));
     while (screen->phase() != Phase::Tally)
@@ -169,12 +168,10 @@ TEST(RoundScreen, BonusesFollowTheRoundsFlags)
     auto mode = play.game();
     game::Game& game = held(*mode);
     for (auto const& c : cases) {
-        game.m_session.round.threw = c.threw;
-        game.m_session.round.used_ninjutsu = c.ninjutsu;
-        game.m_session.round.damaged = c.damaged;
-        game.m_combat.run.health = c.health;
-        game.m_combat.run.max_health = c.max_health;
-        game.m_combat.weapons.ninjutsu_stock = c.stock;
+        game.set_up_for_test({ .health = c.health,
+            .max_health = c.max_health,
+            .ninjutsu_stock = c.stock,
+            .round = game::Session::Round { .threw = c.threw, .used_ninjutsu = c.ninjutsu, .damaged = c.damaged } });
         auto const bonuses = round_screens::round_bonuses(game);
         EXPECT_EQ(bonuses.amounts, c.bonuses) << c.name;
         EXPECT_EQ(bonuses.perfect, c.perfect) << c.name;
@@ -327,7 +324,7 @@ TEST(RoundScreen, Pictures)
     play_screens_test::write_picture(*card, "round_card.ppm");
 
     auto game_mode = play.game({ 1, 3, 0 });
-    held(*game_mode).m_combat.run.score = 23400;
+    held(*game_mode).set_up_for_test({ .score = 23400 });
     auto clear = stage_clear(play, std::move(game_mode));
     while (clear->phase() != Phase::Portrait)
         clear->update(0, 0);

@@ -73,16 +73,13 @@ TEST(Cheats, lives_and_health_after_a_tick)
     for (auto const& c : cases) {
         auto host = host_with(fresh_game());
         host->set_history(SaveHistory {});
-        auto& combat = game_of(*host).m_combat;
-        combat.run.max_health = 8;
-        combat.run.lives = c.lives;
-        combat.run.health = c.health;
+        game_of(*host).set_up_for_test({ .health = c.health, .max_health = 8, .lives = c.lives });
         DevTools tools(*fixture_rom(), bare_kit());
         tools.infinite_lives = c.infinite_lives;
         tools.lock_health = c.lock_health;
         tools.after_tick(*host);
-        EXPECT_EQ(combat.run.lives, c.want_lives) << c.name;
-        EXPECT_EQ(combat.run.health, c.want_health) << c.name;
+        EXPECT_EQ(game_of(*host).combat().run.lives, c.want_lives) << c.name;
+        EXPECT_EQ(game_of(*host).combat().run.health, c.want_health) << c.name;
         EXPECT_TRUE(game_of(*host).session().run.practice) << c.name;
         EXPECT_EQ(host->history()->actions,
                   (std::vector<SaveAction> { action::Taint {}, action::Cheats { c.infinite_lives, c.lock_health } }))
@@ -144,8 +141,7 @@ TEST(Tools, each_taints_and_records_even_without_a_game)
     for (auto const& c : cases) {
         auto host = host_with(fresh_game());
         host->set_history(SaveHistory {});
-        game_of(*host).m_combat.run.health = 1;
-        game_of(*host).m_combat.weapons.ninjutsu_stock = 0;
+        game_of(*host).set_up_for_test({ .health = 1, .ninjutsu_stock = 0 });
         DevTools tools(*fixture_rom(), bare_kit());
         c.run(tools, *host);
         EXPECT_TRUE(game_of(*host).session().run.practice) << c.name;
@@ -198,8 +194,7 @@ TEST(Warp, during_a_game_keeps_the_run)
 {
     auto host = host_with(fresh_game());
     host->set_history(SaveHistory {});
-    game_of(*host).m_combat.run.score = 12340;
-    game_of(*host).m_combat.run.lives = 5;
+    game_of(*host).set_up_for_test({ .score = 12340, .lives = 5 });
     DevTools tools(*fixture_rom(), bare_kit());
     tools.warp(*host, { 3, 2, 0 });
     auto& game = game_of(*host);
