@@ -35,7 +35,7 @@ CombatContext burst_in_flight()
         context.objects.slots.push_back(slot);
     }
     throw_star_burst(context, 1000, 400, false);
-    context.weapons.swing = { .state = SWING_SWINGING, .swing_serial = 1, .timer = 4, .kind = 5 };
+    context.weapons.swing = { .state = SWING_SWINGING, .swing_serial = 1, .timer = 4, .kind = SwingKind::RunningSlash };
     return context;
 }
 

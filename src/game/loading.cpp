@@ -236,8 +236,9 @@ void Game::apply_shuriken_options()
     m_objects.melee_only = melee_only;
     if (melee_only) {
         m_combat.run.shurikens = 0;
-        // Shuriken pickups (kinds 0 and 1) already out vanish too.
-        std::erase_if(m_objects.pickups, [](stage_objects::Pickup const& pickup) { return pickup.item <= 1; });
+        // Shuriken pickups already out vanish too.
+        std::erase_if(m_objects.pickups,
+                      [](stage_objects::Pickup const& pickup) { return stage_objects::shuriken_item(pickup.item); });
     } else if (m_session.options.infinite) {
         m_combat.run.shurikens = INFINITE_SHURIKENS;
     }

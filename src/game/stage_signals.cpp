@@ -17,9 +17,7 @@ using game_types::SignalKind;
 
 namespace {
 
-constexpr std::uint8_t SHURIKEN_PICKUPS = 1; // pickup kinds 0 and 1
 constexpr std::uint8_t NO_PICKUP_VARIANT = 2;
-constexpr std::uint8_t EXTRA_LIFE_PICKUP = 3;
 constexpr unsigned HIDDEN_LIFE_CANDIDATE = 43;
 
 // The stage objects keep their palette commands in a record of their own.
@@ -40,8 +38,8 @@ std::optional<PaletteOp> palette_op_of(stage_objects::StageCommand const& comman
 
 bool is_hidden_life(stage::StageId stage, stage_objects::ItemEvent const& event)
 {
-    return stage == stage::StageId { 4, 2, 2 } && event.item == EXTRA_LIFE_PICKUP && event.x >= 656 && event.x <= 719
-        && event.y >= -64 && event.y <= 95;
+    return stage == stage::StageId { 4, 2, 2 } && stage_objects::Item { event.item } == stage_objects::Item::ExtraLife
+        && event.x >= 656 && event.x <= 719 && event.y >= -64 && event.y <= 95;
 }
 
 } // namespace
@@ -51,7 +49,7 @@ void Game::spawn_signal_pickup(GameSignal const& signal)
 {
     auto& pickups = m_objects.pickups;
     std::uint8_t const kind = signal.pickup_kind();
-    if (signal.variant() == NO_PICKUP_VARIANT || (kind <= SHURIKEN_PICKUPS && m_objects.melee_only)
+    if (signal.variant() == NO_PICKUP_VARIANT || (stage_objects::shuriken_item(kind) && m_objects.melee_only)
         || pickups.size() >= stage_objects::MAX_PICKUPS)
         return;
     stage_objects::Pickup pickup;

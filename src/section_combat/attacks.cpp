@@ -14,27 +14,29 @@ namespace quillon::section_combat {
 namespace {
 
 inline constexpr std::uint8_t NO_ROW = 255;
-inline constexpr std::uint8_t BURST = 255;
 
-// What a request type becomes: the swing kind plain and powered, and the height row of a star.
+// What a request type becomes: the swing kind plain and powered, and the height row of a star; or the burst,
+// when the weapon mode allows it.
 struct RequestShape {
-    std::uint8_t kind = 0;
-    std::uint8_t powered_kind = 0;
+    SwingKind kind = SwingKind::Slash;
+    SwingKind powered_kind = SwingKind::Slash;
     std::uint8_t row = NO_ROW;
+    bool burst = false;
 };
 
-// Type 4's kinds change on the board, type 6's is the burst; both are settled in attack_shape.
+// On the board type 4 is the board kick, and the throw-only mode changes types 4 and 5: spawn_player_attack
+// settles both.
 constexpr std::array<RequestShape, 10> REQUESTS { {
-    { 0, 7, NO_ROW },
-    { 1, 8, 0 },
-    { 2, 9, 1 },
-    { 2, 9, 2 },
-    { 3, 3, 3 },
-    { 5, 5, NO_ROW },
-    { BURST, BURST, 5 },
-    { 6, 10, 6 },
-    { 11, 12, 7 },
-    { 13, 14, 8 },
+    { SwingKind::Slash, SwingKind::PoweredSlash, NO_ROW },
+    { SwingKind::CrouchSlash, SwingKind::PoweredCrouchSlash, 0 },
+    { SwingKind::AirSlash, SwingKind::PoweredAirSlash, 1 },
+    { SwingKind::AirSlash, SwingKind::PoweredAirSlash, 2 },
+    { SwingKind::Kick, SwingKind::Kick, 3 },
+    { SwingKind::RunningSlash, SwingKind::RunningSlash, NO_ROW },
+    { SwingKind::AirSlash, SwingKind::PoweredAirSlash, 5, true },
+    { SwingKind::HangSlash, SwingKind::PoweredHangSlash, 6 },
+    { SwingKind::RideSlash, SwingKind::PoweredRideSlash, 7 },
+    { SwingKind::BoardSlash, SwingKind::PoweredBoardSlash, 8 },
 } };
 
 // The y offset of a thrown star above the player, by height row; the last is for no row.
@@ -65,7 +67,7 @@ void spend_star(CombatContext& context)
 }
 
 // The swing that replaces the current one; a hit the old one left pending is carried until the collision pass.
-void start_swing(CombatContext& context, std::uint8_t kind)
+void start_swing(CombatContext& context, SwingKind kind)
 {
     context.hand_overs.attack_serial += 1;
     if (context.weapons.swing.state == SWING_PENDING)
@@ -77,12 +79,13 @@ void start_swing(CombatContext& context, std::uint8_t kind)
         .kind = kind };
 }
 
-std::uint8_t spawn_swing(CombatContext& context, std::uint8_t kind)
+std::uint8_t spawn_swing(CombatContext& context, SwingKind kind)
 {
-    if (kind == 4) context.weapons.weapon_sounds.push_back(event_sound(context.data, EVENT_HEAVY_SWING));
+    auto const heavy = event_sound(context.data, EVENT_HEAVY_SWING);
+    if (kind == SwingKind::BoardKick) context.weapons.weapon_sounds.push_back(heavy);
     if (at_limit(context)) return ATTACK_NOTHING;
     start_swing(context, kind);
-    if (kind == 3) context.weapons.weapon_sounds.push_back(event_sound(context.data, EVENT_HEAVY_SWING));
+    if (kind == SwingKind::Kick) context.weapons.weapon_sounds.push_back(heavy);
     return ATTACK_SWING;
 }
 
@@ -142,27 +145,28 @@ std::uint8_t spawn_player_attack(CombatContext& context, std::uint8_t request, s
     auto const powered = context.weapons.player_block.powered != 0;
     auto const on_board = context.tick.riding == RIDING_BOARD;
     auto shape = REQUESTS[request];
-    std::uint8_t kind = powered ? shape.powered_kind : shape.kind;
-    if (request == 4 && on_board) kind = 4;
+    auto kind = powered ? shape.powered_kind : shape.kind;
+    if (request == 4 && on_board) kind = SwingKind::BoardKick;
     if (throw_only(context) && request == 4) {
-        kind = on_board ? (powered ? 14 : 13) : (powered ? 9 : 2);
+        kind = on_board ? (powered ? SwingKind::PoweredBoardSlash : SwingKind::BoardSlash)
+                        : (powered ? SwingKind::PoweredAirSlash : SwingKind::AirSlash);
         shape.row = on_board ? 8 : 1;
     }
     if (throw_only(context) && request == 5) {
-        kind = powered ? 7 : 0;
+        kind = powered ? SwingKind::PoweredSlash : SwingKind::Slash;
         shape.row = NO_ROW;
     }
-    if (kind == BURST) {
+    if (shape.burst) {
         bool const burst = throw_only(context) ? context.weapons.melee_only == 0
                                                : !sword_only(context) && context.weapons.melee_only != 1;
         if (burst) {
             throw_star_burst(context, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), facing_left);
             return ATTACK_NOTHING;
         }
-        kind = powered ? 9 : 2;
     }
 
-    bool swing = kind == 3 || kind == 4 || kind == 5 || context.weapons.melee_only != 0 || out_of_stars(context);
+    bool swing = is_kick(kind) || kind == SwingKind::RunningSlash || context.weapons.melee_only != 0
+        || out_of_stars(context);
     if (!swing) {
         if (sword_only(context)) {
             swing = true;
@@ -209,7 +213,7 @@ void throw_star_burst(CombatContext& context, std::uint16_t x, std::uint16_t y, 
 
 void request_player_throw(CombatContext& context)
 {
-    if (!at_limit(context)) start_swing(context, 0);
+    if (!at_limit(context)) start_swing(context, SwingKind::Slash);
 }
 
 std::int32_t nearest_target_distance(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left)

@@ -23,6 +23,7 @@
 #include "stage/parts.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -82,22 +83,39 @@ inline constexpr std::uint32_t SWING_SWINGING = 0;
 inline constexpr std::uint32_t SWING_PENDING = 1; // its last hit waits as a pending attack
 inline constexpr std::uint32_t SWING_NONE = 2;
 
-// Swing kinds with rules of their own (the kind indexes the swing table): the
-// riding strikes, whose origin riding fixes, the first of which may outlast
-// its duration while the player's tick holds it, and the one that survives
-// its direct hits.
-inline constexpr std::uint8_t SWING_RIDING_STRIKE = 3;
-inline constexpr std::uint8_t SWING_RIDING_HOLD = 4;
-inline constexpr std::uint8_t SWING_PIERCING = 5;
+// The sword's swings and the kicks, one row each of the swing table. The powered
+// swings are those of the power-up's stance. The kick is the dive kick and the
+// kick from horseback; it may outlast its duration while the player's tick holds
+// it. The board kick lasts as long as the board's jump. The running slash cuts
+// through what it hits.
+enum class SwingKind : std::uint8_t {
+    Slash = 0, // standing, and the throw's follow-up
+    CrouchSlash = 1,
+    AirSlash = 2, // jumping, or kicked off a wall
+    Kick = 3,
+    BoardKick = 4,
+    RunningSlash = 5,
+    HangSlash = 6,
+    PoweredSlash = 7,
+    PoweredCrouchSlash = 8,
+    PoweredAirSlash = 9,
+    PoweredHangSlash = 10,
+    RideSlash = 11,
+    PoweredRideSlash = 12,
+    BoardSlash = 13,
+    PoweredBoardSlash = 14,
+};
+inline constexpr std::size_t SWING_KIND_COUNT = 15;
 
-constexpr bool riding_swing(std::uint8_t kind) { return kind == SWING_RIDING_STRIKE || kind == SWING_RIDING_HOLD; }
+// Riding fixes the kicks' origin apart from the slashes'.
+constexpr bool is_kick(SwingKind kind) { return kind == SwingKind::Kick || kind == SwingKind::BoardKick; }
 
 struct MeleeSwing {
     std::uint32_t state = SWING_NONE;
     std::uint32_t hit_serial = 0;
     std::uint64_t swing_serial = 0;
     std::uint16_t timer = 0;
-    std::uint8_t kind = 0;
+    SwingKind kind = SwingKind::Slash;
 
     bool operator==(MeleeSwing const&) const = default;
 };

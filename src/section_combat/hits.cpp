@@ -4,6 +4,7 @@
 #include "section_combat/object_steps.h"
 #include "section_combat/projectiles.h"
 #include "section_combat/step.h"
+#include "section_combat/swing_kinds.h"
 
 #include <algorithm>
 #include <utility>
@@ -217,24 +218,6 @@ void take_hit(CombatContext& context, ContactHit const& hit, std::uint8_t hurt_k
                                                       : context.tick.sound_event_31);
 }
 
-std::uint8_t swing_damage(std::uint8_t kind)
-{
-    switch (kind) {
-    case 5: case 7: case 8: case 9: case 10: case 12: case 14: return 3;
-    default: return 1;
-    }
-}
-
-std::uint8_t swing_hit_sound_event(std::uint8_t kind)
-{
-    switch (kind) {
-    case 1: return 35;
-    case 3: case 4: return 36;
-    case 5: return 38;
-    default: return 34;
-    }
-}
-
 std::uint8_t attack_power(CombatContext const& context, PlayerAttackBox const& attack)
 {
     switch (attack.kind) {
@@ -242,7 +225,7 @@ std::uint8_t attack_power(CombatContext const& context, PlayerAttackBox const& a
     case AttackSource::Star: return context.weapons.thrown_stars[attack.index].power;
     case AttackSource::Swing: break;
     }
-    return context.weapons.swing.state == SWING_NONE ? 1 : swing_damage(context.weapons.swing.kind);
+    return context.weapons.swing.state == SWING_NONE ? 1 : swing_shape(context.weapons.swing.kind).damage;
 }
 
 // A weak point takes the attack's power straight off its instance, without the instance's own hit rules.
@@ -490,11 +473,11 @@ void end_player_attack(CombatContext& context, AttackSource kind, std::uint64_t 
     case AttackSource::Swing: {
         auto& swing = context.weapons.swing;
         if (swing.state == SWING_NONE) return;
-        outcome.sounds.push_back(context.data.tables.event_sounds[swing_hit_sound_event(swing.kind)]);
-        if (riding_swing(swing.kind)) outcome.weapon_flags |= 1;
+        outcome.sounds.push_back(context.data.tables.event_sounds[swing_shape(swing.kind).hit_sound]);
+        if (is_kick(swing.kind)) outcome.weapon_flags |= 1;
         context.weapons.swing_box_valid = 0;
         // The heaviest swing cuts through.
-        if (swing.kind != SWING_PIERCING) swing.state = SWING_NONE;
+        if (swing.kind != SwingKind::RunningSlash) swing.state = SWING_NONE;
         return;
     }
     case AttackSource::Star:

@@ -126,7 +126,7 @@ void collision_pass(CombatContext& context, CombatOutcome& outcome)
         context.weapons.swing.state = SWING_SWINGING;
         if (state == SWING_PENDING && was_applied(context.weapons.swing.hit_serial)) {
             context.weapons.swing_box_valid = 0;
-            if (context.weapons.swing.kind != SWING_PIERCING) context.weapons.swing.state = SWING_NONE;
+            if (context.weapons.swing.kind != SwingKind::RunningSlash) context.weapons.swing.state = SWING_NONE;
         }
     }
 }

@@ -5,18 +5,14 @@
 
 #include "section_combat/projectiles.h"
 #include "section_combat/tick_setup.h"
+#include "section_combat/weapons.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 namespace quillon::section_combat {
 
 namespace {
-
-// Where each swing kind strikes, from the player's position facing right.
-constexpr std::array<std::int32_t, 15> SWING_DX = { 12, 12, 16, 12, 0, 4, 20, 28, 12, 20, 36, 16, 20, 12, 28 };
-constexpr std::array<std::int32_t, 15> SWING_DY = { -48, -16, -60, -8, 0, -8, -40, -8, -8, -8, 24, -68, -24, -48, -8 };
 
 std::pair<std::int32_t, std::int32_t> ctx_player_position(Weapons const& context, std::int32_t x, std::int32_t y)
 {
@@ -39,13 +35,8 @@ std::vector<enemies::AttackPoint> attack_points(CombatContext const& context, st
     for (auto const& star : context.weapons.thrown_stars)
         points.push_back({ star.x >> 16, star.y >> 16, star.layer });
     if (context.weapons.swing.state != SWING_NONE) {
-        auto const kind = context.weapons.swing.kind;
-        auto [px, py] = std::pair { x, y };
-        if (context.weapons.fixed_weapon_origin.flag & 1)
-            std::tie(px, py) = context.weapons.fixed_weapon_origin.origins[kind == 3 || kind == 4 ? 0 : 1];
-        auto const dx = kind < SWING_DX.size() ? SWING_DX[kind] : 0;
-        auto const dy = kind < SWING_DY.size() ? SWING_DY[kind] : 0;
-        points.push_back({ facing_left ? px - dx : px + dx, py + dy, context.weapons.player_block.player_layer });
+        auto const [px, py] = swing_origin(context, context.weapons.swing.kind, x, y, facing_left);
+        points.push_back({ px, py, context.weapons.player_block.player_layer });
     }
     return points;
 }

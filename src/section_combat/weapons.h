@@ -33,9 +33,9 @@ std::uint64_t apply_screen_attack(CombatContext& context, std::int32_t camera_x,
 void update_player_weapons(CombatContext& context, std::int32_t player_x, std::int32_t player_y, bool facing_left,
                            std::int32_t camera_x, std::int32_t camera_y, assets::CollisionMap const& terrain,
                            CombatOutcome& outcome);
-combat::HitBox melee_swing_box(CombatContext const& context, std::uint8_t kind, std::uint16_t timer, bool extended,
+combat::HitBox melee_swing_box(CombatContext const& context, SwingKind kind, std::uint16_t timer, bool extended,
                                std::int32_t x, std::int32_t y, bool facing_left);
-std::pair<std::int32_t, std::int32_t> swing_origin(CombatContext const& context, std::uint8_t kind, std::int32_t x,
+std::pair<std::int32_t, std::int32_t> swing_origin(CombatContext const& context, SwingKind kind, std::int32_t x,
                                                    std::int32_t y, bool facing_left);
 
 // Everything the player has put into the world; at 8 every new attack is refused.

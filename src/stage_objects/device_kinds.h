@@ -18,17 +18,13 @@ inline constexpr std::uint8_t SOUND_EXPLODE = 56;
 inline constexpr std::uint8_t STAGE_EVENT_DOOR = 5;
 inline constexpr std::uint8_t STAGE_EVENT_OBSTACLE = 11;
 inline constexpr std::uint8_t PISTON_HIT_LEVEL = 2;
-inline constexpr std::uint16_t CRUSHED_ANIM = 41;
 
 inline std::uint64_t anim_of(TickContext const& c) { return std::uint64_t(c.player.animation.anim); }
 
-// Animations in which the player cannot be steered: devices neither start nor crush then.
+// While the player cannot be steered devices neither start nor crush.
 inline bool uncontrollable(TickContext const& c)
 {
-    switch (anim_of(c)) {
-    case 30: case 41: case 42: case 43: case 46: case 54: case 62: return true;
-    default: return false;
-    }
+    return player_animation::is_uncontrollable(c.player.animation.anim);
 }
 
 inline std::uint8_t read_contact(StageDevice& d)
@@ -57,7 +53,7 @@ inline void crush(TickContext& c, TickOutcome& outcome)
     c.combat.run.player_dead = 1;
     c.combat.weapons.shield_hits = 0;
     auto& p = c.player;
-    p.animation.anim = Anim(CRUSHED_ANIM);
+    p.animation.anim = Anim::Crushed;
     p.animation.anim_pos = 0;
     p.animation.finished = 0;
     p.animation.loop28 = 0;

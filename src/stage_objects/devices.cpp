@@ -19,13 +19,18 @@ bool door_trigger(Pass& p, StageDevice& d)
     auto& c = p.context;
     if (d.param > 255)
         return true;
-    if (d.state == 0 && read_contact(d) == 1 && c.player.up_pressed == 1)
-        d.state = 1;
-    if (d.state == 1) {
+    switch (state_of<DoorState>(d)) {
+    case DoorState::Waiting:
+        if (read_contact(d) != 1 || c.player.up_pressed != 1)
+            return true;
+        set_state(d, DoorState::Darkening);
+        [[fallthrough]];
+    case DoorState::Darkening:
         c.combat.tick.hurt_kind = STAGE_EVENT_DOOR;
         c.combat.run.invulnerable_timer = 16;
         p.outcome.palette_request = 1;
         p.outcome.palette_value = d.param;
+        return true;
     }
     return true;
 }
@@ -55,17 +60,17 @@ bool item_box(Pass& p, StageDevice& d)
         p.outcome.sounds.push_back(t.item_box_hit_sound);
     else
         end_strike(p, *attack);
-    std::uint16_t k = d.param & 7;
-    if (k == 7) {
+    auto const k = std::uint8_t(d.param & 7);
+    if (Item { k } == Item::Bomb) {
         objects.bombs.push_back(Bomb { .x = d.x, .y = d.y, .timer = 30, .period = 0, .count = 5, .frame = 0,
                                        .state = BombState::Start, .alive = 1, .layer = d.layer });
         push_box_debris(objects.box_debris, d.x, d.y - 8);
-    } else if (objects.pickups.size() <= MAX_PICKUPS - 1 && (k > 1 || objects.melee_only == 0)) {
+    } else if (objects.pickups.size() <= MAX_PICKUPS - 1 && (!shuriken_item(k) || objects.melee_only == 0)) {
         Pickup pickup;
         pickup.x = d.x;
         pickup.y = d.y - 8;
         pickup.frame = t.item_frames[k];
-        pickup.item = std::uint8_t(k);
+        pickup.item = k;
         pickup.layer = d.layer;
         objects.pickups.push_back(pickup);
     }
@@ -148,7 +153,12 @@ bool start_platform(DeviceStart& s)
         s.platform(7);
         return true;
     }
-    case PATH_PLATFORM: s.keyed(257, 257); d.state = 1; d.timer = 64; s.platform(7); return true;
+    case PATH_PLATFORM:
+        s.keyed(257, 257);
+        set_state(d, PathState::Starting);
+        d.timer = 64;
+        s.platform(7);
+        return true;
     case RIDER_OBSTACLE: {
         std::uint16_t key = param < 256 ? 242 : 243;
         s.keyed(key, key);

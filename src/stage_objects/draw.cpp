@@ -117,7 +117,7 @@ void StageObjects::draw(render::Frame& frame, section_combat::CombatContext cons
     switch (pass) {
     case 1:
         backwards(devices, [&](StageDevice const& d) {
-            if (d.kind == FUSE_BOMB && d.state == 0)
+            if (d.kind == FUSE_BOMB && state_of<FuseState>(d) == FuseState::Unlit)
                 painter.draw({ 248, d.x, d.y });
         });
         backwards(box_debris, plain);

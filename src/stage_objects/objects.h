@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -165,6 +166,55 @@ struct StageDevice {
 
     bool operator==(StageDevice const&) const = default;
 };
+
+// What a device is doing: each kind that changes its ways has a small enum over the device's state byte.
+// A falling platform waits for a player standing on it, then shakes and drops away.
+enum class FallingState : std::uint8_t { Waiting = 0, Dropping = 1 };
+// A path platform blinks before it sets off, follows its steps, and blinks again before it goes; one that was
+// never started only blinks out.
+enum class PathState : std::uint8_t { Unstarted = 0, Starting = 1, Moving = 2, Ending = 3 };
+// An obstacle that the player's body can break.
+enum class ObstacleState : std::uint8_t { Whole = 0, Broken = 1 };
+// Up pressed inside a door trigger darkens the stage, every tick from then on.
+enum class DoorState : std::uint8_t { Waiting = 0, Darkening = 1 };
+enum class ColumnState : std::uint8_t { Standing = 0, Sinking = 1 };
+enum class CrumbleState : std::uint8_t { Whole = 0, Crumbling = 1 };
+// A fuse bomb is lit by a touch, sparks while it burns, and drops away for a while after the blast.
+enum class FuseState : std::uint8_t { Unlit = 0, Burning = 1, Exploded = 2 };
+// The stroke a piston makes once its pause at an end runs out.
+enum class PistonState : std::uint8_t { FastStroke = 0, SlowStroke = 1 };
+// A bobbing float platform sounds once each time the player lands on it.
+enum class FloatState : std::uint8_t { Free = 0, Ridden = 1 };
+enum class CollapseState : std::uint8_t { Whole = 0, Collapsing = 1 };
+
+template <class State>
+    requires std::is_enum_v<State>
+constexpr State state_of(StageDevice const& device)
+{
+    return static_cast<State>(device.state);
+}
+
+template <class State>
+    requires std::is_enum_v<State>
+constexpr void set_state(StageDevice& device, State state)
+{
+    device.state = static_cast<std::uint8_t>(state);
+}
+
+// What an item box holds: the items a pickup gives, or a bomb. The two shuriken items differ in their amount.
+enum class Item : std::uint8_t {
+    Shurikens = 0,
+    ShurikensAlt = 1,
+    PowerUp = 2,
+    ExtraLife = 3,
+    Ninjutsu = 4,
+    Health = 5,
+    FullHealth = 6,
+    Bomb = 7,
+};
+
+// Shuriken items are never given while the player fights with the sword alone.
+constexpr bool shuriken_item(std::uint8_t item) { return item <= static_cast<std::uint8_t>(Item::ShurikensAlt); }
 
 // A pickup breaks out of its box, is set up, holds, blinks before it goes, and once collected rises and vanishes.
 enum class PickupState : std::uint8_t { BreakBox = 0, SetUp = 1, Hold = 2, Blink = 3, Collected = 4, Rise = 5, Vanish = 6 };

@@ -14,21 +14,22 @@ std::uint16_t shifted(std::uint16_t score, std::uint8_t n) { return std::uint16_
 
 void collect(Pass& pass, std::uint8_t k)
 {
+    Item const item { k };
     auto& combat = pass.context.combat;
     auto& bonus = pass.context.bonus;
     auto const& t = pass.objects.tables;
     std::array<std::uint16_t, 2> scores {};
     std::size_t count = 0;
     auto score = [&](std::uint16_t s) { scores[count++] = s; };
-    switch (k) {
-    case 0:
-    case 1: {
+    switch (item) {
+    case Item::Shurikens:
+    case Item::ShurikensAlt: {
         std::uint32_t sum = std::min<std::uint32_t>(std::uint32_t(combat.run.shurikens) + t.shuriken_amounts[k], 65535);
         combat.run.shurikens = std::uint16_t(std::min<std::uint32_t>(t.shuriken_cap, sum));
         score(t.item_scores[k]);
         break;
     }
-    case 2: {
+    case Item::PowerUp: {
         std::uint8_t n = 0;
         if (combat.weapons.player_block.powered) {
             bonus.power_bonus = std::uint8_t(bonus.power_bonus + 1);
@@ -37,35 +38,35 @@ void collect(Pass& pass, std::uint8_t k)
             bonus.power_bonus = 0;
             combat.weapons.player_block.powered = 1;
         }
-        score(shifted(t.item_scores[2], n));
+        score(shifted(t.item_scores[k], n));
         break;
     }
-    case 3:
+    case Item::ExtraLife:
         combat.run.lives = std::uint8_t(combat.run.lives + 1);
         pass.outcome.sounds.push_back(t.extra_life_sound);
-        score(t.item_scores[3]);
+        score(t.item_scores[k]);
         break;
-    case 4:
+    case Item::Ninjutsu:
         combat.weapons.ninjutsu_stock = min_signed8(std::uint8_t(combat.weapons.ninjutsu_stock + 1), t.ninjutsu_cap);
-        score(t.item_scores[4]);
+        score(t.item_scores[k]);
         break;
-    case 5:
-    case 6:
+    case Item::Health:
+    case Item::FullHealth:
         if (combat.run.health == combat.run.max_health) {
             std::uint8_t n = bonus.full_health_bonus = min_signed8(std::uint8_t(bonus.full_health_bonus + 1), t.bonus_shift_cap);
             score(shifted(t.item_scores[k], n));
-            if (k == 5)
-                score(t.item_scores[5]);
+            if (item == Item::Health)
+                score(t.item_scores[k]);
         } else {
             bonus.full_health_bonus = 0;
-            std::uint32_t raised = k == 5
+            std::uint32_t raised = item == Item::Health
                 ? std::min<std::uint32_t>(std::uint32_t(combat.run.health) + t.health_amount, 255)
                 : combat.run.max_health;
             combat.run.health = std::uint8_t(std::min<std::uint32_t>(combat.run.max_health, raised));
             score(t.item_scores[k]);
         }
         break;
-    default:
+    case Item::Bomb:
         break;
     }
     for (std::size_t i = 0; i < count; ++i)

@@ -90,12 +90,13 @@ bool falling_platform(Pass& p, StageDevice& d)
 {
     auto& c = p.context;
     std::uint8_t contact = read_contact(d);
-    if (d.state == 0) {
+    // Only a player standing on it starts the drop, but any player on it shakes it.
+    if (state_of<FallingState>(d) == FallingState::Waiting) {
         if (!contact || feet_below(c, d) > 16)
             return true;
-        std::uint64_t anim = anim_of(c);
-        if (anim == 1 || anim == 8 || anim == 28) {
-            d.state = 1;
+        Anim const anim = c.player.animation.anim;
+        if (anim == Anim::Stand || anim == Anim::Crouch || anim == Anim::Run) {
+            set_state(d, FallingState::Dropping);
             d.counter = 96;
         }
     }
@@ -118,50 +119,61 @@ bool falling_platform(Pass& p, StageDevice& d)
 
 static std::int32_t sign_of(std::int32_t v) { return (v > 0) - (v < 0); }
 
+static void start_path(Pass& p, StageDevice& d)
+{
+    d.frame ^= 0x101;
+    d.timer -= 1;
+    if (d.timer == 0) {
+        request_sound(p.objects.tables, p.outcome, SOUND_START);
+        set_state(d, PathState::Moving);
+        d.step = 0;
+    }
+}
+
+// A step lasts until both its counts have run out; its speeds hold until the next one.
+static void follow_path(Pass& p, StageDevice& d)
+{
+    d.timer = std::max(d.timer - 1, 0);
+    d.counter = std::max(d.counter - 1, 0);
+    if (d.timer != 0 || d.counter != 0)
+        return;
+    auto const& list = p.objects.tables.step_lists[d.param & 3];
+    StepPair pair = d.step < list.size() ? list[d.step] : StepPair {};
+    d.step += 1;
+    if (pair.first == 0 && pair.second == 0) {
+        set_state(d, PathState::Ending);
+        d.timer = 64;
+        return;
+    }
+    std::int32_t a = std::int8_t(pair.first), b = std::int8_t(pair.second);
+    d.timer = std::abs(a);
+    d.counter = std::abs(b);
+    d.vx = sign_of(a) * 65536;
+    d.vy = sign_of(b) * 65536;
+}
+
+// False once the platform has gone; its record may come back.
+static bool end_path(Pass& p, StageDevice& d)
+{
+    d.vx = d.vy = d.ax = d.ay = 0;
+    d.frame ^= 0x101;
+    d.timer -= 1;
+    if (d.timer != 0)
+        return true;
+    clear_active(p.objects, d);
+    return false;
+}
+
 bool path_platform(Pass& p, StageDevice& d)
 {
     auto& c = p.context;
-    switch (d.state) {
-    case 1:
-        d.frame ^= 0x101;
-        d.timer -= 1;
-        if (d.timer == 0) {
-            request_sound(p.objects.tables, p.outcome, SOUND_START);
-            d.state = 2;
-            d.step = 0;
-        }
-        break;
-    case 2: {
-        d.timer = std::max(d.timer - 1, 0);
-        d.counter = std::max(d.counter - 1, 0);
-        if (d.timer == 0 && d.counter == 0) {
-            auto const& list = p.objects.tables.step_lists[d.param & 3];
-            StepPair pair = d.step < list.size() ? list[d.step] : StepPair {};
-            d.step += 1;
-            if (pair.first == 0 && pair.second == 0) {
-                d.state = 3;
-                d.timer = 64;
-            } else {
-                std::int32_t a = std::int8_t(pair.first), b = std::int8_t(pair.second);
-                d.timer = std::abs(a);
-                d.counter = std::abs(b);
-                d.vx = sign_of(a) * 65536;
-                d.vy = sign_of(b) * 65536;
-            }
-        }
-        break;
-    }
-    case 0:
-    case 3:
-        d.vx = d.vy = d.ax = d.ay = 0;
-        d.frame ^= 0x101;
-        d.timer -= 1;
-        if (d.timer == 0) {
-            clear_active(p.objects, d);
+    switch (state_of<PathState>(d)) {
+    case PathState::Starting: start_path(p, d); break;
+    case PathState::Moving: follow_path(p, d); break;
+    case PathState::Unstarted:
+    case PathState::Ending:
+        if (!end_path(p, d))
             return false;
-        }
-        break;
-    default:
         break;
     }
     if (read_contact(d) && feet_below(c, d) <= 16) {
@@ -179,18 +191,24 @@ bool sinking_column(Pass& p, StageDevice& d)
     std::uint8_t contact = read_contact(d);
     bool near = std::int64_t(player_py(c)) - d.y + 128 < 16;
     auto column_carry = [&] { carry(c, d, d.vy, 128); };
-    if (d.state == 1) {
-        d.ay = 0x400;
-        if (near && contact)
-            column_carry();
-    } else if (d.state == 0 && contact && near) {
-        std::uint64_t anim = anim_of(c);
-        if (anim == 8 || anim == 1) {
-            d.state = 1;
+    switch (state_of<ColumnState>(d)) {
+    case ColumnState::Standing: {
+        if (!contact || !near)
+            return true;
+        Anim const anim = c.player.animation.anim;
+        if (anim == Anim::Crouch || anim == Anim::Stand) {
+            set_state(d, ColumnState::Sinking);
             request_sound(p.objects.tables, p.outcome, SOUND_START);
             d.ay = 0x400;
         }
         column_carry();
+        return true;
+    }
+    case ColumnState::Sinking:
+        d.ay = 0x400;
+        if (near && contact)
+            column_carry();
+        return true;
     }
     return true;
 }
@@ -199,9 +217,9 @@ bool crumbling_platform(Pass& p, StageDevice& d)
 {
     auto& c = p.context;
     std::uint8_t contact = read_contact(d);
-    if (d.state == 0 && !contact)
+    if (state_of<CrumbleState>(d) == CrumbleState::Whole && !contact)
         return true;
-    d.state = 1;
+    set_state(d, CrumbleState::Crumbling);
     if (d.timer <= 0) {
         spawn_block_debris(p.objects, d.x, d.y, d.layer, c.camera_x, c.camera_y, p.outcome.sounds);
         return false;
@@ -221,14 +239,14 @@ bool float_platform(Pass& p, StageDevice& d)
         d.vy = 0;
     bool bobs = (d.param >> 8) == 2;
     if (contact) {
-        if (d.state == 0 && bobs) {
-            d.state = 1;
+        if (state_of<FloatState>(d) == FloatState::Free && bobs) {
+            set_state(d, FloatState::Ridden);
             request_sound(p.objects.tables, p.outcome, SOUND_FLOAT);
         }
         if (std::int64_t(feet_below(c, d)) + d.counter <= 15)
             carry(c, d, d.vy, d.counter);
     } else {
-        d.state = 0;
+        set_state(d, FloatState::Free);
         if (d.vy == 0 && bobs) {
             static constexpr std::int32_t BOB[] = { 0, 1, 2, 1 };
             d.y = d.y_min = d.base_y + BOB[c.anim_counter & 3];
@@ -247,23 +265,30 @@ bool drift_platform(Pass& p, StageDevice& d)
     return true;
 }
 
-bool collapsing_platform(Pass& p, StageDevice& d)
+// It shakes until its timer runs out, then stops holding the player and plays out its last frames.
+static void collapse(StageDevice& d)
 {
-    auto& c = p.context;
-    if (d.state == 1 && d.timer > 0) {
+    if (d.timer > 0) {
         d.timer -= 1;
         if ((d.timer & 3) == 0)
             d.x ^= 2;
     }
-    if (d.state == 1 && d.timer == 0) {
-        d.solid = 0;
-        if (d.counter > 0) {
-            d.counter = std::max(d.counter - 16, 0);
-            d.frame = std::uint16_t((d.counter >> 8) + 291);
-        }
+    if (d.timer != 0)
+        return;
+    d.solid = 0;
+    if (d.counter > 0) {
+        d.counter = std::max(d.counter - 16, 0);
+        d.frame = std::uint16_t((d.counter >> 8) + 291);
     }
+}
+
+bool collapsing_platform(Pass& p, StageDevice& d)
+{
+    auto& c = p.context;
+    if (state_of<CollapseState>(d) == CollapseState::Collapsing)
+        collapse(d);
     if (read_contact(d) && feet_below(c, d) <= 15) {
-        d.state = 1;
+        set_state(d, CollapseState::Collapsing);
         c.player.y = std::int32_t(std::uint32_t(d.y) << 8);
     }
     return true;

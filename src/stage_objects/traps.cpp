@@ -22,9 +22,9 @@ bool rider_obstacle(Pass& p, StageDevice& d)
         std::int32_t py = player_py(c);
         if (std::int64_t(d.y) - 32 <= py && py <= d.y)
             p.outcome.rider_hit = 1;
-    } else if (d.state == 0) {
+    } else if (state_of<ObstacleState>(d) == ObstacleState::Whole) {
         if (d.layer == player_layer(c) && boxes_overlap(body_box(c), device_box(d, h))) {
-            d.state = 1;
+            set_state(d, ObstacleState::Broken);
             d.frame = 0;
             d.solid = 0;
             c.combat.tick.hurt_kind = STAGE_EVENT_OBSTACLE;
@@ -37,47 +37,57 @@ bool rider_obstacle(Pass& p, StageDevice& d)
     return true;
 }
 
-bool fuse_bomb(Pass& p, StageDevice& d)
+// Six bursts from the burst table, and the bomb jumps away.
+static void explode(Pass& p, StageDevice& d)
+{
+    auto& objects = p.objects;
+    request_sound(objects.tables, p.outcome, SOUND_EXPLODE);
+    for (auto const& row : objects.tables.burst_table) {
+        Burst b;
+        b.origin_x = b.x = std::int32_t(std::uint32_t(d.x) + std::uint32_t(row.dx));
+        b.origin_y = b.y = d.y;
+        b.start_vx = row.start_vx;
+        b.start_vy = row.start_vy;
+        b.repeats = row.repeats;
+        b.period = row.period;
+        objects.bursts.push_back(b);
+    }
+    d.vy = -0x40000;
+    d.ay = 0x3400;
+    set_state(d, FuseState::Exploded);
+    d.counter = 31;
+}
+
+static void burn_fuse(Pass& p, StageDevice& d, std::uint8_t contact)
 {
     auto& c = p.context;
-    auto& objects = p.objects;
-    std::uint8_t contact = read_contact(d);
-    if (d.state == 0) {
-        if (!contact)
-            return true;
-        d.state = 1;
-        d.frame = 248;
-    }
-    if (d.state == 2) {
-        d.counter -= 1;
-        return d.counter != 0;
-    }
-    if (d.state != 1)
-        return true;
     if (d.timer < 1) {
-        request_sound(objects.tables, p.outcome, SOUND_EXPLODE);
-        for (auto const& row : objects.tables.burst_table) {
-            Burst b;
-            b.origin_x = b.x = std::int32_t(std::uint32_t(d.x) + std::uint32_t(row.dx));
-            b.origin_y = b.y = d.y;
-            b.start_vx = row.start_vx;
-            b.start_vy = row.start_vy;
-            b.repeats = row.repeats;
-            b.period = row.period;
-            objects.bursts.push_back(b);
-        }
-        d.vy = -0x40000;
-        d.ay = 0x3400;
-        d.state = 2;
-        d.counter = 31;
-        return true;
+        explode(p, d);
+        return;
     }
     d.timer -= 1;
     std::uint16_t r = c.combat.tick.random.step_slow();
-    objects.sparkles.push_back(Sparkle { .frame_index = 0, .x = d.x + (std::int8_t(r & 0xFF) >> 2), .y = d.y + 16,
-                                         .frame = 0 });
+    p.objects.sparkles.push_back(Sparkle { .frame_index = 0, .x = d.x + (std::int8_t(r & 0xFF) >> 2), .y = d.y + 16,
+                                           .frame = 0 });
     if (contact && feet_below(c, d) <= 15)
         c.player.y = std::int32_t(std::uint32_t(d.y) << 8);
+}
+
+bool fuse_bomb(Pass& p, StageDevice& d)
+{
+    std::uint8_t contact = read_contact(d);
+    switch (state_of<FuseState>(d)) {
+    case FuseState::Unlit:
+        if (!contact)
+            return true;
+        set_state(d, FuseState::Burning);
+        d.frame = 248;
+        [[fallthrough]];
+    case FuseState::Burning: burn_fuse(p, d, contact); return true;
+    case FuseState::Exploded:
+        d.counter -= 1;
+        return d.counter != 0;
+    }
     return true;
 }
 
@@ -113,7 +123,7 @@ bool pusher(Pass& p, StageDevice& d)
             crush_unless_held();
         } else if (a < std::int64_t(body.half_w) + 24 && b < reach_h) {
             auto& pl = c.player;
-            bool sliding = anim_of(c) == 25 && (pl.animation.anim_pos <= 256 || pl.vx <= 0);
+            bool sliding = pl.animation.anim == Anim::WallKick && (pl.animation.anim_pos <= 256 || pl.vx <= 0);
             if (!sliding) {
                 pl.wall_blocked = 1;
                 pl.wall_dir = 1;
@@ -140,16 +150,16 @@ bool piston(Pass& p, StageDevice& d)
         d.vy = 0;
     } else {
         bool up_first = d.param & 1;
-        std::uint8_t s = d.state;
-        d.vy = !up_first ? (s == 0 ? 0x60000 : -0x10000) : (s == 0 ? -0x60000 : 0x10000);
+        bool fast = state_of<PistonState>(d) == PistonState::FastStroke;
+        d.vy = !up_first ? (fast ? 0x60000 : -0x10000) : (fast ? -0x60000 : 0x10000);
         bool down = d.vy > 0;
         std::int32_t limit = down ? d.y_max : d.y_min;
         if (down ? d.y >= limit : d.y <= limit) {
             d.y = limit;
             d.vy = 0;
-            d.state ^= 1;
+            set_state(d, fast ? PistonState::SlowStroke : PistonState::FastStroke);
             d.timer = 64;
-            if (s == 0)
+            if (fast)
                 request_sound(p.objects.tables, p.outcome, SOUND_STOP);
         } else {
             speed = d.vy;

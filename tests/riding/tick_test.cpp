@@ -260,7 +260,7 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     EXPECT_EQ(horse.state.ride_anim, 52u);
     EXPECT_EQ(horse.anim(), 52u);
     EXPECT_EQ(horse.state.attack_ticks, ticks_of(52) - 1);
-    EXPECT_EQ(horse.combat.weapons.swing.kind, 11);
+    EXPECT_EQ(horse.combat.weapons.swing.kind, section_combat::SwingKind::RideSlash);
 
     Rider alt(KIND_HORSE);
     alt.player.alt_stance = 1;

@@ -14,9 +14,12 @@ using test::weapon_context;
 constexpr std::uint8_t SWORD = 0, THROW = 1, AUTO = 2;
 constexpr std::int32_t PX = 1000, PY = 500;
 
+constexpr std::int32_t kind(SwingKind swing) { return static_cast<std::int32_t>(swing); }
+
 TEST(PlayerAttacks, RequestTypePicksSwingOrStar)
 {
     // detail: the swing's kind, the star's height above the player, or the burst's star count.
+    using enum SwingKind;
     struct Case {
         char const* name;
         std::uint8_t request;
@@ -29,31 +32,37 @@ TEST(PlayerAttacks, RequestTypePicksSwingOrStar)
         std::uint8_t result;
         std::int32_t detail;
     } const cases[] = {
-        { "a target 63 away gets a slash", 0, AUTO, 63, 0, 20, 0, ON_FOOT, ATTACK_SWING, 0 },
+        { "a target 63 away gets a slash", 0, AUTO, 63, 0, 20, 0, ON_FOOT, ATTACK_SWING, kind(Slash) },
         { "a target 64 away gets a star from no row", 0, AUTO, 64, 0, 20, 0, ON_FOOT, ATTACK_STAR, -47 },
         { "a crouching throw flies low", 1, AUTO, 64, 0, 20, 0, ON_FOOT, ATTACK_STAR, -26 },
-        { "a powered crouching slash", 1, AUTO, 10, 0, 20, 1, ON_FOOT, ATTACK_SWING, 8 },
+        { "a powered crouching slash", 1, AUTO, 10, 0, 20, 1, ON_FOOT, ATTACK_SWING, kind(PoweredCrouchSlash) },
         { "request 2 throws from row 1", 2, AUTO, 200, 0, 20, 0, ON_FOOT, ATTACK_STAR, -51 },
-        { "request 3 slashes kind 2 near", 3, AUTO, 0, 0, 20, 0, ON_FOOT, ATTACK_SWING, 2 },
-        { "request 4 slashes even far away", 4, AUTO, 200, 0, 20, 0, ON_FOOT, ATTACK_SWING, 3 },
-        { "request 4 powered stays kind 3", 4, AUTO, 200, 0, 20, 1, ON_FOOT, ATTACK_SWING, 3 },
-        { "request 4 on the board is kind 4", 4, AUTO, 200, 0, 20, 0, RIDING_BOARD, ATTACK_SWING, 4 },
-        { "request 4 on the horse stays kind 3", 4, AUTO, 200, 0, 20, 0, RIDING_HORSE, ATTACK_SWING, 3 },
-        { "request 5 always slashes", 5, AUTO, 200, 0, 20, 0, ON_FOOT, ATTACK_SWING, 5 },
+        { "request 3 slashes in the air near", 3, AUTO, 0, 0, 20, 0, ON_FOOT, ATTACK_SWING, kind(AirSlash) },
+        { "request 4 kicks even far away", 4, AUTO, 200, 0, 20, 0, ON_FOOT, ATTACK_SWING, kind(Kick) },
+        { "request 4 powered kicks the same", 4, AUTO, 200, 0, 20, 1, ON_FOOT, ATTACK_SWING, kind(Kick) },
+        { "request 4 on the board is the board kick", 4, AUTO, 200, 0, 20, 0, RIDING_BOARD, ATTACK_SWING,
+          kind(BoardKick) },
+        { "request 4 on the horse kicks", 4, AUTO, 200, 0, 20, 0, RIDING_HORSE, ATTACK_SWING, kind(Kick) },
+        { "request 5 always slashes", 5, AUTO, 200, 0, 20, 0, ON_FOOT, ATTACK_SWING, kind(RunningSlash) },
         { "request 6 throws the burst", 6, AUTO, 200, 0, 20, 0, ON_FOOT, ATTACK_NOTHING, 8 },
-        { "request 6 with melee only slashes kind 2", 6, AUTO, 200, 1, 20, 0, ON_FOOT, ATTACK_SWING, 2 },
-        { "request 6 sword only, powered, slashes kind 9", 6, SWORD, 200, 0, 20, 1, ON_FOOT, ATTACK_SWING, 9 },
+        { "request 6 with melee only slashes in the air", 6, AUTO, 200, 1, 20, 0, ON_FOOT, ATTACK_SWING,
+          kind(AirSlash) },
+        { "request 6 sword only, powered, slashes in the air", 6, SWORD, 200, 0, 20, 1, ON_FOOT, ATTACK_SWING,
+          kind(PoweredAirSlash) },
         { "request 6 throw only bursts", 6, THROW, 0, 0, 20, 0, ON_FOOT, ATTACK_NOTHING, 8 },
-        { "request 6 far, sword only: no burst, a slash", 6, SWORD, 500, 0, 20, 0, ON_FOOT, ATTACK_SWING, 2 },
+        { "request 6 far, sword only: no burst, a slash", 6, SWORD, 500, 0, 20, 0, ON_FOOT, ATTACK_SWING,
+          kind(AirSlash) },
         { "request 7 throws from row 6", 7, AUTO, 200, 0, 20, 0, ON_FOOT, ATTACK_STAR, -33 },
-        { "request 7 powered slashes kind 10", 7, AUTO, 0, 0, 20, 1, ON_FOOT, ATTACK_SWING, 10 },
+        { "request 7 powered slashes hanging", 7, AUTO, 0, 0, 20, 1, ON_FOOT, ATTACK_SWING, kind(PoweredHangSlash) },
         { "request 8 throws from row 7", 8, AUTO, 200, 0, 20, 0, ON_FOOT, ATTACK_STAR, -64 },
-        { "request 8 slashes kind 11", 8, AUTO, 0, 0, 20, 0, ON_FOOT, ATTACK_SWING, 11 },
-        { "request 8 powered slashes kind 12", 8, AUTO, 0, 0, 20, 1, ON_FOOT, ATTACK_SWING, 12 },
+        { "request 8 slashes from horseback", 8, AUTO, 0, 0, 20, 0, ON_FOOT, ATTACK_SWING, kind(RideSlash) },
+        { "request 8 powered slashes from horseback", 8, AUTO, 0, 0, 20, 1, ON_FOOT, ATTACK_SWING,
+          kind(PoweredRideSlash) },
         { "request 9 throws from row 8", 9, AUTO, 200, 0, 20, 0, ON_FOOT, ATTACK_STAR, -41 },
-        { "request 9 slashes kind 13", 9, AUTO, 0, 0, 20, 0, ON_FOOT, ATTACK_SWING, 13 },
-        { "request 9 powered slashes kind 14", 9, AUTO, 0, 0, 20, 1, ON_FOOT, ATTACK_SWING, 14 },
-        { "sword only slashes at any distance", 1, SWORD, 500, 0, 20, 0, ON_FOOT, ATTACK_SWING, 1 },
+        { "request 9 slashes from the board", 9, AUTO, 0, 0, 20, 0, ON_FOOT, ATTACK_SWING, kind(BoardSlash) },
+        { "request 9 powered slashes from the board", 9, AUTO, 0, 0, 20, 1, ON_FOOT, ATTACK_SWING,
+          kind(PoweredBoardSlash) },
+        { "sword only slashes at any distance", 1, SWORD, 500, 0, 20, 0, ON_FOOT, ATTACK_SWING, kind(CrouchSlash) },
         { "throw only throws at any distance", 0, THROW, 0, 0, 20, 0, ON_FOOT, ATTACK_STAR, -47 },
         { "throw only: request 4 on the board throws from row 8", 4, THROW, 0, 0, 20, 0, RIDING_BOARD, ATTACK_STAR,
           -41 },
@@ -61,8 +70,8 @@ TEST(PlayerAttacks, RequestTypePicksSwingOrStar)
         { "throw only: request 5 throws from no row", 5, THROW, 0, 0, 20, 0, ON_FOOT, ATTACK_STAR, -47 },
         { "throw only with melee only does nothing", 0, THROW, 0, 1, 20, 0, ON_FOOT, ATTACK_NOTHING, 0 },
         { "throw only without stars does nothing", 0, THROW, 0, 0, 0, 0, ON_FOOT, ATTACK_NOTHING, 0 },
-        { "melee only slashes far away", 1, AUTO, 500, 1, 20, 0, ON_FOOT, ATTACK_SWING, 1 },
-        { "without stars a far target gets a slash", 1, AUTO, 500, 0, 0, 0, ON_FOOT, ATTACK_SWING, 1 },
+        { "melee only slashes far away", 1, AUTO, 500, 1, 20, 0, ON_FOOT, ATTACK_SWING, kind(CrouchSlash) },
+        { "without stars a far target gets a slash", 1, AUTO, 500, 0, 0, 0, ON_FOOT, ATTACK_SWING, kind(CrouchSlash) },
         { "request 10 is no attack", 10, AUTO, 0, 0, 20, 0, ON_FOOT, ATTACK_NOTHING, 0 },
     };
     for (auto const& c : cases) {
@@ -78,7 +87,7 @@ TEST(PlayerAttacks, RequestTypePicksSwingOrStar)
         switch (c.result) {
         case ATTACK_SWING:
             EXPECT_EQ(context.weapons.swing.state, SWING_SWINGING);
-            EXPECT_EQ(context.weapons.swing.kind, c.detail);
+            EXPECT_EQ(kind(context.weapons.swing.kind), c.detail);
             EXPECT_TRUE(context.objects.combat_objects.empty());
             break;
         case ATTACK_STAR:
@@ -185,22 +194,23 @@ TEST(PlayerAttacks, SwingStart)
     auto context = weapon_context();
     context.weapons.weapon_mode = SWORD;
     context.hand_overs.attack_serial = 6;
-    context.weapons.swing = { .state = SWING_PENDING, .hit_serial = 77, .swing_serial = 6, .timer = 9, .kind = 1 };
+    context.weapons.swing
+        = { .state = SWING_PENDING, .hit_serial = 77, .swing_serial = 6, .timer = 9, .kind = SwingKind::CrouchSlash };
     ASSERT_EQ(spawn_player_attack(context, 4, PX, PY, false), ATTACK_SWING);
     EXPECT_EQ(context.weapons.carried_hit, (CarriedHit { 1, 77 }));
     EXPECT_EQ(context.hand_overs.attack_serial, 7u);
     EXPECT_EQ(context.weapons.swing.swing_serial, 7u);
     EXPECT_EQ(context.weapons.swing.timer, 0);
-    EXPECT_EQ(context.weapons.swing.kind, 3);
+    EXPECT_EQ(context.weapons.swing.kind, SwingKind::Kick);
     EXPECT_EQ(context.weapons.swing.state, SWING_SWINGING);
     EXPECT_EQ(context.weapons.weapon_sounds, std::vector<std::uint8_t> { event(33) });
 
-    // A swing without a pending hit carries nothing; request_player_throw starts kind 0 silently.
+    // A swing without a pending hit carries nothing; request_player_throw starts a slash silently.
     context.weapons.carried_hit = {};
     context.weapons.weapon_sounds.clear();
     request_player_throw(context);
     EXPECT_EQ(context.weapons.carried_hit.flag, 0);
-    EXPECT_EQ(context.weapons.swing.kind, 0);
+    EXPECT_EQ(context.weapons.swing.kind, SwingKind::Slash);
     EXPECT_EQ(context.weapons.swing.swing_serial, 8u);
     EXPECT_TRUE(context.weapons.weapon_sounds.empty());
 }

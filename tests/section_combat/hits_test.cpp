@@ -414,7 +414,7 @@ TEST(PlayerHits, StrikeTargetBoxes)
             { test::event_sound(39), test::SHIELD_SPARK_SOUND } },
         { "a heavy swing on a weak point", { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } },
             [](CombatContext& c) {
-                c.weapons.swing = { SWING_SWINGING, 0, 1, 9, 7 };
+                c.weapons.swing = { SWING_SWINGING, 0, 1, 9, SwingKind::PoweredSlash };
                 c.weapons.swing_box_valid = 1;
                 c.weapons.swing_box = { 130, 84, 4, 4 };
             },
@@ -448,13 +448,17 @@ TEST(PlayerHits, StrikeTargetBoxes)
 TEST(PlayerHits, EndPlayerAttackOfTheSwing)
 {
     struct Case {
-        std::uint8_t kind;
+        SwingKind kind;
         std::uint8_t sound_event;
         std::uint8_t weapon_flags;
         std::uint32_t state_after;
     } const cases[] = {
-        { 0, 34, 0, SWING_NONE }, { 1, 35, 0, SWING_NONE }, { 3, 36, 1, SWING_NONE },
-        { 4, 36, 1, SWING_NONE }, { 5, 38, 0, SWING_PENDING }, { 14, 34, 0, SWING_NONE },
+        { SwingKind::Slash, 34, 0, SWING_NONE },
+        { SwingKind::CrouchSlash, 35, 0, SWING_NONE },
+        { SwingKind::Kick, 36, 1, SWING_NONE },
+        { SwingKind::BoardKick, 36, 1, SWING_NONE },
+        { SwingKind::RunningSlash, 38, 0, SWING_PENDING },
+        { SwingKind::PoweredBoardSlash, 34, 0, SWING_NONE },
     };
     for (auto const& c : cases) {
         auto context = hit_context();
@@ -656,7 +660,7 @@ TEST(PlayerHits, DeactivateCombatTarget)
         auto context = hit_context();
         context.objects.combat_objects = { touching_object() };
         context.weapons.thrown_stars = { star_at(1, 1, 1) };
-        context.weapons.swing = { SWING_SWINGING, 0, 1, 2, 0 };
+        context.weapons.swing = { SWING_SWINGING, 0, 1, 2, SwingKind::Slash };
         auto const [done, sound] = deactivate_combat_target(context, c.kind, c.index);
         EXPECT_EQ(done, c.done) << c.name;
         EXPECT_EQ(sound, c.done ? std::optional<std::uint8_t> { test::event_sound(39) } : std::nullopt) << c.name;

@@ -485,7 +485,7 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
     star.y = 7 << 16;
     context.weapons.thrown_stars = { star };
     context.weapons.swing.state = SWING_SWINGING;
-    context.weapons.swing.kind = 2;
+    context.weapons.swing.kind = SwingKind::AirSlash;
     context.hand_overs.tick_handoff = 2;
     context.tick.enemy_tick_word = 0x0201;
     context.tick.enemy_tick_byte = 1;
@@ -510,7 +510,7 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
     auto fixed = make_enemy_ctx(context, sounds, 100, 352, false, 0, 240);
     EXPECT_EQ(fixed.player_x, 40);
     EXPECT_EQ(fixed.target_y, 50);
-    EXPECT_EQ(fixed.player_attacks.back(), (enemies::AttackPoint { 76, 10, 1 })) << "swing kind 2 from origin 1";
+    EXPECT_EQ(fixed.player_attacks.back(), (enemies::AttackPoint { 76, 10, 1 })) << "a slash from origin 1";
     EXPECT_FALSE(fixed.player_box) << "no box off layer 0";
 }
 

@@ -50,7 +50,7 @@ TEST(PlayerWeaponStep, StepsEverythingThePlayerPutOut)
     context.objects.combat_objects = { thrown, spent, hostile };
     context.weapons.thrown_stars
         = { flying(94, 100, 0x20000, 7), flying(190, 100, 0x40000, 8), flying(20, 20, 0x10000, 9) };
-    context.weapons.swing = { .state = SWING_SWINGING, .swing_serial = 3, .timer = 4, .kind = 0 };
+    context.weapons.swing = { .state = SWING_SWINGING, .swing_serial = 3, .timer = 4, .kind = SwingKind::Slash };
     context.weapons.fallen_stars.resize(1);
     context.weapons.fallen_stars[0].timer = 1;
 

@@ -380,26 +380,26 @@ TEST(PlayerWeapons, EndedStarsAreDroppedInOrder)
 
 TEST(PlayerWeapons, MeleeSwingBox)
 {
+    using enum SwingKind;
     struct Case {
         char const* name;
-        std::uint8_t kind;
+        SwingKind kind;
         std::uint16_t timer;
         bool extended;
         bool facing_left;
         bool fixed;
         combat::HitBox box;
     } const cases[] = {
-        { "kind 0 inside its window", 0, 4, false, false, false, { 120, 148, 12, 8 } },
-        { "kind 0 facing left", 0, 11, false, true, false, { 80, 148, 12, 8 } },
-        { "before the window: mapping 0, missing here", 0, 3, false, false, false, {} },
-        { "after the window", 0, 12, false, false, false, {} },
-        { "kind 3 after its window", 3, 8, false, false, false, {} },
-        { "kind 3 extended stays active", 3, 40, true, false, false, { 118, 194, 10, 10 } },
-        { "kind 4 is active from its first tick", 4, 0, false, false, false, { 100, 200, 16, 16 } },
-        { "kind 10 reaches below", 10, 8, false, false, false, { 140, 228, 8, 8 } },
-        { "riding: kinds 3 and 4 from the first origin", 3, 4, false, false, true, { 518, 594, 10, 10 } },
-        { "riding: the other kinds from the second", 0, 4, false, false, true, { 720, 748, 12, 8 } },
-        { "an unknown kind has no box", 15, 4, false, false, false, {} },
+        { "a slash inside its window", Slash, 4, false, false, false, { 120, 148, 12, 8 } },
+        { "a slash facing left", Slash, 11, false, true, false, { 80, 148, 12, 8 } },
+        { "before the window: mapping 0, missing here", Slash, 3, false, false, false, {} },
+        { "after the window", Slash, 12, false, false, false, {} },
+        { "a kick after its window", Kick, 8, false, false, false, {} },
+        { "an extended kick stays active", Kick, 40, true, false, false, { 118, 194, 10, 10 } },
+        { "the board kick is active from its first tick", BoardKick, 0, false, false, false, { 100, 200, 16, 16 } },
+        { "the powered hanging slash reaches below", PoweredHangSlash, 8, false, false, false, { 140, 228, 8, 8 } },
+        { "riding: the kicks from the first origin", Kick, 4, false, false, true, { 518, 594, 10, 10 } },
+        { "riding: the slashes from the second", Slash, 4, false, false, true, { 720, 748, 12, 8 } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,16 +409,16 @@ TEST(PlayerWeapons, MeleeSwingBox)
     }
     auto context = weapon_context();
     test::set_box(context.data.mappings, 0, 1, 1, 2, 2);
-    EXPECT_EQ(melee_swing_box(context, 0, 0, false, 100, 200, false), (combat::HitBox { 113, 153, 2, 2 }))
+    EXPECT_EQ(melee_swing_box(context, Slash, 0, false, 100, 200, false), (combat::HitBox { 113, 153, 2, 2 }))
         << "outside the window mapping 0's box";
-    EXPECT_EQ(swing_origin(context, 5, 100, 200, true), (std::pair { 96, 192 }));
+    EXPECT_EQ(swing_origin(context, RunningSlash, 100, 200, true), (std::pair { 96, 192 }));
 }
 
 struct SwingRun {
     CombatContext context = weapon_context();
     CombatOutcome outcome;
 
-    explicit SwingRun(std::uint8_t kind, std::uint16_t timer = 4)
+    explicit SwingRun(SwingKind kind, std::uint16_t timer = 4)
     {
         context.weapons.swing = { .state = SWING_SWINGING, .swing_serial = 21, .timer = timer, .kind = kind };
     }
@@ -427,27 +427,28 @@ struct SwingRun {
 
 TEST(PlayerWeapons, SwingLifetime)
 {
+    using enum SwingKind;
     struct Case {
         char const* name;
-        std::uint8_t kind;
+        SwingKind kind;
         std::uint16_t timer;
         std::optional<std::uint64_t> anim;
         std::uint8_t extended;
         bool goes_on;
     } const cases[] = {
-        { "the tick it started skips the animation check", 0, 0, 99, 0, true },
-        { "an animation outside the kind's list ends it", 0, 3, 99, 0, false },
-        { "animation 24 keeps kind 0", 0, 3, 24, 0, true },
-        { "animation 5 keeps kind 0", 0, 3, 5, 0, true },
-        { "without an animation nothing is checked", 0, 3, std::nullopt, 0, true },
-        { "kind 0 lives 15 ticks", 0, 13, 5, 0, true },
-        { "kind 0 ends as the timer reaches 15", 0, 14, 5, 0, false },
-        { "kind 3 goes past 15 while extended", 3, 14, 20, 1, true },
-        { "kind 3 ends at 15 without", 3, 14, 53, 0, false },
-        { "the extension is kind 3's only", 2, 14, 18, 1, false },
-        { "kind 4 lasts 32,766 ticks", 4, 32765, 60, 0, true },
-        { "kind 4 ends then", 4, 32766, 60, 0, false },
-        { "kind 5 lasts 31 ticks", 5, 29, 29, 0, true },
+        { "the tick it started skips the animation check", Slash, 0, 99, 0, true },
+        { "an animation outside the kind's list ends it", Slash, 3, 99, 0, false },
+        { "the follow-up's animation 24 keeps a slash", Slash, 3, 24, 0, true },
+        { "animation 5 keeps a slash", Slash, 3, 5, 0, true },
+        { "without an animation nothing is checked", Slash, 3, std::nullopt, 0, true },
+        { "a slash lives 15 ticks", Slash, 13, 5, 0, true },
+        { "a slash ends as the timer reaches 15", Slash, 14, 5, 0, false },
+        { "a kick goes past 15 while extended", Kick, 14, 20, 1, true },
+        { "a kick ends at 15 without", Kick, 14, 53, 0, false },
+        { "the extension is the kick's only", AirSlash, 14, 18, 1, false },
+        { "the board kick lasts 32,766 ticks", BoardKick, 32765, 60, 0, true },
+        { "the board kick ends then", BoardKick, 32766, 60, 0, false },
+        { "the running slash lasts 31 ticks", RunningSlash, 29, 29, 0, true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -459,11 +460,11 @@ TEST(PlayerWeapons, SwingLifetime)
         EXPECT_EQ(run.context.weapons.swing_box_valid, c.goes_on ? 1 : 0);
         if (c.goes_on) EXPECT_EQ(run.context.weapons.swing.timer, c.timer + 1);
     }
-    SwingRun run(3, 40);
+    SwingRun run(Kick, 40);
     run.context.weapons.player_block.swing_extended = 1;
     run.step();
     EXPECT_NE(run.context.weapons.swing_box.half_w, 0) << "the extended box stays active";
-    SwingRun none(0);
+    SwingRun none(Slash);
     none.context.weapons.swing.state = SWING_NONE;
     none.context.weapons.swing_box_valid = 1;
     none.step();
@@ -472,24 +473,25 @@ TEST(PlayerWeapons, SwingLifetime)
 
 TEST(PlayerWeapons, SwingSound)
 {
+    using enum SwingKind;
     struct Case {
-        std::uint8_t kind;
+        SwingKind kind;
         std::uint16_t timer;
         std::vector<std::uint8_t> sounds;
     } const cases[] = {
-        { 0, 4, { event(4) } }, { 0, 5, {} }, { 5, 20, { event(37) } }, { 7, 8, { event(5) } },
-        { 3, 4, {} },           { 4, 4, {} },
+        { Slash, 4, { event(4) } }, { Slash, 5, {} },   { RunningSlash, 20, { event(37) } },
+        { PoweredSlash, 8, { event(5) } }, { Kick, 4, {} }, { BoardKick, 4, {} },
     };
     for (auto const& c : cases) {
         SwingRun run(c.kind, c.timer);
         run.step();
-        EXPECT_EQ(run.outcome.sounds, c.sounds) << int { c.kind } << " at " << c.timer;
+        EXPECT_EQ(run.outcome.sounds, c.sounds) << int(c.kind) << " at " << c.timer;
     }
 }
 
 TEST(PlayerWeapons, SwingHitsDirectly)
 {
-    SwingRun run(0);
+    SwingRun run(SwingKind::Slash);
     auto const i = add_enemy(run.context, test::SOLDIER, 120, 156);
     run.step();
     auto const& slot = run.context.objects.slots[i];
@@ -505,8 +507,8 @@ TEST(PlayerWeapons, SwingHitsDirectly)
 
 TEST(PlayerWeapons, SwingHitsEachInstanceOnceAndOneATick)
 {
-    // Kind 5 survives its direct hits.
-    SwingRun run(5, 20);
+    // The running slash survives its direct hits.
+    SwingRun run(SwingKind::RunningSlash, 20);
     auto const first = add_enemy(run.context, test::SOLDIER, 114, 200, 10);
     auto const second = add_enemy(run.context, test::SOLDIER, 115, 200, 10);
     run.step();
@@ -528,7 +530,7 @@ TEST(PlayerWeapons, SwingHitsEachInstanceOnceAndOneATick)
 
 TEST(PlayerWeapons, SwingPassesOverParriersAndOtherLayers)
 {
-    SwingRun run(0);
+    SwingRun run(SwingKind::Slash);
     run.context.objects.slots.reserve(3);
     add_enemy(run.context, test::PARRIER, 120, 156);
     run.context.objects.slots[add_enemy(run.context, test::SOLDIER, 120, 156)].layer = 1;
@@ -541,7 +543,7 @@ TEST(PlayerWeapons, SwingPassesOverParriersAndOtherLayers)
 
 TEST(PlayerWeapons, SwingHitDeferred)
 {
-    SwingRun run(4, 0);
+    SwingRun run(SwingKind::BoardKick, 0);
     run.context.tick.defer_hits = 1;
     run.context.hand_overs.attack_id_counter = 30;
     auto const i = add_enemy(run.context, test::SOLDIER, 100, 208);
@@ -558,14 +560,15 @@ TEST(PlayerWeapons, SwingHitDeferred)
                                                                       .power = 1,
                                                                       .sound = event(36) }));
     EXPECT_EQ(run.context.weapons.swing,
-        (MeleeSwing { .state = SWING_PENDING, .hit_serial = 31, .swing_serial = 21, .timer = 1, .kind = 4 }));
+        (MeleeSwing {
+            .state = SWING_PENDING, .hit_serial = 31, .swing_serial = 21, .timer = 1, .kind = SwingKind::BoardKick }));
     EXPECT_EQ(run.context.weapons.swing_box_valid, 1);
     EXPECT_TRUE(run.outcome.sounds.empty());
 }
 
 TEST(PlayerWeapons, SpecialSwingHitCountsAsSpecial)
 {
-    SwingRun run(4, 0);
+    SwingRun run(SwingKind::BoardKick, 0);
     add_enemy(run.context, test::SOLDIER, 100, 208);
     run.step();
     EXPECT_EQ(run.outcome.hits, (std::vector<HitEntry> { { test::SOLDIER, 3, 0 } }));

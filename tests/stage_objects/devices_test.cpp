@@ -147,7 +147,7 @@ DeviceCase const CASES[] = {
     { "path platform follows its steps",
       [](World& w) { w.objects.records.push_back({ 0, 300, 340, 280, 320, 320, 300, PATH_PLATFORM, 0 }); }, 73, idle,
       [](World& w, Ticks const&) {
-          EXPECT_EQ(first(w).state, 3);
+          EXPECT_EQ(state_of<PathState>(first(w)), PathState::Ending);
           EXPECT_EQ(first(w).x, 324);
           EXPECT_EQ(first(w).y, 305); // the last step's speed holds through the tick that reads the end
       } },
@@ -169,7 +169,7 @@ DeviceCase const CASES[] = {
       },
       1, idle,
       [](World& w, Ticks const& r) {
-          EXPECT_EQ(first(w).state, 1);
+          EXPECT_EQ(state_of<ObstacleState>(first(w)), ObstacleState::Broken);
           EXPECT_EQ(first(w).solid, 0);
           EXPECT_EQ(w.combat.tick.hurt_kind, 11);
           EXPECT_EQ(r.outcomes[0].sounds, (std::vector<std::uint8_t> { sound(w, 37) }));
@@ -286,6 +286,20 @@ DeviceCase const CASES[] = {
       },
       15, [](World& w, int t) { w.trigger_mask = t < 10 ? 1 : 0; },
       [](World& w, Ticks const&) { EXPECT_EQ(first(w).y, 305); } },
+    { "a bobbing float platform sounds once for each landing",
+      [](World& w) {
+          w.objects.records.push_back({ 0, 180, 220, 300, 320, 200, 300, FLOAT_PLATFORM, 0x0210 });
+          w.place_player(200, 300);
+      },
+      8, [](World& w, int t) { w.trigger_mask = t < 3 || t >= 6 ? 1 : 0; },
+      [](World& w, Ticks const& r) {
+          std::vector<std::size_t> sounding;
+          for (std::size_t t = 0; t < r.outcomes.size(); ++t)
+              if (!r.outcomes[t].sounds.empty())
+                  sounding.push_back(t);
+          EXPECT_EQ(sounding, (std::vector<std::size_t> { 0, 6 })) << "a landing, and the next after it was left";
+          EXPECT_EQ(r.all_sounds(), (std::vector<std::uint8_t> { sound(w, 39), sound(w, 39) }));
+      } },
     { "drift platform leaves the screen and goes for good",
       [](World& w) { w.objects.records.push_back({ 0, 180, 220, 280, 320, 200, 300, DRIFT_PLATFORM, 0xFF00 }); }, 20,
       idle,

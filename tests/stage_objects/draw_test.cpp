@@ -60,7 +60,7 @@ struct Scene {
                                   ops.laser_core_base_frame, ops.spark_frame, ops.swirl_frame, ops.laser_post_frame,
                                   ops.laser_intro_frames[0] })
             test::add_mapping(w.combat.data.mappings, id, {});
-        o.devices.push_back(StageDevice { .x = 10, .y = 210, .kind = FUSE_BOMB, .frame = 0, .state = 0 });
+        o.devices.push_back(StageDevice { .x = 10, .y = 210, .kind = FUSE_BOMB, .frame = 0 }); // unlit
         o.devices.push_back(StageDevice { .x = 20, .y = 220, .kind = SHUTTLE, .frame = 255, .layer = 1 });
         StageDevice laser { .x = 30, .y = 230, .kind = LASER, .frame = 262 };
         LaserState L;
@@ -86,7 +86,9 @@ struct Scene {
         L.core_y = 332;
         laser.laser = L;
         o.devices.push_back(laser);
-        o.devices.push_back(StageDevice { .x = 40, .y = 240, .kind = FUSE_BOMB, .frame = 248, .state = 1 });
+        StageDevice burning { .x = 40, .y = 240, .kind = FUSE_BOMB, .frame = 248 };
+        set_state(burning, FuseState::Burning);
+        o.devices.push_back(burning);
         o.devices.push_back(StageDevice { .x = 45, .y = 245, .kind = SHUTTLE, .frame = 777 }); // not in the table
         o.box_debris = { BoxDebris { .x = 50, .y = 250, .frame = 344 }, BoxDebris { .x = 52, .y = 252, .frame = 345 } };
         o.walkers = { Walker { .x = 60, .y = 260, .frame = 380 } };

@@ -39,31 +39,34 @@ TEST(Pickups, WhatEachItemGives)
     // ninjutsu cap 3; bonus shift cap 2.
     struct Case {
         const char* name;
-        std::uint8_t item;
+        Item item;
         Stock before, after;
         std::vector<std::uint8_t> sound_rows; // extra life first, then the item's own
         bool extra_life = false;
     };
     Case const cases[] = {
-        { "shurikens up to the cap", 0, { .shurikens = 95 }, { .shurikens = 99, .score = 10 }, { 1 } },
-        { "shurikens above the cap come down to it", 1, { .shurikens = 120 }, { .shurikens = 99, .score = 20 }, { 2 } },
-        { "first power-up", 2, {}, { .powered = 1, .score = 100 }, { 3 } },
-        { "second power-up doubles", 2, { .powered = 1 }, { .powered = 1, .power_bonus = 1, .score = 200 }, { 3 } },
-        { "the shift stops at its cap", 2, { .powered = 1, .power_bonus = 5 }, { .powered = 1, .power_bonus = 6, .score = 400 }, { 3 } },
-        { "a life", 3, {}, { .lives = 3, .score = 1000 }, { 4 }, true },
-        { "ninjutsu up to its cap", 4, { .ninjutsu = 3 }, { .ninjutsu = 3, .score = 500 }, { 5 } },
-        { "health below the maximum", 5, { .health = 10, .full_bonus = 2 }, { .health = 14, .score = 50 }, { 6 } },
-        { "health at full scores twice", 5, {}, { .full_bonus = 1, .score = 150 }, { 6 } },
-        { "full health item below the maximum", 6, { .health = 3 }, { .health = 16, .score = 200 }, { 7 } },
-        { "full health item at full", 6, { .full_bonus = 2 }, { .full_bonus = 2, .score = 800 }, { 7 } },
-        { "item 7 does nothing, quietly", 7, {}, {}, {} },
-        { "the score stops at its top", 3, { .score = 0xFFFFFF00u }, { .lives = 3, .score = 0xFFFFFFFFu }, { 4 }, true },
+        { "shurikens up to the cap", Item::Shurikens, { .shurikens = 95 }, { .shurikens = 99, .score = 10 }, { 1 } },
+        { "shurikens above the cap come down to it", Item::ShurikensAlt, { .shurikens = 120 }, { .shurikens = 99, .score = 20 }, { 2 } },
+        { "first power-up", Item::PowerUp, {}, { .powered = 1, .score = 100 }, { 3 } },
+        { "second power-up doubles", Item::PowerUp, { .powered = 1 }, { .powered = 1, .power_bonus = 1, .score = 200 }, { 3 } },
+        { "the shift stops at its cap", Item::PowerUp, { .powered = 1, .power_bonus = 5 },
+          { .powered = 1, .power_bonus = 6, .score = 400 }, { 3 } },
+        { "a life", Item::ExtraLife, {}, { .lives = 3, .score = 1000 }, { 4 }, true },
+        { "ninjutsu up to its cap", Item::Ninjutsu, { .ninjutsu = 3 }, { .ninjutsu = 3, .score = 500 }, { 5 } },
+        { "health below the maximum", Item::Health, { .health = 10, .full_bonus = 2 }, { .health = 14, .score = 50 }, { 6 } },
+        { "health at full scores twice", Item::Health, {}, { .full_bonus = 1, .score = 150 }, { 6 } },
+        { "full health item below the maximum", Item::FullHealth, { .health = 3 }, { .health = 16, .score = 200 }, { 7 } },
+        { "full health item at full", Item::FullHealth, { .full_bonus = 2 }, { .full_bonus = 2, .score = 800 }, { 7 } },
+        { "the bomb item does nothing, quietly", Item::Bomb, {}, {}, {} },
+        { "the score stops at its top", Item::ExtraLife, { .score = 0xFFFFFF00u }, { .lives = 3, .score = 0xFFFFFFFFu },
+          { 4 }, true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
         set_stock(w, c.before);
-        w.objects.pickups.push_back(Pickup { .x = 10, .y = 20, .rest_frame = 99, .item = c.item, .state = PickupState::Collected });
+        auto const item = static_cast<std::uint8_t>(c.item);
+        w.objects.pickups.push_back(Pickup { .x = 10, .y = 20, .rest_frame = 99, .item = item, .state = PickupState::Collected });
         auto outcome = w.tick();
         EXPECT_EQ(stock_of(w), c.after);
         std::vector<std::uint8_t> sounds;
@@ -72,8 +75,8 @@ TEST(Pickups, WhatEachItemGives)
         for (auto row : c.sound_rows)
             sounds.push_back(w.objects.tables.sound_bytes[row]);
         EXPECT_EQ(outcome.sounds, sounds);
-        EXPECT_EQ(outcome.collected_items, (std::vector<std::uint8_t> { c.item }));
-        EXPECT_EQ(outcome.item_events, (std::vector<ItemEvent> { { 10, c.item, 20 } }));
+        EXPECT_EQ(outcome.collected_items, (std::vector<std::uint8_t> { item }));
+        EXPECT_EQ(outcome.item_events, (std::vector<ItemEvent> { { 10, item, 20 } }));
     }
 }
 
