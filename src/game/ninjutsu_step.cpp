@@ -79,6 +79,12 @@ ninjutsu_fx::CramLines flat(assets::CramLines const& lines)
     return out;
 }
 
+// The rider's pose for his board and whether he is airborne.
+Anim riding_pose_after_ninjutsu(riding::SpecialState const& special)
+{
+    return Anim { static_cast<std::uint8_t>(48 + 8 * special.surf + 3 * special.airborne) };
+}
+
 } // namespace
 
 void Game::show_scene_palettes(std::int32_t shake)
@@ -138,8 +144,7 @@ bool Game::special_step()
             m_combat.run.invulnerable_timer = RIDING_PROTECTION;
             if (m_special.tables)
                 riding::riding_frame(*m_special.tables, m_special, m_player, 0);
-            m_player.animation.anim
-                = Anim { static_cast<std::uint8_t>(48 + 8 * m_special.surf + 3 * m_special.airborne) };
+            m_player.animation.anim = riding_pose_after_ninjutsu(m_special);
             m_player.animation.anim_pos = 0;
             m_player.animation.finished = 0;
             m_player.vy = m_special.vy;
