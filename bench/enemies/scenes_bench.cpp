@@ -35,9 +35,9 @@ std::size_t live(section_combat::CombatContext const& context)
 void combat_step(benchmark::State& state, stage::StageId stage)
 {
     auto game = warmed_up(stage, 60);
-    auto const start = game.combat;
-    auto& context = game.combat;
-    auto const [px, py] = game.player.pixel_position();
+    auto const start = game.combat();
+    auto context = start;
+    auto const [px, py] = game.player().pixel_position();
     int steps = 0;
     for (auto _ : state) {
         if (++steps == 60) {
@@ -46,8 +46,8 @@ void combat_step(benchmark::State& state, stage::StageId stage)
             steps = 0;
             state.ResumeTiming();
         }
-        auto outcome = section_combat::enemy_update_tick(context, px, py, false, game.player.camera_x,
-                                                         game.player.camera_y, game.scene.assets, false);
+        auto outcome = section_combat::enemy_update_tick(
+            context, px, py, false, game.player().camera_x, game.player().camera_y, game.scene().assets, false);
         benchmark::DoNotOptimize(outcome.sounds.data());
     }
     state.counters["live"] = static_cast<double>(live(start));

@@ -61,7 +61,7 @@ void BM_GameTick(benchmark::State& state)
     for (auto _ : state) {
         std::uint16_t const attack = t % 20 == 0 ? button_bit(Button::B) : 0;
         game.tick(static_cast<std::uint16_t>(button_bit(Button::Right) | attack), attack);
-        benchmark::DoNotOptimize(game.player.x);
+        benchmark::DoNotOptimize(game.player().x);
         if (++t == 900) {
             state.PauseTiming();
             game = start;

@@ -63,14 +63,13 @@ Result<std::unique_ptr<Demo>> Demo::create(modes::SceneContext context,
     stage::StageId const stage { static_cast<std::uint8_t>(rom[record] + 1), static_cast<std::uint8_t>(rom[record + 1] + 1),
                                  rom[record + 2] };
     game::Game game = TRY(game::Game::load_stage(context.rom, stage));
-    game.top_score = context.top_score;
-    game.demo_counter = context.demo_counter;
-    for (std::size_t i = 0; i < context.effects.size(); ++i)
-        game.scene.set_effect(viewer::scene::Effect(i), context.effects[i]);
+    game.set_top_score(context.top_score);
+    game.set_demo_counter(context.demo_counter);
+    game.set_effects(context.effects);
     game.start_run(context.options);
-    game.combat.run.shurikens = DEMO_SHURIKENS;
-    game.combat.weapons.ninjutsu_byte = std::min<std::uint8_t>(byte_or_zero(rom, NINJUTSU_CHOICE), 3);
-    game.fade_in = game::Fade::fade_in();
+    game.set_shurikens(DEMO_SHURIKENS);
+    game.choose_ninjutsu(std::min<std::uint8_t>(byte_or_zero(rom, NINJUTSU_CHOICE), 3));
+    game.start_fade_in();
     Tape tape = TRY(read_demo_tape(rom, k));
     return std::unique_ptr<Demo>(new Demo(std::move(context), std::move(builders), std::move(game), tape));
 }
@@ -88,7 +87,7 @@ void Demo::fade_out()
 {
     m_state = FADING;
     m_fade = render::Fade::out(0);
-    m_context.top_score = std::max(m_context.top_score, m_session.game().top_score);
+    m_context.top_score = std::max(m_context.top_score, m_session.game().session().top_score);
 }
 
 std::optional<modes::Transition> Demo::update(std::uint16_t, std::uint16_t pressed)
@@ -109,7 +108,7 @@ std::optional<modes::Transition> Demo::update(std::uint16_t, std::uint16_t press
     }
     if (m_state == WAITING) {
         game.tick(0, 0);
-        if (!game.fade_in.running())
+        if (!game.presentation().fade_in.running())
             m_state = PLAYING;
         return std::nullopt;
     }
@@ -119,7 +118,7 @@ std::optional<modes::Transition> Demo::update(std::uint16_t, std::uint16_t press
     std::uint16_t const new_presses = static_cast<std::uint16_t>(held & ~m_previous);
     m_previous = held;
     game.tick(held, new_presses);
-    if (m_ticks >= PLAYBACK_TICKS || (game.requests & (game::REQUEST_DIED | game::REQUEST_STAGE_FINISHED)))
+    if (m_ticks >= PLAYBACK_TICKS || (game.requests() & (game::REQUEST_DIED | game::REQUEST_STAGE_FINISHED)))
         fade_out();
     return std::nullopt;
 }

@@ -24,19 +24,19 @@ constexpr uint64_t WAV_SAMPLE_LIMIT = (UINT32_MAX - 36) / sizeof(int16_t);
 Result<void> trace_tick(TraceWriter& trace, Scene const& scene, uint64_t tick)
 {
     if (auto const* game = scene.running_game()) {
-        auto const& player = game->player;
-        auto const& combat = game->combat;
+        auto const& player = game->player();
+        auto const& combat = game->combat();
         return trace.write_game_row({ .tick = tick,
-            .part = game->stage.part,
+            .part = game->stage().part,
             .x_fixed = player.x,
             .y_fixed = player.y,
             .vy = player.vy,
             .camera_x = player.camera_x,
             .camera_y = player.camera_y,
             .grounded = player.on_ground != 0,
-            .complete = game->game_complete,
-            .round = game->stage.round,
-            .substage = game->stage.substage,
+            .complete = game->session().game_complete,
+            .round = game->stage().round,
+            .substage = game->stage().substage,
             .health = combat.run.health,
             .score = combat.run.score,
             .lives = combat.run.lives });
@@ -53,8 +53,8 @@ public:
     Result<void> scene_ticked(uint64_t tick, bool) override
     {
         // A stage advance that failed inside the tick: the cartridge cannot go on.
-        if (auto const* game = m_scene.running_game(); game && game->failure)
-            return fail(*game->failure);
+        if (auto const* game = m_scene.running_game(); game && game->session().failure)
+            return fail(*game->session().failure);
         if (m_run.trace)
             TRY(trace_tick(*m_run.trace, m_scene, tick));
         return {};

@@ -264,12 +264,12 @@ void print_summary(std::ostream& out, Options const& options, Scene const& scene
     }
     auto const* host = scene.play();
     if (auto const* game = scene.running_game()) {
-        auto const [x, y] = game->player.pixel_position();
+        auto const [x, y] = game->player().pixel_position();
         out << fmt::format("Game: round={}-{} part={} ticks={} frame={:016x} position=({}, {}) camera=({}, {}) "
                            "grounded={} music=${:02x} mode={}\n",
-            game->stage.round, game->stage.substage, game->stage.part, ticks, frame.checksum(), x, y,
-            game->player.camera_x, game->player.camera_y, game->player.on_ground != 0, game->current_music,
-            host->name());
+            game->stage().round, game->stage().substage, game->stage().part, ticks, frame.checksum(), x, y,
+            game->player().camera_x, game->player().camera_y, game->player().on_ground != 0,
+            game->sound().current_music, host->name());
     } else if (host) {
         out << fmt::format("Game: ticks={} frame={:016x} mode={}\n", ticks, frame.checksum(), host->name());
     }

@@ -59,8 +59,8 @@ input::Input scripted_menu_input(uint64_t tick)
 input::Input scripted_game_input(game::Game const& game, uint64_t tick)
 {
     input::Input input = scripted_menu_input(tick);
-    auto const [px, py] = game.player.pixel_position();
-    auto const& combat = game.combat;
+    auto const [px, py] = game.player().pixel_position();
+    auto const& combat = game.combat();
     std::optional<std::size_t> target;
     for (std::size_t i = 0; i < combat.objects.slots.size(); ++i) {
         auto const& slot = combat.objects.slots[i];
@@ -80,7 +80,7 @@ input::Input scripted_game_input(game::Game const& game, uint64_t tick)
     int64_t const reach = type == ENEMY_TYPE_LONG_A || type == ENEMY_TYPE_LONG_B ? 56 : 40;
     int64_t const dx = int64_t { slot.x } - px;
     uint16_t const direction = dx >= 0 ? RIGHT : LEFT;
-    bool const behind = (dx < 0) != (game.player.facing_left != 0);
+    bool const behind = (dx < 0) != (game.player().facing_left != 0);
     input.held = behind || std::abs(dx) > reach ? direction : 0;
     input.pressed = 0;
     if (tick % 20 != 0 || std::abs(dx) > 64 || behind)

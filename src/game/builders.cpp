@@ -8,8 +8,7 @@ Result<Game> new_run(SharedRom rom, StageId stage, game_types::GameOptions const
                      std::array<bool, 4> const& effects)
 {
     Game game = TRY(Game::load_stage(std::move(rom), stage));
-    for (std::size_t i = 0; i < effects.size(); ++i)
-        game.scene.set_effect(viewer::scene::Effect(i), effects[i]);
+    game.set_effects(effects);
     game.start_run(options);
     return game;
 }
@@ -19,8 +18,8 @@ Result<modes::ModePtr> new_game(modes::SceneContext const& context)
     if (!context.rom)
         return fail("no cartridge image");
     Game game = TRY(new_run(context.rom, StageId { 1, 1, 0 }, context.options, context.effects));
-    game.top_score = context.top_score;
-    game.demo_counter = context.demo_counter;
+    game.set_top_score(context.top_score);
+    game.set_demo_counter(context.demo_counter);
     return modes::ModePtr { std::make_unique<GameMode>(std::move(game)) };
 }
 

@@ -40,7 +40,7 @@ void Autoscroll::step()
 static std::int32_t left_limit(Game const& game)
 {
     std::int32_t limit = game.live_bounds().x_min;
-    auto const& event = game.scene.scroll.event_ticks;
+    auto const& event = game.m_scene.scroll.event_ticks;
     if (event && *event >= 2)
         limit = std::max(limit, 256);
     return limit;
@@ -53,46 +53,46 @@ void Game::camera_follow()
     std::int32_t const left = left_limit(*this);
     std::int32_t const right = std::max(bounds.x_max, left);
     std::int32_t const top = bounds.y_min, bottom = std::max(bounds.y_max, bounds.y_min);
-    std::int32_t x = rule.fixed_camera_x ? *rule.fixed_camera_x : std::clamp(player.camera_x, left, right);
-    std::int32_t y = rule.fixed_camera_y ? *rule.fixed_camera_y : std::clamp(player.camera_y, top, bottom);
-    if (autoscroll.vertical && autoscroll.running) {
-        y = std::clamp(autoscroll.y, top, bottom);
-    } else if (autoscroll.vertical) {
-        autoscroll.y = y;
-        autoscroll.frac_y = 0;
+    std::int32_t x = rule.fixed_camera_x ? *rule.fixed_camera_x : std::clamp(m_player.camera_x, left, right);
+    std::int32_t y = rule.fixed_camera_y ? *rule.fixed_camera_y : std::clamp(m_player.camera_y, top, bottom);
+    if (m_camera.autoscroll.vertical && m_camera.autoscroll.running) {
+        y = std::clamp(m_camera.autoscroll.y, top, bottom);
+    } else if (m_camera.autoscroll.vertical) {
+        m_camera.autoscroll.y = y;
+        m_camera.autoscroll.frac_y = 0;
     }
-    if (autoscroll.horizontal && autoscroll.running) {
-        x = std::clamp(autoscroll.x, left, right);
-    } else if (autoscroll.horizontal) {
-        autoscroll.x = x;
-        autoscroll.frac_x = 0;
+    if (m_camera.autoscroll.horizontal && m_camera.autoscroll.running) {
+        x = std::clamp(m_camera.autoscroll.x, left, right);
+    } else if (m_camera.autoscroll.horizontal) {
+        m_camera.autoscroll.x = x;
+        m_camera.autoscroll.frac_x = 0;
     }
-    player.camera_x = x;
-    player.camera_y = y;
+    m_player.camera_x = x;
+    m_player.camera_y = y;
 }
 
 std::pair<std::int32_t, std::int32_t> Game::camera_limits() const
 {
-    if (camera_pan.state != PAN_NONE)
-        return { camera_pan.x, camera_pan.x };
-    if ((live_part().mode_flags & MODE_BOSS_PART) && (live_rule().confine_player || view_locked))
-        return { player.camera_x, player.camera_x };
+    if (m_camera.pan.state != PAN_NONE)
+        return { m_camera.pan.x, m_camera.pan.x };
+    if ((live_part().mode_flags & MODE_BOSS_PART) && (live_rule().confine_player || m_camera.view_locked))
+        return { m_player.camera_x, m_player.camera_x };
     return { left_limit(*this), live_bounds().x_max };
 }
 
 void Game::publish_camera()
 {
-    scene.camera_limits = camera_limits();
-    std::int32_t const c = player.camera_y;
+    m_scene.camera_limits = camera_limits();
+    std::int32_t const c = m_player.camera_y;
     std::int64_t d = 0;
-    if (autoscroll.vertical && autoscroll.running)
-        d = c == autoscroll.y ? 2 * std::int64_t { autoscroll.step_y } : 0;
+    if (m_camera.autoscroll.vertical && m_camera.autoscroll.running)
+        d = c == m_camera.autoscroll.y ? 2 * std::int64_t { m_camera.autoscroll.step_y } : 0;
     else
-        d = (std::int64_t { c } - last_camera_y) * 65536;
-    camera_scroll_y += d;
-    last_camera_y = c;
-    scene.set_camera(player.camera_x, player.camera_y);
-    scene.scroll.plane_b_y = camera_scroll_y;
+        d = (std::int64_t { c } - m_camera.last_y) * 65536;
+    m_camera.scroll_y += d;
+    m_camera.last_y = c;
+    m_scene.set_camera(m_player.camera_x, m_player.camera_y);
+    m_scene.scroll.plane_b_y = m_camera.scroll_y;
 }
 
 // A pixel coordinate replaced in an 8.8 value, keeping the sub-pixel byte.
@@ -100,14 +100,14 @@ static std::int32_t with_pixel(std::int32_t fixed, std::int32_t pixel) { return 
 
 void Game::keep_player_in_view()
 {
-    std::int32_t const cx = player.camera_x, cy = player.camera_y;
-    auto const [px, py] = player.pixel_position();
+    std::int32_t const cx = m_player.camera_x, cy = m_player.camera_y;
+    auto const [px, py] = m_player.pixel_position();
     if (px <= cx + 32)
-        player.x = with_pixel(player.x, cx + 32);
+        m_player.x = with_pixel(m_player.x, cx + 32);
     else if (px > cx + 288)
-        player.x = with_pixel(player.x, cx + 288);
+        m_player.x = with_pixel(m_player.x, cx + 288);
     if (cy + 16 >= 0 && py <= cy + 16)
-        player.y = with_pixel(player.y, cy + 16);
+        m_player.y = with_pixel(m_player.y, cy + 16);
 }
 
 std::uint8_t Game::camera_lock(std::uint8_t sequence, std::uint8_t lock_request) const
@@ -116,49 +116,49 @@ std::uint8_t Game::camera_lock(std::uint8_t sequence, std::uint8_t lock_request)
         return sequence;
     if (lock_request != 0)
         return lock_request;
-    if (camera_pan.state == PAN_NONE)
+    if (m_camera.pan.state == PAN_NONE)
         return 0;
-    return player.on_ground && camera_pan.x <= live_part().exit.x ? 3 : 0;
+    return m_player.on_ground && m_camera.pan.x <= live_part().exit.x ? 3 : 0;
 }
 
 void Game::camera_clamp(std::uint8_t lock_request)
 {
-    if (camera_pan.state == PAN_NONE)
+    if (m_camera.pan.state == PAN_NONE)
         return;
     stage::PartRecord const& part = live_part();
     std::int32_t const target_y = part.arena_y;
-    if (camera_pan.x <= part.exit.x)
-        camera_pan.x += 4;
-    if (camera_pan.y < target_y)
-        ++camera_pan.y;
-    else if (camera_pan.y > target_y)
-        --camera_pan.y;
-    bool const arrived = camera_pan.x > part.exit.x && camera_pan.y == target_y;
-    camera_pan.state = arrived ? PAN_ARRIVED : PAN_MOVING;
-    player.camera_x = camera_pan.x;
-    player.camera_y = camera_pan.y;
+    if (m_camera.pan.x <= part.exit.x)
+        m_camera.pan.x += 4;
+    if (m_camera.pan.y < target_y)
+        ++m_camera.pan.y;
+    else if (m_camera.pan.y > target_y)
+        --m_camera.pan.y;
+    bool const arrived = m_camera.pan.x > part.exit.x && m_camera.pan.y == target_y;
+    m_camera.pan.state = arrived ? PAN_ARRIVED : PAN_MOVING;
+    m_player.camera_x = m_camera.pan.x;
+    m_player.camera_y = m_camera.pan.y;
     if (!(lock_request == 3 && arrived)) {
-        std::int32_t const low = (camera_pan.x + 32) * 256, high = (camera_pan.x + 288) * 256;
-        if (player.x < low)
-            player.x = low;
-        else if (player.x > high)
-            player.x = high;
+        std::int32_t const low = (m_camera.pan.x + 32) * 256, high = (m_camera.pan.x + 288) * 256;
+        if (m_player.x < low)
+            m_player.x = low;
+        else if (m_player.x > high)
+            m_player.x = high;
     }
-    for (auto& slot : combat.objects.slots) {
-        bool const spared = slot.spawn_index < combat.objects.spawn_records.size()
-            && combat.objects.spawn_records[slot.spawn_index].type == 0x10;
-        if (!spared && slot.x < camera_pan.x - 32) {
+    for (auto& slot : m_combat.objects.slots) {
+        bool const spared = slot.spawn_index < m_combat.objects.spawn_records.size()
+            && m_combat.objects.spawn_records[slot.spawn_index].type == 0x10;
+        if (!spared && slot.x < m_camera.pan.x - 32) {
             slot.state = enemies::STATE_DEFEATED;
             slot.defeat_running = 0;
         }
     }
     bool const cleared
-        = std::all_of(combat.objects.slots.begin(), combat.objects.slots.end(), [](enemies::EnemySlot const& slot) {
+        = std::all_of(m_combat.objects.slots.begin(), m_combat.objects.slots.end(), [](enemies::EnemySlot const& slot) {
               return slot.state == enemies::STATE_DORMANT
                   || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
           });
     if (arrived && cleared)
-        requests |= REQUEST_STAGE_FINISHED;
+        m_requests |= REQUEST_STAGE_FINISHED;
 }
 
 bool exit_reached(stage::PartRecord const& part, std::int32_t x, std::int32_t y, std::uint16_t mode_flags)
@@ -175,9 +175,9 @@ bool exit_reached(stage::PartRecord const& part, std::int32_t x, std::int32_t y,
 bool Game::check_exit()
 {
     stage::PartRecord const& part = live_part();
-    if (camera_pan.state != PAN_NONE || door_sequence.variant != DOOR_NONE || (part.mode_flags & MODE_BOSS_PART))
+    if (m_camera.pan.state != PAN_NONE || m_door_sequence.variant != DOOR_NONE || (part.mode_flags & MODE_BOSS_PART))
         return false;
-    auto const [px, py] = player.pixel_position();
+    auto const [px, py] = m_player.pixel_position();
     if (!exit_reached(part, px, py, part.mode_flags))
         return false;
     if (part.mode_flags & MODE_EXIT_DOOR) {
@@ -185,20 +185,20 @@ bool Game::check_exit()
         return false;
     }
     if (part.view_flags & VIEW_CAMERA_PAN) {
-        camera_pan = CameraPan { player.camera_x, player.camera_y, PAN_MOVING };
+        m_camera.pan = CameraPan { m_player.camera_x, m_player.camera_y, PAN_MOVING };
         if (part.words[12] != 0)
-            if (auto music = stage::trigger_music(rom_bytes()); music && *music != current_music)
+            if (auto music = stage::trigger_music(rom_bytes()); music && *music != m_sound.current_music)
                 play_music(*music);
         return false;
     }
-    std::size_t const next = std::size_t { stage.part } + 1;
-    if (next >= parts.size()) {
-        requests |= REQUEST_STAGE_FINISHED;
+    std::size_t const next = std::size_t { m_stage.part } + 1;
+    if (next >= m_loaded.parts.size()) {
+        m_requests |= REQUEST_STAGE_FINISHED;
         return false;
     }
     if (part.mode_flags & MODE_DOOR_TO_NEXT) {
-        pending_door = next;
-        requests |= REQUEST_DOOR;
+        m_pending_door = next;
+        m_requests |= REQUEST_DOOR;
         return false;
     }
     return walk_to_next_part();
@@ -220,36 +220,36 @@ std::pair<std::int32_t, std::int32_t> plane_position(stage::PartRecord const& pa
 bool Game::walk_to_next_part()
 {
     publish_camera();
-    std::int32_t const old_camera_x = player.camera_x;
-    stage.part = static_cast<std::uint8_t>(stage.part + 1);
-    Section section = take_section(stage.part);
+    std::int32_t const old_camera_x = m_player.camera_x;
+    m_stage.part = static_cast<std::uint8_t>(m_stage.part + 1);
+    Section section = take_section(m_stage.part);
     stage::PartRecord const& part = live_part();
 
-    auto const [x, y] = plane_position(part, player.x, player.y);
-    player.x = x;
-    player.y = y;
-    player.camera_x = into_plane(player.camera_x, part.entry_base.x);
-    player.camera_y = into_plane(player.camera_y, part.entry_base.y);
-    scene.scroll.scroll_x_offset += old_camera_x - player.camera_x;
+    auto const [x, y] = plane_position(part, m_player.x, m_player.y);
+    m_player.x = x;
+    m_player.y = y;
+    m_player.camera_x = into_plane(m_player.camera_x, part.entry_base.x);
+    m_player.camera_y = into_plane(m_player.camera_y, part.entry_base.y);
+    m_scene.scroll.scroll_x_offset += old_camera_x - m_player.camera_x;
 
     std::uint16_t const flags = part.words[13];
-    autoscroll.vertical = flags & 0x08;
-    autoscroll.horizontal = flags & 0x04;
-    autoscroll.running = (flags & 0x01) ? (flags & 0x02) != 0 : true;
-    autoscroll.skip_once = (flags & 0x03) == 0x03;
-    autoscroll.x = player.camera_x;
-    autoscroll.y = player.camera_y;
-    autoscroll.step_y = 0;
+    m_camera.autoscroll.vertical = flags & 0x08;
+    m_camera.autoscroll.horizontal = flags & 0x04;
+    m_camera.autoscroll.running = (flags & 0x01) ? (flags & 0x02) != 0 : true;
+    m_camera.autoscroll.skip_once = (flags & 0x03) == 0x03;
+    m_camera.autoscroll.x = m_player.camera_x;
+    m_camera.autoscroll.y = m_player.camera_y;
+    m_camera.autoscroll.step_y = 0;
 
-    camera_scroll_y += (std::int64_t { player.camera_y } - last_camera_y) * 65536;
-    last_camera_y = player.camera_y;
-    player.respawn_x = part.player_start.x;
-    player.respawn_y = part.player_start.y;
+    m_camera.scroll_y += (std::int64_t { m_player.camera_y } - m_camera.last_y) * 65536;
+    m_camera.last_y = m_player.camera_y;
+    m_player.respawn_x = part.player_start.x;
+    m_player.respawn_y = part.player_start.y;
 
-    scene.assets = std::move(section.assets);
-    scene.scroll.event_ticks.reset();
+    m_scene.assets = std::move(section.assets);
+    m_scene.scroll.event_ticks.reset();
     replace_combat(std::move(section.combat), true);
-    auto kept = objects.enter_section(rom_bytes(), stage);
+    auto kept = m_objects.enter_section(rom_bytes(), m_stage);
     if (!kept)
         stop("previously validated section objects");
     refresh_part();
@@ -258,18 +258,18 @@ bool Game::walk_to_next_part()
 
 void Game::start_door_sequence()
 {
-    std::uint64_t const at = stage.part == 3 ? EXIT_DOOR_ANCHOR_3 : EXIT_DOOR_ANCHOR;
+    std::uint64_t const at = m_stage.part == 3 ? EXIT_DOOR_ANCHOR_3 : EXIT_DOOR_ANCHOR;
     auto x = rom::read_signed_word(rom_bytes(), at);
     auto y = rom::read_signed_word(rom_bytes(), at + 2);
     if (!x || !y)
         stop("validated 7-2 door anchors");
-    std::size_t const next = std::size_t { stage.part } + 1;
+    std::size_t const next = std::size_t { m_stage.part } + 1;
     std::uint8_t action = REQUEST_STAGE_FINISHED;
-    if (next < parts.size()) {
-        pending_door = next;
+    if (next < m_loaded.parts.size()) {
+        m_pending_door = next;
         action = REQUEST_DOOR;
     }
-    door_sequence = DoorSequence { *x, *y, 0, 1, action, DOOR_EXIT };
+    m_door_sequence = DoorSequence { *x, *y, 0, 1, action, DOOR_EXIT };
 }
 
 } // namespace quillon::game

@@ -8,6 +8,7 @@
 
 #include "core/result.h"
 #include "game/options.h"
+#include "game/practice.h"
 #include "game_types/game_options.h"
 #include "game_types/game_signal.h"
 #include "hud/data.h"
@@ -17,21 +18,22 @@
 #include "ninjutsu_fx/effect.h"
 #include "player_assets/assets.h"
 #include "profile/data.h"
-#include "section_combat/context.h"
 #include "riding/state.h"
-#include "game/practice.h"
-#include "stage_objects/objects.h"
+#include "section_combat/context.h"
 #include "stage/data.h"
 #include "stage/parts.h"
+#include "stage_objects/objects.h"
 #include "text/font.h"
 #include "viewer/scene/scene.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace quillon::render {
@@ -171,6 +173,75 @@ struct GameScreens {
     std::function<modes::ModePtr(modes::ModePtr)> game_over;
 };
 
+// What a run carries from stage to stage.
+struct Session {
+    profile::Run run;
+    game_types::GameOptions options;
+    std::uint32_t top_score = NEW_GAME_TOP_SCORE;
+    std::uint16_t demo_counter = 0;
+    std::uint8_t continues_left = 0;
+    std::optional<ExtraLife> extra_life;
+    // What the round-clear bonuses look at.
+    struct Round {
+        bool threw = false, used_ninjutsu = false, damaged = false;
+        bool operator==(Round const&) const = default;
+    } round;
+    bool game_complete = false;
+    // The combat record has no game-over mark of its own.
+    bool game_over = false;
+    // A stage advance inside a tick that failed: the run cannot go on.
+    std::optional<std::string> failure;
+    // Set while the game is a practice attempt.
+    std::optional<PracticeRun> practice_run;
+};
+
+// Fades and what a signal changes in how the game looks and steers.
+struct Presentation {
+    Fade fade_in, death_fade, door_fade;
+    PaletteFlash palette_flash;
+    InputMirror mirror;
+};
+
+struct CameraState {
+    Autoscroll autoscroll;
+    CameraPan pan;
+    std::int64_t scroll_y = 0; // 16.16
+    std::int32_t last_y = 0;
+    bool view_locked = false; // signal 21: a boss part's camera stays where it is
+};
+
+// The substage as loaded: every part's records, the section cache and the art loaded once.
+struct LoadedStage {
+    std::vector<stage::PartRecord> parts;
+    std::vector<stage::ScrollRule> scroll_rules;
+    std::vector<PartBounds> part_bounds;
+    // The section cache: filled by the load, emptied when a part becomes live.
+    std::vector<std::shared_ptr<assets::StageAssets const>> section_assets;
+    std::vector<std::shared_ptr<section_combat::CombatContext const>> section_combat;
+    std::vector<PartMarker> markers;
+    std::shared_ptr<player_assets::PlayerAssets const> player_assets;
+    std::shared_ptr<text::FontSet const> text_art;
+    std::shared_ptr<hud::Hud const> hud;
+};
+
+struct SoundState {
+    std::vector<std::uint8_t> queue;
+    std::uint8_t current_music = 0;
+    std::optional<std::uint8_t> pending_music;
+};
+
+// The one way tests set up run values that only long play reaches (a score,
+// a damaged round, the last continue); the program never calls it. Values left
+// empty stay as they are.
+struct RunSetup {
+    std::optional<std::uint32_t> score;
+    std::optional<std::uint8_t> health, max_health, lives, ninjutsu_stock;
+    std::optional<Session::Round> round;
+    std::optional<std::uint8_t> continues_left;
+    std::optional<bool> game_over;
+    std::optional<ExtraLife> extra_life;
+};
+
 class Game {
 public:
     // Defined beside the loader: built inline, every includer would compile
@@ -270,66 +341,100 @@ public:
     void record_stage_result();
     void find_secret_areas();
 
-    stage::PartRecord const& live_part() const { return parts[stage.part]; }
-    PartBounds const& live_bounds() const { return part_bounds[stage.part]; }
-    stage::ScrollRule const& live_rule() const { return scroll_rules[stage.part]; }
-    bool muting() const { return death.active && !(requests & REQUEST_DIED); }
-    rom::RomBytes rom_bytes() const { return *rom; }
+    stage::PartRecord const& live_part() const { return m_loaded.parts[m_stage.part]; }
+    PartBounds const& live_bounds() const { return m_loaded.part_bounds[m_stage.part]; }
+    stage::ScrollRule const& live_rule() const { return m_loaded.scroll_rules[m_stage.part]; }
+    bool muting() const { return m_death.active && !(m_requests & REQUEST_DIED); }
+    rom::RomBytes rom_bytes() const { return *m_rom; }
 
-    // Run statistics and tracking.
-    profile::Run run;
-    section_combat::CombatContext combat;
-    viewer::scene::StageScene scene;
-    DeathState death;
-    riding::SpecialState special;
+    // What the game shows of itself.
+    Session const& session() const { return m_session; }
+    Presentation const& presentation() const { return m_presentation; }
+    CameraState const& camera() const { return m_camera; }
+    LoadedStage const& loaded() const { return m_loaded; }
+    SoundState const& sound() const { return m_sound; }
+    section_combat::CombatContext const& combat() const { return m_combat; }
+    viewer::scene::StageScene const& scene() const { return m_scene; }
+    movement::player::Player const& player() const { return m_player; }
+    stage_objects::StageObjects const& objects() const { return m_objects; }
+    stage_objects::BonusCounts const& bonus() const { return m_bonus; }
+    DeathState const& death() const { return m_death; }
+    riding::SpecialState const& special() const { return m_special; }
+    std::optional<ninjutsu_fx::NinjutsuFx> const& ninjutsu_fx() const { return m_ninjutsu_fx; }
+    std::vector<game_types::GameSignal> const& deferred_signals() const { return m_deferred_signals; }
+    DoorSequence const& door_sequence() const { return m_door_sequence; }
+    SharedRom const& rom() const { return m_rom; }
+    std::shared_ptr<GameScreens const> const& screens() const { return m_screens; }
+    StageId const& stage() const { return m_stage; }
+    std::optional<std::size_t> const& pending_door() const { return m_pending_door; }
+    std::uint8_t requests() const { return m_requests; }
+    std::uint8_t hold_ticks() const { return m_hold_ticks; }
+    std::uint32_t score() const { return m_combat.run.score; }
+    // The higher of the top score and this run's score.
+    std::uint32_t best_score() const { return std::max(m_session.top_score, m_combat.run.score); }
+    text::FontSet const* text_art() const { return m_loaded.text_art.get(); }
+
+    // What the screens around the game do to it.
+    // The run cannot go on; the message says why.
+    void fail_run(std::string message) { m_session.failure = std::move(message); }
+    void set_screens(std::shared_ptr<GameScreens const> screens) { m_screens = std::move(screens); }
+    // Palette, parallax, priority, vegetation.
+    void set_effects(std::array<bool, 4> const& effects);
+    void set_top_score(std::uint32_t score) { m_session.top_score = score; }
+    void set_demo_counter(std::uint16_t counter) { m_session.demo_counter = counter; }
+    void set_run_id(std::uint64_t id) { m_session.run.id = id; }
+    void set_shurikens(std::uint16_t count) { m_combat.run.shurikens = count; }
+    void choose_ninjutsu(std::uint8_t choice) { m_combat.weapons.ninjutsu_byte = choice; }
+    void start_fade_in() { m_presentation.fade_in = Fade::fade_in(); }
+    // The current track starts again when the game next runs.
+    void restart_music() { m_sound.pending_music = m_sound.current_music; }
+    // A tally step: the score goes up, with the top score, extra life and run record following it.
+    void add_bonus(std::uint32_t amount);
+    // A new round starts with a clean record of throws, ninjutsu and damage.
+    void start_round() { m_session.round = {}; }
+    // The last stage is behind: the game stands complete instead of finishing its stage.
+    void complete_game();
+    void use_continue();
+    // The stage's palette and tile effects run on while the game is paused; their sounds are queued.
+    void step_paused_scene();
+
+    // What the developer tools change on purpose.
+    void set_lives_at_least(std::uint8_t lives);
+    // Full health again unless the player is already dying.
+    void lock_health();
+    void refill();
+    void set_powered(bool on) { m_combat.weapons.player_block.powered = on ? 1 : 0; }
+    void set_infinite(bool on) { m_session.options.infinite = on; }
+    void set_invincible(bool on) { m_session.options.invincible = on; }
+    void skip_stage() { m_requests |= REQUEST_STAGE_FINISHED; }
+
+    // Tests only: see RunSetup.
+    void set_up_for_test(RunSetup const& setup);
+
+    // The data, grouped by what it is for. Public for the game module's own
+    // tests, which still set situations up by writing it.
+    Session m_session;
+    Presentation m_presentation;
+    CameraState m_camera;
+    LoadedStage m_loaded;
+    SoundState m_sound;
+    section_combat::CombatContext m_combat;
+    viewer::scene::StageScene m_scene;
+    DeathState m_death;
+    riding::SpecialState m_special;
     // A running ninjutsu; while it exists it decides whether play runs.
-    std::optional<ninjutsu_fx::NinjutsuFx> ninjutsu_fx;
-    std::vector<game_types::GameSignal> deferred_signals;
-    std::vector<stage::PartRecord> parts;
-    std::vector<stage::ScrollRule> scroll_rules;
-    std::vector<PartBounds> part_bounds;
-    // The section cache: filled by the load, emptied when a part becomes live.
-    std::vector<std::shared_ptr<assets::StageAssets const>> section_assets;
-    std::vector<std::shared_ptr<section_combat::CombatContext const>> section_combat;
-    std::vector<std::uint8_t> sound_queue;
-    movement::player::Player player;
-    stage_objects::StageObjects objects;
-    stage_objects::BonusCounts bonus;
-    std::shared_ptr<player_assets::PlayerAssets const> player_assets;
-    std::vector<PartMarker> markers;
-    std::shared_ptr<text::FontSet const> text_art;
-    std::shared_ptr<hud::Hud const> hud;
-    DoorSequence door_sequence;
-    SharedRom rom;
-
-    StageId stage;
-    game_types::GameOptions options;
-    std::optional<std::size_t> pending_door;
-    std::uint8_t requests = 0;
-    std::uint8_t current_music = 0;
-    std::optional<std::uint8_t> pending_music;
-    std::uint32_t top_score = NEW_GAME_TOP_SCORE;
-    std::uint16_t demo_counter = 0;
-    std::uint8_t continues_left = 0;
-    std::optional<ExtraLife> extra_life;
-    Autoscroll autoscroll;
-    CameraPan camera_pan;
-    std::int64_t camera_scroll_y = 0; // 16.16
-    std::int32_t last_camera_y = 0;
-    Fade fade_in, death_fade, door_fade;
-    bool game_complete = false;
-    // The combat record has no game-over or view-locked mark of its own.
-    bool game_over = false;
-    bool view_locked = false; // signal 21: a boss part's camera stays where it is
-    bool round_threw = false, round_used_ninjutsu = false, round_damaged = false;
-    std::uint8_t hold_ticks = 0;
-    InputMirror mirror;
-    PaletteFlash palette_flash;
-    std::shared_ptr<GameScreens const> screens;
-    // A stage advance inside a tick that failed: the run cannot go on.
-    std::optional<std::string> failure;
-    // Set while the game is a practice attempt.
-    std::optional<PracticeRun> practice_run;
+    std::optional<ninjutsu_fx::NinjutsuFx> m_ninjutsu_fx;
+    std::vector<game_types::GameSignal> m_deferred_signals;
+    movement::player::Player m_player;
+    stage_objects::StageObjects m_objects;
+    stage_objects::BonusCounts m_bonus;
+    DoorSequence m_door_sequence;
+    SharedRom m_rom;
+    StageId m_stage;
+    std::optional<std::size_t> m_pending_door;
+    std::uint8_t m_requests = 0;
+    std::uint8_t m_hold_ticks = 0;
+    std::shared_ptr<GameScreens const> m_screens;
 
 private:
     Game() = default;

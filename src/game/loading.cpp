@@ -100,8 +100,8 @@ Result<Game> Game::load_stage(SharedRom shared_rom, StageId stage)
 {
     rom::RomBytes const rom = *shared_rom;
     Game game;
-    game.parts = TRY(stage::read_stage_parts(rom, stage.round_index(), stage.substage_index()));
-    std::size_t const count = game.parts.size();
+    game.m_loaded.parts = TRY(stage::read_stage_parts(rom, stage.round_index(), stage.substage_index()));
+    std::size_t const count = game.m_loaded.parts.size();
     if (stage.part >= count)
         return fail(fmt::format("{}: substage has {} parts", stage::to_string(stage), count));
 
@@ -114,81 +114,82 @@ Result<Game> Game::load_stage(SharedRom shared_rom, StageId stage)
         loaded_combat.push_back(
             TRY(section_combat::load_section_combat(rom, part_id(p), bosses::handler_registrations())));
     for (std::size_t p = 0; p < count; ++p)
-        game.scroll_rules.push_back(TRY(stage::part_scroll_rule(rom, part_id(p))));
-    for (auto const& part : game.parts)
-        game.part_bounds.push_back(TRY(stage::read_camera_bounds(rom, part)));
-    TRY(check_door_data(rom, game.parts));
+        game.m_loaded.scroll_rules.push_back(TRY(stage::part_scroll_rule(rom, part_id(p))));
+    for (auto const& part : game.m_loaded.parts)
+        game.m_loaded.part_bounds.push_back(TRY(stage::read_camera_bounds(rom, part)));
+    TRY(check_door_data(rom, game.m_loaded.parts));
     // Every part's objects are read now so that no later part change can fail on them.
     for (std::size_t p = 0; p < count; ++p) {
         auto objects = TRY(stage_objects::load_section_objects(rom, part_id(p)));
         if (p == stage.part)
-            game.objects = std::move(objects);
+            game.m_objects = std::move(objects);
     }
 
     assets::StageAssets live_assets = std::move(loaded_assets[stage.part]);
-    game.combat = std::move(loaded_combat[stage.part]);
+    game.m_combat = std::move(loaded_combat[stage.part]);
     for (std::size_t p = 0; p < count; ++p) {
         bool const live = p == stage.part;
-        game.section_assets.push_back(
+        game.m_loaded.section_assets.push_back(
             live ? nullptr : std::make_shared<assets::StageAssets const>(std::move(loaded_assets[p])));
-        game.section_combat.push_back(
+        game.m_loaded.section_combat.push_back(
             live ? nullptr : std::make_shared<section_combat::CombatContext const>(std::move(loaded_combat[p])));
     }
 
-    game.player_assets = std::make_shared<player_assets::PlayerAssets const>(TRY(player_assets::PlayerAssets::load(rom)));
-    game.current_music = TRY(stage_music(rom, stage));
-    game.pending_music = game.current_music;
+    game.m_loaded.player_assets
+        = std::make_shared<player_assets::PlayerAssets const>(TRY(player_assets::PlayerAssets::load(rom)));
+    game.m_sound.current_music = TRY(stage_music(rom, stage));
+    game.m_sound.pending_music = game.m_sound.current_music;
 
-    stage::PartRecord const& part = game.parts[stage.part];
-    game.player = movement::player::Player::make(part.player_start.x, part.player_start.y);
-    game.player.on_ground = live_assets.floor_above(part.player_start.x, part.player_start.y + 1);
-    game.player.camera_x = part.camera_start.x;
-    game.player.camera_y = part.camera_start.y;
-    game.special = TRY(riding::load_special_mode(rom, stage, part, game.player));
-    game.autoscroll = make_autoscroll(part.words[13], game.player.camera_x, game.player.camera_y);
+    stage::PartRecord const& part = game.m_loaded.parts[stage.part];
+    game.m_player = movement::player::Player::make(part.player_start.x, part.player_start.y);
+    game.m_player.on_ground = live_assets.floor_above(part.player_start.x, part.player_start.y + 1);
+    game.m_player.camera_x = part.camera_start.x;
+    game.m_player.camera_y = part.camera_start.y;
+    game.m_special = TRY(riding::load_special_mode(rom, stage, part, game.m_player));
+    game.m_camera.autoscroll = make_autoscroll(part.words[13], game.m_player.camera_x, game.m_player.camera_y);
 
-    game.scene = viewer::scene::StageScene::make(std::move(live_assets), 0);
+    game.m_scene = viewer::scene::StageScene::make(std::move(live_assets), 0);
     if (stage.round == 5 && stage.substage == 3)
-        viewer::scene::reset_scene_effects(game.scene);
-    game.door_sequence = TRY(stage_start_words(rom, stage, part.mode_flags));
+        viewer::scene::reset_scene_effects(game.m_scene);
+    game.m_door_sequence = TRY(stage_start_words(rom, stage, part.mode_flags));
 
     game_types::GameOptions const defaults;
     std::uint16_t const stars = starting_shurikens(defaults, rom);
-    game.run.round_start_ammo = stars;
-    game.run.initial_ammo = stars;
-    game.rom = std::move(shared_rom);
+    game.m_session.run.round_start_ammo = stars;
+    game.m_session.run.initial_ammo = stars;
+    game.m_rom = std::move(shared_rom);
 
-    game.text_art = std::make_shared<text::FontSet const>(TRY(text::load_fonts_and_hud_art(rom)));
-    game.hud = std::make_shared<hud::Hud const>(TRY(hud::load_hud(rom)));
+    game.m_loaded.text_art = std::make_shared<text::FontSet const>(TRY(text::load_fonts_and_hud_art(rom)));
+    game.m_loaded.hud = std::make_shared<hud::Hud const>(TRY(hud::load_hud(rom)));
 
-    game.continues_left = starting_continues(defaults, rom);
+    game.m_session.continues_left = starting_continues(defaults, rom);
     if (ExtraLifeRule const rule = extra_life_rule(defaults, rom); rule.enabled)
-        game.extra_life = ExtraLife { rule.step, rule.step };
-    game.stage = stage;
+        game.m_session.extra_life = ExtraLife { rule.step, rule.step };
+    game.m_stage = stage;
 
     game.refresh_part();
     game.camera_follow();
-    game.camera_scroll_y = std::int64_t { game.player.camera_y } * 65536;
-    game.last_camera_y = game.player.camera_y;
+    game.m_camera.scroll_y = std::int64_t { game.m_player.camera_y } * 65536;
+    game.m_camera.last_y = game.m_player.camera_y;
     game.publish_camera();
     return game;
 }
 
 void Game::refresh_part()
 {
-    auto marker = read_part_marker(rom_bytes(), stage, live_part().mode_flags & MODE_BOSS_PART);
-    if (marker && *marker && markers.size() < MAX_MARKERS)
-        markers.push_back(**marker);
+    auto marker = read_part_marker(rom_bytes(), m_stage, live_part().mode_flags & MODE_BOSS_PART);
+    if (marker && *marker && m_loaded.markers.size() < MAX_MARKERS)
+        m_loaded.markers.push_back(**marker);
 }
 
 Result<std::optional<StageId>> Game::find_next_stage() const
 {
-    std::uint16_t const substages = TRY(stage::substage_count(rom_bytes(), stage.round));
-    if (stage.substage < substages)
-        return std::optional { StageId { stage.round, static_cast<std::uint8_t>(stage.substage + 1), 0 } };
+    std::uint16_t const substages = TRY(stage::substage_count(rom_bytes(), m_stage.round));
+    if (m_stage.substage < substages)
+        return std::optional { StageId { m_stage.round, static_cast<std::uint8_t>(m_stage.substage + 1), 0 } };
     std::uint16_t const rounds = TRY(rom::read_word(rom_bytes(), stage::ROUND_COUNT));
-    if (stage.round < rounds)
-        return std::optional { StageId { static_cast<std::uint8_t>(stage.round + 1), 1, 0 } };
+    if (m_stage.round < rounds)
+        return std::optional { StageId { static_cast<std::uint8_t>(m_stage.round + 1), 1, 0 } };
     return std::optional<StageId> {};
 }
 
@@ -201,55 +202,56 @@ std::optional<StageId> Game::next_stage() const
 void Game::start_run(game_types::GameOptions const& chosen)
 {
     std::uint16_t const stars = starting_shurikens(chosen, rom_bytes());
-    run = profile::Run {};
-    run.round_start_ammo = stars;
-    run.initial_ammo = stars;
-    run.practice = chosen.infinite || chosen.invincible;
-    run.level = chosen.level;
-    options = chosen;
-    continues_left = starting_continues(chosen, rom_bytes());
+    m_session.run = profile::Run {};
+    m_session.run.round_start_ammo = stars;
+    m_session.run.initial_ammo = stars;
+    m_session.run.practice = chosen.infinite || chosen.invincible;
+    m_session.run.level = chosen.level;
+    m_session.options = chosen;
+    m_session.continues_left = starting_continues(chosen, rom_bytes());
     apply_options();
 }
 
 void Game::apply_options()
 {
-    LivesHealth const start = level_lives_health(options, rom_bytes());
-    combat.run.score = 0;
-    combat.run.displayed_score = 0;
-    combat.run.lives = start.lives;
-    combat.run.health = start.health;
-    combat.run.max_health = start.health;
-    game_over = false;
-    combat.run.shurikens = starting_shurikens(options, rom_bytes());
-    ExtraLifeRule const rule = extra_life_rule(options, rom_bytes());
-    extra_life = rule.enabled ? std::optional<ExtraLife> { ExtraLife { rule.step, rule.step } } : std::nullopt;
+    LivesHealth const start = level_lives_health(m_session.options, rom_bytes());
+    m_combat.run.score = 0;
+    m_combat.run.displayed_score = 0;
+    m_combat.run.lives = start.lives;
+    m_combat.run.health = start.health;
+    m_combat.run.max_health = start.health;
+    m_session.game_over = false;
+    m_combat.run.shurikens = starting_shurikens(m_session.options, rom_bytes());
+    ExtraLifeRule const rule = extra_life_rule(m_session.options, rom_bytes());
+    m_session.extra_life
+        = rule.enabled ? std::optional<ExtraLife> { ExtraLife { rule.step, rule.step } } : std::nullopt;
     apply_shuriken_options();
 }
 
 void Game::apply_shuriken_options()
 {
-    bool const melee_only = options.shurikens == MELEE_ONLY_ROW;
-    combat.weapons.melee_only = melee_only;
-    combat.weapons.infinite_stars = options.infinite && !melee_only;
-    objects.melee_only = melee_only;
+    bool const melee_only = m_session.options.shurikens == MELEE_ONLY_ROW;
+    m_combat.weapons.melee_only = melee_only;
+    m_combat.weapons.infinite_stars = m_session.options.infinite && !melee_only;
+    m_objects.melee_only = melee_only;
     if (melee_only) {
-        combat.run.shurikens = 0;
+        m_combat.run.shurikens = 0;
         // Shuriken pickups already out vanish too.
-        std::erase_if(objects.pickups,
+        std::erase_if(m_objects.pickups,
                       [](stage_objects::Pickup const& pickup) { return stage_objects::shuriken_item(pickup.item); });
-    } else if (options.infinite) {
-        combat.run.shurikens = INFINITE_SHURIKENS;
+    } else if (m_session.options.infinite) {
+        m_combat.run.shurikens = INFINITE_SHURIKENS;
     }
 }
 
 void Game::check_extra_life()
 {
-    if (!extra_life || combat.run.score < extra_life->next)
+    if (!m_session.extra_life || m_combat.run.score < m_session.extra_life->next)
         return;
-    if (combat.run.lives < 255)
-        ++combat.run.lives;
-    std::uint64_t const next = std::uint64_t { extra_life->next } + extra_life->step;
-    extra_life->next = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFF));
+    if (m_combat.run.lives < 255)
+        ++m_combat.run.lives;
+    std::uint64_t const next = std::uint64_t { m_session.extra_life->next } + m_session.extra_life->step;
+    m_session.extra_life->next = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFF));
     if (auto sound = rom::read_byte(rom_bytes(), EXTRA_LIFE_SOUND))
         request_sound(*sound);
 }
@@ -259,42 +261,42 @@ void Game::carry_session_into(Game& next) const
 {
     for (std::size_t i = 0; i < viewer::scene::EFFECT_COUNT; ++i) {
         auto const effect = static_cast<viewer::scene::Effect>(i);
-        next.scene.set_effect(effect, scene.effect(effect));
+        next.m_scene.set_effect(effect, m_scene.effect(effect));
     }
-    next.options = options;
-    next.screens = screens;
-    next.continues_left = continues_left;
-    next.demo_counter = demo_counter;
-    next.top_score = std::max(top_score, combat.run.score);
-    next.practice_run = practice_run;
+    next.m_session.options = m_session.options;
+    next.m_screens = m_screens;
+    next.m_session.continues_left = m_session.continues_left;
+    next.m_session.demo_counter = m_session.demo_counter;
+    next.m_session.top_score = std::max(m_session.top_score, m_combat.run.score);
+    next.m_session.practice_run = m_session.practice_run;
 }
 
 Result<Game> Game::advance_stage(StageId next) const
 {
-    Game game = TRY(load_stage(rom, next));
-    bool const same_round = next.round == stage.round;
-    game.run = run;
-    game.run.fight = profile::FightTracker {};
-    game.run.stage_recorded = false;
-    game.run.fight_evaluated = false;
+    Game game = TRY(load_stage(m_rom, next));
+    bool const same_round = next.round == m_stage.round;
+    game.m_session.run = m_session.run;
+    game.m_session.run.fight = profile::FightTracker {};
+    game.m_session.run.stage_recorded = false;
+    game.m_session.run.fight_evaluated = false;
     if (!same_round) {
-        game.run.round_ticks = 0;
-        game.run.round_died = false;
-        game.run.round_start_ammo = combat.run.shurikens;
+        game.m_session.run.round_ticks = 0;
+        game.m_session.run.round_died = false;
+        game.m_session.run.round_start_ammo = m_combat.run.shurikens;
     }
-    carry_combat_values(combat, game.combat);
-    game.combat.run.invulnerable_timer = combat.run.invulnerable_timer;
-    game.game_over = game_over;
+    carry_combat_values(m_combat, game.m_combat);
+    game.m_combat.run.invulnerable_timer = m_combat.run.invulnerable_timer;
+    game.m_session.game_over = m_session.game_over;
     carry_session_into(game);
-    game.extra_life = extra_life;
+    game.m_session.extra_life = m_session.extra_life;
     // Requests for the stage objects raised on the last tick reach the new stage.
-    game.deferred_signals = deferred_signals;
+    game.m_deferred_signals = m_deferred_signals;
     if (same_round) {
-        game.round_threw = round_threw;
-        game.round_used_ninjutsu = round_used_ninjutsu;
-        game.round_damaged = round_damaged;
-        if (game.current_music == current_music)
-            game.pending_music.reset();
+        game.m_session.round.threw = m_session.round.threw;
+        game.m_session.round.used_ninjutsu = m_session.round.used_ninjutsu;
+        game.m_session.round.damaged = m_session.round.damaged;
+        if (game.m_sound.current_music == m_sound.current_music)
+            game.m_sound.pending_music.reset();
     }
     game.apply_shuriken_options();
     return game;
@@ -302,18 +304,18 @@ Result<Game> Game::advance_stage(StageId next) const
 
 Result<Game> Game::continue_game() const
 {
-    Game game = TRY(load_stage(rom, StageId { stage.round, stage.substage, 0 }));
-    game.run = run;
-    ++game.run.stats.continues;
-    game.run.fight = profile::FightTracker {};
-    game.run.fight_evaluated = false;
+    Game game = TRY(load_stage(m_rom, StageId { m_stage.round, m_stage.substage, 0 }));
+    game.m_session.run = m_session.run;
+    ++game.m_session.run.stats.continues;
+    game.m_session.run.fight = profile::FightTracker {};
+    game.m_session.run.fight_evaluated = false;
     carry_session_into(game);
-    game.round_threw = round_threw;
-    game.round_used_ninjutsu = round_used_ninjutsu;
-    game.round_damaged = round_damaged;
-    game.combat.weapons.ninjutsu_byte = combat.weapons.ninjutsu_byte;
+    game.m_session.round.threw = m_session.round.threw;
+    game.m_session.round.used_ninjutsu = m_session.round.used_ninjutsu;
+    game.m_session.round.damaged = m_session.round.damaged;
+    game.m_combat.weapons.ninjutsu_byte = m_combat.weapons.ninjutsu_byte;
     // A practice attempt ends at its game over; a continue never carries one.
-    game.practice_run.reset();
+    game.m_session.practice_run.reset();
     game.apply_options();
     return game;
 }

@@ -18,34 +18,34 @@ public:
     Game& game() { return m_game; }
     Game const& game() const { return m_game; }
 
-    profile::Run& run() override { return m_game.run; }
-    profile::Run const& run() const override { return m_game.run; }
-    game_types::GameOptions options() const override { return m_game.options; }
-    void set_options(game_types::GameOptions const& options) override { m_game.options = options; }
-    stage::StageId stage() const override { return m_game.stage; }
-    SharedRom const& rom() const override { return m_game.rom; }
-    text::FontSet const& text_art() const override { return *m_game.text_art; }
-    std::uint32_t score() const override { return m_game.combat.run.score; }
-    std::uint32_t top_score() const override { return m_game.top_score; }
-    std::uint16_t demo_counter() const override { return m_game.demo_counter; }
-    std::array<bool, 4> effects() const override { return m_game.scene.effects; }
-    std::uint8_t current_music() const override { return m_game.current_music; }
+    profile::Run& run() override { return m_game.m_session.run; }
+    profile::Run const& run() const override { return m_game.m_session.run; }
+    game_types::GameOptions options() const override { return m_game.m_session.options; }
+    void set_options(game_types::GameOptions const& options) override { m_game.m_session.options = options; }
+    stage::StageId stage() const override { return m_game.m_stage; }
+    SharedRom const& rom() const override { return m_game.m_rom; }
+    text::FontSet const& text_art() const override { return *m_game.m_loaded.text_art; }
+    std::uint32_t score() const override { return m_game.m_combat.run.score; }
+    std::uint32_t top_score() const override { return m_game.m_session.top_score; }
+    std::uint16_t demo_counter() const override { return m_game.m_session.demo_counter; }
+    std::array<bool, 4> effects() const override { return m_game.m_scene.effects; }
+    std::uint8_t current_music() const override { return m_game.m_sound.current_music; }
     void play_music(std::uint8_t music) override { m_game.play_music(music); }
-    std::uint16_t shuriken_stock() const override { return m_game.combat.run.shurikens; }
+    std::uint16_t shuriken_stock() const override { return m_game.m_combat.run.shurikens; }
     std::uint16_t starting_shurikens() const override;
-    bool is_practice_attempt() const override { return m_game.practice_run.has_value(); }
+    bool is_practice_attempt() const override { return m_game.m_session.practice_run.has_value(); }
     void invalidate_practice() override
     {
-        if (m_game.practice_run)
-            m_game.practice_run->valid = false;
+        if (m_game.m_session.practice_run)
+            m_game.m_session.practice_run->valid = false;
     }
     std::optional<modes::Transition> quit_practice() override
     {
-        if (!m_game.practice_run)
+        if (!m_game.m_session.practice_run)
             return std::nullopt;
         return finish_practice(m_game, false);
     }
-    bool over_for_good() const override { return m_game.game_over && m_game.continues_left == 0; }
+    bool over_for_good() const override { return m_game.m_session.game_over && m_game.m_session.continues_left == 0; }
     bool set_view_width(std::uint16_t width) override;
     // The journal that makes a history is the host's; the game gives none.
     devtools::SaveState capture_save(std::string_view name) const override;
@@ -62,7 +62,7 @@ public:
     std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed) override
     {
         Game& game = m_session.game();
-        return game.practice_run ? practice_update(game, held, pressed) : game.update(held, pressed);
+        return game.m_session.practice_run ? practice_update(game, held, pressed) : game.update(held, pressed);
     }
     void draw(render::Frame& frame) override { m_session.game().draw(frame); }
     std::string_view name() const override { return "Game"; }

@@ -79,102 +79,108 @@ ninjutsu_fx::CramLines flat(assets::CramLines const& lines)
     return out;
 }
 
+// The rider's pose for his board and whether he is airborne.
+Anim riding_pose_after_ninjutsu(riding::SpecialState const& special)
+{
+    return Anim { static_cast<std::uint8_t>(48 + 8 * special.surf + 3 * special.airborne) };
+}
+
 } // namespace
 
 void Game::show_scene_palettes(std::int32_t shake)
 {
-    scene.refresh_palettes();
-    scene.scroll.camera_y = player.camera_y + shake;
+    m_scene.refresh_palettes();
+    m_scene.scroll.camera_y = m_player.camera_y + shake;
 }
 
 void Game::start_ninjutsu(std::uint8_t kind)
 {
-    ninjutsu_fx = ninjutsu_fx::NinjutsuFx::make(static_cast<ninjutsu_fx::NinjutsuKind>(kind & 3));
-    ninjutsu_fx->kind = static_cast<std::uint8_t>(kind & 3);
-    round_used_ninjutsu = true;
-    ++run.stats.ninjutsu;
+    m_ninjutsu_fx = ninjutsu_fx::NinjutsuFx::make(static_cast<ninjutsu_fx::NinjutsuKind>(kind & 3));
+    m_ninjutsu_fx->kind = static_cast<std::uint8_t>(kind & 3);
+    m_session.round.used_ninjutsu = true;
+    ++m_session.run.stats.ninjutsu;
     // Mijin spoils the round-4 mid-boss fight; outside a fight it marks nothing.
-    if (ninjutsu_fx->kind == 3 && run.fight.fight_state != profile::FightTracker::IDLE)
-        run.fight.fight_state |= 1;
+    if (m_ninjutsu_fx->kind == 3 && m_session.run.fight.fight_state != profile::FightTracker::IDLE)
+        m_session.run.fight.fight_state |= 1;
 }
 
 // Mijin without a life left: the player dies on the spot. False ends the effect.
 bool Game::pay_mijin_price()
 {
-    if (combat.run.lives != 0) {
-        --combat.run.lives;
-        combat.run.health = combat.run.max_health;
+    if (m_combat.run.lives != 0) {
+        --m_combat.run.lives;
+        m_combat.run.health = m_combat.run.max_health;
         return true;
     }
-    combat.run.player_dead = 1;
-    combat.weapons.shield_hits = 0;
-    combat.run.health = 0;
+    m_combat.run.player_dead = 1;
+    m_combat.weapons.shield_hits = 0;
+    m_combat.run.health = 0;
     show_scene_palettes(0);
-    bool const board = special.kind != riding::KIND_NONE && (special.surf & 1);
+    bool const board = m_special.kind != riding::KIND_NONE && (m_special.surf & 1);
     std::uint8_t const kind = board ? 30 : 42;
-    player.animation.anim = Anim { kind };
-    player.animation.anim_pos = 32;
-    player.vx = player.vy = 0;
+    m_player.animation.anim = Anim { kind };
+    m_player.animation.anim_pos = 32;
+    m_player.vx = m_player.vy = 0;
     start_death(kind, 32);
     return false;
 }
 
 bool Game::special_step()
 {
-    if (!ninjutsu_fx)
+    if (!m_ninjutsu_fx)
         return false;
-    ninjutsu_fx::NinjutsuFx fx = std::move(*ninjutsu_fx);
-    ninjutsu_fx.reset();
-    bool const riding = special.kind != riding::KIND_NONE;
+    ninjutsu_fx::NinjutsuFx fx = std::move(*m_ninjutsu_fx);
+    m_ninjutsu_fx.reset();
+    bool const riding = m_special.kind != riding::KIND_NONE;
 
     if (fx.finished) {
         show_scene_palettes(0);
         if (fx.kind == 2)
-            player.high_jump = 1;
-        if (hold_ticks == 0)
-            hold_ticks = 1;
+            m_player.high_jump = 1;
+        if (m_hold_ticks == 0)
+            m_hold_ticks = 1;
         if (riding) {
-            ++player.tick_count;
-            combat.run.invulnerable_timer = RIDING_PROTECTION;
-            if (special.tables)
-                riding::riding_frame(*special.tables, special, player, 0);
-            player.animation.anim = Anim { static_cast<std::uint8_t>(48 + 8 * special.surf + 3 * special.airborne) };
-            player.animation.anim_pos = 0;
-            player.animation.finished = 0;
-            player.vy = special.vy;
+            ++m_player.tick_count;
+            m_combat.run.invulnerable_timer = RIDING_PROTECTION;
+            if (m_special.tables)
+                riding::riding_frame(*m_special.tables, m_special, m_player, 0);
+            m_player.animation.anim = riding_pose_after_ninjutsu(m_special);
+            m_player.animation.anim_pos = 0;
+            m_player.animation.finished = 0;
+            m_player.vy = m_special.vy;
         }
         return !riding;
     }
 
-    auto const [px, py] = player.pixel_position();
-    ninjutsu_fx::EffectPosition const position { px, py, player.camera_x, player.camera_y,
-                                                 static_cast<std::uint8_t>(player.facing_left != 0) };
+    auto const [px, py] = m_player.pixel_position();
+    ninjutsu_fx::EffectPosition const position { px, py, m_player.camera_x, m_player.camera_y,
+        static_cast<std::uint8_t>(m_player.facing_left != 0) };
     auto const kind = static_cast<ninjutsu_fx::NinjutsuKind>(fx.kind);
     fx.tick(rom_bytes(), kind, fx.wait == 0 ? ninjutsu_fx::RunKeyframes::Yes : ninjutsu_fx::RunKeyframes::No,
-            player.animation.anim_pos, position, flat(scene.assets.cram));
+        m_player.animation.anim_pos, position, flat(m_scene.assets.cram));
     show_scene_palettes(fx.shake);
     if (fx.palettes_taken)
-        scene.palettes = render::cram_palettes(fx.working);
+        m_scene.palettes = render::cram_palettes(fx.working);
 
     if (fx.wait != 0) {
         if (--fx.wait == 0 && fx.kind == 1)
             if (auto sound = rom::read_byte(rom_bytes(), HOLD_END_SOUND))
                 request_sound(*sound);
-        ninjutsu_fx = std::move(fx);
+        m_ninjutsu_fx = std::move(fx);
         return false;
     }
 
-    for (Command const& command : ninjutsu_commands(fx.kind, player.animation.anim_pos)) {
+    for (Command const& command : ninjutsu_commands(fx.kind, m_player.animation.anim_pos)) {
         switch (command.op) {
         case Op::Sound:
             event_sound(static_cast<std::uint8_t>(command.value));
             break;
         case Op::Shield:
-            combat.weapons.shield_hits = static_cast<std::uint8_t>(command.value);
+            m_combat.weapons.shield_hits = static_cast<std::uint8_t>(command.value);
             break;
         case Op::ScreenAttack:
-            section_combat::apply_screen_attack(combat, player.camera_x, player.camera_y,
-                                                static_cast<std::uint8_t>(command.value));
+            section_combat::apply_screen_attack(
+                m_combat, m_player.camera_x, m_player.camera_y, static_cast<std::uint8_t>(command.value));
             break;
         case Op::Price:
             if (!pay_mijin_price())
@@ -184,19 +190,19 @@ bool Game::special_step()
             fx.wait = command.value;
             break;
         case Op::Freeze:
-            if (hold_ticks == 0)
-                hold_ticks = 1;
+            if (m_hold_ticks == 0)
+                m_hold_ticks = 1;
             break;
         }
     }
 
-    ++player.tick_count;
-    player.vx = player.vy = 0;
+    ++m_player.tick_count;
+    m_player.vx = m_player.vy = 0;
     player_animation::AnimInput request;
-    request.on_ground = player.on_ground;
-    player.animation.frame = player_animation::tick(*player_assets->tables, player.animation, request);
-    fx.finished = player.animation.finished != 0;
-    ninjutsu_fx = std::move(fx);
+    request.on_ground = m_player.on_ground;
+    m_player.animation.frame = player_animation::tick(*m_loaded.player_assets->tables, m_player.animation, request);
+    fx.finished = m_player.animation.finished != 0;
+    m_ninjutsu_fx = std::move(fx);
     return false;
 }
 

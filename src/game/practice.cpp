@@ -25,16 +25,16 @@ constexpr render::Color OVERLAY_BEST { 220, 224, 232 };
 
 void remove_enemies(Game& game)
 {
-    practice_filter(game.combat.objects.slots, game.combat.objects.spawn_records);
-    drop_removed(game.combat.objects.combat_objects);
+    practice_filter(game.m_combat.objects.slots, game.m_combat.objects.spawn_records);
+    drop_removed(game.m_combat.objects.combat_objects);
 }
 
 void overlay_text(Game const& game, render::Frame& frame, std::int32_t x, std::string_view text, render::Color color)
 {
     text::GlyphStyle const style { .color = color };
     for (unsigned char c : text) {
-        std::uint32_t const glyph = c < 128 ? game.text_art->font_map[c] : 0;
-        text::draw_glyph(*game.text_art, frame, glyph, x, 40, style);
+        std::uint32_t const glyph = c < 128 ? game.m_loaded.text_art->font_map[c] : 0;
+        text::draw_glyph(*game.m_loaded.text_art, frame, glyph, x, 40, style);
         x += 8;
     }
 }
@@ -43,57 +43,57 @@ void overlay_text(Game const& game, render::Frame& frame, std::int32_t x, std::s
 
 bool explore_finish_reached(Game const& game)
 {
-    auto const [x, y] = game.player.pixel_position();
+    auto const [x, y] = game.m_player.pixel_position();
     bool const boss = (game.live_part().mode_flags & MODE_BOSS_PART) != 0;
-    bool const past_camera = boss && x >= game.player.camera_x + BOSS_END_OFFSET;
-    if (game.special.kind != riding::KIND_NONE)
+    bool const past_camera = boss && x >= game.m_player.camera_x + BOSS_END_OFFSET;
+    if (game.m_special.kind != riding::KIND_NONE)
         return x >= game.live_part().exit.x - RIDING_END_MARGIN || past_camera;
     return past_camera;
 }
 
 profile::GhostFrame ghost_frame(Game const& game)
 {
-    auto const& player = game.player;
+    auto const& player = game.m_player;
     auto const [x, y] = player.pixel_position();
     bool const still = static_cast<unsigned>(player.animation.anim) == IDLE_STATE && player.animation.anim_pos <= 255
                        && (player.tick_count & 3) == 0;
-    profile::GhostFrame frame { .part = game.stage.part,
-                                .x = x,
-                                .y = y,
-                                .frame = still ? STANDING_FRAME : static_cast<std::uint16_t>(player.animation.frame),
-                                .mirrored = player.facing_left != 0 };
-    if (game.special.kind == riding::KIND_HORSE)
-        frame.mount = static_cast<std::uint16_t>(game.special.mount_frame);
+    profile::GhostFrame frame { .part = game.m_stage.part,
+        .x = x,
+        .y = y,
+        .frame = still ? STANDING_FRAME : static_cast<std::uint16_t>(player.animation.frame),
+        .mirrored = player.facing_left != 0 };
+    if (game.m_special.kind == riding::KIND_HORSE)
+        frame.mount = static_cast<std::uint16_t>(game.m_special.mount_frame);
     return frame;
 }
 
 void Game::start_practice(modes::SceneContext const& context, modes::PracticeKind kind,
                           std::optional<profile::Record> best)
 {
-    top_score = context.top_score;
-    demo_counter = context.demo_counter;
+    m_session.top_score = context.top_score;
+    m_session.demo_counter = context.demo_counter;
     for (std::size_t i = 0; i < context.effects.size(); ++i)
-        scene.set_effect(viewer::scene::Effect(i), context.effects[i]);
+        m_scene.set_effect(viewer::scene::Effect(i), context.effects[i]);
     start_run(context.options);
-    run.practice = true;
+    m_session.run.practice = true;
 
     PracticeRun attempt { .context = context,
-                          .kind = kind,
-                          .valid = !options.infinite && !options.invincible,
-                          .stage = StageId { stage.round, stage.substage, 0 } };
+        .kind = kind,
+        .valid = !m_session.options.infinite && !m_session.options.invincible,
+        .stage = StageId { m_stage.round, m_stage.substage, 0 } };
     if (best && best->is_valid())
         attempt.race = std::make_shared<profile::Record const>(std::move(*best));
-    practice_run = std::move(attempt);
+    m_session.practice_run = std::move(attempt);
     if (kind == modes::PracticeKind::Explore)
         remove_enemies(*this);
     else
-        practice_run->ghost.push_back(ghost_frame(*this));
+        m_session.practice_run->ghost.push_back(ghost_frame(*this));
 }
 
 modes::Transition finish_practice(Game& game, bool completed)
 {
-    PracticeRun attempt = std::move(*game.practice_run);
-    game.practice_run.reset();
+    PracticeRun attempt = std::move(*game.m_session.practice_run);
+    game.m_session.practice_run.reset();
     modes::PracticeOutcome outcome { .ghost = std::move(attempt.ghost),
                                      .ticks = attempt.ticks,
                                      .completed = completed,
@@ -107,23 +107,23 @@ modes::Transition finish_practice(Game& game, bool completed)
 
 std::optional<modes::Transition> practice_update(Game& game, std::uint16_t held, std::uint16_t pressed)
 {
-    if (game.requests & REQUEST_STAGE_FINISHED)
+    if (game.m_requests & REQUEST_STAGE_FINISHED)
         return finish_practice(game, true);
     // A death is never respawned: the attempt is over.
-    if ((game.requests & REQUEST_DIED) || game.game_over)
+    if ((game.m_requests & REQUEST_DIED) || game.m_session.game_over)
         return finish_practice(game, false);
 
     auto result = game.update(held, pressed);
-    if (!game.practice_run)
+    if (!game.m_session.practice_run)
         return result;
-    PracticeRun& attempt = *game.practice_run;
+    PracticeRun& attempt = *game.m_session.practice_run;
     if (attempt.kind == modes::PracticeKind::Explore) {
         remove_enemies(game);
-        if (!game.death.active && explore_finish_reached(game))
-            game.requests |= REQUEST_STAGE_FINISHED;
+        if (!game.m_death.active && explore_finish_reached(game))
+            game.m_requests |= REQUEST_STAGE_FINISHED;
     }
     ++attempt.ticks;
-    if (game.stage.round != attempt.stage.round || game.stage.substage != attempt.stage.substage)
+    if (game.m_stage.round != attempt.stage.round || game.m_stage.substage != attempt.stage.substage)
         attempt.valid = false;
     if (attempt.kind != modes::PracticeKind::Explore) {
         if (attempt.ghost.size() >= profile::MAX_GHOST_FRAMES)
@@ -145,9 +145,9 @@ render::Palette ghost_palette()
 
 void draw_practice_overlay(Game const& game, render::Frame& frame)
 {
-    if (!game.practice_run || !game.text_art)
+    if (!game.m_session.practice_run || !game.m_loaded.text_art)
         return;
-    PracticeRun const& attempt = *game.practice_run;
+    PracticeRun const& attempt = *game.m_session.practice_run;
     frame.rect(16, 38, 288, 12, OVERLAY_PANEL);
     bool const explore = attempt.kind == modes::PracticeKind::Explore;
     overlay_text(game, frame, 24, explore ? std::string("EXPLORE") : "TIME " + modes::format_duration(attempt.ticks),

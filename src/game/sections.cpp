@@ -43,23 +43,23 @@ void practice_filter(std::vector<enemies::EnemySlot>& slots, std::vector<combat:
 
 Game::Section Game::take_section(std::size_t part)
 {
-    StageId const id { stage.round, stage.substage, static_cast<std::uint8_t>(part) };
+    StageId const id { m_stage.round, m_stage.substage, static_cast<std::uint8_t>(part) };
     auto take = [](auto& slot) {
         auto value = *slot;
         slot.reset();
         return value;
     };
     Section section;
-    if (section_assets[part]) {
-        section.assets = take(section_assets[part]);
+    if (m_loaded.section_assets[part]) {
+        section.assets = take(m_loaded.section_assets[part]);
     } else {
         auto loaded = assets::StageAssets::load(rom_bytes(), id);
         if (!loaded)
             stop("previously validated section");
         section.assets = std::move(*loaded);
     }
-    if (section_combat[part]) {
-        section.combat = take(section_combat[part]);
+    if (m_loaded.section_combat[part]) {
+        section.combat = take(m_loaded.section_combat[part]);
     } else {
         auto loaded = section_combat::load_section_combat(rom_bytes(), id, bosses::handler_registrations());
         if (!loaded)
@@ -67,17 +67,17 @@ Game::Section Game::take_section(std::size_t part)
         section.combat = std::move(*loaded);
     }
     // An attempt without enemies never meets them, not even on the tick it walks into the part.
-    if (practice_run && practice_run->kind == modes::PracticeKind::Explore)
+    if (m_session.practice_run && m_session.practice_run->kind == modes::PracticeKind::Explore)
         practice_filter(section.combat.objects.slots, section.combat.objects.spawn_records);
     return section;
 }
 
 void Game::replace_combat(section_combat::CombatContext fresh, bool keep_protection)
 {
-    carry_combat_values(combat, fresh);
-    fresh.run.invulnerable_timer = keep_protection ? combat.run.invulnerable_timer : 0;
-    combat = std::move(fresh);
-    view_locked = false;
+    carry_combat_values(m_combat, fresh);
+    fresh.run.invulnerable_timer = keep_protection ? m_combat.run.invulnerable_timer : 0;
+    m_combat = std::move(fresh);
+    m_camera.view_locked = false;
 }
 
 // A player placed at the live part's start, with its camera, autoscroll and
@@ -85,46 +85,46 @@ void Game::replace_combat(section_combat::CombatContext fresh, bool keep_protect
 void Game::place_player(movement::player::Player fresh)
 {
     stage::PartRecord const& part = live_part();
-    player = std::move(fresh);
-    player.camera_x = part.camera_start.x;
-    player.camera_y = part.camera_start.y;
-    autoscroll = make_autoscroll(part.words[13], player.camera_x, player.camera_y);
-    player.on_ground = scene.assets.floor_above(part.player_start.x, part.player_start.y + 1);
+    m_player = std::move(fresh);
+    m_player.camera_x = part.camera_start.x;
+    m_player.camera_y = part.camera_start.y;
+    m_camera.autoscroll = make_autoscroll(part.words[13], m_player.camera_x, m_player.camera_y);
+    m_player.on_ground = m_scene.assets.floor_above(part.player_start.x, part.player_start.y + 1);
 }
 
 // The live part's objects built afresh.
 void Game::load_part_objects()
 {
-    auto loaded = stage_objects::load_section_objects(rom_bytes(), stage);
+    auto loaded = stage_objects::load_section_objects(rom_bytes(), m_stage);
     if (!loaded)
         stop("previously validated section objects");
-    objects = std::move(*loaded);
+    m_objects = std::move(*loaded);
 }
 
 void Game::reset_part_state()
 {
-    run.fight = profile::FightTracker {};
-    run.fight_evaluated = false;
-    ninjutsu_fx.reset();
-    camera_pan = CameraPan {};
-    death = DeathState {};
-    hold_ticks = 0;
-    death_fade = Fade {};
+    m_session.run.fight = profile::FightTracker {};
+    m_session.run.fight_evaluated = false;
+    m_ninjutsu_fx.reset();
+    m_camera.pan = CameraPan {};
+    m_death = DeathState {};
+    m_hold_ticks = 0;
+    m_presentation.death_fade = Fade {};
 }
 
 // The part's own records: its door sequence, riding state and marker.
 void Game::renew_part_records()
 {
     stage::PartRecord const& part = live_part();
-    auto door = stage_start_words(rom_bytes(), stage, part.mode_flags);
+    auto door = stage_start_words(rom_bytes(), m_stage, part.mode_flags);
     if (!door)
         stop("validated door script");
-    door_sequence = *door;
-    auto riding = riding::load_special_mode(rom_bytes(), stage, part, player);
+    m_door_sequence = *door;
+    auto riding = riding::load_special_mode(rom_bytes(), m_stage, part, m_player);
     if (!riding)
         stop("previously validated section");
-    special = std::move(*riding);
-    markers.clear();
+    m_special = std::move(*riding);
+    m_loaded.markers.clear();
     refresh_part();
 }
 
@@ -132,71 +132,71 @@ void Game::renew_part_records()
 // the picture fades in.
 void Game::settle_camera()
 {
-    camera_scroll_y = std::int64_t { player.camera_y } * 65536;
-    last_camera_y = player.camera_y;
+    m_camera.scroll_y = std::int64_t { m_player.camera_y } * 65536;
+    m_camera.last_y = m_player.camera_y;
     publish_camera();
-    fade_in = Fade::fade_in();
+    m_presentation.fade_in = Fade::fade_in();
 }
 
 void Game::enter_door()
 {
-    requests &= ~REQUEST_DOOR;
-    if (!pending_door)
+    m_requests &= ~REQUEST_DOOR;
+    if (!m_pending_door)
         return;
-    std::size_t const target = *pending_door;
-    pending_door.reset();
+    std::size_t const target = *m_pending_door;
+    m_pending_door.reset();
     Section section = take_section(target);
     replace_combat(std::move(section.combat), false);
-    stage.part = static_cast<std::uint8_t>(target);
+    m_stage.part = static_cast<std::uint8_t>(target);
 
-    scene.assets = std::move(section.assets);
+    m_scene.assets = std::move(section.assets);
     load_part_objects();
-    scene.scroll.event_ticks.reset();
-    scene.scroll.scroll_x_offset = 0;
-    scene.backdrop = 0;
+    m_scene.scroll.event_ticks.reset();
+    m_scene.scroll.scroll_x_offset = 0;
+    m_scene.backdrop = 0;
 
     stage::PartRecord const& part = live_part();
     auto fresh = movement::player::Player::make(part.player_start.x, part.player_start.y);
-    fresh.high_jump = player.high_jump;
+    fresh.high_jump = m_player.high_jump;
     place_player(std::move(fresh));
     reset_part_state();
-    door_fade = Fade {};
+    m_presentation.door_fade = Fade {};
     renew_part_records();
     camera_follow();
     settle_camera();
-    if (auto music = stage::section_music(rom_bytes(), stage); music && *music != current_music)
+    if (auto music = stage::section_music(rom_bytes(), m_stage); music && *music != m_sound.current_music)
         play_music(*music);
 }
 
 bool Game::restart_section()
 {
-    requests &= ~REQUEST_DIED;
-    if (combat.run.lives == 0) {
-        game_over = true;
+    m_requests &= ~REQUEST_DIED;
+    if (m_combat.run.lives == 0) {
+        m_session.game_over = true;
         return true;
     }
-    --combat.run.lives;
-    requests &= ~(REQUEST_DIED | REQUEST_DOOR);
-    pending_door.reset();
+    --m_combat.run.lives;
+    m_requests &= ~(REQUEST_DIED | REQUEST_DOOR);
+    m_pending_door.reset();
 
-    auto fresh_combat = section_combat::load_section_combat(rom_bytes(), stage, bosses::handler_registrations());
+    auto fresh_combat = section_combat::load_section_combat(rom_bytes(), m_stage, bosses::handler_registrations());
     if (!fresh_combat)
         stop("previously validated section combat");
     // The part's handlers never change: sharing them keeps a respawned game equal to its replay.
-    fresh_combat->data.registry = combat.data.registry;
+    fresh_combat->data.registry = m_combat.data.registry;
     replace_combat(std::move(*fresh_combat), false);
-    section_combat::reset_section_combat(combat);
+    section_combat::reset_section_combat(m_combat);
 
-    scene.assets.data.undo_edits();
-    if (stage.round == 7 && stage.substage == 3 && stage.part == 0) {
-        auto arena = assets::StageAssets::load(rom_bytes(), stage);
+    m_scene.assets.data.undo_edits();
+    if (m_stage.round == 7 && m_stage.substage == 3 && m_stage.part == 0) {
+        auto arena = assets::StageAssets::load(rom_bytes(), m_stage);
         if (!arena)
             stop("previously validated final arena");
-        scene.assets = std::move(*arena);
+        m_scene.assets = std::move(*arena);
     }
-    viewer::scene::reset_scene_effects(scene);
+    viewer::scene::reset_scene_effects(m_scene);
     load_part_objects();
-    combat.run.shurikens = starting_shurikens(options, rom_bytes());
+    m_combat.run.shurikens = starting_shurikens(m_session.options, rom_bytes());
 
     stage::PartRecord const& part = live_part();
     place_player(movement::player::Player::make(part.player_start.x, part.player_start.y));
@@ -205,7 +205,7 @@ bool Game::restart_section()
     // The camera starts where the part says, without following the player.
     settle_camera();
     // The part's music starts again, even when it already plays.
-    if (auto music = stage::section_music(rom_bytes(), stage))
+    if (auto music = stage::section_music(rom_bytes(), m_stage))
         play_music(*music);
     return false;
 }

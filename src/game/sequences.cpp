@@ -60,8 +60,8 @@ static void open_door(Game& game, DoorSequence const& door)
     auto sine = rom::read_sine_table(rom);
     if (!sine)
         stop("validated sine table");
-    bool const mirrored = door.x < game.player.pixel_position()[0];
-    std::uint16_t const random = game.combat.tick.random.word();
+    bool const mirrored = door.x < game.m_player.pixel_position()[0];
+    std::uint16_t const random = game.m_combat.tick.random.word();
     for (std::size_t i = 0; i < DOOR_PIECE_COUNT; ++i) {
         std::uint64_t const at = tables.pieces + 4 + 8 * i;
         auto dx = rom::read_signed_word(rom, at);
@@ -81,7 +81,7 @@ static void open_door(Game& game, DoorSequence const& door)
         piece.vx = vx;
         piece.vy = vy;
         piece.ay = (random & 0xFFF) | 0x3000;
-        game.combat.objects.ambient_objects.push_back(piece);
+        game.m_combat.objects.ambient_objects.push_back(piece);
     }
 }
 
@@ -92,7 +92,7 @@ static void blast_door(Game& game, DoorSequence const& door)
     blast.vx = door.variant == DOOR_EXIT ? -0x28000 : 0x28000;
     blast.vy = -0x18000;
     blast.ay = 0x1800;
-    game.combat.objects.ambient_objects.push_back(blast);
+    game.m_combat.objects.ambient_objects.push_back(blast);
     auto sound = sound_ids::event_sound_id(game.rom_bytes(), EVENT_DOOR_EXPLOSION);
     if (!sound)
         stop("validated door explosion sound");
@@ -101,13 +101,13 @@ static void blast_door(Game& game, DoorSequence const& door)
 
 void Game::door_sequence_step()
 {
-    if (door_sequence.variant == DOOR_NONE)
+    if (m_door_sequence.variant == DOOR_NONE)
         return;
-    DoorSequence door = door_sequence;
+    DoorSequence door = m_door_sequence;
     switch (door.step) {
     case 0:
         if (door.timer == 16)
-            player.x = std::min(player.x, (door.x - 32) * 256);
+            m_player.x = std::min(m_player.x, (door.x - 32) * 256);
         --door.timer;
         door.step = door.timer == 0 ? 1 : 0;
         break;
@@ -128,13 +128,13 @@ void Game::door_sequence_step()
         break;
     default:
         if (--door.timer < 0) {
-            door_sequence = DoorSequence {};
-            requests |= door.action;
+            m_door_sequence = DoorSequence {};
+            m_requests |= door.action;
             return;
         }
         break;
     }
-    door_sequence = door;
+    m_door_sequence = door;
 }
 
 DeathEvents death_events(std::uint16_t timer, std::uint8_t lives, bool attack_pressed, std::uint8_t kind)
@@ -158,24 +158,24 @@ DeathEvents death_events(std::uint16_t timer, std::uint8_t lives, bool attack_pr
 
 void Game::sound_cues(std::uint16_t pressed)
 {
-    if (!death.active)
+    if (!m_death.active)
         return;
     std::uint8_t slow_down = 2;
     // A rider thrown off slows down unevenly, in steps of 3/8.
-    if (death.kind == 62 && death.timer >= 256 && death.timer - 256 <= 1023) {
-        unsigned const e = ((death.timer - 256u) >> 5) * 3;
+    if (m_death.kind == 62 && m_death.timer >= 256 && m_death.timer - 256 <= 1023) {
+        unsigned const e = ((m_death.timer - 256u) >> 5) * 3;
         slow_down = static_cast<std::uint8_t>(((e + 3) >> 3) - (e >> 3) + 2);
     }
     using input::Button;
     bool const attack = pressed & (input::button_bit(Button::C) | input::button_bit(Button::B) | input::button_bit(Button::A));
-    DeathEvents const events = death_events(death.timer, combat.run.lives, attack, death.kind);
-    death.timer = static_cast<std::uint16_t>(death.timer + 32);
+    DeathEvents const events = death_events(m_death.timer, m_combat.run.lives, attack, m_death.kind);
+    m_death.timer = static_cast<std::uint16_t>(m_death.timer + 32);
     if (events.event)
         event_sound(*events.event);
     if (events.slow_down)
-        hold_ticks = slow_down;
+        m_hold_ticks = slow_down;
     if (events.over)
-        requests |= REQUEST_DIED;
+        m_requests |= REQUEST_DIED;
 }
 
 } // namespace quillon::game

@@ -25,37 +25,37 @@ static std::int32_t fixed_of(std::int32_t pixels) { return wrap32(std::int64_t {
 
 static void apply_session_signal(Game& game, GameSignal const& signal)
 {
-    auto& player = game.player;
+    auto& player = game.m_player;
     switch (signal.kind()) {
     case SignalKind::StageClear:
-        game.requests |= REQUEST_STAGE_FINISHED;
+        game.m_requests |= REQUEST_STAGE_FINISHED;
         break;
     case SignalKind::SpawnPickup:
     case SignalKind::PinDevice:
     case SignalKind::BlockEdit:
-        game.deferred_signals.push_back(signal);
+        game.m_deferred_signals.push_back(signal);
         break;
     case SignalKind::ColumnOverride:
-        game.scene.column_override = signal.column_values();
+        game.m_scene.column_override = signal.column_values();
         break;
     case SignalKind::KeepPlayerInView:
         game.keep_player_in_view();
-        game.view_locked = true;
-        game.scene.camera_limits = game.camera_limits();
+        game.m_camera.view_locked = true;
+        game.m_scene.camera_limits = game.camera_limits();
         break;
     case SignalKind::LimitPlayerX:
         player.x = std::min(player.x, fixed_of(signal.value()));
         break;
     case SignalKind::LimitCameraX:
-        game.part_bounds[game.stage.part].x_max = signal.value();
-        game.scene.camera_limits = game.camera_limits();
+        game.m_loaded.part_bounds[game.m_stage.part].x_max = signal.value();
+        game.m_scene.camera_limits = game.camera_limits();
         break;
     case SignalKind::VerticalOffset:
-        game.scene.scroll.vertical_offset = signal.value();
+        game.m_scene.scroll.vertical_offset = signal.value();
         break;
     case SignalKind::PartMarker:
-        if (game.markers.size() < MAX_MARKERS)
-            game.markers.push_back({ signal.marker_x(), signal.marker_y(), signal.marker_mapping() });
+        if (game.m_loaded.markers.size() < MAX_MARKERS)
+            game.m_loaded.markers.push_back({ signal.marker_x(), signal.marker_y(), signal.marker_mapping() });
         break;
     case SignalKind::PushPlayer:
         player.x = wrap32(std::int64_t { player.x } + std::int64_t { signal.value() } * 256);
@@ -71,13 +71,13 @@ static void apply_session_signal(Game& game, GameSignal const& signal)
         player.push_x = signal.value();
         break;
     case SignalKind::MirrorOn:
-        game.mirror.on = true;
+        game.m_presentation.mirror.on = true;
         break;
     case SignalKind::FlipFacing:
         player.facing_left ^= 1;
         break;
     case SignalKind::MirrorAux:
-        game.mirror.aux = true;
+        game.m_presentation.mirror.aux = true;
         break;
     default:
         break;
@@ -88,7 +88,7 @@ static void apply_session_signal(Game& game, GameSignal const& signal)
 // so a group the cartridge cannot give is skipped.
 static void load_boss_art_group(Game& game, std::uint8_t group)
 {
-    auto& data = game.scene.assets.data;
+    auto& data = game.m_scene.assets.data;
     std::size_t const before = data.art_groups.size();
     stage::StageData loaded = data;
     if (!stage::load_boss_art(loaded, game.rom_bytes(), group))
@@ -96,7 +96,7 @@ static void load_boss_art_group(Game& game, std::uint8_t group)
     if (group == 7 && !stage::write_final_boss_arena(loaded, game.rom_bytes()))
         return;
     data = std::move(loaded);
-    auto& tiles = game.scene.assets.tiles;
+    auto& tiles = game.m_scene.assets.tiles;
     for (std::size_t g = before; g < data.art_groups.size(); ++g) {
         auto const& added = data.art_groups[g];
         std::uint64_t const end = std::min<std::uint64_t>(added.first_tile + added.tile_count, tiles.size());
@@ -104,7 +104,7 @@ static void load_boss_art_group(Game& game, std::uint8_t group)
             tiles[t] = data.tiles[t];
     }
     if (group == 7)
-        game.scene.background = stage::build_background_planes(data);
+        game.m_scene.background = stage::build_background_planes(data);
 }
 
 // The patches that write name-table cells can fail partway (map data past the
@@ -139,7 +139,7 @@ static void draw_boss_planes_or_nothing(stage::BackgroundPlanes& planes, rom::Ro
 
 static void apply_plane_signal(Game& game, GameSignal const& signal)
 {
-    auto& scroll = game.scene.scroll;
+    auto& scroll = game.m_scene.scroll;
     switch (signal.kind()) {
     case SignalKind::WobbleOn:
         scroll.wobble = { 1, static_cast<std::int16_t>(signal.amplitude()), signal.phase() };
@@ -155,8 +155,8 @@ static void apply_plane_signal(Game& game, GameSignal const& signal)
         break;
     default:
         if (static_cast<std::uint8_t>(signal.kind()) <= static_cast<std::uint8_t>(SignalKind::LineScrollFill)
-            && game.scene.background)
-            draw_boss_planes_or_nothing(*game.scene.background, game.rom_bytes(), signal);
+            && game.m_scene.background)
+            draw_boss_planes_or_nothing(*game.m_scene.background, game.rom_bytes(), signal);
         break;
     }
 }
@@ -173,7 +173,7 @@ void Game::signals(std::span<GameSignal const> list)
         }
     }
     if (palettes_changed)
-        scene.refresh_palettes();
+        m_scene.refresh_palettes();
     for (GameSignal const& signal : list)
         if (static_cast<std::uint8_t>(signal.kind()) <= static_cast<std::uint8_t>(SignalKind::ScrollOverride))
             apply_plane_signal(*this, signal);
@@ -181,13 +181,13 @@ void Game::signals(std::span<GameSignal const> list)
 
 void Game::apply_block_edit(std::int32_t x, std::int32_t y, std::uint8_t block)
 {
-    scene.assets.data.edit_block(x, y, block);
+    m_scene.assets.data.edit_block(x, y, block);
 }
 
 void Game::apply_palette_op(PaletteOp const& op)
 {
-    auto& cram = scene.assets.cram;
-    auto const& base = scene.assets.data.palettes;
+    auto& cram = m_scene.assets.cram;
+    auto const& base = m_scene.assets.data.palettes;
     std::uint8_t const number = op.line();
     // Lines past 3 do nothing.
     std::array<std::uint16_t, 16>* line = number < 4 ? &cram[number] : nullptr;
@@ -199,12 +199,12 @@ void Game::apply_palette_op(PaletteOp const& op)
     switch (op.kind()) {
     case PaletteOpKind::StopFlash:
     case PaletteOpKind::EndFlash:
-        palette_flash.active = false;
+        m_presentation.palette_flash.active = false;
         break;
     case PaletteOpKind::StartFlash:
-        palette_flash.op = op;
-        palette_flash.active = static_cast<unsigned>(player.animation.anim) < 64 && !fade_in.running() && !(requests & REQUEST_DIED)
-            && cram[1][0] != 0;
+        m_presentation.palette_flash.op = op;
+        m_presentation.palette_flash.active = static_cast<unsigned>(m_player.animation.anim) < 64
+            && !m_presentation.fade_in.running() && !(m_requests & REQUEST_DIED) && cram[1][0] != 0;
         break;
     case PaletteOpKind::Whiten:
         step_toward(16, [](std::size_t) { return PaletteOp::WHITE; });
@@ -254,7 +254,7 @@ void Game::apply_palette_op(PaletteOp const& op)
         break;
     }
     case PaletteOpKind::Backdrop:
-        scene.backdrop = op.backdrop_index();
+        m_scene.backdrop = op.backdrop_index();
         break;
     }
 }

@@ -20,15 +20,15 @@ static bool is_mutable(std::uint8_t command)
 static void apply_request(Game& game, std::uint8_t command, bool muted)
 {
     if (is_music(command)) {
-        if (command != game.current_music)
+        if (command != game.m_sound.current_music)
             game.play_music(command);
         return;
     }
     if (muted && is_mutable(command))
         return;
-    if (game.sound_queue.size() >= SOUND_QUEUE_LIMIT)
-        game.sound_queue.erase(game.sound_queue.begin());
-    game.sound_queue.push_back(command);
+    if (game.m_sound.queue.size() >= SOUND_QUEUE_LIMIT)
+        game.m_sound.queue.erase(game.m_sound.queue.begin());
+    game.m_sound.queue.push_back(command);
 }
 
 void Game::request_sound(std::uint8_t command) { apply_request(*this, command, muting()); }
@@ -42,17 +42,17 @@ void Game::request_sounds(std::span<std::uint8_t const> commands)
 
 void Game::play_music(std::uint8_t music)
 {
-    current_music = music;
-    pending_music = music;
+    m_sound.current_music = music;
+    m_sound.pending_music = music;
 }
 
 void Game::take_sound_commands(std::vector<std::uint8_t>& out)
 {
-    if (pending_music)
-        out.push_back(*pending_music);
-    pending_music.reset();
-    out.insert(out.end(), sound_queue.begin(), sound_queue.end());
-    sound_queue.clear();
+    if (m_sound.pending_music)
+        out.push_back(*m_sound.pending_music);
+    m_sound.pending_music.reset();
+    out.insert(out.end(), m_sound.queue.begin(), m_sound.queue.end());
+    m_sound.queue.clear();
 }
 
 void Game::resync_music(std::uint8_t status)
@@ -60,7 +60,7 @@ void Game::resync_music(std::uint8_t status)
     if (status == 0)
         return;
     auto music = sound_ids::event_sound_id(rom_bytes(), EVENT_RESYNC_MUSIC);
-    if (music && *music != current_music)
+    if (music && *music != m_sound.current_music)
         play_music(*music);
 }
 

@@ -47,9 +47,9 @@ bool is_hidden_life(stage::StageId stage, stage_objects::ItemEvent const& event)
 // A pickup dropped by an enemy or a boss; it starts as the item box's do.
 void Game::spawn_signal_pickup(GameSignal const& signal)
 {
-    auto& pickups = objects.pickups;
+    auto& pickups = m_objects.pickups;
     std::uint8_t const kind = signal.pickup_kind();
-    if (signal.variant() == NO_PICKUP_VARIANT || (stage_objects::shuriken_item(kind) && objects.melee_only)
+    if (signal.variant() == NO_PICKUP_VARIANT || (stage_objects::shuriken_item(kind) && m_objects.melee_only)
         || pickups.size() >= stage_objects::MAX_PICKUPS)
         return;
     stage_objects::Pickup pickup;
@@ -58,7 +58,7 @@ void Game::spawn_signal_pickup(GameSignal const& signal)
     pickup.vx = signal.pickup_value(); // the schedulers' drift, 16.16
     pickup.item = kind;
     pickup.alive = 1;
-    pickup.frame = objects.tables.item_frames[kind & 7];
+    pickup.frame = m_objects.tables.item_frames[kind & 7];
     pickups.push_back(pickup);
 }
 
@@ -66,39 +66,40 @@ void Game::spawn_signal_pickup(GameSignal const& signal)
 // word says where the player goes.
 void Game::step_exit_fade(std::uint16_t exit_word)
 {
-    auto& line = scene.assets.cram[0];
+    auto& line = m_scene.assets.cram[0];
     bool changed = false;
     for (std::uint16_t& colour : line) {
         std::uint16_t const next = render::fade_step(colour, 0);
         changed = changed || next != colour;
         colour = next;
     }
-    scene.refresh_palettes();
+    m_scene.refresh_palettes();
     if (changed)
         return;
     if (exit_word == 0) {
-        requests |= REQUEST_STAGE_FINISHED;
-    } else if (exit_word <= parts.size()) {
-        pending_door = std::size_t { exit_word } - 1;
-        requests |= REQUEST_DOOR;
+        m_requests |= REQUEST_STAGE_FINISHED;
+    } else if (exit_word <= m_loaded.parts.size()) {
+        m_pending_door = std::size_t { exit_word } - 1;
+        m_requests |= REQUEST_DOOR;
     }
 }
 
 void Game::stage_signals(std::uint32_t contact_bits)
 {
-    std::vector<GameSignal> const deferred = std::exchange(deferred_signals, {});
+    std::vector<GameSignal> const deferred = std::exchange(m_deferred_signals, {});
     for (GameSignal const& signal : deferred)
         if (signal.kind() == SignalKind::PinDevice)
-            objects.pin_device(signal.device(), combat);
+            m_objects.pin_device(signal.device(), m_combat);
     for (GameSignal const& signal : deferred)
         if (signal.kind() == SignalKind::SpawnPickup)
             spawn_signal_pickup(signal);
 
-    combat.tick.player_frame = player.animation.frame;
-    std::uint64_t const tile_frame = scene.assets.effects.tile_animation ? scene.assets.effects.tile_animation->steps : 0;
-    stage_objects::TickContext context { combat, player, scene.assets, bonus, player.camera_x, player.camera_y,
-                                         tile_frame, contact_bits };
-    apply_stage_outcome(objects.update(context), deferred);
+    m_combat.tick.player_frame = m_player.animation.frame;
+    std::uint64_t const tile_frame
+        = m_scene.assets.effects.tile_animation ? m_scene.assets.effects.tile_animation->steps : 0;
+    stage_objects::TickContext context { m_combat, m_player, m_scene.assets, m_bonus, m_player.camera_x,
+        m_player.camera_y, tile_frame, contact_bits };
+    apply_stage_outcome(m_objects.update(context), deferred);
 }
 
 void Game::apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::span<GameSignal const> deferred)
@@ -110,14 +111,14 @@ void Game::apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::s
     for (stage_objects::BlockWrite const& write : outcome.block_writes)
         apply_block_edit(write.x, write.y, write.block);
 
-    if (outcome.lift_started && (autoscroll.vertical || autoscroll.horizontal)) {
-        autoscroll.running = true;
-        autoscroll.skip_once = false;
+    if (outcome.lift_started && (m_camera.autoscroll.vertical || m_camera.autoscroll.horizontal)) {
+        m_camera.autoscroll.running = true;
+        m_camera.autoscroll.skip_once = false;
     }
 
     // An obstacle met on the water throws the board into a hop; in the air it passes under him.
-    if (outcome.rider_hit && special.kind == riding::KIND_SURF && !special.airborne)
-        special.hop_request = 1;
+    if (outcome.rider_hit && m_special.kind == riding::KIND_SURF && !m_special.airborne)
+        m_special.hop_request = 1;
 
     bool palettes_changed = false;
     for (stage_objects::StageCommand const& command : outcome.commands) {
@@ -127,15 +128,15 @@ void Game::apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::s
         }
     }
     if (palettes_changed)
-        scene.refresh_palettes();
+        m_scene.refresh_palettes();
 
-    run.stats.pickups += outcome.collected_items.size();
-    if (std::ranges::any_of(outcome.item_events, [&](auto const& event) { return is_hidden_life(stage, event); }))
-        run.candidates |= std::uint64_t { 1 } << HIDDEN_LIFE_CANDIDATE;
+    m_session.run.stats.pickups += outcome.collected_items.size();
+    if (std::ranges::any_of(outcome.item_events, [&](auto const& event) { return is_hidden_life(m_stage, event); }))
+        m_session.run.candidates |= std::uint64_t { 1 } << HIDDEN_LIFE_CANDIDATE;
     request_sounds(outcome.sounds);
 
-    if (outcome.player_crushed && !death.active)
-        start_death(41, player.animation.anim_pos);
+    if (outcome.player_crushed && !m_death.active)
+        start_death(41, m_player.animation.anim_pos);
 
     if (outcome.palette_request)
         step_exit_fade(outcome.palette_value);

@@ -19,9 +19,9 @@ static constexpr std::uint8_t FADE_LAST = 14;
 
 std::optional<modes::Transition> Game::hand_over(std::function<modes::ModePtr(modes::ModePtr)> GameScreens::*screen)
 {
-    if (!screens || !(screens.get()->*screen))
+    if (!m_screens || !(m_screens.get()->*screen))
         return std::nullopt;
-    return modes::Transition { modes::transition::Map { screens.get()->*screen } };
+    return modes::Transition { modes::transition::Map { m_screens.get()->*screen } };
 }
 
 // A death or door fade: one step, true on the update that ends it.
@@ -38,36 +38,35 @@ static bool step_fade(Fade& fade)
 std::optional<modes::Transition> Game::update(std::uint16_t held, std::uint16_t pressed)
 {
     // Without a round screen the next tick advances the stage itself.
-    if ((requests & REQUEST_STAGE_FINISHED) && !game_complete && screens && screens->stage_clear)
+    if ((m_requests & REQUEST_STAGE_FINISHED) && !m_session.game_complete && m_screens && m_screens->stage_clear)
         return hand_over(&GameScreens::stage_clear);
-    if (death_fade.running()) {
-        if (step_fade(death_fade) && restart_section())
+    if (m_presentation.death_fade.running()) {
+        if (step_fade(m_presentation.death_fade) && restart_section())
             return hand_over(&GameScreens::game_over);
         return std::nullopt;
     }
-    if (door_fade.running()) {
-        if (step_fade(door_fade))
+    if (m_presentation.door_fade.running()) {
+        if (step_fade(m_presentation.door_fade))
             enter_door();
         return std::nullopt;
     }
-    if (game_over)
+    if (m_session.game_over)
         return hand_over(&GameScreens::game_over);
-    if (requests & REQUEST_DIED) {
-        death_fade = Fade::fade_out();
+    if (m_requests & REQUEST_DIED) {
+        m_presentation.death_fade = Fade::fade_out();
         return std::nullopt;
     }
-    auto const [game_held, game_pressed] = remap_buttons(rom_bytes(), options.control, held, pressed);
-    std::uint8_t const hold_before = hold_ticks;
+    auto const [game_held, game_pressed] = remap_buttons(rom_bytes(), m_session.options.control, held, pressed);
+    std::uint8_t const hold_before = m_hold_ticks;
     tick(game_held, game_pressed);
-    if (options.infinite && options.shurikens != MELEE_ONLY_ROW)
-        combat.run.shurikens = INFINITE_SHURIKENS;
-    if ((requests & REQUEST_DOOR) && !(requests & REQUEST_DIED))
-        door_fade = Fade::fade_out();
-    else if (requests & REQUEST_DIED)
-        death_fade = Fade::fade_out();
-    else if ((game_pressed & button_bit(Button::Start)) && !ninjutsu_fx && !death.active && hold_before == 0
-             && hold_ticks == 0
-             && door_sequence.variant == DOOR_NONE)
+    if (m_session.options.infinite && m_session.options.shurikens != MELEE_ONLY_ROW)
+        m_combat.run.shurikens = INFINITE_SHURIKENS;
+    if ((m_requests & REQUEST_DOOR) && !(m_requests & REQUEST_DIED))
+        m_presentation.door_fade = Fade::fade_out();
+    else if (m_requests & REQUEST_DIED)
+        m_presentation.death_fade = Fade::fade_out();
+    else if ((game_pressed & button_bit(Button::Start)) && !m_ninjutsu_fx && !m_death.active && hold_before == 0
+        && m_hold_ticks == 0 && m_door_sequence.variant == DOOR_NONE)
         return hand_over(&GameScreens::pause);
     return std::nullopt;
 }
@@ -76,19 +75,19 @@ std::optional<modes::Transition> Game::update(std::uint16_t held, std::uint16_t 
 // step the ninjutsu with Mode.
 void Game::choose_weapon(std::uint16_t pressed)
 {
-    std::uint8_t const scheme = options.control;
+    std::uint8_t const scheme = m_session.options.control;
     if (scheme <= 3) {
-        combat.weapons.weapon_mode = 2;
+        m_combat.weapons.weapon_mode = 2;
         return;
     }
     std::uint16_t throw_buttons = button_bit(Button::X) | (scheme == 4 ? button_bit(Button::Y) : 0);
-    combat.weapons.weapon_mode = (pressed & throw_buttons) ? 1 : 0;
+    m_combat.weapons.weapon_mode = (pressed & throw_buttons) ? 1 : 0;
     if (scheme > 5)
         return;
     std::uint16_t const attack = button_bit(Button::C) | button_bit(Button::B) | button_bit(Button::A);
-    if (hold_ticks == 0 && !ninjutsu_fx && (pressed & button_bit(Button::Mode)) && !(pressed & attack)
-        && !death.active && door_sequence.variant == DOOR_NONE) {
-        combat.weapons.ninjutsu_byte = static_cast<std::uint8_t>((combat.weapons.ninjutsu_byte + 1) & 3);
+    if (m_hold_ticks == 0 && !m_ninjutsu_fx && (pressed & button_bit(Button::Mode)) && !(pressed & attack)
+        && !m_death.active && m_door_sequence.variant == DOOR_NONE) {
+        m_combat.weapons.ninjutsu_byte = static_cast<std::uint8_t>((m_combat.weapons.ninjutsu_byte + 1) & 3);
         if (auto sound = rom::read_byte(rom_bytes(), MODE_BUTTON_SOUND))
             request_sound(*sound);
     }
@@ -97,14 +96,15 @@ void Game::choose_weapon(std::uint16_t pressed)
 void Game::tick(std::uint16_t held, std::uint16_t pressed)
 {
     // A door sequence does not step while the tick is held or a ninjutsu runs.
-    bool const held_tick = hold_ticks != 0 || ninjutsu_fx.has_value();
+    bool const held_tick = m_hold_ticks != 0 || m_ninjutsu_fx.has_value();
     count_run_ticks();
-    if (run.fight.fight_state == profile::FightTracker::IDLE && !run.fight_evaluated && !death.active)
+    if (m_session.run.fight.fight_state == profile::FightTracker::IDLE && !m_session.run.fight_evaluated
+        && !m_death.active)
         start_fight();
     choose_weapon(pressed);
     apply_shuriken_options();
-    if (hold_ticks > 0)
-        --hold_ticks;
+    if (m_hold_ticks > 0)
+        --m_hold_ticks;
     else
         play_tick(held, pressed);
     close_tick(held_tick);
@@ -113,75 +113,76 @@ void Game::tick(std::uint16_t held, std::uint16_t pressed)
 // The requests raised on earlier ticks; true when one was served.
 bool Game::serve_requests()
 {
-    if ((requests & REQUEST_STAGE_FINISHED) && !game_complete) {
-        requests &= ~REQUEST_STAGE_FINISHED;
+    if ((m_requests & REQUEST_STAGE_FINISHED) && !m_session.game_complete) {
+        m_requests &= ~REQUEST_STAGE_FINISHED;
         auto next = find_next_stage();
         if (!next) {
-            failure = next.error();
+            m_session.failure = next.error();
             return true;
         }
         if (!*next) {
-            game_complete = true;
+            m_session.game_complete = true;
             return true;
         }
         auto advanced = advance_stage(**next);
         if (!advanced) {
-            failure = advanced.error();
+            m_session.failure = advanced.error();
             return true;
         }
         *this = std::move(*advanced);
         return true;
     }
-    if ((requests & REQUEST_DIED) && !game_over) {
+    if ((m_requests & REQUEST_DIED) && !m_session.game_over) {
         restart_section();
         return true;
     }
-    if (requests & REQUEST_DOOR) {
+    if (m_requests & REQUEST_DOOR) {
         enter_door();
         return true;
     }
-    return game_complete || game_over;
+    return m_session.game_complete || m_session.game_over;
 }
 
 // The item boxes on screen are what a sword can reach besides enemies: the
 // player's attack measures them to choose between slash and throw.
 static void collect_targets(Game& game)
 {
-    auto& targets = game.combat.hand_overs.aux_pairs;
+    auto& targets = game.m_combat.hand_overs.aux_pairs;
     targets.clear();
-    for (stage_objects::StageDevice const& device : game.objects.devices)
+    for (stage_objects::StageDevice const& device : game.m_objects.devices)
         if (device.kind == stage_objects::ITEM_BOX && device.param <= 0xFF && !device.off_screen)
             targets.push_back({ device.x, device.y, device.layer });
 }
 
 void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
 {
-    if (fade_in.running() && ++fade_in.counter >= FADE_LAST)
-        fade_in = Fade {};
-    if (requests & (REQUEST_DIED | REQUEST_STAGE_FINISHED | 0x04 | REQUEST_DOOR))
-        markers.clear();
-    if (combat.run.displayed_score < combat.run.score)
-        combat.run.displayed_score = std::min(combat.run.score,
-            combat.run.displayed_score + std::min<std::uint32_t>(10, combat.run.score - combat.run.displayed_score));
-    top_score = std::max(top_score, combat.run.score);
+    if (m_presentation.fade_in.running() && ++m_presentation.fade_in.counter >= FADE_LAST)
+        m_presentation.fade_in = Fade {};
+    if (m_requests & (REQUEST_DIED | REQUEST_STAGE_FINISHED | 0x04 | REQUEST_DOOR))
+        m_loaded.markers.clear();
+    if (m_combat.run.displayed_score < m_combat.run.score)
+        m_combat.run.displayed_score = std::min(m_combat.run.score,
+            m_combat.run.displayed_score
+                + std::min<std::uint32_t>(10, m_combat.run.score - m_combat.run.displayed_score));
+    m_session.top_score = std::max(m_session.top_score, m_combat.run.score);
     check_extra_life();
-    if (options.infinite && options.shurikens != MELEE_ONLY_ROW)
-        combat.run.shurikens = INFINITE_SHURIKENS;
-    if (failure || serve_requests())
+    if (m_session.options.infinite && m_session.options.shurikens != MELEE_ONLY_ROW)
+        m_combat.run.shurikens = INFINITE_SHURIKENS;
+    if (m_session.failure || serve_requests())
         return;
-    combat.run.invincible = options.invincible;
-    combat.run.difficulty = options.level & 3;
+    m_combat.run.invincible = m_session.options.invincible;
+    m_combat.run.difficulty = m_session.options.level & 3;
     collect_targets(*this);
-    scene.tick_effects();
-    request_sounds(scene.sound_queue);
-    scene.sound_queue.clear();
-    bool const casting = ninjutsu_fx.has_value();
+    m_scene.tick_effects();
+    request_sounds(m_scene.sound_queue);
+    m_scene.sound_queue.clear();
+    bool const casting = m_ninjutsu_fx.has_value();
     if (casting && !special_step())
         return;
     std::uint16_t const no_start = static_cast<std::uint16_t>(~button_bit(Button::Start));
     held &= no_start;
     pressed &= no_start;
-    if (special.kind == riding::KIND_NONE)
+    if (m_special.kind == riding::KIND_NONE)
         on_foot(held, pressed, casting);
     else
         riding(held, pressed);
@@ -192,9 +193,9 @@ static bool final_boss_bursting(Game const& game)
 {
     constexpr std::uint16_t BURST_PHASE = 0x300;
     constexpr std::size_t CROWD = 6;
-    if (game.stage != StageId { 7, 3, 0 })
+    if (game.m_stage != StageId { 7, 3, 0 })
         return false;
-    auto const& combat = game.combat;
+    auto const& combat = game.m_combat;
     bool const bursting = std::ranges::any_of(combat.objects.slots, [&](enemies::EnemySlot const& slot) {
         return slot.spawn_index < combat.objects.spawn_records.size()
             && combat.objects.spawn_records[slot.spawn_index].type == combat::BOSS_TYPE && slot.phase == BURST_PHASE;
@@ -208,19 +209,19 @@ static bool final_boss_bursting(Game const& game)
 void Game::close_tick(bool held_tick)
 {
     apply_shuriken_options();
-    if (!held_tick && !death.active)
+    if (!held_tick && !m_death.active)
         door_sequence_step();
-    if (combat.tick.hit_stop) {
-        combat.tick.hit_stop = false;
+    if (m_combat.tick.hit_stop) {
+        m_combat.tick.hit_stop = false;
         unsigned const freeze = final_boss_bursting(*this) ? 2 : 1;
-        hold_ticks = static_cast<std::uint8_t>(std::min(255u, hold_ticks + freeze));
+        m_hold_ticks = static_cast<std::uint8_t>(std::min(255u, m_hold_ticks + freeze));
     }
     // What the combat counted this tick outside its outcomes (the stars thrown,
     // the screen attacks' hits) goes into the run's statistics.
-    run.stats.shurikens += combat.hand_overs.attack_count;
-    combat.hand_overs.attack_count = 0;
-    count_hits(combat.hand_overs.screen_attack_hits);
-    combat.hand_overs.screen_attack_hits.clear();
+    m_session.run.stats.shurikens += m_combat.hand_overs.attack_count;
+    m_combat.hand_overs.attack_count = 0;
+    count_hits(m_combat.hand_overs.screen_attack_hits);
+    m_combat.hand_overs.screen_attack_hits.clear();
     track_fight();
     test_candidates();
     record_stage_result();

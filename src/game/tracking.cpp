@@ -28,51 +28,52 @@ static bool tracking(profile::Run const& run) { return run.fight.fight_state != 
 
 void Game::count_run_ticks()
 {
-    ++run.stats.ticks;
-    ++run.round_ticks;
-    if (options.infinite || options.invincible || options.level != run.level)
-        run.practice = true;
+    ++m_session.run.stats.ticks;
+    ++m_session.run.round_ticks;
+    if (m_session.options.infinite || m_session.options.invincible || m_session.options.level != m_session.run.level)
+        m_session.run.practice = true;
 }
 
 void Game::start_fight()
 {
     bool boss = false, mid_boss = false;
-    std::uint16_t const mid_type = stage.round >= 1 && stage.round <= 6 ? MID_BOSS_TYPES[stage.round - 1] : 0xFFFF;
-    bool const mid_boss_stage = stage.substage == 1 && stage.round <= 6 && !combat.objects.slots.empty();
-    for (auto const& slot : combat.objects.slots) {
-        std::uint16_t const type = slot_type(combat.objects, slot);
+    std::uint16_t const mid_type
+        = m_stage.round >= 1 && m_stage.round <= 6 ? MID_BOSS_TYPES[m_stage.round - 1] : 0xFFFF;
+    bool const mid_boss_stage = m_stage.substage == 1 && m_stage.round <= 6 && !m_combat.objects.slots.empty();
+    for (auto const& slot : m_combat.objects.slots) {
+        std::uint16_t const type = slot_type(m_combat.objects, slot);
         if (type == BOSS_TYPE && slot.health != 0 && slot.state != 0
             && (slot.state != enemies::STATE_DEFEATED || slot.defeat_running))
             boss = true;
         if (mid_boss_stage && type == mid_type && slot.state >= 1 && slot.state <= 6 && slot.health != 0
-            && slot.defeat_running != 1 && (stage.round != 3 || slot.timer >= 8))
+            && slot.defeat_running != 1 && (m_stage.round != 3 || slot.timer >= 8))
             mid_boss = true;
     }
     if (!boss && !mid_boss)
         return;
-    std::uint64_t const id = boss ? 13u + stage.round : 7u + stage.round;
-    run.fight = FightTracker {};
-    run.fight.snapshot = run.stats;
-    run.fight.fight_id = id;
-    run.fight.fight_state = FightTracker::TRACKING;
+    std::uint64_t const id = boss ? 13u + m_stage.round : 7u + m_stage.round;
+    m_session.run.fight = FightTracker {};
+    m_session.run.fight.snapshot = m_session.run.stats;
+    m_session.run.fight.fight_id = id;
+    m_session.run.fight.fight_state = FightTracker::TRACKING;
 }
 
 void Game::count_hits(std::span<section_combat::HitEntry const> hits)
 {
     for (auto const& hit : hits) {
-        run.stats.enemies += hit.defeated;
+        m_session.run.stats.enemies += hit.defeated;
         if (hit.weapon_code >= 1 && hit.weapon_code <= 3)
-            ++run.stats.melee_hits;
-        if (!tracking(run))
+            ++m_session.run.stats.melee_hits;
+        if (!tracking(m_session.run))
             continue;
-        std::uint64_t const id = run.fight.fight_id;
+        std::uint64_t const id = m_session.run.fight.fight_id;
         std::uint16_t const target = id >= 8 && id <= 13 ? FIGHT_TARGETS[id - 8] : BOSS_TYPE;
         if (hit.type == target)
-            ++run.fight.target_hits;
+            ++m_session.run.fight.target_hits;
         if (id == 12 && hit.weapon_code != 2)
-            run.fight.wrong_weapon = true;
+            m_session.run.fight.wrong_weapon = true;
         if (id == 11 && hit.weapon_code < 3)
-            run.fight.wrong_weapon = true;
+            m_session.run.fight.wrong_weapon = true;
     }
 }
 
@@ -101,44 +102,44 @@ static bool fight_earned(FightTracker const& fight, profile::Stats const& stats)
 
 void Game::track_fight()
 {
-    if (!tracking(run))
+    if (!tracking(m_session.run))
         return;
-    auto& fight = run.fight;
-    if (player.air_move_used)
+    auto& fight = m_session.run.fight;
+    if (m_player.air_move_used)
         fight.jumped = true;
-    fight.touched_floor = fight.touched_floor || player.on_ground;
-    bool ended = (requests & REQUEST_STAGE_FINISHED) != 0;
+    fight.touched_floor = fight.touched_floor || m_player.on_ground;
+    bool ended = (m_requests & REQUEST_STAGE_FINISHED) != 0;
     if (fight.fight_id == 10)
-        for (auto const& slot : combat.objects.slots)
-            if (slot_type(combat.objects, slot) == 0xC0 && slot.timer >= 16)
+        for (auto const& slot : m_combat.objects.slots)
+            if (slot_type(m_combat.objects, slot) == 0xC0 && slot.timer >= 16)
                 ended = true;
     if (!ended)
         return;
-    if (fight_earned(fight, run.stats) && fight.fight_id < 64)
-        run.candidates |= std::uint64_t { 1 } << fight.fight_id;
-    run.fight_evaluated = true;
+    if (fight_earned(fight, m_session.run.stats) && fight.fight_id < 64)
+        m_session.run.candidates |= std::uint64_t { 1 } << fight.fight_id;
+    m_session.run.fight_evaluated = true;
     fight.fight_state = FightTracker::IDLE;
 }
 
 void Game::test_candidates()
 {
-    auto bit = [&](unsigned n) { run.candidates |= std::uint64_t { 1 } << n; };
-    auto ammo_plus = [&](unsigned extra) { return std::min<unsigned>(run.initial_ammo + extra, 0xFFFF); };
-    unsigned const stars = combat.run.shurikens;
+    auto bit = [&](unsigned n) { m_session.run.candidates |= std::uint64_t { 1 } << n; };
+    auto ammo_plus = [&](unsigned extra) { return std::min<unsigned>(m_session.run.initial_ammo + extra, 0xFFFF); };
+    unsigned const stars = m_combat.run.shurikens;
     if (stars >= ammo_plus(100))
         bit(21);
     if (stars >= ammo_plus(200))
         bit(22);
     if (stars >= ammo_plus(300))
         bit(23);
-    if (run.level == 3 && combat.run.lives > 8)
+    if (m_session.run.level == 3 && m_combat.run.lives > 8)
         bit(35);
-    if (run.level != 1) {
-        if (combat.run.score >= 50000)
+    if (m_session.run.level != 1) {
+        if (m_combat.run.score >= 50000)
             bit(36);
-        if (combat.run.score >= 150000)
+        if (m_combat.run.score >= 150000)
             bit(37);
-        if (combat.run.score >= 300000)
+        if (m_combat.run.score >= 300000)
             bit(38);
     }
 }
@@ -148,39 +149,40 @@ void Game::test_candidates()
 static bool round_cleared(Game const& game)
 {
     auto next = game.find_next_stage();
-    return next && (!*next || (*next)->round != game.stage.round);
+    return next && (!*next || (*next)->round != game.m_stage.round);
 }
 
 void Game::record_stage_result()
 {
-    if (!(requests & REQUEST_STAGE_FINISHED) || run.stage_recorded)
+    if (!(m_requests & REQUEST_STAGE_FINISHED) || m_session.run.stage_recorded)
         return;
-    run.stage_recorded = true;
-    run.completed_stages.insert(fmt::format("{}-{}", stage.round, stage.substage));
-    std::uint8_t const r = stage.round;
+    m_session.run.stage_recorded = true;
+    m_session.run.completed_stages.insert(fmt::format("{}-{}", m_stage.round, m_stage.substage));
+    std::uint8_t const r = m_stage.round;
     if (!round_cleared(*this) || r < 1 || r > 7)
         return;
-    auto bit = [&](unsigned n) { run.candidates |= std::uint64_t { 1 } << n; };
-    ++run.stats.rounds;
-    run.cleared |= static_cast<std::uint8_t>(1u << (r - 1));
+    auto bit = [&](unsigned n) { m_session.run.candidates |= std::uint64_t { 1 } << n; };
+    ++m_session.run.stats.rounds;
+    m_session.run.cleared |= static_cast<std::uint8_t>(1u << (r - 1));
     bit(r - 1);
-    if (!round_used_ninjutsu)
+    if (!m_session.round.used_ninjutsu)
         bit(23 + r);
-    if (combat.run.health != 0 && combat.run.health == combat.run.max_health)
+    if (m_combat.run.health != 0 && m_combat.run.health == m_combat.run.max_health)
         bit(32);
-    if (!round_threw && run.round_start_ammo >= 10)
+    if (!m_session.round.threw && m_session.run.round_start_ammo >= 10)
         bit(33);
-    if (!round_threw && !run.round_died && !round_used_ninjutsu && !round_damaged)
+    if (!m_session.round.threw && !m_session.run.round_died && !m_session.round.used_ninjutsu
+        && !m_session.round.damaged)
         bit(34);
-    auto& best = run.best_rounds[r - 1];
-    if (!best || *best > run.round_ticks)
-        best = run.round_ticks;
+    auto& best = m_session.run.best_rounds[r - 1];
+    if (!best || *best > m_session.run.round_ticks)
+        best = m_session.run.round_ticks;
     if (r == 7) {
-        ++run.stats.completions;
-        if (run.cleared == 0x7F) {
-            if (run.level == 3 && run.stats.continues == 0)
+        ++m_session.run.stats.completions;
+        if (m_session.run.cleared == 0x7F) {
+            if (m_session.run.level == 3 && m_session.run.stats.continues == 0)
                 bit(7);
-            if (run.stats.ninjutsu == 0)
+            if (m_session.run.stats.ninjutsu == 0)
                 bit(31);
         }
     }
@@ -206,12 +208,12 @@ static constexpr std::array<SecretArea, 9> SECRET_AREAS { {
 
 void Game::find_secret_areas()
 {
-    if (death.active || combat.run.health == 0)
+    if (m_death.active || m_combat.run.health == 0)
         return;
-    auto const [x, y] = player.pixel_position();
+    auto const [x, y] = m_player.pixel_position();
     for (auto const& area : SECRET_AREAS)
-        if (area.stage == stage && x >= area.x1 && x <= area.x2 && y >= area.y1 && y <= area.y2)
-            run.candidates |= std::uint64_t { 1 } << area.bit;
+        if (area.stage == m_stage && x >= area.x1 && x <= area.x2 && y >= area.y1 && y <= area.y2)
+            m_session.run.candidates |= std::uint64_t { 1 } << area.bit;
 }
 
 void InputMirror::apply(std::uint16_t& held, std::uint16_t& pressed)

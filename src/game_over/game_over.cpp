@@ -66,7 +66,7 @@ GameOver::GameOver(modes::ModePtr held, Scenes scenes)
     game::Game const* game = held_game();
     if (game)
         m_texts = read_texts(game->rom_bytes());
-    if (game && game->continues_left > 0)
+    if (game && game->session().continues_left > 0)
         m_state = GameOverState::ChoiceFadingIn;
 }
 
@@ -91,8 +91,8 @@ void GameOver::choose(std::uint16_t)
         fade_out_to(Pending::End);
         return;
     }
-    if (game::Game* game = held_game(); game && game->continues_left > 0)
-        --game->continues_left;
+    if (game::Game* game = held_game())
+        game->use_continue();
     fade_out_to(Pending::Continue);
 }
 
@@ -198,9 +198,9 @@ void GameOver::draw(render::Frame& frame)
 {
     frame.clear(GREY);
     game::Game const* game = game::game_of(static_cast<modes::Mode const*>(m_held.get()));
-    if (!game || !m_texts || !game->text_art)
+    if (!game || !m_texts || !game->text_art())
         return;
-    text::FontSet const& font = *game->text_art;
+    text::FontSet const& font = *game->text_art();
     text::TextBlock const& title = m_texts->title;
     std::int32_t const title_y = round_screens::text_origin(title.video_address).second;
     std::int32_t const centred = (320 - 16 * std::int32_t(title.width)) / 2;
@@ -223,14 +223,14 @@ void GameOver::draw(render::Frame& frame)
 
 void GameOver::draw_choice(render::Frame& frame, game::Game const& game) const
 {
-    text::FontSet const& font = *game.text_art;
+    text::FontSet const& font = *game.text_art();
     text::TextBlock const& scores = m_texts->scores;
     std::vector<std::uint8_t> score_text = scores.characters;
     std::size_t const width = scores.width;
     if (18 <= score_text.size())
-        text::write_chars(score_text, 10, text::fixed_digits(std::max(game.top_score, game.combat.run.score), 8));
+        text::write_chars(score_text, 10, text::fixed_digits(game.best_score(), 8));
     if (2 * width + 18 <= score_text.size())
-        text::write_chars(score_text, 2 * width + 10, text::fixed_digits(game.combat.run.score, 8));
+        text::write_chars(score_text, 2 * width + 10, text::fixed_digits(game.score(), 8));
     auto const [sx, sy] = round_screens::text_origin(scores.video_address);
     text::draw_text(frame, font, as_text(score_text), sx - 4, sy + 4, scores.width, { std::nullopt, 1, BLACK });
     text::draw_text(frame, font, as_text(score_text), sx, sy, scores.width, { std::nullopt, 1, WHITE });
@@ -238,7 +238,7 @@ void GameOver::draw_choice(render::Frame& frame, game::Game const& game) const
     text::TextBlock const& choice = m_texts->choice;
     std::vector<std::uint8_t> rows = choice.characters;
     std::size_t const cw = choice.width;
-    rows[cw + 12] = static_cast<std::uint8_t>('0' + std::min<std::uint8_t>(game.continues_left, 9));
+    rows[cw + 12] = static_cast<std::uint8_t>('0' + std::min<std::uint8_t>(game.session().continues_left, 9));
     rows[cw + 1] = ' ';
     rows[3 * cw + 1] = ' ';
     rows[(1 + 2 * std::size_t(m_cursor)) * cw + 1] = '>';

@@ -34,7 +34,7 @@ Pause::Pause(modes::ModePtr held, Scenes scenes)
     m_width = block->width;
     m_row = static_cast<std::uint16_t>(block->video_address + 0x5000u) / 128u;
     m_text.assign(block->characters.begin(), block->characters.begin() + std::ptrdiff_t(PANEL_ROWS * m_width));
-    text::write_chars(m_text, 3 * std::size_t(m_width) + 19, text::fixed_digits(game->top_score, 8));
+    text::write_chars(m_text, 3 * std::size_t(m_width) + 19, text::fixed_digits(game->session().top_score, 8));
     for (std::size_t i = 0; i < NINJUTSU_COUNT; ++i) {
         std::uint64_t const at = NINJUTSU_NAMES + NINJUTSU_NAME_LENGTH * i;
         if (!rom::has_bytes(rom, at, NINJUTSU_NAME_LENGTH))
@@ -58,11 +58,8 @@ std::optional<modes::Transition> Pause::update(std::uint16_t, std::uint16_t pres
     m_pointer_buttons = 0;
     game::Game* game = held_game();
     // The stage's palette and tile effects run on while the game stands still.
-    if (game) {
-        game->scene.step_effects(false, true);
-        game->request_sounds(game->scene.sound_queue);
-        game->scene.sound_queue.clear();
-    }
+    if (game)
+        game->step_paused_scene();
     switch (m_state) {
     case PauseState::RollingDown:
         if (m_counter + 1 > ROLL_ROWS) {
@@ -122,8 +119,8 @@ void Pause::step_choice(std::uint16_t buttons)
         delta = int(pressed_button(buttons, Button::Right)) - int(pressed_button(buttons, Button::Left));
     if (delta == 0)
         return;
-    auto& choice = game->combat.weapons.ninjutsu_byte;
-    choice = static_cast<std::uint8_t>((choice + NINJUTSU_COUNT + delta) % NINJUTSU_COUNT);
+    std::uint8_t const choice = game->combat().weapons.ninjutsu_byte;
+    game->choose_ninjutsu(static_cast<std::uint8_t>((choice + NINJUTSU_COUNT + delta) % NINJUTSU_COUNT));
     game->event_sound(NINJUTSU_SOUND_EVENT);
 }
 
@@ -148,7 +145,7 @@ void Pause::draw(render::Frame& frame)
     if (!game)
         return;
     game->draw(frame);
-    if (m_text.empty() || !game->text_art)
+    if (m_text.empty() || !game->text_art())
         return;
     draw_panel(frame, *game);
     if (m_state == PauseState::Quitting)
@@ -157,10 +154,10 @@ void Pause::draw(render::Frame& frame)
 
 void Pause::draw_panel(render::Frame& frame, game::Game const& game) const
 {
-    text::FontSet const& font = *game.text_art;
+    text::FontSet const& font = *game.text_art();
     text::GlyphStyle const style { font.colours[0], 1, font.colours[1] };
     std::vector<std::uint8_t> shown = m_text;
-    std::uint8_t const choice = game.combat.weapons.ninjutsu_byte;
+    std::uint8_t const choice = game.combat().weapons.ninjutsu_byte;
     if (choice < m_names.size())
         text::write_chars(shown, 7 * std::size_t(m_width) + 1, m_names[choice]);
 

@@ -68,14 +68,16 @@ std::pair<std::int32_t, std::int32_t> text_origin(std::uint16_t video_address)
 
 Bonuses round_bonuses(game::Game const& game)
 {
-    auto const& combat = game.combat;
+    auto const& combat = game.combat();
     bool const full = combat.run.health == combat.run.max_health;
     Bonuses bonuses;
-    bonuses.amounts[0] = game.round_threw ? 0 : 30000;
-    bonuses.amounts[1] = game.round_used_ninjutsu ? 0 : std::uint32_t { combat.weapons.ninjutsu_stock } * 5000;
+    bonuses.amounts[0] = game.session().round.threw ? 0 : 30000;
+    bonuses.amounts[1]
+        = game.session().round.used_ninjutsu ? 0 : std::uint32_t { combat.weapons.ninjutsu_stock } * 5000;
     bonuses.amounts[2] = std::uint32_t { combat.run.health } * 500;
     bonuses.amounts[3] = full ? 10000 : 0;
-    bonuses.perfect = !game.round_damaged && !game.round_threw && !game.round_used_ninjutsu && full;
+    bonuses.perfect
+        = !game.session().round.damaged && !game.session().round.threw && !game.session().round.used_ninjutsu && full;
     bonuses.amounts[4] = bonuses.perfect ? 50000 : 0;
     return bonuses;
 }
@@ -192,7 +194,7 @@ modes::ModePtr RoundScreen::stage_clear(modes::ModePtr held, Scenes scenes)
         auto next = game->find_next_stage();
         // A count that cannot be read is a broken cartridge, not a finished game.
         if (!next)
-            game->failure = next.error();
+            game->fail_run(next.error());
         else
             screen->m_target = *next;
     }
@@ -203,7 +205,7 @@ modes::ModePtr RoundScreen::around_game(modes::ModePtr held, Scenes scenes)
 {
     auto screen = std::make_unique<RoundScreen>(std::move(held), std::move(scenes), true);
     if (game::Game const* game = screen->held_game())
-        screen->m_target = game->stage;
+        screen->m_target = game->stage();
     screen->build_art(Phase::Card, CARD_TICKS);
     return screen;
 }
@@ -241,7 +243,7 @@ void RoundScreen::build_art(Phase phase, std::uint16_t timer)
     game::Game* game = held_game();
     if (phase == Phase::Portrait) {
         if (game) {
-            auto portrait = build_portrait(game->rom_bytes(), game->stage.round);
+            auto portrait = build_portrait(game->rom_bytes(), game->stage().round);
             if (portrait)
                 m_portrait = std::make_unique<vdp::Vdp>(std::move(*portrait));
         }
@@ -280,11 +282,7 @@ void RoundScreen::tally()
     if (bonus != m_bonuses.end() && game) {
         std::uint32_t const amount = std::min(*bonus, TALLY_STEP);
         *bonus -= amount;
-        auto& score = game->combat.run.score;
-        score = score > UINT32_MAX - amount ? UINT32_MAX : score + amount;
-        game->top_score = std::max(game->top_score, score);
-        game->check_extra_life();
-        game->test_candidates();
+        game->add_bonus(amount);
     } else if (bonus != m_bonuses.end()) {
         *bonus = 0;
     }
@@ -309,7 +307,7 @@ std::optional<modes::Transition> RoundScreen::update(std::uint16_t, std::uint16_
             break;
         if (!m_target)
             return finish_run();
-        if (game && m_target->round == game->stage.round)
+        if (game && m_target->round == game->stage().round)
             return leave(*m_target);
         build_art(Phase::Portrait, PORTRAIT_TICKS);
         break;
@@ -337,11 +335,8 @@ std::optional<modes::Transition> RoundScreen::update(std::uint16_t, std::uint16_
     case Phase::ClearFadeOut:
         if (!m_fade.finished())
             break;
-        if (game) {
-            game->round_threw = false;
-            game->round_used_ninjutsu = false;
-            game->round_damaged = false;
-        }
+        if (game)
+            game->start_round();
         build_art(Phase::Card, CARD_TICKS);
         break;
     case Phase::Card:
@@ -358,8 +353,8 @@ std::optional<modes::Transition> RoundScreen::update(std::uint16_t, std::uint16_
         if (!m_around_game)
             return m_target ? leave(*m_target) : finish_run();
         if (game) {
-            game->fade_in = game::Fade::fade_in();
-            game->pending_music = game->current_music;
+            game->start_fade_in();
+            game->restart_music();
         }
         return modes::Transition { modes::transition::Replace { std::move(m_held) } };
     }
@@ -374,10 +369,10 @@ std::optional<modes::Transition> RoundScreen::leave(stage::StageId target)
     auto next = game->advance_stage(target);
     // A stage that cannot be loaded stops the run with its message rather than end it as a finished game.
     if (!next) {
-        game->failure = next.error();
+        game->fail_run(next.error());
         return modes::Transition { modes::transition::Replace { std::move(m_held) } };
     }
-    next->fade_in = game::Fade::fade_in();
+    next->start_fade_in();
     return modes::Transition { modes::transition::Replace { std::make_unique<game::GameMode>(std::move(*next)) } };
 }
 
@@ -387,10 +382,8 @@ std::optional<modes::Transition> RoundScreen::finish_run()
     if (m_scenes && m_scenes->ending)
         if (auto ending = m_scenes->ending(std::move(m_held)))
             return modes::Transition { modes::transition::Replace { std::move(ending) } };
-    if (game::Game* game = held_game()) {
-        game->game_complete = true;
-        game->requests &= static_cast<std::uint8_t>(~game::REQUEST_STAGE_FINISHED);
-    }
+    if (game::Game* game = held_game())
+        game->complete_game();
     if (!m_held)
         return std::nullopt;
     return modes::Transition { modes::transition::Replace { std::move(m_held) } };
@@ -418,9 +411,9 @@ void RoundScreen::draw_card(render::Frame& frame, game::Game const& game) const
         m_card->vdp.render(frame, render::Fade::out(0));
     else
         frame.clear({ 0, 0, 0 });
-    if (!game.text_art)
+    if (!game.text_art())
         return;
-    text::FontSet const& font = *game.text_art;
+    text::FontSet const& font = *game.text_art();
     if (m_card_title)
         draw_block(frame, font, *m_card_title, m_card_title->characters.size(), 2, TITLE_COLOUR);
     if (m_card_subtitle)
@@ -432,16 +425,16 @@ void RoundScreen::draw_clear(render::Frame& frame, game::Game const& game) const
     frame.clear({ 0, 0, 0 });
     if (m_phase == Phase::Portrait && m_portrait)
         m_portrait->render(frame, render::Fade::out(0));
-    if (!game.text_art)
+    if (!game.text_art())
         return;
-    text::FontSet const& font = *game.text_art;
+    text::FontSet const& font = *game.text_art();
     if (m_clear_title)
         draw_block(frame, font, *m_clear_title, m_clear_title->characters.size(), 2, TITLE_COLOUR);
     if (m_phase == Phase::Portrait || !m_clear_tally)
         return;
     std::vector<std::uint8_t> tally = m_clear_tally->characters;
-    write_digits(tally, 16, std::max(game.top_score, game.combat.run.score), 8);
-    write_digits(tally, 64, game.combat.run.score, 8);
+    write_digits(tally, 16, game.best_score(), 8);
+    write_digits(tally, 64, game.score(), 8);
     for (std::size_t i = 0; i < m_bonuses.size(); ++i)
         write_digits(tally, 138 + 48 * i, m_bonuses[i] / 100, 4);
     text::TextBlock shown = *m_clear_tally;

@@ -152,10 +152,11 @@ TEST(Demo, WaitsForTheFadeInThenPlaysTheTape)
     EXPECT_GT(waited, 1u);
     EXPECT_EQ(demo->ticks(), 0u);
     // The tape walks him right: his first 60 ticks of playback move him.
-    std::int32_t const before = static_cast<game::GameSession const*>(demo->game())->game().player.pixel_position()[0];
+    std::int32_t const before
+        = static_cast<game::GameSession const*>(demo->game())->game().player().pixel_position()[0];
     for (int i = 0; i < 60; ++i)
         demo->update(0, 0);
-    std::int32_t const after = static_cast<game::GameSession const*>(demo->game())->game().player.pixel_position()[0];
+    std::int32_t const after = static_cast<game::GameSession const*>(demo->game())->game().player().pixel_position()[0];
     EXPECT_GT(after, before + 30);
 }
 

@@ -19,8 +19,8 @@ constexpr CameraPan SETTLED { 192, 288, PAN_ARRIVED }; // past 5-2's exit x 188,
 
 enemies::EnemySlot const& slot_of(Game const& game, std::uint16_t type)
 {
-    for (auto const& slot : game.combat.objects.slots)
-        if (game.combat.objects.spawn_records.at(slot.spawn_index).type == type)
+    for (auto const& slot : game.combat().objects.slots)
+        if (game.combat().objects.spawn_records.at(slot.spawn_index).type == type)
             return slot;
     ADD_FAILURE() << "no enemy of type " << type << " on 5-2";
     std::abort();
@@ -50,10 +50,10 @@ TEST(ArenaLock, TheEnemiesSeeItOnlyOnceThePanHasArrived)
         SCOPED_TRACE(c.what);
         Game game = started_5_2();
         ASSERT_EQ(slot_of(game, COMMANDO).phase, WAITING);
-        game.combat.tick.enemy_tick_word = 0x0101; // a stale lock; the high byte is not the game's to change here
-        game.camera_pan = c.pan;
+        game.m_combat.tick.enemy_tick_word = 0x0101; // a stale lock; the high byte is not the game's to change here
+        game.m_camera.pan = c.pan;
         game.tick(0, 0);
-        EXPECT_EQ(game.combat.tick.enemy_tick_word, 0x0100 | c.lock);
+        EXPECT_EQ(game.combat().tick.enemy_tick_word, 0x0100 | c.lock);
         EXPECT_EQ(slot_of(game, COMMANDO).phase, c.phase);
     }
 }
@@ -61,23 +61,23 @@ TEST(ArenaLock, TheEnemiesSeeItOnlyOnceThePanHasArrived)
 TEST(ArenaLock, TheCommandosEntranceSendsTheThrowerAwayWithoutScore)
 {
     Game game = started_5_2();
-    game.camera_pan = { 100, 288, PAN_MOVING };
+    game.m_camera.pan = { 100, 288, PAN_MOVING };
     for (int tick = 0; tick < 10; ++tick)
         game.tick(0, 0);
     ASSERT_EQ(slot_of(game, THROWER).state, enemies::STATE_ACTIVE) << "in view of the moving camera";
     ASSERT_EQ(slot_of(game, COMMANDO).phase, WAITING);
 
-    while (game.camera_pan.state != PAN_ARRIVED && game.camera_pan.x < 300)
+    while (game.camera().pan.state != PAN_ARRIVED && game.camera().pan.x < 300)
         game.tick(0, 0);
-    ASSERT_EQ(game.camera_pan, SETTLED);
+    ASSERT_EQ(game.camera().pan, SETTLED);
     game.tick(0, 0);
     game.tick(0, 0);
     ASSERT_EQ(slot_of(game, COMMANDO).phase, ENTERING);
     auto const& thrower = slot_of(game, THROWER);
     EXPECT_EQ(thrower.state, enemies::STATE_DEFEATED);
     EXPECT_EQ(thrower.defeat_running, 0);
-    EXPECT_EQ(game.combat.run.score, 0u);
-    EXPECT_FALSE(game.requests & REQUEST_STAGE_FINISHED) << "the commando holds the arena";
+    EXPECT_EQ(game.combat().run.score, 0u);
+    EXPECT_FALSE(game.requests() & REQUEST_STAGE_FINISHED) << "the commando holds the arena";
 }
 
 } // namespace

@@ -28,37 +28,37 @@ TEST(GameLoad, EverySubstageOfTheFixtureLoads)
 TEST(GameLoad, AFreshGameHasTheStartingValues)
 {
     Game game = loaded({ 1, 1, 0 });
-    EXPECT_EQ(game.top_score, 10000u);
-    EXPECT_EQ(game.options, game_types::GameOptions {});
-    EXPECT_EQ(game.run.round_start_ammo, fixture::FIXTURE_SHURIKENS);
-    EXPECT_EQ(game.run.initial_ammo, fixture::FIXTURE_SHURIKENS);
-    EXPECT_EQ(game.run.fight.fight_state, profile::FightTracker::IDLE);
-    EXPECT_EQ(game.continues_left, gd::CONTINUE_ROWS[0]);
-    ASSERT_TRUE(game.extra_life);
-    EXPECT_EQ(game.extra_life->next, 25000u);
-    EXPECT_EQ(game.demo_counter, 0u);
-    EXPECT_EQ(game.requests, 0u);
-    EXPECT_FALSE(game.death.active);
-    EXPECT_FALSE(game.fade_in.running());
-    EXPECT_EQ(game.door_sequence.variant, DOOR_NONE);
-    EXPECT_EQ(game.camera_pan.state, PAN_NONE);
+    EXPECT_EQ(game.session().top_score, 10000u);
+    EXPECT_EQ(game.session().options, game_types::GameOptions {});
+    EXPECT_EQ(game.session().run.round_start_ammo, fixture::FIXTURE_SHURIKENS);
+    EXPECT_EQ(game.session().run.initial_ammo, fixture::FIXTURE_SHURIKENS);
+    EXPECT_EQ(game.session().run.fight.fight_state, profile::FightTracker::IDLE);
+    EXPECT_EQ(game.session().continues_left, gd::CONTINUE_ROWS[0]);
+    ASSERT_TRUE(game.session().extra_life);
+    EXPECT_EQ(game.session().extra_life->next, 25000u);
+    EXPECT_EQ(game.session().demo_counter, 0u);
+    EXPECT_EQ(game.requests(), 0u);
+    EXPECT_FALSE(game.death().active);
+    EXPECT_FALSE(game.presentation().fade_in.running());
+    EXPECT_EQ(game.door_sequence().variant, DOOR_NONE);
+    EXPECT_EQ(game.camera().pan.state, PAN_NONE);
     // The part's marker is shown from the start.
-    ASSERT_EQ(game.markers.size(), 1u);
-    EXPECT_EQ(game.markers[0], (PartMarker { gd::MARKER_0_WORD & 0xFFFu, gd::MARKER_0_Y, 935 }));
-    EXPECT_EQ(game.camera_scroll_y, std::int64_t { game.player.camera_y } * 65536);
-    EXPECT_EQ(game.scene.scroll.camera_x, game.player.camera_x);
+    ASSERT_EQ(game.loaded().markers.size(), 1u);
+    EXPECT_EQ(game.loaded().markers[0], (PartMarker { gd::MARKER_0_WORD & 0xFFFu, gd::MARKER_0_Y, 935 }));
+    EXPECT_EQ(game.camera().scroll_y, std::int64_t { game.player().camera_y } * 65536);
+    EXPECT_EQ(game.scene().scroll.camera_x, game.player().camera_x);
 }
 
 TEST(GameLoad, TheLivePartLeavesTheCacheAndTheOthersStay)
 {
     Game game = loaded({ 1, 1, 2 });
-    ASSERT_EQ(game.section_assets.size(), 3u);
-    EXPECT_TRUE(game.section_assets[0] && game.section_assets[1]);
-    EXPECT_TRUE(game.section_combat[0] && game.section_combat[1]);
-    EXPECT_FALSE(game.section_assets[2]);
-    EXPECT_FALSE(game.section_combat[2]);
-    EXPECT_EQ(game.scene.assets.data.stage, (StageId { 1, 1, 2 }));
-    EXPECT_TRUE(game.markers.empty());
+    ASSERT_EQ(game.loaded().section_assets.size(), 3u);
+    EXPECT_TRUE(game.loaded().section_assets[0] && game.loaded().section_assets[1]);
+    EXPECT_TRUE(game.loaded().section_combat[0] && game.loaded().section_combat[1]);
+    EXPECT_FALSE(game.loaded().section_assets[2]);
+    EXPECT_FALSE(game.loaded().section_combat[2]);
+    EXPECT_EQ(game.scene().assets.data.stage, (StageId { 1, 1, 2 }));
+    EXPECT_TRUE(game.loaded().markers.empty());
 }
 
 TEST(GameLoad, APartPastTheSubstageIsRefused)
@@ -88,7 +88,7 @@ TEST(GameLoad, TheFirstSoundsStartTheStagesMusic)
                            Case { { 1, 3, 1 }, fixture::sound_tables::music_command(9) },
                            Case { { 2, 1, 0 }, horse } }) {
         Game game = loaded(c.stage);
-        EXPECT_EQ(game.current_music, c.music) << stage::to_string(c.stage);
+        EXPECT_EQ(game.sound().current_music, c.music) << stage::to_string(c.stage);
         EXPECT_EQ(take_sounds(game), std::vector<std::uint8_t> { c.music });
         EXPECT_TRUE(take_sounds(game).empty());
     }
@@ -128,7 +128,7 @@ TEST(GameLoad, DoorSequencesAtAPartsStart)
     variant.word(part_word_at({ 1, 1, 1 }, 7), 0x0800).forged();
     auto game = Game::load_stage(std::make_shared<rom::RomImage const>(variant.bytes), { 1, 1, 1 });
     ASSERT_TRUE(game) << game.error();
-    EXPECT_EQ(game->door_sequence.variant, DOOR_AT_START);
+    EXPECT_EQ(game->door_sequence().variant, DOOR_AT_START);
 }
 
 TEST(GameLoad, DoorDataIsCheckedForEveryPartWithADoor)
@@ -177,13 +177,13 @@ TEST(GameLoad, ACopyIsIndependentOfItsOriginal)
 {
     Game game = loaded({ 1, 1, 0 });
     Game copy = game;
-    copy.combat.run.score = 1234;
-    copy.scene.assets.data.edit_block(0, 0, 7);
+    copy.m_combat.run.score = 1234;
+    copy.m_scene.assets.data.edit_block(0, 0, 7);
     copy.request_sound(0xA0);
-    EXPECT_EQ(game.combat.run.score, 0u);
-    EXPECT_TRUE(game.scene.assets.data.edits.empty());
-    EXPECT_TRUE(game.sound_queue.empty());
-    EXPECT_EQ(copy.player_assets, game.player_assets);
+    EXPECT_EQ(game.combat().run.score, 0u);
+    EXPECT_TRUE(game.scene().assets.data.edits.empty());
+    EXPECT_TRUE(game.sound().queue.empty());
+    EXPECT_EQ(copy.loaded().player_assets, game.loaded().player_assets);
 }
 
 } // namespace

@@ -23,8 +23,8 @@ Game casting(std::uint8_t kind, std::uint16_t position)
     game.start_run(game_types::GameOptions {});
     test::take_sounds(game);
     game.start_ninjutsu(kind);
-    game.player.animation.anim = Anim { static_cast<std::uint8_t>(64 + kind) };
-    game.player.animation.anim_pos = position;
+    game.m_player.animation.anim = Anim { static_cast<std::uint8_t>(64 + kind) };
+    game.m_player.animation.anim_pos = position;
     return game;
 }
 
@@ -59,83 +59,83 @@ TEST(GameSpecialStep, CommandsFireOnTheirFrames)
         for (std::uint8_t event : c.events)
             expected.push_back(event_command(event));
         EXPECT_EQ(test::take_sounds(game), expected);
-        EXPECT_EQ(game.combat.weapons.shield_hits, c.shield);
-        EXPECT_EQ(game.hold_ticks, c.hold_ticks);
-        ASSERT_TRUE(game.ninjutsu_fx);
-        EXPECT_EQ(game.ninjutsu_fx->wait, c.wait);
+        EXPECT_EQ(game.combat().weapons.shield_hits, c.shield);
+        EXPECT_EQ(game.hold_ticks(), c.hold_ticks);
+        ASSERT_TRUE(game.ninjutsu_fx());
+        EXPECT_EQ(game.ninjutsu_fx()->wait, c.wait);
     }
 }
 
 TEST(GameSpecialStep, TheScreenAttackHitsWhatIsOnScreen)
 {
     Game game = casting(1, 0xD00);
-    for (auto& slot : game.combat.objects.slots) {
+    for (auto& slot : game.m_combat.objects.slots) {
         slot.state = enemies::STATE_ACTIVE;
-        slot.x = game.player.camera_x + 160;
-        slot.y = game.player.camera_y + 100;
+        slot.x = game.m_player.camera_x + 160;
+        slot.y = game.m_player.camera_y + 100;
     }
-    std::uint16_t const before = game.combat.objects.slots[0].health;
+    std::uint16_t const before = game.combat().objects.slots[0].health;
     game.special_step();
-    EXPECT_LT(game.combat.objects.slots[0].health, before);
+    EXPECT_LT(game.combat().objects.slots[0].health, before);
 }
 
 // A held tick shows the effect but fires nothing; the hold's end has a sound of its own.
 TEST(GameSpecialStep, AHoldPausesTheAnimationAndTheCommands)
 {
     Game game = casting(1, 0xD00);
-    game.ninjutsu_fx->wait = 2;
+    game.m_ninjutsu_fx->wait = 2;
     game.special_step();
     EXPECT_TRUE(test::take_sounds(game).empty());
-    EXPECT_EQ(game.player.animation.anim_pos, 0xD00);
-    EXPECT_EQ(game.combat.weapons.shield_hits, 0);
+    EXPECT_EQ(game.player().animation.anim_pos, 0xD00);
+    EXPECT_EQ(game.combat().weapons.shield_hits, 0);
     game.special_step();
     EXPECT_EQ(test::take_sounds(game), std::vector<std::uint8_t> { *rom::read_byte(fixture::default_fixture(), 0x5F56) });
-    EXPECT_EQ(game.player.animation.anim_pos, 0xD00);
+    EXPECT_EQ(game.player().animation.anim_pos, 0xD00);
 }
 
 TEST(GameSpecialStep, MijinCostsALifeOrThePlayer)
 {
     Game paid = casting(3, 0x1500);
-    paid.combat.run.health = 2;
-    std::uint8_t const lives = paid.combat.run.lives;
+    paid.m_combat.run.health = 2;
+    std::uint8_t const lives = paid.combat().run.lives;
     EXPECT_FALSE(paid.special_step());
-    EXPECT_EQ(paid.combat.run.lives, lives - 1);
-    EXPECT_EQ(paid.combat.run.health, paid.combat.run.max_health);
-    EXPECT_TRUE(paid.ninjutsu_fx);
-    EXPECT_FALSE(paid.death.active);
+    EXPECT_EQ(paid.combat().run.lives, lives - 1);
+    EXPECT_EQ(paid.combat().run.health, paid.combat().run.max_health);
+    EXPECT_TRUE(paid.ninjutsu_fx());
+    EXPECT_FALSE(paid.death().active);
 
     Game dead = casting(3, 0x1500);
-    dead.combat.run.lives = 0;
+    dead.m_combat.run.lives = 0;
     EXPECT_FALSE(dead.special_step());
-    EXPECT_FALSE(dead.ninjutsu_fx);
-    EXPECT_EQ(dead.combat.run.health, 0);
-    EXPECT_EQ(dead.player.animation.anim, Anim { 42 });
-    EXPECT_EQ(dead.death, (DeathState { true, 42, 32 }));
-    EXPECT_EQ(dead.run.stats.deaths, 1u);
+    EXPECT_FALSE(dead.ninjutsu_fx());
+    EXPECT_EQ(dead.combat().run.health, 0);
+    EXPECT_EQ(dead.player().animation.anim, Anim { 42 });
+    EXPECT_EQ(dead.death(), (DeathState { true, 42, 32 }));
+    EXPECT_EQ(dead.session().run.stats.deaths, 1u);
 }
 
 // On foot the tick that ends the effect plays; the kind-2 jump follows it.
 TEST(GameSpecialStep, AFinishedEffectHandsThePlayBack)
 {
     Game game = casting(2, 0x300);
-    game.ninjutsu_fx->finished = true;
+    game.m_ninjutsu_fx->finished = true;
     EXPECT_TRUE(game.special_step());
-    EXPECT_FALSE(game.ninjutsu_fx);
-    EXPECT_EQ(game.player.high_jump, 1);
-    EXPECT_EQ(game.hold_ticks, 1);
+    EXPECT_FALSE(game.ninjutsu_fx());
+    EXPECT_EQ(game.player().high_jump, 1);
+    EXPECT_EQ(game.hold_ticks(), 1);
 }
 
 // While the effect runs the tick steps nothing else: the enemies wait and the player cannot pause.
 TEST(GameSpecialStep, TheEffectTakesTheTickOver)
 {
     Game game = casting(0, 0x100);
-    auto const enemies = game.combat.objects.slots;
-    std::int32_t const x = game.player.x;
+    auto const enemies = game.combat().objects.slots;
+    std::int32_t const x = game.player().x;
     for (int t = 0; t < 3; ++t)
         game.tick(input::button_bit(input::Button::Right), 0);
-    EXPECT_EQ(game.combat.objects.slots, enemies);
-    EXPECT_EQ(game.player.x, x);
-    EXPECT_GT(game.player.animation.anim_pos, 0x100);
+    EXPECT_EQ(game.combat().objects.slots, enemies);
+    EXPECT_EQ(game.player().x, x);
+    EXPECT_GT(game.player().animation.anim_pos, 0x100);
     EXPECT_FALSE(game.update(0, input::button_bit(input::Button::Start)).has_value());
 }
 

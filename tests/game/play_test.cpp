@@ -52,12 +52,12 @@ std::uint64_t play_picture(Game const& game)
 TEST(GamePlay, WalkingRightMovesTheNinjaAndTheCamera)
 {
     Game game = new_1_1();
-    std::int32_t const start_x = game.player.x;
+    std::int32_t const start_x = game.player().x;
     for (int t = 0; t < 150; ++t)
         game.tick(RIGHT, 0);
-    EXPECT_GT(game.player.x, start_x + 80 * 256);
-    EXPECT_GT(game.player.camera_x, 0);
-    EXPECT_FALSE(game.death.active);
+    EXPECT_GT(game.player().x, start_x + 80 * 256);
+    EXPECT_GT(game.player().camera_x, 0);
+    EXPECT_FALSE(game.death().active);
 }
 
 TEST(GamePlay, AJumpLeavesTheGroundAndLandsAgain)
@@ -65,19 +65,19 @@ TEST(GamePlay, AJumpLeavesTheGroundAndLandsAgain)
     Game game = new_1_1();
     for (int t = 0; t < 30; ++t)
         game.tick(0, 0);
-    ASSERT_TRUE(game.player.on_ground);
-    std::int32_t const floor = game.player.y;
+    ASSERT_TRUE(game.player().on_ground);
+    std::int32_t const floor = game.player().y;
     game.tick(C, C);
     bool rose = false;
     for (int t = 0; t < 8; ++t) {
         game.tick(C, 0);
-        rose = rose || game.player.y < floor - 16 * 256;
+        rose = rose || game.player().y < floor - 16 * 256;
     }
     EXPECT_TRUE(rose);
     for (int t = 0; t < 90; ++t)
         game.tick(0, 0);
-    EXPECT_TRUE(game.player.on_ground);
-    EXPECT_EQ(game.player.y, floor);
+    EXPECT_TRUE(game.player().on_ground);
+    EXPECT_EQ(game.player().y, floor);
 }
 
 // The attack goes through the player's link into the combat: with no enemy near the ninja throws, and
@@ -87,17 +87,17 @@ TEST(GamePlay, AnAttackFarFromEnemiesThrowsAStar)
     Game game = new_1_1();
     for (int t = 0; t < 30; ++t)
         game.tick(0, 0);
-    std::uint16_t const stock = game.combat.run.shurikens;
-    std::size_t const objects = game.combat.objects.combat_objects.size();
+    std::uint16_t const stock = game.combat().run.shurikens;
+    std::size_t const objects = game.combat().objects.combat_objects.size();
     game.tick(B, B);
-    for (int t = 0; t < 12 && game.combat.objects.combat_objects.size() == objects; ++t)
+    for (int t = 0; t < 12 && game.combat().objects.combat_objects.size() == objects; ++t)
         game.tick(B, 0);
-    ASSERT_EQ(game.combat.objects.combat_objects.size(), objects + 1);
-    EXPECT_EQ(game.combat.run.shurikens, stock - 1);
-    EXPECT_TRUE(game.round_threw);
-    std::int32_t const x = game.combat.objects.combat_objects.back().x;
+    ASSERT_EQ(game.combat().objects.combat_objects.size(), objects + 1);
+    EXPECT_EQ(game.combat().run.shurikens, stock - 1);
+    EXPECT_TRUE(game.session().round.threw);
+    std::int32_t const x = game.combat().objects.combat_objects.back().x;
     game.tick(0, 0);
-    EXPECT_GT(game.combat.objects.combat_objects.back().x, x);
+    EXPECT_GT(game.combat().objects.combat_objects.back().x, x);
 }
 
 // The enemies step with the game: the first one of 1-1 wakes while the ninja walks to it, and whatever
@@ -105,16 +105,16 @@ TEST(GamePlay, AnAttackFarFromEnemiesThrowsAStar)
 TEST(GamePlay, TheEnemiesWakeAndTheirHitsCostHealth)
 {
     Game game = new_1_1();
-    std::uint8_t const health = game.combat.run.health;
+    std::uint8_t const health = game.combat().run.health;
     bool woke = false;
     for (int t = 0; t < 400; ++t) {
         game.tick(RIGHT, t % 20 == 0 ? B : 0);
-        for (auto const& slot : game.combat.objects.slots)
+        for (auto const& slot : game.combat().objects.slots)
             woke = woke || slot.state != enemies::STATE_DORMANT;
     }
     EXPECT_TRUE(woke);
-    EXPECT_LT(game.combat.run.health, health);
-    EXPECT_TRUE(game.round_damaged);
+    EXPECT_LT(game.combat().run.health, health);
+    EXPECT_TRUE(game.session().round.damaged);
 }
 
 // Round 1's enemies stand on their feet as tall as the ninja: the standing and the low swing and a star thrown
@@ -130,19 +130,19 @@ TEST(GamePlay, TheSwordAndAStarReachTheFirstEnemy)
     for (Case const& c : { Case { "standing swing", 28, 0 }, Case { "low swing", 28, DOWN }, Case { "star", 120, 0 } }) {
         SCOPED_TRACE(c.name);
         Game game = new_1_1();
-        auto const& ninja = game.combat.objects.slots[0];
-        ASSERT_EQ(game.combat.objects.spawn_records[ninja.spawn_index].type, 0x14);
+        auto const& ninja = game.combat().objects.slots[0];
+        ASSERT_EQ(game.combat().objects.spawn_records[ninja.spawn_index].type, 0x14);
         // Walk up until it wakes and stands on the floor, then face it from the case's distance.
         for (int t = 0; t < 300 && !(ninja.fighting() && ninja.y == 384); ++t)
             game.tick(t < 120 ? RIGHT : 0, 0);
         ASSERT_TRUE(ninja.fighting());
         std::uint16_t const health = ninja.health;
-        game.player.x = (ninja.x - c.distance) * 256;
-        game.player.facing_left = 0;
+        game.m_player.x = (ninja.x - c.distance) * 256;
+        game.m_player.facing_left = 0;
         bool hit = false;
         for (int t = 0; t < 40 && !hit; ++t) {
             game.tick(c.held | (t < 2 ? B : 0), t == 1 ? B : 0);
-            hit = game.combat.objects.slots[0].health < health;
+            hit = game.combat().objects.slots[0].health < health;
         }
         EXPECT_TRUE(hit);
     }
@@ -153,28 +153,28 @@ TEST(GamePlay, AHurtProtectsTheNinjaForAWhile)
 {
     Game game = new_1_1();
     game.tick(0, 0);
-    std::uint8_t const health = game.combat.run.health;
-    game.combat.tick.hazard_damage = 2;
+    std::uint8_t const health = game.combat().run.health;
+    game.m_combat.tick.hazard_damage = 2;
     game.tick(0, 0);
-    ASSERT_EQ(game.combat.run.health, health - 2);
-    EXPECT_GE(game.combat.run.invulnerable_timer, 60);
+    ASSERT_EQ(game.combat().run.health, health - 2);
+    EXPECT_GE(game.combat().run.invulnerable_timer, 60);
     for (int t = 0; t < 30; ++t) {
-        game.combat.tick.hazard_damage = 2;
+        game.m_combat.tick.hazard_damage = 2;
         game.tick(0, 0);
     }
-    EXPECT_EQ(game.combat.run.health, health - 2);
+    EXPECT_EQ(game.combat().run.health, health - 2);
 }
 
 TEST(GamePlay, FallingOutOfViewKillsTheNinja)
 {
     Game game = new_1_1();
     game.tick(0, 0);
-    game.player.y = (game.player.camera_y + 400) * 256;
+    game.m_player.y = (game.m_player.camera_y + 400) * 256;
     game.tick(0, 0);
-    EXPECT_TRUE(game.death.active);
-    EXPECT_EQ(game.death.kind, 43);
-    EXPECT_EQ(game.combat.run.health, 0);
-    EXPECT_EQ(game.run.stats.deaths, 1u);
+    EXPECT_TRUE(game.death().active);
+    EXPECT_EQ(game.death().kind, 43);
+    EXPECT_EQ(game.combat().run.health, 0);
+    EXPECT_EQ(game.session().run.stats.deaths, 1u);
 }
 
 TEST(GamePlay, TheSameInputGivesTheSameGame)
@@ -185,8 +185,8 @@ TEST(GamePlay, TheSameInputGivesTheSameGame)
         first.tick(held, pressed);
         second.tick(held, pressed);
         if (t % 100 == 99) {
-            ASSERT_EQ(first.player.x, second.player.x) << t;
-            ASSERT_EQ(first.combat, second.combat) << t;
+            ASSERT_EQ(first.player().x, second.player().x) << t;
+            ASSERT_EQ(first.combat(), second.combat()) << t;
             ASSERT_EQ(play_picture(first), play_picture(second)) << t;
         }
     }
@@ -208,11 +208,11 @@ void walk(std::initializer_list<Game*> games, int from, int to, bool updates)
 
 void expect_same_game(Game const& copy, Game const& game)
 {
-    EXPECT_EQ(copy.player.x, game.player.x);
-    EXPECT_EQ(copy.player.y, game.player.y);
-    EXPECT_EQ(copy.combat, game.combat);
-    EXPECT_EQ(copy.objects, game.objects);
-    EXPECT_EQ(copy.run.stats, game.run.stats);
+    EXPECT_EQ(copy.player().x, game.player().x);
+    EXPECT_EQ(copy.player().y, game.player().y);
+    EXPECT_EQ(copy.combat(), game.combat());
+    EXPECT_EQ(copy.objects(), game.objects());
+    EXPECT_EQ(copy.session().run.stats, game.session().run.stats);
     EXPECT_EQ(play_picture(copy), play_picture(game));
 }
 
@@ -233,9 +233,9 @@ TEST(GamePlay, ACopyRunsOnThroughARespawnLikeTheOriginal)
     Game game = new_1_1();
     walk({ &game }, 0, 500, true);
     Game copy = game;
-    std::uint32_t const deaths = game.run.stats.deaths;
+    std::uint32_t const deaths = game.session().run.stats.deaths;
     walk({ &game, &copy }, 500, 1400, true);
-    ASSERT_GT(game.run.stats.deaths, deaths);
+    ASSERT_GT(game.session().run.stats.deaths, deaths);
     expect_same_game(copy, game);
 }
 

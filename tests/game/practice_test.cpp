@@ -49,18 +49,18 @@ TEST(Practice, ExploreKeepsOnlyThePickupSchedulerAndEndsAtTheFinish)
 {
     // 2-1 rides: the finish is 24 pixels before the part's end.
     Game game = attempt({ 2, 1, 0 }, PracticeKind::Explore);
-    ASSERT_TRUE(game.practice_run);
-    EXPECT_TRUE(game.run.practice);
-    for (auto const& slot : game.combat.objects.slots)
-        EXPECT_EQ(game.combat.objects.spawn_records.at(slot.spawn_index).type, 0x40);
+    ASSERT_TRUE(game.session().practice_run);
+    EXPECT_TRUE(game.session().run.practice);
+    for (auto const& slot : game.combat().objects.slots)
+        EXPECT_EQ(game.combat().objects.spawn_records.at(slot.spawn_index).type, 0x40);
     EXPECT_FALSE(practice_update(game, 0, 0));
-    EXPECT_EQ(game.practice_run->ticks, 1u);
-    EXPECT_TRUE(game.practice_run->ghost.empty());
+    EXPECT_EQ(game.session().practice_run->ticks, 1u);
+    EXPECT_TRUE(game.session().practice_run->ghost.empty());
 
     // The game's own finish bit ends the attempt, completed, on the next update.
-    game.requests |= REQUEST_STAGE_FINISHED;
+    game.m_requests |= REQUEST_STAGE_FINISHED;
     auto const end = finished(practice_update(game, 0, 0));
-    EXPECT_FALSE(game.practice_run);
+    EXPECT_FALSE(game.session().practice_run);
     ASSERT_TRUE(end.outcome);
     EXPECT_TRUE(end.outcome->completed);
     EXPECT_EQ(end.kind, PracticeKind::Explore);
@@ -85,10 +85,10 @@ TEST(Practice, WhereAnExploreAttemptFinishes)
          }) {
         Game game = attempt(c.stage, PracticeKind::Explore);
         if (c.boss)
-            game.parts[game.stage.part].mode_flags |= MODE_BOSS_PART;
-        game.player.camera_x = 100;
-        std::int32_t const base = c.boss ? game.player.camera_x : game.live_part().exit.x;
-        game.player.x = (base + c.x) << 8;
+            game.m_loaded.parts[game.m_stage.part].mode_flags |= MODE_BOSS_PART;
+        game.m_player.camera_x = 100;
+        std::int32_t const base = c.boss ? game.player().camera_x : game.live_part().exit.x;
+        game.m_player.x = (base + c.x) << 8;
         EXPECT_EQ(explore_finish_reached(game), c.reached) << int(c.stage.round) << "-" << int(c.stage.substage) << " "
                                                            << c.boss << " " << c.x;
     }
@@ -97,13 +97,13 @@ TEST(Practice, WhereAnExploreAttemptFinishes)
 TEST(Practice, ATimeTrialRecordsAGhostFrameEveryUpdate)
 {
     Game game = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial);
-    EXPECT_FALSE(game.practice_run->race);
-    EXPECT_TRUE(game.practice_run->valid);
+    EXPECT_FALSE(game.session().practice_run->race);
+    EXPECT_TRUE(game.session().practice_run->valid);
     for (int i = 0; i < 10; ++i)
         EXPECT_FALSE(practice_update(game, 0, 0));
-    EXPECT_EQ(game.practice_run->ghost.size(), 11u);
-    EXPECT_EQ(game.practice_run->ghost.back(), ghost_frame(game));
-    game.requests |= REQUEST_STAGE_FINISHED;
+    EXPECT_EQ(game.session().practice_run->ghost.size(), 11u);
+    EXPECT_EQ(game.session().practice_run->ghost.back(), ghost_frame(game));
+    game.m_requests |= REQUEST_STAGE_FINISHED;
     auto const end = finished(practice_update(game, 0, 0));
     ASSERT_TRUE(end.outcome);
     EXPECT_EQ(end.outcome->ticks, 10u);
@@ -124,7 +124,7 @@ TEST(Practice, OnlyASoundRecordIsRaced)
              { { 0, { frames[0] } }, false },
          }) {
         Game game = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial, c.best);
-        EXPECT_EQ(game.practice_run->race != nullptr, c.raced) << c.best.ticks;
+        EXPECT_EQ(game.session().practice_run->race != nullptr, c.raced) << c.best.ticks;
     }
 }
 
@@ -134,7 +134,7 @@ TEST(Practice, TheRacedGhostIsDrawnWhereItWasInItsPart)
     profile::GhostFrame ahead = ghost_frame(plain);
     ahead.x += 64;
     Game raced = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial, profile::Record { 1, { ahead, ahead } });
-    ASSERT_TRUE(raced.practice_run->race);
+    ASSERT_TRUE(raced.session().practice_run->race);
     profile::GhostFrame elsewhere = ahead;
     elsewhere.part = 1;
     Game other_part = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial, profile::Record { 1, { elsewhere, elsewhere } });
@@ -159,25 +159,25 @@ TEST(Practice, WhatEndsOrSpoilsAnAttempt)
 {
     game_types::GameOptions invincible;
     invincible.invincible = true;
-    EXPECT_FALSE(attempt({ 1, 1, 0 }, PracticeKind::TimeTrial, {}, invincible).practice_run->valid);
+    EXPECT_FALSE(attempt({ 1, 1, 0 }, PracticeKind::TimeTrial, {}, invincible).session().practice_run->valid);
 
     Game died = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial);
-    died.requests |= REQUEST_DIED;
+    died.m_requests |= REQUEST_DIED;
     auto const end = finished(practice_update(died, 0, 0));
     ASSERT_TRUE(end.outcome);
     EXPECT_FALSE(end.outcome->completed);
 
     // An hour of ghost is all it keeps; past that the time no longer counts.
     Game long_run = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial);
-    long_run.practice_run->ghost.resize(profile::MAX_GHOST_FRAMES);
+    long_run.m_session.practice_run->ghost.resize(profile::MAX_GHOST_FRAMES);
     practice_update(long_run, 0, 0);
-    EXPECT_EQ(long_run.practice_run->ghost.size(), profile::MAX_GHOST_FRAMES);
-    EXPECT_FALSE(long_run.practice_run->valid);
+    EXPECT_EQ(long_run.session().practice_run->ghost.size(), profile::MAX_GHOST_FRAMES);
+    EXPECT_FALSE(long_run.session().practice_run->valid);
 
     GameSession session(attempt({ 1, 1, 0 }, PracticeKind::TimeTrial));
     EXPECT_TRUE(session.is_practice_attempt());
     session.invalidate_practice();
-    EXPECT_FALSE(session.game().practice_run->valid);
+    EXPECT_FALSE(session.game().session().practice_run->valid);
     auto quit = session.quit_practice();
     ASSERT_TRUE(quit);
     EXPECT_FALSE(finished(std::move(quit)).outcome->completed);
@@ -222,8 +222,8 @@ TEST(Practice, TheHostStoresANewBestAndRacesIt)
         EXPECT_TRUE(session);
         if (!session)
             return std::shared_ptr<profile::Record const> {};
-        auto race = session->game().practice_run->race;
-        session->game().requests |= REQUEST_STAGE_FINISHED;
+        auto race = session->game().session().practice_run->race;
+        session->game().m_requests |= REQUEST_STAGE_FINISHED;
         host.tick(0, 0);
         EXPECT_EQ(host.name(), "Practice");
         return race;

@@ -35,21 +35,21 @@ TEST(RidingEffects, TheTrailFollowsThePlayerOnlyInItsAnimation)
              Case { "horse", { 2, 1, 0 }, false, { TRAIL, SPLASH, TRAIL }, false },
          }) {
         Game game = loaded(c.stage);
-        ASSERT_NE(game.special.kind, riding::KIND_NONE) << c.name;
-        game.player.x = (300 << 8) | 0x40;
-        game.player.y = (120 << 8) | 0x80;
-        game.special.board_pin_value = 182;
-        std::uint64_t const anim = player_animation::id(game.player.animation.anim);
-        game.special.board_pin_anim = c.in_animation ? anim : anim + 1;
-        game.combat.objects.ambient_objects = { ambient(TRAIL, 5), ambient(SPLASH, 7), ambient(TRAIL, 6) };
+        ASSERT_NE(game.special().kind, riding::KIND_NONE) << c.name;
+        game.m_player.x = (300 << 8) | 0x40;
+        game.m_player.y = (120 << 8) | 0x80;
+        game.m_special.board_pin_value = 182;
+        std::uint64_t const anim = player_animation::id(game.player().animation.anim);
+        game.m_special.board_pin_anim = c.in_animation ? anim : anim + 1;
+        game.m_combat.objects.ambient_objects = { ambient(TRAIL, 5), ambient(SPLASH, 7), ambient(TRAIL, 6) };
 
         game.follow_player_effects();
 
         std::vector<combat::AmbientKind> kinds;
-        for (combat::AmbientObject const& object : game.combat.objects.ambient_objects)
+        for (combat::AmbientObject const& object : game.combat().objects.ambient_objects)
             kinds.push_back(object.kind);
         EXPECT_EQ(kinds, c.kinds_after) << c.name;
-        for (combat::AmbientObject const& object : game.combat.objects.ambient_objects) {
+        for (combat::AmbientObject const& object : game.combat().objects.ambient_objects) {
             if (object.kind == SPLASH) {
                 EXPECT_EQ(object.mapping, 7) << c.name;
                 EXPECT_EQ(object.x, 0) << c.name;
@@ -67,11 +67,11 @@ TEST(RidingEffects, TheTrailFollowsThePlayerOnlyInItsAnimation)
 TEST(RidingEffects, TheRidingTickDropsATrailOutOfItsAnimation)
 {
     Game game = loaded({ 4, 1, 0 });
-    game.special.board_pin_anim = 0xFFFF;
-    game.combat.objects.ambient_objects = { ambient(TRAIL, 5) };
+    game.m_special.board_pin_anim = 0xFFFF;
+    game.m_combat.objects.ambient_objects = { ambient(TRAIL, 5) };
     game.tick(0, 0);
-    EXPECT_TRUE(std::ranges::none_of(game.combat.objects.ambient_objects,
-                                     [](combat::AmbientObject const& object) { return object.kind == TRAIL; }));
+    EXPECT_TRUE(std::ranges::none_of(game.combat().objects.ambient_objects,
+        [](combat::AmbientObject const& object) { return object.kind == TRAIL; }));
 }
 
 TEST(RidingEffects, AnObstacleOnTheWaterMakesTheBoardHop)
@@ -90,11 +90,11 @@ TEST(RidingEffects, AnObstacleOnTheWaterMakesTheBoardHop)
              Case { "no mark", { 4, 1, 0 }, false, false, false },
          }) {
         Game game = loaded(c.stage);
-        game.special.airborne = c.airborne;
+        game.m_special.airborne = c.airborne;
         stage_objects::TickOutcome outcome;
         outcome.rider_hit = c.marked;
         game.apply_stage_outcome(outcome, {});
-        EXPECT_EQ(game.special.hop_request, c.hop) << c.name;
+        EXPECT_EQ(game.special().hop_request, c.hop) << c.name;
     }
 
     // The next riding tick takes the request as a hop.
@@ -103,8 +103,8 @@ TEST(RidingEffects, AnObstacleOnTheWaterMakesTheBoardHop)
     outcome.rider_hit = 1;
     game.apply_stage_outcome(outcome, {});
     game.tick(0, 0);
-    EXPECT_EQ(game.special.airborne, 1);
-    EXPECT_EQ(game.special.hop_request, 0);
+    EXPECT_EQ(game.special().airborne, 1);
+    EXPECT_EQ(game.special().hop_request, 0);
 }
 
 } // namespace

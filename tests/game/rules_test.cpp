@@ -26,13 +26,20 @@ TEST(GamePartChanges, ADoorOrARespawnDropsARunningNinjutsu)
         char const* name;
         void (*change)(Game&);
     };
-    for (Case const& c : { Case { "door", [](Game& g) { g.pending_door = 1; g.enter_door(); } },
-                           Case { "respawn", [](Game& g) { g.requests = REQUEST_DIED; g.restart_section(); } } }) {
+    for (Case const& c : { Case { "door",
+                               [](Game& g) {
+                                   g.m_pending_door = 1;
+                                   g.enter_door();
+                               } },
+             Case { "respawn", [](Game& g) {
+                       g.m_requests = REQUEST_DIED;
+                       g.restart_section();
+                   } } }) {
         Game game = loaded({ 1, 1, 0 });
         game.start_run({});
         game.start_ninjutsu(1);
         c.change(game);
-        EXPECT_FALSE(game.ninjutsu_fx) << c.name;
+        EXPECT_FALSE(game.ninjutsu_fx()) << c.name;
     }
 }
 
@@ -40,15 +47,15 @@ TEST(GamePartChanges, AContinueLeavesThePracticeAttemptBehind)
 {
     Game game = loaded({ 1, 1, 0 });
     game.start_run({});
-    game.practice_run = PracticeRun {};
-    game.game_over = true;
+    game.m_session.practice_run = PracticeRun {};
+    game.m_session.game_over = true;
     auto next = game.continue_game();
     ASSERT_TRUE(next) << next.error();
-    EXPECT_FALSE(next->practice_run);
+    EXPECT_FALSE(next->session().practice_run);
 
     auto advanced = game.advance_stage({ 1, 2, 0 });
     ASSERT_TRUE(advanced) << advanced.error();
-    EXPECT_TRUE(advanced->practice_run);
+    EXPECT_TRUE(advanced->session().practice_run);
 }
 
 // The tick's own advance from the end of 1-1 into 1-2: the same music plays
@@ -65,13 +72,14 @@ TEST(GameAdvance, IntoTheNextSubstageTheSameMusicPlaysOn)
         auto game = Game::load_stage(std::make_shared<rom::RomImage const>(variant.bytes), { 1, 1, 2 });
         ASSERT_TRUE(game) << game.error();
         game->start_run({});
-        std::uint8_t const music = game->current_music;
+        std::uint8_t const music = game->sound().current_music;
         take_sounds(*game);
-        game->requests = REQUEST_STAGE_FINISHED;
+        game->m_requests = REQUEST_STAGE_FINISHED;
         game->update(0, 0);
-        ASSERT_EQ(game->stage, (StageId { 1, 2, 0 }));
-        ASSERT_EQ(game->current_music == music, same);
-        std::vector<std::uint8_t> const expected = same ? std::vector<std::uint8_t> {} : std::vector { game->current_music };
+        ASSERT_EQ(game->stage(), (StageId { 1, 2, 0 }));
+        ASSERT_EQ(game->sound().current_music == music, same);
+        std::vector<std::uint8_t> const expected
+            = same ? std::vector<std::uint8_t> {} : std::vector { game->sound().current_music };
         EXPECT_EQ(take_sounds(*game), expected) << (same ? "same music" : "other music");
     }
 }
@@ -87,12 +95,12 @@ TEST(GamePartChanges, AnAttemptWithoutEnemiesTakesItsPartsWithoutThem)
         return out;
     };
     Game const fresh = loaded({ 1, 1, 0 });
-    ASSERT_TRUE(fresh.section_combat[1]);
-    std::vector<std::uint16_t> const all = types(*fresh.section_combat[1]);
+    ASSERT_TRUE(fresh.loaded().section_combat[1]);
+    std::vector<std::uint16_t> const all = types(*fresh.loaded().section_combat[1]);
     ASSERT_TRUE(std::ranges::any_of(all, [](std::uint16_t type) { return type != 0x40; }));
     for (auto const kind : { modes::PracticeKind::Explore, modes::PracticeKind::TimeTrial }) {
         Game game = fresh;
-        game.practice_run = PracticeRun { .kind = kind };
+        game.m_session.practice_run = PracticeRun { .kind = kind };
         std::vector<std::uint16_t> kept = types(game.take_section(1).combat);
         if (kind == modes::PracticeKind::TimeTrial)
             EXPECT_EQ(kept, all);
@@ -107,32 +115,32 @@ TEST(GameRiding, AMidBossFightStopsTheRun)
 {
     Game game = loaded({ 2, 1, 0 });
     game.start_run({});
-    ASSERT_EQ(game.special.kind, riding::KIND_HORSE);
-    game.special.auto_run = 1;
+    ASSERT_EQ(game.special().kind, riding::KIND_HORSE);
+    game.m_special.auto_run = 1;
     Game const kite_stage = loaded({ 2, 2, 1 });
-    auto const& records = kite_stage.combat.objects.spawn_records;
+    auto const& records = kite_stage.combat().objects.spawn_records;
     auto found = std::ranges::find_if(records, [](combat::SpawnRecord const& r) { return r.type == 0x1C; });
     ASSERT_NE(found, records.end());
     combat::SpawnRecord rider = *found;
-    rider.x = game.player.camera_x + 200;
-    rider.y = game.player.camera_y + 120;
+    rider.x = game.player().camera_x + 200;
+    rider.y = game.player().camera_y + 120;
     enemies::EnemySlot slot;
-    slot.spawn_index = game.combat.objects.spawn_records.size();
-    game.combat.objects.spawn_records.push_back(rider);
+    slot.spawn_index = game.combat().objects.spawn_records.size();
+    game.m_combat.objects.spawn_records.push_back(rider);
     slot.x = rider.x;
     slot.y = rider.y;
     slot.state = enemies::STATE_ACTIVE;
     slot.health = 10;
-    game.combat.objects.slots.push_back(slot);
-    for (int t = 0; t < 5 && game.special.auto_run; ++t)
+    game.m_combat.objects.slots.push_back(slot);
+    for (int t = 0; t < 5 && game.special().auto_run; ++t)
         game.tick(0, 0);
-    EXPECT_FALSE(game.special.auto_run);
+    EXPECT_FALSE(game.special().auto_run);
 }
 
 std::vector<std::uint8_t> pickup_kinds(Game const& game)
 {
     std::vector<std::uint8_t> kinds;
-    for (auto const& pickup : game.objects.pickups)
+    for (auto const& pickup : game.objects().pickups)
         kinds.push_back(pickup.item);
     return kinds;
 }
@@ -151,8 +159,8 @@ TEST(GameMeleeOnly, ShurikenPickupsVanish)
     auto start = [](Game& g, game_types::GameOptions const& o) { g.start_run(o); };
     // A held tick runs the ammunition rules and no play.
     auto held_tick = [](Game& g, game_types::GameOptions const& o) {
-        g.options = o;
-        g.hold_ticks = 1;
+        g.m_session.options = o;
+        g.m_hold_ticks = 1;
         g.tick(0, 0);
     };
     for (Case const& c : { Case { "run start, melee only", 8, start, { 2, 5 } },
@@ -163,13 +171,13 @@ TEST(GameMeleeOnly, ShurikenPickupsVanish)
         for (std::uint8_t kind : { 0, 2, 1, 5 }) {
             stage_objects::Pickup pickup;
             pickup.item = kind;
-            game.objects.pickups.push_back(pickup);
+            game.m_objects.pickups.push_back(pickup);
         }
         game_types::GameOptions options;
         options.shurikens = c.row;
         c.apply(game, options);
         EXPECT_EQ(pickup_kinds(game), c.kinds) << c.name;
-        EXPECT_EQ(game.objects.melee_only != 0, c.row == 8) << c.name;
+        EXPECT_EQ(game.objects().melee_only != 0, c.row == 8) << c.name;
     }
 }
 
@@ -190,23 +198,23 @@ TEST(GameTargets, AnItemBoxInReachTurnsTheThrowIntoASlash)
         game.start_run({});
         for (int t = 0; t < 30; ++t)
             game.tick(0, 0);
-        ASSERT_TRUE(game.player.on_ground);
+        ASSERT_TRUE(game.player().on_ground);
         if (c.box_code) {
-            auto const [px, py] = game.player.pixel_position();
+            auto const [px, py] = game.player().pixel_position();
             stage_objects::StageDevice box;
             box.kind = stage_objects::ITEM_BOX;
             box.x = px + 24;
             box.y = py;
             box.param = *c.box_code;
-            box.layer = game.combat.weapons.player_block.player_layer;
-            game.objects.devices.push_back(box);
+            box.layer = game.combat().weapons.player_block.player_layer;
+            game.m_objects.devices.push_back(box);
         }
-        game.player.facing_left = 0;
-        std::uint16_t const stock = game.combat.run.shurikens;
+        game.m_player.facing_left = 0;
+        std::uint16_t const stock = game.combat().run.shurikens;
         game.tick(B, B);
         for (int t = 0; t < 12; ++t)
             game.tick(B, 0);
-        EXPECT_EQ(game.combat.run.shurikens != stock, c.thrown) << c.name;
+        EXPECT_EQ(game.combat().run.shurikens != stock, c.thrown) << c.name;
     }
 }
 
@@ -223,10 +231,10 @@ TEST(GameRunStatistics, StarsNinjutsuAndScreenAttacksAreCounted)
     thrower.tick(B, B);
     for (int t = 0; t < 12; ++t)
         thrower.tick(B, 0);
-    ASSERT_LT(thrower.combat.run.shurikens, starting_shurikens({}, *thrower.rom));
-    EXPECT_EQ(thrower.run.stats.shurikens, 1u);
+    ASSERT_LT(thrower.combat().run.shurikens, starting_shurikens({}, *thrower.rom()));
+    EXPECT_EQ(thrower.session().run.stats.shurikens, 1u);
     thrower.tick(0, 0);
-    EXPECT_EQ(thrower.run.stats.shurikens, 1u);
+    EXPECT_EQ(thrower.session().run.stats.shurikens, 1u);
 
     struct Case {
         char const* name;
@@ -239,27 +247,27 @@ TEST(GameRunStatistics, StarsNinjutsuAndScreenAttacksAreCounted)
         Game game = loaded({ 1, 1, 0 });
         game.start_run({});
         if (c.tracked)
-            game.run.fight.fight_state = 0;
+            game.m_session.run.fight.fight_state = 0;
         game.start_ninjutsu(c.kind);
-        EXPECT_EQ(game.run.stats.ninjutsu, 1u) << c.name;
-        EXPECT_EQ(game.run.fight.fight_state, c.fight_state) << c.name;
+        EXPECT_EQ(game.session().run.stats.ninjutsu, 1u) << c.name;
+        EXPECT_EQ(game.session().run.fight.fight_state, c.fight_state) << c.name;
     }
 
     // Kind 1's four screen attacks on frame 13 defeat an enemy of 1 health on screen.
     Game caster = loaded({ 1, 1, 0 });
     caster.start_run({});
     caster.start_ninjutsu(1);
-    caster.player.animation.anim = player_animation::Anim { 65 };
-    caster.player.animation.anim_pos = 0xD00;
-    ASSERT_FALSE(caster.combat.objects.slots.empty());
-    auto& slot = caster.combat.objects.slots[0];
+    caster.m_player.animation.anim = player_animation::Anim { 65 };
+    caster.m_player.animation.anim_pos = 0xD00;
+    ASSERT_FALSE(caster.combat().objects.slots.empty());
+    auto& slot = caster.m_combat.objects.slots[0];
     slot.state = enemies::STATE_ACTIVE;
-    slot.x = caster.player.camera_x + 160;
-    slot.y = caster.player.camera_y + 100;
+    slot.x = caster.m_player.camera_x + 160;
+    slot.y = caster.m_player.camera_y + 100;
     slot.health = 1;
     caster.tick(0, 0);
-    EXPECT_EQ(caster.run.stats.enemies, 1u);
-    EXPECT_TRUE(caster.combat.hand_overs.screen_attack_hits.empty());
+    EXPECT_EQ(caster.session().run.stats.enemies, 1u);
+    EXPECT_TRUE(caster.combat().hand_overs.screen_attack_hits.empty());
 }
 
 // The fixture's 4-3 arena has a boss-drawn plane A at $C000..$DFFF.
@@ -282,7 +290,7 @@ TEST(GameBossPlaneSignals, APatchThatFailsPartwayChangesNothing)
 {
     auto loaded_arena = Game::load_stage(plane_rom(), { 4, 3, 1 });
     ASSERT_TRUE(loaded_arena) << loaded_arena.error();
-    ASSERT_TRUE(loaded_arena->scene.background && loaded_arena->scene.background->plane_a);
+    ASSERT_TRUE(loaded_arena->scene().background && loaded_arena->scene().background->plane_a);
     struct Case {
         char const* name;
         GameSignal signal;
@@ -295,9 +303,9 @@ TEST(GameBossPlaneSignals, APatchThatFailsPartwayChangesNothing)
              Case { "a kabuki door the cartridge lacks", GameSignal::kabuki_door(6, 0), false },
          }) {
         Game game = *loaded_arena;
-        stage::NameTablePlane const before = game.scene.background->plane_a->plane;
+        stage::NameTablePlane const before = game.scene().background->plane_a->plane;
         game.signals(std::array { c.signal });
-        EXPECT_EQ(game.scene.background->plane_a->plane != before, c.changes) << c.name;
+        EXPECT_EQ(game.scene().background->plane_a->plane != before, c.changes) << c.name;
     }
 }
 

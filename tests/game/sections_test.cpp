@@ -20,49 +20,49 @@ Game played(StageId stage)
     Game game = loaded(stage);
     game.start_run({});
     take_sounds(game);
-    game.combat.run.score = 5000;
-    game.combat.run.displayed_score = 4000;
-    game.combat.run.health = 3;
-    game.combat.run.max_health = 9;
-    game.combat.run.shurikens = 7;
-    game.combat.weapons.ninjutsu_stock = 0;
-    game.combat.weapons.ninjutsu_byte = 2;
-    game.combat.weapons.player_block.powered = 1;
-    game.combat.run.invulnerable_timer = 40;
-    game.combat.tick.tick_count = 1234;
-    game.combat.tick.view_width = 398;
+    game.m_combat.run.score = 5000;
+    game.m_combat.run.displayed_score = 4000;
+    game.m_combat.run.health = 3;
+    game.m_combat.run.max_health = 9;
+    game.m_combat.run.shurikens = 7;
+    game.m_combat.weapons.ninjutsu_stock = 0;
+    game.m_combat.weapons.ninjutsu_byte = 2;
+    game.m_combat.weapons.player_block.powered = 1;
+    game.m_combat.run.invulnerable_timer = 40;
+    game.m_combat.tick.tick_count = 1234;
+    game.m_combat.tick.view_width = 398;
     return game;
 }
 
 TEST(GameSections, ADoorCarriesTheRunAndRenewsThePart)
 {
     Game game = played({ 1, 1, 0 });
-    game.player.high_jump = 1;
-    game.death.active = true;
-    game.camera_pan.state = PAN_ARRIVED;
-    game.pending_door = 1;
-    game.requests = REQUEST_DOOR;
+    game.m_player.high_jump = 1;
+    game.m_death.active = true;
+    game.m_camera.pan.state = PAN_ARRIVED;
+    game.m_pending_door = 1;
+    game.m_requests = REQUEST_DOOR;
     game.enter_door();
-    EXPECT_EQ(game.stage.part, 1);
-    EXPECT_EQ(game.requests, 0);
-    EXPECT_FALSE(game.pending_door);
-    EXPECT_EQ(game.combat.run.score, 5000u);
-    EXPECT_EQ(game.combat.run.health, 3);
-    EXPECT_EQ(game.combat.run.shurikens, 7);
-    EXPECT_EQ(game.combat.weapons.ninjutsu_stock, 0);
-    EXPECT_EQ(game.combat.weapons.ninjutsu_byte, 2);
-    EXPECT_EQ(game.combat.weapons.player_block.powered, 1);
-    EXPECT_EQ(game.combat.run.invulnerable_timer, 0);
-    EXPECT_EQ(game.combat.tick.tick_count, 1234u);
-    EXPECT_EQ(game.combat.tick.view_width, 398);
-    EXPECT_EQ(game.player.high_jump, 1);
-    EXPECT_EQ(game.player.camera_x, game.parts[1].camera_start.x);
-    EXPECT_FALSE(game.death.active);
-    EXPECT_EQ(game.camera_pan.state, PAN_NONE);
-    EXPECT_EQ(game.fade_in, Fade::fade_in());
-    EXPECT_EQ(game.scene.assets.data.stage, (StageId { 1, 1, 1 }));
-    ASSERT_EQ(game.markers.size(), 1u);
-    EXPECT_EQ(game.markers[0].mapping, 932);
+    EXPECT_EQ(game.stage().part, 1);
+    EXPECT_EQ(game.requests(), 0);
+    EXPECT_FALSE(game.pending_door());
+    EXPECT_EQ(game.combat().run.score, 5000u);
+    EXPECT_EQ(game.combat().run.health, 3);
+    EXPECT_EQ(game.combat().run.shurikens, 7);
+    EXPECT_EQ(game.combat().weapons.ninjutsu_stock, 0);
+    EXPECT_EQ(game.combat().weapons.ninjutsu_byte, 2);
+    EXPECT_EQ(game.combat().weapons.player_block.powered, 1);
+    EXPECT_EQ(game.combat().run.invulnerable_timer, 0);
+    EXPECT_EQ(game.combat().tick.tick_count, 1234u);
+    EXPECT_EQ(game.combat().tick.view_width, 398);
+    EXPECT_EQ(game.player().high_jump, 1);
+    EXPECT_EQ(game.player().camera_x, game.loaded().parts[1].camera_start.x);
+    EXPECT_FALSE(game.death().active);
+    EXPECT_EQ(game.camera().pan.state, PAN_NONE);
+    EXPECT_EQ(game.presentation().fade_in, Fade::fade_in());
+    EXPECT_EQ(game.scene().assets.data.stage, (StageId { 1, 1, 1 }));
+    ASSERT_EQ(game.loaded().markers.size(), 1u);
+    EXPECT_EQ(game.loaded().markers[0].mapping, 932);
     // 1-1's parts share their music: the door starts nothing.
     EXPECT_TRUE(take_sounds(game).empty());
 }
@@ -70,142 +70,142 @@ TEST(GameSections, ADoorCarriesTheRunAndRenewsThePart)
 TEST(GameSections, AnotherVisitLoadsThePartAfresh)
 {
     Game game = played({ 1, 1, 0 });
-    game.pending_door = 1;
+    game.m_pending_door = 1;
     game.enter_door();
-    ASSERT_FALSE(game.combat.objects.slots.empty());
-    auto const fresh_slots = game.combat.objects.slots;
-    game.combat.objects.slots[0].state = enemies::STATE_DEFEATED;
-    game.combat.objects.slots[0].x += 100;
-    game.pending_door = 0;
+    ASSERT_FALSE(game.combat().objects.slots.empty());
+    auto const fresh_slots = game.combat().objects.slots;
+    game.m_combat.objects.slots[0].state = enemies::STATE_DEFEATED;
+    game.m_combat.objects.slots[0].x += 100;
+    game.m_pending_door = 0;
     game.enter_door();
-    EXPECT_EQ(game.stage.part, 0);
-    game.pending_door = 1;
+    EXPECT_EQ(game.stage().part, 0);
+    game.m_pending_door = 1;
     game.enter_door();
-    EXPECT_EQ(game.combat.objects.slots, fresh_slots);
-    EXPECT_FALSE(game.section_assets[0] || game.section_assets[1]);
+    EXPECT_EQ(game.combat().objects.slots, fresh_slots);
+    EXPECT_FALSE(game.loaded().section_assets[0] || game.loaded().section_assets[1]);
 }
 
 TEST(GameSections, ADoorWithoutAPendingPartOnlyClearsTheRequest)
 {
     Game game = played({ 1, 1, 0 });
-    game.requests = REQUEST_DOOR | REQUEST_STAGE_FINISHED;
+    game.m_requests = REQUEST_DOOR | REQUEST_STAGE_FINISHED;
     game.enter_door();
-    EXPECT_EQ(game.requests, REQUEST_STAGE_FINISHED);
-    EXPECT_EQ(game.stage.part, 0);
+    EXPECT_EQ(game.requests(), REQUEST_STAGE_FINISHED);
+    EXPECT_EQ(game.stage().part, 0);
 }
 
 TEST(GameSections, ARespawnTakesALifeAndRefills)
 {
     Game game = played({ 1, 1, 0 });
-    game.requests = REQUEST_DIED | REQUEST_DOOR;
-    game.pending_door = 1;
-    game.door_fade = Fade::fade_out();
-    game.player.x += 5000;
+    game.m_requests = REQUEST_DIED | REQUEST_DOOR;
+    game.m_pending_door = 1;
+    game.m_presentation.door_fade = Fade::fade_out();
+    game.m_player.x += 5000;
     EXPECT_FALSE(game.restart_section());
-    EXPECT_EQ(game.requests, 0);
-    EXPECT_FALSE(game.pending_door);
-    EXPECT_EQ(game.combat.run.lives, gd::LEVEL_LIVES[0] - 1);
-    EXPECT_EQ(game.combat.run.score, 5000u);
-    EXPECT_EQ(game.combat.run.max_health, 9);
-    EXPECT_EQ(game.combat.run.health, 9);
-    EXPECT_EQ(game.combat.weapons.ninjutsu_byte, 2);
-    EXPECT_EQ(game.combat.weapons.ninjutsu_stock, game.combat.weapons.ninjutsu_refill);
-    EXPECT_EQ(game.combat.run.shurikens, gd::SHURIKEN_ROWS[0]);
-    EXPECT_EQ(game.combat.run.invulnerable_timer, 0);
-    EXPECT_EQ(game.player.x, game.parts[0].player_start.x * 256);
-    EXPECT_EQ(game.player.camera_x, game.parts[0].camera_start.x);
-    EXPECT_EQ(game.door_fade, Fade::fade_out());
-    EXPECT_EQ(game.fade_in, Fade::fade_in());
+    EXPECT_EQ(game.requests(), 0);
+    EXPECT_FALSE(game.pending_door());
+    EXPECT_EQ(game.combat().run.lives, gd::LEVEL_LIVES[0] - 1);
+    EXPECT_EQ(game.combat().run.score, 5000u);
+    EXPECT_EQ(game.combat().run.max_health, 9);
+    EXPECT_EQ(game.combat().run.health, 9);
+    EXPECT_EQ(game.combat().weapons.ninjutsu_byte, 2);
+    EXPECT_EQ(game.combat().weapons.ninjutsu_stock, game.combat().weapons.ninjutsu_refill);
+    EXPECT_EQ(game.combat().run.shurikens, gd::SHURIKEN_ROWS[0]);
+    EXPECT_EQ(game.combat().run.invulnerable_timer, 0);
+    EXPECT_EQ(game.player().x, game.loaded().parts[0].player_start.x * 256);
+    EXPECT_EQ(game.player().camera_x, game.loaded().parts[0].camera_start.x);
+    EXPECT_EQ(game.presentation().door_fade, Fade::fade_out());
+    EXPECT_EQ(game.presentation().fade_in, Fade::fade_in());
     // The same music starts again.
-    EXPECT_EQ(take_sounds(game), std::vector<std::uint8_t> { game.current_music });
+    EXPECT_EQ(take_sounds(game), std::vector<std::uint8_t> { game.sound().current_music });
 }
 
 TEST(GameSections, WithoutLivesARespawnEndsTheGame)
 {
     Game game = played({ 1, 1, 0 });
-    game.combat.run.lives = 0;
-    game.requests = REQUEST_DIED;
+    game.m_combat.run.lives = 0;
+    game.m_requests = REQUEST_DIED;
     Game const before = game;
     EXPECT_TRUE(game.restart_section());
-    EXPECT_TRUE(game.game_over);
-    EXPECT_EQ(game.requests, 0);
-    EXPECT_EQ(game.combat, before.combat);
-    EXPECT_EQ(game.player.x, before.player.x);
+    EXPECT_TRUE(game.session().game_over);
+    EXPECT_EQ(game.requests(), 0);
+    EXPECT_EQ(game.combat(), before.combat());
+    EXPECT_EQ(game.player().x, before.player().x);
 }
 
 TEST(GameSections, AdvancingWithinARoundKeepsTheMusicAndTheRoundFlags)
 {
     Game game = played({ 1, 1, 0 });
-    game.options.shurikens = 8;
-    game.round_threw = true;
-    game.run.round_ticks = 600;
-    game.run.stats.ticks = 900;
-    game.run.fight.fight_state = 0;
-    game.run.stage_recorded = true;
-    game.top_score = 2000;
+    game.m_session.options.shurikens = 8;
+    game.m_session.round.threw = true;
+    game.m_session.run.round_ticks = 600;
+    game.m_session.run.stats.ticks = 900;
+    game.m_session.run.fight.fight_state = 0;
+    game.m_session.run.stage_recorded = true;
+    game.m_session.top_score = 2000;
     auto next = game.advance_stage({ 1, 3, 0 });
     ASSERT_TRUE(next) << next.error();
-    EXPECT_EQ(next->current_music, game.current_music);
+    EXPECT_EQ(next->sound().current_music, game.sound().current_music);
     EXPECT_TRUE(take_sounds(*next).empty());
-    EXPECT_TRUE(next->round_threw);
-    EXPECT_EQ(next->run.round_ticks, 600u);
-    EXPECT_EQ(next->run.stats.ticks, 900u);
-    EXPECT_EQ(next->run.fight.fight_state, profile::FightTracker::IDLE);
-    EXPECT_FALSE(next->run.stage_recorded);
-    EXPECT_EQ(next->combat.run.score, 5000u);
-    EXPECT_EQ(next->combat.run.health, 3);
-    EXPECT_EQ(next->combat.run.invulnerable_timer, 40);
-    EXPECT_EQ(next->top_score, 5000u);
+    EXPECT_TRUE(next->session().round.threw);
+    EXPECT_EQ(next->session().run.round_ticks, 600u);
+    EXPECT_EQ(next->session().run.stats.ticks, 900u);
+    EXPECT_EQ(next->session().run.fight.fight_state, profile::FightTracker::IDLE);
+    EXPECT_FALSE(next->session().run.stage_recorded);
+    EXPECT_EQ(next->combat().run.score, 5000u);
+    EXPECT_EQ(next->combat().run.health, 3);
+    EXPECT_EQ(next->combat().run.invulnerable_timer, 40);
+    EXPECT_EQ(next->session().top_score, 5000u);
     // Melee only: the count goes to 0.
-    EXPECT_EQ(next->combat.run.shurikens, 0);
-    EXPECT_TRUE(next->combat.weapons.melee_only);
-    EXPECT_FALSE(next->fade_in.running());
+    EXPECT_EQ(next->combat().run.shurikens, 0);
+    EXPECT_TRUE(next->combat().weapons.melee_only);
+    EXPECT_FALSE(next->presentation().fade_in.running());
     // The old game is left as it was.
-    EXPECT_EQ(game.stage, (StageId { 1, 1, 0 }));
-    EXPECT_EQ(game.combat.run.shurikens, 7);
+    EXPECT_EQ(game.stage(), (StageId { 1, 1, 0 }));
+    EXPECT_EQ(game.combat().run.shurikens, 7);
 }
 
 TEST(GameSections, AdvancingIntoANewRoundStartsItsMusicAndCounters)
 {
     Game game = played({ 1, 1, 0 });
-    game.round_threw = game.round_damaged = true;
-    game.run.round_ticks = 600;
-    game.run.round_died = true;
+    game.m_session.round.threw = game.m_session.round.damaged = true;
+    game.m_session.run.round_ticks = 600;
+    game.m_session.run.round_died = true;
     auto next = game.advance_stage({ 2, 1, 0 });
     ASSERT_TRUE(next) << next.error();
     std::uint8_t const horse = sound_ids::event_sound_id(fixture::default_fixture(), 27).value();
     EXPECT_EQ(take_sounds(*next), std::vector<std::uint8_t> { horse });
-    EXPECT_FALSE(next->round_threw || next->round_damaged);
-    EXPECT_EQ(next->run.round_ticks, 0u);
-    EXPECT_FALSE(next->run.round_died);
-    EXPECT_EQ(next->run.round_start_ammo, 7);
-    EXPECT_EQ(next->run.initial_ammo, gd::SHURIKEN_ROWS[0]);
+    EXPECT_FALSE(next->session().round.threw || next->session().round.damaged);
+    EXPECT_EQ(next->session().run.round_ticks, 0u);
+    EXPECT_FALSE(next->session().run.round_died);
+    EXPECT_EQ(next->session().run.round_start_ammo, 7);
+    EXPECT_EQ(next->session().run.initial_ammo, gd::SHURIKEN_ROWS[0]);
 }
 
 TEST(GameSections, ContinueRestartsTheSubstageWithTheLevelsValues)
 {
     Game game = played({ 1, 1, 2 });
-    game.options.level = 1;
-    game.combat.run.score = 20000;
-    game.combat.run.lives = 0;
-    game.game_over = true;
-    game.continues_left = 1;
-    game.run.round_ticks = 321;
+    game.m_session.options.level = 1;
+    game.m_combat.run.score = 20000;
+    game.m_combat.run.lives = 0;
+    game.m_session.game_over = true;
+    game.m_session.continues_left = 1;
+    game.m_session.run.round_ticks = 321;
     auto next = game.continue_game();
     ASSERT_TRUE(next) << next.error();
-    EXPECT_EQ(next->stage, (StageId { 1, 1, 0 }));
-    EXPECT_EQ(next->combat.run.score, 0u);
-    EXPECT_EQ(next->combat.run.lives, gd::LEVEL_LIVES[1]);
-    EXPECT_EQ(next->combat.run.health, gd::LEVEL_HEALTH[1]);
-    EXPECT_FALSE(next->game_over);
-    EXPECT_EQ(next->combat.weapons.ninjutsu_byte, 2);
-    EXPECT_EQ(next->combat.weapons.player_block.powered, 0);
-    EXPECT_EQ(next->run.stats.continues, 1u);
-    EXPECT_EQ(next->run.round_ticks, 321u);
-    EXPECT_EQ(next->top_score, 20000u);
-    EXPECT_EQ(next->continues_left, 1);
-    ASSERT_TRUE(next->extra_life);
-    EXPECT_EQ(next->extra_life->next, 50000u);
+    EXPECT_EQ(next->stage(), (StageId { 1, 1, 0 }));
+    EXPECT_EQ(next->combat().run.score, 0u);
+    EXPECT_EQ(next->combat().run.lives, gd::LEVEL_LIVES[1]);
+    EXPECT_EQ(next->combat().run.health, gd::LEVEL_HEALTH[1]);
+    EXPECT_FALSE(next->session().game_over);
+    EXPECT_EQ(next->combat().weapons.ninjutsu_byte, 2);
+    EXPECT_EQ(next->combat().weapons.player_block.powered, 0);
+    EXPECT_EQ(next->session().run.stats.continues, 1u);
+    EXPECT_EQ(next->session().run.round_ticks, 321u);
+    EXPECT_EQ(next->session().top_score, 20000u);
+    EXPECT_EQ(next->session().continues_left, 1);
+    ASSERT_TRUE(next->session().extra_life);
+    EXPECT_EQ(next->session().extra_life->next, 50000u);
 }
 
 TEST(GameSections, NextStage)

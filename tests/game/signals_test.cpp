@@ -25,8 +25,8 @@ Game palette_game()
 {
     Game game = loaded({ 1, 1, 0 });
     for (std::size_t l = 0; l < 4; ++l) {
-        game.scene.assets.cram[l] = ramp(static_cast<std::uint16_t>(0x100 * l));
-        game.scene.assets.data.palettes[l] = ramp(static_cast<std::uint16_t>(0x222));
+        game.m_scene.assets.cram[l] = ramp(static_cast<std::uint16_t>(0x100 * l));
+        game.m_scene.assets.data.palettes[l] = ramp(static_cast<std::uint16_t>(0x222));
     }
     return game;
 }
@@ -85,10 +85,10 @@ TEST(GameSignals, PalettesOperations)
          }) {
         Game game = palette_game();
         game.signals(std::array { GameSignal::palette(c.op) });
-        EXPECT_EQ(game.scene.assets.cram[2], c.line2) << c.name;
-        EXPECT_EQ(game.scene.assets.cram[0], ramp(0)) << c.name;
-        EXPECT_EQ(game.scene.backdrop, c.backdrop) << c.name;
-        EXPECT_EQ(game.scene.palettes, assets::palettes_of(game.scene.assets.cram)) << c.name;
+        EXPECT_EQ(game.scene().assets.cram[2], c.line2) << c.name;
+        EXPECT_EQ(game.scene().assets.cram[0], ramp(0)) << c.name;
+        EXPECT_EQ(game.scene().backdrop, c.backdrop) << c.name;
+        EXPECT_EQ(game.scene().palettes, assets::palettes_of(game.scene().assets.cram)) << c.name;
     }
 }
 
@@ -97,19 +97,19 @@ TEST(GameSignals, TheFlashStartsOnlyInCalmPlay)
     PaletteOp const start = PaletteOp::start_flash(ramp(0x111), 4, 1);
     Game game = palette_game();
     game.signals(std::array { GameSignal::palette(start) });
-    EXPECT_TRUE(game.palette_flash.active);
-    EXPECT_EQ(game.palette_flash.op, start);
+    EXPECT_TRUE(game.presentation().palette_flash.active);
+    EXPECT_EQ(game.presentation().palette_flash.op, start);
     game.signals(std::array { GameSignal::palette(PaletteOp::stop_flash()) });
-    EXPECT_FALSE(game.palette_flash.active);
+    EXPECT_FALSE(game.presentation().palette_flash.active);
 
     Game dark = palette_game();
-    dark.scene.assets.cram[1][0] = 0;
+    dark.m_scene.assets.cram[1][0] = 0;
     dark.signals(std::array { GameSignal::palette(start) });
-    EXPECT_FALSE(dark.palette_flash.active);
+    EXPECT_FALSE(dark.presentation().palette_flash.active);
     Game fading = palette_game();
-    fading.fade_in = Fade::fade_in();
+    fading.m_presentation.fade_in = Fade::fade_in();
     fading.signals(std::array { GameSignal::palette(start) });
-    EXPECT_FALSE(fading.palette_flash.active);
+    EXPECT_FALSE(fading.presentation().palette_flash.active);
 }
 
 TEST(GameSignals, PassesApplyByKindNotByOrder)
@@ -119,45 +119,45 @@ TEST(GameSignals, PassesApplyByKindNotByOrder)
     game.signals(std::array { GameSignal::palette(PaletteOp::fill_line(0, 2)), GameSignal::wobble_on(5, 7),
                               GameSignal::stage_clear(), GameSignal::palette(PaletteOp::fade_to(ramp(0xFFF), 0)),
                               GameSignal::palette(PaletteOp::set_line(ramp(0x333), 0)) });
-    EXPECT_TRUE(game.requests & REQUEST_STAGE_FINISHED);
-    EXPECT_EQ(game.scene.assets.cram[2], Line {});
-    EXPECT_EQ(game.scene.assets.cram[0], ramp(0x333));
-    EXPECT_EQ(game.scene.scroll.wobble.present, 1);
-    EXPECT_EQ(game.scene.scroll.wobble.amplitude, 5);
-    EXPECT_EQ(game.scene.scroll.wobble.phase, 7);
+    EXPECT_TRUE(game.requests() & REQUEST_STAGE_FINISHED);
+    EXPECT_EQ(game.scene().assets.cram[2], Line {});
+    EXPECT_EQ(game.scene().assets.cram[0], ramp(0x333));
+    EXPECT_EQ(game.scene().scroll.wobble.present, 1);
+    EXPECT_EQ(game.scene().scroll.wobble.amplitude, 5);
+    EXPECT_EQ(game.scene().scroll.wobble.phase, 7);
     game.signals(std::array { GameSignal::wobble_off(), GameSignal::scroll_override(2, 3, 4) });
-    EXPECT_EQ(game.scene.scroll.wobble.present, 0);
-    EXPECT_EQ(game.scene.scroll.scroll_override.active, 1);
-    EXPECT_EQ(game.scene.scroll.scroll_override.kind, 2);
+    EXPECT_EQ(game.scene().scroll.wobble.present, 0);
+    EXPECT_EQ(game.scene().scroll.scroll_override.active, 1);
+    EXPECT_EQ(game.scene().scroll.scroll_override.kind, 2);
 }
 
 TEST(GameSignals, SessionKinds)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.player.x = 500 * 256 + 0x20;
-    game.player.y = 300 * 256 + 0x10;
-    game.player.vx = game.player.vy = 77;
+    game.m_player.x = 500 * 256 + 0x20;
+    game.m_player.y = 300 * 256 + 0x10;
+    game.m_player.vx = game.m_player.vy = 77;
     game.signals(std::array { GameSignal::limit_player_x(400) });
-    EXPECT_EQ(game.player.x, 400 * 256);
+    EXPECT_EQ(game.player().x, 400 * 256);
     game.signals(std::array { GameSignal::push_player(-3) });
-    EXPECT_EQ(game.player.x, 397 * 256);
+    EXPECT_EQ(game.player().x, 397 * 256);
     game.signals(std::array { GameSignal::place_player(10, 20) });
-    EXPECT_EQ(game.player.x, 10 * 256);
-    EXPECT_EQ(game.player.y, 20 * 256 + 0x10);
-    EXPECT_EQ(game.player.vx, 0);
-    EXPECT_EQ(game.player.settle, 0);
+    EXPECT_EQ(game.player().x, 10 * 256);
+    EXPECT_EQ(game.player().y, 20 * 256 + 0x10);
+    EXPECT_EQ(game.player().vx, 0);
+    EXPECT_EQ(game.player().settle, 0);
     game.signals(std::array { GameSignal::push_back(-9), GameSignal::flip_facing(), GameSignal::mirror_on(),
                               GameSignal::mirror_aux(), GameSignal::vertical_offset(12), GameSignal::limit_camera_x(300) });
-    EXPECT_EQ(game.player.push_x, -9);
-    EXPECT_EQ(game.player.facing_left, 1);
-    EXPECT_TRUE(game.mirror.on && game.mirror.aux);
-    EXPECT_EQ(game.scene.scroll.vertical_offset, 12);
-    EXPECT_EQ(game.part_bounds[0].x_max, 300);
-    EXPECT_EQ(game.scene.camera_limits->second, 300);
+    EXPECT_EQ(game.player().push_x, -9);
+    EXPECT_EQ(game.player().facing_left, 1);
+    EXPECT_TRUE(game.presentation().mirror.on && game.presentation().mirror.aux);
+    EXPECT_EQ(game.scene().scroll.vertical_offset, 12);
+    EXPECT_EQ(game.loaded().part_bounds[0].x_max, 300);
+    EXPECT_EQ(game.scene().camera_limits->second, 300);
     // Pickups, pins and block edits wait for the stage objects' step.
     game.signals(std::array { GameSignal::block_edit(16, 16, 3), GameSignal::spawn_pickup(1, 2, 3, 4, 5),
                               GameSignal::game_flags(1), GameSignal::fight_start() });
-    EXPECT_EQ(game.deferred_signals.size(), 2u);
+    EXPECT_EQ(game.deferred_signals().size(), 2u);
 }
 
 TEST(GameSignals, MarkersStopAt32)
@@ -165,14 +165,14 @@ TEST(GameSignals, MarkersStopAt32)
     Game game = loaded({ 1, 1, 0 });
     std::vector<GameSignal> list(40, GameSignal::part_marker(0x0010'2345));
     game.signals(list);
-    ASSERT_EQ(game.markers.size(), 32u);
-    EXPECT_EQ(game.markers.back(), (PartMarker { 0x345, 0x10, 934 }));
+    ASSERT_EQ(game.loaded().markers.size(), 32u);
+    EXPECT_EQ(game.loaded().markers.back(), (PartMarker { 0x345, 0x10, 934 }));
 }
 
 TEST(GameSignals, BlockEditsAreUndoneByARespawn)
 {
     Game game = loaded({ 1, 1, 0 });
-    auto& data = game.scene.assets.data;
+    auto& data = game.m_scene.assets.data;
     std::vector<std::uint8_t> const original = data.layout;
     struct Case {
         std::int32_t x, y;
@@ -189,10 +189,10 @@ TEST(GameSignals, BlockEditsAreUndoneByARespawn)
     }
     game.apply_block_edit(40, 70, 0x78);
     EXPECT_EQ(data.edits.size(), 2u);
-    game.combat.run.lives = 2;
+    game.m_combat.run.lives = 2;
     game.restart_section();
-    EXPECT_EQ(game.scene.assets.data.layout, original);
-    EXPECT_TRUE(game.scene.assets.data.edits.empty());
+    EXPECT_EQ(game.scene().assets.data.layout, original);
+    EXPECT_TRUE(game.scene().assets.data.edits.empty());
 }
 
 TEST(GameSignals, TheInputMirror)

@@ -36,9 +36,9 @@ TEST(GameSound, CommandClassesWhileAliveAndDying)
              Case { "the sequence has run out: everything passes", true, true, { 0x9D, 0xFB }, { 0x9D, 0xFB } },
          }) {
         Game game = quiet_game();
-        game.death.active = c.dying;
+        game.m_death.active = c.dying;
         if (c.sequence_over)
-            game.requests |= REQUEST_DIED;
+            game.m_requests |= REQUEST_DIED;
         for (std::uint8_t command : c.requested)
             game.request_sound(command);
         EXPECT_EQ(take_sounds(game), c.taken) << c.name;
@@ -51,16 +51,16 @@ TEST(GameSound, CommandClassesWhileAliveAndDying)
 TEST(GameSound, MusicChangesThePendingTrackAndIsNeverQueued)
 {
     Game game = quiet_game();
-    std::uint8_t const playing = game.current_music;
+    std::uint8_t const playing = game.sound().current_music;
     game.request_sound(playing);
-    EXPECT_FALSE(game.pending_music);
-    EXPECT_TRUE(game.sound_queue.empty());
+    EXPECT_FALSE(game.sound().pending_music);
+    EXPECT_TRUE(game.sound().queue.empty());
 
-    game.death.active = true; // music is never muted
+    game.m_death.active = true; // music is never muted
     game.request_sound(0xA0);
     game.request_sounds(Bytes { 0x88, 0x8A });
     game.request_sound(0x80);
-    EXPECT_EQ(game.current_music, 0x8A);
+    EXPECT_EQ(game.sound().current_music, 0x8A);
     EXPECT_EQ(take_sounds(game), (Bytes { 0x8A, 0x80 }));
     EXPECT_TRUE(take_sounds(game).empty());
 }
@@ -70,7 +70,7 @@ TEST(GameSound, TheQueueKeepsTheNewest256)
     Game game = quiet_game();
     for (unsigned i = 0; i < 300; ++i)
         game.request_sound(static_cast<std::uint8_t>(i % 0x80));
-    EXPECT_EQ(game.sound_queue.size(), 256u);
+    EXPECT_EQ(game.sound().queue.size(), 256u);
     Bytes const taken = take_sounds(game);
     ASSERT_EQ(taken.size(), 256u);
     EXPECT_EQ(taken.front(), 44u);
@@ -82,12 +82,12 @@ TEST(GameSound, ResyncStartsTheEventMusicOnlyForANonZeroStatus)
     std::uint8_t const resync = sound_ids::event_sound_id(fixture::default_fixture(), 28).value();
     Game game = quiet_game();
     game.resync_music(0);
-    EXPECT_FALSE(game.pending_music);
+    EXPECT_FALSE(game.sound().pending_music);
     game.resync_music(1);
-    EXPECT_EQ(game.current_music, resync);
+    EXPECT_EQ(game.sound().current_music, resync);
     EXPECT_EQ(take_sounds(game), Bytes { resync });
     game.resync_music(5);
-    EXPECT_FALSE(game.pending_music);
+    EXPECT_FALSE(game.sound().pending_music);
 }
 
 } // namespace

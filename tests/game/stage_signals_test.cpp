@@ -18,9 +18,9 @@ using stage_objects::TickOutcome;
 Game game_without_objects()
 {
     Game game = loaded({ 1, 1, 0 });
-    game.objects.records.clear();
-    game.objects.devices.clear();
-    game.objects.pickups.clear();
+    game.m_objects.records.clear();
+    game.m_objects.devices.clear();
+    game.m_objects.pickups.clear();
     return game;
 }
 
@@ -44,19 +44,19 @@ TEST(GameStageSignals, PickupRequests)
              Case { "never a ninth", 4, 0, false, 8, false },
          }) {
         Game game = game_without_objects();
-        game.objects.melee_only = c.melee_only;
-        game.objects.pickups.resize(c.already, stage_objects::Pickup { .x = -4000, .y = -4000 });
+        game.m_objects.melee_only = c.melee_only;
+        game.m_objects.pickups.resize(c.already, stage_objects::Pickup { .x = -4000, .y = -4000 });
         // Inside a boss part the pickups only move, so the new one is seen as it was made.
-        game.objects.boss_part = 1;
+        game.m_objects.boss_part = 1;
         game.signals(std::vector { GameSignal::spawn_pickup(300, 350, 0x8000, c.kind, c.variant) });
         game.stage_signals(0);
-        ASSERT_EQ(game.objects.pickups.size(), c.already + (c.spawned ? 1 : 0)) << c.name;
-        EXPECT_TRUE(game.deferred_signals.empty()) << c.name;
+        ASSERT_EQ(game.objects().pickups.size(), c.already + (c.spawned ? 1 : 0)) << c.name;
+        EXPECT_TRUE(game.deferred_signals().empty()) << c.name;
         if (!c.spawned)
             continue;
-        auto const& made = game.objects.pickups.back();
+        auto const& made = game.objects().pickups.back();
         EXPECT_EQ(made.item, c.kind) << c.name;
-        EXPECT_EQ(made.frame, game.objects.tables.item_frames[c.kind & 7]) << c.name;
+        EXPECT_EQ(made.frame, game.objects().tables.item_frames[c.kind & 7]) << c.name;
         EXPECT_EQ(made.y, 350) << c.name;
         EXPECT_EQ(made.alive, 1) << c.name;
     }
@@ -71,18 +71,18 @@ TEST(GameStageSignals, RequestsOutliveADoorARespawnAndAnAdvance)
         return game;
     };
     Game door = raised();
-    door.pending_door = 1;
+    door.m_pending_door = 1;
     door.enter_door();
-    EXPECT_EQ(door.deferred_signals, requests) << "door";
+    EXPECT_EQ(door.deferred_signals(), requests) << "door";
 
     Game respawn = raised();
-    respawn.combat.run.lives = 2;
+    respawn.m_combat.run.lives = 2;
     respawn.restart_section();
-    EXPECT_EQ(respawn.deferred_signals, requests) << "respawn";
+    EXPECT_EQ(respawn.deferred_signals(), requests) << "respawn";
 
     auto advanced = raised().advance_stage({ 1, 2, 0 });
     ASSERT_TRUE(advanced) << advanced.error();
-    EXPECT_EQ(advanced->deferred_signals, requests) << "advance";
+    EXPECT_EQ(advanced->deferred_signals(), requests) << "advance";
 }
 
 TEST(GameStageSignals, PinRequestsPlaceAndRemoveThePlatforms)
@@ -90,13 +90,13 @@ TEST(GameStageSignals, PinRequestsPlaceAndRemoveThePlatforms)
     Game game = game_without_objects();
     game.signals(std::vector { GameSignal::pin_device(1, 100, 200, 140, 210) });
     game.stage_signals(0);
-    ASSERT_EQ(game.objects.devices.size(), 2u);
-    EXPECT_EQ(game.objects.devices[0].record, 30u);
-    EXPECT_EQ(game.objects.devices[1].record, 31u);
-    EXPECT_EQ(game.objects.devices[1].x, 140);
+    ASSERT_EQ(game.objects().devices.size(), 2u);
+    EXPECT_EQ(game.objects().devices[0].record, 30u);
+    EXPECT_EQ(game.objects().devices[1].record, 31u);
+    EXPECT_EQ(game.objects().devices[1].x, 140);
     game.signals(std::vector { GameSignal::pin_device(0, 0, 0, 0, 0) });
     game.stage_signals(0);
-    EXPECT_TRUE(game.objects.devices.empty());
+    EXPECT_TRUE(game.objects().devices.empty());
 }
 
 // A walker of the stage objects breaks a block that a signal edited on the same tick: the
@@ -104,7 +104,7 @@ TEST(GameStageSignals, PinRequestsPlaceAndRemoveThePlatforms)
 TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
 {
     Game game = game_without_objects();
-    auto& data = game.scene.assets.data;
+    auto& data = game.m_scene.assets.data;
     // The first block that is not air; a horizontal part keeps 32 blocks a column.
     auto const found = std::ranges::find_if(data.layout, [](std::uint8_t block) { return block != 0; });
     ASSERT_NE(found, data.layout.end());
@@ -112,24 +112,25 @@ TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
     std::int32_t const x = static_cast<std::int32_t>(index / 32) * 16 + 3;
     std::int32_t const y = static_cast<std::int32_t>(index % 32) * 16 + 5;
     std::uint8_t const original = *found;
-    game.objects.blast_cells = { original };
-    game.objects.walkers = { stage_objects::Walker {
-        .x = x, .y = y, .step = 16,
-        .timer = static_cast<std::int32_t>(game.objects.tables.walker_frames.size()),
+    game.m_objects.blast_cells = { original };
+    game.m_objects.walkers = { stage_objects::Walker { .x = x,
+        .y = y,
+        .step = 16,
+        .timer = static_cast<std::int32_t>(game.objects().tables.walker_frames.size()),
         .state = stage_objects::WalkerState::Animate } };
     game.signals(std::vector { GameSignal::block_edit(x, y, 0x55) });
     game.stage_signals(0);
     EXPECT_EQ(data.layout[index], 0);
     ASSERT_EQ(data.edits.size(), 1u);
     EXPECT_EQ(data.edits[0].previous, original);
-    game.combat.run.lives = 2;
+    game.m_combat.run.lives = 2;
     game.restart_section();
-    EXPECT_EQ(game.scene.assets.data.layout[index], original);
+    EXPECT_EQ(game.scene().assets.data.layout[index], original);
 }
 
 TEST(GameStageSignals, ExitFadeOutcomes)
 {
-    std::size_t const parts = game_without_objects().parts.size();
+    std::size_t const parts = game_without_objects().loaded().parts.size();
     ASSERT_GE(parts, 2u);
     struct Case {
         char const* name;
@@ -144,22 +145,22 @@ TEST(GameStageSignals, ExitFadeOutcomes)
              Case { "past the last part: nothing", static_cast<std::uint16_t>(parts + 1), 0, std::nullopt },
          }) {
         Game game = game_without_objects();
-        game.scene.assets.cram[0].fill(0x022);
-        game.scene.assets.cram[1].fill(0x0EE);
+        game.m_scene.assets.cram[0].fill(0x022);
+        game.m_scene.assets.cram[1].fill(0x0EE);
         TickOutcome outcome;
         outcome.palette_request = 1;
         outcome.palette_value = c.exit_word;
         // Two steps to black; the third changes nothing and decides.
         for (int step = 0; step < 2; ++step) {
             game.apply_stage_outcome(outcome, {});
-            EXPECT_EQ(game.requests, 0) << c.name << " step " << step;
+            EXPECT_EQ(game.requests(), 0) << c.name << " step " << step;
         }
-        EXPECT_EQ(game.scene.assets.cram[0][0], 0) << c.name;
-        EXPECT_EQ(game.scene.palettes[0][0], render::BLACK) << c.name;
-        EXPECT_EQ(game.scene.assets.cram[1][0], 0x0EE) << c.name << ": only line 0 darkens";
+        EXPECT_EQ(game.scene().assets.cram[0][0], 0) << c.name;
+        EXPECT_EQ(game.scene().palettes[0][0], render::BLACK) << c.name;
+        EXPECT_EQ(game.scene().assets.cram[1][0], 0x0EE) << c.name << ": only line 0 darkens";
         game.apply_stage_outcome(outcome, {});
-        EXPECT_EQ(game.requests, c.requests) << c.name;
-        EXPECT_EQ(game.pending_door, c.door) << c.name;
+        EXPECT_EQ(game.requests(), c.requests) << c.name;
+        EXPECT_EQ(game.pending_door(), c.door) << c.name;
     }
 }
 
@@ -169,17 +170,17 @@ TEST(GameStageSignals, AHazardKillsOnlyTheLiving)
     crushed.player_crushed = 1;
 
     Game game = game_without_objects();
-    game.player.animation.anim_pos = 0x180;
+    game.m_player.animation.anim_pos = 0x180;
     game.apply_stage_outcome(crushed, {});
-    EXPECT_EQ(game.death, (DeathState { true, 41, 0x180 }));
-    EXPECT_EQ(game.run.stats.deaths, 1u);
-    EXPECT_TRUE(game.run.round_died);
+    EXPECT_EQ(game.death(), (DeathState { true, 41, 0x180 }));
+    EXPECT_EQ(game.session().run.stats.deaths, 1u);
+    EXPECT_TRUE(game.session().run.round_died);
 
     Game dying = game_without_objects();
-    dying.death = DeathState { true, 43, 96 };
+    dying.m_death = DeathState { true, 43, 96 };
     dying.apply_stage_outcome(crushed, {});
-    EXPECT_EQ(dying.death, (DeathState { true, 43, 96 }));
-    EXPECT_EQ(dying.run.stats.deaths, 0u);
+    EXPECT_EQ(dying.death(), (DeathState { true, 43, 96 }));
+    EXPECT_EQ(dying.session().run.stats.deaths, 0u);
 }
 
 TEST(GameStageSignals, CollectedPickupsAndTheHiddenLife)
@@ -203,20 +204,20 @@ TEST(GameStageSignals, CollectedPickupsAndTheHiddenLife)
          }) {
         Game game = game_without_objects();
         // The rule reads only the stage's id.
-        game.stage = c.stage;
+        game.m_stage = c.stage;
         TickOutcome outcome;
         outcome.collected_items = { 4, c.event.item };
         outcome.item_events = { { 10, 4, 10 }, c.event };
         game.apply_stage_outcome(outcome, {});
-        EXPECT_EQ(game.run.stats.pickups, 2u) << c.name;
-        EXPECT_EQ((game.run.candidates & BIT_43) != 0, c.candidate) << c.name;
+        EXPECT_EQ(game.session().run.stats.pickups, 2u) << c.name;
+        EXPECT_EQ((game.session().run.candidates & BIT_43) != 0, c.candidate) << c.name;
     }
 }
 
 TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
 {
     Game game = game_without_objects();
-    auto& cram = game.scene.assets.cram;
+    auto& cram = game.m_scene.assets.cram;
     cram[0].fill(0x0AA);
     cram[2].fill(0x0BB);
     TickOutcome outcome;
@@ -224,72 +225,72 @@ TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
                          { stage_objects::FILL_LINE, { 2, 0x0EE, 0 } },
                          { stage_objects::FILL_LINE, { 4, 0x0EE, 0 } } };
     outcome.lift_started = 1;
-    game.autoscroll.vertical = true;
-    game.autoscroll.running = false;
-    game.autoscroll.skip_once = true;
+    game.m_camera.autoscroll.vertical = true;
+    game.m_camera.autoscroll.running = false;
+    game.m_camera.autoscroll.skip_once = true;
     game.apply_stage_outcome(outcome, {});
     EXPECT_EQ(cram[0][2], 0);
     EXPECT_EQ(cram[0][3], 0x0AA);
     EXPECT_EQ(cram[2][15], 0x0EE);
-    EXPECT_EQ(game.scene.palettes[2][15], render::lumora_color(0x0EE));
-    EXPECT_TRUE(game.autoscroll.running);
-    EXPECT_FALSE(game.autoscroll.skip_once);
+    EXPECT_EQ(game.scene().palettes[2][15], render::lumora_color(0x0EE));
+    EXPECT_TRUE(game.camera().autoscroll.running);
+    EXPECT_FALSE(game.camera().autoscroll.skip_once);
 
     outcome.commands = { { stage_objects::RESTORE_LINE, { 2, 0, 0 } } };
     game.apply_stage_outcome(outcome, {});
-    EXPECT_EQ(cram[2], game.scene.assets.data.palettes[2]);
+    EXPECT_EQ(cram[2], game.scene().assets.data.palettes[2]);
 
     Game still = game_without_objects();
-    still.autoscroll = Autoscroll {};
+    still.m_camera.autoscroll = Autoscroll {};
     still.apply_stage_outcome(outcome, {});
-    EXPECT_FALSE(still.autoscroll.running) << "a part without autoscroll does not start one";
+    EXPECT_FALSE(still.camera().autoscroll.running) << "a part without autoscroll does not start one";
 }
 
 TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
 {
     Game game = game_without_objects();
-    game.combat.objects.ambient_objects.clear();
+    game.m_combat.objects.ambient_objects.clear();
     using movement::player::TerrainEvent;
-    game.player.terrain_events = { TerrainEvent { 100, 335, 2 }, TerrainEvent { 120, 320, 3 },
-                                   TerrainEvent { 140, 47, 0 }, TerrainEvent { 160, -1, 1 },
-                                   TerrainEvent { 180, 40, 255 }, TerrainEvent { 200, 40, 2 } };
+    game.m_player.terrain_events
+        = { TerrainEvent { 100, 335, 2 }, TerrainEvent { 120, 320, 3 }, TerrainEvent { 140, 47, 0 },
+              TerrainEvent { 160, -1, 1 }, TerrainEvent { 180, 40, 255 }, TerrainEvent { 200, 40, 2 } };
     game.splash_terrain_events();
     struct Spot {
         std::int32_t x, y;
         std::uint8_t step;
     };
     std::vector<Spot> const expected { { 100, 320, 0 }, { 120, 320, 1 }, { 140, 32, 2 }, { 160, -16, 3 } };
-    ASSERT_EQ(game.combat.objects.ambient_objects.size(), expected.size()) << "an event of kind 255 ends the list";
+    ASSERT_EQ(game.combat().objects.ambient_objects.size(), expected.size()) << "an event of kind 255 ends the list";
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        auto const& made = game.combat.objects.ambient_objects[i];
+        auto const& made = game.combat().objects.ambient_objects[i];
         EXPECT_EQ(made.kind, combat::AmbientKind::SplashSpot) << i;
         EXPECT_EQ(made.x, expected[i].x) << i;
         EXPECT_EQ(made.y, expected[i].y) << i;
         EXPECT_EQ(made.step, expected[i].step) << i;
-        EXPECT_EQ(made.timer, game.combat.data.tables.drip.splash_life) << i;
+        EXPECT_EQ(made.timer, game.combat().data.tables.drip.splash_life) << i;
     }
-    EXPECT_TRUE(game.player.terrain_events.empty());
+    EXPECT_TRUE(game.player().terrain_events.empty());
 }
 
 TEST(GameJump, TheSquatBeforeAJumpSoundsAndPuffs)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.start_run(game.options);
+    game.start_run(game.session().options);
     for (int t = 0; t < 30; ++t)
         game.tick(0, 0);
-    ASSERT_TRUE(game.player.on_ground);
+    ASSERT_TRUE(game.player().on_ground);
     std::uint8_t const jump = sound_ids::event_sound_id(game.rom_bytes(), 1).value();
-    std::uint16_t const puff = game.combat.data.tables.sparkle_frames.front();
+    std::uint16_t const puff = game.combat().data.tables.sparkle_frames.front();
     auto puffs = [&] {
-        return std::ranges::count_if(game.combat.objects.ambient_objects,
-                                     [&](combat::AmbientObject const& o) { return o.mapping == puff; });
+        return std::ranges::count_if(
+            game.combat().objects.ambient_objects, [&](combat::AmbientObject const& o) { return o.mapping == puff; });
     };
     (void)take_sounds(game);
     std::ptrdiff_t const before = puffs();
-    auto const [x, y] = game.player.pixel_position();
+    auto const [x, y] = game.player().pixel_position();
     game.tick(0x10, 0x10);
     ASSERT_EQ(puffs(), before + 1);
-    auto const& made = game.combat.objects.ambient_objects.back();
+    auto const& made = game.combat().objects.ambient_objects.back();
     EXPECT_EQ(made.x, x);
     EXPECT_LE(made.y, y - 16);
     EXPECT_GE(made.y, y - 17) << "it rises a pixel a tick";

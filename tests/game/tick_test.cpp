@@ -46,46 +46,46 @@ std::optional<std::string> handed_to(std::optional<modes::Transition> transition
 TEST(GameTick, HeldTicksSkipPlayButKeepTheBookkeeping)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.fade_in = Fade::fade_in();
-    game.hold_ticks = 2;
-    game.options.shurikens = 8;
-    game.combat.run.score = 100;
+    game.m_presentation.fade_in = Fade::fade_in();
+    game.m_hold_ticks = 2;
+    game.m_session.options.shurikens = 8;
+    game.m_combat.run.score = 100;
     game.tick(0, 0);
-    EXPECT_EQ(game.hold_ticks, 1);
-    EXPECT_EQ(game.fade_in.counter, 0);
-    EXPECT_EQ(game.combat.run.displayed_score, 0u);
-    EXPECT_EQ(game.combat.run.shurikens, 0);
-    EXPECT_EQ(game.run.stats.ticks, 1u);
+    EXPECT_EQ(game.hold_ticks(), 1);
+    EXPECT_EQ(game.presentation().fade_in.counter, 0);
+    EXPECT_EQ(game.combat().run.displayed_score, 0u);
+    EXPECT_EQ(game.combat().run.shurikens, 0);
+    EXPECT_EQ(game.session().run.stats.ticks, 1u);
     game.tick(0, 0);
     game.tick(0, 0);
-    EXPECT_EQ(game.fade_in.counter, 1);
-    EXPECT_EQ(game.combat.run.displayed_score, 10u);
+    EXPECT_EQ(game.presentation().fade_in.counter, 1);
+    EXPECT_EQ(game.combat().run.displayed_score, 10u);
 }
 
 TEST(GameTick, TheShownScoreClimbsTenATick)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.extra_life.reset();
-    game.combat.run.score = 1005;
+    game.m_session.extra_life.reset();
+    game.m_combat.run.score = 1005;
     int ticks = 0;
-    while (game.combat.run.displayed_score < game.combat.run.score && ticks < 1000) {
+    while (game.combat().run.displayed_score < game.combat().run.score && ticks < 1000) {
         game.tick(0, 0);
         ++ticks;
     }
     EXPECT_EQ(ticks, 101);
-    EXPECT_EQ(game.combat.run.displayed_score, 1005u);
-    EXPECT_EQ(game.top_score, 10000u);
+    EXPECT_EQ(game.combat().run.displayed_score, 1005u);
+    EXPECT_EQ(game.session().top_score, 10000u);
 }
 
 TEST(GameTick, TheFadeInEndsAfterFourteenTicks)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.fade_in = Fade::fade_in();
+    game.m_presentation.fade_in = Fade::fade_in();
     for (int tick = 1; tick <= 13; ++tick)
         game.tick(0, 0);
-    EXPECT_EQ(game.fade_in.counter, 13);
+    EXPECT_EQ(game.presentation().fade_in.counter, 13);
     game.tick(0, 0);
-    EXPECT_FALSE(game.fade_in.running());
+    EXPECT_FALSE(game.presentation().fade_in.running());
 }
 
 TEST(GameTick, AmmunitionRules)
@@ -99,10 +99,10 @@ TEST(GameTick, AmmunitionRules)
                            Case { "infinite", { true, false, 0, 3, 0 }, 999 },
                            Case { "neither", { false, false, 0, 3, 0 }, 42 } }) {
         Game game = loaded({ 1, 1, 0 });
-        game.options = c.options;
-        game.combat.run.shurikens = 42;
+        game.m_session.options = c.options;
+        game.m_combat.run.shurikens = 42;
         game.update(0, 0);
-        EXPECT_EQ(game.combat.run.shurikens, c.shurikens) << c.name;
+        EXPECT_EQ(game.combat().run.shurikens, c.shurikens) << c.name;
     }
 }
 
@@ -122,14 +122,14 @@ TEST(GameTick, SixButtonSchemesChooseTheWeaponAndStepTheNinjutsu)
                            Case { "scheme 4, Mode with B", 4, mode | button_bit(Button::B), 0, 1 } }) {
         Game game = loaded({ 1, 1, 0 });
         take_sounds(game);
-        game.options.control = c.scheme;
-        game.combat.weapons.ninjutsu_byte = 1;
+        game.m_session.options.control = c.scheme;
+        game.m_combat.weapons.ninjutsu_byte = 1;
         // Play makes sounds of its own on the same tick: the Mode sound is what the press adds.
         Game unpressed = game;
         unpressed.tick(0, 0);
         game.tick(0, c.pressed);
-        EXPECT_EQ(game.combat.weapons.weapon_mode, c.weapon_mode) << c.name;
-        EXPECT_EQ(game.combat.weapons.ninjutsu_byte, c.ninjutsu) << c.name;
+        EXPECT_EQ(game.combat().weapons.weapon_mode, c.weapon_mode) << c.name;
+        EXPECT_EQ(game.combat().weapons.ninjutsu_byte, c.ninjutsu) << c.name;
         bool const stepped = c.ninjutsu == 2;
         EXPECT_EQ(take_sounds(game).size(), take_sounds(unpressed).size() + (stepped ? 1u : 0u)) << c.name;
     }
@@ -139,53 +139,53 @@ TEST(GameTick, TheDeathFadeRunsFourteenUpdatesThenRespawns)
 {
     Game game = loaded({ 1, 1, 0 });
     game.start_run({});
-    game.requests = REQUEST_DIED;
+    game.m_requests = REQUEST_DIED;
     game.update(0, 0); // update n starts the fade
-    EXPECT_TRUE(game.death_fade.running());
-    std::uint64_t const ticks = game.run.stats.ticks;
+    EXPECT_TRUE(game.presentation().death_fade.running());
+    std::uint64_t const ticks = game.session().run.stats.ticks;
     for (int update = 1; update < 14; ++update)
         game.update(0, 0);
-    EXPECT_TRUE(game.death_fade.running());
-    EXPECT_EQ(game.run.stats.ticks, ticks);
+    EXPECT_TRUE(game.presentation().death_fade.running());
+    EXPECT_EQ(game.session().run.stats.ticks, ticks);
     game.update(0, 0); // n + 14
-    EXPECT_FALSE(game.death_fade.running());
-    EXPECT_EQ(game.combat.run.lives, 2);
-    EXPECT_EQ(game.requests, 0);
+    EXPECT_FALSE(game.presentation().death_fade.running());
+    EXPECT_EQ(game.combat().run.lives, 2);
+    EXPECT_EQ(game.requests(), 0);
 }
 
 TEST(GameTick, OutOfLivesTheGameOverScreenTakesOver)
 {
     std::vector<std::string> log;
     Game game = loaded({ 1, 1, 0 });
-    game.screens = recording_screens(log);
-    game.combat.run.lives = 0;
-    game.death_fade = { Fade::OUT, 14 };
+    game.m_screens = recording_screens(log);
+    game.m_combat.run.lives = 0;
+    game.m_presentation.death_fade = { Fade::OUT, 14 };
     EXPECT_EQ(handed_to(game.update(0, 0), log), "game over");
-    EXPECT_TRUE(game.game_over);
+    EXPECT_TRUE(game.session().game_over);
     EXPECT_EQ(handed_to(game.update(0, 0), log), "game over");
 
     // Without the screen the game sits still.
     Game alone = loaded({ 1, 1, 0 });
-    alone.game_over = true;
+    alone.m_session.game_over = true;
     EXPECT_FALSE(alone.update(0, 0));
-    EXPECT_EQ(alone.run.stats.ticks, 0u);
+    EXPECT_EQ(alone.session().run.stats.ticks, 0u);
 }
 
 TEST(GameTick, ADoorRequestFadesThenEntersTheDoor)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.pending_door = 1;
-    game.requests = REQUEST_DOOR;
+    game.m_pending_door = 1;
+    game.m_requests = REQUEST_DOOR;
     game.update(0, 0); // the tick serves the door itself
-    EXPECT_EQ(game.stage.part, 1);
+    EXPECT_EQ(game.stage().part, 1);
 
     Game faded = loaded({ 1, 1, 0 });
-    faded.door_fade = Fade::fade_out();
-    faded.pending_door = 2;
+    faded.m_presentation.door_fade = Fade::fade_out();
+    faded.m_pending_door = 2;
     for (int update = 0; update < 14; ++update)
         faded.update(0, 0);
-    EXPECT_EQ(faded.stage.part, 2);
-    EXPECT_FALSE(faded.door_fade.running());
+    EXPECT_EQ(faded.stage().part, 2);
+    EXPECT_FALSE(faded.presentation().door_fade.running());
 }
 
 TEST(GameTick, StartPausesOnlyInCalmPlay)
@@ -203,10 +203,10 @@ TEST(GameTick, StartPausesOnlyInCalmPlay)
                            Case { "a door sequence runs", 0, false, DOOR_AT_START, false } }) {
         std::vector<std::string> log;
         Game game = loaded({ 1, 1, 0 });
-        game.screens = recording_screens(log);
-        game.hold_ticks = c.hold_ticks;
-        game.death.active = c.dying;
-        game.door_sequence.variant = c.door;
+        game.m_screens = recording_screens(log);
+        game.m_hold_ticks = c.hold_ticks;
+        game.m_death.active = c.dying;
+        game.m_door_sequence.variant = c.door;
         EXPECT_EQ(handed_to(game.update(start, start), log), c.paused ? std::optional<std::string> { "pause" } : std::nullopt)
             << c.name;
     }
@@ -216,31 +216,31 @@ TEST(GameTick, AFinishedStageAdvancesFromOneToTheNext)
 {
     std::vector<std::string> log;
     Game game = loaded({ 1, 1, 0 });
-    game.screens = recording_screens(log);
-    game.requests = REQUEST_STAGE_FINISHED;
+    game.m_screens = recording_screens(log);
+    game.m_requests = REQUEST_STAGE_FINISHED;
     EXPECT_EQ(handed_to(game.update(0, 0), log), "stage clear");
 
     // Without round screens the tick advances itself.
     Game alone = loaded({ 1, 1, 2 });
     alone.start_run({});
-    alone.combat.run.score = 300;
-    alone.requests = REQUEST_STAGE_FINISHED;
+    alone.m_combat.run.score = 300;
+    alone.m_requests = REQUEST_STAGE_FINISHED;
     alone.update(0, 0);
-    EXPECT_EQ(alone.stage, (StageId { 1, 2, 0 }));
-    EXPECT_EQ(alone.combat.run.score, 300u);
-    EXPECT_EQ(alone.run.completed_stages, (std::set<std::string> {}));
+    EXPECT_EQ(alone.stage(), (StageId { 1, 2, 0 }));
+    EXPECT_EQ(alone.combat().run.score, 300u);
+    EXPECT_EQ(alone.session().run.completed_stages, (std::set<std::string> {}));
 }
 
 TEST(GameTick, NoStageAfterTheLastCompletesTheGame)
 {
     Game game = loaded({ 7, 3, 0 });
-    game.requests = REQUEST_STAGE_FINISHED;
+    game.m_requests = REQUEST_STAGE_FINISHED;
     game.tick(0, 0);
-    EXPECT_TRUE(game.game_complete);
-    EXPECT_FALSE(game.failure);
-    std::uint64_t const ticks = game.run.stats.ticks;
+    EXPECT_TRUE(game.session().game_complete);
+    EXPECT_FALSE(game.session().failure);
+    std::uint64_t const ticks = game.session().run.stats.ticks;
     game.tick(0, 0);
-    EXPECT_EQ(game.run.stats.ticks, ticks + 1);
+    EXPECT_EQ(game.session().run.stats.ticks, ticks + 1);
 }
 
 TEST(GameTick, AnAdvanceThatFailsIsAnError)
@@ -251,23 +251,23 @@ TEST(GameTick, AnAdvanceThatFailsIsAnError)
     variant.word(parts[0].address - 2, 0);
     auto game = Game::load_stage(std::make_shared<rom::RomImage const>(variant.forged().bytes), { 1, 1, 2 });
     ASSERT_TRUE(game) << game.error();
-    game->requests = REQUEST_STAGE_FINISHED;
+    game->m_requests = REQUEST_STAGE_FINISHED;
     game->tick(0, 0);
-    EXPECT_EQ(game->failure, "invalid section count");
-    EXPECT_FALSE(game->game_complete);
-    EXPECT_EQ(game->stage, (StageId { 1, 1, 2 }));
+    EXPECT_EQ(game->session().failure, "invalid section count");
+    EXPECT_FALSE(game->session().game_complete);
+    EXPECT_EQ(game->stage(), (StageId { 1, 1, 2 }));
 }
 
 TEST(GameTick, ARecordedStageIsRecordedOnce)
 {
     Game game = loaded({ 1, 3, 1 });
     game.start_run({});
-    game.parts[1].exit = { 0, 0 };
-    game.requests = REQUEST_STAGE_FINISHED;
-    game.hold_ticks = 1; // the request waits; the closing work records it
+    game.m_loaded.parts[1].exit = { 0, 0 };
+    game.m_requests = REQUEST_STAGE_FINISHED;
+    game.m_hold_ticks = 1; // the request waits; the closing work records it
     game.tick(0, 0);
-    EXPECT_EQ(game.run.completed_stages, (std::set<std::string> { "1-3" }));
-    EXPECT_EQ(game.run.cleared, 1);
+    EXPECT_EQ(game.session().run.completed_stages, (std::set<std::string> { "1-3" }));
+    EXPECT_EQ(game.session().run.cleared, 1);
 }
 
 } // namespace
@@ -287,9 +287,9 @@ TEST(GameTick, ACopyRunsOnLikeItsOriginal)
 {
     Game game = test::loaded({ 1, 1, 0 });
     game.start_run({});
-    game.door_sequence = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
-    game.combat.run.score = 2000;
-    game.fade_in = Fade::fade_in();
+    game.m_door_sequence = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
+    game.m_combat.run.score = 2000;
+    game.m_presentation.fade_in = Fade::fade_in();
     for (int tick = 0; tick < 30; ++tick)
         game.update(0, 0);
     Game copy = game;
@@ -298,10 +298,10 @@ TEST(GameTick, ACopyRunsOnLikeItsOriginal)
         copy.update(0, 0);
     }
     EXPECT_EQ(checksum_of(copy), checksum_of(game));
-    EXPECT_EQ(copy.run, game.run);
-    EXPECT_EQ(copy.combat, game.combat);
-    EXPECT_EQ(copy.scene.assets.data.layout, game.scene.assets.data.layout);
-    EXPECT_EQ(copy.door_sequence, game.door_sequence);
+    EXPECT_EQ(copy.session().run, game.session().run);
+    EXPECT_EQ(copy.combat(), game.combat());
+    EXPECT_EQ(copy.scene().assets.data.layout, game.scene().assets.data.layout);
+    EXPECT_EQ(copy.door_sequence(), game.door_sequence());
     EXPECT_EQ(test::take_sounds(copy), test::take_sounds(game));
 }
 

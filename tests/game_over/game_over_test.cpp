@@ -26,8 +26,7 @@ struct Over {
     explicit Over(std::uint8_t continues, rom::RomImage const& image = fixture::default_fixture())
     {
         auto game = play.game({ 2, 2, 0 }, image);
-        play_screens_test::game_in(*game).continues_left = continues;
-        play_screens_test::game_in(*game).combat.run.score = 4200;
+        play_screens_test::game_in(*game).set_up_for_test({ .score = 4200, .continues_left = continues });
         screen = std::make_unique<GameOver>(std::move(game), play.builders);
     }
     std::optional<modes::Transition> press(std::uint16_t held, std::uint16_t pressed = 0)
@@ -112,17 +111,18 @@ TEST(GameOver, ContinueSpendsOneAndRestartsThroughTheRoundCard)
     over.until_change(left);
     over.press(START, START);
     EXPECT_EQ(over.screen->state(), GameOverState::FadingOut);
-    EXPECT_EQ(play_screens_test::game_in(*over.screen).continues_left, 0) << "spent at the moment it is chosen";
+    EXPECT_EQ(play_screens_test::game_in(*over.screen).session().continues_left, 0)
+        << "spent at the moment it is chosen";
     EXPECT_EQ(over.until_change(left), 14);
     auto card = play_screens_test::take_replacement(left);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->name(), "RoundCard");
     game::Game& game = play_screens_test::game_in(*card);
-    EXPECT_EQ(game.stage, (stage::StageId { 2, 2, 0 }));
-    EXPECT_EQ(game.combat.run.score, 0u);
-    EXPECT_EQ(game.continues_left, 0);
-    EXPECT_EQ(game.top_score, 10000u);
-    EXPECT_EQ(game.screens, over.play.screens);
+    EXPECT_EQ(game.stage(), (stage::StageId { 2, 2, 0 }));
+    EXPECT_EQ(game.combat().run.score, 0u);
+    EXPECT_EQ(game.session().continues_left, 0);
+    EXPECT_EQ(game.session().top_score, 10000u);
+    EXPECT_EQ(game.screens(), over.play.screens);
 
     // That game's own game over has no continue left and goes straight to GAME OVER.
     GameOver next(std::move(card), over.play.builders);
@@ -137,7 +137,7 @@ TEST(GameOver, EndGoesToTheLogoAtOnce)
     over.press(DOWN, DOWN);
     EXPECT_EQ(over.screen->cursor(), 1);
     over.press(START, START);
-    EXPECT_EQ(play_screens_test::game_in(*over.screen).continues_left, 3);
+    EXPECT_EQ(play_screens_test::game_in(*over.screen).session().continues_left, 3);
     EXPECT_EQ(over.until_change(left), 14);
     auto logo = play_screens_test::take_replacement(left);
     ASSERT_TRUE(logo);
@@ -261,15 +261,14 @@ TEST(GameOverUnderTheHost, TheGameHandsOverToTheRoundScreenAndTheGameOverScreen)
     auto running = [&]() -> game::Game& {
         return static_cast<game::GameSession*>(host.game_mut())->game();
     };
-    running().requests |= game::REQUEST_STAGE_FINISHED;
+    running().skip_stage();
     host.tick(0, 0);
     for (int i = 0; i < 14; ++i)
         host.tick(0, 0);
     EXPECT_EQ(host.name(), "Game");
-    EXPECT_EQ(running().stage, (stage::StageId { 1, 2, 0 }));
+    EXPECT_EQ(running().stage(), (stage::StageId { 1, 2, 0 }));
 
-    running().continues_left = 1;
-    running().game_over = true;
+    running().set_up_for_test({ .continues_left = 1, .game_over = true });
     host.tick(0, 0);
     EXPECT_EQ(host.name(), "GameOver");
     for (int i = 0; i < 14; ++i)
@@ -282,8 +281,8 @@ TEST(GameOverUnderTheHost, TheGameHandsOverToTheRoundScreenAndTheGameOverScreen)
     for (int i = 0; i < 60 && host.name() != "Game"; ++i)
         host.tick(0, 0);
     EXPECT_EQ(host.name(), "Game");
-    EXPECT_EQ(running().stage, (stage::StageId { 1, 2, 0 }));
-    EXPECT_EQ(running().continues_left, 0);
+    EXPECT_EQ(running().stage(), (stage::StageId { 1, 2, 0 }));
+    EXPECT_EQ(running().session().continues_left, 0);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST(Pause, StartInTheMenuResumesNineUpdatesLaterWithTheResumeSoundAndTheGameUnt
 {
     Paused p;
     p.open();
-    auto const position = play_screens_test::game_in(*p.pause).player.pixel_position();
+    auto const position = play_screens_test::game_in(*p.pause).player().pixel_position();
     (void)play_screens_test::sounds(*p.pause);
     EXPECT_FALSE(p.press(START));
     for (int i = 0; i < 8; ++i)
@@ -68,7 +68,7 @@ TEST(Pause, StartInTheMenuResumesNineUpdatesLaterWithTheResumeSoundAndTheGameUnt
     auto game = play_screens_test::take_replacement(resumed);
     ASSERT_TRUE(game);
     EXPECT_EQ(game->name(), "Game");
-    EXPECT_EQ(play_screens_test::game_in(*game).player.pixel_position(), position);
+    EXPECT_EQ(play_screens_test::game_in(*game).player().pixel_position(), position);
     auto const bytes = play_screens_test::sounds(*p.pause);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.back(), RESUME_SOUND);
@@ -96,10 +96,10 @@ TEST(Pause, DirectionsStepTheNinjutsuChoiceRoundFourWithASound)
     for (auto const& c : cases) {
         Paused p;
         p.open();
-        play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte = c.from;
+        play_screens_test::game_in(*p.pause).choose_ninjutsu(c.from);
         (void)play_screens_test::sounds(*p.pause);
         p.press(c.pressed);
-        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte, c.to) << c.name;
+        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat().weapons.ninjutsu_byte, c.to) << c.name;
         EXPECT_EQ(play_screens_test::sounds(*p.pause), std::vector<std::uint8_t> { *sound }) << c.name;
     }
 }
@@ -116,7 +116,7 @@ TEST(Pause, ThePromptGoesBackOnBOrStartAndQuitsOnC)
     p.press(B);
     EXPECT_EQ(p.pause->state(), PauseState::Menu);
     p.press(B);
-    play_screens_test::game_in(*p.pause).combat.run.score = 12000;
+    play_screens_test::game_in(*p.pause).set_up_for_test({ .score = 12000 });
 
     // The checkpoint is wanted once, on the update that accepted the quit; the title comes 15 updates after it.
     int checkpoints = 0;
@@ -151,7 +151,7 @@ TEST(Pause, ThePanelHoldsTheTopScoreAndTheChosenName)
 
     Play play;
     auto game = play.game();
-    play_screens_test::game_in(*game).top_score = 0;
+    play_screens_test::game_in(*game).set_top_score(0);
     Pause zero(std::move(game), play.builders);
     EXPECT_EQ(std::string(zero.text().begin() + 3 * PAUSE_WIDTH + 19, zero.text().begin() + 3 * PAUSE_WIDTH + 27),
         std::string(8, ' '));
@@ -201,10 +201,10 @@ TEST(Pause, PointerEventsBecomeButtonsForTheNextUpdate)
     for (auto const& c : cases) {
         Paused p;
         p.open();
-        play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte = 1;
+        play_screens_test::game_in(*p.pause).choose_ninjutsu(1);
         p.pause->menu_event(c.event);
         p.press(0);
-        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte, c.choice) << c.name;
+        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat().weapons.ninjutsu_byte, c.choice) << c.name;
         EXPECT_EQ(p.pause->state(), c.state) << c.name;
     }
     Paused prompt;
@@ -238,7 +238,7 @@ TEST(Pause, Picture)
 {
     Paused p;
     p.open();
-    play_screens_test::game_in(*p.pause).combat.weapons.ninjutsu_byte = 1;
+    play_screens_test::game_in(*p.pause).choose_ninjutsu(1);
     play_screens_test::write_picture(*p.pause, "pause.ppm");
 }
 

@@ -57,9 +57,9 @@ TEST(RoundScreen, ASubstageEndFadesOutForFourteenTicksAndLoadsTheNextSubstage)
     auto next = play_screens_test::take_replacement(run.end);
     ASSERT_TRUE(next);
     game::Game& game = held(*next);
-    EXPECT_EQ(game.stage, (stage::StageId { 1, 2, 0 }));
-    EXPECT_TRUE(game.fade_in.running());
-    EXPECT_EQ(game.screens, play.screens) << "the next stage hands over to the same screens";
+    EXPECT_EQ(game.stage(), (stage::StageId { 1, 2, 0 }));
+    EXPECT_TRUE(game.presentation().fade_in.running());
+    EXPECT_EQ(game.screens(), play.screens) << "the next stage hands over to the same screens";
 }
 
 TEST(RoundScreen, ARoundEndRunsItsPhasesForTheirFixedTimes)
@@ -67,11 +67,10 @@ TEST(RoundScreen, ARoundEndRunsItsPhasesForTheirFixedTimes)
     Play play;
     auto game_mode = play.game({ 1, 3, 0 });
     game::Game& game = held(*game_mode);
-    game.round_threw = true;
-    game.round_used_ninjutsu = true;
-    game.combat.run.health = 3;
-    game.combat.run.max_health = 8;
-    game.combat.run.score = 5000;
+    game.set_up_for_test({ .score = 5000,
+        .health = 3,
+        .max_health = 8,
+        .round = game::Session::Round { .threw = true, .used_ninjutsu = true } });
     auto screen = stage_clear(play, std::move(game_mode));
     ASSERT_EQ(screen->target(), (stage::StageId { 2, 1, 0 }));
     std::vector<std::uint8_t> sounds;
@@ -83,7 +82,7 @@ TEST(RoundScreen, ARoundEndRunsItsPhasesForTheirFixedTimes)
         ++run.updates;
         screen->take_sound_commands(sounds);
         if (screen->phase() == Phase::Tally || last == Phase::Tally)
-            scores.push_back(held(*screen).combat.run.score);
+            scores.push_back(held(*screen).combat().run.score);
         if (!run.end && screen->phase() != last)
             run.changes.push_back({ run.updates, last = screen->phase() });
         if (screen->phase() == Phase::Portrait)
@@ -106,8 +105,8 @@ TEST(RoundScreen, ARoundEndRunsItsPhasesForTheirFixedTimes)
     EXPECT_EQ(scores, (std::vector<std::uint32_t> { 5000, 6000, 6500 })) << "on entering the tally, then its two steps";
     auto next = play_screens_test::take_replacement(run.end);
     ASSERT_TRUE(next);
-    EXPECT_EQ(held(*next).stage, (stage::StageId { 2, 1, 0 }));
-    EXPECT_FALSE(held(*next).round_threw) << "a new round starts with clear flags";
+    EXPECT_EQ(held(*next).stage(), (stage::StageId { 2, 1, 0 }));
+    EXPECT_FALSE(held(*next).session().round.threw) << "a new round starts with clear flags";
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 0x8A), 1) << "round clear music";
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 0x89), 1) << "round card music";
 }
@@ -117,24 +116,24 @@ TEST(RoundScreen, TheTallyGivesAtMostAThousandPointsATickWithATickSoundEveryEigh
     Play play;
     auto game_mode = play.game({ 1, 3, 0 });
     game::Game& game = held(*game_mode);
-    game.combat.run.health = 5;
-    game.combat.run.max_health = 5;
-    game.combat.weapons.ninjutsu_stock = 2;
-    game.combat.run.score = 0;
-    game.top_score = 10000;
-    game.extra_life = game::ExtraLife { 50000, 1000000 };
-    std::uint8_t const lives = game.combat.run.lives;
+    game.set_up_for_test({ .score = 0,
+        .health = 5,
+        .max_health = 5,
+        .ninjutsu_stock = 2,
+        .extra_life = game::ExtraLife { 50000, 1000000 } });
+    game.set_top_score(10000);
+    std::uint8_t const lives = game.combat().run.lives;
     auto screen = stage_clear(play, std::move(game_mode));
     while (screen->phase() != Phase::Tally)
         screen->update(0, 0);
     EXPECT_TRUE(screen->perfect());
     EXPECT_EQ(screen->bonuses(), (std::array<std::uint32_t, 5> { 30000, 10000, 2500, 10000, 50000 }));
     (void)play_screens_test::sounds(*screen);
-    std::uint32_t before = held(*screen).combat.run.score;
+    std::uint32_t before = held(*screen).combat().run.score;
     int ticks = 0, tick_sounds = 0;
     while (screen->phase() == Phase::Tally) {
         screen->update(START, START); // the tally cannot be skipped
-        std::uint32_t const now = held(*screen).combat.run.score;
+        std::uint32_t const now = held(*screen).combat().run.score;
         EXPECT_LE(now - before, 1000u);
         before = now;
         auto const bytes = play_screens_test::sounds(*screen);
@@ -143,9 +142,9 @@ TEST(RoundScreen, TheTallyGivesAtMostAThousandPointsATickWithATickSoundEveryEigh
     }
     // 30 + 10 + 3 (1000, 1000, 500) + 10 + 50 updates.
     EXPECT_EQ(ticks, 103);
-    EXPECT_EQ(held(*screen).combat.run.score, 102500u);
-    EXPECT_EQ(held(*screen).top_score, 102500u) << "the tally raises the top score";
-    EXPECT_EQ(held(*screen).combat.run.lives, lives + 1) << "and passes the extra-life score once";
+    EXPECT_EQ(held(*screen).combat().run.score, 102500u);
+    EXPECT_EQ(held(*screen).session().top_score, 102500u) << "the tally raises the top score";
+    EXPECT_EQ(held(*screen).combat().run.lives, lives + 1) << "and passes the extra-life score once";
     EXPECT_NEAR(tick_sounds, 103 / 8, 1);
 }
 
@@ -169,12 +168,10 @@ TEST(RoundScreen, BonusesFollowTheRoundsFlags)
     auto mode = play.game();
     game::Game& game = held(*mode);
     for (auto const& c : cases) {
-        game.round_threw = c.threw;
-        game.round_used_ninjutsu = c.ninjutsu;
-        game.round_damaged = c.damaged;
-        game.combat.run.health = c.health;
-        game.combat.run.max_health = c.max_health;
-        game.combat.weapons.ninjutsu_stock = c.stock;
+        game.set_up_for_test({ .health = c.health,
+            .max_health = c.max_health,
+            .ninjutsu_stock = c.stock,
+            .round = game::Session::Round { .threw = c.threw, .used_ninjutsu = c.ninjutsu, .damaged = c.damaged } });
         auto const bonuses = round_screens::round_bonuses(game);
         EXPECT_EQ(bonuses.amounts, c.bonuses) << c.name;
         EXPECT_EQ(bonuses.perfect, c.perfect) << c.name;
@@ -199,9 +196,9 @@ TEST(RoundScreen, TheCardBeforeAGameLastsItsTimeAndSkipJumpsToTheFadeOut)
     EXPECT_LE(run.updates, 56);
     auto game = play_screens_test::take_replacement(run.end);
     ASSERT_TRUE(game);
-    EXPECT_EQ(held(*game).stage, (stage::StageId { 3, 1, 0 }));
-    EXPECT_TRUE(held(*game).fade_in.running());
-    EXPECT_EQ(held(*game).pending_music, held(*game).current_music) << "the stage music starts again";
+    EXPECT_EQ(held(*game).stage(), (stage::StageId { 3, 1, 0 }));
+    EXPECT_TRUE(held(*game).presentation().fade_in.running());
+    EXPECT_EQ(held(*game).sound().pending_music, held(*game).sound().current_music) << "the stage music starts again";
 }
 
 TEST(RoundScreen, TheCardMarksEveryRoundSoFarWithTheComingOneALineUp)
@@ -315,7 +312,7 @@ TEST(RoundScreen, TheLastStageGoesFromTheFadeOutToTheEnding)
     run = run_screen(*alone, 100);
     auto game = play_screens_test::take_replacement(run.end);
     ASSERT_TRUE(game);
-    EXPECT_TRUE(held(*game).game_complete);
+    EXPECT_TRUE(held(*game).session().game_complete);
 }
 
 TEST(RoundScreen, Pictures)
@@ -327,7 +324,7 @@ TEST(RoundScreen, Pictures)
     play_screens_test::write_picture(*card, "round_card.ppm");
 
     auto game_mode = play.game({ 1, 3, 0 });
-    held(*game_mode).combat.run.score = 23400;
+    held(*game_mode).set_up_for_test({ .score = 23400 });
     auto clear = stage_clear(play, std::move(game_mode));
     while (clear->phase() != Phase::Portrait)
         clear->update(0, 0);

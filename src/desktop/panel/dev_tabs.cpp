@@ -55,11 +55,11 @@ void slot_preview(DevTabState& state, DevTools& tools)
 
 void game_readout(game::Game const& game)
 {
-    auto const stage = game.stage;
+    auto const stage = game.stage();
     text(Line("Stage {}-{} part {}", stage.round, stage.substage, stage.part));
-    auto const [x, y] = game.player.pixel_position();
-    text(Line("Player {}, {}  camera {}, {}", x, y, game.player.camera_x, game.player.camera_y));
-    auto const& combat = game.combat;
+    auto const [x, y] = game.player().pixel_position();
+    text(Line("Player {}, {}  camera {}, {}", x, y, game.player().camera_x, game.player().camera_y));
+    auto const& combat = game.combat();
     text(Line("Health {}/{}  lives {}  ammo {}", combat.run.health, combat.run.max_health, combat.run.lives,
         combat.run.shurikens));
     text(Line("Score {}", combat.run.score));
@@ -103,7 +103,7 @@ bool cheats(modes::Modes& host, DevTools& tools)
 {
     bool changed = false;
     if (game::Game const* game = devtools::replay::current_game(host)) {
-        auto const& options = game->options;
+        auto const& options = game->session().options;
         bool invincible = options.invincible;
         if (ImGui::Checkbox("God mode (invincibility)", &invincible)) {
             tools.set_invincible(host, invincible);

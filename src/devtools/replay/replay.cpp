@@ -30,12 +30,11 @@ Result<modes::ModePtr> first_mode(HistoryHeader const& header, rom::RomBytes rom
     }
     auto shared = std::make_shared<rom::RomImage const>(rom.begin(), rom.end());
     game::Game game = TRY(game::Game::load_stage(std::move(shared), header.start_stage));
-    for (std::size_t i = 0; i < header.effects.size(); ++i)
-        game.scene.set_effect(viewer::scene::Effect(i), header.effects[i]);
+    game.set_effects(header.effects);
     // A session recorded over a running game began as direct play does: a run with the default options,
     // which its Options action then changes.
     game.start_run(game_types::GameOptions {});
-    game.screens = kit.screens;
+    game.set_screens(kit.screens);
     return modes::ModePtr { std::make_unique<game::GameMode>(std::move(game)) };
 }
 
@@ -73,7 +72,7 @@ Result<game::Game> run_actions(HistoryHeader const& header, std::vector<SaveActi
                 } else if constexpr (std::is_same_v<A, action::RunId>) {
                     if (!game)
                         return fail("run identity has no gameplay");
-                    game->run.id = a.id;
+                    game->set_run_id(a.id);
                 } else if constexpr (std::is_same_v<A, action::Taint>) {
                     host.game_mut();
                 } else if constexpr (std::is_same_v<A, action::SoundSignal>) {
@@ -98,7 +97,7 @@ Result<game::Game> run_actions(HistoryHeader const& header, std::vector<SaveActi
                     if (!game)
                         return fail("save replay lost gameplay");
                     game::Game copy = *game;
-                    copy.pending_music = copy.current_music;
+                    copy.restart_music();
                     host.set_mode(std::make_unique<game::GameMode>(std::move(copy)));
                 } else if constexpr (std::is_same_v<A, action::ViewWidth>) {
                     width = a.width;
@@ -111,8 +110,8 @@ Result<game::Game> run_actions(HistoryHeader const& header, std::vector<SaveActi
                     if (!game)
                         return fail("session has no gameplay");
                     game->start_run(a.options);
-                    game->top_score = a.top_score;
-                    game->demo_counter = a.demo_counter;
+                    game->set_top_score(a.top_score);
+                    game->set_demo_counter(a.demo_counter);
                     modes::ModePtr started = std::make_unique<game::GameMode>(*game);
                     if (kit.builders && kit.builders->round_card)
                         started = kit.builders->round_card(std::move(started));
@@ -178,7 +177,7 @@ Result<Replayed> replay_save(SaveHistory const& history, rom::RomBytes rom, stag
             last_error = game.error();
             continue;
         }
-        if (game->stage == stage && game_frame_checksum(*game) == frame_checksum)
+        if (game->stage() == stage && game_frame_checksum(*game) == frame_checksum)
             return Replayed { std::move(*game), std::move(tried) };
         mismatched = true;
     }

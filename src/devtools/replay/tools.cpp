@@ -133,12 +133,10 @@ void DevTools::after_tick(modes::Modes& host)
         return;
     host.journal(action::Cheats { infinite_lives, lock_health });
     if (game::Game* game = current_game(host)) {
-        auto& combat = game->combat;
         if (infinite_lives)
-            combat.run.lives = std::max<std::uint8_t>(combat.run.lives, 9);
-        // A dying player is not revived.
-        if (lock_health && combat.run.health != 0)
-            combat.run.health = combat.run.max_health;
+            game->set_lives_at_least(9);
+        if (lock_health)
+            game->lock_health();
     }
 }
 
@@ -212,8 +210,8 @@ void DevTools::load(modes::Modes& host)
         history = std::move(replayed->history);
     }
     host.set_history(std::move(history));
-    game->pending_music = game->current_music;
-    m_status = fmt::format("loaded slot {} ({})", number, stage_text(game->stage));
+    game->restart_music();
+    m_status = fmt::format("loaded slot {} ({})", number, stage_text(game->stage()));
     host.set_mode(game_mode(std::move(*game)));
     host.adopt_game();
     host.journal(action::Loaded {});
@@ -249,12 +247,12 @@ void DevTools::warp(modes::Modes& host, stage::StageId stage)
     auto built = [&]() -> Result<game::Game> {
         if (game::Game const* current = current_game(host)) {
             game::Game next = TRY(current->advance_stage(stage));
-            next.pending_music = next.current_music;
+            next.restart_music();
             return next;
         }
         game::Game fresh = TRY(game::Game::load_stage(m_shared_rom, stage));
         fresh.start_run(game_types::GameOptions {});
-        fresh.screens = m_kit.screens;
+        fresh.set_screens(m_kit.screens);
         return fresh;
     }();
     if (!built) {
@@ -272,8 +270,8 @@ void DevTools::skip(modes::Modes& host)
     host.game_mut();
     host.journal(action::Skip {});
     if (game::Game* game = current_game(host)) {
-        game->requests |= game::REQUEST_STAGE_FINISHED;
-        m_status = fmt::format("skipping {}", stage_text(game->stage));
+        game->skip_stage();
+        m_status = fmt::format("skipping {}", stage_text(game->stage()));
     } else {
         m_status = "skip: no game running";
     }
@@ -284,7 +282,7 @@ void DevTools::set_powered(modes::Modes& host, bool on)
     host.game_mut();
     host.journal(action::Power { on });
     if (game::Game* game = current_game(host)) {
-        game->combat.weapons.player_block.powered = on ? 1 : 0;
+        game->set_powered(on);
         m_status = on ? "powered up" : "powered down";
     }
 }
@@ -294,7 +292,7 @@ void DevTools::set_infinite(modes::Modes& host, bool on)
     host.game_mut();
     host.journal(action::Infinite { on });
     if (game::Game* game = current_game(host))
-        game->options.infinite = on;
+        game->set_infinite(on);
 }
 
 void DevTools::set_invincible(modes::Modes& host, bool on)
@@ -302,7 +300,7 @@ void DevTools::set_invincible(modes::Modes& host, bool on)
     host.game_mut();
     host.journal(action::Invincible { on });
     if (game::Game* game = current_game(host))
-        game->options.invincible = on;
+        game->set_invincible(on);
 }
 
 void DevTools::refill(modes::Modes& host)
@@ -310,10 +308,7 @@ void DevTools::refill(modes::Modes& host)
     host.game_mut();
     host.journal(action::Refill {});
     if (game::Game* game = current_game(host)) {
-        auto& combat = game->combat;
-        combat.run.health = combat.run.max_health;
-        combat.weapons.ninjutsu_stock
-            = std::max<std::uint8_t>({ combat.weapons.ninjutsu_stock, combat.weapons.ninjutsu_refill, 1 });
+        game->refill();
         m_status = "health and ninjutsu refilled";
     }
 }
@@ -321,7 +316,7 @@ void DevTools::refill(modes::Modes& host)
 std::optional<bool> DevTools::powered(modes::Modes& host) const
 {
     if (game::Game const* game = current_game(host))
-        return game->combat.weapons.player_block.powered != 0;
+        return game->combat().weapons.player_block.powered != 0;
     return std::nullopt;
 }
 

@@ -70,15 +70,15 @@ struct CountingImages final : loop::Images {
 
 TEST_F(DevTabs, SaveThenLoadRestoresTheGame)
 {
-    auto const x = game_of(*host).player.x;
+    auto const powered = game_of(*host).combat().weapons.player_block.powered;
     ASSERT_TRUE(click(saves(), "Save (F5)"));
     EXPECT_FALSE(changed) << "saving leaves the scene";
     ASSERT_TRUE(tools.slots()[0]);
     EXPECT_EQ(tools.slots()[0]->state.tick, 1234u);
-    game_of(*host).player.x += 0x4000;
+    game_of(*host).set_powered(powered == 0);
     ASSERT_TRUE(click(saves(), "Load (F6)"));
     EXPECT_TRUE(changed);
-    EXPECT_EQ(game_of(*host).player.x, x);
+    EXPECT_EQ(game_of(*host).combat().weapons.player_block.powered, powered);
 }
 
 TEST_F(DevTabs, RenameStoresTheTypedNameAndAnotherSlotDiscardsIt)

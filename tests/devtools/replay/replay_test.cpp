@@ -47,9 +47,9 @@ TEST(ReplaySave, reproduces_the_stage_and_the_frame)
     auto replayed = replay_save(*recorded.save.history, *fixture_rom(), recorded.save.stage,
                                 recorded.save.frame_checksum, bare_kit());
     ASSERT_TRUE(replayed) << replayed.error();
-    EXPECT_EQ(replayed->game.stage, recorded.game.stage);
-    EXPECT_EQ(replayed->game.player.pixel_position(), recorded.game.player.pixel_position());
-    EXPECT_EQ(replayed->game.combat.run.health, recorded.game.combat.run.health);
+    EXPECT_EQ(replayed->game.stage(), recorded.game.stage());
+    EXPECT_EQ(replayed->game.player().pixel_position(), recorded.game.player().pixel_position());
+    EXPECT_EQ(replayed->game.combat().run.health, recorded.game.combat().run.health);
     EXPECT_EQ(game_frame_checksum(replayed->game), recorded.save.frame_checksum);
     EXPECT_EQ(replayed->history, *recorded.save.history);
 }
@@ -64,10 +64,10 @@ TEST(ReplaySave, loading_a_slot_from_disk_replays_and_one_from_memory_copies)
     for (int tick = 0; tick < 90; ++tick)
         host->tick(RIGHT, 0);
     tools.save(*host, 90);
-    auto const position = game_of(*host).player.pixel_position();
+    auto const position = game_of(*host).player().pixel_position();
     for (int tick = 0; tick < 60; ++tick)
         host->tick(RIGHT, 0);
-    ASSERT_NE(game_of(*host).player.pixel_position(), position);
+    ASSERT_NE(game_of(*host).player().pixel_position(), position);
 
     for (bool from_disk : { false, true }) {
         DevTools loader(*fixture_rom(), bare_kit());
@@ -76,8 +76,8 @@ TEST(ReplaySave, loading_a_slot_from_disk_replays_and_one_from_memory_copies)
             loader.enable_disk_saves(*host, ALL_EFFECTS, folder);
         used.load(*host);
         EXPECT_EQ(used.status(), "loaded slot 1 (1-1 part 0)") << from_disk;
-        EXPECT_EQ(game_of(*host).player.pixel_position(), position) << from_disk;
-        EXPECT_TRUE(game_of(*host).run.practice) << from_disk;
+        EXPECT_EQ(game_of(*host).player().pixel_position(), position) << from_disk;
+        EXPECT_TRUE(game_of(*host).session().run.practice) << from_disk;
         ASSERT_TRUE(host->history());
         EXPECT_EQ(host->history()->actions.back(), SaveAction { action::Loaded {} }) << from_disk;
     }
@@ -153,8 +153,8 @@ TEST(ReplaySave, a_load_that_does_not_match_leaves_the_game_alone)
     tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
     tools.load(*host);
     EXPECT_EQ(tools.status(), "load: save replay differs from this build; game left unchanged");
-    EXPECT_EQ(game_of(*host).stage, (stage::StageId { 2, 1, 0 }));
-    EXPECT_FALSE(game_of(*host).run.practice);
+    EXPECT_EQ(game_of(*host).stage(), (stage::StageId { 2, 1, 0 }));
+    EXPECT_FALSE(game_of(*host).session().run.practice);
     EXPECT_TRUE(tools.slots()[0]);
     std::filesystem::remove_all(folder);
 }

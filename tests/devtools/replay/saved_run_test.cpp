@@ -100,15 +100,15 @@ TEST_F(SavedRunRestart, continue_rebuilds_the_game_by_replay)
     first->checkpoint();
     EXPECT_EQ(first->saved_run().notice, "");
     ASSERT_TRUE(std::filesystem::exists(file()));
-    auto const position = game_of(*first).player.pixel_position();
+    auto const position = game_of(*first).player().pixel_position();
 
     ContinueChooser* title = nullptr;
     auto second = restarted(title);
     ASSERT_TRUE(second->saved_run().save);
     second->tick(0, 0);
     ASSERT_TRUE(current_game(*second)) << second->saved_run().notice;
-    EXPECT_EQ(game_of(*second).player.pixel_position(), position);
-    EXPECT_EQ(game_of(*second).stage, (stage::StageId { 1, 1, 0 }));
+    EXPECT_EQ(game_of(*second).player().pixel_position(), position);
+    EXPECT_EQ(game_of(*second).stage(), (stage::StageId { 1, 1, 0 }));
     EXPECT_EQ(second->history()->actions.back(), SaveAction { action::Loaded {} });
 }
 
@@ -143,7 +143,7 @@ TEST_F(SavedRunRestart, a_day_on_the_title_after_a_game_leaves_saves_that_load)
         first->tick(RIGHT, tick == 0 ? RIGHT : 0);
     tools.save(*first, 150);
     first->checkpoint();
-    auto const position = game_of(*first).player.pixel_position();
+    auto const position = game_of(*first).player().pixel_position();
     auto const checksum = game_frame_checksum(game_of(*first));
 
     // Quit to the title and left there, ticked as the desktop does, with its checkpoint every 300 ticks.
@@ -169,7 +169,7 @@ TEST_F(SavedRunRestart, a_day_on_the_title_after_a_game_leaves_saves_that_load)
     ASSERT_TRUE(slots.slots()[0]) << slots.status();
     second->tick(0, 0);
     ASSERT_TRUE(current_game(*second)) << second->saved_run().notice;
-    EXPECT_EQ(game_of(*second).player.pixel_position(), position);
+    EXPECT_EQ(game_of(*second).player().pixel_position(), position);
     EXPECT_EQ(game_frame_checksum(game_of(*second)), checksum);
 
     auto third = host_with(std::nullopt);
@@ -204,7 +204,7 @@ TEST_F(SavedRunRestart, direct_play_leaves_the_players_saved_run_alone)
     EXPECT_EQ(bytes_of(file()), players);
     // The checkpoint's save stays in memory, and the profile still records the run, as a tainted one.
     EXPECT_TRUE(direct->saved_run().save);
-    std::uint64_t const id = game_of(*direct).run.id;
+    std::uint64_t const id = game_of(*direct).session().run.id;
     EXPECT_NE(id, 0u);
     EXPECT_TRUE(direct->profile().data().tainted.contains(id));
     EXPECT_TRUE(std::filesystem::exists(folder / "profile.json"));

@@ -73,17 +73,14 @@ TEST(Cheats, lives_and_health_after_a_tick)
     for (auto const& c : cases) {
         auto host = host_with(fresh_game());
         host->set_history(SaveHistory {});
-        auto& combat = game_of(*host).combat;
-        combat.run.max_health = 8;
-        combat.run.lives = c.lives;
-        combat.run.health = c.health;
+        game_of(*host).set_up_for_test({ .health = c.health, .max_health = 8, .lives = c.lives });
         DevTools tools(*fixture_rom(), bare_kit());
         tools.infinite_lives = c.infinite_lives;
         tools.lock_health = c.lock_health;
         tools.after_tick(*host);
-        EXPECT_EQ(combat.run.lives, c.want_lives) << c.name;
-        EXPECT_EQ(combat.run.health, c.want_health) << c.name;
-        EXPECT_TRUE(game_of(*host).run.practice) << c.name;
+        EXPECT_EQ(game_of(*host).combat().run.lives, c.want_lives) << c.name;
+        EXPECT_EQ(game_of(*host).combat().run.health, c.want_health) << c.name;
+        EXPECT_TRUE(game_of(*host).session().run.practice) << c.name;
         EXPECT_EQ(host->history()->actions,
                   (std::vector<SaveAction> { action::Taint {}, action::Cheats { c.infinite_lives, c.lock_health } }))
             << c.name;
@@ -111,7 +108,7 @@ TEST(Cheats, what_taints_around_a_tick)
         tools.set_paused(c.paused);
         tools.before_tick(*host);
         tools.after_tick(*host);
-        EXPECT_EQ(game_of(*host).run.practice, c.taints) << c.name;
+        EXPECT_EQ(game_of(*host).session().run.practice, c.taints) << c.name;
         // Only the first taint is journaled, and speed leaves nothing else.
         EXPECT_EQ(host->history()->actions.size(), c.taints ? 1u : 0u) << c.name;
     }
@@ -128,27 +125,26 @@ TEST(Tools, each_taints_and_records_even_without_a_game)
     };
     Case const cases[] {
         { "skip", [](DevTools& t, modes::Modes& h) { t.skip(h); }, action::Skip {}, "skipping 1-1 part 0",
-            [](game::Game const& g) { return (g.requests & game::REQUEST_STAGE_FINISHED) != 0; } },
+            [](game::Game const& g) { return (g.requests() & game::REQUEST_STAGE_FINISHED) != 0; } },
         { "power", [](DevTools& t, modes::Modes& h) { t.set_powered(h, true); }, action::Power { true }, "powered up",
-            [](game::Game const& g) { return g.combat.weapons.player_block.powered == 1; } },
+            [](game::Game const& g) { return g.combat().weapons.player_block.powered == 1; } },
         { "infinite", [](DevTools& t, modes::Modes& h) { t.set_infinite(h, true); }, action::Infinite { true }, "",
-            [](game::Game const& g) { return g.options.infinite; } },
+            [](game::Game const& g) { return g.session().options.infinite; } },
         { "invincible", [](DevTools& t, modes::Modes& h) { t.set_invincible(h, true); }, action::Invincible { true },
-            "", [](game::Game const& g) { return g.options.invincible; } },
+            "", [](game::Game const& g) { return g.session().options.invincible; } },
         { "refill", [](DevTools& t, modes::Modes& h) { t.refill(h); }, action::Refill {},
             "health and ninjutsu refilled",
             [](game::Game const& g) {
-                return g.combat.run.health == g.combat.run.max_health && g.combat.weapons.ninjutsu_stock >= 1;
+                return g.combat().run.health == g.combat().run.max_health && g.combat().weapons.ninjutsu_stock >= 1;
             } },
     };
     for (auto const& c : cases) {
         auto host = host_with(fresh_game());
         host->set_history(SaveHistory {});
-        game_of(*host).combat.run.health = 1;
-        game_of(*host).combat.weapons.ninjutsu_stock = 0;
+        game_of(*host).set_up_for_test({ .health = 1, .ninjutsu_stock = 0 });
         DevTools tools(*fixture_rom(), bare_kit());
         c.run(tools, *host);
-        EXPECT_TRUE(game_of(*host).run.practice) << c.name;
+        EXPECT_TRUE(game_of(*host).session().run.practice) << c.name;
         EXPECT_EQ(host->history()->actions, (std::vector<SaveAction> { action::Taint {}, c.recorded })) << c.name;
         EXPECT_EQ(tools.status(), c.status_with_game) << c.name;
         EXPECT_TRUE(c.changed(game_of(*host))) << c.name;
@@ -188,9 +184,9 @@ TEST(Warp, without_a_game_starts_a_fresh_run)
     tools.warp(*host, { 2, 1, 0 });
     EXPECT_EQ(tools.status(), "warped to 2-1 part 0");
     auto& game = game_of(*host);
-    EXPECT_EQ(game.stage, (stage::StageId { 2, 1, 0 }));
-    EXPECT_EQ(game.options, game_types::GameOptions {});
-    EXPECT_TRUE(game.run.practice);
+    EXPECT_EQ(game.stage(), (stage::StageId { 2, 1, 0 }));
+    EXPECT_EQ(game.session().options, game_types::GameOptions {});
+    EXPECT_TRUE(game.session().run.practice);
     EXPECT_EQ(host->history()->actions.front(), (SaveAction { action::Warp { { 2, 1, 0 } } }));
 }
 
@@ -198,14 +194,13 @@ TEST(Warp, during_a_game_keeps_the_run)
 {
     auto host = host_with(fresh_game());
     host->set_history(SaveHistory {});
-    game_of(*host).combat.run.score = 12340;
-    game_of(*host).combat.run.lives = 5;
+    game_of(*host).set_up_for_test({ .score = 12340, .lives = 5 });
     DevTools tools(*fixture_rom(), bare_kit());
     tools.warp(*host, { 3, 2, 0 });
     auto& game = game_of(*host);
-    EXPECT_EQ(game.stage, (stage::StageId { 3, 2, 0 }));
-    EXPECT_EQ(game.combat.run.score, 12340u);
-    EXPECT_EQ(game.combat.run.lives, 5);
+    EXPECT_EQ(game.stage(), (stage::StageId { 3, 2, 0 }));
+    EXPECT_EQ(game.combat().run.score, 12340u);
+    EXPECT_EQ(game.combat().run.lives, 5);
 }
 
 TEST(Warp, a_stage_that_does_not_load_leaves_the_game_tainted)
@@ -215,7 +210,7 @@ TEST(Warp, a_stage_that_does_not_load_leaves_the_game_tainted)
     DevTools tools(*fixture_rom(), bare_kit());
     tools.warp(*host, { 7, 3, 31 });
     EXPECT_TRUE(tools.status().starts_with("warp 7-3 part 31: ")) << tools.status();
-    EXPECT_EQ(game_of(*host).stage, (stage::StageId { 1, 1, 0 }));
+    EXPECT_EQ(game_of(*host).stage(), (stage::StageId { 1, 1, 0 }));
     EXPECT_EQ(host->history()->actions, std::vector<SaveAction> { action::Taint {} });
 }
 
@@ -359,7 +354,7 @@ TEST_F(SlotFolder, a_cancelled_replay_leaves_the_game_as_it_was)
     restarted.enable_disk_saves(*host, ALL_EFFECTS, folder);
     for (int tick = 0; tick < 30; ++tick)
         host->tick(0, 0);
-    auto const before = game_of(*host).player.pixel_position();
+    auto const before = game_of(*host).player().pixel_position();
     std::vector<std::uint64_t> reports;
     restarted.watch_replays([&](std::uint64_t done, std::uint64_t) {
         reports.push_back(done);
@@ -368,7 +363,7 @@ TEST_F(SlotFolder, a_cancelled_replay_leaves_the_game_as_it_was)
     restarted.load(*host);
     EXPECT_EQ(restarted.status(), "load: replay cancelled");
     EXPECT_EQ(reports, (std::vector<std::uint64_t> { 0, REPORT_EVERY }));
-    EXPECT_EQ(game_of(*host).player.pixel_position(), before);
+    EXPECT_EQ(game_of(*host).player().pixel_position(), before);
 }
 
 TEST(Save, needs_a_game)
