@@ -12,7 +12,7 @@ namespace quillon::desktop {
 
 namespace {
 
-char const* const VERTEX_SHADER = R"(#version 120
+char const* const TILE_VERTEX_SHADER = R"(#version 120
 varying vec3 atlas_uv;
 varying float line_y;
 void main()
@@ -24,7 +24,7 @@ void main()
 }
 )";
 
-char const* const FRAGMENT_SHADER = R"(#version 120
+char const* const TILE_FRAGMENT_SHADER = R"(#version 120
 uniform sampler2D atlas;
 uniform sampler2D palettes;
 uniform float palette_width;
@@ -75,7 +75,7 @@ void set_nearest_clamped(GlFunctions const& gl)
 
 } // namespace
 
-TileShaders const TILE_SHADERS { VERTEX_SHADER, FRAGMENT_SHADER };
+TileShaders const TILE_SHADERS { TILE_VERTEX_SHADER, TILE_FRAGMENT_SHADER };
 
 uint64_t atlas_height(uint64_t tiles)
 {
