@@ -4,15 +4,25 @@
 # corpus in fuzz/corpus/<target>/. Fails on any crash, sanitizer report, leak
 # or oversized allocation. Prints each target's executions a second, the
 # coverage its seeds reach and the coverage at the end.
+# `fuzz.sh build` only builds, `fuzz.sh run` only runs what is built; no
+# argument does both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+step="${1:-all}"
+case "$step" in
+  all|build|run) ;;
+  *) echo "usage: scripts/fuzz.sh [build|run]" >&2; exit 2 ;;
+esac
 seconds="${QUILLON_FUZZ_SECONDS:-30}"
 # One fuzzer a core: more at once only share the cores and each explores less.
 jobs="${QUILLON_FUZZ_JOBS:-$(nproc)}"
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF -DQUILLON_DEBUG_INFO=OFF >/dev/null
-cmake --build build-fuzz --target quillon_fuzzers -j "$jobs"
+if [ "$step" != run ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF -DQUILLON_DEBUG_INFO=OFF >/dev/null
+  cmake --build build-fuzz --target quillon_fuzzers -j "$jobs"
+fi
+[ "$step" = build ] && exit 0
 
 mapfile -t fuzzers < <(find build-fuzz/fuzz -type f -executable -name 'fuzz_*' | sort)
 if ((${#fuzzers[@]} == 0)); then
