@@ -8,8 +8,13 @@ bash scripts/setup.sh
 # priority, so it takes only the time they leave idle (links, the window
 # tests' waits, the serial runs) instead of a turn of its own.
 fuzz_log=$(mktemp)
-setsid -w nice -n 19 bash scripts/fuzz.sh build >"$fuzz_log" 2>&1 &
+# Its own process group (job control), so that a failure stops all of it; not
+# its own session, where the scheduler would share the cores out evenly and
+# ignore the priority.
+set -m
+nice -n 19 bash scripts/fuzz.sh build >"$fuzz_log" 2>&1 &
 fuzz_build=$!
+set +m
 trap 'kill -- -"$fuzz_build" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT
 # No debug information: the suite needs none, and it slowed every compile and link.
 bash scripts/build.sh -DQUILLON_DEBUG_INFO=OFF
