@@ -7,6 +7,8 @@
 
 #include "desktop/audio.h"
 
+namespace audio_cases {
+
 using namespace quillon::desktop;
 
 TEST(DesktopAudio, Mixing)
@@ -101,3 +103,5 @@ TEST(DesktopAudio, OpensOnTheDummyDriverAndFailsWithoutOne)
     EXPECT_FALSE(missing.error().empty());
     SDL_Quit();
 }
+
+} // namespace audio_cases

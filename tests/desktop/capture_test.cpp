@@ -9,6 +9,8 @@
 
 #include "desktop/capture.h"
 
+namespace capture_cases {
+
 using namespace quillon::desktop;
 namespace fs = std::filesystem;
 
@@ -127,3 +129,5 @@ TEST(Capture, OneAtATimeAndReportedOnce)
     EXPECT_EQ(printed.rfind("Could not save screenshot in " + (dir.path / "blocker").string() + ": ", 0), 0u) << printed;
     EXPECT_FALSE(capture.busy());
 }
+
+} // namespace capture_cases

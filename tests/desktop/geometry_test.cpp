@@ -2,6 +2,8 @@
 
 #include "desktop/presentation.h"
 
+namespace geometry_cases {
+
 using namespace quillon::desktop;
 using quillon::settings::Settings;
 
@@ -201,3 +203,5 @@ TEST(Transfer, Scanlines)
     EXPECT_EQ(out[3], 45);
     EXPECT_EQ(out[9], 45);
 }
+
+} // namespace geometry_cases

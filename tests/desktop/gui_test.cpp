@@ -8,6 +8,8 @@
 
 #include "desktop/gui.h"
 
+namespace gui_cases {
+
 using namespace quillon;
 using desktop::Gui;
 using desktop::GuiKey;
@@ -240,3 +242,5 @@ TEST(GuiLayout, APathThatIsNotTextSavesNothing)
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
+
+} // namespace gui_cases

@@ -4,6 +4,8 @@
 
 #include "desktop/input.h"
 
+namespace input_cases {
+
 using namespace quillon;
 using namespace quillon::desktop;
 using quillon::settings::Settings;
@@ -119,3 +121,5 @@ TEST(InputLatch, ShortPressesReachTheNextTick)
     latch.clear();
     EXPECT_EQ(latch.take_tick(), (input::Input { 0, 0 }));
 }
+
+} // namespace input_cases

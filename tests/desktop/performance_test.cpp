@@ -5,6 +5,8 @@
 
 #include "desktop/performance.h"
 
+namespace performance_cases {
+
 using namespace quillon;
 using desktop::Performance;
 using std::chrono::microseconds;
@@ -63,3 +65,5 @@ TEST(Performance, FontScaleFollowsTheWindow)
     EXPECT_EQ(desktop::overlay_scale(420, 260), 1.0f);
     EXPECT_EQ(desktop::overlay_scale(1920, 1080), 1.0f);
 }
+
+} // namespace performance_cases

@@ -7,6 +7,8 @@
 
 #include "desktop/rom_picker.h"
 
+namespace rom_picker_cases {
+
 using namespace quillon;
 namespace fs = std::filesystem;
 
@@ -66,3 +68,5 @@ TEST_F(PickerFolder, StartFolder)
     EXPECT_EQ(desktop::picker_start(folder / "gone" / "rom.bin", std::nullopt), here);
     EXPECT_EQ(desktop::picker_start("rom.bin", std::nullopt), here) << "a bare name has no folder";
 }
+
+} // namespace rom_picker_cases

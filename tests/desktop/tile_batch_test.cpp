@@ -7,6 +7,8 @@
 #include "desktop/tile_batch.h"
 #include "render/frame.h"
 
+namespace tile_batch_cases {
+
 using namespace quillon;
 using desktop::Batch;
 using desktop::Command;
@@ -231,3 +233,5 @@ TEST(BatchAtlas, HeightIsWholeBandsOfSixteenTilesAndNeverEmpty)
     EXPECT_EQ(desktop::atlas_height(17), 16u);
     EXPECT_EQ(desktop::atlas_height(32), 16u);
 }
+
+} // namespace tile_batch_cases

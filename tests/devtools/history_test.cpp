@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace history_cases {
+
 using namespace quillon;
 using namespace quillon::devtools;
 
@@ -250,3 +252,5 @@ TEST(HistoryCodec, tag_and_limit_errors)
 }
 
 } // namespace
+
+} // namespace history_cases

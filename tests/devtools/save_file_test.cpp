@@ -21,6 +21,8 @@
 
 #include <unistd.h>
 
+namespace save_file_cases {
+
 using namespace quillon;
 using namespace quillon::devtools;
 
@@ -382,3 +384,5 @@ TEST(RomIdentity, is_the_crc_of_the_cartridge_the_user_supplied)
 }
 
 } // namespace
+
+} // namespace save_file_cases

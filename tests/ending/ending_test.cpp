@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon {
+namespace quillon::ending_cases {
 namespace {
 
 using ending::Ending;
@@ -301,4 +301,4 @@ TEST(Ending, BrokenDataLeavesTheTimelineRunning)
 }
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::ending_cases

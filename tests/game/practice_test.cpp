@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::game {
+namespace quillon::game::practice_cases {
 namespace {
 
 using namespace test;
@@ -245,4 +245,4 @@ TEST(Practice, TheHostStoresANewBestAndRacesIt)
 }
 
 } // namespace
-} // namespace quillon::game
+} // namespace quillon::game::practice_cases

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace json_cases {
+
 using namespace quillon;
 
 namespace {
@@ -169,3 +171,5 @@ TEST(JsonWriter, PrettyLayoutReadsBackTheSame)
 }
 
 } // namespace
+
+} // namespace json_cases

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace menu_list_cases {
+
 using namespace quillon::menu;
 
 namespace {
@@ -119,3 +121,5 @@ TEST(MenuList, InvariantsHoldUnderRandomOperations)
         }
     }
 }
+
+} // namespace menu_list_cases

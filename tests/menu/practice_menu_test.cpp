@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace practice_menu_cases {
+
 using namespace quillon;
 using namespace quillon::menu;
 using input::Button;
@@ -189,3 +191,5 @@ TEST(PracticeMenu, QueuesTheTitleMusic)
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0], fixture::default_fixture()[PracticeMenu::TITLE_MUSIC]);
 }
+
+} // namespace practice_menu_cases

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace options_cases {
+
 using namespace quillon;
 using namespace quillon::options;
 using input::Button;
@@ -605,3 +607,5 @@ TEST(Options, Pictures)
     display.screen->draw(second);
     EXPECT_TRUE(second.write_ppm_file("options_display.ppm"));
 }
+
+} // namespace options_cases

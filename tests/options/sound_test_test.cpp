@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sound_test_cases {
+
 using namespace quillon;
 using namespace quillon::options;
 
@@ -68,3 +70,5 @@ TEST(SoundTest, IdsAndNames)
     EXPECT_EQ(test.id(cut, SoundList::Voice, 1), std::nullopt);
     EXPECT_EQ(test.next(cut, SoundList::Voice, 0, 1), 1) << "an unreadable row stops the walk";
 }
+
+} // namespace sound_test_cases

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <set>
 
+namespace achievements_cases {
+
 using namespace quillon;
 using namespace quillon::profile;
 
@@ -110,3 +112,5 @@ TEST(Achievements, EachToastShowsFor240TicksAndWaitsOnTheFullScreens)
 }
 
 } // namespace
+
+} // namespace achievements_cases

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace data_cases {
+
 using namespace quillon;
 using namespace quillon::profile;
 
@@ -273,3 +275,5 @@ TEST(ProfileFile, RecordValidity)
 }
 
 } // namespace
+
+} // namespace data_cases

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace presentation_cases {
+
 using namespace quillon::profile;
 
 TEST(Presentation, AbbreviateCount)
@@ -67,3 +69,5 @@ TEST(Presentation, WrapText)
          })
         EXPECT_EQ(wrap_text(c.text, c.width), c.lines) << c.text;
 }
+
+} // namespace presentation_cases

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+namespace screen_cases {
+
 using namespace quillon;
 using namespace quillon::profile;
 using input::Button;
@@ -283,3 +285,5 @@ TEST(ProfileScreen, ApostrophesAndHyphensAreMadeUp)
     EXPECT_EQ(hyphen[104 * render::WIDTH + 6], render::Frame::direct({ 0, 0, 0 }));
     EXPECT_EQ(shown_name(ACHIEVEMENTS[36]), "GENIN'S MARKS");
 }
+
+} // namespace screen_cases

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace store_cases {
+
 using namespace quillon;
 using namespace quillon::profile;
 
@@ -542,3 +544,5 @@ TEST_F(ProfileFolder, AKillDuringASaveLeavesTheOldOrTheNewFile)
 }
 
 } // namespace
+
+} // namespace store_cases

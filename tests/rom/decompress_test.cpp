@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+namespace decompress_cases {
+
 using namespace quillon;
 using namespace quillon::rom;
 using fixture::encode_descriptor_lz;
@@ -243,3 +245,5 @@ TEST(DescriptorLz, OutputLimitAndTruncation)
             << keep;
     }
 }
+
+} // namespace decompress_cases

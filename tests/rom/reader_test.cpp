@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace reader_cases {
+
 using namespace quillon;
 using namespace quillon::rom;
 
@@ -264,3 +266,5 @@ TEST(RomReader, SineTableAndSmallRecords)
     EXPECT_EQ(error_of(read_long_pair_and_word(longs, 0x40, 0x50, 0x1E)), "truncated ROM word at $000020");
     EXPECT_EQ(error_of(read_long_pair_and_word(longs, 0x40, 0x50, 0x18)), "truncated ROM word at $000040");
 }
+
+} // namespace reader_cases

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+namespace regions_cases {
+
 using namespace quillon;
 using namespace quillon::rom_regions;
 
@@ -185,3 +187,5 @@ TEST(ReadPointer, TranslatesOnCanonicalJpImagesOnly)
     for (std::uint64_t at : { 0x100u, 0x43222u, 0x9748u })
         EXPECT_EQ(*read_pointer(us, at), *rom::read_long_u64(us, at));
 }
+
+} // namespace regions_cases

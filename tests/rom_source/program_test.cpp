@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace program_cases {
+
 using namespace quillon;
 namespace fs = std::filesystem;
 
@@ -117,3 +119,5 @@ TEST(RomProgram, TheEngineDemoReadsNoImage)
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
 }
+
+} // namespace program_cases

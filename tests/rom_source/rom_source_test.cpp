@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+namespace rom_source_cases {
+
 using namespace quillon;
 using namespace quillon::rom_source;
 namespace fs = std::filesystem;
@@ -215,3 +217,5 @@ TEST(RememberRomPath, StoresTheCanonicalAbsolutePath)
     fs::path not_utf8 = temp.file("roms/\xff.bin");
     EXPECT_EQ(remember_rom_path(not_utf8, config).error(), "The ROM path cannot be saved as UTF-8.");
 }
+
+} // namespace rom_source_cases

@@ -4,7 +4,7 @@
 #include "input/input.h"
 #include "support/bytes.h"
 
-namespace quillon {
+namespace quillon::round_screen_cases {
 namespace {
 
 using input::Button;
@@ -339,4 +339,4 @@ TEST(RoundScreen, Pictures)
 }
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::round_screen_cases

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon::section_combat {
+namespace quillon::section_combat::attacks_cases {
 namespace {
 
 using test::add_enemy;
@@ -500,4 +500,4 @@ TEST(PlayerAttacks, ScreenAttackCountsEveryInstanceReached)
 }
 
 } // namespace
-} // namespace quillon::section_combat
+} // namespace quillon::section_combat::attacks_cases

@@ -35,7 +35,7 @@ CombatObject touching_object(std::int32_t x = 210, std::int32_t y = 80)
     object.touching_player = 1;
     object.x = x;
     object.y = y;
-    object.mapping = test::SMALL;
+    object.mapping = projectile_test::SMALL;
     object.power = 2;
     object.lifetime = combat::UNLIMITED_LIFETIME;
     object.parent = PARENT;
@@ -44,7 +44,7 @@ CombatObject touching_object(std::int32_t x = 210, std::int32_t y = 80)
 
 CombatContext hit_context()
 {
-    auto context = test::test_context();
+    auto context = projectile_test::test_context();
     context.run.health = context.run.max_health = 10;
     return context;
 }
@@ -70,8 +70,8 @@ TEST(PlayerHits, ResolvePlayerHits)
             c.objects.combat_objects = { object };
         };
     };
-    auto const hurt_sound = Sounds { test::ORDINARY_HURT_SOUND };
-    auto const shield_sound = Sounds { test::event_sound(6) };
+    auto const hurt_sound = Sounds { projectile_test::ORDINARY_HURT_SOUND };
+    auto const shield_sound = Sounds { projectile_test::event_sound(6) };
     auto const no_hit = contact(0, NO_HIT);
     Case const cases[] = {
         { "a contact takes its damage", [](CombatContext& c) { c.hand_overs.contact_hit = contact(2); }, no_hit, 8, 1,
@@ -86,7 +86,7 @@ TEST(PlayerHits, ResolvePlayerHits)
             no_hit, 10, 1, 0, 48, hurt_sound },
         { "a contact whose type follows up has its own sound",
             [](CombatContext& c) { c.hand_overs.contact_hit = contact(1, 1); }, no_hit, 9, 1, 1, 80,
-            { test::event_sound(32) }, [](CombatContext const&, CombatOutcome const& o) { EXPECT_EQ(o.hit_tag, 1); } },
+            { projectile_test::event_sound(32) }, [](CombatContext const&, CombatOutcome const& o) { EXPECT_EQ(o.hit_tag, 1); } },
         { "a shield charge absorbs the hit",
             [](CombatContext& c) {
                 c.hand_overs.contact_hit = contact(2);
@@ -197,7 +197,7 @@ TEST(PlayerHits, ResolvePlayerHits)
                 EXPECT_TRUE(c.objects.combat_objects.empty());
                 ASSERT_EQ(c.objects.ambient_objects.size(), 1u);
                 EXPECT_EQ(std::pair(c.objects.ambient_objects[0].kind, c.objects.ambient_objects[0].mapping),
-                    std::pair(AmbientKind::DefeatSpark, test::HIT_SPARK_MAPPING));
+                    std::pair(AmbientKind::DefeatSpark, projectile_test::HIT_SPARK_MAPPING));
                 EXPECT_EQ(c.hand_overs.tick_handoff, PARENT) << "the enemy step learns whose object it was";
             } },
         { "an object touching first wins over the hit left from before",
@@ -244,7 +244,7 @@ TEST(PlayerHits, ResolvePlayerHits)
                 with_object()(c);
                 c.weapons.player_block.guarding = 1;
             },
-            no_hit, 10, 0, 0, 0, { test::SHIELD_SPARK_SOUND },
+            no_hit, 10, 0, 0, 0, { projectile_test::SHIELD_SPARK_SOUND },
             [](CombatContext const& c, CombatOutcome const& o) {
                 EXPECT_EQ(o.blocked_power, 2);
                 EXPECT_TRUE(c.objects.combat_objects.empty());
@@ -262,7 +262,7 @@ TEST(PlayerHits, ResolvePlayerHits)
             [&](CombatContext& c) {
                 with_object()(c);
                 c.weapons.player_block.guarding = 1;
-                c.data.player_mappings = { test::BODY };
+                c.data.player_mappings = { projectile_test::BODY };
             },
             no_hit, 8, 1, 2, 0, hurt_sound },
         { "a rebounding object rebounds and still hurts with its old power",
@@ -310,7 +310,7 @@ TEST(PlayerHits, ResolvePlayerHits)
                 with_object()(c);
                 c.weapons.shield_hits = 2;
             },
-            no_hit, 10, 0, 0, 64, { test::event_sound(6), test::SHIELD_SPARK_SOUND },
+            no_hit, 10, 0, 0, 64, { projectile_test::event_sound(6), projectile_test::SHIELD_SPARK_SOUND },
             [](CombatContext const& c, CombatOutcome const&) {
                 ASSERT_EQ(c.objects.ambient_objects.size(), 1u);
                 EXPECT_EQ(c.objects.ambient_objects[0].kind, AmbientKind::ShieldSpark);
@@ -375,7 +375,7 @@ ThrownStar star_at(std::int32_t x, std::int32_t y, std::uint8_t power)
     ThrownStar star;
     star.x = x * PIXEL;
     star.y = y * PIXEL;
-    star.mapping = test::SMALL;
+    star.mapping = projectile_test::SMALL;
     star.power = power;
     return star;
 }
@@ -396,7 +396,7 @@ TEST(PlayerHits, StrikeTargetBoxes)
         { "a weak point clear of the instance's box takes the star's power",
             { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } },
             [](CombatContext& c) { c.weapons.thrown_stars = { star_at(130, 84, 2) }; }, 3, 0,
-            { { test::DAMAGED_TYPE, 0, 0 } }, { test::event_sound(39) } },
+            { { projectile_test::DAMAGED_TYPE, 0, 0 } }, { projectile_test::event_sound(39) } },
         { "an attack that also meets the instance's own box leaves the weak point alone",
             { TargetKind::WeakPoint, 0, { 106, 84, 6, 6 } },
             [](CombatContext& c) { c.weapons.thrown_stars = { star_at(106, 84, 2) }; }, 5, 1, {}, {} },
@@ -409,21 +409,21 @@ TEST(PlayerHits, StrikeTargetBoxes)
                 c.weapons.thrown_stars = { star_at(130, 84, 5) };
                 c.objects.slots[0].health = 5;
             },
-            0, 0, { { test::DAMAGED_TYPE, 0, 1 } }, { test::event_sound(39) } },
+            0, 0, { { projectile_test::DAMAGED_TYPE, 0, 1 } }, { projectile_test::event_sound(39) } },
         { "a guard stops the star with a strong spark", { TargetKind::Guard, 0, { 130, 84, 6, 6 } },
             [](CombatContext& c) { c.weapons.thrown_stars = { star_at(130, 84, 2) }; }, 5, 0, {},
-            { test::event_sound(39), test::SHIELD_SPARK_SOUND } },
+            { projectile_test::event_sound(39), projectile_test::SHIELD_SPARK_SOUND } },
         { "a heavy swing on a weak point", { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } },
             [](CombatContext& c) {
                 c.weapons.swing = { SWING_SWINGING, 0, 1, 9, SwingKind::PoweredSlash };
                 c.weapons.swing_box_valid = 1;
                 c.weapons.swing_box = { 130, 84, 4, 4 };
             },
-            2, 0, { { test::DAMAGED_TYPE, 1, 0 } }, { test::event_sound(34) } },
+            2, 0, { { projectile_test::DAMAGED_TYPE, 1, 0 } }, { projectile_test::event_sound(34) } },
     };
     for (auto const& c : cases) {
         auto context = hit_context();
-        test::add_instance(context, test::DAMAGED_TYPE, 100, 100);
+        projectile_test::add_instance(context, projectile_test::DAMAGED_TYPE, 100, 100);
         context.hand_overs.aux_list = { c.target };
         c.setup(context);
         CombatOutcome outcome;
@@ -435,7 +435,7 @@ TEST(PlayerHits, StrikeTargetBoxes)
     }
 
     auto context = hit_context();
-    test::add_instance(context, test::DAMAGED_TYPE, 100, 100);
+    projectile_test::add_instance(context, projectile_test::DAMAGED_TYPE, 100, 100);
     context.weapons.thrown_stars = { star_at(130, 84, 5) };
     context.hand_overs.aux_list = { { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } } };
     CombatOutcome outcome;
@@ -467,7 +467,7 @@ TEST(PlayerHits, EndPlayerAttackOfTheSwing)
         context.weapons.swing_box_valid = 1;
         CombatOutcome outcome;
         end_player_attack(context, AttackSource::Swing, 0, outcome);
-        EXPECT_EQ(outcome.sounds, Sounds { test::event_sound(c.sound_event) }) << int(c.kind);
+        EXPECT_EQ(outcome.sounds, Sounds { projectile_test::event_sound(c.sound_event) }) << int(c.kind);
         EXPECT_EQ(outcome.weapon_flags, c.weapon_flags) << int(c.kind);
         EXPECT_EQ(context.weapons.swing.state, c.state_after) << int(c.kind);
         EXPECT_EQ(context.weapons.swing_box_valid, 0);
@@ -504,9 +504,9 @@ TEST(PlayerHits, StrikeHostileObjects)
         Sounds sounds;
     } const cases[] = {
         { "a breakable object breaks", breakable([](CombatObject&) { }), 0, 0, true, 1,
-          { test::event_sound(39), 55 } },
+          { projectile_test::event_sound(39), 55 } },
         { "a guard-coded object is only touched", breakable([](CombatObject& o) { o.guard_code = 1; }), 1, 1, true, 1,
-          { test::event_sound(39), 55 } },
+          { projectile_test::event_sound(39), 55 } },
         { "a touched guard-coded object without a break effect takes no part",
           breakable([](CombatObject& o) {
               o.guard_code = 1;
@@ -518,19 +518,19 @@ TEST(PlayerHits, StrikeHostileObjects)
               o.guard_code = 1;
               o.break_effect.effect_kind = combat::BreakKind::None;
           }),
-          1, 1, true, 0, { test::event_sound(39) } },
+          1, 1, true, 0, { projectile_test::event_sound(39) } },
         { "an object without a break effect takes no part",
           breakable([](CombatObject& o) { o.break_effect.effect_kind = combat::BreakKind::None; }), 1, 0, false, 0,
           {} },
         { "an object on another layer", breakable([](CombatObject& o) { o.layer = 1; }), 1, 0, false, 0, {} },
         { "a scatter break that has not landed leaves no piece",
           breakable([](CombatObject& o) { o.break_effect.style = 0; }), 0, 0, true, 0,
-          { test::event_sound(39), 55 } },
+          { projectile_test::event_sound(39), 55 } },
         { "an explosion", breakable([](CombatObject& o) {
               o.break_effect.effect_kind = combat::BreakKind::Explosion;
               o.break_effect.effect_explosion.sound = 66;
           }),
-          0, 0, true, 3, { test::event_sound(39), 66 } },
+          0, 0, true, 3, { projectile_test::event_sound(39), 66 } },
     };
     for (auto const& c : cases) {
         auto context = hit_context();
@@ -612,7 +612,7 @@ TEST(PlayerHits, PlayerAttackBoxesInOrder)
     auto context = hit_context();
     auto object = touching_object(50, 60);
     object.hostile = 0;
-    object.mapping = test::OFFSET;
+    object.mapping = projectile_test::OFFSET;
     object.vx = -PIXEL; // drawn mirrored
     object.attr = 0x1000;
     object.layer = 1;
@@ -621,10 +621,10 @@ TEST(PlayerHits, PlayerAttackBoxesInOrder)
     auto hostile = object;
     hostile.hostile = 1;
     auto missing = object;
-    missing.mapping = test::MISSING;
+    missing.mapping = projectile_test::MISSING;
     context.objects.combat_objects = { hostile, object, ended, missing };
     auto star = star_at(80, 90, 1);
-    star.mapping = test::OFFSET;
+    star.mapping = projectile_test::OFFSET;
     star.facing_left = 1;
     auto turned = star;
     turned.has_flip_bits = 1;
@@ -664,7 +664,7 @@ TEST(PlayerHits, DeactivateCombatTarget)
         context.weapons.swing = { SWING_SWINGING, 0, 1, 2, SwingKind::Slash };
         auto const [done, sound] = deactivate_combat_target(context, c.kind, c.index);
         EXPECT_EQ(done, c.done) << c.name;
-        EXPECT_EQ(sound, c.done ? std::optional<std::uint8_t> { test::event_sound(39) } : std::nullopt) << c.name;
+        EXPECT_EQ(sound, c.done ? std::optional<std::uint8_t> { projectile_test::event_sound(39) } : std::nullopt) << c.name;
         EXPECT_EQ(context.objects.combat_objects[0].active, c.done && c.kind == AttackSource::Object ? 0 : 1) << c.name;
         EXPECT_EQ(context.weapons.thrown_stars[0].age, c.done && c.kind == AttackSource::Star ? STAR_GONE : 0)
             << c.name;
@@ -685,9 +685,9 @@ TEST(PlayerHits, SparksAndPuffs)
     } const cases[] = {
         { "an ordinary hit spark", false, 0, 100, DefeatSpark, {} },
         { "a strong spark is the shield's, heard near the camera", true, 0, 100, ShieldSpark,
-            { test::SHIELD_SPARK_SOUND } },
+            { projectile_test::SHIELD_SPARK_SOUND } },
         { "with shield charges left every spark is the shield's", false, 1, 100, ShieldSpark,
-            { test::SHIELD_SPARK_SOUND } },
+            { projectile_test::SHIELD_SPARK_SOUND } },
         { "not heard far from the camera", true, 0, 352, ShieldSpark, {} },
         { "nor behind it", true, 0, -1, ShieldSpark, {} },
     };
@@ -701,7 +701,7 @@ TEST(PlayerHits, SparksAndPuffs)
         ASSERT_EQ(context.objects.ambient_objects.size(), 1u) << c.name;
         auto const& spark = context.objects.ambient_objects[0];
         EXPECT_EQ(std::tuple(spark.kind, spark.mapping, spark.attr, spark.layer),
-                  std::tuple(c.kind, c.kind == ShieldSpark ? test::SHIELD_SPARK_MAPPING : test::HIT_SPARK_MAPPING,
+                  std::tuple(c.kind, c.kind == ShieldSpark ? projectile_test::SHIELD_SPARK_MAPPING : projectile_test::HIT_SPARK_MAPPING,
                              0x8000, 1))
             << c.name;
     }
@@ -711,7 +711,7 @@ TEST(PlayerHits, SparksAndPuffs)
     ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
     auto const& puff = context.objects.ambient_objects[0];
     EXPECT_EQ(std::tuple(puff.kind, puff.x, puff.y, puff.vy, puff.mapping, puff.flicker),
-              std::tuple(AmbientKind::Sparkle, 30, 40, -PIXEL, test::PUFF_MAPPING, 1));
+              std::tuple(AmbientKind::Sparkle, 30, 40, -PIXEL, projectile_test::PUFF_MAPPING, 1));
 
     context.data.tables.sparkle_frames.clear();
     spawn_ambient_puff(context, 30, 40);

@@ -12,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-namespace quillon::section_combat::test {
+namespace quillon::section_combat::projectile_test {
 
 // Mapping ids and their boxes (dx, dy, half width, half height).
 inline constexpr std::uint16_t SMALL = 202;   // 0, 0, 4, 4: the star frames 202..209 share it
@@ -124,4 +124,4 @@ private:
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> m_codes;
 };
 
-} // namespace quillon::section_combat::test
+} // namespace quillon::section_combat::projectile_test

@@ -10,7 +10,7 @@ namespace quillon::section_combat {
 namespace {
 
 using combat::CombatObject;
-using test::BlockTerrain;
+using projectile_test::BlockTerrain;
 
 constexpr std::int32_t PX = 1 << 16;
 
@@ -22,7 +22,7 @@ CombatObject player_object(std::int32_t x, std::int32_t y, std::int32_t vx, std:
     object.y = y;
     object.vx = vx;
     object.vy = vy;
-    object.mapping = test::SMALL;
+    object.mapping = projectile_test::SMALL;
     object.lifetime = combat::UNLIMITED_LIFETIME;
     object.power = 1;
     return object;
@@ -66,13 +66,13 @@ TEST(CombatObjects, PlayerStarStrikingAWall)
         { "sticking while flying left, it is drawn mirrored", 4, 50, -4 * PX, 0, false,
           { { 0, 0, 0, 7, 46, 40, 0, 0, 0, 0, 0, 0, 204, 0x800, 31, 1 } }, {} },
         { "on an odd tick it bounces back, thrown up, and tumbles on", 5, 30, 4 * PX, 0, false,
-          { { 1, 1, 2, 7, 34, 40, -PX, -4 * PX, 0, 0x3400, 0, 0, 204, 0, 31, 1 } }, { test::event_sound(40) } },
+          { { 1, 1, 2, 7, 34, 40, -PX, -4 * PX, 0, 0x3400, 0, 0, 204, 0, 31, 1 } }, { projectile_test::event_sound(40) } },
         { "a star rising when it bounced drops from there and lives shorter", 5, 50, -4 * PX, -2 * PX, false,
-          { { 1, -1, 12, 7, 46, 38, PX, 0, 0, 0x3400, 0, 0, 204, 0x800, 23, 1 } }, { test::event_sound(40) } },
+          { { 1, -1, 12, 7, 46, 38, PX, 0, 0, 0x3400, 0, 0, 204, 0x800, 23, 1 } }, { projectile_test::event_sound(40) } },
         { "a powered star vanishes", 5, 30, 4 * PX, 0, true, {}, {} },
     };
     for (auto const& c : cases) {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         context.tick.tick_count = c.tick;
         context.weapons.player_block.powered = c.powered;
         auto star = player_object(c.x, 40, c.vx, c.vy);
@@ -93,7 +93,7 @@ TEST(CombatObjects, PlayerStarStrikingAWall)
 TEST(CombatObjects, EnteringWaterSplashesOnce)
 {
     for (bool const left : { false, true }) {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         context.objects.combat_objects.push_back(player_object(left ? 112 : 94, 100, left ? -2 * PX : 2 * PX));
         BlockTerrain terrain;
         terrain.set(6, 6, assets::WATER_CODE);
@@ -101,7 +101,7 @@ TEST(CombatObjects, EnteringWaterSplashesOnce)
         CombatOutcome outcome;
         player_pass(context, terrain, outcome);
         player_pass(context, terrain, outcome);
-        EXPECT_EQ(outcome.sounds, std::vector<std::uint8_t> { test::event_sound(41) });
+        EXPECT_EQ(outcome.sounds, std::vector<std::uint8_t> { projectile_test::event_sound(41) });
         ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
         auto const& splash = context.objects.ambient_objects[0];
         EXPECT_EQ(splash.kind, combat::AmbientKind::SplashSpot);
@@ -143,7 +143,7 @@ TEST(CombatObjects, FallenStarsTumbleAndRunOut)
         { "between the fourth ticks it keeps its frame", tumbling(3, 1, 7), 3, 204, 0 },
     };
     for (auto const& c : cases) {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         context.weapons.fallen_stars = { c.star };
         update_fallen_stars(context);
         ASSERT_EQ(context.weapons.fallen_stars.size(), 1u) << c.name;
@@ -156,7 +156,7 @@ TEST(CombatObjects, FallenStarsTumbleAndRunOut)
         EXPECT_EQ(std::pair(star.vy, star.y_frac), std::pair(-2 * PX + 0x8000, std::uint16_t { 0x8000 })) << c.name;
     }
 
-    auto context = test::test_context();
+    auto context = projectile_test::test_context();
     FallenStar last;
     last.timer = 1;
     FallenStar next;
@@ -172,14 +172,14 @@ TEST(CombatObjects, HostileObjectThatFoundTheTerrain)
 {
     auto rebounding = [](std::uint16_t age) {
         auto object = hostile_object(100, 100, 4 * PX);
-        object.mapping = test::OFFSET;
+        object.mapping = projectile_test::OFFSET;
         object.hit_terrain = 1;
         object.rebounds = 1;
         object.age = age;
         return object;
     };
     {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         context.objects.combat_objects = { rebounding(10) };
         CombatOutcome outcome;
         hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
@@ -190,7 +190,7 @@ TEST(CombatObjects, HostileObjectThatFoundTheTerrain)
         EXPECT_EQ(object.ay, 0x3400);
         EXPECT_EQ(std::pair(object.x, object.y), std::pair(99, 100));
         EXPECT_EQ(object.y_frac, 0x3400);
-        EXPECT_EQ(object.mapping, test::OFFSET + 1);
+        EXPECT_EQ(object.mapping, projectile_test::OFFSET + 1);
         EXPECT_EQ(object.flip, 1) << "turned round, so mirrored from its new motion";
         EXPECT_EQ(object.lifetime, 27);
         EXPECT_EQ(object.power, 0);
@@ -199,14 +199,14 @@ TEST(CombatObjects, HostileObjectThatFoundTheTerrain)
         EXPECT_FALSE(object.pose) << "a rebound takes no new pose";
     }
     {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         context.objects.combat_objects = { rebounding(65530) };
         CombatOutcome outcome;
         hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
         EXPECT_EQ(context.objects.combat_objects[0].lifetime, combat::UNLIMITED_LIFETIME) << "the end would overflow";
     }
     {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         auto object = rebounding(10);
         object.rebounds = 0;
         object.layer = 1;
@@ -221,10 +221,10 @@ TEST(CombatObjects, HostileObjectThatFoundTheTerrain)
         ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
         auto const& spark = context.objects.ambient_objects[0];
         EXPECT_EQ(std::tuple(spark.kind, spark.mapping, spark.attr, spark.layer, spark.flicker),
-                  std::tuple(combat::AmbientKind::ImpactSpark, test::PUFF_MAPPING, 0x8000, 1, 1));
+                  std::tuple(combat::AmbientKind::ImpactSpark, projectile_test::PUFF_MAPPING, 0x8000, 1, 1));
     }
     {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         context.data.tables.explosion_count = 2;
         auto object = rebounding(10);
         object.power = 0; // nothing to rebound with
@@ -255,7 +255,7 @@ TEST(CombatObjects, HostileTerrainAndPlayerTests)
         { "the box is the pose's, offset from the position",
           [](CombatObject& o, BlockTerrain&) {
               o.x = 184;
-              o.mapping = test::OFFSET;
+              o.mapping = projectile_test::OFFSET;
           },
           1, 0 },
         { "an explicit box",
@@ -275,7 +275,7 @@ TEST(CombatObjects, HostileTerrainAndPlayerTests)
         { "a mapping that did not load touches nothing",
           [](CombatObject& o, BlockTerrain&) {
               o.x = 190;
-              o.mapping = test::MISSING;
+              o.mapping = projectile_test::MISSING;
           },
           0, 0 },
         { "solid terrain on its layer", [](CombatObject& o, BlockTerrain& t) { t.set(o.x >> 4, 4, 8); }, 0, 1 },
@@ -294,7 +294,7 @@ TEST(CombatObjects, HostileTerrainAndPlayerTests)
           0, 0 },
     };
     for (auto const& c : cases) {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         auto object = hostile_object(140, 72, 2 * PX);
         BlockTerrain terrain;
         c.setup(object, terrain);
@@ -309,7 +309,7 @@ TEST(CombatObjects, HostileTerrainAndPlayerTests)
 
 TEST(CombatObjects, HostileObjectLeavesTheViewOneTickLate)
 {
-    auto context = test::test_context();
+    auto context = projectile_test::test_context();
     context.objects.combat_objects = { hostile_object(412, 100, 4 * PX) };
     combat::HitBox const player { 418, 100, 8, 8 };
     CombatOutcome outcome;
@@ -370,7 +370,7 @@ TEST(CombatObjects, EndRules)
           0 },
     };
     for (auto const& c : cases) {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         auto object = hostile_object(100, 100, PX);
         c.setup(object);
         context.objects.combat_objects = { object };
@@ -390,7 +390,7 @@ TEST(CombatObjects, TurningWrapsRoundTheDirectionTable)
         std::uint8_t expected;
     } const cases[] = { { 27, 1, 0 }, { 0, -1, 27 }, { 1, -3, 27 }, { 26, 3, 0 }, { 5, 2, 7 } };
     for (auto const& c : cases) {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         auto object = hostile_object(100, 100, PX);
         object.age = 1;
         object.turn = { 1, c.index, c.step, 2 };
@@ -420,23 +420,23 @@ TEST(CombatObjects, PlayerObjectHitsInstances)
         std::vector<bool> pending;
         std::uint8_t turning;
     } const cases[] = {
-        { "a direct hit is applied and ends the star", { test::DAMAGED_TYPE }, 0, false, 0, { 4 }, { false }, 0 },
-        { "a deferred hit waits on the instance and keeps the star", { test::DAMAGED_TYPE }, 1, false, 1, { 5 },
+        { "a direct hit is applied and ends the star", { projectile_test::DAMAGED_TYPE }, 0, false, 0, { 4 }, { false }, 0 },
+        { "a deferred hit waits on the instance and keeps the star", { projectile_test::DAMAGED_TYPE }, 1, false, 1, { 5 },
           { true }, 0 },
-        { "only the first of two instances in slot order", { test::DAMAGED_TYPE, test::DAMAGED_TYPE }, 0, false, 0,
+        { "only the first of two instances in slot order", { projectile_test::DAMAGED_TYPE, projectile_test::DAMAGED_TYPE }, 0, false, 0,
           { 4, 5 }, { false, false }, 0 },
-        { "an instance with an attack waiting is passed over", { test::DAMAGED_TYPE, test::DAMAGED_TYPE }, 0, true,
+        { "an instance with an attack waiting is passed over", { projectile_test::DAMAGED_TYPE, projectile_test::DAMAGED_TYPE }, 0, true,
           0, { 5, 4 }, { true, false }, 0 },
-        { "an immune instance is passed over", { test::IMMUNE_TYPE, test::DAMAGED_TYPE }, 0, false, 0, { 5, 4 },
+        { "an immune instance is passed over", { projectile_test::IMMUNE_TYPE, projectile_test::DAMAGED_TYPE }, 0, false, 0, { 5, 4 },
           { false, false }, 0 },
-        { "a parry turns the star and the scan goes on", { test::PARRY_TYPE, test::DAMAGED_TYPE }, 0, false, 0,
+        { "a parry turns the star and the scan goes on", { projectile_test::PARRY_TYPE, projectile_test::DAMAGED_TYPE }, 0, false, 0,
           { 5, 4 }, { false, false }, 1 },
     };
     for (auto const& c : cases) {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         context.tick.defer_hits = c.defer;
         context.hand_overs.attack_id_counter = 40;
-        for (auto const type : c.types) test::add_instance(context, type, 100, 100);
+        for (auto const type : c.types) projectile_test::add_instance(context, type, 100, 100);
         if (c.first_busy) context.objects.slots[0].pending_attack = enemies::Attack {};
         context.objects.combat_objects = { player_object(94, 90, 2 * PX) };
         CombatOutcome outcome;
@@ -453,12 +453,12 @@ TEST(CombatObjects, PlayerObjectHitsInstances)
             EXPECT_EQ(attack.kind, enemies::AttackKind::Serial);
             EXPECT_EQ(attack.hit_serial, 41u);
             EXPECT_EQ(std::tuple(attack.from_x, attack.from_y, attack.thrown, attack.power, attack.sound),
-                      std::tuple(96, 90, 1, 1, test::event_sound(39)));
+                      std::tuple(96, 90, 1, 1, projectile_test::event_sound(39)));
             EXPECT_EQ(std::tuple(object.hit_pending, object.hit_serial), std::tuple(1u, 41u));
             EXPECT_TRUE(outcome.hits.empty());
         } else if (!c.defer && c.object_active == 0) {
             EXPECT_EQ(outcome.hits.size(), 1u) << c.name;
-            EXPECT_EQ(outcome.sounds, std::vector<std::uint8_t> { test::event_sound(39) }) << c.name;
+            EXPECT_EQ(outcome.sounds, std::vector<std::uint8_t> { projectile_test::event_sound(39) }) << c.name;
         }
     }
 }
@@ -474,18 +474,18 @@ TEST(CombatObjects, ParryTurnsTheStar)
         combat::Turn before;
         combat::Turn after;
     } const cases[] = {
-        { "struck from below it turns one way", test::PARRY_TYPE, 90, 2 * PX, 0, {}, { 1, 0, 1, 4 } },
-        { "struck from above it turns the other", test::PARRY_TYPE, 70, 2 * PX, 0, {}, { 1, 0, -1, 4 } },
-        { "flying left it starts from the other half", test::PARRY_TYPE, 90, -2 * PX, 0, {}, { 1, 14, 1, 4 } },
-        { "the spreading parry on tick 2", test::SPREAD_TYPE, 90, 2 * PX, 2, {}, { 1, 0, -1, 4 } },
-        { "the spreading parry on tick 3", test::SPREAD_TYPE, 90, 2 * PX, 3, {}, { 1, 0, -3, 4 } },
-        { "the spreading parry on tick 4", test::SPREAD_TYPE, 90, 2 * PX, 4, {}, { 1, 0, 1, 4 } },
-        { "a turning star keeps its turn", test::PARRY_TYPE, 90, 2 * PX, 0, { 1, 5, -1, 1 }, { 1, 5, -1, 1 } },
+        { "struck from below it turns one way", projectile_test::PARRY_TYPE, 90, 2 * PX, 0, {}, { 1, 0, 1, 4 } },
+        { "struck from above it turns the other", projectile_test::PARRY_TYPE, 70, 2 * PX, 0, {}, { 1, 0, -1, 4 } },
+        { "flying left it starts from the other half", projectile_test::PARRY_TYPE, 90, -2 * PX, 0, {}, { 1, 14, 1, 4 } },
+        { "the spreading parry on tick 2", projectile_test::SPREAD_TYPE, 90, 2 * PX, 2, {}, { 1, 0, -1, 4 } },
+        { "the spreading parry on tick 3", projectile_test::SPREAD_TYPE, 90, 2 * PX, 3, {}, { 1, 0, -3, 4 } },
+        { "the spreading parry on tick 4", projectile_test::SPREAD_TYPE, 90, 2 * PX, 4, {}, { 1, 0, 1, 4 } },
+        { "a turning star keeps its turn", projectile_test::PARRY_TYPE, 90, 2 * PX, 0, { 1, 5, -1, 1 }, { 1, 5, -1, 1 } },
     };
     for (auto const& c : cases) {
-        auto context = test::test_context();
+        auto context = projectile_test::test_context();
         context.tick.tick_count = c.tick;
-        test::add_instance(context, c.type, 100, 100);
+        projectile_test::add_instance(context, c.type, 100, 100);
         auto star = player_object(c.vx > 0 ? 94 : 106, c.star_y, c.vx);
         star.turn = c.before;
         star.age = 2; // the turn steps on even ages only, and this tick's is odd
@@ -499,7 +499,7 @@ TEST(CombatObjects, ParryTurnsTheStar)
 
 TEST(CombatObjects, TrailAndPuffs)
 {
-    auto context = test::test_context();
+    auto context = projectile_test::test_context();
     auto object = hostile_object(100, 100, 0);
     object.trail = std::vector<combat::TimelineFrame> { { 40, 3 }, { 41, 5 }, { 42, 2 } };
     object.puff_emitter = 1;

@@ -2,6 +2,8 @@
 
 #include "settings/rebinder.h"
 
+namespace bindings_cases {
+
 using namespace quillon;
 using namespace quillon::settings;
 using Names = std::vector<std::string>;
@@ -106,3 +108,5 @@ TEST(Rebinder, PromptsFollowTheSchemeTakenAtTheStart)
     rebinder.skip();
     EXPECT_EQ(rebinder.prompt()->label, "C (ninjutsu)");
 }
+
+} // namespace bindings_cases

@@ -16,6 +16,8 @@
 
 #include "settings/settings.h"
 
+namespace settings_cases {
+
 using namespace quillon;
 using namespace quillon::settings;
 namespace fs = std::filesystem;
@@ -522,3 +524,5 @@ TEST(Settings, ParseBool)
     for (char const* bad : { "", "y", "2", "truee" })
         EXPECT_EQ(parse_bool(bad), std::nullopt) << bad;
 }
+
+} // namespace settings_cases

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace sound_ids_cases {
+
 using namespace quillon;
 using namespace quillon::sound_ids;
 
@@ -164,3 +166,5 @@ TEST(SoundIds, TheDefaultFixturePlaysMusicEffectsAndVoices)
     EXPECT_EQ(effects.back(), 0xD6);
     EXPECT_EQ(collect_sound_row_bytes(rom, 0, EFFECT_ROWS).value().back(), data::effect_command(65));
 }
+
+} // namespace sound_ids_cases

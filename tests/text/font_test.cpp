@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace font_cases {
+
 using namespace quillon;
 using namespace quillon::text;
 using namespace quillon::text::testing;
@@ -187,3 +189,5 @@ TEST(Font, CanonicalJpImageTakesTheHudStreamFromTheJpHalf)
     EXPECT_EQ(error_of(load_fonts_and_hud_art(rom)), "back-reference precedes decoded data")
         << "any other image decodes the stream in place";
 }
+
+} // namespace font_cases

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace front_text_cases {
+
 using namespace quillon;
 using namespace quillon::text;
 
@@ -218,3 +220,5 @@ TEST(FrontText, TakeCharsKeepsWholeCharacters)
 
     EXPECT_EQ(upper_ascii("Run 1-2 \xC3\xA9t\xC3\xA9"), "RUN 1-2 \xC3\xA9T\xC3\xA9") << "bytes past ASCII stay";
 }
+
+} // namespace front_text_cases

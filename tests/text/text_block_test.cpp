@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace text_block_cases {
+
 using namespace quillon;
 using namespace quillon::text;
 using namespace quillon::text::testing;
@@ -105,3 +107,5 @@ TEST(TextBlock, RoundScreenTextsFailOneByOne)
     auto [none, neither] = read_round_screen_texts(std::nullopt, ROUND_CLEAR_TITLE, ROUND_CLEAR_TALLY);
     EXPECT_FALSE(none || neither);
 }
+
+} // namespace text_block_cases

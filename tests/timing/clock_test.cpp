@@ -2,6 +2,8 @@
 
 #include "timing/clock.h"
 
+namespace clock_cases {
+
 using namespace quillon::timing;
 using std::chrono::milliseconds;
 using std::chrono::microseconds;
@@ -104,3 +106,5 @@ TEST(RefreshProbe, JudgesMediansNotMeans)
         verdict = probe.observe(i % 10 == 0 ? milliseconds(200) : Duration(16'666'667), milliseconds(16));
     EXPECT_EQ(verdict, true);
 }
+
+} // namespace clock_cases

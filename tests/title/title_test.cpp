@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace title_cases {
+
 using namespace quillon;
 using namespace quillon::title;
 using input::Button;
@@ -460,3 +462,5 @@ TEST(Title, PictureWithTheMenuOpen)
     EXPECT_EQ(again.checksum(), first) << "drawing changes nothing";
     EXPECT_TRUE(frame.write_ppm_file("title_menu.ppm")) << "written for docs/images";
 }
+
+} // namespace title_cases

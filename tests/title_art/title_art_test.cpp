@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace title_art_cases {
+
 using namespace quillon;
 using namespace quillon::title_art;
 
@@ -302,3 +304,5 @@ TEST(TitleArt, PicturesOfTheTitleAndTheOptionsBackdrop)
     options->vdp.render(frame, render::Fade::out(0));
     ASSERT_TRUE(frame.write_ppm_file("title_art_options.ppm"));
 }
+
+} // namespace title_art_cases

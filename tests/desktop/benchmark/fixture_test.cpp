@@ -8,6 +8,8 @@
 #include "desktop/benchmark/benchmark.h"
 #include "desktop/benchmark/metadata.h"
 
+namespace fixture_cases {
+
 using namespace quillon;
 using desktop::benchmark::fixture;
 
@@ -105,3 +107,5 @@ TEST(BenchmarkMetadata, CpuIsTheFirstModelNameLine)
     EXPECT_EQ(cpu_model("processor\t: 0\nCPU part\t: 0xd0c\n"), std::nullopt);
     EXPECT_EQ(cpu_model(""), std::nullopt);
 }
+
+} // namespace fixture_cases

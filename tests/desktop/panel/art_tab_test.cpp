@@ -7,6 +7,8 @@
 #include "desktop/panel/art_tab.h"
 #include "desktop/panel/driver.h"
 
+namespace art_tab_cases {
+
 using namespace quillon;
 namespace fs = std::filesystem;
 using desktop::panel::ArtPanel;
@@ -118,3 +120,5 @@ TEST_F(ArtTab, WithoutStagesThereIsNoExport)
     driver.frame(tab());
     EXPECT_FALSE(click("Export easy mode template"));
 }
+
+} // namespace art_tab_cases

@@ -6,6 +6,8 @@
 #include "devtools/replay/support.h"
 #include "support/allocation_counter.h"
 
+namespace dev_tabs_cases {
+
 using namespace quillon;
 using namespace quillon::devtools::replay::test;
 using devtools::replay::DevTools;
@@ -174,3 +176,5 @@ TEST_F(DevTabs, IdleDevTabFramesAllocateNothing)
         EXPECT_EQ(test_support::allocations() - before, 0) << name;
     }
 }
+
+} // namespace dev_tabs_cases

@@ -4,6 +4,8 @@
 #include "desktop/panel/gallery.h"
 #include "devtools/replay/support.h"
 
+namespace gallery_cases {
+
 using namespace quillon;
 using desktop::panel::Gallery;
 using desktop::panel::PreviewMode;
@@ -89,3 +91,5 @@ TEST_F(GalleryFrames, WithAnimateOffTheClockNoLongerMovesThePicture)
     EXPECT_FALSE(prepare(start + std::chrono::seconds(5)));
     EXPECT_FALSE(prepare(start + std::chrono::seconds(9)));
 }
+
+} // namespace gallery_cases

@@ -5,6 +5,8 @@
 #include "desktop/panel/driver.h"
 #include "support/allocation_counter.h"
 
+namespace panel_cases {
+
 using namespace quillon;
 using desktop::panel::Panel;
 using input::Button;
@@ -135,3 +137,5 @@ TEST_F(PanelFrames, AnIdleFrameAllocatesNothingAfterTheFirstSecond)
         frame();
     EXPECT_EQ(test_support::allocations() - before, 0);
 }
+
+} // namespace panel_cases
