@@ -13,6 +13,8 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace art_pack_bench {
+
 namespace {
 
 using namespace quillon;
@@ -101,3 +103,5 @@ void thousand_replaced_tiles_at_4x(benchmark::State& state)
 BENCHMARK(thousand_replaced_tiles_at_4x)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace art_pack_bench

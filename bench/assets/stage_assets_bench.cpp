@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace stage_assets_bench {
+
 namespace {
 
 using namespace quillon;
@@ -30,3 +32,5 @@ void stage_data_load(benchmark::State& state)
 BENCHMARK(stage_data_load)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace stage_assets_bench

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace boss1_bench {
+
 using namespace quillon;
 
 namespace {
@@ -66,3 +68,5 @@ static void boss1_update_attack(benchmark::State& state) { run(state, bosses::Bo
 static void boss1_update_explosion(benchmark::State& state) { run(state, bosses::Boss1Phase::Explode); }
 BENCHMARK(boss1_update_attack)->Unit(benchmark::kNanosecond);
 BENCHMARK(boss1_update_explosion)->Unit(benchmark::kNanosecond);
+
+} // namespace boss1_bench

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace boss2_bench {
+
 using namespace quillon;
 
 namespace {
@@ -85,3 +87,5 @@ static void boss2_update_shoot(benchmark::State& state) { run(state, Phase::Shoo
 static void boss2_update_sweep_bursts(benchmark::State& state) { run(state, Phase::Sweep); }
 BENCHMARK(boss2_update_shoot)->Unit(benchmark::kNanosecond);
 BENCHMARK(boss2_update_sweep_bursts)->Unit(benchmark::kNanosecond);
+
+} // namespace boss2_bench

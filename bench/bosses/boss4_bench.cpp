@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace boss4_bench {
+
 using namespace quillon;
 
 namespace {
@@ -82,3 +84,5 @@ void boss4_update_all_parts(benchmark::State& state)
 
 // The goal is under 20 µs.
 BENCHMARK(boss4_update_all_parts)->Unit(benchmark::kNanosecond);
+
+} // namespace boss4_bench

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace boss56_bench {
+
 using namespace quillon;
 
 namespace {
@@ -156,3 +158,5 @@ void boss6_update_burst(benchmark::State& state)
 // Goal: each well under 10 µs.
 BENCHMARK(boss5_update_with_parts)->Unit(benchmark::kNanosecond);
 BENCHMARK(boss6_update_burst)->Unit(benchmark::kNanosecond);
+
+} // namespace boss56_bench

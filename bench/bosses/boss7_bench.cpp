@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace boss7_bench {
+
 using namespace quillon;
 
 namespace {
@@ -120,3 +122,5 @@ static void boss7_update_defeat(benchmark::State& state)
 }
 BENCHMARK(boss7_update_strike_burst)->Unit(benchmark::kNanosecond);
 BENCHMARK(boss7_update_defeat)->Unit(benchmark::kNanosecond);
+
+} // namespace boss7_bench

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace hydra_bench {
+
 using namespace quillon;
 
 namespace {
@@ -91,3 +93,5 @@ void hydra_update_all_parts(benchmark::State& state)
 
 // The goal is under 20 µs.
 BENCHMARK(hydra_update_all_parts)->Unit(benchmark::kNanosecond);
+
+} // namespace hydra_bench

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace combat_bench {
+
 using namespace quillon;
 
 // Once per part taken and per restart; the whole context's goal is under 2 ms, and this is most of it.
@@ -44,3 +46,5 @@ static void read_resident_art(benchmark::State& state)
         benchmark::DoNotOptimize(combat::read_resident_art(rom, 0));
 }
 BENCHMARK(read_resident_art)->Unit(benchmark::kMicrosecond);
+
+} // namespace combat_bench

@@ -7,6 +7,8 @@
 #include "desktop/crt.h"
 #include "desktop/presentation.h"
 
+namespace transfer_bench {
+
 using namespace quillon::desktop;
 
 namespace {
@@ -113,3 +115,5 @@ void BM_PresentCrt(benchmark::State& state)
 BENCHMARK(BM_PresentCrt)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace transfer_bench

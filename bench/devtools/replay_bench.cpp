@@ -16,6 +16,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace replay_bench {
+
 using namespace quillon;
 using namespace quillon::devtools;
 
@@ -84,3 +86,5 @@ void replay_hour(benchmark::State& bench)
 BENCHMARK(replay_hour)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
+
+} // namespace replay_bench

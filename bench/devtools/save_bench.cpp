@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace save_bench {
+
 using namespace quillon;
 using namespace quillon::devtools;
 
@@ -71,3 +73,5 @@ void parse_hour_save(benchmark::State& bench)
 BENCHMARK(parse_hour_save)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace save_bench

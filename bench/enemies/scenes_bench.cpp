@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace scenes_bench {
+
 using namespace quillon;
 
 namespace {
@@ -60,3 +62,5 @@ void combat_step(benchmark::State& state, stage::StageId stage)
 BENCHMARK_CAPTURE(combat_step, round2_crowd, stage::StageId { 2, 2, 0 })->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(combat_step, round4_deck, stage::StageId { 4, 1, 1 })->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(combat_step, round7_crowd, stage::StageId { 7, 2, 0 })->Unit(benchmark::kMicrosecond);
+
+} // namespace scenes_bench

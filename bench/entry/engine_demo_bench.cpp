@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace engine_demo_bench {
+
 namespace {
 
 using namespace quillon;
@@ -22,3 +24,5 @@ void engine_demo_tick_and_draw(benchmark::State& state)
 BENCHMARK(engine_demo_tick_and_draw)->Arg(render::WIDTH)->Arg(render::WIDE_WIDTH)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace engine_demo_bench

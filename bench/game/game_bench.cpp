@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace game_bench {
+
 using namespace quillon;
 
 namespace {
@@ -81,3 +83,5 @@ void BM_GameLoad(benchmark::State& state)
 BENCHMARK(BM_GameLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace game_bench

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace hud_bench {
+
 using namespace quillon;
 
 // The game draws the HUD once a frame, over whatever the planes and sprites left; the goal is under 50 us.
@@ -32,3 +34,5 @@ static void load_hud(benchmark::State& state)
         benchmark::DoNotOptimize(hud::load_hud(fixture::default_fixture()));
 }
 BENCHMARK(load_hud)->Unit(benchmark::kMicrosecond);
+
+} // namespace hud_bench

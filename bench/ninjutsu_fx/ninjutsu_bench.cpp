@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace ninjutsu_bench {
+
 namespace {
 
 using namespace quillon;
@@ -40,3 +42,5 @@ BENCHMARK(ninjutsu_effect_tick_risers);
 BENCHMARK(ninjutsu_effect_tick_burst);
 
 } // namespace
+
+} // namespace ninjutsu_bench

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace player_bench {
+
 namespace {
 
 using namespace quillon;
@@ -67,3 +69,5 @@ void player_draw(benchmark::State& state)
 BENCHMARK(player_draw);
 
 } // namespace
+
+} // namespace player_bench

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace profile_bench {
+
 using namespace quillon::profile;
 
 namespace {
@@ -108,3 +110,5 @@ void save_and_load_store(benchmark::State& state)
 BENCHMARK(write_profile_text)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(read_profile_text)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(save_and_load_store)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace profile_bench

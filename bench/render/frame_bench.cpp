@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace quillon {
+namespace quillon::frame_bench {
 namespace {
 
 // Sixteen distinct tiles with every colour index in use, and transparent pixels.
@@ -104,9 +104,9 @@ void fade_frame(benchmark::State& state)
 BENCHMARK(fade_frame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::frame_bench
 
-namespace quillon {
+namespace quillon::frame_bench {
 namespace {
 
 void checksum_bytes(benchmark::State& state)
@@ -121,4 +121,4 @@ void checksum_bytes(benchmark::State& state)
 BENCHMARK(checksum_bytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-} // namespace quillon
+} // namespace quillon::frame_bench

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace riding_bench {
+
 namespace {
 
 using namespace quillon;
@@ -48,3 +50,5 @@ BENCHMARK(riding_tick_horse);
 BENCHMARK(riding_tick_board);
 
 } // namespace
+
+} // namespace riding_bench

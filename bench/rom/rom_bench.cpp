@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <random>
 
+namespace rom_bench {
+
 using namespace quillon;
 
 namespace {
@@ -83,3 +85,5 @@ void read_all_sprite_mappings(benchmark::State& state)
 BENCHMARK(read_all_sprite_mappings)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace rom_bench

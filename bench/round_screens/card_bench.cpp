@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace card_bench {
+
 namespace {
 
 using namespace quillon;
@@ -31,3 +33,5 @@ void CardTick(benchmark::State& state)
 BENCHMARK(CardTick);
 
 } // namespace
+
+} // namespace card_bench

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace ambient_bench {
+
 using namespace quillon;
 
 namespace {
@@ -49,3 +51,5 @@ static void run_ambient_update_30(benchmark::State& state)
     if (context.objects.ambient_objects.size() != 30) state.SkipWithError("an effect ended");
 }
 BENCHMARK(run_ambient_update_30)->Unit(benchmark::kNanosecond);
+
+} // namespace ambient_bench

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace context_bench {
+
 using namespace quillon;
 
 namespace {
@@ -109,3 +111,5 @@ static void copy_context(benchmark::State& state)
     }
 }
 BENCHMARK(copy_context)->Unit(benchmark::kMicrosecond);
+
+} // namespace context_bench

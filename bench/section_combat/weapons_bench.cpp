@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace weapons_bench {
+
 using namespace quillon;
 using namespace quillon::section_combat;
 
@@ -60,3 +62,5 @@ void weapon_step_burst(benchmark::State& state)
 BENCHMARK(weapon_step_burst)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace weapons_bench

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace quillon::sound {
+namespace quillon::sound::render_bench {
 namespace {
 
 SoundPlayer busy_player()
@@ -56,4 +56,4 @@ void render_ten_seconds(benchmark::State& state)
 BENCHMARK(render_ten_seconds)->Unit(benchmark::kMillisecond);
 
 } // namespace
-} // namespace quillon::sound
+} // namespace quillon::sound::render_bench

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace stage_objects_bench {
+
 namespace {
 
 using namespace quillon;
@@ -35,3 +37,5 @@ void BM_ObjectTick(benchmark::State& state)
 BENCHMARK(BM_ObjectTick);
 
 } // namespace
+
+} // namespace stage_objects_bench

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace text_bench {
+
 using namespace quillon;
 
 // Every scene context and every game load reads the font and rebuilds the frame glyphs from the HUD art.
@@ -31,3 +33,5 @@ static void event_sound_table(benchmark::State& state)
         benchmark::DoNotOptimize(sound_ids::event_sound_table(rom));
 }
 BENCHMARK(event_sound_table);
+
+} // namespace text_bench

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace vdp_bench {
+
 namespace {
 
 using namespace quillon;
@@ -71,3 +73,5 @@ void compose_screen(benchmark::State& state)
 BENCHMARK(compose_screen)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace vdp_bench

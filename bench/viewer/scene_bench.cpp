@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace scene_bench {
+
 namespace {
 
 using namespace quillon;
@@ -45,3 +47,5 @@ void effect_tick(benchmark::State& state)
 BENCHMARK(effect_tick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace scene_bench

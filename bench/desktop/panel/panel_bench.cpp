@@ -8,6 +8,8 @@
 #include "desktop/gui.h"
 #include "desktop/panel/panel.h"
 
+namespace panel_bench {
+
 using namespace quillon;
 
 namespace {
@@ -54,3 +56,5 @@ void BM_PanelFrame(benchmark::State& state)
 BENCHMARK(BM_PanelFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace panel_bench
