@@ -3,8 +3,9 @@
 # fixture cartridge: direct play of every part with a generic tape and with the
 # recorded tapes (traces, summaries, last frames), the boot and attract demo,
 # the engine demo, the asset viewer's views and reports, the sound demo and cue
-# WAVs, and the pictures the tests wrote into the build. A refactoring that
-# changes no behaviour leaves the table unchanged: diff two runs.
+# WAVs (mixed and each chip's stem), and the pictures the tests wrote into the
+# build. A refactoring that changes no behaviour leaves the table unchanged:
+# diff two runs.
 #
 # usage: scripts/output_hashes.sh [BUILD]   (default: build; needs quillon-native
 #        and quillon-fixture-rom built; run ctest first to include its pictures)
@@ -106,6 +107,9 @@ row "sound demo" --headless --sound --rom ../fx.bin --frames 600 --wav s.wav
 row "sound demo scripted" --headless --sound --scripted --rom ../fx.bin --frames 600 --wav s.wav
 for cue in 93 9e a0 a5 b0; do
     row "cue $cue" --headless --sound --rom ../fx.bin --sound-cue $cue --frames 120 --wav c.wav
+    for stem in fm psg; do
+        row "cue $cue $stem" --headless --sound --rom ../fx.bin --sound-cue $cue --stem $stem --frames 120 --wav c.wav
+    done
 done
 
 # The pictures the tests wrote (present after a ctest run).
