@@ -326,7 +326,7 @@ void Fight::recoil()
         std::int32_t const half = ctx.player_box ? ctx.player_box->half_w : 15;
         enemies::TerrainView const view(terrain, ctx.current_layer());
         if (!view.is_solid(ctx.player_x + w + (w > 0 ? half : -half), ctx.player_y - 1))
-            ctx.signals.push_back(game_types::GameSignal::push_player(w));
+            ctx.signals.push_back(game_types::signal::PushPlayer { w });
     }
     if (--s->recoil_timer > 0) return;
     auto const frame = s->frame_index;
@@ -461,7 +461,7 @@ void Fight::fade()
         --s->frame_index;
         return;
     }
-    ctx.signals.push_back(game_types::GameSignal::palette(game_types::PaletteOp::fade_to(p.clear_palette, 2)));
+    ctx.signals.push_back(game_types::signal::Palette { game_types::palette::FadeTo { p.clear_palette, 2 } });
     ++slot.stun;
     if (slot.stun == p.fade_steps) {
         leave_fight();
@@ -496,7 +496,7 @@ void Boss1Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     using Phase = Boss1Phase;
     using HitMode = Boss1HitMode;
     Fight f { { m_params, ctx, slot, terrain } };
-    ctx.signals.push_back(game_types::GameSignal::keep_player_in_view());
+    ctx.signals.push_back(game_types::signal::KeepPlayerInView {});
 
     combat::flash_health_palette(m_params.flash_palette, ctx.signals, f.s->flash, m_params.health_palette,
                                  slot.health == 0 ? 0 : slot.health - 1u);

@@ -16,6 +16,7 @@ namespace quillon::bosses::boss2 {
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
 using game_types::GameSignal;
+namespace signal = game_types::signal;
 using Phase = Boss2Phase;
 
 inline constexpr std::int32_t ONE = 65536; // 1.0 in 16.16

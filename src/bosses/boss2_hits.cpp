@@ -16,7 +16,7 @@ void Fight::hurt()
     sound(slot.health % 3 == 1 ? p.hurt_sounds[0] : p.hurt_sounds[1]);
     boss2::spawn_particles(p, ctx.ambient, ctx.random, slot.x, slot.y);
     boss2::push_glint(ctx, slot.x, slot.y);
-    signal(GameSignal::wobble_off());
+    signal(signal::WobbleOff {});
     // Hit while sweeping, it teleports away at once.
     if (slot.prev_phase == phase_number(Phase::Sweep)) start_teleport();
     else enter_sweep(ctx.player_x);
@@ -26,7 +26,7 @@ void Fight::hurt()
 void Fight::defeat()
 {
     ctx.player_effect = PLAYER_HELD;
-    signal(GameSignal::wobble_off());
+    signal(signal::WobbleOff {});
     slot.stun = 2;
     if (animation_ended()) {
         set_phase(slot, Phase::Clear);
@@ -78,14 +78,14 @@ void Fight::take_hit()
         // The look of the health before this tick's hits.
         auto const index = h == 0 ? std::size_t { 0 } : std::size_t { h - 1 };
         auto const& palette = p.health_palette;
-        signal(GameSignal::palette(game_types::PaletteOp::set_line(palette.at(index), palette.line)));
+        signal(signal::Palette { game_types::palette::SetLine { palette.at(index), palette.line } });
         set_cursor(0);
         s->hurt_shown = false;
         slot.stun = static_cast<std::uint16_t>(p.hit_stun);
         break;
     }
     case enemies::HIT_DEFEATED:
-        signal(GameSignal::palette(game_types::PaletteOp::set_line(p.health_palette.at(0), p.health_palette.line)));
+        signal(signal::Palette { game_types::palette::SetLine { p.health_palette.at(0), p.health_palette.line } });
         set_cursor(0);
         s->defeat_from_x = ctx.player_x;
         stop();

@@ -148,17 +148,17 @@ void Fight::charge()
     auto const cursor = this->cursor();
     if (cursor <= 3) return;
     if (cursor == 4) {
-        signal(GameSignal::mirror_aux());
+        signal(signal::MirrorAux {});
         boss2::push_flash(p, ctx.signals);
-        signal(GameSignal::flip_facing());
+        signal(signal::FlipFacing {});
         s->wave_amplitude = 0;
         s->wave_angle = 0;
-        signal(GameSignal::wobble_on(0, 0));
+        signal(signal::WobbleOn { 0, 0 });
         sound(p.charge_sound);
         return;
     }
     if (cursor < p.fade_time) {
-        signal(GameSignal::mirror_aux());
+        signal(signal::MirrorAux {});
         fade_to_health();
     }
     multi_image();
@@ -242,10 +242,10 @@ bool Fight::drop_rise()
     set_sub_step(DropStep::Rise);
     move_home_y(-2);
     if (home_y() >= p.drop_rise_top) return false;
-    signal(GameSignal::mirror_aux());
-    signal(GameSignal::palette(game_types::PaletteOp::fill_first(0, 0, 11)));
+    signal(signal::MirrorAux {});
+    signal(signal::Palette { game_types::palette::FillFirst { 0, 0, 11 } });
     for (std::uint8_t line = 1; line < 4; ++line)
-        signal(GameSignal::palette(game_types::PaletteOp::fill_line(p.flash_colour, line)));
+        signal(signal::Palette { game_types::palette::FillLine { p.flash_colour, line } });
     s->drop_ticks = p.drop_recover;
     return true;
 }
@@ -259,7 +259,7 @@ void Fight::drop_recover()
         return;
     }
     s->skip_cycling = true;
-    signal(GameSignal::mirror_aux());
+    signal(signal::MirrorAux {});
     fade_to_health();
 }
 
@@ -276,14 +276,14 @@ void Fight::wind_down()
         return;
     }
     if (cursor == 4) {
-        signal(GameSignal::mirror_aux());
+        signal(signal::MirrorAux {});
         boss2::push_flash(p, ctx.signals);
-        signal(GameSignal::flip_facing());
+        signal(signal::FlipFacing {});
         wave_rising();
         return;
     }
     if (cursor < p.fade_time) {
-        signal(GameSignal::mirror_aux());
+        signal(signal::MirrorAux {});
         fade_to_health();
     }
     multi_image();
@@ -291,7 +291,7 @@ void Fight::wind_down()
         boss2::push_wave_falling(p, ctx, *s);
         return;
     }
-    signal(GameSignal::wobble_off());
+    signal(signal::WobbleOff {});
     enter_sweep(ctx.player_x);
 }
 

@@ -14,6 +14,8 @@ using combat::AmbientObject;
 using combat::CombatObject;
 using game_types::GameSignal;
 using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 constexpr std::uint8_t PALETTE_LINES = 4;
 
@@ -52,7 +54,7 @@ AmbientObject burst_particle(CombatObject const& drop, std::uint16_t random, std
     return burst;
 }
 
-void push_op(std::vector<GameSignal>& out, PaletteOp const& op) { out.push_back(GameSignal::palette(op)); }
+void push_op(std::vector<GameSignal>& out, PaletteOp const& op) { out.push_back(signal::Palette { op }); }
 
 // The burst of a drop: its particle, as many fragments as the limit allows, and the sound.
 void burst(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y)
@@ -79,17 +81,24 @@ std::uint16_t drop_attribute(Boss2 const& p, std::uint16_t age)
 
 void health_lines(Boss2 const& p, std::vector<GameSignal>& out, std::int32_t health, bool fade)
 {
+    auto base = [&](std::uint8_t line) -> PaletteOp {
+        if (fade)
+            return palette::FadeToBase { line };
+        return palette::RestoreBase { line };
+    };
     if (health > p.start_health) {
         for (std::uint8_t line = 0; line < PALETTE_LINES; ++line)
-            push_op(out, fade ? PaletteOp::fade_to_base(line) : PaletteOp::restore_base(line));
+            push_op(out, base(line));
         return;
     }
     auto const& colours = p.health_palette.at(static_cast<std::size_t>(std::max(health, 0)));
     for (std::uint8_t line = 0; line < PALETTE_LINES; ++line) {
-        if (line == p.health_palette.line)
-            push_op(out, fade ? PaletteOp::fade_to(colours, line) : PaletteOp::set_line(colours, line));
+        if (line != p.health_palette.line)
+            push_op(out, base(line));
+        else if (fade)
+            push_op(out, palette::FadeTo { colours, line });
         else
-            push_op(out, fade ? PaletteOp::fade_to_base(line) : PaletteOp::restore_base(line));
+            push_op(out, palette::SetLine { colours, line });
     }
 }
 
@@ -288,22 +297,22 @@ void fade_lines_to_health_palette(Boss2 const& p, std::vector<GameSignal>& out, 
 void push_flash(Boss2 const& p, std::vector<GameSignal>& out)
 {
     for (std::uint8_t line = 0; line < PALETTE_LINES; ++line)
-        push_op(out, PaletteOp::fill_line(p.flash_colour, line));
+        push_op(out, palette::FillLine { p.flash_colour, line });
 }
 
 void push_wave_rising(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
-    ctx.signals.push_back(GameSignal::mirror_on());
-    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude),
-                                                static_cast<std::uint16_t>(s.wave_angle)));
+    ctx.signals.push_back(signal::MirrorOn {});
+    ctx.signals.push_back(
+        signal::WobbleOn { static_cast<std::uint16_t>(s.wave_amplitude), static_cast<std::uint16_t>(s.wave_angle) });
     s.wave_angle = (s.wave_angle + p.wave_phase_step) & 0xFFFF;
     s.wave_amplitude = std::min(wrap32(std::int64_t { s.wave_amplitude } + p.wave_amplitude_step), p.wave_amplitude_max);
 }
 
 void push_wave_falling(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
-    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude),
-                                                static_cast<std::uint16_t>(s.wave_angle)));
+    ctx.signals.push_back(
+        signal::WobbleOn { static_cast<std::uint16_t>(s.wave_amplitude), static_cast<std::uint16_t>(s.wave_angle) });
     s.wave_angle = (s.wave_angle + p.wave_phase_step) & 0xFFFF;
     s.wave_amplitude = std::max(wrap32(std::int64_t { s.wave_amplitude } - p.wave_amplitude_step), 0);
 }
@@ -312,16 +321,16 @@ void cycle_colours(Boss2 const& p, std::vector<GameSignal>& out, std::uint16_t t
 {
     // One colour component stepping down through eight values, a step every 4 ticks.
     auto const fall = static_cast<std::uint16_t>((static_cast<std::uint16_t>(-tick) & 0x1C) << 3);
-    push_op(out, PaletteOp::set_entry(fall, 2, 9));
+    push_op(out, palette::SetEntry { fall, 2, 9 });
     if ((tick & 3) != 0) return;
     auto const step = static_cast<std::size_t>(tick >> 2);
     auto const& group = p.cycle_palettes[p.cycle_sequence[step & 15]];
     auto const [first, second] = p.cycle_colours[step & 7];
-    PaletteOp::HalfLine colours {};
+    palette::HalfLine colours {};
     std::copy(group.begin(), group.end(), colours.begin());
     colours[7] = first;
-    push_op(out, PaletteOp::set_entries(colours, 3, 5));
-    push_op(out, PaletteOp::set_entry(second, 3, 13));
+    push_op(out, palette::SetEntries { colours, 3, 5 });
+    push_op(out, palette::SetEntry { second, 3, 13 });
 }
 
 } // namespace quillon::bosses::boss2

@@ -113,7 +113,7 @@ struct SmokeDebrisCode {
 };
 
 struct CramInstall {
-    game_types::PaletteOp::Colours colours {};
+    game_types::palette::Colours colours {};
     std::uint16_t count = 0;
     std::uint8_t line = 0;
 
@@ -255,7 +255,7 @@ struct Boss4 {
     } wake_pickup;
     // The hull's own colours, put back when its hit flash ends: the first twelve of line 0, and line 1.
     std::array<std::uint16_t, 12> hull_colours {};
-    game_types::PaletteOp::Colours hull_line_1 {};
+    game_types::palette::Colours hull_line_1 {};
     SplashCode wake_spray;
     PlumeCode plume;
     Box hull_box;

@@ -10,8 +10,8 @@ namespace {
 using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
-using game_types::GameSignal;
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 constexpr std::size_t LIMIT = 8;
 constexpr std::uint16_t WAVE_MAPPING = 213;
@@ -51,20 +51,23 @@ void trail(CombatObject& o, std::uint16_t period, std::uint16_t mapping)
 void Fight::install_palette()
 {
     auto const& c = p.cram_install;
-    palette(phase() == Phase::End ? PaletteOp::stop_flash() : PaletteOp::start_flash(c.colours, c.count, c.line));
+    if (phase() == Phase::End)
+        palette(palette::StopFlash {});
+    else
+        palette(palette::StartFlash { c.colours, c.count, c.line });
 }
 
 void Fight::restore_hull_palette()
 {
     for (std::uint8_t i = 0; i < 12; ++i)
-        palette(PaletteOp::set_entry(p.hull_colours[i], 0, i));
-    palette(PaletteOp::set_line(p.hull_line_1, 1));
+        palette(palette::SetEntry { p.hull_colours[i], 0, i });
+    palette(palette::SetLine { p.hull_line_1, 1 });
 }
 
 void Fight::push_wreck_planes()
 {
-    signal(GameSignal::plane_fill(64, 64, 0xC000, 0));
-    signal(GameSignal::packed_word_map(WRECK_PLANE_CODE));
+    signal(signal::PlaneFill { 64, 64, 0xC000, 0 });
+    signal(signal::PackedWordMap { WRECK_PLANE_CODE });
 }
 
 void Fight::push_plane_bands(std::uint16_t address, std::array<std::uint32_t, 3> tiles)
@@ -72,8 +75,8 @@ void Fight::push_plane_bands(std::uint16_t address, std::array<std::uint32_t, 3>
     for (std::size_t band = 0; band < 3; ++band) {
         auto const tile = static_cast<std::uint16_t>(tiles[band]);
         auto const at = static_cast<std::uint16_t>(address + 128 * band);
-        signal(GameSignal::plane_fill(5, 1, at, tile));
-        signal(GameSignal::plane_fill(32, 1, static_cast<std::uint16_t>(at + 64), tile));
+        signal(signal::PlaneFill { 5, 1, at, tile });
+        signal(signal::PlaneFill { 32, 1, static_cast<std::uint16_t>(at + 64), tile });
     }
 }
 
@@ -91,9 +94,9 @@ void Fight::spawn_water(combat::AmbientKind kind, std::int32_t x, std::int32_t l
 void Fight::discharge()
 {
     sound(p.charge_end_sound);
-    palette(PaletteOp::fill_first(0, 0, p.effects.charge_flash_count));
+    palette(palette::FillFirst { 0, 0, p.effects.charge_flash_count });
     for (std::uint8_t line = 1; line < 4; ++line)
-        palette(PaletteOp::fill_line(WHITE, line));
+        palette(palette::FillLine { WHITE, line });
     push_plane_bands(p.effects.band_address, p.effects.band_tiles);
     spawn_bow_wave();
     if (auto* plate = part_at(3)) plate->origin_y = p.parts.part3_dy_end;

@@ -11,8 +11,8 @@
 
 namespace quillon::bosses::boss4 {
 
-using game_types::GameSignal;
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 // The slot's health is only a sensor: it is reset every hit so the engine's
 // own defeat test fires only for the core, whose true health it mirrors.
@@ -27,7 +27,7 @@ void Fight::take_hits()
         auto const damage = std::max(0, std::int32_t { before } - std::int32_t { slot.health });
         auto const mode = hit_target();
         if (mode == Target::Gun || mode == Target::Claw) {
-            palette(PaletteOp::fill_line(WHITE, 3));
+            palette(palette::FillLine { WHITE, 3 });
             if (auto* part = part_at(mode == Target::Gun ? 1 : 0)) {
                 part->attr = static_cast<std::uint16_t>((part->attr & 0x9FFF) | 0x4000);
                 part->frame_div = 4;
@@ -36,13 +36,13 @@ void Fight::take_hits()
             }
         } else {
             set_flash(4);
-            palette(PaletteOp::fill_line(WHITE, 1));
+            palette(palette::FillLine { WHITE, 1 });
             set_own_health(own_health() - damage);
             if (mode == Target::Core) burn(own_health() & 0xFF);
             if (mode == Target::Hull && own_health() < 0) {
                 restore_hull_palette();
-                palette(PaletteOp::restore_base(2));
-                palette(PaletteOp::restore_base(3));
+                palette(palette::RestoreBase { 2 });
+                palette(palette::RestoreBase { 3 });
                 slot.home_x = slot.x;
                 slot.home_y = slot.y;
                 s->bob_x = s->bob_x_angle = s->bob_y = s->bob_y_angle = 0;
@@ -82,7 +82,7 @@ void Fight::burn(std::int32_t health)
         light(part);
         auto const x = slot.x + part.origin_x;
         auto const y = slot.y + part.origin_y;
-        signal(GameSignal::byte_map(static_cast<std::uint32_t>(address)));
+        signal(signal::ByteMap { static_cast<std::uint32_t>(address) });
         auto params = ctx.tables.explosion_a;
         params.sound
             = p.parts.burn_sound < ctx.tables.sound_list.size() ? ctx.tables.sound_list[p.parts.burn_sound] : 0;

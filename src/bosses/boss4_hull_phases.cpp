@@ -10,16 +10,16 @@
 
 namespace quillon::bosses::boss4 {
 
-using game_types::GameSignal;
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 using namespace steps;
 
 void Fight::start()
 {
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
-    signal(GameSignal::plane_fill(64, 64, 0xC000, 0));
-    signal(GameSignal::packed_word_map(HULL_PLANE_CODE));
+    signal(signal::PlaneFill { 64, 64, 0xC000, 0 });
+    signal(signal::PackedWordMap { HULL_PLANE_CODE });
     spawn_parts(p.parts.hull_pieces);
     if (auto* cannon = part_at(1)) cannon->flags |= FLAG_HIDDEN;
     set_hit_target(Target::Hull);
@@ -158,9 +158,9 @@ void Fight::return_home()
 {
     auto& home_x = slot.home_x;
     if (home_x == 336) {
-        palette(PaletteOp::set_entry(WHITE, 3, 1));
+        palette(palette::SetEntry { WHITE, 3, 1 });
         for (std::uint8_t i = 0; i < 4; ++i)
-            palette(PaletteOp::set_entry(p.effects.charge_colours[i], 3, static_cast<std::uint8_t>(12 + i)));
+            palette(palette::SetEntry { p.effects.charge_colours[i], 3, static_cast<std::uint8_t>(12 + i) });
         set_timer(128);
         go(Phase::Charge);
         sound(p.charge_sound);
@@ -202,15 +202,15 @@ void Fight::cool_down()
         auto const charge = [&](std::size_t first) {
             for (std::uint8_t i = 0; i < 4; ++i)
                 palette(
-                    PaletteOp::set_entry(p.effects.charge_colours[first + i], 3, static_cast<std::uint8_t>(12 + i)));
+                    palette::SetEntry { p.effects.charge_colours[first + i], 3, static_cast<std::uint8_t>(12 + i) });
         };
         if (v == 0) {
             for (std::uint8_t i = 0; i < 4; ++i)
-                palette(PaletteOp::set_entry(p.effects.charge_end_colours[i], 3, static_cast<std::uint8_t>(12 + i)));
+                palette(palette::SetEntry { p.effects.charge_end_colours[i], 3, static_cast<std::uint8_t>(12 + i) });
         } else if (v % 2 == 0) {
             for (std::uint8_t line = 0; line < 4; ++line)
-                palette(PaletteOp::fade_to_base(line));
-            palette(PaletteOp::set_entry(WHITE, 3, 1));
+                palette(palette::FadeToBase { line });
+            palette(palette::SetEntry { WHITE, 3, 1 });
             charge(4);
             if (v == 32 || v == 24 || v == 16 || v == 8) {
                 auto const& [first, second] = p.effects.flash_records[static_cast<std::size_t>(v / 8 - 1)];

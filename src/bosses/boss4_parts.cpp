@@ -104,7 +104,7 @@ void Fight::throw_claw(std::size_t n)
 void Fight::destroy_part(std::size_t index, bool with_overlay)
 {
     auto const& d = p.parts.debris;
-    signal(game_types::GameSignal::spawn_pickup(d.pickup_x, d.pickup_y, d.pickup_value, d.pickup_kind, 0));
+    signal(game_types::signal::SpawnPickup { d.pickup_x, d.pickup_y, d.pickup_value, d.pickup_kind, 0 });
     auto params = ctx.tables.explosion_a;
     params.sound = ctx.tables.sound_list.size() > 1 ? ctx.tables.sound_list[1] : 0;
     enemies::spawn_explosion_at(ctx, ctx.ambient[index].x, ctx.ambient[index].y, params);

@@ -15,7 +15,7 @@ namespace boss4 {
 
 using combat::AmbientKind;
 using combat::AmbientObject;
-using game_types::GameSignal;
+namespace signal = game_types::signal;
 
 bool Fight::defeat_completed() const
 {
@@ -53,8 +53,8 @@ void Fight::tail()
     }
     motion();
     if ((ticks() & 0x1FF) == 0)
-        signal(GameSignal::spawn_pickup(
-            p.wake_pickup.x, p.wake_pickup.ys[(ticks() >> 9) & 3], p.parts.debris.pickup_value, p.wake_pickup.kind, 0));
+        signal(signal::SpawnPickup {
+            p.wake_pickup.x, p.wake_pickup.ys[(ticks() >> 9) & 3], p.parts.debris.pickup_value, p.wake_pickup.kind, 0 });
 
     auto const& spray = p.wake_spray;
     auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(slot.y));
@@ -93,11 +93,11 @@ void Fight::tail()
     }
 
     auto const [ox, oy] = hit_target() == Target::Hull ? p.hull_scroll_offset : p.wreck_scroll_offset;
-    GameSignal::RowScroll rows {};
-    GameSignal::ColumnScroll columns {};
+    signal::ColumnScroll::Rows rows {};
+    signal::ColumnScroll::Columns columns {};
     rows.fill(static_cast<std::int16_t>(slot.x - ctx.camera_x - ox));
     columns.fill(static_cast<std::int16_t>(ctx.camera_y - slot.y + oy));
-    signal(GameSignal::column_scroll(0, rows, columns));
+    signal(signal::ColumnScroll { 0, rows, columns });
 
     carry_bow_wave();
     step_parts();

@@ -10,8 +10,7 @@
 
 namespace quillon::bosses::boss4 {
 
-using game_types::GameSignal;
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
 using namespace steps;
 
 void Fight::wreck_rise()
@@ -352,7 +351,7 @@ void Fight::sinking()
     auto const v = t - 1;
     set_timer(v);
     if (home_x < -72) {
-        palette(PaletteOp::fill_line(WHITE, 2));
+        palette(palette::FillLine { WHITE, 2 });
         set_timer(128);
         go(Phase::End);
         return;
@@ -377,7 +376,7 @@ void Fight::end_fight()
     ctx.player_effect = PLAYER_EFFECT_HOLD;
     auto const v = t - 1;
     set_timer(v);
-    if ((v & 7) == 0) palette(PaletteOp::fade_to_base(2));
+    if ((v & 7) == 0) palette(palette::FadeToBase { 2 });
     if (v <= 0) finish();
 }
 
@@ -412,7 +411,7 @@ void Fight::wreck()
     s->rise_ticks = 80;
     go(Phase::WreckRise);
     sound(p.start_sound);
-    palette(PaletteOp::fill_line(WHITE, 3));
+    palette(palette::FillLine { WHITE, 3 });
 }
 
 } // namespace quillon::bosses::boss4

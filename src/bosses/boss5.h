@@ -26,7 +26,7 @@ namespace quillon::bosses {
 inline constexpr std::uint64_t BOSS5_ROUTINE = 0x30654;
 inline constexpr std::uint16_t BOSS5_PART_TYPE = 0x7C;
 
-using Colours = game_types::PaletteOp::Colours;
+using Colours = game_types::palette::Colours;
 using Point = std::pair<std::int32_t, std::int32_t>;
 
 struct Boss5 {

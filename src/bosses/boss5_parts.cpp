@@ -293,8 +293,8 @@ void Part::lower(std::uint32_t c)
     auto const [reach, back] = p.arm_offsets;
     auto const y = wrap32(std::int64_t { slot.y } - 8);
     auto const side = slot.facing_left != 0 ? -1 : 1;
-    ctx.signals.push_back(game_types::GameSignal::pin_device(1, wrap32(std::int64_t { slot.x } + side * reach), y,
-                                                            wrap32(std::int64_t { slot.x } + side * back), y));
+    ctx.signals.push_back(game_types::signal::PinDevice {
+        1, wrap32(std::int64_t { slot.x } + side * reach), y, wrap32(std::int64_t { slot.x } + side * back), y });
 }
 
 } // namespace

@@ -9,13 +9,14 @@
 
 namespace quillon::bosses {
 
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
+
 namespace boss5 {
 namespace {
 
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
-using game_types::GameSignal;
-using game_types::PaletteOp;
 using Phase = Boss5Phase;
 
 constexpr std::size_t BANKS = 7;
@@ -98,18 +99,18 @@ struct Core : BossTick<Boss5> {
 
     void publish()
     {
-        ctx.signals.push_back(GameSignal::head_copy(slot.facing_left, base_x(), base_y()));
+        ctx.signals.push_back(signal::HeadCopy { slot.facing_left, base_x(), base_y() });
         auto const bank = this->bank();
         if (bank < 1 || bank > 6) return;
         auto const ticks = ++s->bank_ticks;
         if (ticks % 8 != 0) return;
-        auto const rotate = PaletteOp::rotate_right(HEALTH_LINE, 13, 3);
-        ctx.signals.push_back(GameSignal::palette(rotate));
-        ctx.signals.push_back(GameSignal::palette(rotate));
+        auto const rotate = palette::RotateRight { HEALTH_LINE, 13, 3 };
+        ctx.signals.push_back(signal::Palette { rotate });
+        ctx.signals.push_back(signal::Palette { rotate });
         // A triangle 0..15..0 over 128 ticks.
         auto v = static_cast<std::uint16_t>((slot.age >> 2) & 15);
         if ((slot.age & 64) != 0) v ^= 15;
-        ctx.signals.push_back(GameSignal::palette(PaletteOp::set_entry(v, HEALTH_LINE, 12)));
+        ctx.signals.push_back(signal::Palette { palette::SetEntry { v, HEALTH_LINE, 12 } });
     }
 
     void drop_rock()
@@ -174,7 +175,7 @@ struct Core : BossTick<Boss5> {
         std::int32_t v = 0;
         if (left > 0 && left % 2 == 0 && static_cast<std::size_t>(left) < p.shake_table.size())
             v = p.shake_table[static_cast<std::size_t>(left)];
-        ctx.signals.push_back(GameSignal::vertical_offset(v));
+        ctx.signals.push_back(signal::VerticalOffset { v });
     }
 
     void flash()
@@ -190,7 +191,7 @@ struct Core : BossTick<Boss5> {
             auto const red = std::min<std::int64_t>((colours[i] & 15) + redden, 15);
             colours[i] = static_cast<std::uint16_t>((colours[i] & ~15u) | static_cast<std::uint16_t>(red));
         }
-        ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_first(colours, HEALTH_LINE, 12)));
+        ctx.signals.push_back(signal::Palette { palette::FadeFirst { colours, HEALTH_LINE, 12 } });
     }
 
     void take_hits()
@@ -212,8 +213,8 @@ struct Core : BossTick<Boss5> {
             command(s->upper_command, 3);
             return;
         }
-        ctx.signals.push_back(GameSignal::palette(
-            PaletteOp::fill_first(PaletteOp::WHITE, HEALTH_LINE, static_cast<std::uint8_t>(p.flash_colours))));
+        ctx.signals.push_back(signal::Palette {
+            palette::FillFirst { palette::WHITE, HEALTH_LINE, static_cast<std::uint8_t>(p.flash_colours) } });
         s->flash_timer = FLASH_TICKS;
         auto const h = saturate<std::uint16_t>(std::uint32_t { slot.health } + slot.damage_taken);
         auto const level = s->damage_level;
@@ -396,10 +397,10 @@ void Core::defeat(std::int32_t count)
     if (fade > 0) --fade;
     if (fade % 8 == 0) {
         for (std::uint8_t line = 1; line <= 3; ++line)
-            ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.final_palettes[line - 1u], line)));
+            ctx.signals.push_back(signal::Palette { palette::FadeTo { p.final_palettes[line - 1u], line } });
     }
     if (fade == 0) {
-        ctx.signals.push_back(GameSignal::pin_device(0, 0, 0, 0, 0));
+        ctx.signals.push_back(signal::PinDevice { 0, 0, 0, 0, 0 });
         leave_fight();
     }
 }
@@ -410,9 +411,9 @@ void Core::glow(std::int32_t ticks)
     ctx.player_effect = 6;
     if (ticks % 4 == 0) {
         if (phase_of<Phase>(slot) == Phase::Glow)
-            ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_entry(p.core_palette[12], HEALTH_LINE, 12)));
+            ctx.signals.push_back(signal::Palette { palette::FadeEntry { p.core_palette[12], HEALTH_LINE, 12 } });
         else
-            ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.core_palette, HEALTH_LINE)));
+            ctx.signals.push_back(signal::Palette { palette::FadeTo { p.core_palette, HEALTH_LINE } });
     }
     if (ticks >= 60) advance();
 }
@@ -421,7 +422,7 @@ void Core::charge(std::int32_t count)
 {
     if (count == 0) begin_attack(1);
     ctx.player_effect = 6;
-    if (count > 0 && count % 4 == 0) ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.charge_palette, 3)));
+    if (count > 0 && count % 4 == 0) ctx.signals.push_back(signal::Palette { palette::FadeTo { p.charge_palette, 3 } });
     if (count >= 60) advance();
 }
 
@@ -572,11 +573,10 @@ void Boss5Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     using boss5::CAMERA_LIMIT_X;
     using boss5::Core;
     using boss5::PLAYER_LIMIT_X;
-    using game_types::GameSignal;
     Core c { { m_params, ctx, slot, terrain } };
-    ctx.signals.push_back(GameSignal::player_layer());
-    ctx.signals.push_back(GameSignal::limit_player_x(PLAYER_LIMIT_X));
-    ctx.signals.push_back(GameSignal::limit_camera_x(CAMERA_LIMIT_X));
+    ctx.signals.push_back(signal::PlayerLayer {});
+    ctx.signals.push_back(signal::LimitPlayerX { PLAYER_LIMIT_X });
+    ctx.signals.push_back(signal::LimitCameraX { CAMERA_LIMIT_X });
     c.shake();
     c.flash();
     c.take_hits();

@@ -19,8 +19,8 @@ using combat::AmbientObject;
 using combat::CombatObject;
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
-using game_types::GameSignal;
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 using Phase = Boss6Phase;
 
 inline constexpr std::uint8_t FIRST_FORM = 1, SECOND_FORM = 2;
@@ -63,11 +63,11 @@ struct Fight : BossTick<Boss6> {
     }
     void door_signal(std::int32_t door, std::int32_t frame)
     {
-        ctx.signals.push_back(GameSignal::kabuki_door(static_cast<std::uint8_t>(door), static_cast<std::uint8_t>(frame)));
+        ctx.signals.push_back(signal::KabukiDoor { static_cast<std::uint8_t>(door), static_cast<std::uint8_t>(frame) });
     }
     void fade_line(combat::Palette const& colours, std::uint8_t line)
     {
-        enemies::push_palette_signal(ctx, PaletteOp::fade_to(colours, line));
+        enemies::push_palette_signal(ctx, palette::FadeTo { colours, line });
     }
     std::size_t health_index() const { return slot.health == 0 ? 0 : (slot.health - 1u) / 4; }
 

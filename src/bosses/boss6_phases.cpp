@@ -18,7 +18,7 @@ void Fight::phase_start()
     s->defeated = 0;
     s->last_door = -1;
     s->decoy_countdown = 0;
-    enemies::push_palette_signal(ctx, PaletteOp::fill_line(0, HEALTH_LINE));
+    enemies::push_palette_signal(ctx, palette::FillLine { 0, HEALTH_LINE });
     slot.x = door_x(3);
     slot.y = wrap32(std::int64_t { door_y(3) } + p.rise_time);
     slot.facing_left = 1;
@@ -32,7 +32,7 @@ void Fight::phase_rise(std::int32_t t)
     // Line 3 fades in over the rise, one palette every 8 ticks.
     if (t > 34 && (t - 35) % 8 == 7) {
         auto const k = std::max(8 - (t - 35) / 8, 0);
-        enemies::push_palette_signal(ctx, PaletteOp::set_line(p.fade_palettes[static_cast<std::size_t>(k)], FORM_LINE));
+        enemies::push_palette_signal(ctx, palette::SetLine { p.fade_palettes[static_cast<std::size_t>(k)], FORM_LINE });
     }
     if (t < p.rise_time) {
         slot.y = wrap32(std::int64_t { door_y(s->door) } + p.rise_time + std::int64_t { t + 1 } * p.rise_step);

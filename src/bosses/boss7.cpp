@@ -188,7 +188,7 @@ void Fight::start()
     slot.explicit_box.reset();
     slot.home_y = 0;
     go(Phase::FallIn);
-    ctx.signals.push_back(game_types::GameSignal::palette(game_types::PaletteOp::set_line(p.start_palette, 1)));
+    ctx.signals.push_back(game_types::signal::Palette { game_types::palette::SetLine { p.start_palette, 1 } });
 }
 
 void Fight::contact_test()
@@ -322,7 +322,7 @@ void Fight::push_player()
     std::int32_t const h = ctx.player_box ? ctx.player_box->half_w : 15;
     auto const probe_x = wrap32(std::int64_t { ctx.target_x } + w + (w > 0 ? h : -std::int64_t { h }));
     if (!terrain.is_solid_for(probe_x, wrap32(std::int64_t { ctx.target_y } - 1), ctx.current_layer() != 0))
-        ctx.signals.push_back(game_types::GameSignal::push_player(w));
+        ctx.signals.push_back(game_types::signal::PushPlayer { w });
 }
 
 void Fight::fall_in()

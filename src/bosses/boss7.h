@@ -93,8 +93,8 @@ struct Boss7 {
     std::array<Boss7Volley, 9> volley_table {};
     std::array<Boss7Point, 4> child_offsets {};
     std::array<std::uint8_t, 74> player_animation_flags {};
-    game_types::PaletteOp::Colours start_palette {};
-    game_types::PaletteOp::Colours second_palette {};
+    game_types::palette::Colours start_palette {};
+    game_types::palette::Colours second_palette {};
     std::array<Boss7Point, 64> direction_table {};
 
     std::uint16_t start_box = 0;

@@ -174,7 +174,7 @@ void Fight::drag_effect(EffectTick const& e)
         auto const beside = std::int64_t { found->x } + (e.facing ? 32 : -32);
         auto const target = std::clamp<std::int64_t>(beside, std::int64_t { ctx.camera_x } + 40,
                                                      std::int64_t { ctx.camera_x } + 280);
-        ctx.signals.push_back(game_types::GameSignal::push_player(wrap32(target - ctx.player_x)));
+        ctx.signals.push_back(game_types::signal::PushPlayer { wrap32(target - ctx.player_x) });
         return;
     }
     found->active = 0;

@@ -9,8 +9,9 @@ namespace quillon::bosses::boss7 {
 
 namespace {
 
-using game_types::GameSignal;
 using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 constexpr unsigned INTRO_FADE = 12; // bits 12..15 of the home y word
 constexpr unsigned FORM_FADE = 8;   // bits 8..11: the transformation and the defeat
@@ -24,17 +25,17 @@ constexpr std::uint8_t ART_ARENA = 7;
 constexpr std::uint8_t ART_SECOND_FORM = 8;
 constexpr std::int32_t VANISH_ANIMATION = 16;
 
-void push_palette(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals.push_back(GameSignal::palette(op)); }
+void push_palette(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals.push_back(signal::Palette { op }); }
 
 } // namespace
 
 void Fight::intro()
 {
-    if (sub_state() == 2) push_palette(ctx, PaletteOp::backdrop(p.intro_palette_param));
+    if (sub_state() == 2) push_palette(ctx, palette::Backdrop { p.intro_palette_param });
     if (!player_casts()) ctx.player_effect = 5;
     auto const w = slot.stun;
     auto const h = s->scroll_height;
-    ctx.signals.push_back(GameSignal::scroll_override(sub_state() >= 2 ? 7 : 3, w, h));
+    ctx.signals.push_back(signal::ScrollOverride { sub_state() >= 2 ? 7 : 3, w, h });
     s->scroll_height = static_cast<std::uint16_t>(h + 32);
     switch (sub_state()) {
     case 0: {
@@ -64,13 +65,13 @@ void Fight::intro()
             s->volley_shots = s->swinging_back ? 1 : 0;
         } else {
             set_fade_level(INTRO_FADE, fade_level(INTRO_FADE) + 1);
-            push_palette(ctx, PaletteOp::fade_to({}, 2));
-            push_palette(ctx, PaletteOp::fade_to({}, 3));
+            push_palette(ctx, palette::FadeTo { {}, 2 });
+            push_palette(ctx, palette::FadeTo { {}, 3 });
         }
         break;
     }
     case 2:
-        ctx.signals.push_back(GameSignal::load_boss_art(ART_ARENA));
+        ctx.signals.push_back(signal::LoadBossArt { ART_ARENA });
         slot.stun = 0;
         set_timer(0);
         set_sub_state(3);
@@ -81,8 +82,8 @@ void Fight::intro()
         set_timer(0);
         if (fade_level(INTRO_FADE) != 0) {
             set_fade_level(INTRO_FADE, fade_level(INTRO_FADE) - 1);
-            push_palette(ctx, PaletteOp::fade_to_base(2));
-            push_palette(ctx, PaletteOp::fade_to_base(3));
+            push_palette(ctx, palette::FadeToBase { 2 });
+            push_palette(ctx, palette::FadeToBase { 3 });
         } else {
             set_sub_state(0);
             go_idle();
@@ -136,9 +137,9 @@ void Fight::transformation()
         if (!tick()) break;
         if (fade_level(FORM_FADE) != 0) {
             set_fade_level(FORM_FADE, fade_level(FORM_FADE) - 1);
-            push_palette(ctx, PaletteOp::fade_to(p.second_palette, 1));
-            push_palette(ctx, PaletteOp::fade_to_base(2));
-            push_palette(ctx, PaletteOp::fade_to_base(3));
+            push_palette(ctx, palette::FadeTo { p.second_palette, 1 });
+            push_palette(ctx, palette::FadeToBase { 2 });
+            push_palette(ctx, palette::FadeToBase { 3 });
         } else {
             set_sub_state(12);
             slot.box_id = p.transform_end_box;
@@ -153,7 +154,7 @@ void Fight::transformation()
         clear(fl::COUNTER_POSE | fl::EFFECT_DONE);
         raise(fl::SECOND_FORM);
         set_deflect_streak(0);
-        ctx.signals.push_back(GameSignal::load_boss_art(ART_SECOND_FORM));
+        ctx.signals.push_back(signal::LoadBossArt { ART_SECOND_FORM });
         go_idle();
         break;
     }
@@ -188,7 +189,7 @@ void Fight::reappearance()
 
 void Fight::defeat()
 {
-    ctx.signals.push_back(GameSignal::game_flags(FLAGS_DEFEAT));
+    ctx.signals.push_back(signal::GameFlags { FLAGS_DEFEAT });
     ctx.player_effect = 6;
     set_timer(wrap32(std::int64_t { timer() } - 1));
     if (timer() < 1) {
@@ -213,13 +214,13 @@ void Fight::defeat()
 
 void Fight::frozen()
 {
-    ctx.signals.push_back(GameSignal::game_flags(FLAGS_FROZEN));
+    ctx.signals.push_back(signal::GameFlags { FLAGS_FROZEN });
     ctx.player_effect = 6;
 }
 
 bool Fight::end()
 {
-    ctx.signals.push_back(GameSignal::game_flags(FLAGS_FROZEN));
+    ctx.signals.push_back(signal::GameFlags { FLAGS_FROZEN });
     ctx.player_effect = 6;
     set_timer(timer() + 1);
     if (static_cast<std::int8_t>(timer() & 0xFF) >= 0) return false;

@@ -10,8 +10,8 @@ namespace quillon::bosses::hydra {
 
 namespace {
 
-using game_types::GameSignal;
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 using Phase = HydraPhase;
 namespace hs = head_state;
 namespace bs = breath_state;
@@ -126,8 +126,8 @@ void Tick::breath_step()
             w.body_x = add(w.body_x, 8 * ONE);
         }
         if (!w.flag(HydraWork::BREATHING)) {
-            palette(PaletteOp::set_entry(0, 0, 0));
-            signal(GameSignal::plane_restore(64, 4, 0xDA80));
+            palette(palette::SetEntry { 0, 0, 0 });
+            signal(signal::PlaneRestore { 64, 4, 0xDA80 });
             w.breath_state = bs::LOWERING;
         }
         break;
@@ -150,7 +150,7 @@ void Tick::charge_tick()
 {
     auto const c = w.charge;
     // The last 64 ticks flash the body between the charge colour and its own.
-    if (c < 64 && c % 2 == 0) palette(PaletteOp::fill_line(CHARGE_COLOUR, combat::HEALTH_LINE));
+    if (c < 64 && c % 2 == 0) palette(palette::FillLine { CHARGE_COLOUR, combat::HEALTH_LINE });
     else health_palette();
     w.charge = add(c, -1);
     if (w.charge <= 0) {
@@ -169,7 +169,7 @@ void Tick::charge_tick()
         enemies::spawn_scatter_particle(ctx, spark_x, oy, 2);
     }
     if (static_cast<std::uint16_t>(spark_x) >= static_cast<std::uint16_t>(ctx.player_x))
-        signal(GameSignal::push_player(1));
+        signal(signal::PushPlayer { 1 });
 }
 
 void Tick::fire()
@@ -191,21 +191,21 @@ void Tick::fire()
     w.set_flag(HydraWork::BREATHING, true);
     w.flicker = p.flicker_ticks;
     w.beam = static_cast<std::int8_t>(p.breath_steps);
-    signal(GameSignal::plane_fill(32, 4, 0xDAC0, 0x6000));
-    palette(PaletteOp::set_line(p.breath_palette, BREATH_LINE));
-    palette(PaletteOp::set_entry(0, 0, 0));
+    signal(signal::PlaneFill { 32, 4, 0xDAC0, 0x6000 });
+    palette(palette::SetLine { p.breath_palette, BREATH_LINE });
+    palette(palette::SetEntry { 0, 0, 0 });
     beam_lines(w.beam);
 }
 
 // The beam is a band of lines centred in lines 144 to 175.
 void Tick::beam_lines(std::int8_t step)
 {
-    signal(GameSignal::line_scroll_fill(BEAM_FIRST_LINE, BEAM_LINES, 0, 0));
+    signal(signal::LineScrollFill { BEAM_FIRST_LINE, BEAM_LINES, 0, 0 });
     auto const n = p.beam_widths[static_cast<std::uint8_t>(step) & 31u];
     if (n == 0) return;
     auto const m = std::min<std::uint8_t>(n, BEAM_LINES);
     auto const first = static_cast<std::uint8_t>(BEAM_FIRST_LINE + (BEAM_LINES - m) / 2);
-    signal(GameSignal::line_scroll_fill(first, m, 0, 0xFF00));
+    signal(signal::LineScrollFill { first, m, 0, 0xFF00 });
 }
 
 void Tick::beam_tick()
@@ -215,8 +215,8 @@ void Tick::beam_tick()
         auto const r2 = ctx.random.step_slow();
         auto const r3 = ctx.random.step_slow();
         auto const colour = static_cast<std::uint16_t>((r1 / 16u + r2 / 16u + r3) & 0xFFFu);
-        palette(PaletteOp::set_entry(colour, 0, 0));
-        palette(PaletteOp::fade_to(p.flicker_palette, BREATH_LINE));
+        palette(palette::SetEntry { colour, 0, 0 });
+        palette(palette::FadeTo { p.flicker_palette, BREATH_LINE });
     };
     random_colour();
     if (w.flicker != 0) {
@@ -248,7 +248,7 @@ void Tick::post_step()
     }
     if (w.fade == 0 && phase_of<Phase>(slot) != Phase::Walk) {
         auto const was = w.cycle_count++;
-        if (was % 8 == 7) palette(PaletteOp::rotate_right(combat::HEALTH_LINE, 12, 4));
+        if (was % 8 == 7) palette(palette::RotateRight { combat::HEALTH_LINE, 12, 4 });
     }
     if (w.fire_count != 0) {
         plane_patch(p.fire_patches[w.fire_count < 32 ? w.fire_count / 16u : 2u]);
@@ -256,19 +256,19 @@ void Tick::post_step()
     }
 
     // The neck sways: each line of the body plane is shifted along the wave.
-    GameSignal::RowScroll rows {};
+    signal::ColumnScroll::Rows rows {};
     std::uint16_t t = w.wave_phase;
     for (auto& h : rows) {
         auto const sway = sine(ctx, (t / 2u) & 1023u) >> 12;
         h = static_cast<std::int16_t>(std::int64_t { whole(w.body_x) } + sway - ctx.camera_x);
         t = static_cast<std::uint16_t>(t + w.wave_step);
     }
-    GameSignal::ColumnScroll columns {};
+    signal::ColumnScroll::Columns columns {};
     for (std::size_t k = 0; k < columns.size(); ++k) {
         auto const s = sine(ctx, w.wave_phase + 128u + 32u * static_cast<std::uint32_t>(k)) >> 12;
         columns[k] = static_cast<std::int16_t>(std::int64_t { s } + ctx.camera_y - whole(w.body_y) - BODY_TO_SLOT_Y);
     }
-    signal(GameSignal::column_scroll(1, rows, columns));
+    signal(signal::ColumnScroll { 1, rows, columns });
 
     w.wave_phase = static_cast<std::uint16_t>(w.wave_phase + 8);
     slot.x = whole(w.body_x);
@@ -287,12 +287,12 @@ void Tick::shove_boxes()
     for (auto const* part : { &p.part_a, &p.part_b, &p.part_c }) {
         auto const found = ctx.mappings.find(part->mapping);
         if (found == ctx.mappings.end()) {
-            signal(GameSignal::shove_box(0, 0, 0, 0));
+            signal(signal::ShoveBox { 0, 0, 0, 0 });
             continue;
         }
         auto const box = combat::mapping_box(found->second);
-        signal(GameSignal::shove_box(add(add(slot.x, part->dx), box.dx), add(add(slot.y, part->dy), box.dy),
-                                     box.half_w, box.half_h));
+        signal(signal::ShoveBox { add(add(slot.x, part->dx), box.dx), add(add(slot.y, part->dy), box.dy),
+                                     box.half_w, box.half_h });
     }
 }
 

@@ -70,8 +70,8 @@ struct Tick {
     std::uint32_t by_level(LevelTable const& table) const { return table[std::min<std::size_t>(ctx.difficulty, 3)]; }
     void sound_from_list(std::size_t n) { enemies::queue_table_sound(ctx, n); }
     void signal(game_types::GameSignal const& s) { ctx.signals.push_back(s); }
-    void plane_patch(std::uint32_t address) { signal(game_types::GameSignal::word_map(address)); }
-    void palette(game_types::PaletteOp const& op) { signal(game_types::GameSignal::palette(op)); }
+    void plane_patch(std::uint32_t address) { signal(game_types::signal::WordMap { address }); }
+    void palette(game_types::PaletteOp const& op) { signal(game_types::signal::Palette { op }); }
     void health_palette() { combat::set_health_palette(p.health, ctx.signals, health_index); }
     std::uint32_t damage_patch() const;
 

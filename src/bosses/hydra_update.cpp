@@ -13,8 +13,8 @@ namespace quillon::bosses {
 namespace {
 
 using enemies::EnemySlot;
-using game_types::GameSignal;
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 using Phase = HydraPhase;
 using hydra::add;
 using hydra::ONE;
@@ -170,7 +170,7 @@ void Tick::first_tick()
 void Tick::react_to_hit(std::uint8_t taken)
 {
     if (taken != enemies::HIT_HURT && taken != enemies::HIT_DEFEATED) return;
-    palette(PaletteOp::fill_line(WHITE, combat::HEALTH_LINE));
+    palette(palette::FillLine { WHITE, combat::HEALTH_LINE });
     plane_patch(HIT_PATCH);
     w.fade = 1;
     w.set_flag(HydraWork::HEAD_BUSY, true);
@@ -364,7 +364,7 @@ bool Tick::defeat()
     }
     if (w.timer < 0 && w.body_y > p.dive_floor) {
         enemies::push_stage_clear_signal(ctx);
-        signal(GameSignal::plane_fill(64, 64, 0xE000, 0)); // clears the second boss plane
+        signal(signal::PlaneFill { 64, 64, 0xE000, 0 }); // clears the second boss plane
         store_hydra_work(w, slot);
         freeze(slot);
         return true;

@@ -7,7 +7,8 @@ namespace quillon::combat {
 namespace {
 
 using game_types::GameSignal;
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 Result<Palette> read_palette(rom::RomBytes rom, std::uint64_t at)
 {
@@ -60,12 +61,12 @@ Result<HealthPalette> collect_health_palette(rom::RomBytes rom, std::uint8_t lin
 
 void set_health_palette(HealthPalette const& palette, std::vector<GameSignal>& out, std::size_t health_index)
 {
-    out.push_back(GameSignal::palette(PaletteOp::set_line(palette.at(health_index), palette.line)));
+    out.push_back(signal::Palette { palette::SetLine { palette.at(health_index), palette.line } });
 }
 
 void fade_to_health_palette(HealthPalette const& palette, std::vector<GameSignal>& out, std::size_t health_index)
 {
-    out.push_back(GameSignal::palette(PaletteOp::fade_to(palette.at(health_index), palette.line)));
+    out.push_back(signal::Palette { palette::FadeTo { palette.at(health_index), palette.line } });
 }
 
 void flash_health_palette(Palette const& flash, std::vector<GameSignal>& out, std::uint32_t& state,
@@ -81,7 +82,7 @@ void flash_health_palette(Palette const& flash, std::vector<GameSignal>& out, st
         return;
     }
     if (done % 2 == 0)
-        out.push_back(GameSignal::palette(PaletteOp::set_line(flash, palette.line)));
+        out.push_back(signal::Palette { palette::SetLine { flash, palette.line } });
     else
         set_health_palette(palette, out, health_index);
     state += 0x10000;
@@ -90,7 +91,7 @@ void flash_health_palette(Palette const& flash, std::vector<GameSignal>& out, st
 void whiten_palette_lines(std::vector<GameSignal>& out, std::uint8_t first, std::uint8_t last)
 {
     for (unsigned line = first; line <= last; ++line)
-        out.push_back(GameSignal::palette(PaletteOp::whiten(static_cast<std::uint8_t>(line))));
+        out.push_back(signal::Palette { palette::Whiten { static_cast<std::uint8_t>(line) } });
 }
 
 } // namespace quillon::combat

@@ -16,7 +16,7 @@
 namespace quillon::combat {
 
 // 16 colour words as the cartridge stores them.
-using Palette = game_types::PaletteOp::Colours;
+using Palette = game_types::palette::Colours;
 
 inline constexpr std::uint64_t PALETTE_SETS = 0x362A4;       // pointers; at each: count - 1, then the palettes
 inline constexpr std::uint64_t INDEXED_OFFSETS = 0x2BFCA;    // round-3 boss: word offsets...

@@ -14,8 +14,9 @@ namespace {
 using combat::AmbientKind;
 using combat::AmbientObject;
 using combat::CombatObject;
-using game_types::GameSignal;
 using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 // The enemy star mappings take the free id as their spin.
 constexpr std::uint16_t FIRST_STAR_MAPPING = 859;
@@ -159,27 +160,27 @@ void spawn_child_object(EnemyCtx& ctx, std::uint8_t power, bool side, std::int32
 
 void push_ambient_object(EnemyCtx& ctx, AmbientObject const& object) { ctx.ambient.push_back(object); }
 
-void push_stage_clear_signal(EnemyCtx& ctx) { ctx.signals.push_back(GameSignal::stage_clear()); }
+void push_stage_clear_signal(EnemyCtx& ctx) { ctx.signals.push_back(signal::StageClear {}); }
 
-void push_palette_signal(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals.push_back(GameSignal::palette(op)); }
+void push_palette_signal(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals.push_back(signal::Palette { op }); }
 
 void push_palette_load_signal(EnemyCtx& ctx, std::uint8_t line, std::array<std::uint8_t, 32> const& colours)
 {
     // The colour bytes land in the record as they are given.
-    PaletteOp::Colours words {};
+    palette::Colours words {};
     for (std::size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<std::uint16_t>(colours[2 * i] | colours[2 * i + 1] << 8);
-    push_palette_signal(ctx, PaletteOp::fade_to(words, line));
+    push_palette_signal(ctx, palette::FadeTo { words, line });
 }
 
 void push_palette_value_signal(EnemyCtx& ctx, std::uint8_t value8, std::uint16_t value16)
 {
-    push_palette_signal(ctx, PaletteOp::fill_line(value16, value8));
+    push_palette_signal(ctx, palette::FillLine { value16, value8 });
 }
 
 void push_palette_line_signal(EnemyCtx& ctx, std::uint8_t line)
 {
-    push_palette_signal(ctx, PaletteOp::fade_to_base(line));
+    push_palette_signal(ctx, palette::FadeToBase { line });
 }
 
 void queue_table_sound(EnemyCtx& ctx, std::size_t n)

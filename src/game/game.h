@@ -34,6 +34,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace quillon::render {
@@ -148,12 +149,16 @@ struct ExtraLife {
 // runner for it yet, so the game keeps what was asked.
 struct PaletteFlash {
     bool active = false;
-    game_types::PaletteOp op = game_types::PaletteOp::stop_flash();
+    game_types::palette::StartFlash program;
 
     bool operator==(PaletteFlash const&) const = default;
 };
 
 using PartBounds = stage::CameraBounds;
+
+// The signals the stage objects' step takes, held over from the tick's signal passes.
+using StageSignal
+    = std::variant<game_types::signal::SpawnPickup, game_types::signal::PinDevice, game_types::signal::BlockEdit>;
 
 // What one step of the death sequence does at its timer.
 struct DeathEvents {
@@ -327,8 +332,7 @@ public:
     // The stage objects' step, with the devices the player's probes touched (bit n: record n).
     void stage_signals(std::uint32_t contact_bits);
     // What the stage objects' update reported, with the block edits of the signals taken before it.
-    void apply_stage_outcome(stage_objects::TickOutcome const& outcome,
-                             std::span<game_types::GameSignal const> deferred);
+    void apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::span<StageSignal const> deferred);
     void apply_block_edit(std::int32_t x, std::int32_t y, std::uint8_t block);
     void apply_palette_op(game_types::PaletteOp const& op);
 
@@ -361,7 +365,7 @@ public:
     DeathState const& death() const { return m_death; }
     riding::SpecialState const& special() const { return m_special; }
     std::optional<ninjutsu_fx::NinjutsuFx> const& ninjutsu_fx() const { return m_ninjutsu_fx; }
-    std::vector<game_types::GameSignal> const& deferred_signals() const { return m_deferred_signals; }
+    std::vector<StageSignal> const& deferred_signals() const { return m_deferred_signals; }
     DoorSequence const& door_sequence() const { return m_door_sequence; }
     SharedRom const& rom() const { return m_rom; }
     std::shared_ptr<GameScreens const> const& screens() const { return m_screens; }
@@ -424,7 +428,7 @@ public:
     riding::SpecialState m_special;
     // A running ninjutsu; while it exists it decides whether play runs.
     std::optional<ninjutsu_fx::NinjutsuFx> m_ninjutsu_fx;
-    std::vector<game_types::GameSignal> m_deferred_signals;
+    std::vector<StageSignal> m_deferred_signals;
     movement::player::Player m_player;
     stage_objects::StageObjects m_objects;
     stage_objects::BonusCounts m_bonus;
@@ -456,7 +460,7 @@ private:
     void show_scene_palettes(std::int32_t shake);
     void enemy_step(bool down_held);
     void weapon_step();
-    void spawn_signal_pickup(game_types::GameSignal const& signal);
+    void spawn_signal_pickup(game_types::signal::SpawnPickup const& pickup);
     void step_exit_fade(std::uint16_t exit_word);
     void publish_player_to_combat(bool down_held);
     void take_outcome(section_combat::CombatOutcome const& outcome);

@@ -98,7 +98,8 @@ void Game::enemy_step(bool down_held)
         m_combat, px, py, m_player.facing_left != 0, m_player.camera_x, m_player.camera_y, m_scene.assets, true);
     // A mid-boss fight starting on a riding stage stops the mount's run.
     if (m_special.kind != riding::KIND_NONE
-        && std::ranges::find(outcome.signals, game_types::GameSignal::fight_start()) != outcome.signals.end())
+        && std::ranges::any_of(outcome.signals,
+                               [](auto const& s) { return std::holds_alternative<game_types::signal::FightStart>(s); }))
         m_special.auto_run = 0;
     take_outcome(outcome);
 }

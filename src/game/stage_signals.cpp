@@ -11,9 +11,9 @@
 
 namespace quillon::game {
 
-using game_types::GameSignal;
 using game_types::PaletteOp;
-using game_types::SignalKind;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 namespace {
 
@@ -26,14 +26,22 @@ std::optional<PaletteOp> palette_op_of(stage_objects::StageCommand const& comman
     auto const& o = command.operands;
     switch (command.kind) {
     case stage_objects::FILL_LINE:
-        return PaletteOp::fill_line(o[1], static_cast<std::uint8_t>(o[0]));
+        return palette::FillLine { o[1], static_cast<std::uint8_t>(o[0]) };
     case stage_objects::SET_COLOURS:
-        return PaletteOp::fill_first(o[0], static_cast<std::uint8_t>(o[1]), static_cast<std::uint8_t>(o[2]));
+        return palette::FillFirst { o[0], static_cast<std::uint8_t>(o[1]), static_cast<std::uint8_t>(o[2]) };
     case stage_objects::RESTORE_LINE:
-        return PaletteOp::restore_base(static_cast<std::uint8_t>(o[0]));
+        return palette::RestoreBase { static_cast<std::uint8_t>(o[0]) };
     default:
         return std::nullopt;
     }
+}
+
+// An active pin places the pinned devices at its two points; an inactive one removes them.
+std::optional<stage_objects::PinPoints> pin_points(signal::PinDevice const& pin)
+{
+    if (pin.active == 0)
+        return std::nullopt;
+    return stage_objects::PinPoints { { pin.x1, pin.y1 }, { pin.x2, pin.y2 } };
 }
 
 bool is_hidden_life(stage::StageId stage, stage_objects::ItemEvent const& event)
@@ -45,17 +53,17 @@ bool is_hidden_life(stage::StageId stage, stage_objects::ItemEvent const& event)
 } // namespace
 
 // A pickup dropped by an enemy or a boss; it starts as the item box's do.
-void Game::spawn_signal_pickup(GameSignal const& signal)
+void Game::spawn_signal_pickup(signal::SpawnPickup const& request)
 {
     auto& pickups = m_objects.pickups;
-    std::uint8_t const kind = signal.pickup_kind();
-    if (signal.variant() == NO_PICKUP_VARIANT || (stage_objects::shuriken_item(kind) && m_objects.melee_only)
+    std::uint8_t const kind = request.kind;
+    if (request.variant == NO_PICKUP_VARIANT || (stage_objects::shuriken_item(kind) && m_objects.melee_only)
         || pickups.size() >= stage_objects::MAX_PICKUPS)
         return;
     stage_objects::Pickup pickup;
-    pickup.x = signal.x();
-    pickup.y = signal.y();
-    pickup.vx = signal.pickup_value(); // the schedulers' drift, 16.16
+    pickup.x = request.x;
+    pickup.y = request.y;
+    pickup.vx = request.value;
     pickup.item = kind;
     pickup.alive = 1;
     pickup.frame = m_objects.tables.item_frames[kind & 7];
@@ -86,13 +94,13 @@ void Game::step_exit_fade(std::uint16_t exit_word)
 
 void Game::stage_signals(std::uint32_t contact_bits)
 {
-    std::vector<GameSignal> const deferred = std::exchange(m_deferred_signals, {});
-    for (GameSignal const& signal : deferred)
-        if (signal.kind() == SignalKind::PinDevice)
-            m_objects.pin_device(signal.device(), m_combat);
-    for (GameSignal const& signal : deferred)
-        if (signal.kind() == SignalKind::SpawnPickup)
-            spawn_signal_pickup(signal);
+    std::vector<StageSignal> const deferred = std::exchange(m_deferred_signals, {});
+    for (StageSignal const& s : deferred)
+        if (auto const* pin = std::get_if<signal::PinDevice>(&s))
+            m_objects.pin_device(pin_points(*pin), m_combat);
+    for (StageSignal const& s : deferred)
+        if (auto const* pickup = std::get_if<signal::SpawnPickup>(&s))
+            spawn_signal_pickup(*pickup);
 
     m_combat.tick.player_frame = m_player.animation.frame;
     std::uint64_t const tile_frame
@@ -102,12 +110,12 @@ void Game::stage_signals(std::uint32_t contact_bits)
     apply_stage_outcome(m_objects.update(context), deferred);
 }
 
-void Game::apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::span<GameSignal const> deferred)
+void Game::apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::span<StageSignal const> deferred)
 {
     // The signals' edits go first, so an edit the objects report on the same block wins.
-    for (GameSignal const& signal : deferred)
-        if (signal.kind() == SignalKind::BlockEdit)
-            apply_block_edit(signal.x(), signal.y(), signal.block());
+    for (StageSignal const& s : deferred)
+        if (auto const* edit = std::get_if<signal::BlockEdit>(&s))
+            apply_block_edit(edit->x, edit->y, edit->block);
     for (stage_objects::BlockWrite const& write : outcome.block_writes)
         apply_block_edit(write.x, write.y, write.block);
 

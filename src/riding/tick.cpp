@@ -64,8 +64,8 @@ std::uint8_t duration(PlayerTables const& tables, std::uint64_t anim)
 
 bool stops_auto_run(std::vector<game_types::GameSignal> const& signals)
 {
-    return std::any_of(signals.begin(), signals.end(),
-                       [](auto const& s) { return s.kind() == game_types::SignalKind::FightStart; });
+    return std::ranges::any_of(
+        signals, [](auto const& s) { return std::holds_alternative<game_types::signal::FightStart>(s); });
 }
 
 // One riding tick's inputs and what its steps hand each other.

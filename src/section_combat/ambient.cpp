@@ -331,7 +331,7 @@ Motion falling_block(UpdateScope& scope, AmbientObject& object)
     auto const block = combat::mapping_box_at(ctx.mappings, object.mapping, object.x, object.y, combat::Facing::Right);
     auto const player = combat::mapping_box_at(ctx.mappings, 1, ctx.player_x, ctx.player_y, combat::Facing::Right);
     if (has_size(block) && player.half_w > 0 && player.half_h > 0 && combat::overlaps(block, player))
-        scope.ctx.signals.push_back(game_types::GameSignal::push_player(std::int32_t(p.block_push)));
+        scope.ctx.signals.push_back(game_types::signal::PushPlayer { std::int32_t(p.block_push) });
     return Motion::Move;
 }
 
@@ -502,7 +502,7 @@ void step_push_back(HandOvers& context, std::int32_t player_x, CombatOutcome& ou
         }
     }
     std::int32_t const magnitude = std::int32_t(effect.value) * 16;
-    outcome.signals.push_back(game_types::GameSignal::push_back(effect.tag == 1 ? magnitude : -magnitude));
+    outcome.signals.push_back(game_types::signal::PushBack { effect.tag == 1 ? magnitude : -magnitude });
 }
 
 } // namespace

@@ -14,7 +14,6 @@ namespace quillon::section_combat {
 namespace {
 
 using enemies::EnemySlot;
-using game_types::SignalKind;
 
 // The round-5 boss's routine: what it creates sees its state of this tick.
 constexpr std::uint64_t SNAPSHOT_AFTER_ROUTINE = 0x30654;
@@ -60,16 +59,14 @@ void take_signals(CombatContext& context, std::vector<game_types::GameSignal>& s
                   combat::HitBox const& player_box, CombatOutcome& outcome)
 {
     for (auto& signal : signals) {
-        switch (signal.kind()) {
-        case SignalKind::PlayerLayer:
+        if (std::holds_alternative<game_types::signal::PlayerLayer>(signal)) {
             context.tick.part_flag = 1;
             context.weapons.player_block.player_layer = 1;
-            break;
-        case SignalKind::ShoveBox:
-            if (combat::overlaps({ signal.x(), signal.y(), signal.half_width(), signal.half_height() }, player_box))
-                context.hand_overs.timed_effect = { signal.x(), PUSH_BACK_TICKS, PUSH_BACK_STARTED };
-            break;
-        default: outcome.signals.push_back(std::move(signal)); break;
+        } else if (auto const* box = std::get_if<game_types::signal::ShoveBox>(&signal)) {
+            if (combat::overlaps({ box->x, box->y, box->half_width, box->half_height }, player_box))
+                context.hand_overs.timed_effect = { box->x, PUSH_BACK_TICKS, PUSH_BACK_STARTED };
+        } else {
+            outcome.signals.push_back(std::move(signal));
         }
     }
 }

@@ -181,100 +181,133 @@ static std::uint16_t pristine_cell(BackgroundPlane const& plane, std::uint32_t a
     return plane.pristine.cells[index].value_or(0);
 }
 
-Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, game_types::GameSignal const& signal)
+namespace signal = game_types::signal;
+
+static Result<void> draw_door(BackgroundPlanes& planes, rom::RomBytes rom, signal::KabukiDoor const& door)
 {
-    using game_types::SignalKind;
-    switch (signal.kind()) {
-    case SignalKind::KabukiDoor: {
-        static constexpr std::uint16_t DOORS[] = { 0xC086, 0xC09E, 0xC0B6, 0xC606, 0xC61E, 0xC636 };
-        if (signal.door() > 5)
-            return fail("invalid kabuki door");
-        std::uint16_t start = DOORS[signal.door()];
-        BackgroundPlane* plane = TRY(plane_at(planes, start));
-        std::uint64_t picture = TRY(rom_regions::read_pointer(rom, 0x329C0 + 4u * (signal.frame() % 6)));
-        // The upper doors skip the picture's first row.
-        std::uint64_t rows = signal.door() <= 2 ? 10 : 11;
-        std::uint64_t first = signal.door() <= 2 ? picture + 20 : picture;
-        for (std::uint64_t r = 0; r < rows; ++r) {
-            for (std::uint64_t q = 0; q < 10; ++q) {
-                std::uint16_t word = TRY(rom::read_word(rom, first + 20 * r + 2 * q));
-                TRY(plane->plane.write(static_cast<std::uint32_t>(start + PLANE_ROW_BYTES * r + 2 * q), static_cast<std::uint16_t>(word + 0x6080)));
+    static constexpr std::uint16_t DOORS[] = { 0xC086, 0xC09E, 0xC0B6, 0xC606, 0xC61E, 0xC636 };
+    if (door.door > 5)
+        return fail("invalid kabuki door");
+    std::uint16_t start = DOORS[door.door];
+    BackgroundPlane* plane = TRY(plane_at(planes, start));
+    std::uint64_t picture = TRY(rom_regions::read_pointer(rom, 0x329C0 + 4u * (door.frame % 6)));
+    // The upper doors skip the picture's first row.
+    std::uint64_t rows = door.door <= 2 ? 10 : 11;
+    std::uint64_t first = door.door <= 2 ? picture + 20 : picture;
+    for (std::uint64_t r = 0; r < rows; ++r) {
+        for (std::uint64_t q = 0; q < 10; ++q) {
+            std::uint16_t word = TRY(rom::read_word(rom, first + 20 * r + 2 * q));
+            TRY(plane->plane.write(static_cast<std::uint32_t>(start + PLANE_ROW_BYTES * r + 2 * q),
+                                   static_cast<std::uint16_t>(word + 0x6080)));
+        }
+    }
+    return {};
+}
+
+static Result<void> copy_head(BackgroundPlanes& planes, signal::HeadCopy const& head)
+{
+    if (!planes.plane_b)
+        return fail(fmt::format("no boss-drawn plane at ${:04x}", 0xE000));
+    auto& plane = *planes.plane_b;
+    plane.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(head.x) - 84u);
+    plane.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(head.y) + 304u);
+    plane.column_mode = 0;
+    for (std::size_t row = 45; row <= 62; ++row) {
+        for (std::size_t column = 0; column <= 20; ++column) {
+            std::size_t from = head.mirrored ? 20 - column : column;
+            std::uint16_t cell = plane.pristine.cells[row * 64 + from].value_or(0);
+            if (head.mirrored)
+                cell ^= 0x0800;
+            plane.plane.cells[row * 64 + column] = cell;
+        }
+    }
+    return {};
+}
+
+static Result<void> draw_byte_map(BackgroundPlanes& planes, rom::RomBytes rom, std::uint32_t address)
+{
+    auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, address)));
+    BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(command))));
+    std::uint16_t base = TRY(rom::read_word(rom, address + 4u));
+    std::uint64_t width = TRY(rom::read_word(rom, address + 6u)) + 1u;
+    std::uint64_t height = TRY(rom::read_word(rom, address + 8u)) + 1u;
+    std::uint64_t start = address + 10u;
+    if (!rom::has_bytes(rom, start, width * height))
+        return fail("truncated byte map");
+    return write_byte_map(plane->plane, command, base, width, height, rom.subspan(start, width * height));
+}
+
+// A rectangle of cells from the VRAM address, rows a plane row apart.
+template <class Cell>
+static Result<void> fill_rectangle(BackgroundPlanes& planes, std::uint16_t video_address, std::uint8_t columns,
+                                   std::uint8_t rows, Cell cell)
+{
+    BackgroundPlane* plane = TRY(plane_at(planes, video_address));
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t q = 0; q < columns; ++q) {
+            std::uint32_t address = video_address + PLANE_ROW_BYTES * r + 2 * q;
+            TRY(plane->plane.write(address, cell(*plane, address)));
+        }
+    }
+    return {};
+}
+
+// Plane 0 is plane A, anything else plane B.
+static std::optional<BackgroundPlane>& scrolled_plane(BackgroundPlanes& planes, std::uint8_t plane)
+{
+    return plane == 0 ? planes.plane_a : planes.plane_b;
+}
+
+Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, game_types::BossPlaneSignal const& request)
+{
+    struct Draw {
+        BackgroundPlanes& planes;
+        rom::RomBytes rom;
+
+        Result<void> operator()(signal::KabukiDoor const& s) { return draw_door(planes, rom, s); }
+        Result<void> operator()(signal::HeadCopy const& s) { return copy_head(planes, s); }
+        Result<void> operator()(signal::WordMap const& s)
+        {
+            auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, s.address)));
+            BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(command))));
+            return write_word_map(plane->plane, rom, s.address);
+        }
+        Result<void> operator()(signal::ByteMap const& s) { return draw_byte_map(planes, rom, s.address); }
+        Result<void> operator()(signal::PackedWordMap const& s)
+        {
+            auto code = TRY(read_word_map_code(rom, s.code_address));
+            BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(code.command))));
+            return write_lz_word_map(plane->plane, rom, code);
+        }
+        Result<void> operator()(signal::PlaneFill const& s)
+        {
+            return fill_rectangle(planes, s.video_address, s.columns, s.rows,
+                                  [&](BackgroundPlane const&, std::uint32_t) { return s.name; });
+        }
+        Result<void> operator()(signal::PlaneRestore const& s)
+        {
+            return fill_rectangle(planes, s.video_address, s.columns, s.rows, pristine_cell);
+        }
+        Result<void> operator()(signal::ColumnScroll const& s)
+        {
+            if (auto& selected = scrolled_plane(planes, s.plane)) {
+                selected->column_mode = 1;
+                selected->row_scroll = s.rows;
+                selected->column_scroll = s.columns;
             }
+            return {};
         }
-        return {};
-    }
-    case SignalKind::HeadCopy: {
-        if (!planes.plane_b)
-            return fail(fmt::format("no boss-drawn plane at ${:04x}", 0xE000));
-        auto& plane = *planes.plane_b;
-        plane.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(signal.x()) - 84u);
-        plane.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(signal.y()) + 304u);
-        plane.column_mode = 0;
-        for (std::size_t row = 45; row <= 62; ++row) {
-            for (std::size_t column = 0; column <= 20; ++column) {
-                std::size_t from = signal.mirrored() ? 20 - column : column;
-                std::uint16_t cell = plane.pristine.cells[row * 64 + from].value_or(0);
-                if (signal.mirrored())
-                    cell ^= 0x0800;
-                plane.plane.cells[row * 64 + column] = cell;
+        Result<void> operator()(signal::LineScrollFill const& s)
+        {
+            if (auto& selected = scrolled_plane(planes, s.plane)) {
+                std::size_t end = std::min<std::size_t>(std::size_t { s.first_line } + s.line_count, 224);
+                for (std::size_t line = s.first_line; line < end; ++line)
+                    selected->line_scroll[line] = static_cast<std::int16_t>(s.value);
             }
+            return {};
         }
-        return {};
-    }
-    case SignalKind::WordMap: {
-        auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, signal.address())));
-        BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(command))));
-        return write_word_map(plane->plane, rom, signal.address());
-    }
-    case SignalKind::ByteMap: {
-        auto command = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, signal.address())));
-        BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(command))));
-        std::uint16_t base = TRY(rom::read_word(rom, signal.address() + 4u));
-        std::uint64_t width = TRY(rom::read_word(rom, signal.address() + 6u)) + 1u;
-        std::uint64_t height = TRY(rom::read_word(rom, signal.address() + 8u)) + 1u;
-        std::uint64_t start = signal.address() + 10u;
-        if (!rom::has_bytes(rom, start, width * height))
-            return fail("truncated byte map");
-        return write_byte_map(plane->plane, command, base, width, height, rom.subspan(start, width * height));
-    }
-    case SignalKind::PackedWordMap: {
-        auto code = TRY(read_word_map_code(rom, signal.address()));
-        BackgroundPlane* plane = TRY(plane_at(planes, static_cast<std::uint16_t>(video_address(code.command))));
-        return write_lz_word_map(plane->plane, rom, code);
-    }
-    case SignalKind::PlaneFill:
-    case SignalKind::PlaneRestore: {
-        BackgroundPlane* plane = TRY(plane_at(planes, signal.video_address()));
-        for (std::uint32_t r = 0; r < signal.rows(); ++r) {
-            for (std::uint32_t q = 0; q < signal.columns(); ++q) {
-                std::uint32_t address = signal.video_address() + PLANE_ROW_BYTES * r + 2 * q;
-                std::uint16_t value = signal.kind() == SignalKind::PlaneFill ? signal.name() : pristine_cell(*plane, address);
-                TRY(plane->plane.write(address, value));
-            }
-        }
-        return {};
-    }
-    case SignalKind::ColumnScroll: {
-        auto& selected = signal.plane() == 0 ? planes.plane_a : planes.plane_b;
-        if (selected) {
-            selected->column_mode = 1;
-            selected->row_scroll = signal.row_scroll();
-            selected->column_scroll = signal.column_scroll();
-        }
-        return {};
-    }
-    case SignalKind::LineScrollFill: {
-        auto& selected = signal.plane() == 0 ? planes.plane_a : planes.plane_b;
-        if (selected) {
-            std::size_t end = std::min<std::size_t>(std::size_t { signal.first_line() } + signal.line_count(), 224);
-            for (std::size_t line = signal.first_line(); line < end; ++line)
-                selected->line_scroll[line] = static_cast<std::int16_t>(signal.line_value());
-        }
-        return {};
-    }
-    default:
-        return {};
-    }
+    };
+    return std::visit(Draw { planes, rom }, request);
 }
 
 } // namespace quillon::stage

@@ -74,7 +74,7 @@ struct BackgroundPlanes {
 BackgroundPlane plane_from_cells(NameTablePlane const& plane);
 Result<BackgroundPlane*> plane_at(BackgroundPlanes& planes, std::uint16_t address);
 
-// Draws what a game signal of kinds 0..8 asks of the boss planes; other kinds do nothing.
-Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, game_types::GameSignal const& signal);
+// Draws what a boss-plane signal asks of the boss planes.
+Result<void> draw_boss_planes(BackgroundPlanes& planes, rom::RomBytes rom, game_types::BossPlaneSignal const& request);
 
 } // namespace quillon::stage

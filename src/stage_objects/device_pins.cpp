@@ -74,21 +74,6 @@ void StageObjects::pin_device(std::optional<PinPoints> const& points, section_co
     place(31, points->second, 710);
 }
 
-void StageObjects::pin_device(std::span<std::uint8_t const, PIN_REQUEST_SIZE> request,
-                              section_combat::CombatContext const& combat)
-{
-    auto i32_at = [&](std::size_t at) {
-        return static_cast<std::int32_t>(std::uint32_t { request[at] } | std::uint32_t { request[at + 1] } << 8
-                                         | std::uint32_t { request[at + 2] } << 16
-                                         | std::uint32_t { request[at + 3] } << 24);
-    };
-    if (i32_at(0) == 0) {
-        pin_device(std::nullopt, combat);
-        return;
-    }
-    pin_device(PinPoints { { i32_at(4), i32_at(8) }, { i32_at(12), i32_at(16) } }, combat);
-}
-
 void StageObjects::remove_pinned_devices()
 {
     std::erase_if(devices, [](StageDevice const& d) { return d.kind == PINNED_PLATFORM; });

@@ -492,7 +492,6 @@ struct TickOutcome {
 };
 
 using PinPoints = std::pair<std::array<std::int32_t, 2>, std::array<std::int32_t, 2>>;
-inline constexpr std::size_t PIN_REQUEST_SIZE = 20;
 
 struct StageObjects {
     std::vector<StageObjectRecord> records;
@@ -520,10 +519,8 @@ struct StageObjects {
     void draw(render::Frame& frame, section_combat::CombatContext const& combat, std::uint8_t pass,
               render::Lines const& palettes, render::TileSource const& art, std::int32_t camera_x,
               std::int32_t camera_y) const;
+    // The two pinned platforms at the points; none removes them.
     void pin_device(std::optional<PinPoints> const& points, section_combat::CombatContext const& combat);
-    // The same from a pin request's 20 bytes: a flag, then x1, y1, x2, y2 (little-endian i32); flag 0 removes.
-    void pin_device(std::span<std::uint8_t const, PIN_REQUEST_SIZE> request,
-                    section_combat::CombatContext const& combat);
     void remove_pinned_devices();
 
     // The live devices as the player's probes see them.

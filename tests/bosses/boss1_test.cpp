@@ -6,6 +6,7 @@
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
 #include "sound_ids/sound_ids.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@ namespace quillon::bosses::boss1_cases {
 namespace {
 
 using enemies::EnemySlot;
-using game_types::SignalKind;
-using game_types::PaletteOpKind;
 namespace data = fixture::boss1_data;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 using enemies::types::keep_state;
 using enemies::types::state_of;
 using Phase = Boss1Phase;
@@ -152,10 +153,10 @@ struct Fight {
     }
     // What an attack other than the screen attack would do to it now.
     std::uint8_t hit_class() const { return Boss1Handler::hit_class_from_mode(slot); }
-    std::size_t count(SignalKind kind) const
+    template <class Kind>
+    std::size_t count() const
     {
-        return static_cast<std::size_t>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
-                                                      [&](auto const& s) { return s.kind() == kind; }));
+        return test::of_kind<Kind>(h.ctx.signals).size();
     }
 };
 
@@ -167,7 +168,7 @@ TEST(Boss1Fight, EntranceThenWalkSteps)
     EXPECT_EQ(f.slot.health, 8);
     EXPECT_EQ(f.slot.x, 240);
     EXPECT_EQ(f.slot.box_id, data::FIRST_FRAME);
-    EXPECT_EQ(f.count(SignalKind::KeepPlayerInView), 1u);
+    EXPECT_EQ(f.count<signal::KeepPlayerInView>(), 1u);
     // Ten ticks of the first countdown, then three more counted on every fourth age.
     while (f.slot.age < 12)
         f.tick();
@@ -326,8 +327,9 @@ TEST(Boss1Fight, HurtRecoilStepsAndCharges)
     EXPECT_EQ(f.slot.facing_left, 0);
     f.tick();
     ASSERT_GE(f.h.ctx.signals.size(), 2u);
-    EXPECT_EQ(f.h.ctx.signals[1].palette_op().kind(), PaletteOpKind::SetLine);
-    EXPECT_EQ(f.h.ctx.signals[1].palette_op().colours(), f.boss.params().flash_palette);
+    auto const* flash = std::get_if<palette::SetLine>(&std::get<signal::Palette>(f.h.ctx.signals[1]).op);
+    ASSERT_TRUE(flash);
+    EXPECT_EQ(flash->colours, f.boss.params().flash_palette);
     // Recoil frames, then the steps 0..3 away from nothing but its facing, then the charge.
     std::vector<std::int32_t> xs;
     while (f.phase() == Phase::Recoil && f.slot.age < 200) {
@@ -368,9 +370,9 @@ TEST(Boss1Fight, RecoilPushesASwingingPlayerUnlessAWallIsBehind)
         f.h.ctx.player_anim = data::ANIM_ATTACK_A;
         f.tick();
         bool const solid = assets::LAYER0_SOLID_CODES.contains(code);
-        EXPECT_EQ(f.count(SignalKind::PushPlayer), solid ? 0u : 1u) << int(code);
+        EXPECT_EQ(f.count<signal::PushPlayer>(), solid ? 0u : 1u) << int(code);
         if (!solid) {
-            EXPECT_EQ(f.h.ctx.signals.back().a(), -2);
+            EXPECT_EQ(f.h.ctx.signals.back(), game_types::GameSignal { signal::PushPlayer { -2 } });
         }
     }
 }
@@ -395,14 +397,11 @@ TEST(Boss1Fight, DefeatExplodesWhitensFadesAndClearsOnce)
     std::size_t whitening = 0, fades = 0, clears = 0, ticks = 0;
     while (f.slot.live() && ticks++ < 1000) {
         f.tick();
-        for (auto const& s : f.h.ctx.signals) {
-            if (s.kind() == SignalKind::StageClear) ++clears;
-            if (s.kind() != SignalKind::Palette) continue;
-            if (s.palette_op().kind() == PaletteOpKind::Whiten) ++whitening;
-            if (s.palette_op().kind() == PaletteOpKind::FadeTo) {
-                ++fades;
-                EXPECT_EQ(s.palette_op().line(), 2);
-            }
+        clears += test::of_kind<signal::StageClear>(f.h.ctx.signals).size();
+        whitening += test::ops_of_kind<palette::Whiten>(f.h.ctx.signals).size();
+        for (auto const& fade : test::ops_of_kind<palette::FadeTo>(f.h.ctx.signals)) {
+            ++fades;
+            EXPECT_EQ(fade.line, 2);
         }
     }
     EXPECT_EQ(whitening, 2u * 16); // lines 1 and 2, sixteen steps

@@ -7,6 +7,7 @@
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
 #include "sound_ids/sound_ids.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ using combat::CombatObject;
 using enemies::EnemySlot;
 using game_types::GameSignal;
 using game_types::PaletteOp;
-using game_types::PaletteOpKind;
-using game_types::SignalKind;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 namespace data = fixture::boss2_data;
 using Phase = Boss2Phase;
 using enemies::types::keep_state;
@@ -285,10 +286,10 @@ struct Fight {
         }
         return seen;
     }
-    std::size_t count(SignalKind kind) const
+    template <class Kind>
+    std::size_t count() const
     {
-        return static_cast<std::size_t>(
-            std::count_if(signals.begin(), signals.end(), [&](auto const& s) { return s.kind() == kind; }));
+        return test::of_kind<Kind>(signals).size();
     }
 };
 
@@ -394,12 +395,12 @@ TEST(Boss2Fight, AHurtTeleportsOnlyFromTheSweep)
         f.tick();
         f.h.ambient.clear();
         ASSERT_EQ(f.phase(), Phase::Hurt);
-        EXPECT_EQ(f.signals.front(), GameSignal::palette(PaletteOp::set_line(f.p.health_palette.palettes[1], 1)));
+        EXPECT_EQ(f.signals.front(), (GameSignal { signal::Palette { palette::SetLine { f.p.health_palette.palettes[1], 1 } } }));
         EXPECT_EQ(f.slot.stun, 5) << "the hit stun, one tick spent";
         f.tick();
         EXPECT_EQ(f.phase(), from == Phase::Sweep ? Phase::Teleport : Phase::Sweep);
         EXPECT_EQ(f.slot.stun, 0xFFFF) << "the recover stun";
-        EXPECT_EQ(f.count(SignalKind::WobbleOff), 1u);
+        EXPECT_EQ(f.count<signal::WobbleOff>(), 1u);
         // health 1 is 1 mod 3: the first hurt sound, then dust and sparks around the boss and a glint
         EXPECT_EQ(f.h.sounds.front(), effect_row(data::HURT_ROWS[0]));
         EXPECT_EQ(f.h.ambient.size(), f.p.dust_count + f.p.spark_count + 1);
@@ -418,7 +419,7 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
     f.signals.clear();
     f.tick();
     ASSERT_EQ(f.phase(), Phase::Defeat);
-    EXPECT_EQ(f.signals[0], GameSignal::palette(PaletteOp::set_line(f.p.health_palette.palettes[0], 1)));
+    EXPECT_EQ(f.signals[0], (GameSignal { signal::Palette { palette::SetLine { f.p.health_palette.palettes[0], 1 } } }));
     EXPECT_EQ(f.h.sounds.front(), f.p.defeat_sound);
     int ticks = 0;
     while (f.slot.live() && ticks++ < 1000) {
@@ -426,7 +427,7 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
         EXPECT_EQ(f.h.ctx.player_effect, 6);
     }
     EXPECT_EQ(ticks, 129) << "the animation's 128 ticks of falling, then the clear";
-    EXPECT_EQ(f.count(SignalKind::StageClear), 1u);
+    EXPECT_EQ(f.count<signal::StageClear>(), 1u);
     EXPECT_EQ(std::count(f.sounds.begin(), f.sounds.end(), effect_row(data::FALL_ROW)), 2) << "launched every 64 ticks";
     EXPECT_GE(std::count(f.sounds.begin(), f.sounds.end(), effect_row(data::BOUNCE_ROW)), 1);
     EXPECT_EQ(f.slot.state, enemies::STATE_DEFEATED);
@@ -440,21 +441,16 @@ TEST(Boss2Fight, ColourCyclingRunsEveryTickButInTheDropRecovery)
     f.edit([](Boss2State& s) { s.tick = 3; }); // the update's first tick is 4
     set_phase(f.slot, Phase::Sweep);
     f.tick();
-    auto const cycling = [&] {
-        std::vector<PaletteOp> ops;
-        for (auto const& s : f.h.ctx.signals)
-            if (s.kind() == SignalKind::Palette) ops.push_back(s.palette_op());
-        return ops;
-    };
-    PaletteOp::HalfLine entries {};
+    auto const cycling = [&] { return test::palette_ops(f.h.ctx.signals); };
+    palette::HalfLine entries {};
     for (std::uint16_t i = 0; i < 7; ++i)
         entries[i] = static_cast<std::uint16_t>(0x0E07 + i);
     entries[7] = 0x0102;
     // Tick 4: the falling component at its top step, then the second cycle step's group and colours.
-    EXPECT_EQ(cycling(), (std::vector<PaletteOp> { PaletteOp::set_entry(0xE0, 2, 9), PaletteOp::set_entries(entries, 3, 5),
-                                                   PaletteOp::set_entry(0x0103, 3, 13) }));
+    EXPECT_EQ(cycling(), (std::vector<PaletteOp> { palette::SetEntry { 0xE0, 2, 9 }, palette::SetEntries { entries, 3, 5 },
+                                                   palette::SetEntry { 0x0103, 3, 13 } }));
     f.tick();
-    EXPECT_EQ(cycling(), std::vector<PaletteOp> { PaletteOp::set_entry(0xC0, 2, 9) });
+    EXPECT_EQ(cycling(), (std::vector<PaletteOp> { palette::SetEntry { 0xC0, 2, 9 } }));
     // The drop's recovery fades the lines back itself.
     set_phase(f.slot, Phase::Drop);
     f.edit([](Boss2State& s) {
@@ -463,7 +459,7 @@ TEST(Boss2Fight, ColourCyclingRunsEveryTickButInTheDropRecovery)
     });
     f.tick();
     for (auto const& op : cycling())
-        EXPECT_NE(op.kind(), PaletteOpKind::SetEntry);
+        EXPECT_FALSE(std::holds_alternative<palette::SetEntry>(op));
 }
 
 // The child pass on its own: objects of the boss at slot 0.
@@ -576,13 +572,13 @@ TEST(Boss2Presentation, HealthPaletteOverAllLines)
     boss2::show_health_palette(p, out, p.start_health + 1);
     ASSERT_EQ(out.size(), 4u);
     for (std::uint8_t line = 0; line < 4; ++line)
-        EXPECT_EQ(out[line], GameSignal::palette(PaletteOp::restore_base(line)));
+        EXPECT_EQ(out[line], GameSignal { signal::Palette { palette::RestoreBase { line } } });
     out.clear();
     boss2::fade_lines_to_health_palette(p, out, 1);
     ASSERT_EQ(out.size(), 4u);
-    EXPECT_EQ(out[0], GameSignal::palette(PaletteOp::fade_to_base(0)));
-    EXPECT_EQ(out[1], GameSignal::palette(PaletteOp::fade_to(p.health_palette.palettes[1], 1)));
-    EXPECT_EQ(out[3], GameSignal::palette(PaletteOp::fade_to_base(3)));
+    EXPECT_EQ(out[0], GameSignal { signal::Palette { palette::FadeToBase { 0 } } });
+    EXPECT_EQ(out[1], (GameSignal { signal::Palette { palette::FadeTo { p.health_palette.palettes[1], 1 } } }));
+    EXPECT_EQ(out[3], GameSignal { signal::Palette { palette::FadeToBase { 3 } } });
 }
 
 } // namespace

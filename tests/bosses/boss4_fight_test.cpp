@@ -7,6 +7,7 @@
 #include "stage/background.h"
 #include "stage/boss_planes.h"
 #include "stage/data.h"
+#include "support/signals.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@ namespace {
 
 using combat::AmbientKind;
 using enemies::EnemySlot;
-using game_types::PaletteOpKind;
-using game_types::SignalKind;
+using game_types::GameSignal;
+using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 namespace data = fixture::boss4_data;
 using Phase = Boss4Phase;
 using Target = Boss4Target;
@@ -98,8 +101,7 @@ struct Arena {
             boss.update_defeated(h.ctx, slot, record, terrain);
         else
             boss.update(h.ctx, slot, record, terrain);
-        stage_clears += static_cast<int>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
-            [](auto const& s) { return s.kind() == SignalKind::StageClear; }));
+        stage_clears += static_cast<int>(test::of_kind<signal::StageClear>(h.ctx.signals).size());
     }
     void run(int ticks)
     {
@@ -133,20 +135,8 @@ struct Arena {
         }
     }
     std::vector<std::size_t> parts() { return fight().live_part_indices(); }
-    std::vector<SignalKind> kinds() const
-    {
-        std::vector<SignalKind> out;
-        for (auto const& s : h.ctx.signals)
-            out.push_back(s.kind());
-        return out;
-    }
-    std::vector<PaletteOpKind> palette_ops() const
-    {
-        std::vector<PaletteOpKind> out;
-        for (auto const& s : h.ctx.signals)
-            if (s.kind() == SignalKind::Palette) out.push_back(s.palette_op().kind());
-        return out;
-    }
+    std::vector<std::size_t> kinds() const { return test::kinds<GameSignal>(h.ctx.signals); }
+    std::vector<std::size_t> palette_ops() const { return test::kinds<PaletteOp>(test::palette_ops(h.ctx.signals)); }
 };
 
 TEST(Boss4Handler, NameAndHitClasses)
@@ -187,10 +177,11 @@ TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
 {
     Arena a;
     a.tick();
-    using K = SignalKind;
-    EXPECT_EQ(a.kinds(), (std::vector<K> { K::Palette, K::PlaneFill, K::PackedWordMap, K::ColumnScroll }));
-    EXPECT_EQ(a.h.ctx.signals[2].address(), HULL_PLANE_CODE);
-    EXPECT_EQ(a.palette_ops(), (std::vector<PaletteOpKind> { PaletteOpKind::StartFlash }));
+    using test::KIND;
+    EXPECT_EQ(a.kinds(), (std::vector { KIND<signal::Palette>, KIND<signal::PlaneFill>, KIND<signal::PackedWordMap>,
+                                        KIND<signal::ColumnScroll> }));
+    EXPECT_EQ(a.h.ctx.signals[2], GameSignal { signal::PackedWordMap { HULL_PLANE_CODE } });
+    EXPECT_EQ(a.palette_ops(), std::vector { KIND<palette::StartFlash> });
     EXPECT_EQ(a.phase(), Phase::Intro);
     EXPECT_EQ(a.slot.health, 0x4000);
     EXPECT_EQ(a.own_health(), data::HULL_HEALTH);
@@ -217,22 +208,20 @@ TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack)
     EXPECT_EQ(a.own_health(), data::HULL_HEALTH - 1);
     EXPECT_EQ(a.slot.health, 0x4000);
     EXPECT_EQ(a.slot.state, enemies::STATE_ACTIVE); // never left hurt
-    auto const ops = a.palette_ops();
-    EXPECT_NE(std::find(ops.begin(), ops.end(), PaletteOpKind::FillLine), ops.end());
+    EXPECT_FALSE(test::ops_of_kind<palette::FillLine>(a.h.ctx.signals).empty());
     EXPECT_EQ(a.boss.hit_class(a.slot, 256, 1), 1);
     a.run(3);
     EXPECT_EQ(a.boss.hit_class(a.slot, 256, 1), 3);
     // The flash ended in hull mode: twelve colours of line 0, then line 1 whole.
-    auto const restored = a.palette_ops();
-    EXPECT_EQ(std::count(restored.begin(), restored.end(), PaletteOpKind::SetEntry), 12);
+    EXPECT_EQ(test::ops_of_kind<palette::SetEntry>(a.h.ctx.signals).size(), 12u);
 
     // Past zero the hull is destroyed: palettes back to base, then 512 ticks of burning, the first at once.
     a.hit(3);
     a.tick();
     EXPECT_EQ(a.phase(), Phase::HullWreck);
-    auto const ops2 = a.palette_ops();
-    auto const last = std::vector<PaletteOpKind>(ops2.end() - 2, ops2.end());
-    EXPECT_EQ(last, (std::vector<PaletteOpKind> { PaletteOpKind::RestoreBase, PaletteOpKind::RestoreBase }));
+    auto const ops = a.palette_ops();
+    ASSERT_GE(ops.size(), 2u);
+    EXPECT_EQ(std::vector(ops.end() - 2, ops.end()), std::vector(2, test::KIND<palette::RestoreBase>));
     EXPECT_EQ(a.timer(), 511);
 }
 
@@ -243,8 +232,8 @@ TEST(Boss4Fight, WakeSignalEvery512TicksCyclesItsValues)
     for (int t = 0; t < 4 * 512 + 1; ++t) {
         a.tick();
         a.age_objects();
-        for (auto const& s : a.h.ctx.signals)
-            if (s.kind() == SignalKind::SpawnPickup) values.push_back(s.b());
+        for (auto const& pickup : test::of_kind<signal::SpawnPickup>(a.h.ctx.signals))
+            values.push_back(pickup.y);
     }
     auto const& b = fixture_boss4().wake_pickup.ys;
     EXPECT_EQ(values, (std::vector<std::int32_t> { b[1], b[2], b[3], b[0] }));
@@ -413,7 +402,7 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     auto const debris = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before),
         a.h.ambient.end(), [](auto const& o) { return o.kind == AmbientKind::BouncingPiece; });
     EXPECT_EQ(debris, 8);
-    EXPECT_EQ(a.h.ctx.signals.back().kind(), SignalKind::SpawnPickup);
+    EXPECT_TRUE(std::holds_alternative<signal::SpawnPickup>(a.h.ctx.signals.back()));
     int ticks = 0;
     while (!f.part_destroyed(1) && ticks < 200) {
         f.step_parts();
@@ -437,13 +426,12 @@ TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
     set_phase(a.slot, Phase::Charge);
     a.edit([](Boss4State& s) { s.timer = 1; });
     a.tick();
-    using K = SignalKind;
-    using P = PaletteOpKind;
+    using test::KIND;
     // The boss palette first, then the discharge's palette and the three bands of two fills each.
-    EXPECT_EQ(a.palette_ops(), (std::vector<P> { P::StartFlash, P::FillFirst, P::FillLine, P::FillLine, P::FillLine }));
-    auto const kinds = a.kinds();
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::PlaneFill), 6);
-    EXPECT_EQ(a.h.ctx.signals[1].palette_op().count(), 12);
+    EXPECT_EQ(a.palette_ops(), (std::vector { KIND<palette::StartFlash>, KIND<palette::FillFirst>,
+                                              KIND<palette::FillLine>, KIND<palette::FillLine>, KIND<palette::FillLine> }));
+    EXPECT_EQ(test::of_kind<signal::PlaneFill>(a.h.ctx.signals).size(), 6u);
+    EXPECT_EQ(test::ops_of_kind<palette::FillFirst>(a.h.ctx.signals).at(0).count, 12);
     EXPECT_EQ(a.phase(), Phase::CoolDown);
     EXPECT_EQ(std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
                             [](auto const& o) { return o.kind == AmbientKind::FallingDrop; }),
@@ -476,8 +464,9 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
     auto const& hit = a.h.ambient[a.parts()[1]];
     EXPECT_EQ(hit.timer, 3);
     EXPECT_EQ(hit.attr & boss4::PALETTE_BITS, 0x4000); // palette line 2 while it flashes
-    EXPECT_EQ(a.palette_ops()[1], PaletteOpKind::FillLine);
-    EXPECT_EQ(a.h.ctx.signals[1].palette_op().line(), 3);
+    auto const* flash = std::get_if<palette::FillLine>(&std::get<signal::Palette>(a.h.ctx.signals.at(1)).op);
+    ASSERT_TRUE(flash);
+    EXPECT_EQ(flash->line, 3);
     // The open gun lends the boss its box for the next hit.
     EXPECT_EQ(a.state().box_is_part, 1);
 
@@ -491,9 +480,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
         a.slot.health = static_cast<std::uint16_t>(a.own_health()); // one below the baseline
         a.slot.pending_hit = enemies::HIT_HURT;
         a.tick();
-        auto const burns = std::count_if(a.h.ctx.signals.begin(), a.h.ctx.signals.end(),
-            [](auto const& s) { return s.kind() == SignalKind::ByteMap; });
-        EXPECT_EQ(burns, round == 0 ? 1 : 0) << round;
+        EXPECT_EQ(test::of_kind<signal::ByteMap>(a.h.ctx.signals).size(), round == 0 ? 1u : 0u) << round;
     }
     EXPECT_EQ(a.h.ambient[a.parts()[4]].mapping, fixture_boss4().parts.flame_tile) << "the burnt part flames";
     EXPECT_EQ(a.own_health(), data::BURN_THRESHOLDS[0] - 2);
@@ -516,13 +503,18 @@ TEST(Boss4Fight, ItsPlaneSignalsDrawOnItsStage)
     f.push_wreck_planes();
     f.push_plane_bands(b.effects.band_address, b.effects.band_tiles);
     for (auto const& [threshold, address] : b.parts.burn_steps)
-        f.signal(game_types::GameSignal::byte_map(static_cast<std::uint32_t>(address)));
+        f.signal(game_types::signal::ByteMap { static_cast<std::uint32_t>(address) });
     int drawn = 0;
-    for (auto const& signal : a.h.ctx.signals) {
-        if (static_cast<int>(signal.kind()) > static_cast<int>(SignalKind::LineScrollFill)) continue;
-        auto const result = stage::draw_boss_planes(*planes, rom, signal);
-        EXPECT_TRUE(result) << static_cast<int>(signal.kind()) << ": " << result.error();
-        ++drawn;
+    for (auto const& each : a.h.ctx.signals) {
+        std::visit(
+            [&]<class Kind>(Kind const& request) {
+                if constexpr (game_types::BossPlaneKind<Kind>) {
+                    auto const result = stage::draw_boss_planes(*planes, rom, request);
+                    EXPECT_TRUE(result) << each.index() << ": " << result.error();
+                    ++drawn;
+                }
+            },
+            each);
     }
     EXPECT_EQ(drawn, 3 + 2 + 6 + 4); // the first tick's fill, hull and scroll; the wreck; the bands; the burns
 }

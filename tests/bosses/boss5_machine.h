@@ -9,6 +9,7 @@
 #include "fixture/boss5_data.h"
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,10 @@ namespace quillon::bosses::boss5_test {
 using enemies::EnemySlot;
 using enemies::types::keep_state;
 using enemies::types::state_of;
-using game_types::SignalKind;
 using Phase = Boss5Phase;
 namespace data = fixture::boss5_data;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 inline Boss5 fixture_boss5()
 {
@@ -122,18 +124,12 @@ struct Machine {
             ++o.age;
         signals = h.ctx.signals;
     }
-    std::size_t count(SignalKind kind) const
+    template <class Kind>
+    std::size_t count() const
     {
-        return static_cast<std::size_t>(
-            std::count_if(signals.begin(), signals.end(), [&](auto const& s) { return s.kind() == kind; }));
+        return test::of_kind<Kind>(signals).size();
     }
-    std::vector<game_types::PaletteOp> palettes() const
-    {
-        std::vector<game_types::PaletteOp> out;
-        for (auto const& s : signals)
-            if (s.kind() == SignalKind::Palette) out.push_back(s.palette_op());
-        return out;
-    }
+    std::vector<game_types::PaletteOp> palettes() const { return test::palette_ops(signals); }
     Boss5State core_state() const { return state_of<Boss5State>(slots[0].scratch); }
     template <class T, class V>
     void set_core(T Boss5State::*field, V value)

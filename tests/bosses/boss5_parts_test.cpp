@@ -174,10 +174,9 @@ TEST(Boss5Parts, FlyingBallsLeaveTrailsAndBurstAtTheEdge)
     EXPECT_TRUE(m.heard(m.h.tables.sound_list[18]));
     EXPECT_EQ(m.h.ambient.size(), ambient_before + 1 + 4); // four sparks
     // The lower part pins the two devices at its arms every tick.
-    auto const pin = std::find_if(m.signals.begin(), m.signals.end(),
-                                  [](auto const& s) { return s.kind() == SignalKind::PinDevice; });
-    ASSERT_NE(pin, m.signals.end());
-    EXPECT_EQ(pin->a(), 1);
+    auto const pins = test::of_kind<signal::PinDevice>(m.signals);
+    ASSERT_FALSE(pins.empty());
+    EXPECT_EQ(pins.front().active, 1);
 }
 
 } // namespace

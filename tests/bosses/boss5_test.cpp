@@ -13,7 +13,6 @@ namespace {
 
 using namespace boss5_test;
 using combat::CombatObject;
-using game_types::PaletteOpKind;
 
 TEST(Boss5Loader, ReadsTheFixture)
 {
@@ -148,13 +147,14 @@ TEST(Boss5Update, SignalsEveryTickAndTheShake)
     std::vector<std::int32_t> offsets;
     for (int i = 0; i < 5; ++i) {
         m.tick();
-        EXPECT_EQ(m.count(SignalKind::PlayerLayer), 1u);
-        EXPECT_EQ(m.count(SignalKind::HeadCopy), 1u);
-        for (auto const& s : m.signals) {
-            if (s.kind() == SignalKind::LimitPlayerX) { EXPECT_EQ(s.value(), 432); }
-            if (s.kind() == SignalKind::LimitCameraX) { EXPECT_EQ(s.value(), 128); }
-            if (s.kind() == SignalKind::VerticalOffset) offsets.push_back(s.value());
-        }
+        EXPECT_EQ(m.count<signal::PlayerLayer>(), 1u);
+        EXPECT_EQ(m.count<signal::HeadCopy>(), 1u);
+        for (auto const& limit : test::of_kind<signal::LimitPlayerX>(m.signals))
+            EXPECT_EQ(limit.x, 432);
+        for (auto const& limit : test::of_kind<signal::LimitCameraX>(m.signals))
+            EXPECT_EQ(limit.x, 128);
+        for (auto const& offset : test::of_kind<signal::VerticalOffset>(m.signals))
+            offsets.push_back(offset.offset);
     }
     // Countdown 18, 17, 16, 15, 14: odd values shake nothing.
     EXPECT_EQ(offsets, (std::vector<std::int32_t> { m.params.shake_table[18], 0, m.params.shake_table[16], 0,
@@ -267,8 +267,8 @@ TEST(Boss5Update, HurtFlashAndDamageLevel)
     EXPECT_EQ(m.core_state().flash_timer, 64);
     auto ops = m.palettes();
     ASSERT_FALSE(ops.empty());
-    EXPECT_EQ(ops[0].kind(), PaletteOpKind::FillFirst);
-    EXPECT_EQ(ops[0].count(), data::FLASH_COLOURS + 1u);
+    ASSERT_TRUE(std::holds_alternative<palette::FillFirst>(ops[0]));
+    EXPECT_EQ(std::get<palette::FillFirst>(ops[0]).count, data::FLASH_COLOURS + 1u);
     // 13 before the hit, and 12 is not below the threshold 12: no damage level yet.
     EXPECT_EQ(m.core_state().damage_level, 0);
     EXPECT_EQ((m.core_state().lower_command), 17u); // nothing of the boss's was live
@@ -279,7 +279,7 @@ TEST(Boss5Update, HurtFlashAndDamageLevel)
     for (int i = 0; i < 64; ++i) {
         m.tick();
         for (auto const& op : m.palettes())
-            fades += op.kind() == PaletteOpKind::FadeFirst;
+            fades += std::holds_alternative<palette::FadeFirst>(op);
     }
     EXPECT_EQ(fades, 16);
     EXPECT_EQ(m.boss->hit_class(m.core(), 256, 2), 3);
@@ -327,9 +327,9 @@ TEST(Boss5Update, DefeatSinksAndClearsTheStageOnce)
     while (m.core().defeat_running != 0 && ticks < 1000) {
         m.tick();
         ++ticks;
-        clears += static_cast<int>(m.count(SignalKind::StageClear));
-        for (auto const& s : m.signals)
-            pins_off += s.kind() == SignalKind::PinDevice && s.a() == 0;
+        clears += static_cast<int>(m.count<signal::StageClear>());
+        for (auto const& pin : test::of_kind<signal::PinDevice>(m.signals))
+            pins_off += pin.active == 0;
     }
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(pins_off, 1);

@@ -5,6 +5,7 @@
 #include "fixture/boss6_data.h"
 #include "fixture/default_fixture.h"
 #include "fixture/variant.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ namespace {
 
 using combat::CombatObject;
 using enemies::EnemySlot;
-using game_types::PaletteOpKind;
-using game_types::SignalKind;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 namespace data = fixture::boss6_data;
 using enemies::types::keep_state;
 using enemies::types::state_of;
@@ -147,8 +148,8 @@ struct Stage {
     std::vector<std::pair<int, int>> doors() const
     {
         std::vector<std::pair<int, int>> out;
-        for (auto const& s : signals)
-            if (s.kind() == SignalKind::KabukiDoor) out.emplace_back(s.door(), s.frame());
+        for (auto const& door : test::of_kind<signal::KabukiDoor>(signals))
+            out.emplace_back(door.door, door.frame);
         return out;
     }
     std::size_t decoys() const
@@ -168,11 +169,9 @@ TEST(Boss6Update, FirstTickPlacesTheBossAndTheDecoy)
     EXPECT_EQ(s.slot.facing_left, 1);
     EXPECT_EQ(s.state().second_door, 5);
     EXPECT_EQ(s.slot.health, s.params.form_health + s.params.extra_health);
-    auto const fill = std::find_if(s.signals.begin(), s.signals.end(), [](auto const& g) {
-        return g.kind() == SignalKind::Palette && g.palette_op().kind() == PaletteOpKind::FillLine;
-    });
-    ASSERT_NE(fill, s.signals.end());
-    EXPECT_EQ(fill->palette_op().line(), 1);
+    auto const fills = test::ops_of_kind<palette::FillLine>(s.signals);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills.front().line, 1);
     ASSERT_EQ(s.decoys(), 1u);
     EXPECT_EQ(s.h.objects[0].x, 1000 + 240);
 }
@@ -383,8 +382,7 @@ TEST(Boss6Update, FormChangeAndDefeat)
         if (s.phase() != order.back()) order.push_back(s.phase());
         if (phase == Phase::Change && s.heard(s.params.form_sound)) {
             form_sound_tick = t;
-            palette_on_form_tick = static_cast<int>(std::count_if(s.signals.begin(), s.signals.end(),
-                [](auto const& g) { return g.kind() == SignalKind::Palette && g.palette_op().kind() == PaletteOpKind::FadeTo; }));
+            palette_on_form_tick = static_cast<int>(test::ops_of_kind<palette::FadeTo>(s.signals).size());
         }
     }
     EXPECT_EQ(order, (std::vector<Phase> { Phase::Blink, Phase::Change, Phase::Climb }));
@@ -420,8 +418,7 @@ TEST(Boss6Update, FormChangeAndDefeat)
         ++ticks;
         end_ticks += ending ? 1 : 0;
         dying = dying || s.phase() == Phase::Dying;
-        clears += static_cast<int>(std::count_if(s.signals.begin(), s.signals.end(),
-                                                 [](auto const& g) { return g.kind() == SignalKind::StageClear; }));
+        clears += static_cast<int>(test::of_kind<signal::StageClear>(s.signals).size());
     }
     EXPECT_TRUE(dying);
     EXPECT_EQ(clears, 1);

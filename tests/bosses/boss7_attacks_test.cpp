@@ -254,9 +254,9 @@ TEST(Boss7Attacks, SummonedShotDragsThePlayer)
     f.h.ctx.player_anim = 3;
     f.forget();
     f.tick();
-    ASSERT_EQ(f.count(SignalKind::PushPlayer), 1u);
+    ASSERT_EQ(f.count<signal::PushPlayer>(), 1u);
     auto const shot_x = f.owned(false)[0].x;
-    EXPECT_EQ(f.signals[0].value(), std::clamp(shot_x - 32, 40, 280) - f.h.ctx.player_x);
+    EXPECT_EQ(f.signals[0], GameSignal { signal::PushPlayer { std::clamp(shot_x - 32, 40, 280) - f.h.ctx.player_x } });
     // A flagged animation breaks free: the shot dies and the effect ends.
     f.h.ctx.player_anim = 5;
     touching();

@@ -9,6 +9,7 @@
 #include "enemies/registry.h"
 #include "fixture/boss7_data.h"
 #include "fixture/default_fixture.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ namespace fl = boss7_flags;
 namespace at = boss7_attack;
 using enemies::EnemySlot;
 using game_types::GameSignal;
-using game_types::PaletteOpKind;
-using game_types::SignalKind;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 inline constexpr std::int32_t FLOOR = 200;
 inline constexpr std::uint8_t SOLID = 1;
@@ -190,16 +191,15 @@ struct Fight {
         }
     }
 
-    std::size_t count(SignalKind kind) const
+    template <class Kind>
+    std::size_t count() const
     {
-        return static_cast<std::size_t>(
-            std::count_if(signals.begin(), signals.end(), [&](GameSignal const& s) { return s.kind() == kind; }));
+        return test::of_kind<Kind>(signals).size();
     }
-    std::size_t count(PaletteOpKind op) const
+    template <class Op>
+    std::size_t count_ops() const
     {
-        return static_cast<std::size_t>(std::count_if(signals.begin(), signals.end(), [&](GameSignal const& s) {
-            return s.kind() == SignalKind::Palette && s.palette_op().kind() == op;
-        }));
+        return test::ops_of_kind<Op>(signals).size();
     }
     std::size_t count_sound(std::uint8_t id) const
     {

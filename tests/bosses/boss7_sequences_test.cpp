@@ -35,9 +35,9 @@ TEST(Boss7Sequences, TransformationIntoTheSecondForm)
     EXPECT_EQ(orbs(f), 1u) << "the column's foot";
     ASSERT_TRUE(f.until([&] { return f.sub_state() == 12; }, 100));
     // Sixteen whitening steps of lines 1 to 3, then fifteen steps back with the second palette on line 1.
-    EXPECT_EQ(f.count(PaletteOpKind::Whiten), 15u * 3);
-    EXPECT_EQ(f.count(PaletteOpKind::FadeTo), 15u);
-    EXPECT_EQ(f.count(PaletteOpKind::FadeToBase), 30u);
+    EXPECT_EQ(f.count_ops<palette::Whiten>(), 15u * 3);
+    EXPECT_EQ(f.count_ops<palette::FadeTo>(), 15u);
+    EXPECT_EQ(f.count_ops<palette::FadeToBase>(), 30u);
     EXPECT_EQ(f.slot.box_id, data::box(data::F_TRANSFORM_END));
     EXPECT_GT(orbs(f), 2u) << "the column has grown";
     EXPECT_EQ(f.effect_kind(), 5u) << "the release sparkle";
@@ -49,9 +49,8 @@ TEST(Boss7Sequences, TransformationIntoTheSecondForm)
     }
     EXPECT_EQ(f.phase(), Phase::Idle);
     EXPECT_TRUE(f.has(fl::SECOND_FORM));
-    EXPECT_EQ(f.count(SignalKind::LoadBossArt), 1u);
-    EXPECT_EQ(f.signals.back().kind(), SignalKind::LoadBossArt) << "pushed on the tick the sparkle ends";
-    EXPECT_EQ(f.signals.back().art_group(), 8);
+    EXPECT_EQ(f.count<signal::LoadBossArt>(), 1u);
+    EXPECT_EQ(f.signals.back(), GameSignal { signal::LoadBossArt { 8 } }) << "pushed on the tick the sparkle ends";
     EXPECT_EQ(f.slot.health, data::SECOND_HIT_POINTS + 1) << "no longer refilled";
     // The released column rises away orb by orb.
     ASSERT_TRUE(f.until([&] { return orbs(f) == 0; }, 400));
@@ -151,7 +150,7 @@ TEST(Boss7Sequences, DefeatAndTheEndClearTheStageOnce)
         ++defeat_ticks;
     }
     EXPECT_EQ(f.phase(), Phase::End);
-    EXPECT_EQ(f.count(PaletteOpKind::Whiten), 15u * 3);
+    EXPECT_EQ(f.count_ops<palette::Whiten>(), 15u * 3);
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFEAT_END_SOUND)), 1u);
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFEAT_TICK_SOUND)), static_cast<std::size_t>((defeat_ticks - 1) / 8));
     // Every explosion tick puts the two burst frames at one random point, the second waiting for the first.
@@ -163,14 +162,14 @@ TEST(Boss7Sequences, DefeatAndTheEndClearTheStageOnce)
 
     f.forget();
     int end_ticks = 0;
-    while (f.count(SignalKind::StageClear) == 0 && end_ticks < 500) {
+    while (f.count<signal::StageClear>() == 0 && end_ticks < 500) {
         f.tick();
         ++end_ticks;
     }
     EXPECT_EQ(end_ticks, 128);
-    EXPECT_EQ(f.count(SignalKind::GameFlags), 128u);
+    EXPECT_EQ(f.count<signal::GameFlags>(), 128u);
     f.ticks_for(300);
-    EXPECT_EQ(f.count(SignalKind::StageClear), 1u) << "once, not on every later tick";
+    EXPECT_EQ(f.count<signal::StageClear>(), 1u) << "once, not on every later tick";
     EXPECT_EQ(f.slot.state, enemies::STATE_DEFEATED);
     EXPECT_EQ(f.slot.defeat_running, 0);
 }
@@ -186,9 +185,9 @@ TEST(Boss7Sequences, AFinalFallTheCombatCodeDidNotDefeatStillEndsOnce)
     f.h.ctx.player_anim = 1;
     ASSERT_EQ(f.phase(), Phase::Knockback);
     EXPECT_EQ(f.slot.state, enemies::STATE_ACTIVE);
-    ASSERT_TRUE(f.until([&] { return f.count(SignalKind::StageClear) != 0; }, 1500));
+    ASSERT_TRUE(f.until([&] { return f.count<signal::StageClear>() != 0; }, 1500));
     f.ticks_for(400);
-    EXPECT_EQ(f.count(SignalKind::StageClear), 1u);
+    EXPECT_EQ(f.count<signal::StageClear>(), 1u);
     EXPECT_EQ(f.slot.state, enemies::STATE_DEFEATED);
 }
 

@@ -20,10 +20,7 @@ TEST(Boss7Update, TheFirstTickOnlyStartsTheBoss)
     EXPECT_EQ(f.slot.health, 0x4000);
     EXPECT_EQ(f.state().hit_points_left, data::HIT_POINTS);
     ASSERT_EQ(f.signals.size(), 1u);
-    auto const op = f.signals[0].palette_op();
-    EXPECT_EQ(op.kind(), PaletteOpKind::SetLine);
-    EXPECT_EQ(op.line(), 1);
-    EXPECT_EQ(op.colours(), f.p.start_palette);
+    EXPECT_EQ(f.signals[0], (GameSignal { signal::Palette { palette::SetLine { f.p.start_palette, 1 } } }));
     EXPECT_EQ(f.h.ctx.player_effect, 5);
 }
 
@@ -35,12 +32,9 @@ TEST(Boss7Update, FallsInThenTheIntroRevealsTheArena)
     EXPECT_EQ(f.count_sound(f.table_sound(data::INTRO_END_SOUND)), 1u);
     f.forget();
     f.tick();
-    ASSERT_EQ(f.count(SignalKind::ScrollOverride), 1u);
-    auto const first = std::find_if(f.signals.begin(), f.signals.end(),
-                                     [](GameSignal const& s) { return s.kind() == SignalKind::ScrollOverride; });
-    EXPECT_EQ(first->override_kind(), 3);
-    EXPECT_EQ(first->amplitude(), 0) << "width";
-    EXPECT_EQ(first->phase(), 0) << "height";
+    ASSERT_EQ(f.count<signal::ScrollOverride>(), 1u);
+    // Kind 3 at width 0 and height 0.
+    EXPECT_EQ(test::of_kind<signal::ScrollOverride>(f.signals).front(), (signal::ScrollOverride { 3, 0, 0 }));
 
     int intro_ticks = 1;
     while (f.phase() == Phase::Intro && intro_ticks < 1000) {
@@ -48,22 +42,21 @@ TEST(Boss7Update, FallsInThenTheIntroRevealsTheArena)
         f.tick();
         ++intro_ticks;
         // The tick of the art load: the backdrop value, the plane request, then the art.
-        if (f.count(SignalKind::LoadBossArt) == 1 && f.signals.back().kind() == SignalKind::LoadBossArt
+        if (f.count<signal::LoadBossArt>() == 1 && std::holds_alternative<signal::LoadBossArt>(f.signals.back())
             && f.signals.size() - before == 3) {
-            EXPECT_EQ(f.signals[before].palette_op().kind(), PaletteOpKind::Backdrop);
-            EXPECT_EQ(f.signals[before].palette_op().backdrop_index(), 0x2A);
-            EXPECT_EQ(f.signals[before + 1].override_kind(), 7);
-            EXPECT_EQ(f.signals.back().art_group(), 7);
+            EXPECT_EQ(f.signals[before], GameSignal { signal::Palette { palette::Backdrop { 0x2A } } });
+            EXPECT_EQ(std::get<signal::ScrollOverride>(f.signals[before + 1]).kind, 7);
+            EXPECT_EQ(f.signals.back(), GameSignal { signal::LoadBossArt { 7 } });
         }
     }
     // 127 ticks of widening, 16 steps of 8 ticks darkening, the art, 16 steps of 8 ticks back.
     EXPECT_EQ(intro_ticks, 127 + 128 + 1 + 128);
     EXPECT_EQ(f.phase(), Phase::Idle);
-    EXPECT_EQ(f.count(PaletteOpKind::Backdrop), 1u);
-    EXPECT_EQ(f.count(SignalKind::LoadBossArt), 1u);
-    EXPECT_EQ(f.count(PaletteOpKind::FadeTo), 30u);
-    EXPECT_EQ(f.count(PaletteOpKind::FadeToBase), 30u);
-    EXPECT_EQ(f.count(SignalKind::ScrollOverride), static_cast<std::size_t>(intro_ticks));
+    EXPECT_EQ(f.count_ops<palette::Backdrop>(), 1u);
+    EXPECT_EQ(f.count<signal::LoadBossArt>(), 1u);
+    EXPECT_EQ(f.count_ops<palette::FadeTo>(), 30u);
+    EXPECT_EQ(f.count_ops<palette::FadeToBase>(), 30u);
+    EXPECT_EQ(f.count<signal::ScrollOverride>(), static_cast<std::size_t>(intro_ticks));
 }
 
 TEST(Boss7Update, HitClasses)
@@ -299,7 +292,7 @@ TEST(Boss7Update, PushesThePlayerBack)
         f.tick();
         std::vector<std::int32_t> pushes;
         for (auto const& s : f.signals)
-            if (s.kind() == SignalKind::PushPlayer) pushes.push_back(s.value());
+            if (auto const* push = std::get_if<signal::PushPlayer>(&s)) pushes.push_back(push->dx);
         EXPECT_EQ(pushes, c.pushes) << c.name;
     }
 }
@@ -355,8 +348,8 @@ TEST(Boss7Update, ACastFreezesTheBossForGood)
     f.forget();
     f.ticks_for(50);
     EXPECT_EQ(f.phase(), Phase::Frozen);
-    EXPECT_EQ(f.count(SignalKind::GameFlags), 50u);
-    EXPECT_EQ(f.signals.back().flags(), 0x1000);
+    EXPECT_EQ(f.count<signal::GameFlags>(), 50u);
+    EXPECT_EQ(f.signals.back(), GameSignal { signal::GameFlags { 0x1000 } });
     EXPECT_EQ(f.h.ctx.player_effect, 6);
 }
 

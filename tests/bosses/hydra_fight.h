@@ -8,6 +8,7 @@
 #include "../enemies/harness.h"
 #include "fixture/default_fixture.h"
 #include "fixture/hydra_data.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ namespace quillon::bosses::hydra_test {
 
 using enemies::EnemySlot;
 using game_types::GameSignal;
-using game_types::PaletteOpKind;
-using game_types::SignalKind;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 namespace data = fixture::hydra_data;
 using Phase = HydraPhase;
 namespace psc = hydra_part_scratch;
@@ -108,29 +109,21 @@ struct Fight {
         signals = h.ctx.signals;
         sounds = h.sounds;
     }
-    std::size_t count(SignalKind kind) const
+    template <class Kind>
+    std::size_t count() const
     {
-        return static_cast<std::size_t>(
-            std::ranges::count_if(signals, [&](GameSignal const& s) { return s.kind() == kind; }));
+        return of<Kind>().size();
     }
-    std::vector<GameSignal> of(SignalKind kind) const
+    template <class Kind>
+    std::vector<Kind> of() const
     {
-        std::vector<GameSignal> out;
-        std::ranges::copy_if(signals, std::back_inserter(out), [&](GameSignal const& s) { return s.kind() == kind; });
-        return out;
-    }
-    std::vector<PaletteOpKind> palette_ops() const
-    {
-        std::vector<PaletteOpKind> out;
-        for (auto const& s : of(SignalKind::Palette))
-            out.push_back(s.palette_op().kind());
-        return out;
+        return test::of_kind<Kind>(signals);
     }
     std::vector<std::uint32_t> patches() const
     {
         std::vector<std::uint32_t> out;
-        for (auto const& s : of(SignalKind::WordMap))
-            out.push_back(s.address());
+        for (auto const& s : of<game_types::signal::WordMap>())
+            out.push_back(s.address);
         return out;
     }
     void hit(std::uint8_t how)

@@ -146,22 +146,22 @@ TEST(HydraBreath, ChargesFiresAndDrawsTheBeam)
     p.action_lists[0] = { 36, 0x80 };
     f.tick(&p);
     EXPECT_EQ(phase_of<Phase>(f.boss()), Phase::Breath);
-    std::vector<std::pair<std::int32_t, PaletteOpKind>> charge_ops; // charge before the tick, line-1 op
+    std::vector<std::pair<std::int32_t, bool>> charge_ops; // charge before the tick, whether line 1 was filled
     std::vector<std::pair<int, int>> bands;
     bool fired = false;
     for (int i = 0; i < 300 && f.work().breath_state != breath_state::IDLE; ++i) {
         auto const before = f.work();
         f.tick(&p);
         if (before.breath_state == breath_state::CHARGING || f.work().breath_state == breath_state::CHARGING) {
-            for (auto const& s : f.of(SignalKind::Palette)) {
-                auto const op = s.palette_op();
-                if (op.kind() == PaletteOpKind::FillLine || op.kind() == PaletteOpKind::SetLine)
-                    charge_ops.push_back({ before.charge, op.kind() });
+            for (auto const& s : f.of<signal::Palette>()) {
+                bool const filled = std::holds_alternative<palette::FillLine>(s.op);
+                if (filled || std::holds_alternative<palette::SetLine>(s.op))
+                    charge_ops.push_back({ before.charge, filled });
             }
         }
         if (!fired && f.work().breath_state == breath_state::BEAM) {
             fired = true;
-            EXPECT_EQ(f.count(SignalKind::PlaneFill), 1u);
+            EXPECT_EQ(f.count<signal::PlaneFill>(), 1u);
             auto const patches = f.patches();
             EXPECT_NE(std::ranges::find(patches, 0x2D920u), patches.end());
             EXPECT_EQ(f.work().recoil, 10);
@@ -169,17 +169,17 @@ TEST(HydraBreath, ChargesFiresAndDrawsTheBeam)
             EXPECT_EQ(std::pair(f.h.objects.front().x, f.h.objects.front().y), std::pair(100, 300));
             EXPECT_EQ(f.h.objects.front().lifetime, 12);
         }
-        for (auto const& s : f.of(SignalKind::LineScrollFill)) {
-            if (s.line_value() == 0xFF00) bands.push_back({ s.first_line(), s.line_count() });
+        for (auto const& s : f.of<signal::LineScrollFill>()) {
+            if (s.value == 0xFF00) bands.push_back({ s.first_line, s.line_count });
         }
     }
     ASSERT_TRUE(fired);
     // The body's line alternates with the charge colour through the last 64 ticks only.
     ASSERT_FALSE(charge_ops.empty());
-    for (auto const& [charge, kind] : charge_ops) {
+    for (auto const& [charge, filled] : charge_ops) {
         bool const charge_colour = charge < 64 && charge % 2 == 0 && charge > 0;
         if (charge <= 1) continue; // the firing tick pushes the health colours after the flash
-        EXPECT_EQ(kind == PaletteOpKind::FillLine, charge_colour) << charge;
+        EXPECT_EQ(filled, charge_colour) << charge;
     }
     // A width of 10 fills lines 155 to 164; a width above 32 fills all 32.
     EXPECT_NE(std::ranges::find(bands, std::pair(155, 10)), bands.end());
@@ -199,8 +199,8 @@ TEST(HydraBreath, ARefusedBreathLowersTheNeckAtOnce)
         f.tick(&p);
     EXPECT_EQ(f.work().breath_state, breath_state::LOWERING);
     EXPECT_FALSE(f.work().flag(HydraWork::BREATHING));
-    EXPECT_EQ(f.count(SignalKind::PlaneFill), 0u);
-    EXPECT_EQ(f.count(SignalKind::LineScrollFill), 0u);
+    EXPECT_EQ(f.count<signal::PlaneFill>(), 0u);
+    EXPECT_EQ(f.count<signal::LineScrollFill>(), 0u);
 }
 
 } // namespace

@@ -161,15 +161,15 @@ TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
     // Two post-steps: the wave went 16 on, and the slot stands 272 below the body.
     EXPECT_EQ(w.wave_phase, 16);
     EXPECT_EQ(std::pair(f.boss().x, f.boss().y), std::pair(data::START_X - 1, data::START_Y + 272));
-    EXPECT_EQ(f.count(SignalKind::ColumnScroll), 2u);
-    EXPECT_EQ(f.count(SignalKind::ShoveBox), 3u);
+    EXPECT_EQ(f.count<signal::ColumnScroll>(), 2u);
+    EXPECT_EQ(f.count<signal::ShoveBox>(), 3u);
     // The first neck scroll: the body's x on every line, swayed by the wave, and the body's lines 272 up.
-    auto const scroll = f.of(SignalKind::ColumnScroll).front();
+    auto const scroll = f.of<signal::ColumnScroll>().front();
     auto const& sine = f.h.tables.sine_table;
-    EXPECT_EQ(scroll.row_scroll()[0], data::START_X - 1 + (sine[0] >> 12));
-    EXPECT_EQ(scroll.row_scroll()[27], data::START_X - 1 + (sine[(27 * 16 / 2) & 1023] >> 12));
-    EXPECT_EQ(scroll.column_scroll()[0], (sine[128] >> 12) - data::START_Y - 272);
-    EXPECT_EQ(scroll.column_scroll()[19], (sine[128 + 32 * 19] >> 12) - data::START_Y - 272);
+    EXPECT_EQ(scroll.rows[0], data::START_X - 1 + (sine[0] >> 12));
+    EXPECT_EQ(scroll.rows[27], data::START_X - 1 + (sine[(27 * 16 / 2) & 1023] >> 12));
+    EXPECT_EQ(scroll.columns[0], (sine[128] >> 12) - data::START_Y - 272);
+    EXPECT_EQ(scroll.columns[19], (sine[128 + 32 * 19] >> 12) - data::START_Y - 272);
 }
 
 TEST(HydraBody, TheActionScript)
@@ -282,9 +282,8 @@ TEST(HydraBody, AHitFlashesPatchesAndFades)
     f.hit(enemies::HIT_HURT);
     f.tick();
     EXPECT_EQ(phase_of<Phase>(f.boss()), Phase::Hurt);
-    ASSERT_FALSE(f.of(SignalKind::Palette).empty());
-    auto const flash = f.of(SignalKind::Palette).front().palette_op();
-    EXPECT_EQ(std::tuple(flash.kind(), flash.colour(), flash.line()), std::tuple(PaletteOpKind::FillLine, 0x0FFF, 1));
+    ASSERT_FALSE(f.of<signal::Palette>().empty());
+    EXPECT_EQ(f.of<signal::Palette>().front().op, (game_types::PaletteOp { palette::FillLine { 0x0FFF, 1 } }));
     EXPECT_EQ(f.patches().front(), 0x2D8D6u);
     auto w = f.work();
     EXPECT_EQ(w.fade, 2); // one post-step while hurt
@@ -300,7 +299,7 @@ TEST(HydraBody, AHitFlashesPatchesAndFades)
     while (f.work().fade != 0 && ticks++ < 200) {
         EXPECT_EQ(hydra.hit_class(f.boss(), 256, 2), 0) << ticks;
         f.tick();
-        fade_ops += static_cast<std::size_t>(std::ranges::count(f.palette_ops(), PaletteOpKind::FadeTo));
+        fade_ops += test::ops_of_kind<palette::FadeTo>(f.signals).size();
     }
     EXPECT_EQ(fade_ops, 16u);
     EXPECT_EQ(phase_of<Phase>(f.boss()), Phase::Walk);
@@ -318,21 +317,19 @@ TEST(HydraBody, ThreeShoveBoxesEveryTick)
     Fight f;
     f.tick();
     f.tick();
-    auto const boxes = f.of(SignalKind::ShoveBox);
+    auto const boxes = f.of<signal::ShoveBox>();
     ASSERT_EQ(boxes.size(), 3u);
     auto const& p = f.params;
     auto const x = f.boss().x, y = f.boss().y;
     std::array const zones = { p.part_a, p.part_b, p.part_c };
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(boxes[i].x(), x + zones[i].dx - 4) << i;
-        EXPECT_EQ(boxes[i].y(), y + zones[i].dy - 4) << i;
-        EXPECT_EQ(std::pair(boxes[i].half_width(), boxes[i].half_height()), std::pair(4, 4)) << i;
+        EXPECT_EQ(boxes[i], (signal::ShoveBox { x + zones[i].dx - 4, y + zones[i].dy - 4, 4, 4 })) << i;
     }
     // A zone whose mapping has no box shoves from nowhere.
     f.h.mappings.erase(data::ZONE_MAPPING);
     f.tick();
-    for (auto const& box : f.of(SignalKind::ShoveBox))
-        EXPECT_EQ((std::array { box.x(), box.y(), box.half_width(), box.half_height() }), (std::array { 0, 0, 0, 0 }));
+    for (auto const& box : f.of<signal::ShoveBox>())
+        EXPECT_EQ(box, signal::ShoveBox {});
     // The zones hurt on touch, the head does not: it is not out.
     EXPECT_EQ(std::ranges::count_if(f.h.objects, [](combat::CombatObject const& o) { return o.body_contact == 1; }), 3);
 }
@@ -348,24 +345,23 @@ TEST(HydraBody, DefeatRisesSinksAndClearsTheStageOnce)
     while (f.boss().live() && ticks < 500) {
         f.tick();
         ++ticks;
-        clears += f.count(SignalKind::StageClear);
+        clears += f.count<signal::StageClear>();
         ys.push_back(f.work().body_y >> 16);
         objects_in_defeat = objects_in_defeat
             || std::ranges::any_of(f.h.objects, [](combat::CombatObject const& o) { return o.body_contact == 1; });
-        if (f.count(SignalKind::StageClear) == 1) {
-            EXPECT_EQ(f.count(SignalKind::ShoveBox), 0u);
-            auto const fill = f.of(SignalKind::PlaneFill);
+        if (f.count<signal::StageClear>() == 1) {
+            EXPECT_EQ(f.count<signal::ShoveBox>(), 0u);
+            auto const fill = f.of<signal::PlaneFill>();
             ASSERT_EQ(fill.size(), 1u);
-            EXPECT_EQ(std::tuple(fill[0].columns(), fill[0].rows(), fill[0].video_address()),
-                      std::tuple(64, 64, 0xE000));
+            EXPECT_EQ(fill[0], (signal::PlaneFill { 64, 64, 0xE000, 0 }));
         } else {
-            shoves_after += f.count(SignalKind::ShoveBox) == 3 ? 0 : 1;
+            shoves_after += f.count<signal::ShoveBox>() == 3 ? 0 : 1;
         }
         EXPECT_EQ(f.h.ctx.player_effect, 6);
     }
     for (int i = 0; i < 5; ++i)
         f.tick();
-    clears += f.count(SignalKind::StageClear);
+    clears += f.count<signal::StageClear>();
     EXPECT_EQ(clears, 1u);
     EXPECT_EQ(shoves_after, 0u);
     EXPECT_FALSE(objects_in_defeat);

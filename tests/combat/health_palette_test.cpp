@@ -13,8 +13,8 @@ namespace quillon::combat {
 namespace {
 
 using game_types::GameSignal;
-using game_types::PaletteOpKind;
-using game_types::SignalKind;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 using test::fixture_rom;
 
@@ -95,13 +95,9 @@ TEST(HealthPalettes, FlashSequences)
         for (std::size_t tick = 0; tick < c.writes.size() + 2; ++tick)
             flash_health_palette(flash, out, state, health, 4);
         ASSERT_EQ(out.size(), c.writes.size()) << c.name;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            ASSERT_EQ(out[i].kind(), SignalKind::Palette) << c.name;
-            auto const op = out[i].palette_op();
-            EXPECT_EQ(op.colours(), c.writes[i]) << c.name << ", tick " << i;
-            EXPECT_EQ(op.kind(), PaletteOpKind::SetLine) << c.name;
-            EXPECT_EQ(op.line(), 1) << c.name;
-        }
+        for (std::size_t i = 0; i < out.size(); ++i)
+            EXPECT_EQ(out[i], (GameSignal { signal::Palette { palette::SetLine { c.writes[i], 1 } } }))
+                << c.name << ", tick " << i;
         EXPECT_EQ(state, 0u) << c.name;
     }
 }
@@ -121,13 +117,10 @@ TEST(HealthPalettes, WhiteningRanges)
     for (auto const& c : cases) {
         std::vector<GameSignal> out;
         whiten_palette_lines(out, c.first, c.last);
-        std::vector<std::uint8_t> lines;
-        for (auto const& signal : out) {
-            ASSERT_EQ(signal.kind(), SignalKind::Palette) << c.name;
-            EXPECT_EQ(signal.palette_op().kind(), PaletteOpKind::Whiten) << c.name;
-            lines.push_back(signal.palette_op().line());
-        }
-        EXPECT_EQ(lines, c.lines) << c.name;
+        std::vector<GameSignal> expected;
+        for (std::uint8_t line : c.lines)
+            expected.push_back(signal::Palette { palette::Whiten { line } });
+        EXPECT_EQ(out, expected) << c.name;
     }
 }
 
@@ -136,12 +129,7 @@ TEST(HealthPalettes, FadeWritesOneStepTowardTheHealthPalette)
     auto health = read_health_palette_set(fixture_rom(), 0).value();
     std::vector<GameSignal> out;
     fade_to_health_palette(health, out, 1);
-    ASSERT_EQ(out.size(), 1u);
-    ASSERT_EQ(out[0].kind(), SignalKind::Palette);
-    auto const op = out[0].palette_op();
-    EXPECT_EQ(op.kind(), PaletteOpKind::FadeTo);
-    EXPECT_EQ(op.colours(), fixture_palette(0, 1));
-    EXPECT_EQ(op.line(), 1);
+    EXPECT_EQ(out, (std::vector<GameSignal> { signal::Palette { palette::FadeTo { fixture_palette(0, 1), 1 } } }));
 }
 
 } // namespace

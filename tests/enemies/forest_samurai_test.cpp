@@ -24,7 +24,8 @@ DefeatStep defeat_step(EnemySlot const& slot)
 }
 using game_types::GameSignal;
 using game_types::PaletteOp;
-using game_types::SignalKind;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 constexpr std::uint8_t CAMERA_LOCK = 3;
 
@@ -38,14 +39,14 @@ struct SamuraiScene : ForestScene {
     {
         std::vector<PaletteOp> ops;
         for (auto const& signal : h.ctx.signals)
-            if (signal.kind() == SignalKind::Palette) ops.push_back(signal.palette_op());
+            if (std::holds_alternative<signal::Palette>(signal)) ops.push_back(std::get<signal::Palette>(signal).op);
         return ops;
     }
     PaletteOp health_palette(std::size_t index) const
     {
-        return PaletteOp::set_entries(h.tables.samurai_health_palettes[index], 1, 0);
+        return palette::SetEntries { h.tables.samurai_health_palettes[index], 1, 0 };
     }
-    PaletteOp flash() const { return PaletteOp::fill_first(h.tables.flash_colour, 1, 8); }
+    PaletteOp flash() const { return palette::FillFirst { h.tables.flash_colour, 1, 8 }; }
 };
 
 TEST(ForestSamurai, ActivationShowsTheSamuraiPaletteThenItsHealthAndPushesItsBody)
@@ -57,9 +58,9 @@ TEST(ForestSamurai, ActivationShowsTheSamuraiPaletteThenItsHealthAndPushesItsBod
     EXPECT_EQ(s.slots[n].box_id, fixture::SAMURAI_STAND_POSE);
     auto const ops = s.palettes();
     ASSERT_EQ(ops.size(), 2u);
-    EXPECT_EQ(ops[0], PaletteOp::set_entries(s.h.tables.samurai_palette, 1, 1));
+    EXPECT_EQ(ops[0], (PaletteOp { palette::SetEntries { s.h.tables.samurai_palette, 1, 1 } }));
     EXPECT_EQ(ops[1], s.health_palette(2)); // health 3
-    EXPECT_EQ(s.signals_of_kind(SignalKind::ShoveBox), 2u); // activation and the first update
+    EXPECT_EQ(s.signals_of_kind<signal::ShoveBox>(), 2u); // activation and the first update
 }
 
 TEST(ForestSamurai, TheBodyBoxFollowsTheMappingFacingAndVerticalFlip)
@@ -72,10 +73,10 @@ TEST(ForestSamurai, TheBodyBoxFollowsTheMappingFacingAndVerticalFlip)
         GameSignal expected;
     };
     std::vector<Case> const cases = {
-        { "pose without a mapping", false, 100, std::nullopt, GameSignal::shove_box(0, 0, 0, 0) },
-        { "player to the left", true, 100, std::nullopt, GameSignal::shove_box(204, FLOOR - 8, 10, 20) },
-        { "player to the right: mirrored", true, 300, std::nullopt, GameSignal::shove_box(196, FLOOR - 8, 10, 20) },
-        { "flipped vertically", true, 100, 0x1000, GameSignal::shove_box(204, FLOOR + 8, 10, 20) },
+        { "pose without a mapping", false, 100, std::nullopt, signal::ShoveBox { 0, 0, 0, 0 } },
+        { "player to the left", true, 100, std::nullopt, signal::ShoveBox { 204, FLOOR - 8, 10, 20 } },
+        { "player to the right: mirrored", true, 300, std::nullopt, signal::ShoveBox { 196, FLOOR - 8, 10, 20 } },
+        { "flipped vertically", true, 100, 0x1000, signal::ShoveBox { 204, FLOOR + 8, 10, 20 } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +89,7 @@ TEST(ForestSamurai, TheBodyBoxFollowsTheMappingFacingAndVerticalFlip)
         s.h.ctx.signals.clear();
         s.step();
         ASSERT_FALSE(s.h.ctx.signals.empty());
-        EXPECT_EQ(s.h.ctx.signals.front().bytes(), c.expected.bytes());
+        EXPECT_EQ(s.h.ctx.signals.front(), c.expected);
     }
 }
 
@@ -210,7 +211,7 @@ TEST(ForestSamurai, ADefeatedSamuraiFallsBackExplodesAndEnds)
     EXPECT_TRUE(s.queued(s.h.tables.explosion_a.sound));
     EXPECT_FALSE(s.queued(s.h.tables.event_sounds[23]));
     EXPECT_EQ(s.step_until([&] { return samurai.defeat_running == 0; }), 30);
-    EXPECT_EQ(s.signals_of_kind(SignalKind::StageClear), 0u);
+    EXPECT_EQ(s.signals_of_kind<signal::StageClear>(), 0u);
 }
 
 // --- The leader ---
@@ -341,11 +342,11 @@ TEST(ForestLeader, AfterItsDefeatTheStageClearsOnlyOnceThePlayerPassesTheClearLi
         s.steps(20);
         EXPECT_EQ(s.h.ctx.player_effect, CAMERA_LOCK);
         EXPECT_TRUE(leader.live());
-        EXPECT_EQ(s.signals_of_kind(SignalKind::StageClear), 0u);
+        EXPECT_EQ(s.signals_of_kind<signal::StageClear>(), 0u);
         s.player_at(c.limit, FLOOR);
         s.step();
         EXPECT_EQ(s.h.ctx.player_effect, 0);
-        EXPECT_EQ(s.signals_of_kind(SignalKind::StageClear), 1u);
+        EXPECT_EQ(s.signals_of_kind<signal::StageClear>(), 1u);
         EXPECT_FALSE(leader.live());
     }
 }

@@ -10,6 +10,7 @@
 #include "enemies/registry.h"
 #include "fixture/default_fixture.h"
 #include "harness.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -138,10 +139,10 @@ struct ForestScene {
         return static_cast<std::size_t>(std::count_if(h.ambient.begin(), h.ambient.end(),
                                                       [&](combat::AmbientObject const& o) { return o.kind == kind; }));
     }
-    std::size_t signals_of_kind(game_types::SignalKind kind) const
+    template <class Kind>
+    std::size_t signals_of_kind() const
     {
-        return static_cast<std::size_t>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
-                                                      [&](game_types::GameSignal const& s) { return s.kind() == kind; }));
+        return quillon::test::of_kind<Kind>(h.ctx.signals).size();
     }
 };
 

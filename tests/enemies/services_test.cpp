@@ -265,7 +265,9 @@ TEST(SpawnChildObject, PlacedOnThePlayer) {
     }
 }
 
-TEST(Signals, RecordLayout) {
+TEST(Signals, ThePushesAndWhatTheyRequest) {
+    namespace signal = game_types::signal;
+    namespace palette = game_types::palette;
     Harness h;
     std::array<std::uint8_t, 32> colours {};
     for (std::size_t i = 0; i < colours.size(); ++i)
@@ -274,31 +276,20 @@ TEST(Signals, RecordLayout) {
     push_palette_load_signal(h.ctx, 2, colours);
     push_palette_value_signal(h.ctx, 0x5A, 0x0EEE);
     push_palette_line_signal(h.ctx, 3);
-    push_palette_signal(h.ctx, game_types::PaletteOp::whiten(1));
-    ASSERT_EQ(h.ctx.signals.size(), 5u);
+    push_palette_signal(h.ctx, palette::Whiten { 1 });
 
-    EXPECT_EQ(h.ctx.signals[0], game_types::GameSignal::stage_clear());
-
-    auto const& load = h.ctx.signals[1].bytes();
-    EXPECT_EQ(load[0], 17);
-    EXPECT_EQ(load[2], 3) << "sub-kind";
-    EXPECT_EQ(load[3], 0);
-    EXPECT_TRUE(std::equal(colours.begin(), colours.end(), load.begin() + 4)) << "colours at 4..35 as given";
-    EXPECT_EQ(load[36], 2) << "line";
-
-    auto const& value = h.ctx.signals[2].bytes();
-    EXPECT_EQ(value[0], 17);
-    EXPECT_EQ(value[2], 6);
-    EXPECT_EQ(value[4], 0xEE) << "the 16-bit value at 4";
-    EXPECT_EQ(value[5], 0x0E);
-    EXPECT_EQ(value[6], 0x5A) << "the 8-bit value at 6";
-
-    auto const& line = h.ctx.signals[3].bytes();
-    EXPECT_EQ(line[0], 17);
-    EXPECT_EQ(line[2], 8);
-    EXPECT_EQ(line[4], 3);
-
-    EXPECT_EQ(h.ctx.signals[4].palette_op(), game_types::PaletteOp::whiten(1));
+    // The 32 colour bytes are the cartridge's words, high byte second as given.
+    palette::Colours words {};
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<std::uint16_t>((0xA0 + 2 * i) | (0xA1 + 2 * i) << 8);
+    std::vector<game_types::GameSignal> const expected {
+        signal::StageClear {},
+        signal::Palette { palette::FadeTo { words, 2 } },
+        signal::Palette { palette::FillLine { 0x0EEE, 0x5A } },
+        signal::Palette { palette::FadeToBase { 3 } },
+        signal::Palette { palette::Whiten { 1 } },
+    };
+    EXPECT_EQ(h.ctx.signals, expected);
 }
 
 TEST(QueueSound, TableAndNearTheCamera) {

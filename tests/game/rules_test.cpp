@@ -19,6 +19,7 @@ namespace {
 
 using namespace test;
 using game_types::GameSignal;
+namespace signal = game_types::signal;
 
 TEST(GamePartChanges, ADoorOrARespawnDropsARunningNinjutsu)
 {
@@ -297,10 +298,10 @@ TEST(GameBossPlaneSignals, APatchThatFailsPartwayChangesNothing)
         bool changes;
     };
     for (Case const& c : {
-             Case { "a fill inside the plane", GameSignal::plane_fill(2, 2, 0xDF00, 0x55), true },
-             Case { "a fill running out of the plane", GameSignal::plane_fill(2, 3, 0xDF00, 0x55), false },
-             Case { "a word map running out of the image", GameSignal::word_map(0xFFFE0), false },
-             Case { "a kabuki door the cartridge lacks", GameSignal::kabuki_door(6, 0), false },
+             Case { "a fill inside the plane", signal::PlaneFill { 2, 2, 0xDF00, 0x55 }, true },
+             Case { "a fill running out of the plane", signal::PlaneFill { 2, 3, 0xDF00, 0x55 }, false },
+             Case { "a word map running out of the image", signal::WordMap { 0xFFFE0 }, false },
+             Case { "a kabuki door the cartridge lacks", signal::KabukiDoor { 6, 0 }, false },
          }) {
         Game game = *loaded_arena;
         stage::NameTablePlane const before = game.scene().background->plane_a->plane;

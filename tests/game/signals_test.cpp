@@ -11,7 +11,10 @@ namespace {
 using namespace test;
 using game_types::GameSignal;
 using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 using Line = std::array<std::uint16_t, 16>;
+using Signals = std::vector<GameSignal>;
 
 Line ramp(std::uint16_t base)
 {
@@ -34,7 +37,7 @@ Game palette_game()
 TEST(GameSignals, PalettesOperations)
 {
     Line const colours = ramp(0x444);
-    PaletteOp::HalfLine const half { 0xA, 0xB, 0xC, 0xD, 0xE, 0xF, 0x1, 0x2 };
+    palette::HalfLine const half { 0xA, 0xB, 0xC, 0xD, 0xE, 0xF, 0x1, 0x2 };
     auto line_with = [](Line line, std::initializer_list<std::pair<std::size_t, std::uint16_t>> changes) {
         for (auto [i, v] : changes)
             line[i] = v;
@@ -56,35 +59,35 @@ TEST(GameSignals, PalettesOperations)
         std::uint8_t backdrop = 0;
     };
     for (Case const& c : {
-             Case { "stop", PaletteOp::stop_flash(), ramp(0x200) },
-             Case { "whiten", PaletteOp::whiten(2), stepped_white },
-             Case { "fade to colours", PaletteOp::fade_to(colours, 2), stepped_colours },
-             Case { "fade the first 3", PaletteOp::fade_first(colours, 2, 3),
+             Case { "stop", palette::StopFlash {}, ramp(0x200) },
+             Case { "whiten", palette::Whiten { 2 }, stepped_white },
+             Case { "fade to colours", palette::FadeTo { colours, 2 }, stepped_colours },
+             Case { "fade the first 3", palette::FadeFirst { colours, 2, 3 },
                     line_with(ramp(0x200), { { 0, stepped_colours[0] }, { 1, stepped_colours[1] }, { 2, stepped_colours[2] } }) },
-             Case { "fade the first 0: nothing", PaletteOp::fade_first(colours, 2, 0), ramp(0x200) },
-             Case { "fade one entry", PaletteOp::fade_entry(0xFFF, 2, 5),
+             Case { "fade the first 0: nothing", palette::FadeFirst { colours, 2, 0 }, ramp(0x200) },
+             Case { "fade one entry", palette::FadeEntry { 0xFFF, 2, 5 },
                     line_with(ramp(0x200), { { 5, fade_entry_5 } }) },
-             Case { "fill the line", PaletteOp::fill_line(0x0EE, 2), filled },
-             Case { "fill the first 2", PaletteOp::fill_first(0x0EE, 2, 2), line_with(ramp(0x200), { { 0, 0xEE }, { 1, 0xEE } }) },
-             Case { "fill the first 0: nothing", PaletteOp::fill_first(0x0EE, 2, 0), ramp(0x200) },
-             Case { "fade toward the base", PaletteOp::fade_to_base(2), stepped_base },
-             Case { "restore the base", PaletteOp::restore_base(2), ramp(0x222) },
-             Case { "set the line", PaletteOp::set_line(colours, 2), colours },
-             Case { "eight entries from 8", PaletteOp::set_entries(half, 2, 8),
+             Case { "fill the line", palette::FillLine { 0x0EE, 2 }, filled },
+             Case { "fill the first 2", palette::FillFirst { 0x0EE, 2, 2 }, line_with(ramp(0x200), { { 0, 0xEE }, { 1, 0xEE } }) },
+             Case { "fill the first 0: nothing", palette::FillFirst { 0x0EE, 2, 0 }, ramp(0x200) },
+             Case { "fade toward the base", palette::FadeToBase { 2 }, stepped_base },
+             Case { "restore the base", palette::RestoreBase { 2 }, ramp(0x222) },
+             Case { "set the line", palette::SetLine { colours, 2 }, colours },
+             Case { "eight entries from 8", palette::SetEntries { half, 2, 8 },
                     line_with(ramp(0x200), { { 8, 0xA }, { 9, 0xB }, { 10, 0xC }, { 11, 0xD }, { 12, 0xE }, { 13, 0xF },
                                              { 14, 0x1 }, { 15, 0x2 } }) },
-             Case { "eight entries from 9: nothing", PaletteOp::set_entries(half, 2, 9), ramp(0x200) },
-             Case { "one entry", PaletteOp::set_entry(0x0EE, 2, 15), line_with(ramp(0x200), { { 15, 0xEE } }) },
-             Case { "one entry past 15: nothing", PaletteOp::set_entry(0x0EE, 2, 16), ramp(0x200) },
-             Case { "rotate 3 from 13", PaletteOp::rotate_right(2, 13, 3),
+             Case { "eight entries from 9: nothing", palette::SetEntries { half, 2, 9 }, ramp(0x200) },
+             Case { "one entry", palette::SetEntry { 0x0EE, 2, 15 }, line_with(ramp(0x200), { { 15, 0xEE } }) },
+             Case { "one entry past 15: nothing", palette::SetEntry { 0x0EE, 2, 16 }, ramp(0x200) },
+             Case { "rotate 3 from 13", palette::RotateRight { 2, 13, 3 },
                     line_with(ramp(0x200), { { 13, 0x20F }, { 14, 0x20D }, { 15, 0x20E } }) },
-             Case { "rotate 3 from 14: nothing", PaletteOp::rotate_right(2, 14, 3), ramp(0x200) },
-             Case { "end", PaletteOp::end_flash(), ramp(0x200) },
-             Case { "backdrop", PaletteOp::backdrop(0x2B), ramp(0x200), 0x2B },
-             Case { "a line past 3 does nothing", PaletteOp::set_line(colours, 4), ramp(0x200) },
+             Case { "rotate 3 from 14: nothing", palette::RotateRight { 2, 14, 3 }, ramp(0x200) },
+             Case { "end", palette::EndFlash {}, ramp(0x200) },
+             Case { "backdrop", palette::Backdrop { 0x2B }, ramp(0x200), 0x2B },
+             Case { "a line past 3 does nothing", palette::SetLine { colours, 4 }, ramp(0x200) },
          }) {
         Game game = palette_game();
-        game.signals(std::array { GameSignal::palette(c.op) });
+        game.signals(Signals { signal::Palette { c.op } });
         EXPECT_EQ(game.scene().assets.cram[2], c.line2) << c.name;
         EXPECT_EQ(game.scene().assets.cram[0], ramp(0)) << c.name;
         EXPECT_EQ(game.scene().backdrop, c.backdrop) << c.name;
@@ -94,21 +97,21 @@ TEST(GameSignals, PalettesOperations)
 
 TEST(GameSignals, TheFlashStartsOnlyInCalmPlay)
 {
-    PaletteOp const start = PaletteOp::start_flash(ramp(0x111), 4, 1);
+    palette::StartFlash const start { ramp(0x111), 4, 1 };
     Game game = palette_game();
-    game.signals(std::array { GameSignal::palette(start) });
+    game.signals(Signals { signal::Palette { start } });
     EXPECT_TRUE(game.presentation().palette_flash.active);
-    EXPECT_EQ(game.presentation().palette_flash.op, start);
-    game.signals(std::array { GameSignal::palette(PaletteOp::stop_flash()) });
+    EXPECT_EQ(game.presentation().palette_flash.program, start);
+    game.signals(Signals { signal::Palette { palette::StopFlash {} } });
     EXPECT_FALSE(game.presentation().palette_flash.active);
 
     Game dark = palette_game();
     dark.m_scene.assets.cram[1][0] = 0;
-    dark.signals(std::array { GameSignal::palette(start) });
+    dark.signals(Signals { signal::Palette { start } });
     EXPECT_FALSE(dark.presentation().palette_flash.active);
     Game fading = palette_game();
     fading.m_presentation.fade_in = Fade::fade_in();
-    fading.signals(std::array { GameSignal::palette(start) });
+    fading.signals(Signals { signal::Palette { start } });
     EXPECT_FALSE(fading.presentation().palette_flash.active);
 }
 
@@ -116,16 +119,16 @@ TEST(GameSignals, PassesApplyByKindNotByOrder)
 {
     Game game = palette_game();
     // A palette change, the stage's end and a wobble: the end first, the palettes, the wobble last.
-    game.signals(std::array { GameSignal::palette(PaletteOp::fill_line(0, 2)), GameSignal::wobble_on(5, 7),
-                              GameSignal::stage_clear(), GameSignal::palette(PaletteOp::fade_to(ramp(0xFFF), 0)),
-                              GameSignal::palette(PaletteOp::set_line(ramp(0x333), 0)) });
+    game.signals(Signals { signal::Palette { palette::FillLine { 0, 2 } }, signal::WobbleOn { 5, 7 },
+                              signal::StageClear {}, signal::Palette { palette::FadeTo { ramp(0xFFF), 0 } },
+                              signal::Palette { palette::SetLine { ramp(0x333), 0 } } });
     EXPECT_TRUE(game.requests() & REQUEST_STAGE_FINISHED);
     EXPECT_EQ(game.scene().assets.cram[2], Line {});
     EXPECT_EQ(game.scene().assets.cram[0], ramp(0x333));
     EXPECT_EQ(game.scene().scroll.wobble.present, 1);
     EXPECT_EQ(game.scene().scroll.wobble.amplitude, 5);
     EXPECT_EQ(game.scene().scroll.wobble.phase, 7);
-    game.signals(std::array { GameSignal::wobble_off(), GameSignal::scroll_override(2, 3, 4) });
+    game.signals(Signals { signal::WobbleOff {}, signal::ScrollOverride { 2, 3, 4 } });
     EXPECT_EQ(game.scene().scroll.wobble.present, 0);
     EXPECT_EQ(game.scene().scroll.scroll_override.active, 1);
     EXPECT_EQ(game.scene().scroll.scroll_override.kind, 2);
@@ -137,17 +140,17 @@ TEST(GameSignals, SessionKinds)
     game.m_player.x = 500 * 256 + 0x20;
     game.m_player.y = 300 * 256 + 0x10;
     game.m_player.vx = game.m_player.vy = 77;
-    game.signals(std::array { GameSignal::limit_player_x(400) });
+    game.signals(Signals { signal::LimitPlayerX { 400 } });
     EXPECT_EQ(game.player().x, 400 * 256);
-    game.signals(std::array { GameSignal::push_player(-3) });
+    game.signals(Signals { signal::PushPlayer { -3 } });
     EXPECT_EQ(game.player().x, 397 * 256);
-    game.signals(std::array { GameSignal::place_player(10, 20) });
+    game.signals(Signals { signal::PlacePlayer { 10, 20 } });
     EXPECT_EQ(game.player().x, 10 * 256);
     EXPECT_EQ(game.player().y, 20 * 256 + 0x10);
     EXPECT_EQ(game.player().vx, 0);
     EXPECT_EQ(game.player().settle, 0);
-    game.signals(std::array { GameSignal::push_back(-9), GameSignal::flip_facing(), GameSignal::mirror_on(),
-                              GameSignal::mirror_aux(), GameSignal::vertical_offset(12), GameSignal::limit_camera_x(300) });
+    game.signals(Signals { signal::PushBack { -9 }, signal::FlipFacing {}, signal::MirrorOn {},
+                              signal::MirrorAux {}, signal::VerticalOffset { 12 }, signal::LimitCameraX { 300 } });
     EXPECT_EQ(game.player().push_x, -9);
     EXPECT_EQ(game.player().facing_left, 1);
     EXPECT_TRUE(game.presentation().mirror.on && game.presentation().mirror.aux);
@@ -155,15 +158,15 @@ TEST(GameSignals, SessionKinds)
     EXPECT_EQ(game.loaded().part_bounds[0].x_max, 300);
     EXPECT_EQ(game.scene().camera_limits->second, 300);
     // Pickups, pins and block edits wait for the stage objects' step.
-    game.signals(std::array { GameSignal::block_edit(16, 16, 3), GameSignal::spawn_pickup(1, 2, 3, 4, 5),
-                              GameSignal::game_flags(1), GameSignal::fight_start() });
+    game.signals(Signals { signal::BlockEdit { 16, 16, 3 }, signal::SpawnPickup { 1, 2, 3, 4, 5 },
+                              signal::GameFlags { 1 }, signal::FightStart {} });
     EXPECT_EQ(game.deferred_signals().size(), 2u);
 }
 
 TEST(GameSignals, MarkersStopAt32)
 {
     Game game = loaded({ 1, 1, 0 });
-    std::vector<GameSignal> list(40, GameSignal::part_marker(0x0010'2345));
+    std::vector<GameSignal> list(40, signal::PartMarker::from_command(0x0010'2345));
     game.signals(list);
     ASSERT_EQ(game.loaded().markers.size(), 32u);
     EXPECT_EQ(game.loaded().markers.back(), (PartMarker { 0x345, 0x10, 934 }));

@@ -12,6 +12,7 @@ namespace {
 
 using namespace test;
 using game_types::GameSignal;
+namespace signal = game_types::signal;
 using stage_objects::TickOutcome;
 
 // 1-1 part 0 with nothing of its own on the stage, so that only what a test puts there acts.
@@ -48,7 +49,7 @@ TEST(GameStageSignals, PickupRequests)
         game.m_objects.pickups.resize(c.already, stage_objects::Pickup { .x = -4000, .y = -4000 });
         // Inside a boss part the pickups only move, so the new one is seen as it was made.
         game.m_objects.boss_part = 1;
-        game.signals(std::vector { GameSignal::spawn_pickup(300, 350, 0x8000, c.kind, c.variant) });
+        game.signals(std::vector<GameSignal> { signal::SpawnPickup { 300, 350, 0x8000, c.kind, c.variant } });
         game.stage_signals(0);
         ASSERT_EQ(game.objects().pickups.size(), c.already + (c.spawned ? 1 : 0)) << c.name;
         EXPECT_TRUE(game.deferred_signals().empty()) << c.name;
@@ -64,10 +65,10 @@ TEST(GameStageSignals, PickupRequests)
 
 TEST(GameStageSignals, RequestsOutliveADoorARespawnAndAnAdvance)
 {
-    std::vector const requests { GameSignal::block_edit(40, 70, 3), GameSignal::pin_device(0, 0, 0, 0, 0) };
+    std::vector<StageSignal> const requests { signal::BlockEdit { 40, 70, 3 }, signal::PinDevice { 0, 0, 0, 0, 0 } };
     auto raised = [&] {
         Game game = game_without_objects();
-        game.signals(requests);
+        game.signals(std::vector<GameSignal> { signal::BlockEdit { 40, 70, 3 }, signal::PinDevice { 0, 0, 0, 0, 0 } });
         return game;
     };
     Game door = raised();
@@ -88,13 +89,13 @@ TEST(GameStageSignals, RequestsOutliveADoorARespawnAndAnAdvance)
 TEST(GameStageSignals, PinRequestsPlaceAndRemoveThePlatforms)
 {
     Game game = game_without_objects();
-    game.signals(std::vector { GameSignal::pin_device(1, 100, 200, 140, 210) });
+    game.signals(std::vector<GameSignal> { signal::PinDevice { 1, 100, 200, 140, 210 } });
     game.stage_signals(0);
     ASSERT_EQ(game.objects().devices.size(), 2u);
     EXPECT_EQ(game.objects().devices[0].record, 30u);
     EXPECT_EQ(game.objects().devices[1].record, 31u);
     EXPECT_EQ(game.objects().devices[1].x, 140);
-    game.signals(std::vector { GameSignal::pin_device(0, 0, 0, 0, 0) });
+    game.signals(std::vector<GameSignal> { signal::PinDevice { 0, 0, 0, 0, 0 } });
     game.stage_signals(0);
     EXPECT_TRUE(game.objects().devices.empty());
 }
@@ -118,7 +119,7 @@ TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
         .step = 16,
         .timer = static_cast<std::int32_t>(game.objects().tables.walker_frames.size()),
         .state = stage_objects::WalkerState::Animate } };
-    game.signals(std::vector { GameSignal::block_edit(x, y, 0x55) });
+    game.signals(std::vector<GameSignal> { signal::BlockEdit { x, y, 0x55 } });
     game.stage_signals(0);
     EXPECT_EQ(data.layout[index], 0);
     ASSERT_EQ(data.edits.size(), 1u);

@@ -341,8 +341,7 @@ TEST(AmbientObjects, FallingBlockPushesThePlayerItTouches)
         update(context, terrain, outcome, c.player_x, 50);
         ASSERT_EQ(outcome.signals.size(), c.pushes ? 1u : 0u) << c.name;
         if (c.pushes) {
-            EXPECT_EQ(outcome.signals[0].kind(), game_types::SignalKind::PushPlayer) << c.name;
-            EXPECT_EQ(outcome.signals[0].a(), 6) << c.name;
+            EXPECT_EQ(outcome.signals[0], game_types::GameSignal { game_types::signal::PushPlayer { 6 } }) << c.name;
         }
         EXPECT_EQ(context.objects.ambient_objects.at(0).y, c.y) << c.name;
     }
@@ -381,8 +380,9 @@ TEST(AmbientObjects, PushBack)
             CombatOutcome outcome;
             update(context, terrain, outcome, player_x);
             for (auto const& signal : outcome.signals) {
-                EXPECT_EQ(signal.kind(), game_types::SignalKind::PushBack);
-                values.push_back(signal.value());
+                auto const* push = std::get_if<game_types::signal::PushBack>(&signal);
+                ASSERT_TRUE(push);
+                values.push_back(push->value);
             }
         }
         std::vector<std::int32_t> expected { 752 };

@@ -18,7 +18,7 @@ auto const ALL_REGISTRATIONS = bosses::handler_registrations();
 
 using enemies::EnemySlot;
 using game_types::GameSignal;
-using game_types::SignalKind;
+namespace signal = game_types::signal;
 
 quillon::test::OpenTerrain const OPEN_AIR;
 
@@ -259,19 +259,16 @@ TEST(EnemyUpdateTick, TakesSignals15And30ItselfAndPassesTheRest)
     auto context = empty_context();
     context.data.registry.register_handler(
         0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot&) {
-            ctx.signals.push_back(GameSignal::shove_box(500, 300, 8, 8)); // far from the player
-            ctx.signals.push_back(GameSignal::stage_clear());
-            ctx.signals.push_back(GameSignal::player_layer());
-            ctx.signals.push_back(GameSignal::shove_box(110, 330, 4, 4)); // on the player's box
-            ctx.signals.push_back(GameSignal::fight_start());
+            ctx.signals.push_back(signal::ShoveBox { 500, 300, 8, 8 }); // far from the player
+            ctx.signals.push_back(signal::StageClear {});
+            ctx.signals.push_back(signal::PlayerLayer {});
+            ctx.signals.push_back(signal::ShoveBox { 110, 330, 4, 4 }); // on the player's box
+            ctx.signals.push_back(signal::FightStart {});
         }));
     place(context, { .x = 600 });
     // Deferred, so that the push-back does not take its first step in this tick.
     auto outcome = tick(context, {}, true);
-    std::vector<SignalKind> kinds;
-    for (auto const& signal : outcome.signals)
-        kinds.push_back(signal.kind());
-    EXPECT_EQ(kinds, (std::vector { SignalKind::StageClear, SignalKind::FightStart }));
+    EXPECT_EQ(outcome.signals, (std::vector<GameSignal> { signal::StageClear {}, signal::FightStart {} }));
     EXPECT_EQ(context.tick.part_flag, 1);
     EXPECT_EQ(context.weapons.player_block.player_layer, 1);
     EXPECT_EQ(context.hand_overs.timed_effect, (TimedEffect { 110, 48, 2 }));

@@ -14,7 +14,8 @@ namespace {
 
 using namespace test;
 using fixture::vram_write;
-using game_types::GameSignal;
+using game_types::BossPlaneSignal;
+namespace signal = game_types::signal;
 
 TEST(BossPlanes, OnlySubstage3OfRounds3To5)
 {
@@ -147,52 +148,52 @@ TEST(BossPlaneSignals, Writes)
     head.cells[45 * 64 + 20] = 0x1234;
     planes.plane_b = plane_from_cells(head);
 
-    ASSERT_TRUE(draw_boss_planes(planes, rom, GameSignal::kabuki_door(2, 0)));
+    ASSERT_TRUE(draw_boss_planes(planes, rom, signal::KabukiDoor { 2, 0 }));
     std::size_t at = (0xC0B6 - 0xC000) / 2;
     EXPECT_EQ(*planes.plane_a->plane.cells[at], 10 + 0x6080); // from the second row
     EXPECT_EQ(planes.plane_a->plane.written_cells(), 100u);
-    ASSERT_TRUE(draw_boss_planes(planes, rom, GameSignal::kabuki_door(3, 0)));
+    ASSERT_TRUE(draw_boss_planes(planes, rom, signal::KabukiDoor { 3, 0 }));
     EXPECT_EQ(*planes.plane_a->plane.cells[(0xC606 - 0xC000) / 2], 0x6080);
     EXPECT_TRUE(planes.plane_a->plane.cells[(0xC606 - 0xC000) / 2 + 10 * 64]);
-    EXPECT_EQ(draw_boss_planes(planes, rom, GameSignal::kabuki_door(6, 0)).error(), "invalid kabuki door");
+    EXPECT_EQ(draw_boss_planes(planes, rom, signal::KabukiDoor { 6, 0 }).error(), "invalid kabuki door");
 
-    GameSignal copy = GameSignal::head_copy(1, 184, -4);
+    BossPlaneSignal copy = signal::HeadCopy { 1, 184, -4 };
     ASSERT_TRUE(draw_boss_planes(planes, rom, copy));
     EXPECT_EQ(*planes.plane_b->plane.cells[45 * 64], 0x1234 ^ 0x0800);
     EXPECT_EQ(planes.plane_b->x, 100);
     EXPECT_EQ(planes.plane_b->y, 300);
 
     // From row 62: rows 62 and 63 fit, row 64 does not.
-    GameSignal fill = GameSignal::plane_fill(2, 3, 0xDF00, 0x55);
+    BossPlaneSignal fill = signal::PlaneFill { 2, 3, 0xDF00, 0x55 };
     auto failed = draw_boss_planes(planes, rom, fill);
     EXPECT_EQ(failed.error(), "name-table write outside plane: $e000");
     EXPECT_EQ(*planes.plane_a->plane.cells[63 * 64 + 1], 0x55);
 
-    GameSignal restore = GameSignal::plane_restore(1, 1, 0xE000 + 45 * 128 + 40);
+    BossPlaneSignal restore = signal::PlaneRestore { 1, 1, 0xE000 + 45 * 128 + 40 };
     ASSERT_TRUE(draw_boss_planes(planes, rom, restore));
     EXPECT_EQ(*planes.plane_b->plane.cells[45 * 64 + 20], 0x1234);
 
-    GameSignal lines = GameSignal::line_scroll_fill(200, 50, 1, 0xFFF0);
+    BossPlaneSignal lines = signal::LineScrollFill { 200, 50, 1, 0xFFF0 };
     ASSERT_TRUE(draw_boss_planes(planes, rom, lines));
     EXPECT_EQ(planes.plane_b->line_scroll[223], -16);
     EXPECT_EQ(planes.plane_b->line_scroll[199], 0);
 
-    GameSignal::ColumnScroll column_scroll {};
+    signal::ColumnScroll::Columns column_scroll {};
     column_scroll[3] = 9;
-    GameSignal columns = GameSignal::column_scroll(0, {}, column_scroll);
+    BossPlaneSignal columns = signal::ColumnScroll { 0, {}, column_scroll };
     ASSERT_TRUE(draw_boss_planes(planes, rom, columns));
     EXPECT_EQ(planes.plane_a->column_mode, 1);
     EXPECT_EQ(planes.plane_a->column_scroll[3], 9);
 
     // Word and byte maps, and the described compressed map of the fixture's hull.
-    ASSERT_TRUE(draw_boss_planes(planes, rom, GameSignal::word_map(0x35A28)));
-    ASSERT_TRUE(draw_boss_planes(planes, rom, GameSignal::packed_word_map(0x2DC18)));
-    GameSignal bytes = GameSignal::byte_map(0xFFFF0);
+    ASSERT_TRUE(draw_boss_planes(planes, rom, signal::WordMap { 0x35A28 }));
+    ASSERT_TRUE(draw_boss_planes(planes, rom, signal::PackedWordMap { 0x2DC18 }));
+    BossPlaneSignal bytes = signal::ByteMap { 0xFFFF0 };
     put_long(rom, 0xFFFF0, vram_write(0xC000));
     put_word(rom, 0xFFFF6, 7);
     put_word(rom, 0xFFFF8, 0);
     EXPECT_EQ(draw_boss_planes(planes, rom, bytes).error(), "truncated byte map");
-    EXPECT_EQ(draw_boss_planes(planes, rom, GameSignal::word_map(0xFFFFC)).error(), "truncated ROM word at $100000");
+    EXPECT_EQ(draw_boss_planes(planes, rom, signal::WordMap { 0xFFFFC }).error(), "truncated ROM word at $100000");
 
     BackgroundPlanes no_b;
     EXPECT_EQ(draw_boss_planes(no_b, rom, copy).error(), "no boss-drawn plane at $e000");

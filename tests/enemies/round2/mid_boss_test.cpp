@@ -8,9 +8,9 @@ namespace mid_boss {
 namespace {
 
 using fixture::default_fixture;
-using game_types::SignalKind;
 using test::loaded;
 using test::World;
+namespace signal = game_types::signal;
 
 mid_boss::State state(EnemySlot const& slot) { return state_of<mid_boss::State>(slot.scratch); }
 
@@ -41,13 +41,10 @@ TEST(MidBoss, EntranceStartsTheFight) {
     w.art_bases[TYPE_08] = 0x2600;
     w.tick();
     ASSERT_EQ(w.ctx.signals.size(), 8u);
-    EXPECT_EQ(w.ctx.signals[0].kind(), SignalKind::FightStart);
-    for (std::size_t i = 0; i < 7; ++i) {
-        auto const op = w.ctx.signals[1 + i].palette_op();
-        EXPECT_EQ(w.ctx.signals[1 + i].kind(), SignalKind::Palette);
-        EXPECT_EQ(op.colour(), w.p.palette[i]);
-        EXPECT_EQ(op.line(), 1);
-        EXPECT_EQ(op.first(), 9 + i);
+    EXPECT_TRUE(std::holds_alternative<signal::FightStart>(w.ctx.signals[0]));
+    for (std::uint8_t i = 0; i < 7; ++i) {
+        game_types::palette::SetEntry const entry { w.p.palette[i], 1, static_cast<std::uint8_t>(9 + i) };
+        EXPECT_EQ(w.ctx.signals[1 + i], game_types::GameSignal { signal::Palette { entry } }) << int(i);
     }
     EXPECT_EQ(w.sounds, (std::vector<std::uint8_t> { w.p.music }));
     EXPECT_EQ(w.boss().attr_override, std::optional<std::uint16_t> { 0x2600 });
@@ -225,7 +222,7 @@ TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
     EXPECT_EQ(blasts, static_cast<int>(w.p.defeat_time) + 1);
     EXPECT_EQ(ticks, static_cast<int>(8 * w.p.defeat_time + w.p.defeat_pause + w.p.clear_time + 3));
     ASSERT_FALSE(w.ctx.signals.empty());
-    EXPECT_EQ(w.ctx.signals.back().kind(), SignalKind::StageClear);
+    EXPECT_TRUE(std::holds_alternative<signal::StageClear>(w.ctx.signals.back()));
     EXPECT_EQ(std::count(w.sounds.begin(), w.sounds.end(), w.p.clear_sound), 1);
     EXPECT_EQ(state(w.boss()).defeated, 1) << "its guards see the defeat";
     EXPECT_NE(state(w.slots[k]).carrier.phase, CarrierPhase::Circling) << "the kite was let go";

@@ -7,9 +7,9 @@ namespace quillon::enemies::types::round2 {
 namespace {
 
 using fixture::default_fixture;
-using game_types::SignalKind;
 using test::loaded;
 using test::Scene;
+namespace signal = game_types::signal;
 
 struct PickupScene : Scene {
     PickupScheduler p = loaded(load_pickup_scheduler(default_fixture()));
@@ -29,15 +29,11 @@ TEST(PickupScheduler, RequestsEachEntryAsTheCameraPasses) {
     s.update(*h);
     s.update(*h);
     ASSERT_EQ(s.ctx.signals.size(), 2u) << "one request a tick, in schedule order";
-    auto const& first = s.ctx.signals[0];
-    EXPECT_EQ(first.kind(), SignalKind::SpawnPickup);
-    EXPECT_EQ(first.x(), 600 + s.p.spawn_dx);
-    EXPECT_EQ(first.y(), 150);
-    EXPECT_EQ(first.pickup_value(), s.p.speed);
-    EXPECT_EQ(first.pickup_kind(), 1);
-    EXPECT_EQ(first.variant(), 0);
-    EXPECT_EQ(s.ctx.signals[1].x(), 900 + s.p.spawn_dx);
-    EXPECT_EQ(s.ctx.signals[1].variant(), 1);
+    EXPECT_EQ(s.ctx.signals[0], (game_types::GameSignal { signal::SpawnPickup { 600 + s.p.spawn_dx, 150, s.p.speed, 1, 0 } }));
+    auto const* second = std::get_if<signal::SpawnPickup>(&s.ctx.signals[1]);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->x, 900 + s.p.spawn_dx);
+    EXPECT_EQ(second->variant, 1);
     EXPECT_TRUE(s.slot.live());
     s.update(*h);
     EXPECT_FALSE(s.slot.live()) << "its schedule is used up";

@@ -9,7 +9,7 @@ namespace {
 
 using fixture::default_fixture;
 using game_types::GameSignal;
-using game_types::SignalKind;
+namespace signal = game_types::signal;
 using test::loaded;
 using test::edit_state;
 using test::state;
@@ -123,9 +123,9 @@ TEST(Collapse, WaitsForTheLastCritterThenQuakes) {
     EXPECT_EQ(s.slot.y, s.p.stage_y);
     EXPECT_EQ(s.slot.stun, 0);
     ASSERT_EQ(s.ctx.signals.size(), 1u);
-    GameSignal::ColumnValues all {};
+    signal::ColumnOverride::Values all {};
     all.fill(312);
-    EXPECT_EQ(s.ctx.signals[0], GameSignal::column_override(all));
+    EXPECT_EQ(s.ctx.signals[0], game_types::GameSignal { signal::ColumnOverride { all } });
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { s.p.quake_sound }));
 }
 
@@ -155,7 +155,7 @@ TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
     s.update(*h);
     EXPECT_TRUE(s.ambient.empty());
     ASSERT_EQ(s.ctx.signals.size(), 1u);
-    auto values = s.ctx.signals[0].column_values();
+    auto values = std::get<signal::ColumnOverride>(s.ctx.signals[0]).values;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i < 13 || i > 16) {
             EXPECT_EQ(values[i], 312) << i;
@@ -196,8 +196,8 @@ TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
     std::vector<GameSignal> expected;
     for (std::int32_t i = 0; i < 4; ++i)
         for (std::int32_t j = 0; j < 2; ++j)
-            expected.push_back(GameSignal::block_edit(3072 + 16 * i, 448 + 16 * j, 0));
-    expected.push_back(GameSignal::part_marker(0x01501234));
+            expected.push_back(signal::BlockEdit { 3072 + 16 * i, 448 + 16 * j, 0 });
+    expected.push_back(signal::PartMarker::from_command(0x01501234));
     EXPECT_EQ(tail, expected);
 }
 
@@ -218,7 +218,7 @@ TEST(Collapse, ClearsTheStageOnceThePlayerHasFallenThrough) {
         s.ctx.player_y = c.player_y;
         s.update(*h);
         EXPECT_EQ(s.ctx.player_effect, 6);
-        EXPECT_EQ(s.signals_of(SignalKind::StageClear), c.cleared ? 1u : 0u) << c.player_y;
+        EXPECT_EQ(s.signals_of<signal::StageClear>(), c.cleared ? 1u : 0u) << c.player_y;
         EXPECT_EQ(s.slot.live(), !c.cleared) << c.player_y;
         if (!c.cleared) {
             EXPECT_EQ(phase_of<collapse::Phase>(s.slot), c.phase) << c.player_y;

@@ -7,7 +7,7 @@ namespace {
 
 using fixture::default_fixture;
 using game_types::GameSignal;
-using game_types::SignalKind;
+namespace signal = game_types::signal;
 using test::loaded;
 using test::edit_state;
 using test::state;
@@ -110,8 +110,8 @@ TEST(Grabber, SeizesPullsAndHolds) {
     EXPECT_EQ(s.ctx.target_x, 200);
     EXPECT_EQ(s.ctx.player_box->x, 200);
     EXPECT_EQ(s.ctx.player_box->y, 133);
-    EXPECT_EQ(s.signals_of(SignalKind::PlacePlayer), 7u) << "the first hold tick pulls too";
-    EXPECT_EQ(s.ctx.signals.back(), GameSignal::place_player(200, 152));
+    EXPECT_EQ(s.signals_of<signal::PlacePlayer>(), 7u) << "the first hold tick pulls too";
+    EXPECT_EQ(s.ctx.signals.back(), (game_types::GameSignal { signal::PlacePlayer { 200, 152 } }));
 }
 
 TEST(Grabber, TheStruggleFreesThePlayer) {

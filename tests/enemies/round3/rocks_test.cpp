@@ -8,9 +8,9 @@ namespace quillon::enemies::types::round3 {
 namespace {
 
 using fixture::default_fixture;
-using game_types::SignalKind;
 using test::loaded;
 using test::state;
+namespace signal = game_types::signal;
 
 struct RockScene : test::Scene {
     EnemyA4Params p = loaded(load_enemy_a4_params(default_fixture()));
@@ -212,11 +212,7 @@ TEST(Rock, AClusterOpensEverySpotInReachSpotTwoFirst) {
     EXPECT_EQ(s.ambient.size(), 24u);
     EXPECT_EQ(s.sounds.size(), 3u);
     ASSERT_EQ(s.ctx.signals.size(), 6u);
-    auto const& mark = s.ctx.signals[1];
-    EXPECT_EQ(mark.kind(), SignalKind::BlockEdit);
-    EXPECT_EQ(mark.x(), 216 + 16);
-    EXPECT_EQ(mark.y(), 142 + 16 + 0);
-    EXPECT_EQ(mark.block(), 0x12);
+    EXPECT_EQ(s.ctx.signals[1], (game_types::GameSignal { signal::BlockEdit { 216 + 16, 142 + 16 + 0, 0x12 } }));
     EXPECT_EQ(s.fc_count, 3) << "every critter queued is counted";
 }
 
@@ -274,7 +270,7 @@ TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
     s.update();
     EXPECT_FALSE(s.slot.live());
     ASSERT_EQ(s.ctx.signals.size(), signals + 2);
-    EXPECT_EQ(s.ctx.signals[signals].x(), 200) << "the marks go where the last critter came out";
+    EXPECT_EQ(std::get<signal::BlockEdit>(s.ctx.signals[signals]).x, 200) << "the marks go where the last critter came out";
     EXPECT_EQ(s.sounds.size(), 2u);
     EXPECT_EQ(s.ambient[s.ambient.size() - 8].x, 210 - 8) << "the fragments at the nest";
 }

@@ -7,6 +7,7 @@
 #include "../round2/scene.h"
 #include "enemies/types/round3/handlers.h"
 #include "enemies/types/round3/shared.h"
+#include "support/signals.h"
 
 #include <functional>
 
@@ -54,10 +55,10 @@ struct Scene : round2::test::Scene {
         }
         return -1;
     }
-    std::size_t signals_of(game_types::SignalKind kind) const
+    template <class Kind>
+    std::size_t signals_of() const
     {
-        return static_cast<std::size_t>(std::count_if(ctx.signals.begin(), ctx.signals.end(),
-                                                      [&](game_types::GameSignal const& s) { return s.kind() == kind; }));
+        return quillon::test::of_kind<Kind>(ctx.signals).size();
     }
 };
 

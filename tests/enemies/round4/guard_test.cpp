@@ -1,5 +1,6 @@
 #include "enemies/types/round4/escort.h"
 #include "scene.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@ namespace guard {
 namespace {
 
 using combat::AmbientKind;
-using game_types::PaletteOpKind;
-using game_types::SignalKind;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 GuardParams fixture_guard()
 {
@@ -30,12 +31,13 @@ struct GuardScene : test::Scene {
         record.type = TYPE_GUARD;
     }
     void update(EnemySlot& slot) { guard->update(ctx, slot, record, ground); }
-    std::vector<game_types::PaletteOp> palette_ops() const
+    std::vector<game_types::PaletteOp> palette_ops() const { return quillon::test::palette_ops(ctx.signals); }
+    // The palette operations when all are single colours.
+    std::vector<palette::SetEntry> entries() const
     {
-        std::vector<game_types::PaletteOp> ops;
-        for (auto const& s : ctx.signals)
-            if (s.kind() == SignalKind::Palette) ops.push_back(s.palette_op());
-        return ops;
+        auto const entries = quillon::test::ops_of_kind<palette::SetEntry>(ctx.signals);
+        EXPECT_EQ(entries.size(), palette_ops().size());
+        return entries;
     }
     std::size_t escorts() const { return count_ambient(AmbientKind::GuardEscort); }
 };
@@ -53,11 +55,8 @@ TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0 });
     // The flash of the zeroed scratch shows the health colours first, then the fight starts.
     ASSERT_EQ(s.ctx.signals.size(), 6u + 2u);
-    EXPECT_EQ(s.ctx.signals[6].kind(), SignalKind::FightStart);
-    auto const line = s.ctx.signals[7].palette_op();
-    EXPECT_EQ(line.kind(), PaletteOpKind::SetLine);
-    EXPECT_EQ(line.line(), 1);
-    EXPECT_EQ(line.colours(), s.p.palette);
+    EXPECT_TRUE(std::holds_alternative<signal::FightStart>(s.ctx.signals[6]));
+    EXPECT_EQ(s.ctx.signals[7], (game_types::GameSignal { signal::Palette { palette::SetLine { s.p.palette, 1 } } }));
     EXPECT_EQ(s.escorts(), 2u);
     EXPECT_EQ(s.ambient[0].timer, static_cast<std::int32_t>(s.p.escort.legs[0].wait) - 1) << "stepped in the same tick";
     EXPECT_EQ(s.ambient[1].phase_word, 0) << "the second one's counter starts at $FFFF";
@@ -103,12 +102,11 @@ TEST(Round4Guard, FlashAndHealthColours) {
         slot.health = c.health;
         test::with_state<State>(slot, [&](State& st) { st.flash_ticks = c.flash; });
         s.update(slot);
-        auto const ops = s.palette_ops();
+        auto const ops = s.entries();
         ASSERT_EQ(ops.size(), c.colours) << c.flash << " " << c.health;
-        EXPECT_EQ(ops[0].kind(), PaletteOpKind::SetEntry);
-        EXPECT_EQ(ops[0].colour(), c.first);
-        EXPECT_EQ(ops[0].first(), 2);
-        EXPECT_EQ(ops.back().first(), 1 + c.colours);
+        EXPECT_EQ(ops[0].colour, c.first);
+        EXPECT_EQ(ops[0].entry, 2);
+        EXPECT_EQ(ops.back().entry, 1 + c.colours);
         EXPECT_EQ(test::state<State>(slot).flash_ticks, c.flash - 1);
     }
 }
@@ -224,10 +222,10 @@ TEST(Round4Guard, ReentersWithTheMidBossArtOnItsLayerAndEntryColours) {
         EXPECT_EQ(slot.y, 20);
         EXPECT_EQ(slot.vy, s.p.enter_velocity[1]);
         EXPECT_EQ(slot.box_id, s.p.enter_box);
-        auto const ops = s.palette_ops();
+        auto const ops = s.entries();
         ASSERT_EQ(ops.size(), 6u);
-        EXPECT_EQ(ops[5].colour(), s.p.entry_palette[5]);
-        EXPECT_EQ(ops[5].first(), 7);
+        EXPECT_EQ(ops[5].colour, s.p.entry_palette[5]);
+        EXPECT_EQ(ops[5].entry, 7);
     }
 }
 
@@ -332,7 +330,7 @@ TEST(Round4Guard, DefeatClearsTheStage) {
         ++ticks;
     }
     ASSERT_EQ(slot.defeat_running, 0);
-    EXPECT_EQ(s.ctx.signals.back().kind(), SignalKind::StageClear);
+    EXPECT_TRUE(std::holds_alternative<signal::StageClear>(s.ctx.signals.back()));
     EXPECT_EQ(phase_of<Phase>(slot), Phase::Clearing);
     EXPECT_TRUE(s.heard(s.p.clear_sound));
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.defeat_sound_index)));

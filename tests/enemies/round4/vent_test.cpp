@@ -6,6 +6,8 @@ namespace quillon::enemies::types::round4 {
 namespace vent {
 namespace {
 
+namespace signal = game_types::signal;
+
 constexpr std::uint16_t PUFF_TAG = 104;
 
 VentParams fixture_vent()
@@ -172,10 +174,8 @@ TEST(Round4Vent, DestructionEditsTheSceneryAndBursts) {
         auto const& list = (round4 ? s.p.debris_lists_a : s.p.debris_lists_b)[2];
         ASSERT_EQ(s.ctx.signals.size(), list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
-            EXPECT_EQ(s.ctx.signals[i].kind(), game_types::SignalKind::BlockEdit);
-            EXPECT_EQ(s.ctx.signals[i].a(), 160 + list[i].dx);
-            EXPECT_EQ(s.ctx.signals[i].b(), 100 + list[i].dy);
-            EXPECT_EQ(s.ctx.signals[i].block(), list[i].value);
+            signal::BlockEdit const edit { 160 + list[i].dx, 100 + list[i].dy, list[i].value };
+            EXPECT_EQ(s.ctx.signals[i], game_types::GameSignal { edit }) << i;
         }
         EXPECT_EQ(s.count_ambient(combat::AmbientKind::Shard), 3u);
         for (auto const& a : s.ambient)

@@ -1,4 +1,5 @@
 #include "scene.h"
+#include "support/signals.h"
 
 #include "sound_ids/sound_ids.h"
 
@@ -9,6 +10,8 @@ namespace commando {
 namespace {
 
 using namespace test;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 struct CommandoScene : Scene {
     CommandoParams params = loaded(load_commando_params(fixture::default_fixture()));
@@ -32,12 +35,13 @@ struct CommandoScene : Scene {
         slot.facing_left = facing_left;
         set_phase(slot, Phase::Standing);
     }
-    std::vector<game_types::PaletteOp> palette_ops() const
+    std::vector<game_types::PaletteOp> palette_ops() const { return quillon::test::palette_ops(ctx.signals); }
+    // The palette operations when all are single colours.
+    std::vector<palette::SetEntry> entries() const
     {
-        std::vector<game_types::PaletteOp> ops;
-        for (auto const& s : ctx.signals)
-            if (s.kind() == game_types::SignalKind::Palette) ops.push_back(s.palette_op());
-        return ops;
+        auto const entries = quillon::test::ops_of_kind<palette::SetEntry>(ctx.signals);
+        EXPECT_EQ(entries.size(), palette_ops().size());
+        return entries;
     }
 };
 
@@ -252,12 +256,11 @@ TEST(Round5Commando, HealthPicksItsColourRecord) {
         s.edit([](State& st) { st.countdown = 100; });
         s.edit([](State& st) { st.flash = 0; });
         s.run();
-        auto const ops = s.palette_ops();
+        auto const ops = s.entries();
         ASSERT_EQ(ops.size(), 6u) << c.health;
         for (std::size_t i = 0; i < ops.size(); ++i) {
-            EXPECT_EQ(ops[i].kind(), game_types::PaletteOpKind::SetEntry);
-            EXPECT_EQ(ops[i].line(), 1);
-            EXPECT_EQ(ops[i].colour(), c.first_colour + i) << c.health;
+            EXPECT_EQ(ops[i].line, 1);
+            EXPECT_EQ(ops[i].colour, c.first_colour + i) << c.health;
         }
         EXPECT_EQ(s.state().flash, -1);
     }
@@ -273,14 +276,13 @@ TEST(Round5Commando, AHurtFlashesAndResumes) {
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Standing) << "back where the hit interrupted it";
     EXPECT_EQ(s.slot.timer, 0);
     EXPECT_EQ(s.state().flash, as_i32(s.params.flash_time) - 1);
-    auto ops = s.palette_ops();
+    auto ops = s.entries();
     ASSERT_EQ(ops.size(), 7u) << "entries 2 to 8 in the flash colour";
-    EXPECT_EQ(ops.back().colour(), 0x0EEE);
+    EXPECT_EQ(ops.back().colour, 0x0EEE);
     s.run(as_i32(s.params.flash_time) - 1);
     s.ctx.signals.clear();
     s.run();
-    ops = s.palette_ops();
-    EXPECT_EQ(ops.size(), 6u) << "the flash ends with the health colours, entry 8 kept";
+    EXPECT_EQ(s.palette_ops().size(), 6u) << "the flash ends with the health colours, entry 8 kept";
     EXPECT_EQ(s.state().flash, -1);
     s.ctx.signals.clear();
     s.run();
@@ -342,14 +344,14 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
     auto const exit_sound = loaded(sound_ids::lookup_sound_row(fixture::default_fixture(), sound_ids::SoundTable::Music, 0x13B37));
     EXPECT_EQ(s.sounds.back(), exit_sound) << "a sound id, not an index";
     s.handler->update(s.ctx, s.slot, s.record, s.ground);
-    EXPECT_TRUE(s.ctx.signals.empty() || s.ctx.signals.back().kind() != game_types::SignalKind::StageClear);
+    EXPECT_TRUE(s.ctx.signals.empty() || !std::holds_alternative<signal::StageClear>(s.ctx.signals.back()));
     for (int i = 0; i < 60; ++i)
         s.handler->update(s.ctx, s.slot, s.record, s.ground);
     EXPECT_EQ(s.slot.state, STATE_DEFEATED);
     EXPECT_EQ(s.slot.defeat_running, 0);
     std::size_t clears = 0;
     for (auto const& signal : s.ctx.signals)
-        clears += signal.kind() == game_types::SignalKind::StageClear ? 1 : 0;
+        clears += std::holds_alternative<signal::StageClear>(signal) ? 1 : 0;
     EXPECT_EQ(clears, 1u);
 }
 

@@ -9,6 +9,7 @@ namespace {
 using combat::AmbientKind;
 using fixture::default_fixture;
 using test::loaded;
+namespace signal = game_types::signal;
 
 karura::State state(EnemySlot const& slot) { return state_of<karura::State>(slot.scratch); }
 std::int32_t health_index(EnemySlot const& slot) { return state(slot).health_index; }
@@ -133,7 +134,7 @@ TEST(Karura, SmallHitsFlashAndSixDamageThrowsItBack) {
     s.run(*s.h, s.slot);
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Hover) << "3 damage: the hover goes on";
     EXPECT_EQ(health_index(s.slot), 3);
-    EXPECT_EQ(s.signals_of(game_types::SignalKind::Palette), 1u) << "the flash starts";
+    EXPECT_EQ(s.signals_of<signal::Palette>(), 1u) << "the flash starts";
     EXPECT_EQ(s.slot.prev_phase, static_cast<std::uint16_t>(Phase::Hover));
 
     s.slot.health = 18;
@@ -177,7 +178,7 @@ TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage) {
     while (s.slot.live() && updates < 400) {
         s.run(*s.h, s.slot);
         ++updates;
-        EXPECT_EQ(s.signals_of(game_types::SignalKind::StageClear), updates < 266 ? 0u : 1u) << updates;
+        EXPECT_EQ(s.signals_of<signal::StageClear>(), updates < 266 ? 0u : 1u) << updates;
     }
     EXPECT_EQ(updates, 266);
     EXPECT_EQ(s.count(AmbientKind::KaruraFlutter), 16u) << "the big flutter burst";

@@ -18,8 +18,8 @@ using combat::AmbientKind;
 namespace samurai {
 namespace {
 
-using game_types::GameSignal;
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 constexpr std::uint8_t STATE_RESTING = STATE_CROUCHING;
 
@@ -42,12 +42,12 @@ void queue_event_sound(EnemyCtx& ctx, std::size_t event) { ctx.sounds.push_back(
 void push_health_palette_signal(EnemyCtx& ctx, std::uint16_t health)
 {
     auto const index = std::min<std::uint16_t>(std::max<std::uint16_t>(health, 1) - 1, HEALTH_PALETTES - 1);
-    push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.samurai_health_palettes[index], PALETTE_LINE, 0));
+    push_palette_signal(ctx, palette::SetEntries { ctx.tables.samurai_health_palettes[index], PALETTE_LINE, 0 });
 }
 
 void push_flash_signal(EnemyCtx& ctx)
 {
-    push_palette_signal(ctx, PaletteOp::fill_first(ctx.tables.flash_colour, PALETTE_LINE, FLASH_COLOURS));
+    push_palette_signal(ctx, palette::FillFirst { ctx.tables.flash_colour, PALETTE_LINE, FLASH_COLOURS });
 }
 
 // The box the player is pushed back from while it overlaps.
@@ -55,14 +55,14 @@ void push_body_box_signal(EnemyCtx& ctx, EnemySlot const& slot)
 {
     auto const found = ctx.mappings.find(slot.box_id);
     if (found == ctx.mappings.end()) {
-        ctx.signals.push_back(GameSignal::shove_box(0, 0, 0, 0));
+        ctx.signals.push_back(signal::ShoveBox { 0, 0, 0, 0 });
         return;
     }
     auto const box = combat::mapping_box(found->second);
     auto const flipped = slot.attr_override && (*slot.attr_override & combat::ATTR_VERTICAL_FLIP) != 0;
     auto const x = offset(slot.x, slot.facing_left != 0 ? -std::int64_t { box.dx } : box.dx);
     auto const y = offset(slot.y, flipped ? -std::int64_t { box.dy } : box.dy);
-    ctx.signals.push_back(GameSignal::shove_box(x, y, box.half_w, box.half_h));
+    ctx.signals.push_back(signal::ShoveBox { x, y, box.half_w, box.half_h });
 }
 
 std::optional<std::size_t> frame_at(std::vector<FrameStep> const& frames, std::uint16_t tick)
@@ -293,7 +293,8 @@ void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, st
     slot.box_id = p.stand_pose;
     slot.stun = p.idle_time;
     if (type == SAMURAI) {
-        push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables.samurai_palette, samurai::PALETTE_LINE, 1));
+        push_palette_signal(
+            ctx, game_types::palette::SetEntries { ctx.tables.samurai_palette, samurai::PALETTE_LINE, 1 });
         samurai::push_health_palette_signal(ctx, slot.health);
     } else {
         auto state = state_of<samurai::State>(slot.scratch);
@@ -356,7 +357,9 @@ void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& s
         keep_state(slot, state);
         return;
     }
-    if (slot.timer == 1) push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables.samurai_defeat_palette, samurai::PALETTE_LINE, 1));
+    if (slot.timer == 1)
+        push_palette_signal(
+            ctx, game_types::palette::SetEntries { ctx.tables.samurai_defeat_palette, samurai::PALETTE_LINE, 1 });
     auto const line = samurai::clear_line(ctx);
     switch (samurai::defeat_step(state)) {
     case samurai::DefeatStep::NotStarted:

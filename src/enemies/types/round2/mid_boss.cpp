@@ -173,10 +173,10 @@ private:
     {
         slot.stun = 0;
         stop(slot);
-        ctx.signals.push_back(game_types::GameSignal::fight_start());
+        ctx.signals.push_back(game_types::signal::FightStart {});
         for (std::size_t i = 0; i < m_p.palette.size(); ++i)
-            push_palette_signal(ctx,
-                                game_types::PaletteOp::set_entry(m_p.palette[i], 1, static_cast<std::uint8_t>(9 + i)));
+            push_palette_signal(
+                ctx, game_types::palette::SetEntry { m_p.palette[i], 1, static_cast<std::uint8_t>(9 + i) });
         slot.attr_override = type_attr_word(ctx, TYPE_08);
         set_phase(slot, Phase::CallKite);
         ctx.sounds.push_back(m_p.music);

@@ -14,7 +14,7 @@ namespace quillon::enemies::types::round3 {
 namespace collapse {
 namespace {
 
-using game_types::GameSignal;
+namespace signal = game_types::signal;
 
 constexpr std::uint8_t SHAKE_EFFECT = 6;
 
@@ -121,9 +121,9 @@ private:
         state.floor_level = ctx.camera_y;
         state.angle = 0;
         state.history.fill(ctx.camera_y);
-        GameSignal::ColumnValues values;
+        signal::ColumnOverride::Values values;
         values.fill(ctx.camera_y);
-        ctx.signals.push_back(GameSignal::column_override(values));
+        ctx.signals.push_back(signal::ColumnOverride { values });
         ctx.sounds.push_back(m_p.quake_sound);
         set_phase(slot, Phase::Sinking);
     }
@@ -142,19 +142,19 @@ private:
         auto const wave = static_cast<std::int32_t>(std::int64_t { c & ~3 } + std::int64_t { c } * 16) >> 16;
         state.history[0] = add32(state.floor_level, wave);
 
-        GameSignal::ColumnValues values;
+        signal::ColumnOverride::Values values;
         values.fill(ctx.camera_y);
         for (std::size_t i = 0; i < HISTORY_LENGTH; ++i)
             values[13 + i] = state.history[i];
-        ctx.signals.push_back(GameSignal::column_override(values));
+        ctx.signals.push_back(signal::ColumnOverride { values });
 
         if (((s + 1u) & m_p.sink_mask) != 0) return;
         state.floor_level = add32(state.floor_level, -std::int64_t { m_p.sink_step });
         if (state.floor_level >= m_p.sink_end) return;
         for (std::int32_t i = 0; i < 4; ++i)
             for (std::int32_t j = 0; j < 2; ++j)
-                ctx.signals.push_back(GameSignal::block_edit(add32(m_p.block_x, 16 * i), add32(m_p.block_y, 16 * j), 0));
-        ctx.signals.push_back(GameSignal::part_marker(m_p.break_command));
+                ctx.signals.push_back(signal::BlockEdit { add32(m_p.block_x, 16 * i), add32(m_p.block_y, 16 * j), 0 });
+        ctx.signals.push_back(signal::PartMarker::from_command(m_p.break_command));
         ctx.sounds.push_back(m_p.collapse_sound);
         set_phase(slot, Phase::FallingThrough);
     }

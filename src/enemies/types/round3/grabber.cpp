@@ -97,7 +97,7 @@ private:
         }
         ctx.player_x = ctx.target_x = x;
         ctx.player_y = ctx.target_y = y;
-        ctx.signals.push_back(game_types::GameSignal::place_player(x, y));
+        ctx.signals.push_back(game_types::signal::PlacePlayer { x, y });
     }
 
     static void settle_at_rest(EnemySlot& slot, State const& state)

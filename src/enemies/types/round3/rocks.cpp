@@ -222,8 +222,8 @@ private:
     void push_marks(EnemyCtx& ctx, std::int32_t x0, std::int32_t y0) const
     {
         for (auto const& mark : m_p.marks)
-            ctx.signals.push_back(game_types::GameSignal::block_edit(
-                add32(x0, mark.first), add32(y0, std::int64_t { m_p.mark_dy } + mark.second), mark.code));
+            ctx.signals.push_back(game_types::signal::BlockEdit {
+                add32(x0, mark.first), add32(y0, std::int64_t { m_p.mark_dy } + mark.second), mark.code });
     }
 };
 

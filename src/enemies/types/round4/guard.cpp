@@ -17,7 +17,8 @@ namespace quillon::enemies::types::round4 {
 namespace guard {
 namespace {
 
-using game_types::PaletteOp;
+namespace palette = game_types::palette;
+namespace signal = game_types::signal;
 
 constexpr std::uint8_t CLASS_GUARDING = 7;
 constexpr std::uint8_t CLASS_GUARD_HIT = 1;
@@ -32,8 +33,8 @@ constexpr std::int32_t FRAGMENT_SPREAD = 56;
 void push_colours(EnemyCtx& ctx, std::span<std::uint16_t const> colours)
 {
     for (std::size_t i = 0; i < colours.size(); ++i)
-        push_palette_signal(ctx, PaletteOp::set_entry(colours[i], PALETTE_LINE,
-                                                      static_cast<std::uint8_t>(FIRST_COLOUR + i)));
+        push_palette_signal(
+            ctx, palette::SetEntry { colours[i], PALETTE_LINE, static_cast<std::uint8_t>(FIRST_COLOUR + i) });
 }
 
 } // namespace
@@ -305,7 +306,7 @@ private:
     {
         slot.stun = 0;
         stop(slot);
-        ctx.signals.push_back(game_types::GameSignal::fight_start());
+        ctx.signals.push_back(game_types::signal::FightStart {});
         on_hits(slot, Phase::Hurt, Phase::Defeat);
         state.flash_ticks = -1;
         slot.x = add32(ctx.camera_x, m_p.appear_dx);
@@ -314,7 +315,7 @@ private:
         slot.attr_override = 0;
         slot.vx = as_i32(m_p.appear_vx);
         state.timer = as_i32(m_p.intro_ticks);
-        push_palette_signal(ctx, PaletteOp::set_line(m_p.palette, PALETTE_LINE));
+        push_palette_signal(ctx, palette::SetLine { m_p.palette, PALETTE_LINE });
         launch_escorts(ctx, slot, m_p.escort);
         ctx.sounds.push_back(m_p.appear_sound);
         set_phase(slot, Phase::Appear);

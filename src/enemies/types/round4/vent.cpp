@@ -181,7 +181,7 @@ private:
     {
         for (auto const& entry : debris)
             ctx.signals.push_back(
-                game_types::GameSignal::block_edit(add32(slot.x, entry.dx), add32(slot.y, entry.dy), entry.value));
+                game_types::signal::BlockEdit { add32(slot.x, entry.dx), add32(slot.y, entry.dy), entry.value });
         auto const first = ctx.ambient.size();
         spawn_debris_burst(ctx.tables, ctx.random, ctx.ambient, ctx.sounds, ctx.camera_x, ctx.camera_y, slot.x, slot.y);
         auto const layer = ctx.current_layer();

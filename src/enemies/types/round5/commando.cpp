@@ -332,13 +332,12 @@ private:
             // A record number past the seven names no colours: the palette is left as it is.
             if (k < COLOUR_RECORDS) {
                 for (std::size_t i = 0; i < m_p.colours[k].size(); ++i)
-                    push_palette_signal(ctx, game_types::PaletteOp::set_entry(
-                                                 m_p.colours[k][i], PALETTE_LINE,
-                                                 static_cast<std::uint8_t>(FIRST_ENTRY + i)));
+                    push_palette_signal(ctx, game_types::palette::SetEntry {
+                        m_p.colours[k][i], PALETTE_LINE, static_cast<std::uint8_t>(FIRST_ENTRY + i) });
             }
         } else {
             for (std::uint8_t entry = FIRST_ENTRY; entry <= 8; ++entry)
-                push_palette_signal(ctx, game_types::PaletteOp::set_entry(m_p.flash_colour, PALETTE_LINE, entry));
+                push_palette_signal(ctx, game_types::palette::SetEntry { m_p.flash_colour, PALETTE_LINE, entry });
         }
         state.flash = add32(flash, -1);
     }
