@@ -47,7 +47,7 @@ bool spawn_combat_object_with_layer(EnemyCtx& ctx, CombatObject object, std::uin
 
 ParentSnapshot snapshot_of(EnemySlot const& slot)
 {
-    return { slot.scratch, slot.type_state, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()), slot.facing_left,
+    return { slot.type_state, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()), slot.facing_left,
              slot.layer };
 }
 

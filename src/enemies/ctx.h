@@ -23,7 +23,6 @@ namespace quillon::enemies {
 
 // How a handler sees another instance, above all the one that created it.
 struct ParentSnapshot {
-    Scratch scratch;
     TypeState type_state;
     std::int32_t x = 0;
     std::int32_t y = 0;
