@@ -20,8 +20,6 @@
 namespace quillon::bosses::boss5_test {
 
 using enemies::EnemySlot;
-using enemies::types::keep_state;
-using enemies::types::state_of;
 using Phase = Boss5Phase;
 namespace data = fixture::boss5_data;
 namespace palette = game_types::palette;
@@ -94,7 +92,7 @@ struct Machine {
     {
         h.ctx.parents.clear();
         for (auto const& s : slots)
-            h.ctx.parents.push_back({ s.scratch, s.x, s.y, static_cast<std::uint8_t>(s.live()), s.facing_left, 0 });
+            h.ctx.parents.push_back(enemies::snapshot_of(s));
     }
     // One tick: the core, then each part; the parts see the core as it is after its update.
     void tick()
@@ -130,13 +128,11 @@ struct Machine {
         return test::of_kind<Kind>(signals).size();
     }
     std::vector<game_types::PaletteOp> palettes() const { return test::palette_ops(signals); }
-    Boss5State core_state() const { return state_of<Boss5State>(slots[0].scratch); }
+    Boss5State core_state() const { return slots[0].type_state.read<Boss5State>(); }
     template <class T, class V>
     void set_core(T Boss5State::*field, V value)
     {
-        auto state = core_state();
-        state.*field = static_cast<T>(value);
-        keep_state(core(), state);
+        core().type_state.as<Boss5State>().*field = static_cast<T>(value);
     }
     std::uint32_t bank() const { return core_state().bank_step / 256; }
     Phase phase() const { return phase_of<Phase>(slots[0]); }
