@@ -25,17 +25,22 @@ fs::path scratch(char const* name)
     return folder;
 }
 
+void time_loading(benchmark::State& state, fs::path const& pack_path)
+{
+    for (auto _ : state) {
+        auto pack = art_pack::ArtPack::load(pack_path);
+        if (!pack)
+            state.SkipWithError(pack.error().c_str());
+        benchmark::DoNotOptimize(pack);
+    }
+}
+
 void load_procedural_hd10(benchmark::State& state)
 {
     fs::path const folder = scratch("hd10");
     if (!desktop::benchmark::hd_pack(folder))
         state.SkipWithError("the pack could not be made");
-    for (auto _ : state) {
-        auto pack = art_pack::ArtPack::load(folder / "procedural-hd10");
-        if (!pack)
-            state.SkipWithError(pack.error().c_str());
-        benchmark::DoNotOptimize(pack);
-    }
+    time_loading(state, folder / "procedural-hd10");
     fs::remove_all(folder);
 }
 BENCHMARK(load_procedural_hd10)->Unit(benchmark::kMillisecond);
@@ -63,12 +68,7 @@ void load_100000_entry_zip(benchmark::State& state)
     fs::path const folder = scratch("entries");
     if (!write_many_entries(folder / "entries.zip"))
         state.SkipWithError("the archive could not be made");
-    for (auto _ : state) {
-        auto pack = art_pack::ArtPack::load(folder / "entries.zip");
-        if (!pack)
-            state.SkipWithError(pack.error().c_str());
-        benchmark::DoNotOptimize(pack);
-    }
+    time_loading(state, folder / "entries.zip");
     fs::remove_all(folder);
 }
 BENCHMARK(load_100000_entry_zip)->Unit(benchmark::kMillisecond);

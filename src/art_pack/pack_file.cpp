@@ -22,6 +22,16 @@ FileIdentity identity_of(struct stat const& info) { return {uint64_t(info.st_dev
 
 std::string exceeds_message(uint64_t limit) { return fmt::format("pack file exceeds {} MiB", limit >> 20); }
 
+Result<void> append_within(std::vector<uint8_t>& bytes, std::span<uint8_t const> more, uint64_t limit)
+{
+    if (more.size() > limit - std::min<uint64_t>(limit, bytes.size()))
+        return fail(exceeds_message(limit));
+    if (bytes.size() + more.size() > bytes.capacity())
+        bytes.reserve(std::size_t(std::min<uint64_t>(limit, std::max<uint64_t>(bytes.capacity() * 2, bytes.size() + more.size()))));
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return {};
+}
+
 Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
 {
     struct stat info {};
@@ -92,11 +102,7 @@ Result<std::vector<uint8_t>> PackFile::read_all(uint64_t limit)
         if (got == 0)
             return bytes;
         // The file may have grown since it was opened.
-        if (bytes.size() + got > limit)
-            return fail(exceeds_message(limit));
-        if (bytes.size() + got > bytes.capacity())
-            bytes.reserve(std::size_t(std::min<uint64_t>(limit, std::max<uint64_t>(bytes.capacity() * 2, bytes.size() + got))));
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        TRY(append_within(bytes, std::span(buffer, got), limit));
     }
 }
 

@@ -54,5 +54,8 @@ private:
 
 // "pack file exceeds {} MiB".
 std::string exceeds_message(uint64_t limit);
+// Appends `more`, refusing to pass `limit`; the buffer grows by doubling but never past the limit, so a bomb is
+// refused holding at most the limit.
+Result<void> append_within(std::vector<uint8_t>& bytes, std::span<uint8_t const> more, uint64_t limit);
 
 } // namespace quillon::art_pack

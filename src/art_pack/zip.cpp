@@ -5,8 +5,6 @@
 #include <fmt/format.h>
 #include <zip.h>
 
-#include <algorithm>
-
 #include <unistd.h>
 
 namespace quillon::art_pack {
@@ -87,14 +85,10 @@ Result<std::vector<uint8_t>> ZipArchive::read(uint64_t index, uint64_t limit) co
         }
         if (got == 0)
             break;
-        if (bytes.size() + uint64_t(got) > limit) {
+        if (auto appended = append_within(bytes, std::span(buffer, std::size_t(got)), limit); !appended) {
             zip_fclose(file);
-            return fail(exceeds_message(limit));
+            return fail(appended.error());
         }
-        // Grown by doubling, but never past the limit: a bomb is refused holding at most the limit.
-        if (bytes.size() + uint64_t(got) > bytes.capacity())
-            bytes.reserve(std::size_t(std::min<uint64_t>(limit, std::max<uint64_t>(bytes.capacity() * 2, bytes.size() + got))));
-        bytes.insert(bytes.end(), buffer, buffer + got);
     }
     zip_fclose(file);
     return bytes;
