@@ -120,4 +120,27 @@ TEST(RomProgram, TheEngineDemoReadsNoImage)
     EXPECT_EQ(outcome.err, "");
 }
 
+TEST(RomProgram, TheFixtureToolTakesOptionsForOptionsNotFileNames)
+{
+    fs::path const folder = temp_file("tool");
+    fs::create_directories(folder);
+    struct Case {
+        char const* option;
+        int code;
+        char const* stream; // where the usage goes
+    };
+    for (Case const c : { Case { "--help", 0, "1" }, Case { "-h", 0, "1" }, Case { "--out", 1, "2" } }) {
+        fs::path const out = temp_file("tool-out");
+        int const status = std::system(fmt::format("cd {} && {} {} {}>{}", folder.string(), QUILLON_FIXTURE_ROM,
+                                           c.option, c.stream, out.string()).c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << c.option;
+        std::ifstream in(out);
+        std::string const usage((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(usage.starts_with("Usage: quillon-fixture-rom OUT\n")) << c.option << ": " << usage;
+        fs::remove(out);
+    }
+    EXPECT_TRUE(fs::is_empty(folder)) << "no file named after an option";
+    fs::remove_all(folder);
+}
+
 } // namespace program_cases
