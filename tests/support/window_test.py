@@ -26,6 +26,40 @@ def needs_display(*tools):
     return decorate
 
 
+class SmallScreen:
+    """A private Xvfb screen of its own size for the block, which the program and xdotool then use: a test of how
+    the program fits a small screen (the suite's display is large). Skips the test where Xvfb is missing."""
+
+    def __init__(self, test, width, height):
+        self.test, self.size = test, f"{width}x{height}x24"
+
+    def __enter__(self):
+        if not shutil.which("Xvfb"):
+            self.test.skipTest("Xvfb is needed")
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.size, "-nolisten", "tcp",
+                                        "+extension", "GLX", "-noreset"], pass_fds=(write,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        # The server writes its number once it is up; the read waits for it however long that takes.
+        with os.fdopen(read) as number:
+            display = number.readline().strip()
+        if not display:
+            self.server.kill()
+            self.test.skipTest("Xvfb did not start")
+        self.saved = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = ":" + display
+        return self
+
+    def __exit__(self, *_):
+        if self.saved is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.saved
+        self.server.kill()
+        self.server.wait()
+
+
 class FolderTest(unittest.TestCase):
     """A test with a fresh folder of its own (settings, screenshots, images)."""
     folder_prefix = "quillon-window-"
