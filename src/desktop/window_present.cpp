@@ -172,9 +172,9 @@ void WindowLoop::observe_present(Clock::time_point present_end)
         if (m_log_start) {
             using std::chrono::duration_cast;
             using std::chrono::microseconds;
-            say(fmt::format("{},{},{},{},{},{}", duration_cast<microseconds>(present_end - *m_log_start).count(),
+            say(fmt::format("{},{},{},{},{}", duration_cast<microseconds>(present_end - *m_log_start).count(),
                 duration_cast<microseconds>(period).count(), m_tick.ticks, m_pacing == Pacing::Display ? "display" : "clock",
-                m_audio ? m_audio->producer().underrun_frames() : 0, m_audio ? m_audio->refused_frames() : 0));
+                m_audio ? m_audio->producer().underrun_frames() : 0));
         }
     }
     m_last_present = present_end;
@@ -218,6 +218,8 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
     using Kind = loop::ArtRequest::Kind;
     if (!m_hooks.art)
         return {};
+    if (request.kind != Kind::Export)
+        m_art_superseded = true;
     switch (request.kind) {
     case Kind::Load: {
         auto art = m_hooks.art->load_path(request.path);
@@ -255,7 +257,8 @@ Result<void> WindowLoop::install_art(std::optional<loop::LoadedArt> art)
 {
     m_art = std::move(art);
     m_art_name = m_art ? art_name(*m_art) : "Original";
-    m_hooks.companion->art_changed(m_art ? &*m_art : nullptr, m_settings.art_pack);
+    if (m_hooks.companion)
+        m_hooks.companion->art_changed(m_art ? &*m_art : nullptr, m_settings.art_pack);
     if (m_art)
         m_art->attach(m_frame);
     else
@@ -285,7 +288,7 @@ void WindowLoop::fill_panel_info(loop::PanelInfo& info) const
             break;
         }
     }
-    info.track = "None";
+    info.track = track_name(m_rom, m_soundtrack ? m_soundtrack->current_music() : std::nullopt);
     info.audio_available = m_audio != nullptr;
     info.queued_audio = m_audio ? m_audio->producer().queued_frames() : 0;
     info.underruns = m_audio ? m_audio->producer().underrun_frames() : 0;

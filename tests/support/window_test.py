@@ -14,8 +14,8 @@ import unittest
 import zlib
 
 # The program's presentation log (QUILLON_PRESENT_LOG): one line a present, the ticks run so far third.
-PRESENT_HEADER = "present_us,period_us,ticks,pacing,audio_underrun_frames,audio_refused_frames"
-PRESENT_LINE = re.compile(r"^\d+,\d+,(\d+),\w+,\d+,\d+$")
+PRESENT_HEADER = "present_us,period_us,ticks,pacing,audio_underrun_frames"
+PRESENT_LINE = re.compile(r"^\d+,\d+,(\d+),\w+,\d+$")
 
 
 def needs_display(*tools):
@@ -90,7 +90,7 @@ class WindowProgram:
         self.window = None
         self.ticks = 0
         self.presents = 0
-        self.audio_lost = self.audio_lost_at_start = 0
+        self.underruns = self.underruns_at_start = 0
         self.started = False  # the window loop has its window and renderer, and logs
         self.log = []  # (microseconds since the log started, microseconds since the previous present, ticks)
         self._changed = threading.Condition()
@@ -112,10 +112,10 @@ class WindowProgram:
                     row = tuple(int(v) for v in fields[:3])
                     self.log.append(row)
                     self.ticks = row[2]
-                    # Audio frames the device never played: run dry, or refused while it lagged.
-                    self.audio_lost = int(fields[4]) + int(fields[5])
+                    # Frames of silence the device played because the ring ran dry.
+                    self.underruns = int(fields[4])
                     if self.presents == 0:
-                        self.audio_lost_at_start = self.audio_lost
+                        self.underruns_at_start = self.underruns
                     self.presents += 1
                 elif line.strip() == PRESENT_HEADER:
                     self.started = True
