@@ -180,13 +180,12 @@ Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(SDL_GetError());
     SdlVideo video;
-    // A screen smaller than the picker gets a picker of its size, on screen.
-    std::optional<std::pair<int, int>> usable;
-    if (auto area = usable_area(nullptr))
-        usable = std::pair(area->w, area->h);
-    auto const [width, height] = picker_size(usable);
-    WindowPtr window(SDL_CreateWindow("Quillon — Locate ROM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    // A screen smaller than the picker gets a picker of its size, centred on what panels and docks leave.
+    auto const area = usable_area(nullptr);
+    auto const [width, height] = picker_size(area ? std::optional(std::pair(area->w, area->h)) : std::nullopt);
+    int const x = area ? area->x + (area->w - width) / 2 : int(SDL_WINDOWPOS_CENTERED);
+    int const y = area ? area->y + (area->h - height) / 2 : int(SDL_WINDOWPOS_CENTERED);
+    WindowPtr window(SDL_CreateWindow("Quillon — Locate ROM", x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window)
         return fail(SDL_GetError());
     TRY(set_icon(window.get()));

@@ -218,8 +218,6 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
     using Kind = loop::ArtRequest::Kind;
     if (!m_hooks.art)
         return {};
-    if (request.kind != Kind::Export)
-        m_art_superseded = true;
     switch (request.kind) {
     case Kind::Load: {
         auto art = m_hooks.art->load_path(request.path);
@@ -229,11 +227,13 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
         }
         m_art_status = fmt::format("Loaded {} at {}x.", art->name, art->scale);
         m_settings.art_pack = m_hooks.art->selection_value(request.path);
+        m_art_superseded = true;
         return install_art(std::move(*art));
     }
     case Kind::Original:
         m_settings.art_pack.clear();
         m_art_status = "Using original artwork.";
+        m_art_superseded = true;
         return install_art(std::nullopt);
     case Kind::Export: {
         std::error_code error;

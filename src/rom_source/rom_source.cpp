@@ -37,7 +37,7 @@ std::string path_error(std::filesystem::path const& path, std::string const& rea
     return fmt::format("{}: {}", path.string(), reason);
 }
 
-// "{path} holds 2097152 bytes (2 MiB); ...": what the size is, and what it should be.
+// "{path} holds 2097152 bytes (2 MiB), but ...": what the size is, and what it should be.
 std::string size_error(std::filesystem::path const& path, std::uintmax_t size)
 {
     constexpr std::uintmax_t KIB = 1024;

@@ -244,7 +244,7 @@ class PanelWindow(window_test.FolderTest):
         os.mkfifo(fifo)
         with open(os.path.join(self.folder, "settings.ini"), "w") as settings:
             settings.write(f"[art]\npack = {fifo}\n")
-        # The window loop starts at all only when the load did not wait on the FIFO.
+        # The load, beside the running game, says so only when it did not wait on the FIFO.
         program = self.play()
         program.wait_for_error_text(f"Could not load artwork: {fifo}: manifest leaves pack directory or is not a file: pipe")
         program.close()
