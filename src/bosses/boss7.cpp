@@ -511,7 +511,7 @@ std::uint8_t Boss7Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
 {
     using Phase = Boss7Phase;
     namespace fl = boss7_flags;
-    auto const flags = slot.type_state.read<Boss7State>().flags;
+    auto const& flags = slot.type_state.read<Boss7State>().flags;
     if ((flags & (fl::FINAL_FALL | fl::ANTI_AIR)) != 0) return 0;
     switch (phase_of<Phase>(slot)) {
     case Phase::Idle:
