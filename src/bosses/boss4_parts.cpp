@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace quillon::bosses::boss4 {
 
@@ -162,14 +163,11 @@ void Fight::step_parts()
 
 void Fight::step_part(std::size_t i)
 {
-    {
-        auto const& o = ctx.ambient[i];
-        auto const size = part_of(o).size;
-        if (size == size::PLATE || size == size::BOW_GUN || size == size::PLATE_B
-            || (size == size::GUN && part_phase<GunPhase>(o) <= GunPhase::Armed))
-            part_contact(o);
-    }
-    switch (part_of(ctx.ambient[i]).size) {
+    auto const size = part_of(std::as_const(ctx.ambient[i])).size;
+    if (size == size::PLATE || size == size::BOW_GUN || size == size::PLATE_B
+        || (size == size::GUN && part_phase<GunPhase>(ctx.ambient[i]) <= GunPhase::Armed))
+        part_contact(ctx.ambient[i]);
+    switch (size) {
     case size::PLATE:
     case size::PLATE_B: follow(ctx.ambient[i]); break;
     case size::BOW_GUN: step_bow_gun(ctx.ambient[i]); break;
