@@ -13,8 +13,6 @@ using game_types::PaletteOp;
 namespace palette = game_types::palette;
 namespace signal = game_types::signal;
 
-constexpr unsigned INTRO_FADE = 12; // bits 12..15 of the home y word
-constexpr unsigned FORM_FADE = 8;   // bits 8..11: the transformation and the defeat
 constexpr std::uint32_t FULL = 15;
 constexpr std::uint16_t WIDTH_STEP = 0x100;
 constexpr std::uint16_t WIDTH_TOP = 0x7F00;
@@ -59,12 +57,12 @@ void Fight::intro()
         set_timer(timer() + 1);
         if (timer() <= 7) break;
         set_timer(0);
-        if (fade_level(INTRO_FADE) == FULL) {
+        if (fade_level(Fade::Intro) == FULL) {
             set_sub_state(2);
             // The volleys count their shots on from where the swing stopped.
             s.volley_shots = s.swinging_back ? 1 : 0;
         } else {
-            set_fade_level(INTRO_FADE, fade_level(INTRO_FADE) + 1);
+            set_fade_level(Fade::Intro, fade_level(Fade::Intro) + 1);
             push_palette(ctx, palette::FadeTo { {}, 2 });
             push_palette(ctx, palette::FadeTo { {}, 3 });
         }
@@ -80,8 +78,8 @@ void Fight::intro()
         set_timer(timer() + 1);
         if (timer() <= 7) break;
         set_timer(0);
-        if (fade_level(INTRO_FADE) != 0) {
-            set_fade_level(INTRO_FADE, fade_level(INTRO_FADE) - 1);
+        if (fade_level(Fade::Intro) != 0) {
+            set_fade_level(Fade::Intro, fade_level(Fade::Intro) - 1);
             push_palette(ctx, palette::FadeToBase { 2 });
             push_palette(ctx, palette::FadeToBase { 3 });
         } else {
@@ -126,17 +124,17 @@ void Fight::transformation()
     switch (sub_state()) {
     case 4:
         if (!tick()) break;
-        if (fade_level(FORM_FADE) == FULL) {
+        if (fade_level(Fade::Form) == FULL) {
             set_sub_state(8);
         } else {
-            set_fade_level(FORM_FADE, fade_level(FORM_FADE) + 1);
+            set_fade_level(Fade::Form, fade_level(Fade::Form) + 1);
             combat::whiten_palette_lines(ctx.signals, 1, 3);
         }
         break;
     case 8:
         if (!tick()) break;
-        if (fade_level(FORM_FADE) != 0) {
-            set_fade_level(FORM_FADE, fade_level(FORM_FADE) - 1);
+        if (fade_level(Fade::Form) != 0) {
+            set_fade_level(Fade::Form, fade_level(Fade::Form) - 1);
             push_palette(ctx, palette::FadeTo { p.second_palette, 1 });
             push_palette(ctx, palette::FadeToBase { 2 });
             push_palette(ctx, palette::FadeToBase { 3 });
@@ -194,13 +192,13 @@ void Fight::defeat()
     set_timer(wrap32(std::int64_t { timer() } - 1));
     if (timer() < 1) {
         set_timer(p.defeat_step_ticks);
-        if (fade_level(FORM_FADE) == FULL) {
+        if (fade_level(Fade::Form) == FULL) {
             go(Phase::End);
             set_timer(0);
             queue_sound(p.defeat_end_sound);
             return;
         }
-        set_fade_level(FORM_FADE, fade_level(FORM_FADE) + 1);
+        set_fade_level(Fade::Form, fade_level(Fade::Form) + 1);
         combat::whiten_palette_lines(ctx.signals, 1, 3);
     }
     auto const r1 = ctx.random.step_slow();
