@@ -33,7 +33,8 @@ void Fight::intro()
     if (!player_casts()) ctx.player_effect = 5;
     auto const w = slot.stun;
     auto const h = s.scroll_height;
-    ctx.signals.push_back(signal::ScrollOverride { sub_state() >= 2 ? 7 : 3, w, h });
+    std::uint8_t const kind = sub_state() >= 2 ? 7 : 3;
+    ctx.signals.push_back(signal::ScrollOverride { kind, w, h });
     s.scroll_height = static_cast<std::uint16_t>(h + 32);
     switch (sub_state()) {
     case 0: {
