@@ -123,7 +123,6 @@ private:
         std::vector<ChipTick> ticks;
         std::vector<double> music_gain;
         std::vector<double> voice;
-        std::vector<double> fm_voices; // MAX_FM_TOGETHER voices of BLOCK samples
         std::vector<double> left;
         std::vector<double> right;
         std::vector<uint32_t> frame_end;

@@ -192,30 +192,11 @@ void SoundPlayer::mix_block(size_t chips)
         return stem_passes(m_stem, channel.kind) || (effect && channel.kind == ChannelKind::Dac);
     };
 
-    // The FM channels first, together (faster than one by one), each into its own buffer.
-    std::array<FmVoice, MAX_FM_TOGETHER> fm;
-    std::array<bool, MAX_FM_TOGETHER> fm_audible {};
-    size_t fm_count = 0;
-    for (auto* channels : { &m_music, &m_sfx }) {
-        for (SoundChannel& channel : *channels) {
-            if (channel.kind == ChannelKind::Fm && stem_passes(m_stem, channel.kind) && fm_count < MAX_FM_TOGETHER) {
-                fm[fm_count] = { &channel, b.fm_voices.data() + fm_count * BLOCK, &fm_audible[fm_count] };
-                ++fm_count;
-            }
-        }
-    }
-    render_fm_blocks({ fm.data(), fm_count }, ticks);
-
-    // Then every channel adds in order, music first; a silent channel or one its
-    // stem leaves out would add only zeros, which leave the sums as they are.
+    // Every channel adds in order, music first; a silent channel or one its stem
+    // leaves out would add only zeros, which leave the sums as they are.
     std::fill_n(b.left.begin(), chips, 0.0);
     std::fill_n(b.right.begin(), chips, 0.0);
-    size_t fm_next = 0;
     auto voice = [&](SoundChannel& channel) -> double const* {
-        if (fm_next < fm_count && fm[fm_next].channel == &channel) {
-            ++fm_next;
-            return fm_audible[fm_next - 1] ? fm[fm_next - 1].out : nullptr;
-        }
         return render_voice_block(channel, ticks, b.voice.data()) ? b.voice.data() : nullptr;
     };
     for (SoundChannel& channel : m_music) {
