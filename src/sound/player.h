@@ -121,7 +121,10 @@ private:
     static constexpr size_t BLOCK = 1024;
     struct Block {
         std::vector<ChipTick> ticks;
+        // The music's gain a chip sample while it varies, else the one it holds.
         std::vector<double> music_gain;
+        bool gain_varies = false;
+        double steady_gain = 0.0;
         std::vector<double> voice;
         std::vector<double> left;
         std::vector<double> right;

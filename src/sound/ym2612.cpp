@@ -204,19 +204,18 @@ void ym2612_key_off(SoundChannel& channel)
 
 namespace {
 
-// A channel whose operators have all released to silence outputs 0 until the
-// next key-on, which restarts every phase; nothing it would compute shows.
-bool fully_released(std::array<FmOperator, 4> const& operators, int32_t h1, int32_t h2)
+// Every operator released to silence: only a key-on, which restarts every
+// phase, brings the channel back.
+bool all_released(std::array<FmOperator, 4> const& operators)
 {
-    for (FmOperator const& op : operators)
-        if (op.eg_phase != EgPhase::Release || op.level < 1023)
-            return false;
-    return h1 == 0 && h2 == 0;
+    return std::all_of(operators.begin(), operators.end(),
+        [](FmOperator const& op) { return op.eg_phase == EgPhase::Release && op.level >= 1023; });
 }
 
+// Such a channel, once its feedback has died away, outputs 0 until then; nothing it would compute shows.
 bool fully_released(SoundChannel const& channel)
 {
-    return fully_released(channel.operators, channel.feedback_history[0], channel.feedback_history[1]);
+    return all_released(channel.operators) && channel.feedback_history[0] == 0 && channel.feedback_history[1] == 0;
 }
 
 // Runs f(std::integral_constant<size_t, i>) for the operators i = 0..3 in
@@ -224,13 +223,10 @@ bool fully_released(SoundChannel const& channel)
 template <typename F>
 [[gnu::always_inline]] inline void each_operator(F&& f)
 {
-    [&]<size_t... I>(std::index_sequence<I...>) { (f(std::integral_constant<size_t, I> {}), ...); }(std::make_index_sequence<4> {});
-}
-
-bool all_released(std::array<FmOperator, 4> const& operators)
-{
-    return std::all_of(operators.begin(), operators.end(),
-        [](FmOperator const& op) { return op.eg_phase == EgPhase::Release && op.level >= 1023; });
+    f(std::integral_constant<size_t, 0> {});
+    f(std::integral_constant<size_t, 1> {});
+    f(std::integral_constant<size_t, 2> {});
+    f(std::integral_constant<size_t, 3> {});
 }
 
 // The phase step changes only with these inputs; most samples reuse it.
@@ -260,6 +256,42 @@ void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16
 // Which operators of an algorithm are carriers (their outputs are summed).
 constexpr std::array<uint8_t, 8> CARRIERS = { 0b1000, 0b1000, 0b1000, 0b1000, 0b1010, 0b1110, 0b1110, 0b1111 };
 
+// The algorithm chains the operators' outputs, `out(i, modulation)`: each
+// operator's modulation input is half the sum of the outputs feeding it (the
+// feedback for operator 0), and the carriers' outputs are summed.
+template <int ALGORITHM, typename Out>
+[[gnu::always_inline]] inline int32_t algorithm_sum(Out const& out, int32_t feedback, int32_t& o0)
+{
+    o0 = out(0, feedback);
+    if constexpr (ALGORITHM == 0) {
+        int32_t const o1 = out(1, o0 >> 1);
+        int32_t const o2 = out(2, o1 >> 1);
+        return out(3, o2 >> 1);
+    } else if constexpr (ALGORITHM == 1) {
+        int32_t const o1 = out(1, 0);
+        int32_t const o2 = out(2, (o0 + o1) >> 1);
+        return out(3, o2 >> 1);
+    } else if constexpr (ALGORITHM == 2) {
+        int32_t const o1 = out(1, 0);
+        int32_t const o2 = out(2, o1 >> 1);
+        return out(3, (o0 + o2) >> 1);
+    } else if constexpr (ALGORITHM == 3) {
+        int32_t const o1 = out(1, o0 >> 1);
+        int32_t const o2 = out(2, 0);
+        return out(3, (o1 + o2) >> 1);
+    } else if constexpr (ALGORITHM == 4) {
+        int32_t const o1 = out(1, o0 >> 1);
+        int32_t const o2 = out(2, 0);
+        return o1 + out(3, o2 >> 1);
+    } else if constexpr (ALGORITHM == 5) {
+        return out(1, o0 >> 1) + out(2, o0 >> 1) + out(3, o0 >> 1);
+    } else if constexpr (ALGORITHM == 6) {
+        return out(1, o0 >> 1) + out(2, 0) + out(3, 0);
+    } else {
+        return o0 + out(1, 0) + out(2, 0) + out(3, 0);
+    }
+}
+
 // One FM channel through a block, one sample after another with the channel's
 // running values in registers. Nothing a track can change moves within a block,
 // so the algorithm, levels and (without PM sensitivity) the phase steps are
@@ -275,6 +307,8 @@ private:
     // SSG-EG are settled at compile time.
     template <int ALGORITHM, bool SSG>
     void run_as(std::span<ChipTick const> ticks);
+    template <bool SSG>
+    bool step_envelopes(ChipTick const& tick, std::array<uint32_t, 4>& phase, std::array<uint32_t, 4>& envelope);
     void update_steps(int pm_index);
 
     SoundChannel* m_channel = nullptr;
@@ -283,7 +317,7 @@ private:
     // Total levels (with the channel volume on carriers) and whether the LFO's amplitude reaches them.
     std::array<uint32_t, 4> m_tl8 {};
     std::array<uint32_t, 4> m_am_mask {};
-    // Phase steps while the LFO's phase stays.
+    // Phase steps while the LFO's phase stays, in the top 20 bits (see run_as).
     std::array<uint32_t, 4> m_step {};
     std::array<uint32_t, 4> m_key_scale {};
     // envelope_mask by operator and envelope phase.
@@ -338,21 +372,49 @@ void FmRun::update_steps(int pm_index)
     for (size_t i = 0; i < 4; ++i) {
         FmOperator& op = m_channel->operators[i];
         update_step(op, i, m_channel->freq_word, m_channel->fm3_offsets, pm_key, ratio);
-        m_step[i] = op.step;
+        m_step[i] = op.step << 12;
     }
 }
 
+// The envelopes' step of one sample (and SSG-EG's, which may restart a phase);
+// false when no envelope output can have moved.
+template <bool SSG>
+[[gnu::always_inline]] inline bool FmRun::step_envelopes(
+    ChipTick const& tick, std::array<uint32_t, 4>& phase, std::array<uint32_t, 4>& envelope)
+{
+    bool moved = false;
+    each_operator([&](auto i) {
+        FmOperator& op = m_channel->operators[i];
+        if (tick.eg_tick && (tick.eg_counter & m_eg_mask[i][static_cast<size_t>(op.eg_phase)]) == 0) {
+            step_envelope(op, m_key_scale[i], tick.eg_counter);
+            moved = true;
+        }
+        uint32_t output = op.level;
+        if constexpr (SSG) {
+            if (m_ssg[i]) {
+                uint32_t p = phase[i] >> 12;
+                step_ssg(op, p, m_key_scale[i]);
+                phase[i] = p << 12;
+                output = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
+                moved = true;
+            }
+        }
+        envelope[i] = output;
+    });
+    return moved;
+}
+
 // Each sample: the envelopes and phases of all four operators move together,
-// then the algorithm chains their outputs, each operator's modulation input
-// being half the sum of the outputs feeding it and the carriers' outputs summed.
+// and the algorithm chains their outputs.
 template <int ALGORITHM, bool SSG>
 void FmRun::run_as(std::span<ChipTick const> ticks)
 {
     auto& ops = m_channel->operators;
     int16_t const* const wave = m_wave;
+    // The 20-bit phases are held in the top bits, where they wrap by themselves.
     std::array<uint32_t, 4> phase {}, envelope {}, row {};
     each_operator([&](auto i) {
-        phase[i] = ops[i].phase;
+        phase[i] = ops[i].phase << 12;
         envelope[i] = ops[i].level;
     });
     int32_t h1 = m_channel->feedback_history[0];
@@ -374,21 +436,9 @@ void FmRun::run_as(std::span<ChipTick const> ticks)
                 m_steps_for = pm_index;
             }
         }
-        if (tick.eg_tick || SSG) {
-            each_operator([&](auto i) {
-                FmOperator& op = ops[i];
-                if (tick.eg_tick && (tick.eg_counter & m_eg_mask[i][static_cast<size_t>(op.eg_phase)]) == 0)
-                    step_envelope(op, m_key_scale[i], tick.eg_counter);
-                uint32_t output = op.level;
-                if constexpr (SSG) {
-                    if (m_ssg[i]) {
-                        step_ssg(op, phase[i], m_key_scale[i]);
-                        output = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
-                    }
-                }
-                envelope[i] = output;
-            });
-            released = all_released(ops);
+        if ((tick.eg_tick || SSG) && step_envelopes<SSG>(tick, phase, envelope)) {
+            // Within a block nothing leaves silence again.
+            released = released || all_released(ops);
             rows_stale = true;
         }
         uint32_t const am = uint32_t { tick.am } >> m_am_shift;
@@ -398,44 +448,17 @@ void FmRun::run_as(std::span<ChipTick const> ticks)
             each_operator([&](auto i) { row[i] = std::min(envelope[i] + m_tl8[i] + (am & m_am_mask[i]), ATT_SILENT) << 10; });
         }
         auto out = [&](size_t i, int32_t modulation) {
-            return int32_t { wave[row[i] + (((phase[i] >> 10) + static_cast<uint32_t>(modulation)) & 1023)] };
+            return int32_t { wave[row[i] + (((phase[i] >> 22) + static_cast<uint32_t>(modulation)) & 1023)] };
         };
-        int32_t const o0 = out(0, m_feedback != 0 ? (h1 + h2) >> (10 - m_feedback) : 0);
-        int32_t sum = 0;
-        if constexpr (ALGORITHM == 0) {
-            int32_t const o1 = out(1, o0 >> 1);
-            int32_t const o2 = out(2, o1 >> 1);
-            sum = out(3, o2 >> 1);
-        } else if constexpr (ALGORITHM == 1) {
-            int32_t const o1 = out(1, 0);
-            int32_t const o2 = out(2, (o0 + o1) >> 1);
-            sum = out(3, o2 >> 1);
-        } else if constexpr (ALGORITHM == 2) {
-            int32_t const o1 = out(1, 0);
-            int32_t const o2 = out(2, o1 >> 1);
-            sum = out(3, (o0 + o2) >> 1);
-        } else if constexpr (ALGORITHM == 3) {
-            int32_t const o1 = out(1, o0 >> 1);
-            int32_t const o2 = out(2, 0);
-            sum = out(3, (o1 + o2) >> 1);
-        } else if constexpr (ALGORITHM == 4) {
-            int32_t const o1 = out(1, o0 >> 1);
-            int32_t const o2 = out(2, 0);
-            sum = o1 + out(3, o2 >> 1);
-        } else if constexpr (ALGORITHM == 5) {
-            sum = out(1, o0 >> 1) + out(2, o0 >> 1) + out(3, o0 >> 1);
-        } else if constexpr (ALGORITHM == 6) {
-            sum = out(1, o0 >> 1) + out(2, 0) + out(3, 0);
-        } else {
-            sum = o0 + out(1, 0) + out(2, 0) + out(3, 0);
-        }
-        each_operator([&](auto i) { phase[i] = (phase[i] + m_step[i]) & 0xFFFFF; });
+        int32_t o0 = 0;
+        int32_t const sum = algorithm_sum<ALGORITHM>(out, m_feedback != 0 ? (h1 + h2) >> (10 - m_feedback) : 0, o0);
+        each_operator([&](auto i) { phase[i] += m_step[i]; });
         h2 = h1;
         h1 = o0;
         // The chip's channel output is 14-bit.
         m_out[n] = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
     }
-    each_operator([&](auto i) { ops[i].phase = phase[i]; });
+    each_operator([&](auto i) { ops[i].phase = phase[i] >> 12; });
     m_channel->feedback_history = { h1, h2 };
     std::fill(m_out + n, m_out + ticks.size(), 0.0);
 }
