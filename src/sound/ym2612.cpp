@@ -426,7 +426,7 @@ void FmRun::run_as(std::span<ChipTick const> ticks)
     size_t n = 0;
     for (; n < ticks.size(); ++n) {
         // A channel released to silence outputs 0 from here on.
-        if (released && h1 == 0 && h2 == 0)
+        if (released && h1 == 0 && h2 == 0) [[unlikely]]
             break;
         ChipTick const& tick = ticks[n];
         if (m_pms != 0) {
@@ -455,8 +455,9 @@ void FmRun::run_as(std::span<ChipTick const> ticks)
         each_operator([&](auto i) { phase[i] += m_step[i]; });
         h2 = h1;
         h1 = o0;
-        // The chip's channel output is 14-bit.
-        m_out[n] = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
+        // The chip's channel output is 14-bit; scaled by 1 / 8192 and 0.22 in one product, which rounds
+        // alike since a power-of-two factor is exact.
+        m_out[n] = std::clamp(sum, -8192, 8191) * (0.22 / 8192.0);
     }
     each_operator([&](auto i) { ops[i].phase = phase[i] >> 12; });
     m_channel->feedback_history = { h1, h2 };
