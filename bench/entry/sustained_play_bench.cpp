@@ -14,14 +14,15 @@
 #include "render/frame.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fmt/format.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sustained_play_bench {
 
