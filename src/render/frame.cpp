@@ -2,6 +2,7 @@
 
 #include "core/fixed.h"
 
+#include "render/rows.h"
 #include "render/wide.h"
 
 #include <fmt/core.h>
@@ -17,6 +18,13 @@ namespace quillon::render {
 
 namespace {
 
+using rows::HighRule;
+using rows::high_rule;
+using rows::write_row_portable;
+#ifdef QUILLON_WIDE
+using rows::write_row_wide;
+#endif
+
 constexpr int64_t INT32_LIMIT = std::numeric_limits<int32_t>::max();
 
 inline uint32_t tile_row(Tile const& tile, unsigned row, bool mirrored)
@@ -31,22 +39,8 @@ struct TileSpan {
     uint8_t rows;
     unsigned first_x, columns, first_y, last_y;
     uint32_t base;
-    uint8_t marking;
-    bool behind;
+    HighRule high;
 };
-
-// Up to eight packed indices into one row: `pixels` and `high` at its first column.
-inline void write_row_portable(uint32_t packed, unsigned columns, uint32_t base, uint8_t marking, bool behind,
-    uint32_t* pixels, uint8_t* high)
-{
-    // Selects instead of branches: transparent pixels fall in no pattern the predictor could learn.
-    for (unsigned dx = 0; dx < columns; ++dx) {
-        uint32_t const index = (packed >> (4 * dx)) & 15;
-        bool const write = index != 0 && !(behind && high[dx]);
-        pixels[dx] = write ? base + index : pixels[dx];
-        high[dx] = write ? marking : high[dx];
-    }
-}
 
 // `pixels` and `high` point at the first visible pixel of the first visible row.
 void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
@@ -55,36 +49,42 @@ void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, s
         if (!(span.rows & (1u << dy)))
             continue;
         uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
-        write_row_portable(packed, span.columns, span.base, span.marking, span.behind, pixels, high);
+        write_row_portable(packed, span.columns, span.base, span.high, pixels, high);
     }
 }
 
 #ifdef QUILLON_WIDE
-QUILLON_WIDE_TARGET inline void write_row_wide(uint32_t packed, __mmask8 visible, __m256i base, __m128i marking,
-    bool behind, uint32_t* pixels, uint8_t* high)
+// The eight screen rows of a tile at once, as tile_row gives them, shifted to the first visible column.
+QUILLON_WIDE_TARGET inline __m256i tile_rows_wide(Tile const& tile, Flip flip, unsigned first_x)
 {
-    __m256i const shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    __m256i const nibbles = _mm256_srlv_epi32(_mm256_set1_epi32(int(packed)), shifts);
-    __m256i const indices = _mm256_and_si256(nibbles, _mm256_set1_epi32(15));
-    __mmask8 write = _mm256_mask_test_epi32_mask(visible, indices, indices);
-    if (behind) {
-        __m128i const flags = _mm_maskz_loadu_epi8(visible, high);
-        write &= __mmask8(~_mm_test_epi8_mask(flags, flags));
+    __m256i const raw = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(tile.bytes.data()));
+    __m256i rows;
+    if (flip.x) {
+        __m256i const reverse_bytes = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13,
+            14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+        rows = _mm256_shuffle_epi8(raw, reverse_bytes);
+    } else {
+        __m256i const low_nibbles = _mm256_set1_epi32(0x0F0F0F0F);
+        rows = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(raw, low_nibbles), 4),
+            _mm256_and_si256(_mm256_srli_epi32(raw, 4), low_nibbles));
     }
-    _mm256_mask_storeu_epi32(pixels, write, _mm256_add_epi32(indices, base));
-    _mm_mask_storeu_epi8(high, write, marking);
+    if (flip.y)
+        rows = _mm256_permutexvar_epi32(_mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0), rows);
+    return _mm256_srl_epi32(rows, _mm_cvtsi32_si128(int(4 * first_x)));
 }
 
 QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
 {
+    alignas(32) std::array<uint32_t, 8> packed;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(packed.data()), tile_rows_wide(*span.tile, span.flip, span.first_x));
+    // Locals: the writes below may alias anything the span points at.
     __m256i const base = _mm256_set1_epi32(int(span.base));
-    __m128i const marking = _mm_set1_epi8(char(span.marking));
     __mmask8 const visible = __mmask8((1u << span.columns) - 1);
-    for (unsigned dy = span.first_y; dy < span.last_y; ++dy, pixels += stride, high += stride) {
-        if (!(span.rows & (1u << dy)))
-            continue;
-        uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
-        write_row_wide(packed, visible, base, marking, span.behind, pixels, high);
+    HighRule const rule = span.high;
+    unsigned const rows = span.rows, last_y = span.last_y;
+    for (unsigned dy = span.first_y; dy < last_y; ++dy, pixels += stride, high += stride) {
+        if (rows & (1u << dy))
+            write_row_wide(packed[dy], visible, base, rule, pixels, high);
     }
 }
 
@@ -103,31 +103,41 @@ struct RunClip {
 
 // Consecutive runs of one line whose first pixel is at frame column `px`; `pixels` and `high` point at the
 // line's column 0.
-void write_runs_portable(std::span<IndexRun const> runs, int64_t px, int64_t end, uint8_t marking, bool behind,
-    uint32_t* pixels, uint8_t* high)
+void write_runs_portable(std::span<IndexRun const> runs, int64_t px, int64_t end, HighRule rule, uint32_t* pixels,
+    uint8_t* high)
 {
     for (IndexRun const& run : runs) {
         RunClip const clip(run, px, end);
         int64_t const at = px + clip.first;
         if (clip.first < clip.last && run.packed != 0)
             write_row_portable(run.packed >> (4 * clip.first), unsigned(clip.last - clip.first), run.slot.index * 16,
-                marking, behind, pixels + at, high + at);
+                rule, pixels + at, high + at);
         px += clip.count;
     }
 }
 
 #ifdef QUILLON_WIDE
-QUILLON_WIDE_TARGET void write_runs_wide(std::span<IndexRun const> runs, int64_t px, int64_t end, uint8_t marking,
-    bool behind, uint32_t* pixels, uint8_t* high)
+QUILLON_WIDE_TARGET void write_runs_wide(std::span<IndexRun const> runs, int64_t px, int64_t end, HighRule rule,
+    uint32_t* pixels, uint8_t* high)
 {
-    __m128i const marks = _mm_set1_epi8(char(marking));
     for (IndexRun const& run : runs) {
-        RunClip const clip(run, px, end);
-        int64_t const at = px + clip.first;
-        if (clip.first < clip.last && run.packed != 0)
-            write_row_wide(run.packed >> (4 * clip.first), __mmask8((1u << (clip.last - clip.first)) - 1),
-                _mm256_set1_epi32(int(run.slot.index * 16)), marks, behind, pixels + at, high + at);
-        px += clip.count;
+        int64_t const count = std::min<uint32_t>(run.count, 8);
+        if (run.packed == 0) {
+            px += count;
+            continue;
+        }
+        // Runs inside the frame, the common case, need no clipping.
+        __m256i const base = _mm256_set1_epi32(int(run.slot.index * 16));
+        if (px >= 0 && px + count <= end) {
+            write_row_wide(run.packed, __mmask8((1u << count) - 1), base, rule, pixels + px, high + px);
+        } else {
+            RunClip const clip(run, px, end);
+            int64_t const at = px + clip.first;
+            if (clip.first < clip.last)
+                write_row_wide(run.packed >> (4 * clip.first), __mmask8((1u << (clip.last - clip.first)) - 1), base,
+                    rule, pixels + at, high + at);
+        }
+        px += count;
     }
 }
 #endif
@@ -241,7 +251,10 @@ void Frame::reset()
     m_slots.clear();
     m_blends.clear();
     m_changes.clear();
-    std::fill(m_high.begin(), m_high.end(), uint8_t(0));
+    if (m_high_marked)
+        std::fill(m_high.begin(), m_high.end(), uint8_t(0));
+    // Marking stays on across a clear.
+    m_high_marked = m_marking;
     m_sat.reset();
     if (m_art.dirty || m_art.bytes + TINT_BYTES * m_art.tints.size() > ART_CACHE_BYTES)
         m_art.reset();
@@ -347,13 +360,14 @@ void Frame::index_runs(int32_t x, int32_t y, std::span<IndexRun const> runs)
     }
     uint32_t* const pixels = m_pixels.data() + row;
     uint8_t* const high = m_high.data() + row;
+    HighRule const rule = high_rule(m_marking, m_behind, m_high_marked);
 #ifdef QUILLON_WIDE
     if (wide::enabled()) {
-        write_runs_wide(runs, px, end, uint8_t(m_marking), m_behind, pixels, high);
+        write_runs_wide(runs, px, end, rule, pixels, high);
         return;
     }
 #endif
-    write_runs_portable(runs, px, end, uint8_t(m_marking), m_behind, pixels, high);
+    write_runs_portable(runs, px, end, rule, pixels, high);
 }
 
 void Frame::rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color)
@@ -411,7 +425,8 @@ void Frame::tile_rows_with_art(
     // Clip the tile once: columns [first_x, last_x), rows [first_y, last_y); the line clip bounds the rows.
     int64_t const first_x = std::clamp<int64_t>(-px, 0, 8);
     int64_t const last_x = std::clamp<int64_t>(int64_t(m_width) - px, 0, 8);
-    int64_t const clip_line = m_end / m_width;
+    // The clip is usually the whole frame: no division a tile.
+    int64_t const clip_line = m_end == m_width * HEIGHT ? HEIGHT : m_end / m_width;
     int64_t const first_y = std::clamp<int64_t>(-int64_t(y), 0, 8);
     int64_t const last_y = std::clamp<int64_t>(std::min<int64_t>(HEIGHT, clip_line) - int64_t(y), 0, 8);
     if (first_x >= last_x || first_y >= last_y)
@@ -435,7 +450,7 @@ void Frame::tile_rows_with_art(
         return;
     }
     TileSpan const span {&tile, flip, rows, unsigned(first_x), unsigned(last_x - first_x), unsigned(first_y),
-        unsigned(last_y), base, uint8_t(m_marking), m_behind};
+        unsigned(last_y), base, high_rule(m_marking, m_behind, m_high_marked)};
     std::size_t const first = std::size_t(y + first_y) * m_width + std::size_t(px + first_x);
 #ifdef QUILLON_WIDE
     if (wide::enabled()) {

@@ -55,6 +55,18 @@ struct IndexRun {
     Slot slot;
 };
 
+// One display line of a plane read from consecutive cells of a name-table row. A cell word holds the tile
+// number in bits 0-10, the flips in bits 11 (x) and 12 (y), the palette line in bits 13-14 and the priority
+// in bit 15.
+struct CellLine {
+    std::span<uint16_t const> words;                // the line's cells, left to right
+    std::span<std::array<uint8_t, 32> const> tiles; // by tile number; a number past them draws nothing
+    std::array<Slot, 4> slots {};                   // by palette line
+    uint32_t first = 0;                             // columns of the first cell left of the line's start (0..7)
+    uint32_t row = 0;                               // the tile row, before a vertical flip (0..7)
+    uint8_t filter = 2;                             // priority drawn: 0 low, 1 high, 2 both
+};
+
 // A visible range of console-screen X: [left, right).
 struct ViewRange {
     int32_t left = 0;
@@ -112,7 +124,11 @@ public:
 
     // ---- write modes
     // While on, writes mark their pixels as drawn by a high-priority sprite.
-    void mark_high_sprites(bool on) { m_marking = on; }
+    void mark_high_sprites(bool on)
+    {
+        m_marking = on;
+        m_high_marked = m_high_marked || on;
+    }
     // While on, writes leave pixels marked high alone.
     void behind_high_sprites(bool on) { m_behind = on; }
     bool marking() const { return m_marking; }
@@ -139,6 +155,9 @@ public:
     void index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index);
     // index_pixel for consecutive runs of pixels from (x, y) rightwards; index 0 leaves its pixel alone.
     void index_runs(int32_t x, int32_t y, std::span<IndexRun const> runs);
+    // `width` pixels of a plane line from (x, y) rightwards: the cells' tile row as index_runs would write it,
+    // at most 8 * words - first pixels.
+    void cell_line(int32_t x, int32_t y, uint32_t width, CellLine const& line);
     // A filled rectangle; ignores the clip and the priority marks.
     void rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color);
     void tile(Tile const& tile, PaletteRef const& palette, int32_t x, int32_t y, Flip flip = {});
@@ -254,6 +273,9 @@ private:
     std::vector<uint8_t> m_high;
     bool m_marking = false;
     bool m_behind = false;
+    // Whether a pixel may carry a high mark since the last clear: until one does, the marks need neither
+    // reading nor writing.
+    bool m_high_marked = false;
     uint8_t m_sprite_layer = 0;
     uint32_t m_end;
     std::vector<uint8_t> m_rgb; // cached native image (plus one byte of padding)

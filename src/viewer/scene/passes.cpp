@@ -24,6 +24,8 @@ std::uint8_t tile_pixel(stage::TileBytes const& tile, std::uint32_t column, std:
 
 // Cell lookups by kind of source; every cell a source lacks is the word 0.
 struct NameTableCells {
+    // Cells across before a row repeats.
+    static constexpr std::int64_t PERIOD = 64;
     stage::NameTablePlane const& plane;
     std::uint16_t operator()(std::int64_t cx, std::int64_t cy) const
     {
@@ -34,6 +36,7 @@ struct NameTableCells {
 };
 
 struct EventCells {
+    static constexpr std::int64_t PERIOD = 16;
     std::vector<std::uint16_t> const& map;
     std::uint16_t operator()(std::int64_t cx, std::int64_t cy) const
     {
@@ -47,6 +50,7 @@ struct EventCells {
 };
 
 struct LayoutCells {
+    static constexpr std::int64_t PERIOD = 0; // rows never repeat
     stage::StageData const& data;
     std::uint16_t operator()(std::int64_t cx, std::int64_t cy) const
     {
@@ -75,6 +79,49 @@ struct LayoutCells {
         std::uint8_t const number = data.layout[std::size_t(index)];
         return number < data.metatiles.size() ? &data.metatiles[number] : nullptr;
     }
+};
+
+// The cell words a line reads, contiguous from its first cell, at most WINDOW of them. A source that repeats
+// across has its row laid out twice over, once per cell row, so that every window starting inside the first
+// period is contiguous; others are read again for each new window.
+class LineWords {
+public:
+    static constexpr std::int64_t WINDOW = 64;
+
+    // The `count` words from cell (cx, cy); none when the filter admits no word read with them, so that a
+    // high-priority pass passes over rows without a high cell.
+    template <class Cells>
+    std::span<std::uint16_t const> read(Cells const& cells, std::int64_t cx, std::int64_t cy, std::size_t count,
+        std::uint8_t filter)
+    {
+        static_assert(Cells::PERIOD <= WINDOW);
+        std::int64_t const from = Cells::PERIOD != 0 ? 0 : cx;
+        if (m_source != &cells || m_cy != cy || m_cx != from || m_count < count) {
+            std::size_t const fill = Cells::PERIOD != 0 ? std::size_t(Cells::PERIOD) : count;
+            m_admitted = false;
+            for (std::size_t i = 0; i < fill; ++i) {
+                m_words[i] = cells(from + std::int64_t(i), cy);
+                m_admitted = m_admitted || admits(m_words[i], filter);
+            }
+            for (std::size_t i = fill; Cells::PERIOD != 0 && i < m_words.size(); ++i)
+                m_words[i] = m_words[i - fill];
+            m_source = &cells;
+            m_cy = cy;
+            m_cx = from;
+            m_count = Cells::PERIOD != 0 ? m_words.size() : count;
+        }
+        if (!m_admitted)
+            return {};
+        std::size_t const at = Cells::PERIOD != 0 ? std::size_t(floor_mod(cx, Cells::PERIOD)) : 0;
+        return {m_words.data() + at, count};
+    }
+
+private:
+    std::array<std::uint16_t, 2 * WINDOW> m_words {};
+    void const* m_source = nullptr;
+    std::int64_t m_cy = 0, m_cx = 0;
+    std::size_t m_count = 0;
+    bool m_admitted = false;
 };
 
 // The cell rows of one display line, handed to the frame a batch at a time.
@@ -121,6 +168,7 @@ struct Pass {
     std::uint8_t filter;
     // One line's cell rows at a time, kept across lines.
     mutable LineRuns::Buffer runs;
+    mutable LineWords words;
 
     Pass(StageScene const& s, render::Frame& f, std::uint8_t filter_) : scene(s), frame(f), filter(filter_)
     {
@@ -177,12 +225,17 @@ struct Pass {
             }
             return;
         }
-        LineRuns line_runs(frame, runs, x, line);
-        for (; x < right; ++cx, first = 0) {
-            std::int64_t const n = std::min(right - x, 8 - first);
-            std::uint16_t const word = cells(cx, cy);
-            line_runs.add(admits(word, filter) ? cell_row(word, row) >> (4 * first) : 0, n, slot_of(word));
-            x += n;
+        // In batches of whole cells that a window of the row's words holds.
+        while (x < right) {
+            std::int64_t const pixels = std::min(right - x, 8 * LineWords::WINDOW - first);
+            std::size_t const count = std::size_t((first + pixels + 7) / 8);
+            auto const window = words.read(cells, cx, cy, count, filter);
+            if (!window.empty())
+                frame.cell_line(std::int32_t(x), line, std::uint32_t(pixels),
+                    {window, scene.assets.tiles, slots, std::uint32_t(first), std::uint32_t(row), filter});
+            x += pixels;
+            cx += std::int64_t(count);
+            first = 0;
         }
     }
 
