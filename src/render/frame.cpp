@@ -54,37 +54,33 @@ void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, s
 }
 
 #ifdef QUILLON_WIDE
-// The eight screen rows of a tile at once, as tile_row gives them, shifted to the first visible column.
-QUILLON_WIDE_TARGET inline __m256i tile_rows_wide(Tile const& tile, Flip flip, unsigned first_x)
+// std::fill sixteen entries a store: the portable build's stores are four entries wide.
+QUILLON_WIDE_TARGET void fill_wide(std::span<uint32_t> pixels, uint32_t entry)
 {
-    __m256i const raw = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(tile.bytes.data()));
-    __m256i rows;
-    if (flip.x) {
-        __m256i const reverse_bytes = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13,
-            14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
-        rows = _mm256_shuffle_epi8(raw, reverse_bytes);
-    } else {
-        __m256i const low_nibbles = _mm256_set1_epi32(0x0F0F0F0F);
-        rows = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(raw, low_nibbles), 4),
-            _mm256_and_si256(_mm256_srli_epi32(raw, 4), low_nibbles));
-    }
-    if (flip.y)
-        rows = _mm256_permutexvar_epi32(_mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0), rows);
-    return _mm256_srl_epi32(rows, _mm_cvtsi32_si128(int(4 * first_x)));
+    __m512i const value = _mm512_set1_epi32(int(entry));
+    std::size_t i = 0;
+    for (; i + 16 <= pixels.size(); i += 16)
+        _mm512_storeu_si512(pixels.data() + i, value);
+    _mm512_mask_storeu_epi32(pixels.data() + i, __mmask16((1u << (pixels.size() - i)) - 1), value);
 }
 
 QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
 {
-    alignas(32) std::array<uint32_t, 8> packed;
-    _mm256_store_si256(reinterpret_cast<__m256i*>(packed.data()), tile_rows_wide(*span.tile, span.flip, span.first_x));
+    __m512i const indices = rows::tile_indices_wide(span.tile->bytes, span.flip);
+    // Every opaque pixel, eight bits a row; a tile with none in sight writes nothing.
+    uint64_t const opaque = _mm512_test_epi8_mask(indices, indices);
+    if (opaque == 0)
+        return;
     // Locals: the writes below may alias anything the span points at.
     __m256i const base = _mm256_set1_epi32(int(span.base));
     __mmask8 const visible = __mmask8((1u << span.columns) - 1);
     HighRule const rule = span.high;
-    unsigned const rows = span.rows, last_y = span.last_y;
+    unsigned const rows = span.rows, first_x = span.first_x, last_y = span.last_y;
     for (unsigned dy = span.first_y; dy < last_y; ++dy, pixels += stride, high += stride) {
-        if (rows & (1u << dy))
-            write_row_wide(packed[dy], visible, base, rule, pixels, high);
+        __mmask8 const write = __mmask8(opaque >> (8 * dy + first_x)) & visible;
+        if ((rows & (1u << dy)) && write != 0)
+            rows::write_entries_wide(rows::tile_row_entries_wide(indices, dy, first_x, base), write, visible, rule,
+                pixels, high);
     }
 }
 
@@ -141,6 +137,13 @@ QUILLON_WIDE_TARGET void write_runs_wide(std::span<IndexRun const> runs, int64_t
     }
 }
 #endif
+
+bool blank(Tile const& tile)
+{
+    std::array<uint64_t, 4> words;
+    std::memcpy(words.data(), tile.bytes.data(), sizeof(words));
+    return (words[0] | words[1] | words[2] | words[3]) == 0;
+}
 
 int32_t centred_origin(uint32_t width) { return int32_t((width - WIDTH) / 2); }
 
@@ -264,7 +267,12 @@ void Frame::reset()
 
 void Frame::fill(uint32_t entry)
 {
-    std::fill(m_pixels.begin(), m_pixels.end(), entry);
+#ifdef QUILLON_WIDE
+    if (wide::enabled())
+        fill_wide(m_pixels, entry);
+    else
+#endif
+        std::fill(m_pixels.begin(), m_pixels.end(), entry);
     if (m_hd)
         std::fill(m_hd->pixels.begin(), m_hd->pixels.end(), entry);
 }
@@ -412,6 +420,9 @@ void Frame::tile_rows(Tile const& tile, Slot slot, int32_t x, int32_t y, Flip fl
 void Frame::tile_rows_with_art(
     Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip, uint8_t rows, Replacement const* art)
 {
+    // Without an HD plane a blank tile changes nothing (with one, a pack may paint it).
+    if (!m_hd && blank(tile))
+        return;
     // Replacement art (given, or the pack's for this tile and slot) draws its own HD half first; the native
     // half is then written native-only.
     std::shared_ptr<Replacement const> looked_up;

@@ -55,15 +55,16 @@ struct IndexRun {
     Slot slot;
 };
 
-// One display line of a plane read from consecutive cells of a name-table row. A cell word holds the tile
-// number in bits 0-10, the flips in bits 11 (x) and 12 (y), the palette line in bits 13-14 and the priority
-// in bit 15.
-struct CellLine {
-    std::span<uint16_t const> words;                // the line's cells, left to right
+// Display lines of a plane read from consecutive cells of one name-table row, a tile row a line. A cell word
+// holds the tile number in bits 0-10, the flips in bits 11 (x) and 12 (y), the palette line in bits 13-14 and
+// the priority in bit 15.
+struct CellRows {
+    std::span<uint16_t const> words;                // the cells, left to right
     std::span<std::array<uint8_t, 32> const> tiles; // by tile number; a number past them draws nothing
     std::array<Slot, 4> slots {};                   // by palette line
-    uint32_t first = 0;                             // columns of the first cell left of the line's start (0..7)
-    uint32_t row = 0;                               // the tile row, before a vertical flip (0..7)
+    uint32_t first = 0;                             // columns of the first cell left of the lines' start (0..7)
+    uint32_t row = 0;                               // the first line's tile row, before a vertical flip
+    uint32_t rows = 1;                              // lines drawn: tile rows row .. row + rows - 1 (at most 8)
     uint8_t filter = 2;                             // priority drawn: 0 low, 1 high, 2 both
 };
 
@@ -155,9 +156,9 @@ public:
     void index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index);
     // index_pixel for consecutive runs of pixels from (x, y) rightwards; index 0 leaves its pixel alone.
     void index_runs(int32_t x, int32_t y, std::span<IndexRun const> runs);
-    // `width` pixels of a plane line from (x, y) rightwards: the cells' tile row as index_runs would write it,
-    // at most 8 * words - first pixels.
-    void cell_line(int32_t x, int32_t y, uint32_t width, CellLine const& line);
+    // `width` pixels (at most 8 * words - first) of plane lines from (x, y) rightwards and down: on each line
+    // the cells' tile row as index_runs would write it.
+    void cell_rows(int32_t x, int32_t y, uint32_t width, CellRows const& cells);
     // A filled rectangle; ignores the clip and the priority marks.
     void rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color);
     void tile(Tile const& tile, PaletteRef const& palette, int32_t x, int32_t y, Flip flip = {});

@@ -3,8 +3,10 @@
 // The frame's inner loops: up to eight packed colour indices (a tile row) written into one line, with the
 // priority marks. Internal to the video model.
 
+#include "render/color.h"
 #include "render/wide.h"
 
+#include <array>
 #include <cstdint>
 
 namespace quillon::render::rows {
@@ -58,22 +60,49 @@ QUILLON_WIDE_TARGET inline void write_row_wide(uint32_t packed, __mmask8 visible
         _mm_mask_storeu_epi8(high, write, _mm_set1_epi8(char(rule.marking)));
 }
 
-// Two whole rows side by side: `packed` holds the left row in its low half and the right in its high half,
-// `base` the left base in lanes 0-7 and the right in lanes 8-15.
-QUILLON_WIDE_TARGET inline void write_row_pair_wide(uint64_t packed, __m512i base, HighRule rule, uint32_t* pixels,
-    uint8_t* high)
-{
-    // Lanes 0-7 take the low word, lanes 8-15 the high one, each shifted to its nibble.
-    __m512i const words = _mm512_permutexvar_epi32(
-        _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1), _mm512_castsi128_si512(_mm_cvtsi64_si128(int64_t(packed))));
-    __m512i const shifts = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 0, 4, 8, 12, 16, 20, 24, 28);
-    __m512i const indices = _mm512_and_si512(_mm512_srlv_epi32(words, shifts), _mm512_set1_epi32(15));
-    __mmask16 write = _mm512_test_epi32_mask(indices, indices);
-    if (rule.test) {
-        __m128i const flags = _mm_loadu_si128(reinterpret_cast<__m128i const*>(high));
-        write &= __mmask16(~_mm_test_epi8_mask(flags, flags));
+// Byte 8r + c of a tile's screen pixels comes from tile byte TILE_BYTE_SOURCES[flips][8r + c]: even columns in
+// the high nibble. Flips 1 is flipped across, 2 down.
+inline constexpr std::array<std::array<uint8_t, 64>, 4> TILE_BYTE_SOURCES = [] {
+    std::array<std::array<uint8_t, 64>, 4> sources {};
+    for (unsigned flips = 0; flips < 4; ++flips) {
+        for (unsigned r = 0; r < 8; ++r) {
+            for (unsigned c = 0; c < 8; ++c) {
+                unsigned const row = (flips & 2) ? 7 - r : r, column = (flips & 1) ? 7 - c : c;
+                sources[flips][8 * r + c] = uint8_t(4 * row + column / 2);
+            }
+        }
     }
-    _mm512_mask_storeu_epi32(pixels, write, _mm512_add_epi32(indices, base));
+    return sources;
+}();
+
+// A tile's 64 colour indices in screen order, eight a row, with its flips applied.
+QUILLON_WIDE_TARGET inline __m512i tile_indices_wide(std::array<uint8_t, 32> const& bytes, Flip flip)
+{
+    __m512i const order = _mm512_loadu_si512(TILE_BYTE_SOURCES[unsigned(flip.x) + 2 * unsigned(flip.y)].data());
+    __m512i const tile = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<__m256i const*>(bytes.data())));
+    __m512i const sources = _mm512_permutexvar_epi8(order, tile);
+    // The screen columns that read their byte's high nibble: the even ones, the odd ones flipped across.
+    __mmask64 const high_nibbles = flip.x ? 0xAAAA'AAAA'AAAA'AAAAull : 0x5555'5555'5555'5555ull;
+    __m512i const nibbles = _mm512_mask_blend_epi8(high_nibbles, sources, _mm512_srli_epi16(sources, 4));
+    return _mm512_and_si512(nibbles, _mm512_set1_epi8(15));
+}
+
+// Screen row `row` (0..7) of a tile's indices from column `skip` on, widened to entries from `base`.
+QUILLON_WIDE_TARGET inline __m256i tile_row_entries_wide(__m512i indices, unsigned row, unsigned skip, __m256i base)
+{
+    __m128i const bytes = _mm512_castsi512_si128(_mm512_permutexvar_epi64(_mm512_set1_epi64(row), indices));
+    return _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_srl_epi64(bytes, _mm_cvtsi32_si128(int(8 * skip)))), base);
+}
+
+// Eight entries at `pixels` where `write` is set (the opaque pixels among the `visible` ones), with the marks.
+QUILLON_WIDE_TARGET inline void write_entries_wide(__m256i entries, __mmask8 write, __mmask8 visible, HighRule rule,
+    uint32_t* pixels, uint8_t* high)
+{
+    if (rule.test) {
+        __m128i const flags = _mm_maskz_loadu_epi8(visible, high);
+        write &= __mmask8(~_mm_test_epi8_mask(flags, flags));
+    }
+    _mm256_mask_storeu_epi32(pixels, write, entries);
     if (rule.store)
         _mm_mask_storeu_epi8(high, write, _mm_set1_epi8(char(rule.marking)));
 }

@@ -16,7 +16,7 @@ struct Picture {
     uint64_t checksum;
 };
 
-// Everything the fast loops touch: tiles, index runs and cell lines at every clip position and flip, row masks,
+// Everything the fast loops touch: tiles, index runs and cell rows at every clip position and flip, row masks,
 // priority marks, the line clip, direct colours, blends, a tint, slots past the table and CRAM changes.
 Picture draw_everything(uint32_t width)
 {
@@ -52,9 +52,9 @@ Picture draw_everything(uint32_t width)
             for (auto& word : words)
                 word = uint16_t(random() & 0xF80F); // tile numbers 0..15: half of them past the tiles
             std::span<uint16_t const> const some(words.data(), random() % words.size());
-            render::CellLine const line {some, tile_bytes, {slot, frame.slot(render::PaletteRef::fixed(palette)), slot,
-                slot}, uint32_t(random() % 8), uint32_t(random() % 8), uint8_t(random() % 3)};
-            frame.cell_line(x, y, uint32_t(random() % 560), line);
+            render::CellRows const cells {some, tile_bytes, {slot, frame.slot(render::PaletteRef::fixed(palette)), slot,
+                slot}, uint32_t(random() % 8), uint32_t(random() % 8), uint32_t(random() % 9), uint8_t(random() % 3)};
+            frame.cell_rows(x, y, uint32_t(random() % 560), cells);
         }
         if (n % 50 == 0) {
             frame.filtered_pixel(x, y, {render::Sample {slot, 3}, std::nullopt, render::Sample {slot, 9}, std::nullopt},
