@@ -54,6 +54,19 @@ void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, s
 }
 
 #ifdef QUILLON_WIDE
+// Slot entries of sixteen indices a step; the entries done, the rest left to the caller.
+QUILLON_WIDE_TARGET std::size_t widen_indices_wide(std::span<uint8_t const> indices, uint32_t base, uint32_t* pixels)
+{
+    __m512i const bases = _mm512_set1_epi32(int(base));
+    __m512i const low_nibble = _mm512_set1_epi32(15);
+    std::size_t i = 0;
+    for (; i + 16 <= indices.size(); i += 16) {
+        __m512i const wide = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<__m128i const*>(indices.data() + i)));
+        _mm512_storeu_si512(pixels + i, _mm512_add_epi32(_mm512_and_si512(wide, low_nibble), bases));
+    }
+    return i;
+}
+
 // std::fill sixteen entries a store: the portable build's stores are four entries wide.
 QUILLON_WIDE_TARGET void fill_wide(std::span<uint32_t> pixels, uint32_t entry)
 {
@@ -292,11 +305,35 @@ void Frame::write_native_run(uint32_t index, std::span<uint32_t const> entries)
     std::size_t const count = std::min<std::size_t>(entries.size(), m_end - index);
     if (!m_behind) {
         std::copy_n(entries.begin(), count, m_pixels.begin() + index);
-        std::fill_n(m_high.begin() + index, count, uint8_t(m_marking));
+        if (high_rule(m_marking, false, m_high_marked).store)
+            std::fill_n(m_high.begin() + index, count, uint8_t(m_marking));
         return;
     }
     for (std::size_t i = 0; i < count; ++i)
         write_native(index + uint32_t(i), entries[i]);
+}
+
+void Frame::write_native_indices(uint32_t index, Slot slot, std::span<uint8_t const> indices)
+{
+    if (index >= m_end)
+        return;
+    std::size_t const count = std::min<std::size_t>(indices.size(), m_end - index);
+    uint32_t const base = slot.index * 16;
+    if (m_behind) {
+        for (std::size_t i = 0; i < count; ++i)
+            write_native(index + uint32_t(i), base + (indices[i] & 15));
+        return;
+    }
+    uint32_t* const pixels = m_pixels.data() + index;
+    std::size_t i = 0;
+#ifdef QUILLON_WIDE
+    if (wide::enabled())
+        i = widen_indices_wide(indices.first(count), base, pixels);
+#endif
+    for (; i < count; ++i)
+        pixels[i] = base + (indices[i] & 15);
+    if (high_rule(m_marking, false, m_high_marked).store)
+        std::fill_n(m_high.begin() + index, count, uint8_t(m_marking));
 }
 
 void Frame::apply_hd_step(uint32_t x, uint32_t y, uint32_t entry)

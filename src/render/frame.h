@@ -232,6 +232,8 @@ public:
     void write_native(uint32_t index, uint32_t entry);
     // write_native for consecutive indices from `index` on (a line of the VDP model).
     void write_native_run(uint32_t index, std::span<uint32_t const> entries);
+    // write_native_run of colour indices of one slot (index 0 drawn).
+    void write_native_indices(uint32_t index, Slot slot, std::span<uint8_t const> indices);
     // Replaces every pixel by its resolved colour with `map` applied to each channel; empties slots and blends.
     void bake(std::array<uint8_t, 256> const& map);
     // Creates (or resizes) the HD plane at `scale` texels a pixel, all direct black; none removes it.

@@ -16,7 +16,7 @@ struct Picture {
     uint64_t checksum;
 };
 
-// Everything the fast loops touch: tiles, index runs and cell rows at every clip position and flip, row masks,
+// Everything the fast loops touch: tiles, index runs, cell rows and index lines at every clip position and flip, row masks,
 // priority marks, the line clip, direct colours, blends, a tint, slots past the table and CRAM changes.
 Picture draw_everything(uint32_t width)
 {
@@ -32,6 +32,7 @@ Picture draw_everything(uint32_t width)
     for (auto const& tile : tiles)
         tile_bytes.push_back(tile.bytes);
     std::vector<uint16_t> words(70);
+    std::vector<uint8_t> indices(90);
     for (int n = 0; n < 3000; ++n) {
         int32_t const x = int32_t(random() % 440) - 60;
         int32_t const y = int32_t(random() % 250) - 12;
@@ -55,6 +56,12 @@ Picture draw_everything(uint32_t width)
             render::CellRows const cells {some, tile_bytes, {slot, frame.slot(render::PaletteRef::fixed(palette)), slot,
                 slot}, uint32_t(random() % 8), uint32_t(random() % 8), uint32_t(random() % 9), uint8_t(random() % 3)};
             frame.cell_rows(x, y, uint32_t(random() % 560), cells);
+        }
+        if (n % 7 == 0) {
+            for (auto& index : indices)
+                index = uint8_t(random());
+            frame.write_native_indices(uint32_t(random() % (width * 230)), slot,
+                std::span(indices.data(), random() % indices.size()));
         }
         if (n % 50 == 0) {
             frame.filtered_pixel(x, y, {render::Sample {slot, 3}, std::nullopt, render::Sample {slot, 9}, std::nullopt},
