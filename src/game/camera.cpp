@@ -39,8 +39,8 @@ void Autoscroll::step()
 // The least camera x; the 1-1 event holds it at 256 once it has run two ticks.
 static std::int32_t left_limit(Game const& game)
 {
-    std::int32_t limit = game.live_bounds().x_min;
-    auto const& event = game.m_scene.scroll.event_ticks;
+    std::int32_t limit = game.loaded().part_bounds[game.stage().part].x_min;
+    auto const& event = game.scene().scroll.event_ticks;
     if (event && *event >= 2)
         limit = std::max(limit, 256);
     return limit;

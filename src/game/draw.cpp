@@ -37,11 +37,11 @@ struct Painter {
 
     void mapping(std::uint16_t id, std::int32_t x, std::int32_t y) const
     {
-        auto const& mappings = game.m_combat.data.mappings;
+        auto const& mappings = game.combat().data.mappings;
         auto found = mappings.find(id);
         if (found == mappings.end())
             return;
-        section_combat::CombatTileSource const source(game.m_combat, false, tiles);
+        section_combat::CombatTileSource const source(game.combat(), false, tiles);
         draw_pieces(found->second, x, y, false, source);
     }
 
@@ -62,7 +62,7 @@ struct Painter {
     // The shield's images come with tiles of their own; false when the mapping is missing.
     bool shielded(std::uint16_t id, std::int32_t x, std::int32_t y, bool facing) const
     {
-        auto const& art = game.m_combat.data.extra_art;
+        auto const& art = game.combat().data.extra_art;
         auto found = art.mappings.find(id);
         if (found == art.mappings.end())
             return false;
@@ -73,29 +73,29 @@ struct Painter {
     // Warnings of what the ride brings: blinking at the right edge of the whole frame.
     void riding_hints() const
     {
-        if (game.m_special.kind == riding::KIND_NONE)
+        if (game.special().kind == riding::KIND_NONE)
             return;
         std::int64_t const x = std::int64_t(frame.width()) - frame.origin_x() - 64 + camera_x;
-        for (riding::Cue const& cue : game.m_special.cues.active)
+        for (riding::Cue const& cue : game.special().cues.active)
             if (cue.age & 0x0C)
                 mapping(RIDING_HINT, wrap32(x), wrap32(std::int64_t(80) + camera_y));
     }
 
     bool looking_ahead() const
     {
-        return game.m_special.kind != riding::KIND_NONE && frame.width() > 320 && game.m_special.auto_run != 0;
+        return game.special().kind != riding::KIND_NONE && frame.width() > 320 && game.special().auto_run != 0;
     }
 
     // Pickups the scheduler will release, shown in the wide frame before they enter the console view.
     // Live and announced pickups together stay within the pickup limit.
     void pickup_look_ahead() const
     {
-        auto const& objects = game.m_objects;
+        auto const& objects = game.objects();
         if (!looking_ahead() || objects.pickups.size() >= stage_objects::MAX_PICKUPS)
             return;
         thread_local std::vector<enemies::ExtraPiece> coming;
         section_combat::gather_extra_pieces(
-            game.m_combat, game.m_special.scroll_x, game.m_special.scroll_speed, {}, coming);
+            game.combat(), game.special().scroll_x, game.special().scroll_speed, {}, coming);
         std::size_t budget = stage_objects::MAX_PICKUPS - objects.pickups.size();
         for (auto const& piece : coming) {
             if (budget == 0)
@@ -113,13 +113,13 @@ struct Painter {
     // Obstacles still to spawn, placed where they will stand on the update that spawns them.
     void obstacle_look_ahead() const
     {
-        auto const& objects = game.m_objects;
-        auto const& ride = game.m_special;
+        auto const& objects = game.objects();
+        auto const& ride = game.special();
         if (!looking_ahead() || objects.records.empty() || objects.devices.size() >= stage_objects::MAX_DEVICES
             || ride.scroll_speed <= 0)
             return;
         std::int64_t const scrolled = ride.scroll_x >> 8;
-        std::int64_t const view_y = game.m_player.camera_y;
+        std::int64_t const view_y = game.player().camera_y;
         std::uint64_t const counter = objects.tick == 0 ? 1 : objects.tick;
         for (std::size_t i = 0; i < objects.records.size(); ++i) {
             auto const& r = objects.records[i];
@@ -148,11 +148,11 @@ struct Painter {
     // The raced best of a time trial, under the player, where it was this many updates in.
     void ghost() const
     {
-        auto const& attempt = game.m_session.practice_run;
+        auto const& attempt = game.session().practice_run;
         if (!attempt || !attempt->race || attempt->ticks >= attempt->race->frames.size())
             return;
         profile::GhostFrame const& shown = attempt->race->frames[attempt->ticks];
-        if (shown.part != game.m_stage.part)
+        if (shown.part != game.stage().part)
             return;
         Painter ghostly = *this;
         ghostly.lines.fill(render::PaletteRef::fixed(ghost_palette()));
@@ -165,14 +165,14 @@ struct Painter {
 
     player_assets::PlayerFrame const* frame_art(std::uint64_t id) const
     {
-        auto const& frames = game.m_loaded.player_assets->frames;
+        auto const& frames = game.loaded().player_assets->frames;
         return id < frames.size() ? &frames[id] : nullptr;
     }
 
     // The dropped mount, the board's pieces and the trail are drawn with the player's art.
     void player_art_ambient(std::uint8_t pass) const
     {
-        auto const& objects = game.m_combat.objects.ambient_objects;
+        auto const& objects = game.combat().objects.ambient_objects;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
             if (!combat::drawn_with_player_art(it->kind) || it->draw_pass != pass)
                 continue;
@@ -180,7 +180,7 @@ struct Painter {
             if (it->kind == combat::AmbientKind::RidingTrail && it->mapping == 182) {
                 art = frame_art(182);
             } else {
-                auto const& extra = game.m_loaded.player_assets->extra_frames;
+                auto const& extra = game.loaded().player_assets->extra_frames;
                 auto found = std::find_if(extra.begin(), extra.end(), [&](auto const& entry) { return entry.first == it->mapping; });
                 art = found == extra.end() ? nullptr : &found->second;
             }
@@ -194,19 +194,19 @@ struct Painter {
 
     void priority_layer_ambient() const
     {
-        for (auto it = game.m_combat.objects.ambient_objects.rbegin();
-             it != game.m_combat.objects.ambient_objects.rend(); ++it) {
+        for (auto it = game.combat().objects.ambient_objects.rbegin();
+             it != game.combat().objects.ambient_objects.rend(); ++it) {
             if (it->kind != combat::AmbientKind::BossPart || it->draw_pass != 1)
                 continue;
             frame.mark_high_sprites(it->attr & ATTR_PRIORITY);
-            section_combat::draw_ambient_object(game.m_combat, frame, lines, tiles, camera_x, camera_y, *it);
+            section_combat::draw_ambient_object(game.combat(), frame, lines, tiles, camera_x, camera_y, *it);
             frame.mark_high_sprites(false);
         }
     }
 
     void player() const
     {
-        auto const& p = game.m_player;
+        auto const& p = game.player();
         unsigned const state = static_cast<unsigned>(p.animation.anim);
         // The player's counter stands for its motion flags: bit 0 blinks a protected player.
         std::uint64_t const flags = p.tick_count;
@@ -214,18 +214,18 @@ struct Painter {
         if (state == 42 || state == 54)
             return;
         bool const shown = always || state == 29 || state == 50 || (state >= 40 && state <= 47) || state >= 64
-            || game.m_combat.run.invulnerable_timer < 5 || (flags & 1) || game.m_combat.weapons.shield_hits != 0;
+            || game.combat().run.invulnerable_timer < 5 || (flags & 1) || game.combat().weapons.shield_hits != 0;
         if (!shown)
             return;
         auto const [x, y] = p.pixel_position();
-        frame.mark_high_sprites(game.m_combat.weapons.player_block.player_layer != 0);
-        if (!always && game.m_special.kind == riding::KIND_HORSE)
-            if (auto const* horse = frame_art(game.m_special.mount_frame))
+        frame.mark_high_sprites(game.combat().weapons.player_block.player_layer != 0);
+        if (!always && game.special().kind == riding::KIND_HORSE)
+            if (auto const* horse = frame_art(game.special().mount_frame))
                 player_frame(*horse, x, y, false, 1);
         // During a ninjutsu effect the shield shows on every fourth tick, switching image every four.
-        std::uint64_t const shield_flags = game.m_ninjutsu_fx ? game.m_ninjutsu_fx->ticks : flags;
+        std::uint64_t const shield_flags = game.ninjutsu_fx() ? game.ninjutsu_fx()->ticks : flags;
         bool drawn = false;
-        if (game.m_combat.weapons.shield_hits != 0 && !(shield_flags & 3)) {
+        if (game.combat().weapons.shield_hits != 0 && !(shield_flags & 3)) {
             std::uint16_t const image = (state >= 32 && state <= 47 ? SHIELD_IMAGE_HIGH : SHIELD_IMAGE)
                 + ((shield_flags >> 2) & 1);
             drawn = shielded(image, x, y, p.facing_left);
@@ -241,8 +241,8 @@ struct Painter {
 // The stage's devices and their effects share the combat's sprite art.
 void draw_stage_objects(Game const& game, render::Frame& frame, std::uint8_t pass, Painter const& paint)
 {
-    section_combat::CombatTileSource const source(game.m_combat, false, paint.tiles);
-    game.m_objects.draw(frame, game.m_combat, pass, paint.lines, source, paint.camera_x, paint.camera_y);
+    section_combat::CombatTileSource const source(game.combat(), false, paint.tiles);
+    game.objects().draw(frame, game.combat(), pass, paint.lines, source, paint.camera_x, paint.camera_y);
 }
 
 render::Fade fade_of(Fade const& fade)
@@ -259,7 +259,7 @@ void draw_sprite_passes(Game const& game, render::Frame& frame, Painter const& p
         // The player's pass holds only the ghost and the player.
         if (pass != PLAYER_PASS) {
             section_combat::draw_combat_objects(
-                game.m_combat, frame, pass, paint.lines, paint.tiles, paint.camera_x, paint.camera_y);
+                game.combat(), frame, pass, paint.lines, paint.tiles, paint.camera_x, paint.camera_y);
             if (pass == 7)
                 paint.pickup_look_ahead();
             if (pass == 6)
@@ -269,11 +269,11 @@ void draw_sprite_passes(Game const& game, render::Frame& frame, Painter const& p
         if (pass == 4)
             paint.priority_layer_ambient();
         if (pass == WEAPON_PASS) {
-            section_combat::draw_weapons(game.m_combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
-                game.m_combat.weapons.player_block.player_layer);
-            if (game.m_ninjutsu_fx)
+            section_combat::draw_weapons(game.combat(), frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
+                game.combat().weapons.player_block.player_layer);
+            if (game.ninjutsu_fx())
                 ninjutsu_fx::draw_special_effects(
-                    *game.m_ninjutsu_fx, frame, paint.lines, paint.camera_x, paint.camera_y);
+                    *game.ninjutsu_fx(), frame, paint.lines, paint.camera_x, paint.camera_y);
         }
         if (pass == PLAYER_PASS) {
             paint.ghost();

@@ -247,6 +247,9 @@ struct RunSetup {
     std::optional<ExtraLife> extra_life;
 };
 
+class GameSession;
+class TestAccess;
+
 class Game {
 public:
     // Defined beside the loader: built inline, every includer would compile
@@ -259,8 +262,6 @@ public:
 
     // Every part of the substage is read and checked; the requested part is live.
     static Result<Game> load_stage(SharedRom rom, StageId stage);
-    // The stage after this one, or none (also when a count cannot be read).
-    std::optional<StageId> next_stage() const;
     // A new game built for `next`, carrying the run over; this game is left alone.
     Result<Game> advance_stage(StageId next) const;
     // Part 0 of this substage again, after a game over.
@@ -279,76 +280,15 @@ public:
     // One picture of the game; the frame may be wider than the console's.
     void draw(render::Frame& frame) const;
 
-    // Run start and options.
+    // A new run with these options.
     void start_run(game_types::GameOptions const& options);
-    void apply_options();
-    void check_extra_life();
-    // Melee only removes the shuriken stock; infinite fills it.
-    void apply_shuriken_options();
-
-    // Sections.
-    struct Section {
-        assets::StageAssets assets;
-        section_combat::CombatContext combat;
-    };
-    Section take_section(std::size_t part);
-    void enter_door();
-    // True when no life was left.
-    bool restart_section();
-    void refresh_part();
 
     // Sounds.
-    void request_sound(std::uint8_t command);
-    void request_sounds(std::span<std::uint8_t const> commands);
     void take_sound_commands(std::vector<std::uint8_t>& out);
     void resync_music(std::uint8_t status);
     void event_sound(std::uint8_t event);
     void play_music(std::uint8_t music);
 
-    // Camera and exits.
-    void camera_follow();
-    std::pair<std::int32_t, std::int32_t> camera_limits() const;
-    void publish_camera();
-    void keep_player_in_view();
-    std::uint8_t camera_lock(std::uint8_t sequence, std::uint8_t lock_request) const;
-    void camera_clamp(std::uint8_t lock_request);
-    bool check_exit();
-    bool walk_to_next_part();
-    void start_door_sequence();
-    void door_sequence_step();
-    void sound_cues(std::uint16_t pressed);
-    // The water splashes of the player's terrain events; the events are used up.
-    void splash_terrain_events();
-
-    // The board's slash trail stays on the player while his animation is the one it belongs to.
-    void follow_player_effects();
-
-    // Ninjutsu: true when normal play runs on this tick.
-    bool special_step();
-    void start_ninjutsu(std::uint8_t kind);
-
-    // Signals.
-    void signals(std::span<game_types::GameSignal const> list);
-    // The stage objects' step, with the devices the player's probes touched (bit n: record n).
-    void stage_signals(std::uint32_t contact_bits);
-    // What the stage objects' update reported, with the block edits of the signals taken before it.
-    void apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::span<StageSignal const> deferred);
-    void apply_block_edit(std::int32_t x, std::int32_t y, std::uint8_t block);
-    void apply_palette_op(game_types::PaletteOp const& op);
-
-    // Run record.
-    void count_hits(std::span<section_combat::HitEntry const> hits);
-    void count_run_ticks();
-    void start_fight();
-    void track_fight();
-    void test_candidates();
-    void record_stage_result();
-    void find_secret_areas();
-
-    stage::PartRecord const& live_part() const { return m_loaded.parts[m_stage.part]; }
-    PartBounds const& live_bounds() const { return m_loaded.part_bounds[m_stage.part]; }
-    stage::ScrollRule const& live_rule() const { return m_loaded.scroll_rules[m_stage.part]; }
-    bool muting() const { return m_death.active && !(m_requests & REQUEST_DIED); }
     rom::RomBytes rom_bytes() const { return *m_rom; }
 
     // What the game shows of itself.
@@ -361,22 +301,17 @@ public:
     viewer::scene::StageScene const& scene() const { return m_scene; }
     movement::player::Player const& player() const { return m_player; }
     stage_objects::StageObjects const& objects() const { return m_objects; }
-    stage_objects::BonusCounts const& bonus() const { return m_bonus; }
-    DeathState const& death() const { return m_death; }
     riding::SpecialState const& special() const { return m_special; }
     std::optional<ninjutsu_fx::NinjutsuFx> const& ninjutsu_fx() const { return m_ninjutsu_fx; }
-    std::vector<StageSignal> const& deferred_signals() const { return m_deferred_signals; }
-    DoorSequence const& door_sequence() const { return m_door_sequence; }
     SharedRom const& rom() const { return m_rom; }
     std::shared_ptr<GameScreens const> const& screens() const { return m_screens; }
     StageId const& stage() const { return m_stage; }
-    std::optional<std::size_t> const& pending_door() const { return m_pending_door; }
     std::uint8_t requests() const { return m_requests; }
-    std::uint8_t hold_ticks() const { return m_hold_ticks; }
     std::uint32_t score() const { return m_combat.run.score; }
     // The higher of the top score and this run's score.
     std::uint32_t best_score() const { return std::max(m_session.top_score, m_combat.run.score); }
     text::FontSet const* text_art() const { return m_loaded.text_art.get(); }
+    stage::PartRecord const& live_part() const { return m_loaded.parts[m_stage.part]; }
 
     // What the screens around the game do to it.
     // The run cannot go on; the message says why.
@@ -415,33 +350,38 @@ public:
     // Tests only: see RunSetup.
     void set_up_for_test(RunSetup const& setup);
 
-    // The data, grouped by what it is for. Public for the game module's own
-    // tests, which still set situations up by writing it.
-    Session m_session;
-    Presentation m_presentation;
-    CameraState m_camera;
-    LoadedStage m_loaded;
-    SoundState m_sound;
-    section_combat::CombatContext m_combat;
-    viewer::scene::StageScene m_scene;
-    DeathState m_death;
-    riding::SpecialState m_special;
-    // A running ninjutsu; while it exists it decides whether play runs.
-    std::optional<ninjutsu_fx::NinjutsuFx> m_ninjutsu_fx;
-    std::vector<StageSignal> m_deferred_signals;
-    movement::player::Player m_player;
-    stage_objects::StageObjects m_objects;
-    stage_objects::BonusCounts m_bonus;
-    DoorSequence m_door_sequence;
-    SharedRom m_rom;
-    StageId m_stage;
-    std::optional<std::size_t> m_pending_door;
-    std::uint8_t m_requests = 0;
-    std::uint8_t m_hold_ticks = 0;
-    std::shared_ptr<GameScreens const> m_screens;
-
 private:
+    // The game module's own tests set situations up and run the tick's steps
+    // one at a time through TestAccess (tests/game/test_access.h); nothing
+    // else reaches past the interface above.
+    friend class TestAccess;
+    // The game as the mode host runs it, and a practice attempt around it.
+    friend class GameSession;
+    friend std::optional<modes::Transition> practice_update(Game& game, std::uint16_t held, std::uint16_t pressed);
+    friend modes::Transition finish_practice(Game& game, bool completed);
+    // The signal passes and the palette operations.
+    class SessionPass;
+    class ScenePass;
+    class PaletteEffects;
+
     Game() = default;
+
+    // Run start and options.
+    void apply_options();
+    void check_extra_life();
+    // Melee only removes the shuriken stock; infinite fills it.
+    void apply_shuriken_options();
+
+    // Sections.
+    struct Section {
+        assets::StageAssets assets;
+        section_combat::CombatContext combat;
+    };
+    Section take_section(std::size_t part);
+    void enter_door();
+    // True when no life was left.
+    bool restart_section();
+    void refresh_part();
     void place_player(movement::player::Player fresh);
     void reset_part_state();
     void load_part_objects();
@@ -449,6 +389,61 @@ private:
     void settle_camera();
     void carry_session_into(Game& next) const;
     void replace_combat(section_combat::CombatContext fresh, bool keep_protection);
+
+    // Sounds.
+    void request_sound(std::uint8_t command);
+    void request_sounds(std::span<std::uint8_t const> commands);
+    bool muting() const { return m_death.active && !(m_requests & REQUEST_DIED); }
+
+    // Camera and exits.
+    void camera_follow();
+    std::pair<std::int32_t, std::int32_t> camera_limits() const;
+    void publish_camera();
+    void keep_player_in_view();
+    std::uint8_t camera_lock(std::uint8_t sequence, std::uint8_t lock_request) const;
+    void camera_clamp(std::uint8_t lock_request);
+    bool check_exit();
+    bool walk_to_next_part();
+    void start_door_sequence();
+    void door_sequence_step();
+    // The door's blocks open and its pieces fly; then the blast.
+    void open_door(DoorSequence const& door);
+    void blast_door(DoorSequence const& door);
+    void sound_cues(std::uint16_t pressed);
+    // The water splashes of the player's terrain events; the events are used up.
+    void splash_terrain_events();
+    PartBounds const& live_bounds() const { return m_loaded.part_bounds[m_stage.part]; }
+    stage::ScrollRule const& live_rule() const { return m_loaded.scroll_rules[m_stage.part]; }
+
+    // The board's slash trail stays on the player while his animation is the one it belongs to.
+    void follow_player_effects();
+
+    // Ninjutsu: true when normal play runs on this tick.
+    bool special_step();
+    void start_ninjutsu(std::uint8_t kind);
+    bool pay_mijin_price();
+
+    // Signals.
+    void signals(std::span<game_types::GameSignal const> list);
+    // The stage objects' step, with the devices the player's probes touched (bit n: record n).
+    void stage_signals(std::uint32_t contact_bits);
+    // What the stage objects' update reported, with the block edits of the signals taken before it.
+    void apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::span<StageSignal const> deferred);
+    void apply_block_edit(std::int32_t x, std::int32_t y, std::uint8_t block);
+    void apply_palette_op(game_types::PaletteOp const& op);
+    void spawn_signal_pickup(game_types::signal::SpawnPickup const& pickup);
+    void step_exit_fade(std::uint16_t exit_word);
+
+    // Run record.
+    void count_hits(std::span<section_combat::HitEntry const> hits);
+    void count_run_ticks();
+    void start_fight();
+    void track_fight();
+    void test_candidates();
+    void record_stage_result();
+    void find_secret_areas();
+
+    // The tick's steps.
     void choose_weapon(std::uint16_t pressed);
     void play_tick(std::uint16_t held, std::uint16_t pressed);
     void on_foot(std::uint16_t held, std::uint16_t pressed, bool casting);
@@ -456,12 +451,9 @@ private:
     section_combat::CombatOutcome hits_on_player(std::int32_t px, std::int32_t py);
     void player_effects();
     void riding(std::uint16_t held, std::uint16_t pressed);
-    bool pay_mijin_price();
     void show_scene_palettes(std::int32_t shake);
     void enemy_step(bool down_held);
     void weapon_step();
-    void spawn_signal_pickup(game_types::signal::SpawnPickup const& pickup);
-    void step_exit_fade(std::uint16_t exit_word);
     void publish_player_to_combat(bool down_held);
     void take_outcome(section_combat::CombatOutcome const& outcome);
     void start_death(std::uint8_t kind, std::uint16_t timer);
@@ -469,6 +461,37 @@ private:
     bool serve_requests();
     void close_tick(bool held_tick);
     std::optional<modes::Transition> hand_over(std::function<modes::ModePtr(modes::ModePtr)> GameScreens::*screen);
+
+    // The data, grouped by what it is for.
+    Session m_session;
+    Presentation m_presentation;
+    CameraState m_camera;
+    LoadedStage m_loaded;
+    SoundState m_sound;
+    section_combat::CombatContext m_combat;
+    viewer::scene::StageScene m_scene;
+    // `death`: whether the player is dying, how, and the sequence's timer.
+    DeathState m_death;
+    // `special`: the riding state of a horse or surf-board stage, or none.
+    riding::SpecialState m_special;
+    // A running ninjutsu; while it exists it decides whether play runs.
+    std::optional<ninjutsu_fx::NinjutsuFx> m_ninjutsu_fx;
+    // `deferred_signals`: pins, pickups and block edits held for the stage objects' step; a door, a
+    // respawn and a stage advance keep them.
+    std::vector<StageSignal> m_deferred_signals;
+    movement::player::Player m_player;
+    stage_objects::StageObjects m_objects;
+    stage_objects::BonusCounts m_bonus;
+    DoorSequence m_door_sequence;
+    SharedRom m_rom;
+    StageId m_stage;
+    // `pending_door`: the part a door leads to, taken by the door transition.
+    std::optional<std::size_t> m_pending_door;
+    // `requests`: the REQUEST_ bits raised during a tick, served by the next update or tick.
+    std::uint8_t m_requests = 0;
+    // `hold_ticks`: ticks for which normal play is held (the hit-stop, the slowed death), at most 255.
+    std::uint8_t m_hold_ticks = 0;
+    std::shared_ptr<GameScreens const> m_screens;
 };
 
 // The door sequence a part starts with (w7 bit 11), read from the cartridge.

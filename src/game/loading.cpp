@@ -193,12 +193,6 @@ Result<std::optional<StageId>> Game::find_next_stage() const
     return std::optional<StageId> {};
 }
 
-std::optional<StageId> Game::next_stage() const
-{
-    auto next = find_next_stage();
-    return next ? *next : std::nullopt;
-}
-
 void Game::start_run(game_types::GameOptions const& chosen)
 {
     std::uint16_t const stars = starting_shurikens(chosen, rom_bytes());

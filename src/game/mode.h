@@ -62,7 +62,7 @@ public:
     std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed) override
     {
         Game& game = m_session.game();
-        return game.m_session.practice_run ? practice_update(game, held, pressed) : game.update(held, pressed);
+        return game.session().practice_run ? practice_update(game, held, pressed) : game.update(held, pressed);
     }
     void draw(render::Frame& frame) override { m_session.game().draw(frame); }
     std::string_view name() const override { return "Game"; }

@@ -23,18 +23,18 @@ constexpr render::Color OVERLAY_PANEL { 8, 12, 24 };
 constexpr render::Color OVERLAY_TIME { 120, 224, 255 };
 constexpr render::Color OVERLAY_BEST { 220, 224, 232 };
 
-void remove_enemies(Game& game)
+void remove_enemies(section_combat::CombatContext& combat)
 {
-    practice_filter(game.m_combat.objects.slots, game.m_combat.objects.spawn_records);
-    drop_removed(game.m_combat.objects.combat_objects);
+    practice_filter(combat.objects.slots, combat.objects.spawn_records);
+    drop_removed(combat.objects.combat_objects);
 }
 
 void overlay_text(Game const& game, render::Frame& frame, std::int32_t x, std::string_view text, render::Color color)
 {
     text::GlyphStyle const style { .color = color };
     for (unsigned char c : text) {
-        std::uint32_t const glyph = c < 128 ? game.m_loaded.text_art->font_map[c] : 0;
-        text::draw_glyph(*game.m_loaded.text_art, frame, glyph, x, 40, style);
+        std::uint32_t const glyph = c < 128 ? game.text_art()->font_map[c] : 0;
+        text::draw_glyph(*game.text_art(), frame, glyph, x, 40, style);
         x += 8;
     }
 }
@@ -43,27 +43,27 @@ void overlay_text(Game const& game, render::Frame& frame, std::int32_t x, std::s
 
 bool explore_finish_reached(Game const& game)
 {
-    auto const [x, y] = game.m_player.pixel_position();
+    auto const [x, y] = game.player().pixel_position();
     bool const boss = (game.live_part().mode_flags & MODE_BOSS_PART) != 0;
-    bool const past_camera = boss && x >= game.m_player.camera_x + BOSS_END_OFFSET;
-    if (game.m_special.kind != riding::KIND_NONE)
+    bool const past_camera = boss && x >= game.player().camera_x + BOSS_END_OFFSET;
+    if (game.special().kind != riding::KIND_NONE)
         return x >= game.live_part().exit.x - RIDING_END_MARGIN || past_camera;
     return past_camera;
 }
 
 profile::GhostFrame ghost_frame(Game const& game)
 {
-    auto const& player = game.m_player;
+    auto const& player = game.player();
     auto const [x, y] = player.pixel_position();
     bool const still = static_cast<unsigned>(player.animation.anim) == IDLE_STATE && player.animation.anim_pos <= 255
                        && (player.tick_count & 3) == 0;
-    profile::GhostFrame frame { .part = game.m_stage.part,
+    profile::GhostFrame frame { .part = game.stage().part,
         .x = x,
         .y = y,
         .frame = still ? STANDING_FRAME : static_cast<std::uint16_t>(player.animation.frame),
         .mirrored = player.facing_left != 0 };
-    if (game.m_special.kind == riding::KIND_HORSE)
-        frame.mount = static_cast<std::uint16_t>(game.m_special.mount_frame);
+    if (game.special().kind == riding::KIND_HORSE)
+        frame.mount = static_cast<std::uint16_t>(game.special().mount_frame);
     return frame;
 }
 
@@ -85,7 +85,7 @@ void Game::start_practice(modes::SceneContext const& context, modes::PracticeKin
         attempt.race = std::make_shared<profile::Record const>(std::move(*best));
     m_session.practice_run = std::move(attempt);
     if (kind == modes::PracticeKind::Explore)
-        remove_enemies(*this);
+        remove_enemies(m_combat);
     else
         m_session.practice_run->ghost.push_back(ghost_frame(*this));
 }
@@ -118,7 +118,7 @@ std::optional<modes::Transition> practice_update(Game& game, std::uint16_t held,
         return result;
     PracticeRun& attempt = *game.m_session.practice_run;
     if (attempt.kind == modes::PracticeKind::Explore) {
-        remove_enemies(game);
+        remove_enemies(game.m_combat);
         if (!game.m_death.active && explore_finish_reached(game))
             game.m_requests |= REQUEST_STAGE_FINISHED;
     }
@@ -145,9 +145,9 @@ render::Palette ghost_palette()
 
 void draw_practice_overlay(Game const& game, render::Frame& frame)
 {
-    if (!game.m_session.practice_run || !game.m_loaded.text_art)
+    if (!game.session().practice_run || !game.text_art())
         return;
-    PracticeRun const& attempt = *game.m_session.practice_run;
+    PracticeRun const& attempt = *game.session().practice_run;
     frame.rect(16, 38, 288, 12, OVERLAY_PANEL);
     bool const explore = attempt.kind == modes::PracticeKind::Explore;
     overlay_text(game, frame, 24, explore ? std::string("EXPLORE") : "TIME " + modes::format_duration(attempt.ticks),

@@ -19,7 +19,7 @@ Game const* game_of(modes::Mode const* mode)
 void attach_screens(modes::Mode* mode, std::shared_ptr<GameScreens const> const& screens)
 {
     if (Game* game = game_of(mode))
-        game->m_screens = screens;
+        game->set_screens(screens);
 }
 
 void use_screens(std::shared_ptr<modes::SceneBuilders> const& builders, std::shared_ptr<GameScreens const> screens)

@@ -44,15 +44,15 @@ combat::AmbientObject door_object(std::int32_t x, std::int32_t y, std::uint16_t 
 
 // The door's blocks open and its eight pieces fly, mirrored when the player
 // stands right of the door.
-static void open_door(Game& game, DoorSequence const& door)
+void Game::open_door(DoorSequence const& door)
 {
-    rom::RomBytes const rom = game.rom_bytes();
+    rom::RomBytes const rom = rom_bytes();
     DoorTables const tables = door_tables(door.variant);
     auto blocks = rom::read_entry_list(rom, tables.blocks);
     if (!blocks)
         stop("validated door metatiles");
     for (auto const& block : *blocks)
-        game.apply_block_edit(door.x + block.first, door.y + block.second, block.code);
+        apply_block_edit(door.x + block.first, door.y + block.second, block.code);
 
     auto mapping = rom::read_word(rom, tables.pieces);
     if (!mapping)
@@ -60,8 +60,8 @@ static void open_door(Game& game, DoorSequence const& door)
     auto sine = rom::read_sine_table(rom);
     if (!sine)
         stop("validated sine table");
-    bool const mirrored = door.x < game.m_player.pixel_position()[0];
-    std::uint16_t const random = game.m_combat.tick.random.word();
+    bool const mirrored = door.x < m_player.pixel_position()[0];
+    std::uint16_t const random = m_combat.tick.random.word();
     for (std::size_t i = 0; i < DOOR_PIECE_COUNT; ++i) {
         std::uint64_t const at = tables.pieces + 4 + 8 * i;
         auto dx = rom::read_signed_word(rom, at);
@@ -81,22 +81,22 @@ static void open_door(Game& game, DoorSequence const& door)
         piece.vx = vx;
         piece.vy = vy;
         piece.ay = (random & 0xFFF) | 0x3000;
-        game.m_combat.objects.ambient_objects.push_back(piece);
+        m_combat.objects.ambient_objects.push_back(piece);
     }
 }
 
-static void blast_door(Game& game, DoorSequence const& door)
+void Game::blast_door(DoorSequence const& door)
 {
     combat::AmbientObject blast
         = door_object(door.x, door.y, 0x3AE, static_cast<std::uint16_t>((door.variant | 0x1C) * 2048), 60);
     blast.vx = door.variant == DOOR_EXIT ? -0x28000 : 0x28000;
     blast.vy = -0x18000;
     blast.ay = 0x1800;
-    game.m_combat.objects.ambient_objects.push_back(blast);
-    auto sound = sound_ids::event_sound_id(game.rom_bytes(), EVENT_DOOR_EXPLOSION);
+    m_combat.objects.ambient_objects.push_back(blast);
+    auto sound = sound_ids::event_sound_id(rom_bytes(), EVENT_DOOR_EXPLOSION);
     if (!sound)
         stop("validated door explosion sound");
-    game.request_sound(*sound);
+    request_sound(*sound);
 }
 
 void Game::door_sequence_step()
@@ -118,11 +118,11 @@ void Game::door_sequence_step()
     case 2:
         if (--door.timer >= 0)
             break;
-        open_door(*this, door);
+        open_door(door);
         door.step = 3;
         break;
     case 3:
-        blast_door(*this, door);
+        blast_door(door);
         door.step = 4;
         door.timer = door.variant == DOOR_EXIT ? 89 : 29;
         break;

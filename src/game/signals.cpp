@@ -24,7 +24,7 @@ namespace signal = game_types::signal;
 static std::int32_t fixed_of(std::int32_t pixels) { return wrap32(std::int64_t { pixels } * 256); }
 
 // The first pass: what a signal changes in the session, in list order.
-class SessionPass {
+class Game::SessionPass {
 public:
     explicit SessionPass(Game& game)
         : m_game(game)
@@ -91,17 +91,17 @@ private:
 
 // Boss art arrives in the scene's tile image; its groups are not known at load,
 // so a group the cartridge cannot give is skipped.
-static void load_boss_art_group(Game& game, std::uint8_t group)
+static void load_boss_art_group(viewer::scene::StageScene& scene, rom::RomBytes rom, std::uint8_t group)
 {
-    auto& data = game.m_scene.assets.data;
+    auto& data = scene.assets.data;
     std::size_t const before = data.art_groups.size();
     stage::StageData loaded = data;
-    if (!stage::load_boss_art(loaded, game.rom_bytes(), group))
+    if (!stage::load_boss_art(loaded, rom, group))
         return;
-    if (group == 7 && !stage::write_final_boss_arena(loaded, game.rom_bytes()))
+    if (group == 7 && !stage::write_final_boss_arena(loaded, rom))
         return;
     data = std::move(loaded);
-    auto& tiles = game.m_scene.assets.tiles;
+    auto& tiles = scene.assets.tiles;
     for (std::size_t g = before; g < data.art_groups.size(); ++g) {
         auto const& added = data.art_groups[g];
         std::uint64_t const end = std::min<std::uint64_t>(added.first_tile + added.tile_count, tiles.size());
@@ -109,7 +109,7 @@ static void load_boss_art_group(Game& game, std::uint8_t group)
             tiles[t] = data.tiles[t];
     }
     if (group == 7)
-        game.m_scene.background = stage::build_background_planes(data);
+        scene.background = stage::build_background_planes(data);
 }
 
 // The patches that write name-table cells can fail partway (map data past the
@@ -121,7 +121,7 @@ constexpr bool PATCHES_CELLS = !std::same_as<Kind, signal::HeadCopy> && !std::sa
     && !std::same_as<Kind, signal::LineScrollFill>;
 
 // The third pass: the scene's line effects, boss art and the boss-drawn planes.
-class ScenePass {
+class Game::ScenePass {
 public:
     explicit ScenePass(Game& game)
         : m_game(game)
@@ -134,7 +134,10 @@ public:
         m_scroll.wobble = { 1, static_cast<std::int16_t>(s.amplitude), s.phase };
     }
     void operator()(signal::WobbleOff const&) { m_scroll.wobble.present = 0; }
-    void operator()(signal::LoadBossArt const& s) { load_boss_art_group(m_game, s.group); }
+    void operator()(signal::LoadBossArt const& s)
+    {
+        load_boss_art_group(m_game.m_scene, m_game.rom_bytes(), s.group);
+    }
     void operator()(signal::ScrollOverride const& s)
     {
         m_scroll.scroll_override = { 1, s.kind, static_cast<std::int16_t>(s.amplitude), s.phase };
@@ -186,7 +189,7 @@ void Game::apply_block_edit(std::int32_t x, std::int32_t y, std::uint8_t block)
 }
 
 // The operations on the scene's four current lines; a line past 3 does nothing.
-class PaletteEffects {
+class Game::PaletteEffects {
 public:
     explicit PaletteEffects(Game& game)
         : m_game(game)

@@ -17,34 +17,37 @@ static bool is_mutable(std::uint8_t command)
     return (command >= 0x9D && command <= 0xD8) || (command >= 0xDA && command <= 0xFB);
 }
 
-static void apply_request(Game& game, std::uint8_t command, bool muted)
+// The music plays from the next take of the sound commands on.
+static void start_music(SoundState& sound, std::uint8_t music)
+{
+    sound.current_music = music;
+    sound.pending_music = music;
+}
+
+static void apply_request(SoundState& sound, std::uint8_t command, bool muted)
 {
     if (is_music(command)) {
-        if (command != game.m_sound.current_music)
-            game.play_music(command);
+        if (command != sound.current_music)
+            start_music(sound, command);
         return;
     }
     if (muted && is_mutable(command))
         return;
-    if (game.m_sound.queue.size() >= SOUND_QUEUE_LIMIT)
-        game.m_sound.queue.erase(game.m_sound.queue.begin());
-    game.m_sound.queue.push_back(command);
+    if (sound.queue.size() >= SOUND_QUEUE_LIMIT)
+        sound.queue.erase(sound.queue.begin());
+    sound.queue.push_back(command);
 }
 
-void Game::request_sound(std::uint8_t command) { apply_request(*this, command, muting()); }
+void Game::request_sound(std::uint8_t command) { apply_request(m_sound, command, muting()); }
 
 void Game::request_sounds(std::span<std::uint8_t const> commands)
 {
     bool const muted = muting();
     for (std::uint8_t command : commands)
-        apply_request(*this, command, muted);
+        apply_request(m_sound, command, muted);
 }
 
-void Game::play_music(std::uint8_t music)
-{
-    m_sound.current_music = music;
-    m_sound.pending_music = music;
-}
+void Game::play_music(std::uint8_t music) { start_music(m_sound, music); }
 
 void Game::take_sound_commands(std::vector<std::uint8_t>& out)
 {

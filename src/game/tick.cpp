@@ -145,11 +145,11 @@ bool Game::serve_requests()
 
 // The item boxes on screen are what a sword can reach besides enemies: the
 // player's attack measures them to choose between slash and throw.
-static void collect_targets(Game& game)
+static void collect_targets(section_combat::CombatContext& combat, stage_objects::StageObjects const& objects)
 {
-    auto& targets = game.m_combat.hand_overs.aux_pairs;
+    auto& targets = combat.hand_overs.aux_pairs;
     targets.clear();
-    for (stage_objects::StageDevice const& device : game.m_objects.devices)
+    for (stage_objects::StageDevice const& device : objects.devices)
         if (device.kind == stage_objects::ITEM_BOX && device.param <= 0xFF && !device.off_screen)
             targets.push_back({ device.x, device.y, device.layer });
 }
@@ -172,7 +172,7 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
         return;
     m_combat.run.invincible = m_session.options.invincible;
     m_combat.run.difficulty = m_session.options.level & 3;
-    collect_targets(*this);
+    collect_targets(m_combat, m_objects);
     m_scene.tick_effects();
     request_sounds(m_scene.sound_queue);
     m_scene.sound_queue.clear();
@@ -193,9 +193,9 @@ static bool final_boss_bursting(Game const& game)
 {
     constexpr std::uint16_t BURST_PHASE = 0x300;
     constexpr std::size_t CROWD = 6;
-    if (game.m_stage != StageId { 7, 3, 0 })
+    if (game.stage() != StageId { 7, 3, 0 })
         return false;
-    auto const& combat = game.m_combat;
+    auto const& combat = game.combat();
     bool const bursting = std::ranges::any_of(combat.objects.slots, [&](enemies::EnemySlot const& slot) {
         return slot.spawn_index < combat.objects.spawn_records.size()
             && combat.objects.spawn_records[slot.spawn_index].type == combat::BOSS_TYPE && slot.phase == BURST_PHASE;

@@ -149,7 +149,7 @@ void Game::test_candidates()
 static bool round_cleared(Game const& game)
 {
     auto next = game.find_next_stage();
-    return next && (!*next || (*next)->round != game.m_stage.round);
+    return next && (!*next || (*next)->round != game.stage().round);
 }
 
 void Game::record_stage_result()

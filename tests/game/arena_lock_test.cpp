@@ -50,8 +50,8 @@ TEST(ArenaLock, TheEnemiesSeeItOnlyOnceThePanHasArrived)
         SCOPED_TRACE(c.what);
         Game game = started_5_2();
         ASSERT_EQ(slot_of(game, COMMANDO).phase, WAITING);
-        game.m_combat.tick.enemy_tick_word = 0x0101; // a stale lock; the high byte is not the game's to change here
-        game.m_camera.pan = c.pan;
+        inside(game).combat().tick.enemy_tick_word = 0x0101; // a stale lock; the high byte is not the game's to change here
+        inside(game).camera().pan = c.pan;
         game.tick(0, 0);
         EXPECT_EQ(game.combat().tick.enemy_tick_word, 0x0100 | c.lock);
         EXPECT_EQ(slot_of(game, COMMANDO).phase, c.phase);
@@ -61,7 +61,7 @@ TEST(ArenaLock, TheEnemiesSeeItOnlyOnceThePanHasArrived)
 TEST(ArenaLock, TheCommandosEntranceSendsTheThrowerAwayWithoutScore)
 {
     Game game = started_5_2();
-    game.m_camera.pan = { 100, 288, PAN_MOVING };
+    inside(game).camera().pan = { 100, 288, PAN_MOVING };
     for (int tick = 0; tick < 10; ++tick)
         game.tick(0, 0);
     ASSERT_EQ(slot_of(game, THROWER).state, enemies::STATE_ACTIVE) << "in view of the moving camera";

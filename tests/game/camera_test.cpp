@@ -13,10 +13,10 @@ using namespace test;
 Game game_with_bounds(PartBounds bounds)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_loaded.part_bounds[0] = bounds;
-    game.m_loaded.scroll_rules[0].fixed_camera_x.reset();
-    game.m_loaded.scroll_rules[0].fixed_camera_y.reset();
-    game.m_camera.autoscroll = {};
+    inside(game).loaded().part_bounds[0] = bounds;
+    inside(game).loaded().scroll_rules[0].fixed_camera_x.reset();
+    inside(game).loaded().scroll_rules[0].fixed_camera_y.reset();
+    inside(game).camera().autoscroll = {};
     return game;
 }
 
@@ -60,10 +60,10 @@ TEST(GameCamera, FollowKeepsTheCameraInsideThePartsBounds)
              Case { "not before its second tick", { 100, 704, 0, 0 }, 1, 10, 0, 100, 0 },
          }) {
         Game game = game_with_bounds(c.bounds);
-        game.m_scene.scroll.event_ticks = c.event_ticks;
-        game.m_player.camera_x = c.x;
-        game.m_player.camera_y = c.y;
-        game.camera_follow();
+        inside(game).scene().scroll.event_ticks = c.event_ticks;
+        inside(game).player().camera_x = c.x;
+        inside(game).player().camera_y = c.y;
+        inside(game).camera_follow();
         EXPECT_EQ(game.player().camera_x, c.out_x) << c.name;
         EXPECT_EQ(game.player().camera_y, c.out_y) << c.name;
     }
@@ -72,22 +72,22 @@ TEST(GameCamera, FollowKeepsTheCameraInsideThePartsBounds)
 TEST(GameCamera, FollowWithLocksAndAutoscroll)
 {
     Game game = game_with_bounds({ 0, 704, 0, 288 });
-    game.m_loaded.scroll_rules[0].fixed_camera_x = 40;
-    game.m_loaded.scroll_rules[0].fixed_camera_y = 64;
-    game.m_player.camera_x = 300;
-    game.camera_follow();
+    inside(game).loaded().scroll_rules[0].fixed_camera_x = 40;
+    inside(game).loaded().scroll_rules[0].fixed_camera_y = 64;
+    inside(game).player().camera_x = 300;
+    inside(game).camera_follow();
     EXPECT_EQ(game.player().camera_x, 40);
     EXPECT_EQ(game.player().camera_y, 64);
 
     // Running horizontal autoscroll wins over the lock; a stopped one takes the camera.
-    game.m_camera.autoscroll
+    inside(game).camera().autoscroll
         = { .y = 500, .x = 800, .frac_y = 9, .vertical = true, .horizontal = true, .running = true };
-    game.camera_follow();
+    inside(game).camera_follow();
     EXPECT_EQ(game.player().camera_x, 704);
     EXPECT_EQ(game.player().camera_y, 288);
     EXPECT_EQ(game.camera().autoscroll.x, 800);
-    game.m_camera.autoscroll.running = false;
-    game.camera_follow();
+    inside(game).camera().autoscroll.running = false;
+    inside(game).camera_follow();
     EXPECT_EQ(game.camera().autoscroll.x, 40);
     EXPECT_EQ(game.camera().autoscroll.y, 64);
     EXPECT_EQ(game.camera().autoscroll.frac_y, 0);
@@ -96,29 +96,29 @@ TEST(GameCamera, FollowWithLocksAndAutoscroll)
 TEST(GameCamera, LimitsAndTheVerticalScroll)
 {
     Game game = game_with_bounds({ 0, 704, 0, 288 });
-    game.m_player.camera_x = 120;
-    EXPECT_EQ(game.camera_limits(), (std::pair { 0, 704 }));
-    game.m_loaded.parts[0].mode_flags |= MODE_BOSS_PART;
-    EXPECT_EQ(game.camera_limits(), (std::pair { 0, 704 }));
-    game.m_camera.view_locked = true;
-    EXPECT_EQ(game.camera_limits(), (std::pair { 120, 120 }));
-    game.m_camera.pan = { 300, 0, PAN_MOVING };
-    EXPECT_EQ(game.camera_limits(), (std::pair { 300, 300 }));
+    inside(game).player().camera_x = 120;
+    EXPECT_EQ(inside(game).camera_limits(), (std::pair { 0, 704 }));
+    inside(game).loaded().parts[0].mode_flags |= MODE_BOSS_PART;
+    EXPECT_EQ(inside(game).camera_limits(), (std::pair { 0, 704 }));
+    inside(game).camera().view_locked = true;
+    EXPECT_EQ(inside(game).camera_limits(), (std::pair { 120, 120 }));
+    inside(game).camera().pan = { 300, 0, PAN_MOVING };
+    EXPECT_EQ(inside(game).camera_limits(), (std::pair { 300, 300 }));
 
     // The accumulated scroll follows the camera's vertical moves, or twice the
     // autoscroll step while the camera rides it.
     Game moving = game_with_bounds({ 0, 704, 0, 288 });
-    moving.m_camera.last_y = 100;
-    moving.m_camera.scroll_y = 0;
-    moving.m_player.camera_y = 103;
-    moving.publish_camera();
+    inside(moving).camera().last_y = 100;
+    inside(moving).camera().scroll_y = 0;
+    inside(moving).player().camera_y = 103;
+    inside(moving).publish_camera();
     EXPECT_EQ(moving.camera().scroll_y, 3 * 65536);
     EXPECT_EQ(moving.scene().scroll.plane_b_y, 3 * 65536);
-    moving.m_camera.autoscroll = { .y = 103, .step_y = 0x8000, .vertical = true, .running = true };
-    moving.publish_camera();
+    inside(moving).camera().autoscroll = { .y = 103, .step_y = 0x8000, .vertical = true, .running = true };
+    inside(moving).publish_camera();
     EXPECT_EQ(moving.camera().scroll_y, 3 * 65536 + 0x10000);
-    moving.m_player.camera_y = 110;
-    moving.publish_camera();
+    inside(moving).player().camera_y = 110;
+    inside(moving).publish_camera();
     EXPECT_EQ(moving.camera().scroll_y, 3 * 65536 + 0x10000);
     EXPECT_EQ(moving.scene().camera_limits, (std::pair { 0, 704 }));
 }
@@ -138,11 +138,11 @@ TEST(GameCamera, KeepPlayerInView)
              Case { (cx + 100) * 256, (cy + 2) * 256 + 3, (cx + 100) * 256, (cy + 16) * 256 + 3 },
          }) {
         Game game = loaded({ 1, 1, 0 });
-        game.m_player.camera_x = cx;
-        game.m_player.camera_y = cy;
-        game.m_player.x = c.x;
-        game.m_player.y = c.y;
-        game.keep_player_in_view();
+        inside(game).player().camera_x = cx;
+        inside(game).player().camera_y = cy;
+        inside(game).player().x = c.x;
+        inside(game).player().y = c.y;
+        inside(game).keep_player_in_view();
         EXPECT_EQ(game.player().x, c.out_x);
         EXPECT_EQ(game.player().y, c.out_y);
     }
@@ -175,20 +175,20 @@ TEST(GameCamera, ExitRadii)
 TEST(GameCamera, ThePanScrollsToTheExitAndFinishesTheStageOnceEnemiesAreGone)
 {
     Game game = loaded({ 1, 1, 0 });
-    stage::PartRecord& part = game.m_loaded.parts[0];
+    stage::PartRecord& part = inside(game).loaded().parts[0];
     part.exit = { 108, 0 };
     part.arena_y = 2;
-    game.m_camera.pan = { 100, 0, PAN_MOVING };
-    game.m_player.x = 90 * 256 + 5;
-    for (auto& slot : game.m_combat.objects.slots)
+    inside(game).camera().pan = { 100, 0, PAN_MOVING };
+    inside(game).player().x = 90 * 256 + 5;
+    for (auto& slot : inside(game).combat().objects.slots)
         slot.state = enemies::STATE_DORMANT;
-    game.m_combat.objects.slots[0].state = enemies::STATE_DEFEATED;
-    game.m_combat.objects.slots[0].defeat_running = 1;
-    game.m_combat.objects.slots[0].x = 10000;
+    inside(game).combat().objects.slots[0].state = enemies::STATE_DEFEATED;
+    inside(game).combat().objects.slots[0].defeat_running = 1;
+    inside(game).combat().objects.slots[0].x = 10000;
 
     std::vector<std::pair<std::int32_t, std::int32_t>> pan;
     for (int tick = 0; tick < 3; ++tick) {
-        game.camera_clamp(0);
+        inside(game).camera_clamp(0);
         pan.emplace_back(game.camera().pan.x, game.camera().pan.y);
     }
     EXPECT_EQ(pan, (std::vector<std::pair<std::int32_t, std::int32_t>> { { 104, 1 }, { 108, 2 }, { 112, 2 } }));
@@ -197,8 +197,8 @@ TEST(GameCamera, ThePanScrollsToTheExitAndFinishesTheStageOnceEnemiesAreGone)
     EXPECT_EQ(game.player().x, (112 + 32) * 256);
     // An enemy still being defeated holds the finish back.
     EXPECT_FALSE(game.requests() & REQUEST_STAGE_FINISHED);
-    game.m_combat.objects.slots[0].defeat_running = 0;
-    game.camera_clamp(3);
+    inside(game).combat().objects.slots[0].defeat_running = 0;
+    inside(game).camera_clamp(3);
     EXPECT_TRUE(game.requests() & REQUEST_STAGE_FINISHED);
 }
 
@@ -206,13 +206,13 @@ TEST(GameCamera, ThePanDefeatsEnemiesLeftBehind)
 {
     Game game = loaded({ 1, 1, 0 });
     ASSERT_GE(game.combat().objects.slots.size(), 2u);
-    game.m_loaded.parts[0].exit = { 5000, 0 };
-    game.m_camera.pan = { 200, 0, PAN_MOVING };
-    game.m_combat.objects.slots[0].x = 171; // 204 - 32 - 1
-    game.m_combat.objects.slots[0].state = enemies::STATE_ACTIVE;
-    game.m_combat.objects.slots[1].x = 172;
-    game.m_combat.objects.slots[1].state = enemies::STATE_ACTIVE;
-    game.camera_clamp(0);
+    inside(game).loaded().parts[0].exit = { 5000, 0 };
+    inside(game).camera().pan = { 200, 0, PAN_MOVING };
+    inside(game).combat().objects.slots[0].x = 171; // 204 - 32 - 1
+    inside(game).combat().objects.slots[0].state = enemies::STATE_ACTIVE;
+    inside(game).combat().objects.slots[1].x = 172;
+    inside(game).combat().objects.slots[1].state = enemies::STATE_ACTIVE;
+    inside(game).camera_clamp(0);
     EXPECT_EQ(game.combat().objects.slots[0].state, enemies::STATE_DEFEATED);
     EXPECT_EQ(game.combat().objects.slots[1].state, enemies::STATE_ACTIVE);
     EXPECT_FALSE(game.requests() & REQUEST_STAGE_FINISHED);
@@ -221,15 +221,15 @@ TEST(GameCamera, ThePanDefeatsEnemiesLeftBehind)
 TEST(GameCamera, CameraLock)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_loaded.parts[0].exit = { 500, 0 };
-    EXPECT_EQ(game.camera_lock(6, 3), 6);
-    EXPECT_EQ(game.camera_lock(0, 3), 3);
-    EXPECT_EQ(game.camera_lock(0, 0), 0);
-    game.m_camera.pan = { 500, 0, PAN_MOVING };
-    game.m_player.on_ground = 1;
-    EXPECT_EQ(game.camera_lock(0, 0), 3);
-    game.m_camera.pan.x = 501;
-    EXPECT_EQ(game.camera_lock(0, 0), 0);
+    inside(game).loaded().parts[0].exit = { 500, 0 };
+    EXPECT_EQ(inside(game).camera_lock(6, 3), 6);
+    EXPECT_EQ(inside(game).camera_lock(0, 3), 3);
+    EXPECT_EQ(inside(game).camera_lock(0, 0), 0);
+    inside(game).camera().pan = { 500, 0, PAN_MOVING };
+    inside(game).player().on_ground = 1;
+    EXPECT_EQ(inside(game).camera_lock(0, 0), 3);
+    inside(game).camera().pan.x = 501;
+    EXPECT_EQ(inside(game).camera_lock(0, 0), 0);
 }
 
 // The tick hands the lock to the player whether or not anything hits him: an idle player walks right under
@@ -255,9 +255,9 @@ TEST(GameCamera, TheLockWalksAnIdlePlayerWithoutAHit)
         ASSERT_TRUE(game.player().on_ground);
         std::int32_t const start_x = game.player().x;
         if (c.pan)
-            game.m_camera.pan = { game.m_player.camera_x, game.m_player.camera_y, PAN_MOVING };
+            inside(game).camera().pan = { inside(game).player().camera_x, inside(game).player().camera_y, PAN_MOVING };
         for (int tick = 0; tick < 10; ++tick) {
-            game.m_combat.hand_overs.contact_hit.hurt_kind = c.lock_request;
+            inside(game).combat().hand_overs.contact_hit.hurt_kind = c.lock_request;
             game.tick(0, 0);
         }
         EXPECT_EQ(game.player().animation.anim == player_animation::Anim { 2 }, c.walks);
@@ -285,13 +285,13 @@ TEST(GameCamera, ExitOutcomes)
          }) {
         SCOPED_TRACE(c.name);
         Game game = loaded(c.stage);
-        game.m_loaded.parts[c.stage.part].view_flags = c.view_flags;
-        game.m_loaded.parts[c.stage.part].mode_flags = c.mode_flags;
-        game.m_loaded.parts[c.stage.part].exit = { 400, 300 };
-        game.m_player.x = 400 * 256;
-        game.check_exit();
+        inside(game).loaded().parts[c.stage.part].view_flags = c.view_flags;
+        inside(game).loaded().parts[c.stage.part].mode_flags = c.mode_flags;
+        inside(game).loaded().parts[c.stage.part].exit = { 400, 300 };
+        inside(game).player().x = 400 * 256;
+        inside(game).check_exit();
         EXPECT_EQ(game.requests(), c.requests);
-        EXPECT_EQ(game.pending_door(), c.door);
+        EXPECT_EQ(inside(game).pending_door(), c.door);
         EXPECT_EQ(game.stage().part, c.part_after);
     }
 }
@@ -300,48 +300,48 @@ TEST(GameCamera, ExitStartsThePanOrTheExitDoor)
 {
     Game game = loaded({ 1, 1, 0 });
     take_sounds(game);
-    game.m_loaded.parts[0].view_flags = VIEW_CAMERA_PAN;
-    game.m_loaded.parts[0].words[12] = 1;
-    game.m_loaded.parts[0].exit = { 400, 300 };
-    game.m_player.x = 400 * 256;
-    game.m_player.camera_x = 250;
-    game.check_exit();
+    inside(game).loaded().parts[0].view_flags = VIEW_CAMERA_PAN;
+    inside(game).loaded().parts[0].words[12] = 1;
+    inside(game).loaded().parts[0].exit = { 400, 300 };
+    inside(game).player().x = 400 * 256;
+    inside(game).player().camera_x = 250;
+    inside(game).check_exit();
     EXPECT_EQ(game.camera().pan, (CameraPan { 250, game.player().camera_y, PAN_MOVING }));
     std::uint8_t const trigger = stage::trigger_music(fixture::default_fixture()).value();
     EXPECT_EQ(take_sounds(game), std::vector<std::uint8_t> { trigger });
     // Once a pan runs, the exit does nothing more.
-    game.check_exit();
+    inside(game).check_exit();
     EXPECT_TRUE(take_sounds(game).empty());
 
     Game door = loaded({ 1, 1, 0 });
-    door.m_loaded.parts[0].mode_flags = MODE_EXIT_DOOR;
-    door.m_loaded.parts[0].exit = { 400, 300 };
-    door.m_player.x = 400 * 256;
-    door.check_exit();
-    EXPECT_EQ(door.door_sequence().variant, DOOR_EXIT);
-    EXPECT_EQ(door.door_sequence().action, REQUEST_DOOR);
-    EXPECT_EQ(door.door_sequence().step, 1);
-    EXPECT_EQ(door.pending_door(), 1u);
+    inside(door).loaded().parts[0].mode_flags = MODE_EXIT_DOOR;
+    inside(door).loaded().parts[0].exit = { 400, 300 };
+    inside(door).player().x = 400 * 256;
+    inside(door).check_exit();
+    EXPECT_EQ(inside(door).door_sequence().variant, DOOR_EXIT);
+    EXPECT_EQ(inside(door).door_sequence().action, REQUEST_DOOR);
+    EXPECT_EQ(inside(door).door_sequence().step, 1);
+    EXPECT_EQ(inside(door).pending_door(), 1u);
     EXPECT_EQ(door.requests(), 0);
 }
 
 TEST(GameCamera, WalkingOnIntoTheNextPart)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_loaded.parts[1].entry_base = { 0, 16 };
-    game.m_loaded.parts[1].words[13] = 0x0003 | 0x0004; // horizontal, running, skipping its first step
-    game.m_player.camera_x = 600;
-    game.m_player.camera_y = 300;
-    game.m_player.x = 700 * 256 + 0x42;
-    game.m_player.y = 520 * 256 + 0x11;
-    game.m_camera.last_y = 300;
-    game.m_combat.run.score = 4321;
-    game.m_combat.run.invulnerable_timer = 9;
+    inside(game).loaded().parts[1].entry_base = { 0, 16 };
+    inside(game).loaded().parts[1].words[13] = 0x0003 | 0x0004; // horizontal, running, skipping its first step
+    inside(game).player().camera_x = 600;
+    inside(game).player().camera_y = 300;
+    inside(game).player().x = 700 * 256 + 0x42;
+    inside(game).player().y = 520 * 256 + 0x11;
+    inside(game).camera().last_y = 300;
+    inside(game).combat().run.score = 4321;
+    inside(game).combat().run.invulnerable_timer = 9;
     std::int32_t const offset = game.scene().scroll.scroll_x_offset;
-    game.publish_camera();
+    inside(game).publish_camera();
     std::int64_t const scroll = game.camera().scroll_y;
 
-    game.walk_to_next_part();
+    inside(game).walk_to_next_part();
     EXPECT_EQ(game.stage().part, 1);
     EXPECT_EQ(game.player().camera_x, 88);
     EXPECT_EQ(game.player().camera_y, 300 % 512 + 16);
@@ -369,8 +369,8 @@ TEST(GameCamera, WalkOnAutoscrollSwitches)
     for (Case const& c : { Case { 0x0003, true, true }, Case { 0x0001, false, false }, Case { 0x0000, true, false },
                            Case { 0x0002, true, false } }) {
         Game game = loaded({ 1, 1, 0 });
-        game.m_loaded.parts[1].words[13] = c.flags;
-        game.walk_to_next_part();
+        inside(game).loaded().parts[1].words[13] = c.flags;
+        inside(game).walk_to_next_part();
         EXPECT_EQ(game.camera().autoscroll.running, c.running) << c.flags;
         EXPECT_EQ(game.camera().autoscroll.skip_once, c.skip_once) << c.flags;
     }

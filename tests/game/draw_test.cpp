@@ -32,14 +32,14 @@ TEST(GameDraw, MarkersBlinkTwelveTicksInSixteen)
     Game game = loaded({ 1, 1, 0 });
     ASSERT_EQ(game.loaded().markers.size(), 1u);
     // Bring the marker into view.
-    game.m_loaded.markers[0] = { static_cast<std::uint32_t>(game.player().camera_x + 100),
-        static_cast<std::uint32_t>(game.m_player.camera_y + 100), 932 };
+    inside(game).loaded().markers[0] = { static_cast<std::uint32_t>(game.player().camera_x + 100),
+        static_cast<std::uint32_t>(inside(game).player().camera_y + 100), 932 };
     std::vector<std::uint64_t> sums;
     for (std::uint64_t tick : { 0, 3, 4, 8, 12, 16 }) {
-        game.m_combat.tick.tick_count = tick;
+        inside(game).combat().tick.tick_count = tick;
         sums.push_back(picture(game));
     }
-    game.m_loaded.markers.clear();
+    inside(game).loaded().markers.clear();
     std::uint64_t const without = picture(game);
     EXPECT_EQ(sums[0], without);
     EXPECT_EQ(sums[1], without);
@@ -53,12 +53,12 @@ TEST(GameDraw, ADeathFadeHidesADoorFade)
 {
     Game game = loaded({ 1, 1, 0 });
     std::uint64_t const plain = picture(game);
-    game.m_presentation.door_fade = { Fade::OUT, 7 };
+    inside(game).presentation().door_fade = { Fade::OUT, 7 };
     std::uint64_t const door = picture(game);
     EXPECT_NE(door, plain);
-    game.m_presentation.death_fade = { Fade::OUT, 3 };
+    inside(game).presentation().death_fade = { Fade::OUT, 3 };
     std::uint64_t const both = picture(game);
-    game.m_presentation.door_fade = {};
+    inside(game).presentation().door_fade = {};
     EXPECT_EQ(both, picture(game));
     EXPECT_NE(both, door);
 }
@@ -66,14 +66,14 @@ TEST(GameDraw, ADeathFadeHidesADoorFade)
 TEST(GameDraw, AProtectedPlayerBlinks)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_combat.run.invulnerable_timer = 40;
-    game.m_player.tick_count = 2;
+    inside(game).combat().run.invulnerable_timer = 40;
+    inside(game).player().tick_count = 2;
     std::uint64_t const hidden = picture(game);
-    game.m_player.tick_count = 3;
+    inside(game).player().tick_count = 3;
     std::uint64_t const shown = picture(game);
     EXPECT_NE(hidden, shown);
-    game.m_combat.run.invulnerable_timer = 4;
-    game.m_player.tick_count = 2;
+    inside(game).combat().run.invulnerable_timer = 4;
+    inside(game).player().tick_count = 2;
     EXPECT_EQ(picture(game), shown);
 }
 
@@ -91,13 +91,13 @@ TEST(GameDraw, WhichPlayerStatesAreDrawn)
              Case { 29, true, true }, Case { 50, true, true }, Case { 44, true, true }, Case { 64, true, true },
          }) {
         Game game = loaded({ 1, 1, 0 });
-        game.m_player.animation.anim = static_cast<player_animation::Anim>(c.state);
-        game.m_player.animation.frame = 1;
-        game.m_player.tick_count = 2;
-        game.m_combat.run.invulnerable_timer = c.protected_player ? 40 : 0;
+        inside(game).player().animation.anim = static_cast<player_animation::Anim>(c.state);
+        inside(game).player().animation.frame = 1;
+        inside(game).player().tick_count = 2;
+        inside(game).combat().run.invulnerable_timer = c.protected_player ? 40 : 0;
         std::uint64_t const with_player = picture(game);
         // More than 255 pixels from the screen's middle nothing of the player is drawn.
-        game.m_player.x += 2000 * 256;
+        inside(game).player().x += 2000 * 256;
         EXPECT_EQ(with_player != picture(game), c.drawn) << "state " << c.state;
     }
 }
@@ -129,7 +129,7 @@ TEST(GameDraw, StageObjectsLieOverTheCombatObjectsOfTheirPass)
 {
     Game game = loaded({ 1, 1, 0 });
     constexpr std::uint16_t ART = 950;
-    game.m_combat.data.mappings[ART] = one_cell();
+    inside(game).combat().data.mappings[ART] = one_cell();
     std::int32_t const cx = game.player().camera_x, cy = game.player().camera_y;
     combat::AmbientObject dust;
     dust.kind = combat::AmbientKind::Sparkle;
@@ -137,12 +137,12 @@ TEST(GameDraw, StageObjectsLieOverTheCombatObjectsOfTheirPass)
     dust.mapping = ART;
     dust.x = cx + 41;
     dust.y = cy + 101;
-    game.m_combat.objects.ambient_objects.push_back(dust);
+    inside(game).combat().objects.ambient_objects.push_back(dust);
     stage_objects::Pickup pickup;
     pickup.frame = ART;
     pickup.x = cx + 43;
     pickup.y = cy + 103;
-    game.m_objects.pickups.push_back(pickup);
+    inside(game).objects().pickups.push_back(pickup);
     auto const all = spots(game);
     auto const combat_at = std::ranges::find(all, Spot { 41, 101 });
     auto const stage_at = std::ranges::find(all, Spot { 43, 103 });
@@ -171,16 +171,16 @@ TEST(GameDraw, TheShieldReplacesThePlayersImage)
          }) {
         Game game = loaded({ 1, 1, 0 });
         for (std::size_t i = 0; i < IMAGES.size(); ++i)
-            game.m_combat.data.extra_art.mappings[IMAGES[i]] = one_cell(200 + 8 * std::int32_t(i));
-        game.m_player.animation.anim = static_cast<player_animation::Anim>(c.state);
-        game.m_player.facing_left = 0;
-        game.m_combat.weapons.shield_hits = c.shield_hits;
+            inside(game).combat().data.extra_art.mappings[IMAGES[i]] = one_cell(200 + 8 * std::int32_t(i));
+        inside(game).player().animation.anim = static_cast<player_animation::Anim>(c.state);
+        inside(game).player().facing_left = 0;
+        inside(game).combat().weapons.shield_hits = c.shield_hits;
         if (c.effect) {
-            game.m_ninjutsu_fx = ninjutsu_fx::NinjutsuFx {};
-            game.m_ninjutsu_fx->ticks = static_cast<std::uint16_t>(c.flags);
-            game.m_player.tick_count = 0;
+            inside(game).ninjutsu_fx() = ninjutsu_fx::NinjutsuFx {};
+            inside(game).ninjutsu_fx()->ticks = static_cast<std::uint16_t>(c.flags);
+            inside(game).player().tick_count = 0;
         } else {
-            game.m_player.tick_count = c.flags;
+            inside(game).player().tick_count = c.flags;
         }
         auto const [px, py] = game.player().pixel_position();
         auto const all = spots(game);
@@ -195,11 +195,11 @@ TEST(GameDraw, TheShieldReplacesThePlayersImage)
 TEST(GameDraw, AMissingShieldImageLeavesThePlayersFrame)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_combat.data.extra_art.mappings.erase(98);
-    game.m_player.tick_count = 0;
-    game.m_combat.run.invulnerable_timer = 0;
+    inside(game).combat().data.extra_art.mappings.erase(98);
+    inside(game).player().tick_count = 0;
+    inside(game).combat().run.invulnerable_timer = 0;
     auto const bare = spots(game);
-    game.m_combat.weapons.shield_hits = 1;
+    inside(game).combat().weapons.shield_hits = 1;
     EXPECT_EQ(spots(game), bare);
 }
 
@@ -232,17 +232,17 @@ TEST(GameDraw, RidingHintsBlinkAtTheRightEdgeOfTheFrame)
          }) {
         Game const plain = [] {
             Game game = loaded({ 2, 1, 0 });
-            game.m_combat.data.mappings[934] = one_cell();
-            game.m_combat.data.mappings[934].pieces[0].attributes = 0x7F0;
-            game.m_combat.data.resident_tiles[0x7F0].fill(0xFF);
+            inside(game).combat().data.mappings[934] = one_cell();
+            inside(game).combat().data.mappings[934].pieces[0].attributes = 0x7F0;
+            inside(game).combat().data.resident_tiles[0x7F0].fill(0xFF);
             // Away from the stage's left end, so that a wide view reaches out on both sides.
-            game.m_scene.scroll.camera_x += 400;
+            inside(game).scene().scroll.camera_x += 400;
             return game;
         }();
         ASSERT_EQ(plain.special().kind, riding::KIND_HORSE);
         Game hinted = plain;
         for (std::uint16_t age : c.ages)
-            hinted.m_special.cues.active.push_back({ 100, age });
+            inside(hinted).special().cues.active.push_back({ 100, age });
         auto const on_line = [&](Game const& game) {
             auto const all = spots(game, c.width);
             return std::ranges::count_if(all, [](Spot s) { return s.second == 80; });
@@ -256,9 +256,9 @@ TEST(GameDraw, RidingHintsBlinkAtTheRightEdgeOfTheFrame)
     }
     // Only a riding stage has hints.
     Game game = loaded({ 1, 1, 0 });
-    game.m_combat.data.mappings[934] = one_cell();
+    inside(game).combat().data.mappings[934] = one_cell();
     auto const before = spots(game);
-    game.m_special.cues.active.push_back({ 100, 4 });
+    inside(game).special().cues.active.push_back({ 100, 4 });
     EXPECT_EQ(spots(game), before);
 }
 
@@ -283,14 +283,14 @@ private:
 Game riding_ahead()
 {
     Game game = loaded({ 2, 1, 0 });
-    game.m_special.auto_run = 1;
-    game.m_special.scroll_speed = 256;
-    game.m_objects.pickups.clear();
-    game.m_objects.devices.clear();
-    game.m_objects.records.clear();
+    inside(game).special().auto_run = 1;
+    inside(game).special().scroll_speed = 256;
+    inside(game).objects().pickups.clear();
+    inside(game).objects().devices.clear();
+    inside(game).objects().records.clear();
     for (std::uint16_t kind = 0; kind < 8; ++kind) {
-        game.m_objects.tables.item_frames[kind] = std::uint16_t(970 + kind);
-        game.m_combat.data.mappings[std::uint16_t(970 + kind)] = one_cell(0, kind);
+        inside(game).objects().tables.item_frames[kind] = std::uint16_t(970 + kind);
+        inside(game).combat().data.mappings[std::uint16_t(970 + kind)] = one_cell(0, kind);
     }
     return game;
 }
@@ -342,15 +342,15 @@ TEST(GameDraw, ThePickupLookAheadAnnouncesWhatFitsBesideTheLivePickups)
             coming.push_back(piece);
         }
         constexpr std::uint16_t TYPE = 0xF8;
-        game.m_combat.data.registry.register_handler(TYPE, std::make_shared<ComingPickups>(coming));
-        game.m_combat.objects.spawn_records.assign(1, {});
-        game.m_combat.objects.spawn_records[0].type = TYPE;
+        inside(game).combat().data.registry.register_handler(TYPE, std::make_shared<ComingPickups>(coming));
+        inside(game).combat().objects.spawn_records.assign(1, {});
+        inside(game).combat().objects.spawn_records[0].type = TYPE;
         enemies::EnemySlot slot;
         slot.spawn_index = 0;
         slot.state = enemies::STATE_ACTIVE;
-        game.m_combat.objects.slots.assign(1, slot);
-        game.m_objects.pickups.resize(c.live); // hidden ones
-        game.m_objects.melee_only = c.melee_only;
+        inside(game).combat().objects.slots.assign(1, slot);
+        inside(game).objects().pickups.resize(c.live); // hidden ones
+        inside(game).objects().melee_only = c.melee_only;
         auto const all = spots(game, c.width);
         for (Piece const& p : c.pieces)
             EXPECT_EQ(count_at(all, { p.screen_x, 100 + (p.kind & 7) }), p.drawn ? 1u : 0u)
@@ -380,11 +380,11 @@ TEST(GameDraw, TheObstacleLookAheadPlacesObstaclesWhereTheyWillSpawn)
              Case { "standing still", 256, 0, 2, 0, false, std::nullopt },
          }) {
         Game game = riding_ahead();
-        game.m_combat.data.mappings[242] = one_cell();
-        game.m_combat.data.mappings[243] = one_cell(0, 1);
+        inside(game).combat().data.mappings[242] = one_cell();
+        inside(game).combat().data.mappings[243] = one_cell(0, 1);
         std::int32_t const cx = game.player().camera_x, cy = game.player().camera_y;
-        game.m_special.scroll_speed = c.speed;
-        game.m_special.scroll_x = std::int32_t(1000 * 256 - c.distance);
+        inside(game).special().scroll_speed = c.speed;
+        inside(game).special().scroll_x = std::int32_t(1000 * 256 - c.distance);
         stage_objects::StageObjectRecord record;
         record.kind = stage_objects::RIDER_OBSTACLE;
         record.x_min = 1384;
@@ -394,15 +394,15 @@ TEST(GameDraw, TheObstacleLookAheadPlacesObstaclesWhereTheyWillSpawn)
         record.x = cx + 200;
         record.y = cy + 120;
         record.param = c.param;
-        game.m_objects.records.push_back(record);
-        game.m_objects.tick = c.counter;
-        game.m_objects.active_mask = c.spawned ? 1 : 0;
+        inside(game).objects().records.push_back(record);
+        inside(game).objects().tick = c.counter;
+        inside(game).objects().active_mask = c.spawned ? 1 : 0;
         auto const all = spots(game, 640);
         for (Spot const& candidate : { Spot { 200, 120 }, Spot { 208, 120 }, Spot { 288, 120 }, Spot { 200, 121 } })
             EXPECT_EQ(count_at(all, candidate), c.at == candidate ? 1u : 0u) << c.name;
         EXPECT_EQ(spots(game, 320), spots([&] {
                       Game bare = game;
-                      bare.m_objects.records.clear();
+                      inside(bare).objects().records.clear();
                       return bare;
                   }(), 320))
             << c.name << ": the console view shows no look-ahead";

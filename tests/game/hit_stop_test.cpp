@@ -15,7 +15,7 @@ using namespace test;
 // one that has ended.
 void stage_burst(Game& game, std::uint16_t phase, int live)
 {
-    auto& combat = game.m_combat;
+    auto& combat = inside(game).combat();
     combat::SpawnRecord boss;
     boss.type = combat::BOSS_TYPE;
     combat.objects.spawn_records.push_back(boss);
@@ -57,10 +57,10 @@ TEST(HitStop, FreezesPlayForTheNextTicks)
          }) {
         Game game = loaded(c.stage);
         stage_burst(game, c.phase, c.live);
-        game.m_hold_ticks = c.hold_before;
-        game.m_combat.tick.hit_stop = c.hit_stop;
+        inside(game).hold_ticks() = c.hold_before;
+        inside(game).combat().tick.hit_stop = c.hit_stop;
         game.tick(0, 0);
-        EXPECT_EQ(game.hold_ticks(), c.hold_after) << c.name;
+        EXPECT_EQ(inside(game).hold_ticks(), c.hold_after) << c.name;
         EXPECT_FALSE(game.combat().tick.hit_stop) << c.name;
     }
 }
@@ -75,8 +75,8 @@ TEST(HitStop, StartDoesNotPauseUntilTheFreezeIsOver)
         return held;
     };
     Game game = loaded({ 1, 1, 0 });
-    game.m_screens = screens;
-    game.m_combat.tick.hit_stop = true;
+    inside(game).screens() = screens;
+    inside(game).combat().tick.hit_stop = true;
     EXPECT_FALSE(game.update(start, start)) << "the tick that raises the hit-stop";
     EXPECT_FALSE(game.update(start, start)) << "the frozen tick";
     auto transition = game.update(start, start);

@@ -38,9 +38,9 @@ TEST(GameLoad, AFreshGameHasTheStartingValues)
     EXPECT_EQ(game.session().extra_life->next, 25000u);
     EXPECT_EQ(game.session().demo_counter, 0u);
     EXPECT_EQ(game.requests(), 0u);
-    EXPECT_FALSE(game.death().active);
+    EXPECT_FALSE(inside(game).death().active);
     EXPECT_FALSE(game.presentation().fade_in.running());
-    EXPECT_EQ(game.door_sequence().variant, DOOR_NONE);
+    EXPECT_EQ(inside(game).door_sequence().variant, DOOR_NONE);
     EXPECT_EQ(game.camera().pan.state, PAN_NONE);
     // The part's marker is shown from the start.
     ASSERT_EQ(game.loaded().markers.size(), 1u);
@@ -128,7 +128,7 @@ TEST(GameLoad, DoorSequencesAtAPartsStart)
     variant.word(part_word_at({ 1, 1, 1 }, 7), 0x0800).forged();
     auto game = Game::load_stage(std::make_shared<rom::RomImage const>(variant.bytes), { 1, 1, 1 });
     ASSERT_TRUE(game) << game.error();
-    EXPECT_EQ(game->door_sequence().variant, DOOR_AT_START);
+    EXPECT_EQ(inside(*game).door_sequence().variant, DOOR_AT_START);
 }
 
 TEST(GameLoad, DoorDataIsCheckedForEveryPartWithADoor)
@@ -177,9 +177,9 @@ TEST(GameLoad, ACopyIsIndependentOfItsOriginal)
 {
     Game game = loaded({ 1, 1, 0 });
     Game copy = game;
-    copy.m_combat.run.score = 1234;
-    copy.m_scene.assets.data.edit_block(0, 0, 7);
-    copy.request_sound(0xA0);
+    inside(copy).combat().run.score = 1234;
+    inside(copy).scene().assets.data.edit_block(0, 0, 7);
+    inside(copy).request_sound(0xA0);
     EXPECT_EQ(game.combat().run.score, 0u);
     EXPECT_TRUE(game.scene().assets.data.edits.empty());
     EXPECT_TRUE(game.sound().queue.empty());

@@ -41,14 +41,14 @@ TEST(GameMode, ViewWidthAndVisibleLimits)
 {
     GameSession session(loaded({ 1, 1, 0 }));
     Game& game = session.game();
-    game.m_scene.camera_limits = std::pair { -40, 600 };
+    inside(game).scene().camera_limits = std::pair { -40, 600 };
     EXPECT_TRUE(session.set_view_width(200));
     EXPECT_EQ(game.combat().tick.view_width, 320);
     EXPECT_EQ(game.combat().tick.view_min_x, 0);
     EXPECT_EQ(game.combat().tick.view_max_x, 920);
     EXPECT_FALSE(session.set_view_width(320));
     EXPECT_TRUE(session.set_view_width(398));
-    game.m_scene.camera_limits = std::pair { 100, 900 };
+    inside(game).scene().camera_limits = std::pair { 100, 900 };
     EXPECT_TRUE(session.set_view_width(398));
     EXPECT_EQ(game.combat().tick.view_min_x, 100);
     EXPECT_EQ(game.combat().tick.view_max_x, 1024); // the stage's right edge
@@ -62,17 +62,17 @@ TEST(GameMode, ACaptureIsThePictureOfTheMoment)
     EXPECT_EQ(first.stage, (StageId { 1, 1, 0 }));
     EXPECT_EQ(first.tick, 0u);
     EXPECT_EQ(session.capture_save("Continue"), first);
-    session.game().m_presentation.fade_in = { Fade::IN, 3 };
+    inside(session.game()).presentation().fade_in = { Fade::IN, 3 };
     EXPECT_NE(session.capture_save("Continue").frame_checksum, first.frame_checksum);
 }
 
 TEST(GameMode, OverForGoodOnlyWithoutContinues)
 {
     GameSession session(loaded({ 1, 1, 0 }));
-    session.game().m_session.game_over = true;
-    session.game().m_session.continues_left = 1;
+    inside(session.game()).session().game_over = true;
+    inside(session.game()).session().continues_left = 1;
     EXPECT_FALSE(session.over_for_good());
-    session.game().m_session.continues_left = 0;
+    inside(session.game()).session().continues_left = 0;
     EXPECT_TRUE(session.over_for_good());
 }
 

@@ -22,9 +22,9 @@ Game casting(std::uint8_t kind, std::uint16_t position)
     Game game = test::loaded({ 1, 1, 0 });
     game.start_run(game_types::GameOptions {});
     test::take_sounds(game);
-    game.start_ninjutsu(kind);
-    game.m_player.animation.anim = Anim { static_cast<std::uint8_t>(64 + kind) };
-    game.m_player.animation.anim_pos = position;
+    inside(game).start_ninjutsu(kind);
+    inside(game).player().animation.anim = Anim { static_cast<std::uint8_t>(64 + kind) };
+    inside(game).player().animation.anim_pos = position;
     return game;
 }
 
@@ -54,13 +54,13 @@ TEST(GameSpecialStep, CommandsFireOnTheirFrames)
     for (Case const& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << " position " << std::hex << c.position);
         Game game = casting(c.kind, c.position);
-        EXPECT_FALSE(game.special_step());
+        EXPECT_FALSE(inside(game).special_step());
         std::vector<std::uint8_t> expected;
         for (std::uint8_t event : c.events)
             expected.push_back(event_command(event));
         EXPECT_EQ(test::take_sounds(game), expected);
         EXPECT_EQ(game.combat().weapons.shield_hits, c.shield);
-        EXPECT_EQ(game.hold_ticks(), c.hold_ticks);
+        EXPECT_EQ(inside(game).hold_ticks(), c.hold_ticks);
         ASSERT_TRUE(game.ninjutsu_fx());
         EXPECT_EQ(game.ninjutsu_fx()->wait, c.wait);
     }
@@ -69,13 +69,13 @@ TEST(GameSpecialStep, CommandsFireOnTheirFrames)
 TEST(GameSpecialStep, TheScreenAttackHitsWhatIsOnScreen)
 {
     Game game = casting(1, 0xD00);
-    for (auto& slot : game.m_combat.objects.slots) {
+    for (auto& slot : inside(game).combat().objects.slots) {
         slot.state = enemies::STATE_ACTIVE;
-        slot.x = game.m_player.camera_x + 160;
-        slot.y = game.m_player.camera_y + 100;
+        slot.x = inside(game).player().camera_x + 160;
+        slot.y = inside(game).player().camera_y + 100;
     }
     std::uint16_t const before = game.combat().objects.slots[0].health;
-    game.special_step();
+    inside(game).special_step();
     EXPECT_LT(game.combat().objects.slots[0].health, before);
 }
 
@@ -83,12 +83,12 @@ TEST(GameSpecialStep, TheScreenAttackHitsWhatIsOnScreen)
 TEST(GameSpecialStep, AHoldPausesTheAnimationAndTheCommands)
 {
     Game game = casting(1, 0xD00);
-    game.m_ninjutsu_fx->wait = 2;
-    game.special_step();
+    inside(game).ninjutsu_fx()->wait = 2;
+    inside(game).special_step();
     EXPECT_TRUE(test::take_sounds(game).empty());
     EXPECT_EQ(game.player().animation.anim_pos, 0xD00);
     EXPECT_EQ(game.combat().weapons.shield_hits, 0);
-    game.special_step();
+    inside(game).special_step();
     EXPECT_EQ(test::take_sounds(game), std::vector<std::uint8_t> { *rom::read_byte(fixture::default_fixture(), 0x5F56) });
     EXPECT_EQ(game.player().animation.anim_pos, 0xD00);
 }
@@ -96,21 +96,21 @@ TEST(GameSpecialStep, AHoldPausesTheAnimationAndTheCommands)
 TEST(GameSpecialStep, MijinCostsALifeOrThePlayer)
 {
     Game paid = casting(3, 0x1500);
-    paid.m_combat.run.health = 2;
+    inside(paid).combat().run.health = 2;
     std::uint8_t const lives = paid.combat().run.lives;
-    EXPECT_FALSE(paid.special_step());
+    EXPECT_FALSE(inside(paid).special_step());
     EXPECT_EQ(paid.combat().run.lives, lives - 1);
     EXPECT_EQ(paid.combat().run.health, paid.combat().run.max_health);
     EXPECT_TRUE(paid.ninjutsu_fx());
-    EXPECT_FALSE(paid.death().active);
+    EXPECT_FALSE(inside(paid).death().active);
 
     Game dead = casting(3, 0x1500);
-    dead.m_combat.run.lives = 0;
-    EXPECT_FALSE(dead.special_step());
+    inside(dead).combat().run.lives = 0;
+    EXPECT_FALSE(inside(dead).special_step());
     EXPECT_FALSE(dead.ninjutsu_fx());
     EXPECT_EQ(dead.combat().run.health, 0);
     EXPECT_EQ(dead.player().animation.anim, Anim { 42 });
-    EXPECT_EQ(dead.death(), (DeathState { true, 42, 32 }));
+    EXPECT_EQ(inside(dead).death(), (DeathState { true, 42, 32 }));
     EXPECT_EQ(dead.session().run.stats.deaths, 1u);
 }
 
@@ -118,11 +118,11 @@ TEST(GameSpecialStep, MijinCostsALifeOrThePlayer)
 TEST(GameSpecialStep, AFinishedEffectHandsThePlayBack)
 {
     Game game = casting(2, 0x300);
-    game.m_ninjutsu_fx->finished = true;
-    EXPECT_TRUE(game.special_step());
+    inside(game).ninjutsu_fx()->finished = true;
+    EXPECT_TRUE(inside(game).special_step());
     EXPECT_FALSE(game.ninjutsu_fx());
     EXPECT_EQ(game.player().high_jump, 1);
-    EXPECT_EQ(game.hold_ticks(), 1);
+    EXPECT_EQ(inside(game).hold_ticks(), 1);
 }
 
 // While the effect runs the tick steps nothing else: the enemies wait and the player cannot pause.

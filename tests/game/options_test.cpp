@@ -83,9 +83,9 @@ TEST(GameOptions, StartRunAppliesTheOptions)
          }) {
         SCOPED_TRACE(c.name);
         Game game = loaded({ 1, 1, 0 });
-        game.m_combat.run.score = 777;
-        game.m_session.game_over = true;
-        game.m_session.run.stats.deaths = 4;
+        inside(game).combat().run.score = 777;
+        inside(game).session().game_over = true;
+        inside(game).session().run.stats.deaths = 4;
         game.start_run(c.options);
         EXPECT_EQ(game.session().options, c.options);
         EXPECT_EQ(game.combat().run.shurikens, c.shurikens);
@@ -133,10 +133,10 @@ TEST(GameOptions, OneExtraLifePerCall)
         SCOPED_TRACE(c.name);
         Game game = loaded({ 1, 1, 0 });
         take_sounds(game);
-        game.m_session.extra_life = c.rule;
-        game.m_combat.run.score = c.score;
-        game.m_combat.run.lives = c.lives;
-        game.check_extra_life();
+        inside(game).session().extra_life = c.rule;
+        inside(game).combat().run.score = c.score;
+        inside(game).combat().run.lives = c.lives;
+        inside(game).check_extra_life();
         EXPECT_EQ(game.combat().run.lives, c.lives_after);
         EXPECT_EQ(game.session().extra_life, c.rule_after);
         EXPECT_EQ(game.sound().queue, c.sound ? std::vector<std::uint8_t> { sound } : std::vector<std::uint8_t> {});

@@ -57,7 +57,7 @@ TEST(GamePlay, WalkingRightMovesTheNinjaAndTheCamera)
         game.tick(RIGHT, 0);
     EXPECT_GT(game.player().x, start_x + 80 * 256);
     EXPECT_GT(game.player().camera_x, 0);
-    EXPECT_FALSE(game.death().active);
+    EXPECT_FALSE(inside(game).death().active);
 }
 
 TEST(GamePlay, AJumpLeavesTheGroundAndLandsAgain)
@@ -137,8 +137,8 @@ TEST(GamePlay, TheSwordAndAStarReachTheFirstEnemy)
             game.tick(t < 120 ? RIGHT : 0, 0);
         ASSERT_TRUE(ninja.fighting());
         std::uint16_t const health = ninja.health;
-        game.m_player.x = (ninja.x - c.distance) * 256;
-        game.m_player.facing_left = 0;
+        inside(game).player().x = (ninja.x - c.distance) * 256;
+        inside(game).player().facing_left = 0;
         bool hit = false;
         for (int t = 0; t < 40 && !hit; ++t) {
             game.tick(c.held | (t < 2 ? B : 0), t == 1 ? B : 0);
@@ -154,12 +154,12 @@ TEST(GamePlay, AHurtProtectsTheNinjaForAWhile)
     Game game = new_1_1();
     game.tick(0, 0);
     std::uint8_t const health = game.combat().run.health;
-    game.m_combat.tick.hazard_damage = 2;
+    inside(game).combat().tick.hazard_damage = 2;
     game.tick(0, 0);
     ASSERT_EQ(game.combat().run.health, health - 2);
     EXPECT_GE(game.combat().run.invulnerable_timer, 60);
     for (int t = 0; t < 30; ++t) {
-        game.m_combat.tick.hazard_damage = 2;
+        inside(game).combat().tick.hazard_damage = 2;
         game.tick(0, 0);
     }
     EXPECT_EQ(game.combat().run.health, health - 2);
@@ -169,10 +169,10 @@ TEST(GamePlay, FallingOutOfViewKillsTheNinja)
 {
     Game game = new_1_1();
     game.tick(0, 0);
-    game.m_player.y = (game.m_player.camera_y + 400) * 256;
+    inside(game).player().y = (inside(game).player().camera_y + 400) * 256;
     game.tick(0, 0);
-    EXPECT_TRUE(game.death().active);
-    EXPECT_EQ(game.death().kind, 43);
+    EXPECT_TRUE(inside(game).death().active);
+    EXPECT_EQ(inside(game).death().kind, 43);
     EXPECT_EQ(game.combat().run.health, 0);
     EXPECT_EQ(game.session().run.stats.deaths, 1u);
 }

@@ -58,7 +58,7 @@ TEST(Practice, ExploreKeepsOnlyThePickupSchedulerAndEndsAtTheFinish)
     EXPECT_TRUE(game.session().practice_run->ghost.empty());
 
     // The game's own finish bit ends the attempt, completed, on the next update.
-    game.m_requests |= REQUEST_STAGE_FINISHED;
+    inside(game).requests() |= REQUEST_STAGE_FINISHED;
     auto const end = finished(practice_update(game, 0, 0));
     EXPECT_FALSE(game.session().practice_run);
     ASSERT_TRUE(end.outcome);
@@ -85,10 +85,10 @@ TEST(Practice, WhereAnExploreAttemptFinishes)
          }) {
         Game game = attempt(c.stage, PracticeKind::Explore);
         if (c.boss)
-            game.m_loaded.parts[game.m_stage.part].mode_flags |= MODE_BOSS_PART;
-        game.m_player.camera_x = 100;
+            inside(game).loaded().parts[inside(game).stage().part].mode_flags |= MODE_BOSS_PART;
+        inside(game).player().camera_x = 100;
         std::int32_t const base = c.boss ? game.player().camera_x : game.live_part().exit.x;
-        game.m_player.x = (base + c.x) << 8;
+        inside(game).player().x = (base + c.x) << 8;
         EXPECT_EQ(explore_finish_reached(game), c.reached) << int(c.stage.round) << "-" << int(c.stage.substage) << " "
                                                            << c.boss << " " << c.x;
     }
@@ -103,7 +103,7 @@ TEST(Practice, ATimeTrialRecordsAGhostFrameEveryUpdate)
         EXPECT_FALSE(practice_update(game, 0, 0));
     EXPECT_EQ(game.session().practice_run->ghost.size(), 11u);
     EXPECT_EQ(game.session().practice_run->ghost.back(), ghost_frame(game));
-    game.m_requests |= REQUEST_STAGE_FINISHED;
+    inside(game).requests() |= REQUEST_STAGE_FINISHED;
     auto const end = finished(practice_update(game, 0, 0));
     ASSERT_TRUE(end.outcome);
     EXPECT_EQ(end.outcome->ticks, 10u);
@@ -162,14 +162,14 @@ TEST(Practice, WhatEndsOrSpoilsAnAttempt)
     EXPECT_FALSE(attempt({ 1, 1, 0 }, PracticeKind::TimeTrial, {}, invincible).session().practice_run->valid);
 
     Game died = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial);
-    died.m_requests |= REQUEST_DIED;
+    inside(died).requests() |= REQUEST_DIED;
     auto const end = finished(practice_update(died, 0, 0));
     ASSERT_TRUE(end.outcome);
     EXPECT_FALSE(end.outcome->completed);
 
     // An hour of ghost is all it keeps; past that the time no longer counts.
     Game long_run = attempt({ 1, 1, 0 }, PracticeKind::TimeTrial);
-    long_run.m_session.practice_run->ghost.resize(profile::MAX_GHOST_FRAMES);
+    inside(long_run).session().practice_run->ghost.resize(profile::MAX_GHOST_FRAMES);
     practice_update(long_run, 0, 0);
     EXPECT_EQ(long_run.session().practice_run->ghost.size(), profile::MAX_GHOST_FRAMES);
     EXPECT_FALSE(long_run.session().practice_run->valid);
@@ -223,7 +223,7 @@ TEST(Practice, TheHostStoresANewBestAndRacesIt)
         if (!session)
             return std::shared_ptr<profile::Record const> {};
         auto race = session->game().session().practice_run->race;
-        session->game().m_requests |= REQUEST_STAGE_FINISHED;
+        inside(session->game()).requests() |= REQUEST_STAGE_FINISHED;
         host.tick(0, 0);
         EXPECT_EQ(host.name(), "Practice");
         return race;

@@ -29,7 +29,7 @@ Game at_the_hidden_area(game_types::GameOptions const& options)
     auto game = new_run(fixture_rom(), { 5, 2, 0 }, options, { true, true, true, true });
     EXPECT_TRUE(game) << game.error();
     // The id a new game gets from the host; direct play's runs have none and are not recorded.
-    game->m_session.run.id = 1;
+    game->set_run_id(1);
     return std::move(*game);
 }
 

@@ -36,14 +36,14 @@ TEST(RidingEffects, TheTrailFollowsThePlayerOnlyInItsAnimation)
          }) {
         Game game = loaded(c.stage);
         ASSERT_NE(game.special().kind, riding::KIND_NONE) << c.name;
-        game.m_player.x = (300 << 8) | 0x40;
-        game.m_player.y = (120 << 8) | 0x80;
-        game.m_special.board_pin_value = 182;
+        inside(game).player().x = (300 << 8) | 0x40;
+        inside(game).player().y = (120 << 8) | 0x80;
+        inside(game).special().board_pin_value = 182;
         std::uint64_t const anim = player_animation::id(game.player().animation.anim);
-        game.m_special.board_pin_anim = c.in_animation ? anim : anim + 1;
-        game.m_combat.objects.ambient_objects = { ambient(TRAIL, 5), ambient(SPLASH, 7), ambient(TRAIL, 6) };
+        inside(game).special().board_pin_anim = c.in_animation ? anim : anim + 1;
+        inside(game).combat().objects.ambient_objects = { ambient(TRAIL, 5), ambient(SPLASH, 7), ambient(TRAIL, 6) };
 
-        game.follow_player_effects();
+        inside(game).follow_player_effects();
 
         std::vector<combat::AmbientKind> kinds;
         for (combat::AmbientObject const& object : game.combat().objects.ambient_objects)
@@ -67,8 +67,8 @@ TEST(RidingEffects, TheTrailFollowsThePlayerOnlyInItsAnimation)
 TEST(RidingEffects, TheRidingTickDropsATrailOutOfItsAnimation)
 {
     Game game = loaded({ 4, 1, 0 });
-    game.m_special.board_pin_anim = 0xFFFF;
-    game.m_combat.objects.ambient_objects = { ambient(TRAIL, 5) };
+    inside(game).special().board_pin_anim = 0xFFFF;
+    inside(game).combat().objects.ambient_objects = { ambient(TRAIL, 5) };
     game.tick(0, 0);
     EXPECT_TRUE(std::ranges::none_of(game.combat().objects.ambient_objects,
         [](combat::AmbientObject const& object) { return object.kind == TRAIL; }));
@@ -90,10 +90,10 @@ TEST(RidingEffects, AnObstacleOnTheWaterMakesTheBoardHop)
              Case { "no mark", { 4, 1, 0 }, false, false, false },
          }) {
         Game game = loaded(c.stage);
-        game.m_special.airborne = c.airborne;
+        inside(game).special().airborne = c.airborne;
         stage_objects::TickOutcome outcome;
         outcome.rider_hit = c.marked;
-        game.apply_stage_outcome(outcome, {});
+        inside(game).apply_stage_outcome(outcome, {});
         EXPECT_EQ(game.special().hop_request, c.hop) << c.name;
     }
 
@@ -101,7 +101,7 @@ TEST(RidingEffects, AnObstacleOnTheWaterMakesTheBoardHop)
     Game game = loaded({ 4, 1, 0 });
     stage_objects::TickOutcome outcome;
     outcome.rider_hit = 1;
-    game.apply_stage_outcome(outcome, {});
+    inside(game).apply_stage_outcome(outcome, {});
     game.tick(0, 0);
     EXPECT_EQ(game.special().airborne, 1);
     EXPECT_EQ(game.special().hop_request, 0);

@@ -29,16 +29,16 @@ TEST(GamePartChanges, ADoorOrARespawnDropsARunningNinjutsu)
     };
     for (Case const& c : { Case { "door",
                                [](Game& g) {
-                                   g.m_pending_door = 1;
-                                   g.enter_door();
+                                   inside(g).pending_door() = 1;
+                                   inside(g).enter_door();
                                } },
              Case { "respawn", [](Game& g) {
-                       g.m_requests = REQUEST_DIED;
-                       g.restart_section();
+                       inside(g).requests() = REQUEST_DIED;
+                       inside(g).restart_section();
                    } } }) {
         Game game = loaded({ 1, 1, 0 });
         game.start_run({});
-        game.start_ninjutsu(1);
+        inside(game).start_ninjutsu(1);
         c.change(game);
         EXPECT_FALSE(game.ninjutsu_fx()) << c.name;
     }
@@ -48,8 +48,8 @@ TEST(GamePartChanges, AContinueLeavesThePracticeAttemptBehind)
 {
     Game game = loaded({ 1, 1, 0 });
     game.start_run({});
-    game.m_session.practice_run = PracticeRun {};
-    game.m_session.game_over = true;
+    inside(game).session().practice_run = PracticeRun {};
+    inside(game).session().game_over = true;
     auto next = game.continue_game();
     ASSERT_TRUE(next) << next.error();
     EXPECT_FALSE(next->session().practice_run);
@@ -75,7 +75,7 @@ TEST(GameAdvance, IntoTheNextSubstageTheSameMusicPlaysOn)
         game->start_run({});
         std::uint8_t const music = game->sound().current_music;
         take_sounds(*game);
-        game->m_requests = REQUEST_STAGE_FINISHED;
+        inside(*game).requests() = REQUEST_STAGE_FINISHED;
         game->update(0, 0);
         ASSERT_EQ(game->stage(), (StageId { 1, 2, 0 }));
         ASSERT_EQ(game->sound().current_music == music, same);
@@ -101,8 +101,8 @@ TEST(GamePartChanges, AnAttemptWithoutEnemiesTakesItsPartsWithoutThem)
     ASSERT_TRUE(std::ranges::any_of(all, [](std::uint16_t type) { return type != 0x40; }));
     for (auto const kind : { modes::PracticeKind::Explore, modes::PracticeKind::TimeTrial }) {
         Game game = fresh;
-        game.m_session.practice_run = PracticeRun { .kind = kind };
-        std::vector<std::uint16_t> kept = types(game.take_section(1).combat);
+        inside(game).session().practice_run = PracticeRun { .kind = kind };
+        std::vector<std::uint16_t> kept = types(inside(game).take_section(1).combat);
         if (kind == modes::PracticeKind::TimeTrial)
             EXPECT_EQ(kept, all);
         else
@@ -117,7 +117,7 @@ TEST(GameRiding, AMidBossFightStopsTheRun)
     Game game = loaded({ 2, 1, 0 });
     game.start_run({});
     ASSERT_EQ(game.special().kind, riding::KIND_HORSE);
-    game.m_special.auto_run = 1;
+    inside(game).special().auto_run = 1;
     Game const kite_stage = loaded({ 2, 2, 1 });
     auto const& records = kite_stage.combat().objects.spawn_records;
     auto found = std::ranges::find_if(records, [](combat::SpawnRecord const& r) { return r.type == 0x1C; });
@@ -127,12 +127,12 @@ TEST(GameRiding, AMidBossFightStopsTheRun)
     rider.y = game.player().camera_y + 120;
     enemies::EnemySlot slot;
     slot.spawn_index = game.combat().objects.spawn_records.size();
-    game.m_combat.objects.spawn_records.push_back(rider);
+    inside(game).combat().objects.spawn_records.push_back(rider);
     slot.x = rider.x;
     slot.y = rider.y;
     slot.state = enemies::STATE_ACTIVE;
     slot.health = 10;
-    game.m_combat.objects.slots.push_back(slot);
+    inside(game).combat().objects.slots.push_back(slot);
     for (int t = 0; t < 5 && game.special().auto_run; ++t)
         game.tick(0, 0);
     EXPECT_FALSE(game.special().auto_run);
@@ -160,8 +160,8 @@ TEST(GameMeleeOnly, ShurikenPickupsVanish)
     auto start = [](Game& g, game_types::GameOptions const& o) { g.start_run(o); };
     // A held tick runs the ammunition rules and no play.
     auto held_tick = [](Game& g, game_types::GameOptions const& o) {
-        g.m_session.options = o;
-        g.m_hold_ticks = 1;
+        inside(g).session().options = o;
+        inside(g).hold_ticks() = 1;
         g.tick(0, 0);
     };
     for (Case const& c : { Case { "run start, melee only", 8, start, { 2, 5 } },
@@ -172,7 +172,7 @@ TEST(GameMeleeOnly, ShurikenPickupsVanish)
         for (std::uint8_t kind : { 0, 2, 1, 5 }) {
             stage_objects::Pickup pickup;
             pickup.item = kind;
-            game.m_objects.pickups.push_back(pickup);
+            inside(game).objects().pickups.push_back(pickup);
         }
         game_types::GameOptions options;
         options.shurikens = c.row;
@@ -208,9 +208,9 @@ TEST(GameTargets, AnItemBoxInReachTurnsTheThrowIntoASlash)
             box.y = py;
             box.param = *c.box_code;
             box.layer = game.combat().weapons.player_block.player_layer;
-            game.m_objects.devices.push_back(box);
+            inside(game).objects().devices.push_back(box);
         }
-        game.m_player.facing_left = 0;
+        inside(game).player().facing_left = 0;
         std::uint16_t const stock = game.combat().run.shurikens;
         game.tick(B, B);
         for (int t = 0; t < 12; ++t)
@@ -248,8 +248,8 @@ TEST(GameRunStatistics, StarsNinjutsuAndScreenAttacksAreCounted)
         Game game = loaded({ 1, 1, 0 });
         game.start_run({});
         if (c.tracked)
-            game.m_session.run.fight.fight_state = 0;
-        game.start_ninjutsu(c.kind);
+            inside(game).session().run.fight.fight_state = 0;
+        inside(game).start_ninjutsu(c.kind);
         EXPECT_EQ(game.session().run.stats.ninjutsu, 1u) << c.name;
         EXPECT_EQ(game.session().run.fight.fight_state, c.fight_state) << c.name;
     }
@@ -257,14 +257,14 @@ TEST(GameRunStatistics, StarsNinjutsuAndScreenAttacksAreCounted)
     // Kind 1's four screen attacks on frame 13 defeat an enemy of 1 health on screen.
     Game caster = loaded({ 1, 1, 0 });
     caster.start_run({});
-    caster.start_ninjutsu(1);
-    caster.m_player.animation.anim = player_animation::Anim { 65 };
-    caster.m_player.animation.anim_pos = 0xD00;
+    inside(caster).start_ninjutsu(1);
+    inside(caster).player().animation.anim = player_animation::Anim { 65 };
+    inside(caster).player().animation.anim_pos = 0xD00;
     ASSERT_FALSE(caster.combat().objects.slots.empty());
-    auto& slot = caster.m_combat.objects.slots[0];
+    auto& slot = inside(caster).combat().objects.slots[0];
     slot.state = enemies::STATE_ACTIVE;
-    slot.x = caster.m_player.camera_x + 160;
-    slot.y = caster.m_player.camera_y + 100;
+    slot.x = inside(caster).player().camera_x + 160;
+    slot.y = inside(caster).player().camera_y + 100;
     slot.health = 1;
     caster.tick(0, 0);
     EXPECT_EQ(caster.session().run.stats.enemies, 1u);
@@ -305,7 +305,7 @@ TEST(GameBossPlaneSignals, APatchThatFailsPartwayChangesNothing)
          }) {
         Game game = *loaded_arena;
         stage::NameTablePlane const before = game.scene().background->plane_a->plane;
-        game.signals(std::array { c.signal });
+        inside(game).signals(std::array { c.signal });
         EXPECT_EQ(game.scene().background->plane_a->plane != before, c.changes) << c.name;
     }
 }

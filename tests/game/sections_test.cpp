@@ -20,32 +20,32 @@ Game played(StageId stage)
     Game game = loaded(stage);
     game.start_run({});
     take_sounds(game);
-    game.m_combat.run.score = 5000;
-    game.m_combat.run.displayed_score = 4000;
-    game.m_combat.run.health = 3;
-    game.m_combat.run.max_health = 9;
-    game.m_combat.run.shurikens = 7;
-    game.m_combat.weapons.ninjutsu_stock = 0;
-    game.m_combat.weapons.ninjutsu_byte = 2;
-    game.m_combat.weapons.player_block.powered = 1;
-    game.m_combat.run.invulnerable_timer = 40;
-    game.m_combat.tick.tick_count = 1234;
-    game.m_combat.tick.view_width = 398;
+    inside(game).combat().run.score = 5000;
+    inside(game).combat().run.displayed_score = 4000;
+    inside(game).combat().run.health = 3;
+    inside(game).combat().run.max_health = 9;
+    inside(game).combat().run.shurikens = 7;
+    inside(game).combat().weapons.ninjutsu_stock = 0;
+    inside(game).combat().weapons.ninjutsu_byte = 2;
+    inside(game).combat().weapons.player_block.powered = 1;
+    inside(game).combat().run.invulnerable_timer = 40;
+    inside(game).combat().tick.tick_count = 1234;
+    inside(game).combat().tick.view_width = 398;
     return game;
 }
 
 TEST(GameSections, ADoorCarriesTheRunAndRenewsThePart)
 {
     Game game = played({ 1, 1, 0 });
-    game.m_player.high_jump = 1;
-    game.m_death.active = true;
-    game.m_camera.pan.state = PAN_ARRIVED;
-    game.m_pending_door = 1;
-    game.m_requests = REQUEST_DOOR;
-    game.enter_door();
+    inside(game).player().high_jump = 1;
+    inside(game).death().active = true;
+    inside(game).camera().pan.state = PAN_ARRIVED;
+    inside(game).pending_door() = 1;
+    inside(game).requests() = REQUEST_DOOR;
+    inside(game).enter_door();
     EXPECT_EQ(game.stage().part, 1);
     EXPECT_EQ(game.requests(), 0);
-    EXPECT_FALSE(game.pending_door());
+    EXPECT_FALSE(inside(game).pending_door());
     EXPECT_EQ(game.combat().run.score, 5000u);
     EXPECT_EQ(game.combat().run.health, 3);
     EXPECT_EQ(game.combat().run.shurikens, 7);
@@ -57,7 +57,7 @@ TEST(GameSections, ADoorCarriesTheRunAndRenewsThePart)
     EXPECT_EQ(game.combat().tick.view_width, 398);
     EXPECT_EQ(game.player().high_jump, 1);
     EXPECT_EQ(game.player().camera_x, game.loaded().parts[1].camera_start.x);
-    EXPECT_FALSE(game.death().active);
+    EXPECT_FALSE(inside(game).death().active);
     EXPECT_EQ(game.camera().pan.state, PAN_NONE);
     EXPECT_EQ(game.presentation().fade_in, Fade::fade_in());
     EXPECT_EQ(game.scene().assets.data.stage, (StageId { 1, 1, 1 }));
@@ -70,17 +70,17 @@ TEST(GameSections, ADoorCarriesTheRunAndRenewsThePart)
 TEST(GameSections, AnotherVisitLoadsThePartAfresh)
 {
     Game game = played({ 1, 1, 0 });
-    game.m_pending_door = 1;
-    game.enter_door();
+    inside(game).pending_door() = 1;
+    inside(game).enter_door();
     ASSERT_FALSE(game.combat().objects.slots.empty());
     auto const fresh_slots = game.combat().objects.slots;
-    game.m_combat.objects.slots[0].state = enemies::STATE_DEFEATED;
-    game.m_combat.objects.slots[0].x += 100;
-    game.m_pending_door = 0;
-    game.enter_door();
+    inside(game).combat().objects.slots[0].state = enemies::STATE_DEFEATED;
+    inside(game).combat().objects.slots[0].x += 100;
+    inside(game).pending_door() = 0;
+    inside(game).enter_door();
     EXPECT_EQ(game.stage().part, 0);
-    game.m_pending_door = 1;
-    game.enter_door();
+    inside(game).pending_door() = 1;
+    inside(game).enter_door();
     EXPECT_EQ(game.combat().objects.slots, fresh_slots);
     EXPECT_FALSE(game.loaded().section_assets[0] || game.loaded().section_assets[1]);
 }
@@ -88,8 +88,8 @@ TEST(GameSections, AnotherVisitLoadsThePartAfresh)
 TEST(GameSections, ADoorWithoutAPendingPartOnlyClearsTheRequest)
 {
     Game game = played({ 1, 1, 0 });
-    game.m_requests = REQUEST_DOOR | REQUEST_STAGE_FINISHED;
-    game.enter_door();
+    inside(game).requests() = REQUEST_DOOR | REQUEST_STAGE_FINISHED;
+    inside(game).enter_door();
     EXPECT_EQ(game.requests(), REQUEST_STAGE_FINISHED);
     EXPECT_EQ(game.stage().part, 0);
 }
@@ -97,13 +97,13 @@ TEST(GameSections, ADoorWithoutAPendingPartOnlyClearsTheRequest)
 TEST(GameSections, ARespawnTakesALifeAndRefills)
 {
     Game game = played({ 1, 1, 0 });
-    game.m_requests = REQUEST_DIED | REQUEST_DOOR;
-    game.m_pending_door = 1;
-    game.m_presentation.door_fade = Fade::fade_out();
-    game.m_player.x += 5000;
-    EXPECT_FALSE(game.restart_section());
+    inside(game).requests() = REQUEST_DIED | REQUEST_DOOR;
+    inside(game).pending_door() = 1;
+    inside(game).presentation().door_fade = Fade::fade_out();
+    inside(game).player().x += 5000;
+    EXPECT_FALSE(inside(game).restart_section());
     EXPECT_EQ(game.requests(), 0);
-    EXPECT_FALSE(game.pending_door());
+    EXPECT_FALSE(inside(game).pending_door());
     EXPECT_EQ(game.combat().run.lives, gd::LEVEL_LIVES[0] - 1);
     EXPECT_EQ(game.combat().run.score, 5000u);
     EXPECT_EQ(game.combat().run.max_health, 9);
@@ -123,10 +123,10 @@ TEST(GameSections, ARespawnTakesALifeAndRefills)
 TEST(GameSections, WithoutLivesARespawnEndsTheGame)
 {
     Game game = played({ 1, 1, 0 });
-    game.m_combat.run.lives = 0;
-    game.m_requests = REQUEST_DIED;
+    inside(game).combat().run.lives = 0;
+    inside(game).requests() = REQUEST_DIED;
     Game const before = game;
-    EXPECT_TRUE(game.restart_section());
+    EXPECT_TRUE(inside(game).restart_section());
     EXPECT_TRUE(game.session().game_over);
     EXPECT_EQ(game.requests(), 0);
     EXPECT_EQ(game.combat(), before.combat());
@@ -136,13 +136,13 @@ TEST(GameSections, WithoutLivesARespawnEndsTheGame)
 TEST(GameSections, AdvancingWithinARoundKeepsTheMusicAndTheRoundFlags)
 {
     Game game = played({ 1, 1, 0 });
-    game.m_session.options.shurikens = 8;
-    game.m_session.round.threw = true;
-    game.m_session.run.round_ticks = 600;
-    game.m_session.run.stats.ticks = 900;
-    game.m_session.run.fight.fight_state = 0;
-    game.m_session.run.stage_recorded = true;
-    game.m_session.top_score = 2000;
+    inside(game).session().options.shurikens = 8;
+    inside(game).session().round.threw = true;
+    inside(game).session().run.round_ticks = 600;
+    inside(game).session().run.stats.ticks = 900;
+    inside(game).session().run.fight.fight_state = 0;
+    inside(game).session().run.stage_recorded = true;
+    inside(game).session().top_score = 2000;
     auto next = game.advance_stage({ 1, 3, 0 });
     ASSERT_TRUE(next) << next.error();
     EXPECT_EQ(next->sound().current_music, game.sound().current_music);
@@ -168,9 +168,9 @@ TEST(GameSections, AdvancingWithinARoundKeepsTheMusicAndTheRoundFlags)
 TEST(GameSections, AdvancingIntoANewRoundStartsItsMusicAndCounters)
 {
     Game game = played({ 1, 1, 0 });
-    game.m_session.round.threw = game.m_session.round.damaged = true;
-    game.m_session.run.round_ticks = 600;
-    game.m_session.run.round_died = true;
+    inside(game).session().round.threw = inside(game).session().round.damaged = true;
+    inside(game).session().run.round_ticks = 600;
+    inside(game).session().run.round_died = true;
     auto next = game.advance_stage({ 2, 1, 0 });
     ASSERT_TRUE(next) << next.error();
     std::uint8_t const horse = sound_ids::event_sound_id(fixture::default_fixture(), 27).value();
@@ -185,12 +185,12 @@ TEST(GameSections, AdvancingIntoANewRoundStartsItsMusicAndCounters)
 TEST(GameSections, ContinueRestartsTheSubstageWithTheLevelsValues)
 {
     Game game = played({ 1, 1, 2 });
-    game.m_session.options.level = 1;
-    game.m_combat.run.score = 20000;
-    game.m_combat.run.lives = 0;
-    game.m_session.game_over = true;
-    game.m_session.continues_left = 1;
-    game.m_session.run.round_ticks = 321;
+    inside(game).session().options.level = 1;
+    inside(game).combat().run.score = 20000;
+    inside(game).combat().run.lives = 0;
+    inside(game).session().game_over = true;
+    inside(game).session().continues_left = 1;
+    inside(game).session().run.round_ticks = 321;
     auto next = game.continue_game();
     ASSERT_TRUE(next) << next.error();
     EXPECT_EQ(next->stage(), (StageId { 1, 1, 0 }));
@@ -216,7 +216,7 @@ TEST(GameSections, NextStage)
     };
     for (Case const& c : { Case { { 1, 1, 2 }, StageId { 1, 2, 0 } }, Case { { 1, 3, 1 }, StageId { 2, 1, 0 } },
                            Case { { 7, 3, 0 }, std::nullopt } })
-        EXPECT_EQ(loaded(c.stage).next_stage(), c.next) << stage::to_string(c.stage);
+        EXPECT_EQ(loaded(c.stage).find_next_stage().value(), c.next) << stage::to_string(c.stage);
 }
 
 TEST(GameSections, ListCleanUps)

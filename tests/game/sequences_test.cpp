@@ -24,19 +24,19 @@ struct DoorRun {
 DoorRun run_door(Game& game, int limit)
 {
     DoorRun run;
-    std::uint8_t step = game.door_sequence().step;
-    for (int tick = 1; tick <= limit && game.door_sequence().variant != DOOR_NONE; ++tick) {
+    std::uint8_t step = inside(game).door_sequence().step;
+    for (int tick = 1; tick <= limit && inside(game).door_sequence().variant != DOOR_NONE; ++tick) {
         std::size_t const objects = game.combat().objects.ambient_objects.size();
-        game.door_sequence_step();
+        inside(game).door_sequence_step();
         std::size_t const added = game.combat().objects.ambient_objects.size() - objects;
         if (added == 8)
             run.opened = tick;
         if (added == 1)
             run.blasted = tick;
-        if (game.door_sequence().variant == DOOR_NONE)
+        if (inside(game).door_sequence().variant == DOOR_NONE)
             run.ended = tick;
-        if (game.door_sequence().step != step) {
-            step = game.door_sequence().step;
+        if (inside(game).door_sequence().step != step) {
+            step = inside(game).door_sequence().step;
             run.ticks_of_step_change.push_back(tick);
         }
     }
@@ -47,8 +47,8 @@ TEST(GameDoorSequence, APartStartDoorHoldsOpensBlastsAndEndsOnItsTicks)
 {
     Game game = loaded({ 1, 1, 0 });
     take_sounds(game);
-    game.m_door_sequence = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
-    game.m_player.x = (gd::START_DOOR_X + 10) * 256 + 0x40;
+    inside(game).door_sequence() = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
+    inside(game).player().x = (gd::START_DOOR_X + 10) * 256 + 0x40;
     std::vector<std::uint8_t> const layout = game.scene().assets.data.layout;
     DoorRun const run = run_door(game, 200);
     EXPECT_EQ(game.player().x, (gd::START_DOOR_X - 32) * 256);
@@ -85,15 +85,15 @@ TEST(GameDoorSequence, TheExitDoorAsksForTheNextPartOrTheStagesEnd)
     };
     for (Case const& c : { Case { { 1, 1, 1 }, REQUEST_DOOR, 2 }, Case { { 1, 1, 2 }, REQUEST_STAGE_FINISHED, std::nullopt } }) {
         Game game = loaded(c.stage);
-        game.start_door_sequence();
-        EXPECT_EQ(game.door_sequence().x, gd::EXIT_DOOR_X);
-        game.m_player.x = (gd::EXIT_DOOR_X + 40) * 256;
+        inside(game).start_door_sequence();
+        EXPECT_EQ(inside(game).door_sequence().x, gd::EXIT_DOOR_X);
+        inside(game).player().x = (gd::EXIT_DOOR_X + 40) * 256;
         DoorRun const run = run_door(game, 400);
         EXPECT_EQ(run.opened, 62);
         EXPECT_EQ(run.blasted, 63);
         EXPECT_EQ(run.ended, 153);
         EXPECT_EQ(game.requests(), c.requests);
-        EXPECT_EQ(game.pending_door(), c.door);
+        EXPECT_EQ(inside(game).pending_door(), c.door);
         // The player stands right of the door: the pattern is mirrored.
         auto const& pieces = game.combat().objects.ambient_objects;
         ASSERT_EQ(pieces.size(), 9u);
@@ -102,11 +102,11 @@ TEST(GameDoorSequence, TheExitDoorAsksForTheNextPartOrTheStagesEnd)
         EXPECT_EQ(pieces[8].attr, 0xE800);
     }
     Game third = loaded({ 1, 1, 0 });
-    third.m_stage.part = 3;
-    third.m_loaded.parts.resize(4);
-    third.start_door_sequence();
-    EXPECT_EQ(third.door_sequence().x, gd::EXIT_DOOR_3_X);
-    EXPECT_EQ(third.door_sequence().y, gd::EXIT_DOOR_3_Y);
+    inside(third).stage().part = 3;
+    inside(third).loaded().parts.resize(4);
+    inside(third).start_door_sequence();
+    EXPECT_EQ(inside(third).door_sequence().x, gd::EXIT_DOOR_3_X);
+    EXPECT_EQ(inside(third).door_sequence().y, gd::EXIT_DOOR_3_Y);
 }
 
 TEST(GameDeathSequence, EventsByTimer)
@@ -138,23 +138,23 @@ TEST(GameDeathSequence, ATimelineWithoutLives)
     for (std::uint8_t lives : { 0, 2 }) {
         Game game = loaded({ 1, 1, 0 });
         take_sounds(game);
-        game.m_combat.run.lives = lives;
-        game.m_death = { true, 41, 0 };
+        inside(game).combat().run.lives = lives;
+        inside(game).death() = { true, 41, 0 };
         std::vector<std::pair<std::uint16_t, std::uint8_t>> cues;
         std::vector<std::uint8_t> holds;
         int steps = 0;
         while (!(game.requests() & REQUEST_DIED) && steps < 1000) {
-            std::uint16_t const timer = game.death().timer;
-            game.m_hold_ticks = 0;
-            game.m_requests |= REQUEST_DIED; // unmute to see every cue
-            game.sound_cues(0);
-            bool const over = game.death().timer == 0x2B20;
-            game.m_requests &= ~REQUEST_DIED;
+            std::uint16_t const timer = inside(game).death().timer;
+            inside(game).hold_ticks() = 0;
+            inside(game).requests() |= REQUEST_DIED; // unmute to see every cue
+            inside(game).sound_cues(0);
+            bool const over = inside(game).death().timer == 0x2B20;
+            inside(game).requests() &= ~REQUEST_DIED;
             if (over)
-                game.m_requests |= REQUEST_DIED;
+                inside(game).requests() |= REQUEST_DIED;
             for (std::uint8_t command : take_sounds(game))
                 cues.emplace_back(timer, command);
-            holds.push_back(game.hold_ticks());
+            holds.push_back(inside(game).hold_ticks());
             ++steps;
         }
         EXPECT_EQ(cues, (std::vector<std::pair<std::uint16_t, std::uint8_t>> {
@@ -168,11 +168,11 @@ TEST(GameDeathSequence, ATimelineWithoutLives)
 TEST(GameDeathSequence, APressCutsItShortWithLivesLeft)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_combat.run.lives = 1;
-    game.m_death = { true, 46, 1280 };
-    game.sound_cues(input::button_bit(input::Button::B));
+    inside(game).combat().run.lives = 1;
+    inside(game).death() = { true, 46, 1280 };
+    inside(game).sound_cues(input::button_bit(input::Button::B));
     EXPECT_TRUE(game.requests() & REQUEST_DIED);
-    EXPECT_EQ(game.death().timer, 1312);
+    EXPECT_EQ(inside(game).death().timer, 1312);
 }
 
 TEST(GameDeathSequence, AThrownRiderSlowsUnevenly)
@@ -180,9 +180,9 @@ TEST(GameDeathSequence, AThrownRiderSlowsUnevenly)
     std::vector<std::uint8_t> holds;
     for (std::uint16_t timer = 256; timer < 256 + 8 * 32; timer += 32) {
         Game game = loaded({ 1, 1, 0 });
-        game.m_death = { true, 62, timer };
-        game.sound_cues(0);
-        holds.push_back(game.hold_ticks());
+        inside(game).death() = { true, 62, timer };
+        inside(game).sound_cues(0);
+        holds.push_back(inside(game).hold_ticks());
     }
     // e = 0, 3, 6, 9, ...: one step in three of every eight is slowed by 3.
     EXPECT_EQ(holds, (std::vector<std::uint8_t> { 2, 2, 3, 2, 2, 3, 2, 3 }));

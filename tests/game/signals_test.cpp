@@ -28,8 +28,8 @@ Game palette_game()
 {
     Game game = loaded({ 1, 1, 0 });
     for (std::size_t l = 0; l < 4; ++l) {
-        game.m_scene.assets.cram[l] = ramp(static_cast<std::uint16_t>(0x100 * l));
-        game.m_scene.assets.data.palettes[l] = ramp(static_cast<std::uint16_t>(0x222));
+        inside(game).scene().assets.cram[l] = ramp(static_cast<std::uint16_t>(0x100 * l));
+        inside(game).scene().assets.data.palettes[l] = ramp(static_cast<std::uint16_t>(0x222));
     }
     return game;
 }
@@ -87,7 +87,7 @@ TEST(GameSignals, PalettesOperations)
              Case { "a line past 3 does nothing", palette::SetLine { colours, 4 }, ramp(0x200) },
          }) {
         Game game = palette_game();
-        game.signals(Signals { signal::Palette { c.op } });
+        inside(game).signals(Signals { signal::Palette { c.op } });
         EXPECT_EQ(game.scene().assets.cram[2], c.line2) << c.name;
         EXPECT_EQ(game.scene().assets.cram[0], ramp(0)) << c.name;
         EXPECT_EQ(game.scene().backdrop, c.backdrop) << c.name;
@@ -99,19 +99,19 @@ TEST(GameSignals, TheFlashStartsOnlyInCalmPlay)
 {
     palette::StartFlash const start { ramp(0x111), 4, 1 };
     Game game = palette_game();
-    game.signals(Signals { signal::Palette { start } });
+    inside(game).signals(Signals { signal::Palette { start } });
     EXPECT_TRUE(game.presentation().palette_flash.active);
     EXPECT_EQ(game.presentation().palette_flash.program, start);
-    game.signals(Signals { signal::Palette { palette::StopFlash {} } });
+    inside(game).signals(Signals { signal::Palette { palette::StopFlash {} } });
     EXPECT_FALSE(game.presentation().palette_flash.active);
 
     Game dark = palette_game();
-    dark.m_scene.assets.cram[1][0] = 0;
-    dark.signals(Signals { signal::Palette { start } });
+    inside(dark).scene().assets.cram[1][0] = 0;
+    inside(dark).signals(Signals { signal::Palette { start } });
     EXPECT_FALSE(dark.presentation().palette_flash.active);
     Game fading = palette_game();
-    fading.m_presentation.fade_in = Fade::fade_in();
-    fading.signals(Signals { signal::Palette { start } });
+    inside(fading).presentation().fade_in = Fade::fade_in();
+    inside(fading).signals(Signals { signal::Palette { start } });
     EXPECT_FALSE(fading.presentation().palette_flash.active);
 }
 
@@ -119,7 +119,7 @@ TEST(GameSignals, PassesApplyByKindNotByOrder)
 {
     Game game = palette_game();
     // A palette change, the stage's end and a wobble: the end first, the palettes, the wobble last.
-    game.signals(Signals { signal::Palette { palette::FillLine { 0, 2 } }, signal::WobbleOn { 5, 7 },
+    inside(game).signals(Signals { signal::Palette { palette::FillLine { 0, 2 } }, signal::WobbleOn { 5, 7 },
                               signal::StageClear {}, signal::Palette { palette::FadeTo { ramp(0xFFF), 0 } },
                               signal::Palette { palette::SetLine { ramp(0x333), 0 } } });
     EXPECT_TRUE(game.requests() & REQUEST_STAGE_FINISHED);
@@ -128,7 +128,7 @@ TEST(GameSignals, PassesApplyByKindNotByOrder)
     EXPECT_EQ(game.scene().scroll.wobble.present, 1);
     EXPECT_EQ(game.scene().scroll.wobble.amplitude, 5);
     EXPECT_EQ(game.scene().scroll.wobble.phase, 7);
-    game.signals(Signals { signal::WobbleOff {}, signal::ScrollOverride { 2, 3, 4 } });
+    inside(game).signals(Signals { signal::WobbleOff {}, signal::ScrollOverride { 2, 3, 4 } });
     EXPECT_EQ(game.scene().scroll.wobble.present, 0);
     EXPECT_EQ(game.scene().scroll.scroll_override.active, 1);
     EXPECT_EQ(game.scene().scroll.scroll_override.kind, 2);
@@ -137,19 +137,19 @@ TEST(GameSignals, PassesApplyByKindNotByOrder)
 TEST(GameSignals, SessionKinds)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_player.x = 500 * 256 + 0x20;
-    game.m_player.y = 300 * 256 + 0x10;
-    game.m_player.vx = game.m_player.vy = 77;
-    game.signals(Signals { signal::LimitPlayerX { 400 } });
+    inside(game).player().x = 500 * 256 + 0x20;
+    inside(game).player().y = 300 * 256 + 0x10;
+    inside(game).player().vx = inside(game).player().vy = 77;
+    inside(game).signals(Signals { signal::LimitPlayerX { 400 } });
     EXPECT_EQ(game.player().x, 400 * 256);
-    game.signals(Signals { signal::PushPlayer { -3 } });
+    inside(game).signals(Signals { signal::PushPlayer { -3 } });
     EXPECT_EQ(game.player().x, 397 * 256);
-    game.signals(Signals { signal::PlacePlayer { 10, 20 } });
+    inside(game).signals(Signals { signal::PlacePlayer { 10, 20 } });
     EXPECT_EQ(game.player().x, 10 * 256);
     EXPECT_EQ(game.player().y, 20 * 256 + 0x10);
     EXPECT_EQ(game.player().vx, 0);
     EXPECT_EQ(game.player().settle, 0);
-    game.signals(Signals { signal::PushBack { -9 }, signal::FlipFacing {}, signal::MirrorOn {},
+    inside(game).signals(Signals { signal::PushBack { -9 }, signal::FlipFacing {}, signal::MirrorOn {},
                               signal::MirrorAux {}, signal::VerticalOffset { 12 }, signal::LimitCameraX { 300 } });
     EXPECT_EQ(game.player().push_x, -9);
     EXPECT_EQ(game.player().facing_left, 1);
@@ -158,16 +158,16 @@ TEST(GameSignals, SessionKinds)
     EXPECT_EQ(game.loaded().part_bounds[0].x_max, 300);
     EXPECT_EQ(game.scene().camera_limits->second, 300);
     // Pickups, pins and block edits wait for the stage objects' step.
-    game.signals(Signals { signal::BlockEdit { 16, 16, 3 }, signal::SpawnPickup { 1, 2, 3, 4, 5 },
+    inside(game).signals(Signals { signal::BlockEdit { 16, 16, 3 }, signal::SpawnPickup { 1, 2, 3, 4, 5 },
                               signal::GameFlags { 1 }, signal::FightStart {} });
-    EXPECT_EQ(game.deferred_signals().size(), 2u);
+    EXPECT_EQ(inside(game).deferred_signals().size(), 2u);
 }
 
 TEST(GameSignals, MarkersStopAt32)
 {
     Game game = loaded({ 1, 1, 0 });
     std::vector<GameSignal> list(40, signal::PartMarker::from_command(0x0010'2345));
-    game.signals(list);
+    inside(game).signals(list);
     ASSERT_EQ(game.loaded().markers.size(), 32u);
     EXPECT_EQ(game.loaded().markers.back(), (PartMarker { 0x345, 0x10, 934 }));
 }
@@ -175,7 +175,7 @@ TEST(GameSignals, MarkersStopAt32)
 TEST(GameSignals, BlockEditsAreUndoneByARespawn)
 {
     Game game = loaded({ 1, 1, 0 });
-    auto& data = game.m_scene.assets.data;
+    auto& data = inside(game).scene().assets.data;
     std::vector<std::uint8_t> const original = data.layout;
     struct Case {
         std::int32_t x, y;
@@ -185,15 +185,15 @@ TEST(GameSignals, BlockEditsAreUndoneByARespawn)
     for (Case const& c : { Case { 40, 70, 2 * 32 + 4 }, Case { -1, 0, std::nullopt }, Case { 0, 512, std::nullopt },
                            Case { 1023, 511, 63 * 32 + 31 }, Case { 1024, 0, std::nullopt } }) {
         std::vector<std::uint8_t> before = data.layout;
-        game.apply_block_edit(c.x, c.y, 0x77);
+        inside(game).apply_block_edit(c.x, c.y, 0x77);
         if (c.index)
             before[*c.index] = 0x77;
         EXPECT_EQ(data.layout, before) << c.x << "," << c.y;
     }
-    game.apply_block_edit(40, 70, 0x78);
+    inside(game).apply_block_edit(40, 70, 0x78);
     EXPECT_EQ(data.edits.size(), 2u);
-    game.m_combat.run.lives = 2;
-    game.restart_section();
+    inside(game).combat().run.lives = 2;
+    inside(game).restart_section();
     EXPECT_EQ(game.scene().assets.data.layout, original);
     EXPECT_TRUE(game.scene().assets.data.edits.empty());
 }

@@ -36,14 +36,14 @@ TEST(GameSound, CommandClassesWhileAliveAndDying)
              Case { "the sequence has run out: everything passes", true, true, { 0x9D, 0xFB }, { 0x9D, 0xFB } },
          }) {
         Game game = quiet_game();
-        game.m_death.active = c.dying;
+        inside(game).death().active = c.dying;
         if (c.sequence_over)
-            game.m_requests |= REQUEST_DIED;
+            inside(game).requests() |= REQUEST_DIED;
         for (std::uint8_t command : c.requested)
-            game.request_sound(command);
+            inside(game).request_sound(command);
         EXPECT_EQ(take_sounds(game), c.taken) << c.name;
         // The list form applies the same rules.
-        game.request_sounds(c.requested);
+        inside(game).request_sounds(c.requested);
         EXPECT_EQ(take_sounds(game), c.taken) << c.name;
     }
 }
@@ -52,14 +52,14 @@ TEST(GameSound, MusicChangesThePendingTrackAndIsNeverQueued)
 {
     Game game = quiet_game();
     std::uint8_t const playing = game.sound().current_music;
-    game.request_sound(playing);
+    inside(game).request_sound(playing);
     EXPECT_FALSE(game.sound().pending_music);
     EXPECT_TRUE(game.sound().queue.empty());
 
-    game.m_death.active = true; // music is never muted
-    game.request_sound(0xA0);
-    game.request_sounds(Bytes { 0x88, 0x8A });
-    game.request_sound(0x80);
+    inside(game).death().active = true; // music is never muted
+    inside(game).request_sound(0xA0);
+    inside(game).request_sounds(Bytes { 0x88, 0x8A });
+    inside(game).request_sound(0x80);
     EXPECT_EQ(game.sound().current_music, 0x8A);
     EXPECT_EQ(take_sounds(game), (Bytes { 0x8A, 0x80 }));
     EXPECT_TRUE(take_sounds(game).empty());
@@ -69,7 +69,7 @@ TEST(GameSound, TheQueueKeepsTheNewest256)
 {
     Game game = quiet_game();
     for (unsigned i = 0; i < 300; ++i)
-        game.request_sound(static_cast<std::uint8_t>(i % 0x80));
+        inside(game).request_sound(static_cast<std::uint8_t>(i % 0x80));
     EXPECT_EQ(game.sound().queue.size(), 256u);
     Bytes const taken = take_sounds(game);
     ASSERT_EQ(taken.size(), 256u);

@@ -19,9 +19,9 @@ using stage_objects::TickOutcome;
 Game game_without_objects()
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_objects.records.clear();
-    game.m_objects.devices.clear();
-    game.m_objects.pickups.clear();
+    inside(game).objects().records.clear();
+    inside(game).objects().devices.clear();
+    inside(game).objects().pickups.clear();
     return game;
 }
 
@@ -45,14 +45,14 @@ TEST(GameStageSignals, PickupRequests)
              Case { "never a ninth", 4, 0, false, 8, false },
          }) {
         Game game = game_without_objects();
-        game.m_objects.melee_only = c.melee_only;
-        game.m_objects.pickups.resize(c.already, stage_objects::Pickup { .x = -4000, .y = -4000 });
+        inside(game).objects().melee_only = c.melee_only;
+        inside(game).objects().pickups.resize(c.already, stage_objects::Pickup { .x = -4000, .y = -4000 });
         // Inside a boss part the pickups only move, so the new one is seen as it was made.
-        game.m_objects.boss_part = 1;
-        game.signals(std::vector<GameSignal> { signal::SpawnPickup { 300, 350, 0x8000, c.kind, c.variant } });
-        game.stage_signals(0);
+        inside(game).objects().boss_part = 1;
+        inside(game).signals(std::vector<GameSignal> { signal::SpawnPickup { 300, 350, 0x8000, c.kind, c.variant } });
+        inside(game).stage_signals(0);
         ASSERT_EQ(game.objects().pickups.size(), c.already + (c.spawned ? 1 : 0)) << c.name;
-        EXPECT_TRUE(game.deferred_signals().empty()) << c.name;
+        EXPECT_TRUE(inside(game).deferred_signals().empty()) << c.name;
         if (!c.spawned)
             continue;
         auto const& made = game.objects().pickups.back();
@@ -68,35 +68,35 @@ TEST(GameStageSignals, RequestsOutliveADoorARespawnAndAnAdvance)
     std::vector<StageSignal> const requests { signal::BlockEdit { 40, 70, 3 }, signal::PinDevice { 0, 0, 0, 0, 0 } };
     auto raised = [&] {
         Game game = game_without_objects();
-        game.signals(std::vector<GameSignal> { signal::BlockEdit { 40, 70, 3 }, signal::PinDevice { 0, 0, 0, 0, 0 } });
+        inside(game).signals(std::vector<GameSignal> { signal::BlockEdit { 40, 70, 3 }, signal::PinDevice { 0, 0, 0, 0, 0 } });
         return game;
     };
     Game door = raised();
-    door.m_pending_door = 1;
-    door.enter_door();
-    EXPECT_EQ(door.deferred_signals(), requests) << "door";
+    inside(door).pending_door() = 1;
+    inside(door).enter_door();
+    EXPECT_EQ(inside(door).deferred_signals(), requests) << "door";
 
     Game respawn = raised();
-    respawn.m_combat.run.lives = 2;
-    respawn.restart_section();
-    EXPECT_EQ(respawn.deferred_signals(), requests) << "respawn";
+    inside(respawn).combat().run.lives = 2;
+    inside(respawn).restart_section();
+    EXPECT_EQ(inside(respawn).deferred_signals(), requests) << "respawn";
 
     auto advanced = raised().advance_stage({ 1, 2, 0 });
     ASSERT_TRUE(advanced) << advanced.error();
-    EXPECT_EQ(advanced->deferred_signals(), requests) << "advance";
+    EXPECT_EQ(inside(*advanced).deferred_signals(), requests) << "advance";
 }
 
 TEST(GameStageSignals, PinRequestsPlaceAndRemoveThePlatforms)
 {
     Game game = game_without_objects();
-    game.signals(std::vector<GameSignal> { signal::PinDevice { 1, 100, 200, 140, 210 } });
-    game.stage_signals(0);
+    inside(game).signals(std::vector<GameSignal> { signal::PinDevice { 1, 100, 200, 140, 210 } });
+    inside(game).stage_signals(0);
     ASSERT_EQ(game.objects().devices.size(), 2u);
     EXPECT_EQ(game.objects().devices[0].record, 30u);
     EXPECT_EQ(game.objects().devices[1].record, 31u);
     EXPECT_EQ(game.objects().devices[1].x, 140);
-    game.signals(std::vector<GameSignal> { signal::PinDevice { 0, 0, 0, 0, 0 } });
-    game.stage_signals(0);
+    inside(game).signals(std::vector<GameSignal> { signal::PinDevice { 0, 0, 0, 0, 0 } });
+    inside(game).stage_signals(0);
     EXPECT_TRUE(game.objects().devices.empty());
 }
 
@@ -105,7 +105,7 @@ TEST(GameStageSignals, PinRequestsPlaceAndRemoveThePlatforms)
 TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
 {
     Game game = game_without_objects();
-    auto& data = game.m_scene.assets.data;
+    auto& data = inside(game).scene().assets.data;
     // The first block that is not air; a horizontal part keeps 32 blocks a column.
     auto const found = std::ranges::find_if(data.layout, [](std::uint8_t block) { return block != 0; });
     ASSERT_NE(found, data.layout.end());
@@ -113,19 +113,19 @@ TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
     std::int32_t const x = static_cast<std::int32_t>(index / 32) * 16 + 3;
     std::int32_t const y = static_cast<std::int32_t>(index % 32) * 16 + 5;
     std::uint8_t const original = *found;
-    game.m_objects.blast_cells = { original };
-    game.m_objects.walkers = { stage_objects::Walker { .x = x,
+    inside(game).objects().blast_cells = { original };
+    inside(game).objects().walkers = { stage_objects::Walker { .x = x,
         .y = y,
         .step = 16,
         .timer = static_cast<std::int32_t>(game.objects().tables.walker_frames.size()),
         .state = stage_objects::WalkerState::Animate } };
-    game.signals(std::vector<GameSignal> { signal::BlockEdit { x, y, 0x55 } });
-    game.stage_signals(0);
+    inside(game).signals(std::vector<GameSignal> { signal::BlockEdit { x, y, 0x55 } });
+    inside(game).stage_signals(0);
     EXPECT_EQ(data.layout[index], 0);
     ASSERT_EQ(data.edits.size(), 1u);
     EXPECT_EQ(data.edits[0].previous, original);
-    game.m_combat.run.lives = 2;
-    game.restart_section();
+    inside(game).combat().run.lives = 2;
+    inside(game).restart_section();
     EXPECT_EQ(game.scene().assets.data.layout[index], original);
 }
 
@@ -146,22 +146,22 @@ TEST(GameStageSignals, ExitFadeOutcomes)
              Case { "past the last part: nothing", static_cast<std::uint16_t>(parts + 1), 0, std::nullopt },
          }) {
         Game game = game_without_objects();
-        game.m_scene.assets.cram[0].fill(0x022);
-        game.m_scene.assets.cram[1].fill(0x0EE);
+        inside(game).scene().assets.cram[0].fill(0x022);
+        inside(game).scene().assets.cram[1].fill(0x0EE);
         TickOutcome outcome;
         outcome.palette_request = 1;
         outcome.palette_value = c.exit_word;
         // Two steps to black; the third changes nothing and decides.
         for (int step = 0; step < 2; ++step) {
-            game.apply_stage_outcome(outcome, {});
+            inside(game).apply_stage_outcome(outcome, {});
             EXPECT_EQ(game.requests(), 0) << c.name << " step " << step;
         }
         EXPECT_EQ(game.scene().assets.cram[0][0], 0) << c.name;
         EXPECT_EQ(game.scene().palettes[0][0], render::BLACK) << c.name;
         EXPECT_EQ(game.scene().assets.cram[1][0], 0x0EE) << c.name << ": only line 0 darkens";
-        game.apply_stage_outcome(outcome, {});
+        inside(game).apply_stage_outcome(outcome, {});
         EXPECT_EQ(game.requests(), c.requests) << c.name;
-        EXPECT_EQ(game.pending_door(), c.door) << c.name;
+        EXPECT_EQ(inside(game).pending_door(), c.door) << c.name;
     }
 }
 
@@ -171,16 +171,16 @@ TEST(GameStageSignals, AHazardKillsOnlyTheLiving)
     crushed.player_crushed = 1;
 
     Game game = game_without_objects();
-    game.m_player.animation.anim_pos = 0x180;
-    game.apply_stage_outcome(crushed, {});
-    EXPECT_EQ(game.death(), (DeathState { true, 41, 0x180 }));
+    inside(game).player().animation.anim_pos = 0x180;
+    inside(game).apply_stage_outcome(crushed, {});
+    EXPECT_EQ(inside(game).death(), (DeathState { true, 41, 0x180 }));
     EXPECT_EQ(game.session().run.stats.deaths, 1u);
     EXPECT_TRUE(game.session().run.round_died);
 
     Game dying = game_without_objects();
-    dying.m_death = DeathState { true, 43, 96 };
-    dying.apply_stage_outcome(crushed, {});
-    EXPECT_EQ(dying.death(), (DeathState { true, 43, 96 }));
+    inside(dying).death() = DeathState { true, 43, 96 };
+    inside(dying).apply_stage_outcome(crushed, {});
+    EXPECT_EQ(inside(dying).death(), (DeathState { true, 43, 96 }));
     EXPECT_EQ(dying.session().run.stats.deaths, 0u);
 }
 
@@ -205,11 +205,11 @@ TEST(GameStageSignals, CollectedPickupsAndTheHiddenLife)
          }) {
         Game game = game_without_objects();
         // The rule reads only the stage's id.
-        game.m_stage = c.stage;
+        inside(game).stage() = c.stage;
         TickOutcome outcome;
         outcome.collected_items = { 4, c.event.item };
         outcome.item_events = { { 10, 4, 10 }, c.event };
-        game.apply_stage_outcome(outcome, {});
+        inside(game).apply_stage_outcome(outcome, {});
         EXPECT_EQ(game.session().run.stats.pickups, 2u) << c.name;
         EXPECT_EQ((game.session().run.candidates & BIT_43) != 0, c.candidate) << c.name;
     }
@@ -218,7 +218,7 @@ TEST(GameStageSignals, CollectedPickupsAndTheHiddenLife)
 TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
 {
     Game game = game_without_objects();
-    auto& cram = game.m_scene.assets.cram;
+    auto& cram = inside(game).scene().assets.cram;
     cram[0].fill(0x0AA);
     cram[2].fill(0x0BB);
     TickOutcome outcome;
@@ -226,10 +226,10 @@ TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
                          { stage_objects::FILL_LINE, { 2, 0x0EE, 0 } },
                          { stage_objects::FILL_LINE, { 4, 0x0EE, 0 } } };
     outcome.lift_started = 1;
-    game.m_camera.autoscroll.vertical = true;
-    game.m_camera.autoscroll.running = false;
-    game.m_camera.autoscroll.skip_once = true;
-    game.apply_stage_outcome(outcome, {});
+    inside(game).camera().autoscroll.vertical = true;
+    inside(game).camera().autoscroll.running = false;
+    inside(game).camera().autoscroll.skip_once = true;
+    inside(game).apply_stage_outcome(outcome, {});
     EXPECT_EQ(cram[0][2], 0);
     EXPECT_EQ(cram[0][3], 0x0AA);
     EXPECT_EQ(cram[2][15], 0x0EE);
@@ -238,24 +238,24 @@ TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
     EXPECT_FALSE(game.camera().autoscroll.skip_once);
 
     outcome.commands = { { stage_objects::RESTORE_LINE, { 2, 0, 0 } } };
-    game.apply_stage_outcome(outcome, {});
+    inside(game).apply_stage_outcome(outcome, {});
     EXPECT_EQ(cram[2], game.scene().assets.data.palettes[2]);
 
     Game still = game_without_objects();
-    still.m_camera.autoscroll = Autoscroll {};
-    still.apply_stage_outcome(outcome, {});
+    inside(still).camera().autoscroll = Autoscroll {};
+    inside(still).apply_stage_outcome(outcome, {});
     EXPECT_FALSE(still.camera().autoscroll.running) << "a part without autoscroll does not start one";
 }
 
 TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
 {
     Game game = game_without_objects();
-    game.m_combat.objects.ambient_objects.clear();
+    inside(game).combat().objects.ambient_objects.clear();
     using movement::player::TerrainEvent;
-    game.m_player.terrain_events
+    inside(game).player().terrain_events
         = { TerrainEvent { 100, 335, 2 }, TerrainEvent { 120, 320, 3 }, TerrainEvent { 140, 47, 0 },
               TerrainEvent { 160, -1, 1 }, TerrainEvent { 180, 40, 255 }, TerrainEvent { 200, 40, 2 } };
-    game.splash_terrain_events();
+    inside(game).splash_terrain_events();
     struct Spot {
         std::int32_t x, y;
         std::uint8_t step;

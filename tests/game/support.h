@@ -3,6 +3,7 @@
 // Games built once from the default fixture (or a variant) and copied per test.
 
 #include "game/game.h"
+#include "test_access.h"
 
 #include "fixture/default_fixture.h"
 #include "sound_ids/sound_ids.h"

@@ -46,12 +46,12 @@ std::optional<std::string> handed_to(std::optional<modes::Transition> transition
 TEST(GameTick, HeldTicksSkipPlayButKeepTheBookkeeping)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_presentation.fade_in = Fade::fade_in();
-    game.m_hold_ticks = 2;
-    game.m_session.options.shurikens = 8;
-    game.m_combat.run.score = 100;
+    inside(game).presentation().fade_in = Fade::fade_in();
+    inside(game).hold_ticks() = 2;
+    inside(game).session().options.shurikens = 8;
+    inside(game).combat().run.score = 100;
     game.tick(0, 0);
-    EXPECT_EQ(game.hold_ticks(), 1);
+    EXPECT_EQ(inside(game).hold_ticks(), 1);
     EXPECT_EQ(game.presentation().fade_in.counter, 0);
     EXPECT_EQ(game.combat().run.displayed_score, 0u);
     EXPECT_EQ(game.combat().run.shurikens, 0);
@@ -65,8 +65,8 @@ TEST(GameTick, HeldTicksSkipPlayButKeepTheBookkeeping)
 TEST(GameTick, TheShownScoreClimbsTenATick)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_session.extra_life.reset();
-    game.m_combat.run.score = 1005;
+    inside(game).session().extra_life.reset();
+    inside(game).combat().run.score = 1005;
     int ticks = 0;
     while (game.combat().run.displayed_score < game.combat().run.score && ticks < 1000) {
         game.tick(0, 0);
@@ -80,7 +80,7 @@ TEST(GameTick, TheShownScoreClimbsTenATick)
 TEST(GameTick, TheFadeInEndsAfterFourteenTicks)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_presentation.fade_in = Fade::fade_in();
+    inside(game).presentation().fade_in = Fade::fade_in();
     for (int tick = 1; tick <= 13; ++tick)
         game.tick(0, 0);
     EXPECT_EQ(game.presentation().fade_in.counter, 13);
@@ -99,8 +99,8 @@ TEST(GameTick, AmmunitionRules)
                            Case { "infinite", { true, false, 0, 3, 0 }, 999 },
                            Case { "neither", { false, false, 0, 3, 0 }, 42 } }) {
         Game game = loaded({ 1, 1, 0 });
-        game.m_session.options = c.options;
-        game.m_combat.run.shurikens = 42;
+        inside(game).session().options = c.options;
+        inside(game).combat().run.shurikens = 42;
         game.update(0, 0);
         EXPECT_EQ(game.combat().run.shurikens, c.shurikens) << c.name;
     }
@@ -122,8 +122,8 @@ TEST(GameTick, SixButtonSchemesChooseTheWeaponAndStepTheNinjutsu)
                            Case { "scheme 4, Mode with B", 4, mode | button_bit(Button::B), 0, 1 } }) {
         Game game = loaded({ 1, 1, 0 });
         take_sounds(game);
-        game.m_session.options.control = c.scheme;
-        game.m_combat.weapons.ninjutsu_byte = 1;
+        inside(game).session().options.control = c.scheme;
+        inside(game).combat().weapons.ninjutsu_byte = 1;
         // Play makes sounds of its own on the same tick: the Mode sound is what the press adds.
         Game unpressed = game;
         unpressed.tick(0, 0);
@@ -139,7 +139,7 @@ TEST(GameTick, TheDeathFadeRunsFourteenUpdatesThenRespawns)
 {
     Game game = loaded({ 1, 1, 0 });
     game.start_run({});
-    game.m_requests = REQUEST_DIED;
+    inside(game).requests() = REQUEST_DIED;
     game.update(0, 0); // update n starts the fade
     EXPECT_TRUE(game.presentation().death_fade.running());
     std::uint64_t const ticks = game.session().run.stats.ticks;
@@ -157,16 +157,16 @@ TEST(GameTick, OutOfLivesTheGameOverScreenTakesOver)
 {
     std::vector<std::string> log;
     Game game = loaded({ 1, 1, 0 });
-    game.m_screens = recording_screens(log);
-    game.m_combat.run.lives = 0;
-    game.m_presentation.death_fade = { Fade::OUT, 14 };
+    inside(game).screens() = recording_screens(log);
+    inside(game).combat().run.lives = 0;
+    inside(game).presentation().death_fade = { Fade::OUT, 14 };
     EXPECT_EQ(handed_to(game.update(0, 0), log), "game over");
     EXPECT_TRUE(game.session().game_over);
     EXPECT_EQ(handed_to(game.update(0, 0), log), "game over");
 
     // Without the screen the game sits still.
     Game alone = loaded({ 1, 1, 0 });
-    alone.m_session.game_over = true;
+    inside(alone).session().game_over = true;
     EXPECT_FALSE(alone.update(0, 0));
     EXPECT_EQ(alone.session().run.stats.ticks, 0u);
 }
@@ -174,14 +174,14 @@ TEST(GameTick, OutOfLivesTheGameOverScreenTakesOver)
 TEST(GameTick, ADoorRequestFadesThenEntersTheDoor)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_pending_door = 1;
-    game.m_requests = REQUEST_DOOR;
+    inside(game).pending_door() = 1;
+    inside(game).requests() = REQUEST_DOOR;
     game.update(0, 0); // the tick serves the door itself
     EXPECT_EQ(game.stage().part, 1);
 
     Game faded = loaded({ 1, 1, 0 });
-    faded.m_presentation.door_fade = Fade::fade_out();
-    faded.m_pending_door = 2;
+    inside(faded).presentation().door_fade = Fade::fade_out();
+    inside(faded).pending_door() = 2;
     for (int update = 0; update < 14; ++update)
         faded.update(0, 0);
     EXPECT_EQ(faded.stage().part, 2);
@@ -203,10 +203,10 @@ TEST(GameTick, StartPausesOnlyInCalmPlay)
                            Case { "a door sequence runs", 0, false, DOOR_AT_START, false } }) {
         std::vector<std::string> log;
         Game game = loaded({ 1, 1, 0 });
-        game.m_screens = recording_screens(log);
-        game.m_hold_ticks = c.hold_ticks;
-        game.m_death.active = c.dying;
-        game.m_door_sequence.variant = c.door;
+        inside(game).screens() = recording_screens(log);
+        inside(game).hold_ticks() = c.hold_ticks;
+        inside(game).death().active = c.dying;
+        inside(game).door_sequence().variant = c.door;
         EXPECT_EQ(handed_to(game.update(start, start), log), c.paused ? std::optional<std::string> { "pause" } : std::nullopt)
             << c.name;
     }
@@ -216,15 +216,15 @@ TEST(GameTick, AFinishedStageAdvancesFromOneToTheNext)
 {
     std::vector<std::string> log;
     Game game = loaded({ 1, 1, 0 });
-    game.m_screens = recording_screens(log);
-    game.m_requests = REQUEST_STAGE_FINISHED;
+    inside(game).screens() = recording_screens(log);
+    inside(game).requests() = REQUEST_STAGE_FINISHED;
     EXPECT_EQ(handed_to(game.update(0, 0), log), "stage clear");
 
     // Without round screens the tick advances itself.
     Game alone = loaded({ 1, 1, 2 });
     alone.start_run({});
-    alone.m_combat.run.score = 300;
-    alone.m_requests = REQUEST_STAGE_FINISHED;
+    inside(alone).combat().run.score = 300;
+    inside(alone).requests() = REQUEST_STAGE_FINISHED;
     alone.update(0, 0);
     EXPECT_EQ(alone.stage(), (StageId { 1, 2, 0 }));
     EXPECT_EQ(alone.combat().run.score, 300u);
@@ -234,7 +234,7 @@ TEST(GameTick, AFinishedStageAdvancesFromOneToTheNext)
 TEST(GameTick, NoStageAfterTheLastCompletesTheGame)
 {
     Game game = loaded({ 7, 3, 0 });
-    game.m_requests = REQUEST_STAGE_FINISHED;
+    inside(game).requests() = REQUEST_STAGE_FINISHED;
     game.tick(0, 0);
     EXPECT_TRUE(game.session().game_complete);
     EXPECT_FALSE(game.session().failure);
@@ -251,7 +251,7 @@ TEST(GameTick, AnAdvanceThatFailsIsAnError)
     variant.word(parts[0].address - 2, 0);
     auto game = Game::load_stage(std::make_shared<rom::RomImage const>(variant.forged().bytes), { 1, 1, 2 });
     ASSERT_TRUE(game) << game.error();
-    game->m_requests = REQUEST_STAGE_FINISHED;
+    inside(*game).requests() = REQUEST_STAGE_FINISHED;
     game->tick(0, 0);
     EXPECT_EQ(game->session().failure, "invalid section count");
     EXPECT_FALSE(game->session().game_complete);
@@ -262,9 +262,9 @@ TEST(GameTick, ARecordedStageIsRecordedOnce)
 {
     Game game = loaded({ 1, 3, 1 });
     game.start_run({});
-    game.m_loaded.parts[1].exit = { 0, 0 };
-    game.m_requests = REQUEST_STAGE_FINISHED;
-    game.m_hold_ticks = 1; // the request waits; the closing work records it
+    inside(game).loaded().parts[1].exit = { 0, 0 };
+    inside(game).requests() = REQUEST_STAGE_FINISHED;
+    inside(game).hold_ticks() = 1; // the request waits; the closing work records it
     game.tick(0, 0);
     EXPECT_EQ(game.session().run.completed_stages, (std::set<std::string> { "1-3" }));
     EXPECT_EQ(game.session().run.cleared, 1);
@@ -287,9 +287,9 @@ TEST(GameTick, ACopyRunsOnLikeItsOriginal)
 {
     Game game = test::loaded({ 1, 1, 0 });
     game.start_run({});
-    game.m_door_sequence = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
-    game.m_combat.run.score = 2000;
-    game.m_presentation.fade_in = Fade::fade_in();
+    inside(game).door_sequence() = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
+    inside(game).combat().run.score = 2000;
+    inside(game).presentation().fade_in = Fade::fade_in();
     for (int tick = 0; tick < 30; ++tick)
         game.update(0, 0);
     Game copy = game;
@@ -301,7 +301,7 @@ TEST(GameTick, ACopyRunsOnLikeItsOriginal)
     EXPECT_EQ(copy.session().run, game.session().run);
     EXPECT_EQ(copy.combat(), game.combat());
     EXPECT_EQ(copy.scene().assets.data.layout, game.scene().assets.data.layout);
-    EXPECT_EQ(copy.door_sequence(), game.door_sequence());
+    EXPECT_EQ(inside(copy).door_sequence(), inside(game).door_sequence());
     EXPECT_EQ(test::take_sounds(copy), test::take_sounds(game));
 }
 

@@ -16,12 +16,12 @@ constexpr std::uint64_t bit(unsigned n) { return std::uint64_t { 1 } << n; }
 Game with_instance(StageId stage, std::uint16_t type, std::uint8_t state, std::uint16_t health)
 {
     Game game = loaded(stage);
-    game.m_combat.objects.spawn_records.resize(1);
-    game.m_combat.objects.spawn_records[0].type = type;
-    game.m_combat.objects.slots.assign(1, enemies::EnemySlot {});
-    game.m_combat.objects.slots[0].spawn_index = 0;
-    game.m_combat.objects.slots[0].state = state;
-    game.m_combat.objects.slots[0].health = health;
+    inside(game).combat().objects.spawn_records.resize(1);
+    inside(game).combat().objects.spawn_records[0].type = type;
+    inside(game).combat().objects.slots.assign(1, enemies::EnemySlot {});
+    inside(game).combat().objects.slots[0].spawn_index = 0;
+    inside(game).combat().objects.slots[0].state = state;
+    inside(game).combat().objects.slots[0].health = health;
     return game;
 }
 
@@ -48,9 +48,9 @@ TEST(GameTracking, FightsStartOnABossOrTheRoundsMidBoss)
              Case { "round 7's boss", { 7, 3, 0 }, 256, 2, 5, 0, 0, 20 },
          }) {
         Game game = with_instance(c.stage, c.type, c.state, c.health);
-        game.m_combat.objects.slots[0].timer = c.timer;
-        game.m_session.run.stats.deaths = 3;
-        game.start_fight();
+        inside(game).combat().objects.slots[0].timer = c.timer;
+        inside(game).session().run.stats.deaths = 3;
+        inside(game).start_fight();
         EXPECT_EQ(game.session().run.fight.fight_state, c.fight_state) << c.name;
         if (c.fight_state == FightTracker::TRACKING) {
             EXPECT_EQ(game.session().run.fight.fight_id, c.fight_id) << c.name;
@@ -86,21 +86,21 @@ TEST(GameTracking, FightJudgement)
              Case { "round 7 boss after a death", 20, 0, 0, 1, false, false, false, false, 0, 0, false },
          }) {
         Game game = loaded({ 1, 1, 0 });
-        game.m_session.run.fight.fight_id = c.id;
-        game.m_session.run.fight.fight_state = c.state;
-        game.m_session.run.fight.hurt = c.hurt;
-        game.m_session.run.fight.jumped = c.jumped;
-        game.m_session.run.fight.touched_floor = c.touched_floor;
-        game.m_session.run.fight.wrong_weapon = c.wrong_weapon;
-        game.m_session.run.fight.target_hits = c.target_hits;
-        game.m_session.run.stats.shurikens = c.stars;
-        game.m_session.run.stats.ninjutsu = c.magic;
-        game.m_session.run.stats.deaths = c.deaths;
-        game.m_player.on_ground = 0;
-        game.track_fight();
+        inside(game).session().run.fight.fight_id = c.id;
+        inside(game).session().run.fight.fight_state = c.state;
+        inside(game).session().run.fight.hurt = c.hurt;
+        inside(game).session().run.fight.jumped = c.jumped;
+        inside(game).session().run.fight.touched_floor = c.touched_floor;
+        inside(game).session().run.fight.wrong_weapon = c.wrong_weapon;
+        inside(game).session().run.fight.target_hits = c.target_hits;
+        inside(game).session().run.stats.shurikens = c.stars;
+        inside(game).session().run.stats.ninjutsu = c.magic;
+        inside(game).session().run.stats.deaths = c.deaths;
+        inside(game).player().on_ground = 0;
+        inside(game).track_fight();
         EXPECT_EQ(game.session().run.fight.fight_state, c.state) << c.name << ": a fight runs until the stage ends";
-        game.m_requests |= REQUEST_STAGE_FINISHED;
-        game.track_fight();
+        inside(game).requests() |= REQUEST_STAGE_FINISHED;
+        inside(game).track_fight();
         EXPECT_EQ(game.session().run.fight.fight_state, FightTracker::IDLE) << c.name;
         EXPECT_TRUE(game.session().run.fight_evaluated) << c.name;
         EXPECT_EQ((game.session().run.candidates & bit(c.id)) != 0, c.earned) << c.name;
@@ -110,10 +110,10 @@ TEST(GameTracking, FightJudgement)
 TEST(GameTracking, HitsCountAndMarkTheFight)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.m_session.run.fight.fight_state = FightTracker::TRACKING;
-    game.m_session.run.fight.fight_id = 12;
+    inside(game).session().run.fight.fight_state = FightTracker::TRACKING;
+    inside(game).session().run.fight.fight_id = 12;
     std::vector<section_combat::HitEntry> const hits { { 0x10, 2, 1 }, { 0x10, 0, 0 }, { 0x44, 3, 1 }, { 0x10, 4, 1 } };
-    game.count_hits(hits);
+    inside(game).count_hits(hits);
     EXPECT_EQ(game.session().run.stats.enemies, 3u);
     EXPECT_EQ(game.session().run.stats.melee_hits, 2u);
     EXPECT_EQ(game.session().run.fight.target_hits, 3u);
@@ -141,12 +141,12 @@ TEST(GameTracking, CandidatesOfEveryTick)
              Case { "no score bits on level 1", 1, 20, 0, 3, 300000, 0 },
          }) {
         Game game = loaded({ 1, 1, 0 });
-        game.m_session.run.level = c.level;
-        game.m_session.run.initial_ammo = c.initial;
-        game.m_combat.run.shurikens = c.shurikens;
-        game.m_combat.run.lives = c.lives;
-        game.m_combat.run.score = c.score;
-        game.test_candidates();
+        inside(game).session().run.level = c.level;
+        inside(game).session().run.initial_ammo = c.initial;
+        inside(game).combat().run.shurikens = c.shurikens;
+        inside(game).combat().run.lives = c.lives;
+        inside(game).combat().run.score = c.score;
+        inside(game).test_candidates();
         EXPECT_EQ(game.session().run.candidates, c.candidates) << c.name;
     }
 }
@@ -172,19 +172,19 @@ TEST(GameTracking, StageResultsAndRoundClears)
              Case { "few shurikens and magic", { 1, 3, 0 }, false, true, true, false, 8, 8, 9, 0x01, bit(0) | bit(32), 1 },
          }) {
         Game game = loaded(c.stage);
-        game.m_session.round.threw = c.threw;
-        game.m_session.run.round_died = c.died;
-        game.m_session.round.used_ninjutsu = c.magic;
-        game.m_session.round.damaged = c.damaged;
-        game.m_combat.run.health = c.health;
-        game.m_combat.run.max_health = c.max_health;
-        game.m_session.run.round_start_ammo = c.start_ammo;
-        game.m_session.run.round_ticks = 777;
-        game.record_stage_result();
+        inside(game).session().round.threw = c.threw;
+        inside(game).session().run.round_died = c.died;
+        inside(game).session().round.used_ninjutsu = c.magic;
+        inside(game).session().round.damaged = c.damaged;
+        inside(game).combat().run.health = c.health;
+        inside(game).combat().run.max_health = c.max_health;
+        inside(game).session().run.round_start_ammo = c.start_ammo;
+        inside(game).session().run.round_ticks = 777;
+        inside(game).record_stage_result();
         EXPECT_TRUE(game.session().run.completed_stages.empty()) << c.name << ": nothing before the stage ends";
-        game.m_requests |= REQUEST_STAGE_FINISHED;
-        game.record_stage_result();
-        game.record_stage_result();
+        inside(game).requests() |= REQUEST_STAGE_FINISHED;
+        inside(game).record_stage_result();
+        inside(game).record_stage_result();
         SCOPED_TRACE(c.name);
         EXPECT_EQ(game.session().run.completed_stages,
             (std::set<std::string> { fmt::format("{}-{}", c.stage.round, c.stage.substage) }));
@@ -207,14 +207,14 @@ TEST(GameTracking, ClearingTheLastRound)
     for (Case const& c : { Case { 3, 0, 0, 0x3F, bit(7) | bit(31) }, Case { 3, 1, 1, 0x3F, 0 },
                            Case { 3, 0, 0, 0x3E, 0 } }) {
         Game game = loaded({ 7, 3, 0 });
-        game.m_session.round.threw = game.m_session.round.used_ninjutsu = true;
-        game.m_combat.run.health = 0;
-        game.m_session.run.level = c.level;
-        game.m_session.run.stats.continues = c.continues;
-        game.m_session.run.stats.ninjutsu = c.ninjutsu;
-        game.m_session.run.cleared = c.cleared_before;
-        game.m_requests |= REQUEST_STAGE_FINISHED;
-        game.record_stage_result();
+        inside(game).session().round.threw = inside(game).session().round.used_ninjutsu = true;
+        inside(game).combat().run.health = 0;
+        inside(game).session().run.level = c.level;
+        inside(game).session().run.stats.continues = c.continues;
+        inside(game).session().run.stats.ninjutsu = c.ninjutsu;
+        inside(game).session().run.cleared = c.cleared_before;
+        inside(game).requests() |= REQUEST_STAGE_FINISHED;
+        inside(game).record_stage_result();
         EXPECT_EQ(game.session().run.stats.completions, 1u);
         EXPECT_EQ(game.session().run.candidates, bit(6) | c.extra);
     }
@@ -239,11 +239,11 @@ TEST(GameTracking, SecretAreas)
              Case { "no health", { 1, 2, 0 }, 800, 96, false, 0, 0 },
          }) {
         Game game = loaded(c.stage);
-        game.m_player.x = c.x * 256 + 0xFF;
-        game.m_player.y = c.y * 256;
-        game.m_death.active = c.dying;
-        game.m_combat.run.health = c.health;
-        game.find_secret_areas();
+        inside(game).player().x = c.x * 256 + 0xFF;
+        inside(game).player().y = c.y * 256;
+        inside(game).death().active = c.dying;
+        inside(game).combat().run.health = c.health;
+        inside(game).find_secret_areas();
         EXPECT_EQ(game.session().run.candidates, c.candidates) << c.name;
     }
 }
@@ -251,12 +251,12 @@ TEST(GameTracking, SecretAreas)
 TEST(GameTracking, RunCounters)
 {
     Game game = loaded({ 1, 1, 0 });
-    game.count_run_ticks();
+    inside(game).count_run_ticks();
     EXPECT_EQ(game.session().run.stats.ticks, 1u);
     EXPECT_EQ(game.session().run.round_ticks, 1u);
     EXPECT_FALSE(game.session().run.practice);
-    game.m_session.options.level = 2; // changed since the run began
-    game.count_run_ticks();
+    inside(game).session().options.level = 2; // changed since the run began
+    inside(game).count_run_ticks();
     EXPECT_TRUE(game.session().run.practice);
 }
 
