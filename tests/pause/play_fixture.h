@@ -49,7 +49,7 @@ struct Play {
         EXPECT_TRUE(made) << made.error();
         if (!made)
             return nullptr;
-        made->m_screens = screens;
+        made->set_screens(screens);
         return std::make_unique<game::GameMode>(std::move(*made));
     }
 };
