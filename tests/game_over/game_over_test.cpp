@@ -82,6 +82,7 @@ TEST(GameOver, WithoutInputTheChoiceCountsDownTenBeepsAndShowsGameOverThenTheLog
     auto logo = play_screens_test::take_replacement(left);
     ASSERT_TRUE(logo);
     EXPECT_EQ(logo->name(), "OrvoLogo");
+    EXPECT_EQ(play_screens_test::game_in(*over.screen).session().continues_left, 0) << "over for good";
 }
 
 TEST(GameOver, AnyInputRestartsTheWait)
@@ -137,7 +138,8 @@ TEST(GameOver, EndGoesToTheLogoAtOnce)
     over.press(DOWN, DOWN);
     EXPECT_EQ(over.screen->cursor(), 1);
     over.press(START, START);
-    EXPECT_EQ(play_screens_test::game_in(*over.screen).session().continues_left, 3);
+    // The game is over for good: no continue is left to take, so the host drops the saved run.
+    EXPECT_EQ(play_screens_test::game_in(*over.screen).session().continues_left, 0);
     EXPECT_EQ(over.until_change(left), 14);
     auto logo = play_screens_test::take_replacement(left);
     ASSERT_TRUE(logo);
@@ -283,6 +285,31 @@ TEST(GameOverUnderTheHost, TheGameHandsOverToTheRoundScreenAndTheGameOverScreen)
     EXPECT_EQ(host.name(), "Game");
     EXPECT_EQ(running().stage(), (stage::StageId { 1, 2, 0 }));
     EXPECT_EQ(running().session().continues_left, 0);
+}
+
+// A game ended for good at its game over leaves nothing to continue: the title no longer offers CONTINUE.
+TEST(GameOverUnderTheHost, EndAndTheCountdownRunningOutDropTheSavedRun)
+{
+    for (bool const end : { true, false }) {
+        SCOPED_TRACE(end ? "END" : "the countdown ran out");
+        Play play;
+        modes::Modes host(play.game({ 1, 1, 0 }), *play.builders);
+        host.tick(0, 0);
+        static_cast<game::GameSession*>(host.game_mut())->game().set_up_for_test({ .continues_left = 2, .game_over = true });
+        host.tick(0, 0);
+        ASSERT_EQ(host.name(), "GameOver");
+        ASSERT_TRUE(host.saved_run().save) << "the game over is a checkpoint";
+        for (int i = 0; i < 14; ++i)
+            host.tick(0, 0);
+        if (end) {
+            host.tick(DOWN, DOWN);
+            host.tick(START, START);
+        }
+        for (int i = 0; i < 2000 && host.name() == "GameOver"; ++i)
+            host.tick(0, 0);
+        EXPECT_EQ(host.name(), "OrvoLogo");
+        EXPECT_FALSE(host.saved_run().save);
+    }
 }
 
 } // namespace
