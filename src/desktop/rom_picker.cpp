@@ -181,6 +181,7 @@ fs::path picker_start(fs::path const& tried, std::optional<fs::path> const& home
 
 Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string const& message)
 {
+    use_utf8_titles();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(SDL_GetError());
     SdlVideo video;
