@@ -12,6 +12,8 @@
 #include "loop/scene.h"
 #include "render/frame.h"
 
+#include <fmt/format.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,7 +30,11 @@ public:
     quillon::Result<quillon::loop::LoadedArt> load_path(std::filesystem::path const& path) const override
     {
         namespace art_pack = quillon::art_pack;
-        auto pack = std::make_shared<art_pack::ArtPack const>(TRY(art_pack::ArtPack::load(path)));
+        auto loaded = art_pack::ArtPack::load(path);
+        // Every message names the pack as loaded.
+        if (!loaded)
+            return quillon::fail(fmt::format("{}: {}", art_pack::path_text(path), loaded.error()));
+        auto pack = std::make_shared<art_pack::ArtPack const>(std::move(*loaded));
         quillon::loop::LoadedArt art;
         art.attach = [pack](quillon::render::Frame& frame) { frame.set_art_pack(pack); };
         art.name = pack->name;

@@ -45,7 +45,7 @@ void run(benchmark::State& state, bosses::Boss1Phase phase)
     start.box_id = params.parts[0].box_id;
     // In the explosions: the tick that spawns both the debris and the blast.
     start.stun = 3;
-    enemies::types::keep_state(start, bosses::Boss1State { .counter = 29, .hold = 2 });
+    start.type_state.start(bosses::Boss1State { .counter = 29, .hold = 2 });
     test::OpenTerrain const terrain;
     combat::SpawnRecord const record;
     auto slot = start;

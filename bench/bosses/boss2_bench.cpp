@@ -65,7 +65,7 @@ void run(benchmark::State& state, Phase phase)
     kept.cursor = 0x100; // in the shoot: a shot tick
     kept.shot_offset = 40;
     kept.sweep_ticks = 40;
-    enemies::types::keep_state(start, kept);
+    start.type_state.start(kept);
     test::OpenTerrain const terrain;
     combat::SpawnRecord const record;
     auto slot = start;

@@ -42,12 +42,11 @@ void boss5_update_with_parts(benchmark::State& state)
     ctx.player_y = 400;
 
     std::vector<enemies::EnemySlot> start(3);
-    using enemies::types::keep_state;
     start[0].state = enemies::STATE_ACTIVE;
     bosses::set_phase(start[0], bosses::Boss5Phase::Approach);
     start[0].x = 200;
     start[0].y = 392;
-    keep_state(start[0], bosses::Boss5State { .base_x = 200,
+    start[0].type_state.start(bosses::Boss5State { .base_x = 200,
                                               .base_y = 208,
                                               .hop_step = 24, // lands this tick
                                               .bank_step = 256,
@@ -57,7 +56,7 @@ void boss5_update_with_parts(benchmark::State& state)
         start[i].state = enemies::STATE_ACTIVE;
         start[i].parent = 0;
         bosses::set_phase(start[i], i == 1 ? bosses::Boss5PartPhase::Upper : bosses::Boss5PartPhase::Lower);
-        keep_state(start[i], bosses::Boss5PartState { .command_seen = 16u + (i == 1 ? 2u : 1u), .command_ticks = 100 });
+        start[i].type_state.start(bosses::Boss5PartState { .command_seen = 16u + (i == 1 ? 2u : 1u), .command_ticks = 100 });
     }
     std::vector<combat::CombatObject> objects;
     for (std::uint8_t b = 0; b < 3; ++b) {
@@ -81,10 +80,10 @@ void boss5_update_with_parts(benchmark::State& state)
         l.ambient.clear();
         ctx.parents.clear();
         for (auto const& s : slots)
-            ctx.parents.push_back({ s.scratch, s.x, s.y, 1, s.facing_left, 0 });
+            ctx.parents.push_back(enemies::snapshot_of(s));
         ctx.current_index = 0;
         (*core)->update(ctx, slots[0], record, terrain);
-        ctx.parents[0] = { slots[0].scratch, slots[0].x, slots[0].y, 1, slots[0].facing_left, 0 };
+        ctx.parents[0] = enemies::snapshot_of(slots[0]);
         for (std::size_t i = 1; i < 3; ++i) {
             ctx.current_index = i;
             part_handler.update(ctx, slots[i], record, terrain);
@@ -122,7 +121,7 @@ void boss6_update_burst(benchmark::State& state)
     start.x = 1080;
     start.y = 308;
     start.box_id = params.burst_frames[24];
-    enemies::types::keep_state(start, bosses::Boss6State { .second_door = 5, .timer = 24, .form = 1 });
+    start.type_state.start(bosses::Boss6State { .second_door = 5, .timer = 24, .form = 1 });
     std::vector<combat::CombatObject> objects;
     for (std::uint16_t j = 0; j < 3; ++j) {
         combat::CombatObject orb;

@@ -89,7 +89,7 @@ void run(benchmark::State& state, std::function<bool(enemies::EnemySlot const&)>
 
 std::uint32_t effect_tick(enemies::EnemySlot const& slot)
 {
-    return enemies::types::state_of<bosses::Boss7State>(slot.scratch).effect;
+    return slot.type_state.read<bosses::Boss7State>().effect;
 }
 
 } // namespace
@@ -113,10 +113,10 @@ static void boss7_update_defeat(benchmark::State& state)
         [](enemies::EnemySlot& slot) {
             if (phase_of<Boss7Phase>(slot) == Boss7Phase::Idle) {
                 set_phase(slot, Boss7Phase::Attack);
-                auto fight = enemies::types::state_of<bosses::Boss7State>(slot.scratch);
+                auto fight = slot.type_state.read<bosses::Boss7State>();
                 fight.sub_state = bosses::boss7_attack::RISE_VOLLEY;
                 fight.flags = bosses::boss7_flags::FINAL_FALL | bosses::boss7_flags::RESTART_ANIMATION;
-                enemies::types::keep_state(slot, fight);
+                slot.type_state.start(fight);
             }
         });
 }

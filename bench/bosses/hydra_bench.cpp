@@ -59,13 +59,13 @@ void hydra_update_all_parts(benchmark::State& state)
     w.fade = 7; // the next post-step fades
     w.fire_count = 20;
     w.cursor = 1;
-    bosses::store_hydra_work(w, boss);
+    boss.type_state.start(w);
     std::vector<enemies::EnemySlot> start = { boss };
     for (std::uint32_t mode = 1; mode <= 4; ++mode) {
         enemies::EnemySlot part;
         part.state = enemies::STATE_ACTIVE;
         part.parent = 0;
-        part.scratch.set<bosses::hydra_part_scratch::MODE, std::uint32_t>(mode);
+        part.type_state.start(bosses::HydraPartState { .mode = mode });
         start.push_back(part);
     }
     test::OpenTerrain const terrain;
@@ -79,7 +79,7 @@ void hydra_update_all_parts(benchmark::State& state)
         l.objects.clear();
         ctx.parents.clear();
         for (auto const& s : slots)
-            ctx.parents.push_back({ s.scratch, s.x, s.y, 1, s.facing_left, s.layer });
+            ctx.parents.push_back(enemies::snapshot_of(s));
         for (std::size_t i = 0; i < slots.size(); ++i) {
             ctx.current_index = i;
             if (i == 0) hydra.update(ctx, slots[i], record, terrain);

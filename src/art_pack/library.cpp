@@ -44,23 +44,6 @@ std::optional<CodePoint> decode_utf8(std::string const& text, std::size_t at)
     return CodePoint {value, length};
 }
 
-// Invalid parts of a path become U+FFFD.
-std::string path_text(fs::path const& path)
-{
-    std::string const raw = path.string();
-    std::string out;
-    for (std::size_t i = 0; i < raw.size();) {
-        if (auto const code = decode_utf8(raw, i)) {
-            out.append(raw, i, code->length);
-            i += code->length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
-
 fs::path canonical_or_same(fs::path const& path)
 {
     std::error_code error;
@@ -107,6 +90,22 @@ bool path_less(fs::path const& a, fs::path const& b) { return a.compare(b) < 0; 
 int64_t stamp_of(fs::file_time_type time) { return time.time_since_epoch().count(); }
 
 } // namespace
+
+std::string path_text(fs::path const& path)
+{
+    std::string const raw = path.string();
+    std::string out;
+    for (std::size_t i = 0; i < raw.size();) {
+        if (auto const code = decode_utf8(raw, i)) {
+            out.append(raw, i, code->length);
+            i += code->length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
 
 fs::path library_directory()
 {

@@ -13,6 +13,9 @@
 
 namespace quillon::art_pack {
 
+// A path as text, with the parts that are not valid UTF-8 replaced by U+FFFD.
+std::string path_text(std::filesystem::path const& path);
+
 // The art-packs folder, which need not exist yet.
 std::filesystem::path library_directory();
 // The path a non-empty `pack` setting names.

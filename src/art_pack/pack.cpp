@@ -19,6 +19,21 @@ std::size_t ReplacementKeyHash::operator()(ReplacementKey const& key) const
     return std::size_t(hash);
 }
 
+bool ArtBudget::take(uint64_t bytes)
+{
+    if (bytes > limit - kept)
+        return false;
+    kept += bytes;
+    return true;
+}
+
+Result<void> ArtBudget::charge(uint64_t bytes)
+{
+    if (!take(bytes))
+        return fail(fmt::format("art pack exceeds {} MiB of replacement art", limit >> 20));
+    return {};
+}
+
 namespace {
 
 // Counts a decoded sheet against the pack's budget.
@@ -111,22 +126,25 @@ Result<void> load_sheet(PackSource const& source, Sheet const& sheet, ArtPack& p
             return fail(fmt::format(
                 "conflicting edits of shared tile {} on line {}; edit one occurrence or keep copies identical", cell.tile,
                 cell.line));
+        if (added)
+            TRY(pack.budget.charge(replacement_cost(L)));
     }
     return {};
 }
 
 } // namespace
 
-Result<ArtPack> ArtPack::load(std::filesystem::path const& path)
+Result<ArtPack> ArtPack::load(std::filesystem::path const& path, uint64_t kept_limit)
 {
     PackSource const source = TRY(PackSource::open(path));
     Manifest const manifest = TRY(read_manifest(source));
     ArtPack pack;
     pack.name = manifest.name;
+    pack.budget.limit = kept_limit;
     uint64_t decoded = 0;
     for (Sheet const& sheet : manifest.sheets)
         TRY(load_sheet(source, sheet, pack, decoded));
-    pack.player_art = TRY(load_player_sheets(source, manifest.player_frames, decoded));
+    pack.player_art = TRY(load_player_sheets(source, manifest.player_frames, decoded, pack.budget));
     pack.scale = std::max(pack.scale, largest_player_scale(pack.player_art));
     return pack;
 }
@@ -147,6 +165,9 @@ std::shared_ptr<render::ReplacementList const> ArtPack::player_frame_art(
         return nullptr;
     if (auto const cached = player_pieces.find(id); cached != player_pieces.end())
         return cached->second;
+    // Past the budget the frame keeps the game's own art; a draw never fails.
+    if (!budget.take(cells.size() * replacement_cost(art->second->scale)))
+        return nullptr;
     auto pieces = std::make_shared<render::ReplacementList const>(cut_player_frame(*art->second, cells));
     player_pieces.emplace(id, pieces);
     return pieces;

@@ -37,6 +37,26 @@ struct ReplacementKeyHash {
 };
 
 inline constexpr uint64_t DECODED_PACK_LIMIT = uint64_t(1) << 30;
+// What a pack may keep while the game is drawn with it: replacement images, player sheets and the player
+// frames cut from them. 512 MiB holds every tile VRAM can show at once (2,048) on all four palette lines at 10x
+// (200 MiB) with room to spare, or a whole game repainted at 4x, and leaves a desktop game well under a GiB.
+inline constexpr uint64_t KEPT_ART_LIMIT = uint64_t(512) << 20;
+// What a kept image costs beside its texels: its handle, its map entry and its palette.
+inline constexpr uint64_t KEPT_ART_OVERHEAD = 256;
+
+// The bytes a pack keeps, against its limit.
+struct ArtBudget {
+    uint64_t limit = KEPT_ART_LIMIT;
+    uint64_t kept = 0;
+
+    // Counts `bytes` kept; false, counting nothing, when they would pass the limit.
+    bool take(uint64_t bytes);
+    // The same, as a load's failure: "art pack exceeds {} MiB of replacement art".
+    Result<void> charge(uint64_t bytes);
+};
+
+// What one replacement of (8 * scale)^2 texels costs.
+inline constexpr uint64_t replacement_cost(uint64_t scale) { return 64 * scale * scale * 4 + KEPT_ART_OVERHEAD; }
 
 class ArtPack : public render::ArtSource {
 public:
@@ -47,8 +67,11 @@ public:
     // Player frames cut into cell replacements on first use; the one member that changes while drawn with.
     mutable std::map<uint64_t, std::shared_ptr<render::ReplacementList const>> player_pieces;
 
-    // A pack folder, a manifest file or a ZIP archive.
-    static Result<ArtPack> load(std::filesystem::path const& path);
+    // What the pack keeps; player frames are cut only while they fit, else they are drawn with the game's art.
+    mutable ArtBudget budget;
+
+    // A pack folder, a manifest file or a ZIP archive; `kept_limit` bounds what it may keep.
+    static Result<ArtPack> load(std::filesystem::path const& path, uint64_t kept_limit = KEPT_ART_LIMIT);
 
     std::shared_ptr<render::Replacement const> replacement(render::Tile const& tile, std::optional<uint8_t> line) const override;
     std::shared_ptr<render::ReplacementList const> player_frame_art(uint64_t id, std::span<render::PlayerCell const> cells) const override;

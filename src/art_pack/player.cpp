@@ -6,7 +6,8 @@
 
 namespace quillon::art_pack {
 
-Result<PlayerArtMap> load_player_sheets(PackSource const& source, std::span<PlayerSheet const> sheets, uint64_t& decoded)
+Result<PlayerArtMap> load_player_sheets(
+    PackSource const& source, std::span<PlayerSheet const> sheets, uint64_t& decoded, ArtBudget& budget)
 {
     PlayerArtMap map;
     for (PlayerSheet const& sheet : sheets) {
@@ -22,6 +23,7 @@ Result<PlayerArtMap> load_player_sheets(PackSource const& source, std::span<Play
         uint64_t const scale = image.width / sheet.width;
         if (scale < 1 || scale > 10 || image.width != sheet.width * scale || image.height != sheet.height * scale)
             return fail(fmt::format("{}: player PNG must be 1..10 times its native dimensions", sheet.file));
+        TRY(budget.charge(image.pixels.size() * 4 + KEPT_ART_OVERHEAD));
         auto art = std::make_shared<PlayerArt const>(PlayerArt {sheet, std::move(image.pixels), scale});
         for (uint64_t id : sheet.frames) {
             if (!map.emplace(id, art).second)

@@ -1,30 +1,37 @@
 #include "art_pack/png.h"
+#include "art_pack/pack_file.h"
 #include "art_pack/source.h"
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace quillon::art_pack {
 
 namespace {
+
+// The next bytes of a PNG, empty at the end.
+using PngInput = std::function<Result<std::span<uint8_t const>>()>;
 
 // What the decoder works on. Everything here is plain data: libpng reports errors by longjmp, which must
 // not cross a live C++ object with a destructor.
 struct PngState {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    uint8_t const* bytes = nullptr;
-    std::size_t size = 0;
-    std::size_t at = 0;
-    std::FILE* file = nullptr;
     char error[256] = {};
     bool too_large = false;
+    bool done = false; // every row of the last pass is in
+    bool ended = false; // the end chunk was read
     uint32_t width = 0;
     uint32_t height = 0;
+    int last_pass = 0;
+    std::vector<Rgba>* pixels = nullptr;
 };
 
 void on_error(png_structp png, png_const_charp message)
@@ -36,56 +43,77 @@ void on_error(png_structp png, png_const_charp message)
 
 void on_warning(png_structp, png_const_charp) {}
 
-void read_memory(png_structp png, png_bytep out, png_size_t count)
+bool allocate(std::vector<Rgba>& pixels, std::size_t count) noexcept
 {
-    auto* state = static_cast<PngState*>(png_get_io_ptr(png));
-    if (count > state->size - state->at)
-        png_error(png, "Read Error: file truncated");
-    std::memcpy(out, state->bytes + state->at, count);
-    state->at += count;
+    try {
+        pixels.resize(count);
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
-void read_file(png_structp png, png_bytep out, png_size_t count)
+// The header: refuses an image too large before any pixel data is inflated, and sets up the expansions.
+void on_header(png_structp png, png_infop info)
 {
-    auto* state = static_cast<PngState*>(png_get_io_ptr(png));
-    if (std::fread(out, 1, count, state->file) != count)
-        png_error(png, "Read Error: file truncated");
+    auto& state = *static_cast<PngState*>(png_get_progressive_ptr(png));
+    state.width = png_get_image_width(png, info);
+    state.height = png_get_image_height(png, info);
+    if (uint64_t(state.width) * state.height * 4 > DECODED_SHEET_LIMIT) {
+        state.too_large = true;
+        png_error(png, "PNG exceeds 64 MiB decoded RGBA size");
+    }
+    png_set_expand(png); // palette to RGB, low-bit grey to 8 bits, tRNS to alpha
+    png_set_strip_16(png); // keeps the high byte
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    state.last_pass = png_set_interlace_handling(png) - 1;
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(state.width) * 4)
+        png_error(png, "unexpected PNG row size");
+    if (!allocate(*state.pixels, std::size_t(state.width) * state.height))
+        png_error(png, "out of memory for the PNG");
 }
 
-// Reads the header and sets up the expansions; false on an error or an image too large.
-bool read_header(PngState& state)
+void on_row(png_structp png, png_bytep row, png_uint_32 number, int pass)
+{
+    auto& state = *static_cast<PngState*>(png_get_progressive_ptr(png));
+    // Interlaced images report every row in every pass, without data where the pass has none.
+    if (row && number < state.height)
+        png_progressive_combine_row(png, (*state.pixels)[std::size_t(number) * state.width].data(), row);
+    state.done = pass == state.last_pass && number + 1 == state.height;
+}
+
+void on_end(png_structp png, png_infop)
+{
+    static_cast<PngState*>(png_get_progressive_ptr(png))->ended = true;
+}
+
+// Sets the decoder's limits: its own allocations, and no ancillary chunk inflated or kept (text and
+// profiles could make it inflate far more than the image).
+bool configure(PngState& state)
 {
     if (setjmp(png_jmpbuf(state.png)))
         return false;
     png_set_chunk_malloc_max(state.png, DECODER_MEMORY_LIMIT);
-    png_read_info(state.png, state.info);
-    state.width = png_get_image_width(state.png, state.info);
-    state.height = png_get_image_height(state.png, state.info);
-    if (uint64_t(state.width) * state.height * 4 > DECODED_SHEET_LIMIT) {
-        state.too_large = true;
-        return false;
-    }
-    png_set_expand(state.png); // palette to RGB, low-bit grey to 8 bits, tRNS to alpha
-    png_set_strip_16(state.png); // keeps the high byte
-    png_set_gray_to_rgb(state.png);
-    png_set_add_alpha(state.png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(state.png);
-    png_read_update_info(state.png, state.info);
-    if (png_get_rowbytes(state.png, state.info) != std::size_t(state.width) * 4)
-        png_error(state.png, "unexpected PNG row size");
+    png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_progressive_read_fn(state.png, &state, on_header, on_row, on_end);
     return true;
 }
 
-bool read_rows(PngState& state, png_bytepp rows)
+bool process(PngState& state, std::span<uint8_t const> bytes)
 {
     if (setjmp(png_jmpbuf(state.png)))
         return false;
-    png_read_image(state.png, rows);
+    png_process_data(state.png, state.info, const_cast<png_bytep>(bytes.data()), bytes.size());
     return true;
 }
 
-Result<SheetImage> decode(PngState& state)
+// Feeds the decoder until the image's rows are complete: what follows them is never read, so data after the
+// last row (a stream of zeros, say) costs nothing.
+Result<SheetImage> decode(PngInput const& input)
 {
+    PngState state;
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
     if (!state.png)
         return fail("could not create the PNG decoder");
@@ -94,23 +122,19 @@ Result<SheetImage> decode(PngState& state)
         PngState& state;
         ~Cleanup() { png_destroy_read_struct(&state.png, state.info ? &state.info : nullptr, nullptr); }
     } cleanup {state};
-    if (!state.info)
+    if (!state.info || !configure(state))
         return fail("could not create the PNG decoder");
-    if (state.file)
-        png_set_read_fn(state.png, &state, read_file);
-    else
-        png_set_read_fn(state.png, &state, read_memory);
-    if (!read_header(state))
-        return fail(state.too_large ? "PNG exceeds 64 MiB decoded RGBA size" : state.error);
     SheetImage image;
+    state.pixels = &image.pixels;
+    while (!state.done && !state.ended) {
+        std::span<uint8_t const> const bytes = TRY(input());
+        if (bytes.empty())
+            return fail("Read Error: file truncated");
+        if (!process(state, bytes))
+            return fail(state.error);
+    }
     image.width = state.width;
     image.height = state.height;
-    image.pixels.resize(std::size_t(state.width) * state.height);
-    std::vector<png_bytep> rows(state.height);
-    for (uint32_t y = 0; y < state.height; ++y)
-        rows[y] = image.pixels[std::size_t(y) * state.width].data();
-    if (!read_rows(state, rows.data()))
-        return fail(state.error);
     return image;
 }
 
@@ -159,23 +183,33 @@ Result<void> write_png_rgba(std::filesystem::path const& path, uint32_t width, u
 
 Result<SheetImage> decode_png_rgba(std::span<uint8_t const> bytes)
 {
-    PngState state;
-    state.bytes = bytes.data();
-    state.size = bytes.size();
-    return decode(state);
+    return decode([&bytes]() -> Result<std::span<uint8_t const>> {
+        auto const chunk = bytes.first(std::min<std::size_t>(bytes.size(), 65536));
+        bytes = bytes.subspan(chunk.size());
+        return chunk;
+    });
+}
+
+Result<SheetImage> decode_png_rgba(PackFile& file, uint64_t limit)
+{
+    if (file.size() > limit)
+        return fail(exceeds_message(limit));
+    std::array<uint8_t, 8192> buffer;
+    uint64_t total = 0;
+    return decode([&]() -> Result<std::span<uint8_t const>> {
+        std::size_t const got = TRY(file.read(buffer));
+        // The file may have grown since it was opened.
+        total += got;
+        if (total > limit)
+            return fail(exceeds_message(limit));
+        return std::span<uint8_t const>(buffer.data(), got);
+    });
 }
 
 Result<SheetImage> decode_png_rgba(std::filesystem::path const& path)
 {
-    PngState state;
-    state.file = std::fopen(path.c_str(), "rb");
-    if (!state.file)
-        return fail(std::strerror(errno));
-    char buffer[8192];
-    std::setvbuf(state.file, buffer, _IOFBF, sizeof buffer);
-    auto image = decode(state);
-    std::fclose(state.file);
-    return image;
+    PackFile file = TRY(PackFile::open(path, PackFile::Links::Followed));
+    return decode_png_rgba(file, SHEET_ENTRY_LIMIT);
 }
 
 } // namespace quillon::art_pack

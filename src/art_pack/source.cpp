@@ -1,13 +1,11 @@
 #include "art_pack/source.h"
 
+#include "art_pack/pack_file.h"
 #include "art_pack/zip.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace quillon::art_pack {
@@ -32,13 +30,11 @@ bool inside(fs::path const& root, fs::path const& path)
 
 Result<PackSource::Zip> open_zip(fs::path const& path)
 {
-    std::error_code error;
-    uint64_t const size = fs::file_size(path, error);
-    if (error)
-        return fail(error.message());
-    if (size > ZIP_FILE_LIMIT)
+    // The archive's own path may be a link; it is opened once, without blocking, and must be a regular file.
+    PackFile file = TRY(PackFile::open(path, PackFile::Links::Followed));
+    if (file.size() > ZIP_FILE_LIMIT)
         return fail("ZIP exceeds 1 GiB");
-    auto opened = ZipArchive::open(path);
+    auto opened = ZipArchive::open(std::move(file));
     if (!opened)
         return fail(fmt::format("ZIP: {}", opened.error()));
     PackSource::Zip zip;
@@ -72,7 +68,55 @@ Result<PackSource::Zip> open_zip(fs::path const& path)
     return zip;
 }
 
-std::string system_error() { return std::strerror(errno); }
+// A file of a folder pack as its check found it: where it lies inside the pack, and which file that was.
+struct Checked {
+    fs::path path;
+    FileIdentity identity;
+};
+
+// Resolves `path` (links followed) and checks that it lies inside `root` and is a regular file. A path that
+// cannot be resolved gives "{name}: {system text}", one outside or not a file `outside`.
+Result<Checked> check_inside(fs::path const& root, fs::path const& path, std::string_view name, std::string outside)
+{
+    std::error_code error;
+    fs::path resolved = fs::canonical(path, error);
+    if (error)
+        return fail(fmt::format("{}: {}", name, error.message()));
+    auto identity = regular_file_identity(resolved);
+    if (!inside(root, resolved) || !identity)
+        return fail(std::move(outside));
+    return Checked {std::move(resolved), *identity};
+}
+
+// Opens a checked file without following links and makes sure it is still the file the check saw.
+Result<PackFile> open_checked(Checked const& checked)
+{
+    return PackFile::open(checked.path, PackFile::Links::Refused, &checked.identity);
+}
+
+// A reason about one file of the pack, naming it.
+template <typename T>
+Result<T> naming(std::string_view file, Result<T> result)
+{
+    if (!result)
+        return fail(fmt::format("{}: {}", file, result.error()));
+    return result;
+}
+
+Result<Checked> check_sheet(PackSource::Folder const& folder, std::string_view file)
+{
+    return check_inside(folder.root, folder.root / fs::path(std::string(file)), file,
+        fmt::format("sheet leaves pack directory or is not a file: {}", file));
+}
+
+Result<std::vector<uint8_t>> read_folder_manifest(PackSource::Folder const& folder)
+{
+    std::string const name = folder.manifest.filename().string();
+    Checked const checked = TRY(check_inside(folder.root, folder.manifest, name,
+        fmt::format("manifest leaves pack directory or is not a file: {}", name)));
+    PackFile file = TRY(naming(name, open_checked(checked)));
+    return naming(name, file.read_all(MANIFEST_LIMIT));
+}
 
 } // namespace
 
@@ -117,22 +161,6 @@ Result<void> check_pack_path(std::string_view path)
     return {};
 }
 
-Result<std::vector<uint8_t>> read_capped(std::istream& stream, uint64_t limit)
-{
-    std::vector<uint8_t> bytes;
-    char buffer[65536];
-    while (stream) {
-        stream.read(buffer, sizeof buffer);
-        std::streamsize const got = stream.gcount();
-        if (stream.bad())
-            return fail(system_error());
-        if (bytes.size() + uint64_t(got) > limit)
-            return fail(fmt::format("pack file exceeds {} MiB", limit / MIB));
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    return bytes;
-}
-
 Result<std::string> PackSource::locate_sheet(std::string_view file) const
 {
     TRY(check_pack_path(file));
@@ -143,36 +171,30 @@ Result<std::string> PackSource::locate_sheet(std::string_view file) const
         return name;
     }
     auto const& folder = std::get<Folder>(m_form);
-    std::error_code error;
-    fs::path const resolved = fs::canonical(folder.root / fs::path(std::string(file)), error);
-    if (error)
-        return fail(fmt::format("{}: {}", file, error.message()));
-    if (!inside(folder.root, resolved) || !fs::is_regular_file(resolved, error))
-        return fail(fmt::format("sheet leaves pack directory or is not a file: {}", file));
+    TRY(check_sheet(folder, file));
     return std::string(file);
 }
 
 Result<SheetImage> PackSource::read_sheet(std::string_view file) const
 {
-    std::string const name = TRY(locate_sheet(file));
     if (auto const* zip = std::get_if<Zip>(&m_form)) {
-        auto const bytes = TRY(zip->archive->read(zip->names.at(name), SHEET_ENTRY_LIMIT));
-        return decode_png_rgba(bytes);
+        std::string const name = TRY(locate_sheet(file));
+        auto const bytes = TRY(naming(file, zip->archive->read(zip->names.at(name), SHEET_ENTRY_LIMIT)));
+        return naming(file, decode_png_rgba(bytes));
     }
-    return decode_png_rgba(std::get<Folder>(m_form).root / fs::path(name));
+    // Checked here again and opened at once: the check that counts is the one just before the open.
+    Checked const checked = TRY(check_sheet(std::get<Folder>(m_form), file));
+    PackFile opened = TRY(naming(file, open_checked(checked)));
+    return naming(file, decode_png_rgba(opened, SHEET_ENTRY_LIMIT));
 }
 
 Result<Manifest> read_manifest(PackSource const& source)
 {
     std::vector<uint8_t> bytes;
-    if (auto const* zip = std::get_if<PackSource::Zip>(&source.m_form)) {
-        bytes = TRY(zip->archive->read(zip->names.at(zip->manifest), MANIFEST_LIMIT));
-    } else {
-        std::ifstream stream(std::get<PackSource::Folder>(source.m_form).manifest, std::ios::binary);
-        if (!stream)
-            return fail(system_error());
-        bytes = TRY(read_capped(stream, MANIFEST_LIMIT));
-    }
+    if (auto const* zip = std::get_if<PackSource::Zip>(&source.m_form))
+        bytes = TRY(naming(zip->manifest, zip->archive->read(zip->names.at(zip->manifest), MANIFEST_LIMIT)));
+    else
+        bytes = TRY(read_folder_manifest(std::get<PackSource::Folder>(source.m_form)));
     auto parsed = parse_manifest(std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()));
     if (!parsed)
         return fail(fmt::format("pack.json: {}", parsed.error()));

@@ -35,6 +35,7 @@ struct SheetImage {
 };
 
 class ZipArchive;
+class PackFile;
 
 class PackSource {
 public:
@@ -72,8 +73,12 @@ bool has_zip_extension(std::filesystem::path const& path);
 Result<void> check_pack_path(std::string_view path);
 // The rest of a stream, refusing more than `limit` bytes.
 Result<std::vector<uint8_t>> read_capped(std::istream& stream, uint64_t limit);
-// A PNG as RGBA, refusing images over 64 MiB decoded before any pixel data is read.
+// A PNG as RGBA, refusing images over 64 MiB decoded before any pixel data is read; nothing after the last
+// row is read.
 Result<SheetImage> decode_png_rgba(std::span<uint8_t const> bytes);
+// From an open file, refusing one of more than `limit` bytes.
+Result<SheetImage> decode_png_rgba(PackFile& file, uint64_t limit);
+// A regular file (links followed), capped as a sheet.
 Result<SheetImage> decode_png_rgba(std::filesystem::path const& path);
 
 } // namespace quillon::art_pack

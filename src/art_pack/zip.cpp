@@ -1,9 +1,11 @@
 #include "art_pack/zip.h"
 
-#include "art_pack/source.h"
+#include "art_pack/pack_file.h"
 
 #include <fmt/format.h>
 #include <zip.h>
+
+#include <unistd.h>
 
 namespace quillon::art_pack {
 
@@ -21,11 +23,14 @@ std::string zip_message(zip_t* archive)
 
 ZipArchive::~ZipArchive() { zip_discard(handle(m_archive)); }
 
-Result<std::shared_ptr<ZipArchive>> ZipArchive::open(std::filesystem::path const& path)
+Result<std::shared_ptr<ZipArchive>> ZipArchive::open(PackFile file)
 {
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    // The reader takes the descriptor over only when it succeeds.
+    int const fd = file.release();
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
     if (!archive) {
+        ::close(fd);
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         std::string message = zip_error_strerror(&error);
@@ -48,15 +53,12 @@ Result<ZipEntry> ZipArchive::entry(uint64_t index) const
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0)
         return fail(zip_message(archive));
-    // libzip would also open other methods and decrypt; a pack may use neither.
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+    // libzip would also open other methods and decrypt; a pack may use neither. The directory says so: the
+    // entry itself is opened only when it is read, so a scan of many entries reads no more than the directory.
+    if (!(stat.valid & ZIP_STAT_ENCRYPTION_METHOD) || stat.encryption_method != ZIP_EM_NONE)
         return fail("Encrypted entries are not supported");
-    if ((stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE)
+    if (!(stat.valid & ZIP_STAT_COMP_METHOD) || (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE))
         return fail("Compression method not supported");
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (!file)
-        return fail(zip_message(archive));
-    zip_fclose(file);
     ZipEntry entry;
     entry.name = stat.name ? stat.name : "";
     zip_uint8_t system = 0;
@@ -83,11 +85,10 @@ Result<std::vector<uint8_t>> ZipArchive::read(uint64_t index, uint64_t limit) co
         }
         if (got == 0)
             break;
-        if (bytes.size() + uint64_t(got) > limit) {
+        if (auto appended = append_within(bytes, std::span(buffer, std::size_t(got)), limit); !appended) {
             zip_fclose(file);
-            return fail(fmt::format("pack file exceeds {} MiB", limit / MIB));
+            return fail(appended.error());
         }
-        bytes.insert(bytes.end(), buffer, buffer + got);
     }
     zip_fclose(file);
     return bytes;

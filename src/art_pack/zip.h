@@ -14,6 +14,8 @@
 
 namespace quillon::art_pack {
 
+class PackFile;
+
 struct ZipEntry {
     std::string name;
     std::optional<uint32_t> unix_mode; // recorded by entries made on Unix systems only
@@ -25,13 +27,13 @@ public:
     ZipArchive(ZipArchive const&) = delete;
     ZipArchive& operator=(ZipArchive const&) = delete;
 
-    // The archive's directory; a reader error comes back as its own message.
-    static Result<std::shared_ptr<ZipArchive>> open(std::filesystem::path const& path);
+    // The archive's directory, read from an open file; a reader error comes back as its own message.
+    static Result<std::shared_ptr<ZipArchive>> open(PackFile file);
 
     uint64_t entry_count() const;
-    // The entry's name and mode, once it is known to open: stored or deflated and not encrypted.
+    // The entry's name and mode, once its directory record shows it stored or deflated and not encrypted.
     Result<ZipEntry> entry(uint64_t index) const;
-    // The entry's bytes, refusing more than `limit` whatever its directory claims.
+    // The entry's bytes, refusing more than `limit` whatever its directory claims, as soon as it passes it.
     Result<std::vector<uint8_t>> read(uint64_t index, uint64_t limit) const;
 
 private:

@@ -124,7 +124,7 @@ std::uint16_t Boss1Handler::box_id(std::uint16_t) const { return m_params.frames
 std::uint8_t Boss1Handler::hit_class_from_mode(enemies::EnemySlot const& slot)
 {
     if (slot.pending_hit == enemies::HIT_HURT || slot.pending_hit == enemies::HIT_DEFEATED) return 0;
-    switch (enemies::types::state_of<Boss1State>(slot.scratch).hit_mode) {
+    switch (slot.type_state.read<Boss1State>().hit_mode) {
     case Boss1HitMode::Guarded: return 2;
     case Boss1HitMode::Open: return 3;
     default: return 0;

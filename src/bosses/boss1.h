@@ -132,6 +132,8 @@ struct Boss1State {
     bool stepping;      // steps back after the recoil before it charges
     bool fading;
     bool defeated;
+
+    bool operator==(Boss1State const&) const = default;
 };
 
 class Boss1Handler final : public BossFamilyHandler {

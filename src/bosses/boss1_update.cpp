@@ -22,16 +22,16 @@ constexpr std::uint64_t ATTACK_ANIMATIONS = 74;
 constexpr std::uint64_t ANIM_SPECIAL = 29;
 
 struct Fight : BossTick<Boss1> {
-    KeptState<Boss1State> s { slot };
+    Boss1State& s = slot.type_state.as<Boss1State>();
 
-    void hit_mode(HitMode mode) { s->hit_mode = mode; }
+    void hit_mode(HitMode mode) { s.hit_mode = mode; }
     void go(Phase phase) { set_phase(slot, phase); }
     Phase phase() const { return phase_of<Phase>(slot); }
     bool facing() const { return slot.facing_left != 0; }
 
     void frame_change()
     {
-        auto const i = std::clamp(s->frame_index, 0, 9);
+        auto const i = std::clamp(s.frame_index, 0, 9);
         slot.box_id = p.frames[static_cast<std::size_t>(i)];
     }
     void first_frame() { slot.box_id = p.frames[0]; }
@@ -83,7 +83,7 @@ struct Fight : BossTick<Boss1> {
 
     void spawn_debris()
     {
-        auto const index = s->debris_index >= p.debris_offsets.size() ? std::size_t { 0 } : std::size_t { s->debris_index };
+        auto const index = s.debris_index >= p.debris_offsets.size() ? std::size_t { 0 } : std::size_t { s.debris_index };
         auto const [dx, dy] = p.debris_offsets[index];
         combat::AmbientObject puff;
         puff.kind = combat::AmbientKind::Debris;
@@ -93,16 +93,16 @@ struct Fight : BossTick<Boss1> {
         enemies::push_ambient_object(ctx, puff);
         puff.flip = (ctx.random.step_slow() & 1) != 0 ? 1 : 0;
         enemies::push_ambient_object(ctx, puff);
-        s->debris_index = static_cast<std::uint16_t>(index + 1);
+        s.debris_index = static_cast<std::uint16_t>(index + 1);
     }
     std::uint16_t puff_mapping() const { return ctx.tables.debris_frames.empty() ? 0 : ctx.tables.debris_frames[0]; }
 
     void finish_attack()
     {
-        s->frame_index = 0;
+        s.frame_index = 0;
         first_frame();
         if (player_distance() < p.near_distance) {
-            s->guard_entered = true;
+            s.guard_entered = true;
             go(Phase::Guard);
         } else {
             slot.stun = p.walk_time;
@@ -111,8 +111,8 @@ struct Fight : BossTick<Boss1> {
     }
     void start_attack(Phase attack)
     {
-        s->attack_timer = p.attack_wait;
-        s->attack_step = 0;
+        s.attack_timer = p.attack_wait;
+        s.attack_step = 0;
         go(attack);
     }
     // Saturating; true when the countdown was 0 or 1.
@@ -125,8 +125,8 @@ struct Fight : BossTick<Boss1> {
 
     void enter_count()
     {
-        if (slot.age % 4 == 0) --s->counter;
-        if (s->counter < 0) {
+        if (slot.age % 4 == 0) --s.counter;
+        if (s.counter < 0) {
             slot.stun = p.walk_time;
             go(Phase::Walk);
         }
@@ -178,8 +178,8 @@ void Fight::start()
     slot.hurt_phase = slot.defeat_phase = static_cast<std::uint16_t>(Phase::Recoil);
     slot.x = ctx.camera_x + p.start_x;
     slot.stun = p.walk_time;
-    s->frame_index = 0;
-    s->patience = p.patience;
+    s.frame_index = 0;
+    s.patience = p.patience;
     first_frame();
     go(Phase::Enter);
 }
@@ -189,13 +189,13 @@ void Fight::enter()
 {
     ctx.player_effect = 6;
     if (phase() == Phase::Enter) {
-        s->counter = p.intro_wait - 1;
+        s.counter = p.intro_wait - 1;
         go(Phase::EnterWait);
     } else {
-        --s->counter;
+        --s.counter;
     }
-    if (s->counter < 0) {
-        s->counter = p.intro_count;
+    if (s.counter < 0) {
+        s.counter = p.intro_count;
         go(Phase::EnterCount);
         enter_count();
     }
@@ -210,7 +210,7 @@ void Fight::walk(std::uint16_t box_id)
     } else if (count_down(slot.stun)) {
         slot.x += ctx.player_x >= slot.x ? p.walk_step : -p.walk_step;
         slot.stun = p.walk_time;
-        s->frame_index = (s->frame_index + 1) % 4;
+        s.frame_index = (s.frame_index + 1) % 4;
         frame_change();
     }
 }
@@ -222,7 +222,7 @@ void Fight::near(std::uint16_t box_id, std::uint64_t anim)
     if (reacts(anim)) {
         start_attack(p.reaction_table[anim] == 1 ? Phase::AttackA : Phase::AttackB);
     } else {
-        s->guard_entered = true;
+        s.guard_entered = true;
         go(Phase::Guard);
     }
 }
@@ -230,7 +230,7 @@ void Fight::near(std::uint16_t box_id, std::uint64_t anim)
 // Wind-up, a long swing and a short one; open to hits until it is back on guard.
 void Fight::attack_a(std::uint16_t box_id)
 {
-    auto const step = s->attack_step;
+    auto const step = s.attack_step;
     if (step >= 3) {
         grown_box(box_id, p.box_growth.first, p.box_growth.second);
         hit_mode(HitMode::Guarded);
@@ -239,34 +239,34 @@ void Fight::attack_a(std::uint16_t box_id)
         hit_mode(HitMode::Open);
     }
     slot.box_id = p.frames[std::min<std::size_t>(p.attack_a_frames[std::min<std::size_t>(step, 3)], 9)];
-    if (!count_down(s->attack_timer)) return;
-    s->attack_timer = p.attack_a_time;
+    if (!count_down(s.attack_timer)) return;
+    s.attack_timer = p.attack_a_time;
     switch (step) {
     case 0:
         ctx.sounds.push_back(p.attack_a_sound);
-        s->attack_step = 1;
+        s.attack_step = 1;
         break;
     case 1:
-        s->attack_timer = static_cast<std::uint16_t>(s->attack_timer + p.attack_a_extra);
-        s->attack_step = 2;
+        s.attack_timer = static_cast<std::uint16_t>(s.attack_timer + p.attack_a_extra);
+        s.attack_step = 2;
         break;
-    case 2: s->attack_step = 3; break;
+    case 2: s.attack_step = 3; break;
     default: finish_attack(); break;
     }
 }
 
 void Fight::attack_b(std::uint16_t box_id)
 {
-    auto const step = s->attack_step;
+    auto const step = s.attack_step;
     grown_box(box_id, 0, p.attack_box_growth);
     hit_mode(HitMode::Open);
     slot.box_id = p.frames[std::min<std::size_t>(p.attack_b_frames[std::min<std::size_t>(step, 3)], 9)];
-    if (!count_down(s->attack_timer)) return;
+    if (!count_down(s.attack_timer)) return;
     if (step == 2) {
         finish_attack();
     } else {
-        s->attack_timer = p.attack_b_time;
-        s->attack_step = static_cast<std::uint8_t>(step + 1);
+        s.attack_timer = p.attack_b_time;
+        s.attack_step = static_cast<std::uint8_t>(step + 1);
         if (step == 0) ctx.sounds.push_back(p.attack_b_sound);
     }
 }
@@ -274,24 +274,24 @@ void Fight::attack_b(std::uint16_t box_id)
 void Fight::guard(std::uint64_t anim)
 {
     auto const box_id = slot.box_id;
-    if (s->guard_entered) {
+    if (s.guard_entered) {
         if (!reacts(anim)) {
-            if (--s->patience <= 0) {
-                s->patience = p.patience;
-                s->guard_entered = false;
+            if (--s.patience <= 0) {
+                s.patience = p.patience;
+                s.guard_entered = false;
                 start_attack(Phase::AttackA);
                 return;
             }
         } else {
-            s->guard_entered = false;
-            s->counter = p.guard_time;
+            s.guard_entered = false;
+            s.counter = p.guard_time;
             if ((ctx.player_x < slot.x) != facing()) {
-                s->patience = p.patience;
+                s.patience = p.patience;
                 go(Phase::Walk);
                 return;
             }
         }
-    } else if (--s->counter <= 0) {
+    } else if (--s.counter <= 0) {
         go(Phase::Walk);
         return;
     }
@@ -307,16 +307,16 @@ void Fight::guard(std::uint64_t anim)
 
 void Fight::recoil()
 {
-    if (s->hold != 0) {
-        if (--s->hold != 0) return;
-        s->patience = p.patience;
-        s->recoil_timer = p.recoil_first_time;
-        s->frame_index = p.recoil_first_frame;
+    if (s.hold != 0) {
+        if (--s.hold != 0) return;
+        s.patience = p.patience;
+        s.recoil_timer = p.recoil_first_time;
+        s.frame_index = p.recoil_first_frame;
         frame_change();
         face_player();
-        s->flash = p.flash_length;
+        s.flash = p.flash_length;
     }
-    if (s->stepping) {
+    if (s.stepping) {
         step_back();
         return;
     }
@@ -328,22 +328,22 @@ void Fight::recoil()
         if (!view.is_solid(ctx.player_x + w + (w > 0 ? half : -half), ctx.player_y - 1))
             ctx.signals.push_back(game_types::GameSignal::push_player(w));
     }
-    if (--s->recoil_timer > 0) return;
-    auto const frame = s->frame_index;
+    if (--s.recoil_timer > 0) return;
+    auto const frame = s.frame_index;
     if (frame != p.recoil_last_frame) {
-        s->recoil_timer = p.recoil_frame_time;
-        s->frame_index = frame + 1;
+        s.recoil_timer = p.recoil_frame_time;
+        s.frame_index = frame + 1;
         frame_change();
-    } else if (s->defeated) {
+    } else if (s.defeated) {
         go(Phase::Explode);
         slot.stun = 0;
-        s->debris_index = 0;
-        s->counter = 0;
-        s->patience = 1;
+        s.debris_index = 0;
+        s.counter = 0;
+        s.patience = 1;
         ctx.sounds.push_back(p.defeat_sound);
     } else {
-        s->stepping = true;
-        s->frame_index = 0;
+        s.stepping = true;
+        s.frame_index = 0;
         slot.stun = p.step_time;
         first_frame();
     }
@@ -356,22 +356,22 @@ void Fight::step_back()
         frame_change();
         return;
     }
-    auto const frame = s->frame_index;
+    auto const frame = s.frame_index;
     if (frame == p.step_last_frame) {
         go(Phase::Charge);
-        s->stepping = false;
+        s.stepping = false;
         face_player();
         bool const left = ctx.player_x < slot.x;
         auto const accel = std::abs(p.charge_accel);
         slot.vx = left ? p.charge_speed : -p.charge_speed;
         slot.ax = left ? -accel : accel;
-        s->frame_index = p.charge_frame;
+        s.frame_index = p.charge_frame;
         frame_change();
         ctx.sounds.push_back(p.charge_sound);
     } else {
         slot.stun = static_cast<std::uint16_t>(p.step_time + (frame == 2 ? p.step_extra : 0));
         slot.x += facing() ? -p.step_distance : p.step_distance;
-        s->frame_index = frame + 1;
+        s.frame_index = frame + 1;
         frame_change();
     }
 }
@@ -398,9 +398,9 @@ void Fight::charge()
         return;
     }
     go(Phase::Walk);
-    s->stepping = false;
+    s.stepping = false;
     slot.stun = p.walk_time;
-    s->frame_index = 0;
+    s.frame_index = 0;
     stop();
     first_frame();
 }
@@ -409,12 +409,12 @@ void Fight::explode()
 {
     ctx.player_effect = 6;
     ++slot.stun;
-    if (--s->patience <= 0) {
-        s->patience = p.explosion_sound_period;
+    if (--s.patience <= 0) {
+        s.patience = p.explosion_sound_period;
         ctx.sounds.push_back(p.explosion_sound);
     }
-    if (++s->counter == 30) {
-        s->counter = 0;
+    if (++s.counter == 30) {
+        s.counter = 0;
         combat::AmbientObject blast;
         blast.kind = combat::AmbientKind::Debris;
         blast.x = slot.x;
@@ -426,8 +426,8 @@ void Fight::explode()
     }
     if (slot.stun % 4 == 0) spawn_debris();
     if ((slot.stun & p.explode_mask) != 0) {
-        s->hold = 2;
-        s->counter = 0;
+        s.hold = 2;
+        s.counter = 0;
         go(Phase::Fade);
     }
     frame_change();
@@ -436,29 +436,29 @@ void Fight::explode()
 void Fight::fade()
 {
     ctx.player_effect = 6;
-    bool const fading = s->fading;
+    bool const fading = s.fading;
     if (!fading) {
-        if (--s->patience <= 0) {
-            s->patience = p.explosion_sound_period;
+        if (--s.patience <= 0) {
+            s.patience = p.explosion_sound_period;
             ctx.sounds.push_back(p.explosion_sound);
         }
-        if (s->patience % 4 == 0) spawn_debris();
+        if (s.patience % 4 == 0) spawn_debris();
     }
-    if (--s->hold > 0) return;
-    s->hold = 2;
+    if (--s.hold > 0) return;
+    s.hold = 2;
     if (!fading) {
         combat::whiten_palette_lines(ctx.signals, 1, 2);
-        if (++s->counter > 15) {
+        if (++s.counter > 15) {
             ctx.sounds.push_back(p.fade_sound);
-            s->fading = true;
+            s.fading = true;
             slot.stun = 0;
             slot.box_id = 0;
-            s->frame_index = p.fade_delay;
+            s.frame_index = p.fade_delay;
         }
         return;
     }
-    if (s->frame_index >= 1) {
-        --s->frame_index;
+    if (s.frame_index >= 1) {
+        --s.frame_index;
         return;
     }
     ctx.signals.push_back(game_types::GameSignal::palette(game_types::PaletteOp::fade_to(p.clear_palette, 2)));
@@ -498,14 +498,14 @@ void Boss1Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     Fight f { { m_params, ctx, slot, terrain } };
     ctx.signals.push_back(game_types::GameSignal::keep_player_in_view());
 
-    combat::flash_health_palette(m_params.flash_palette, ctx.signals, f.s->flash, m_params.health_palette,
+    combat::flash_health_palette(m_params.flash_palette, ctx.signals, f.s.flash, m_params.health_palette,
                                  slot.health == 0 ? 0 : slot.health - 1u);
 
     auto const taken = enemies::take_pending_hit(ctx, slot);
     if (taken == enemies::HIT_HURT || taken == enemies::HIT_DEFEATED) {
-        if (taken == enemies::HIT_DEFEATED) f.s->defeated = true;
+        if (taken == enemies::HIT_DEFEATED) f.s.defeated = true;
         f.go(Phase::Recoil);
-        f.s->hold = 2;
+        f.s.hold = 2;
         f.stop();
     }
 

@@ -188,7 +188,7 @@ Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss2_handler(rom::RomB
 // The fight's own state. The cartridge keeps the entrance's radius, the sweep's step, the march's pattern
 // and the sway's amplitude in one word, and the entrance's turn, the marches left and the sway's angle in
 // another; a charge whose cursor passes 4 without stopping on it sways from what the earlier phases left
-// there, so each word's uses share their storage.
+// there, so each word's uses read and write one member under their own names.
 struct Boss2State {
     std::uint16_t cursor;        // the animation's: frame index (the drop's and teleport's sub-step) in the high byte
     std::uint16_t tick;          // paces the colour cycling, the trails and the images
@@ -205,17 +205,18 @@ struct Boss2State {
     std::int32_t drop_ticks;     // the drop's wait, then its recovery
     std::int32_t landing;        // the random word's bits 1 and 2: where the teleport lands
     std::int32_t defeat_from_x;  // the player's x when the defeat came
-    union {
-        std::int32_t entrance_radius;
-        std::int32_t sweep_step; // pixels a tick that the home point moves across
-        std::int32_t march_pattern; // steps in the low byte, pause ticks in the next
-        std::int32_t wave_amplitude;
-    };
-    union {
-        std::int32_t entrance_turn;
-        std::int32_t marches_left;
-        std::int32_t wave_angle;
-    };
+    std::int32_t reach;          // the first shared word, under the four names below
+    std::int32_t turn;           // the second, under the three after them
+
+    std::int32_t& entrance_radius() { return reach; }
+    std::int32_t& sweep_step() { return reach; } // pixels a tick that the home point moves across
+    std::int32_t& march_pattern() { return reach; } // steps in the low byte, pause ticks in the next
+    std::int32_t& wave_amplitude() { return reach; }
+    std::int32_t& entrance_turn() { return turn; }
+    std::int32_t& marches_left() { return turn; }
+    std::int32_t& wave_angle() { return turn; }
+
+    bool operator==(Boss2State const&) const = default;
 };
 
 // The operations the update calls, one tick's worth each; they only append to the context's lists or change

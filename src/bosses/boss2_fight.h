@@ -37,24 +37,24 @@ struct Fight {
     Boss2 const& p;
     EnemyCtx& ctx;
     EnemySlot& slot;
-    KeptState<Boss2State> s { slot };
+    Boss2State& s = slot.type_state.as<Boss2State>();
 
     Phase phase() const { return phase_of<Phase>(slot); }
     // A new phase starts its animation from the first frame.
     void go(Phase phase)
     {
         set_phase(slot, phase);
-        s->cursor = 0;
+        s.cursor = 0;
     }
-    std::uint16_t cursor() const { return s->cursor; }
-    void set_cursor(std::uint32_t value) { s->cursor = static_cast<std::uint16_t>(value); }
+    std::uint16_t cursor() const { return s.cursor; }
+    void set_cursor(std::uint32_t value) { s.cursor = static_cast<std::uint16_t>(value); }
     template <class Step>
     Step sub_step() const { return static_cast<Step>(cursor() >> 8); }
     template <class Step>
-    void set_sub_step(Step step) { s->cursor = static_cast<std::uint16_t>(static_cast<std::uint16_t>(step) << 8); }
-    std::uint16_t tick() const { return s->tick; }
-    bool animation_ended() const { return s->animation_ended; }
-    void multi_image() { s->multi_image = true; }
+    void set_sub_step(Step step) { s.cursor = static_cast<std::uint16_t>(static_cast<std::uint16_t>(step) << 8); }
+    std::uint16_t tick() const { return s.tick; }
+    bool animation_ended() const { return s.animation_ended; }
+    void multi_image() { s.multi_image = true; }
 
     std::int32_t sine(std::uint32_t angle) const
     {
@@ -84,7 +84,7 @@ struct Fight {
     void sound(std::uint8_t id) { ctx.sounds.push_back(id); }
     void signal(GameSignal const& s) { ctx.signals.push_back(s); }
     void fade_to_health() { boss2::fade_lines_to_health_palette(p, ctx.signals, slot.health); }
-    void wave_rising() { boss2::push_wave_rising(p, ctx, *s); }
+    void wave_rising() { boss2::push_wave_rising(p, ctx, s); }
 
     void enter_sweep(std::int32_t x);
     void start_teleport();

@@ -8,9 +8,9 @@ namespace quillon::bosses::boss2 {
 
 void Fight::hurt()
 {
-    if (!s->hurt_shown) {
+    if (!s.hurt_shown) {
         boss2::show_health_palette(p, ctx.signals, slot.health);
-        s->hurt_shown = true;
+        s.hurt_shown = true;
         return;
     }
     sound(slot.health % 3 == 1 ? p.hurt_sounds[0] : p.hurt_sounds[1]);
@@ -34,7 +34,7 @@ void Fight::defeat()
     }
     if ((cursor() & 0xFF) == 4) {
         sound(p.fall_sound);
-        slot.vx = slot.x >= s->defeat_from_x ? ONE : -ONE;
+        slot.vx = slot.x >= s.defeat_from_x ? ONE : -ONE;
         slot.ay = p.defeat_gravity;
         slot.vy = wrap32(std::int64_t { p.defeat_rise } * ONE);
     }
@@ -80,14 +80,14 @@ void Fight::take_hit()
         auto const& palette = p.health_palette;
         signal(GameSignal::palette(game_types::PaletteOp::set_line(palette.at(index), palette.line)));
         set_cursor(0);
-        s->hurt_shown = false;
+        s.hurt_shown = false;
         slot.stun = static_cast<std::uint16_t>(p.hit_stun);
         break;
     }
     case enemies::HIT_DEFEATED:
         signal(GameSignal::palette(game_types::PaletteOp::set_line(p.health_palette.at(0), p.health_palette.line)));
         set_cursor(0);
-        s->defeat_from_x = ctx.player_x;
+        s.defeat_from_x = ctx.player_x;
         stop();
         sound(p.defeat_sound);
         break;

@@ -269,7 +269,7 @@ std::uint8_t Boss2Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
 {
     auto const phase = phase_of<Boss2Phase>(slot);
     if (phase == Boss2Phase::Setup || phase == Boss2Phase::Defeat || phase == Boss2Phase::Clear) return 0;
-    if (enemies::types::state_of<Boss2State>(slot.scratch).multi_image) return 7;
+    if (slot.type_state.read<Boss2State>().multi_image) return 7;
     return slot.stun == 0 ? enemies::CLASS_DAMAGE : enemies::CLASS_IMMUNE;
 }
 

@@ -14,7 +14,7 @@ void Fight::start_teleport()
     auto r = ctx.random.step_slow();
     while ((r & 6) == 6)
         r = ctx.random.step_slow();
-    s->landing = r & 6;
+    s.landing = r & 6;
 }
 
 void Fight::teleport()
@@ -36,7 +36,7 @@ void Fight::teleport()
     case TeleportStep::Gone: set_cursor(low + 0x100); return;
     case TeleportStep::Arrive:
         slot.y = p.teleport_y;
-        switch (s->landing) {
+        switch (s.landing) {
         case 0: {
             auto const r = ctx.random.step_slow();
             slot.x = add(ctx.camera_x, r < 0x8000 ? p.teleport_random_x : (p.teleport_random_x & 0xFF));
@@ -60,20 +60,20 @@ void Fight::land()
 {
     slot.home_x = slot.x;
     slot.home_y = wrap32(fixed_y());
-    auto const k = s->landing < -1 ? 0 : std::min(s->landing / 2, 2);
+    auto const k = s.landing < -1 ? 0 : std::min(s.landing / 2, 2);
     auto const& target = p.teleport_targets[static_cast<std::size_t>(k)];
     go(target.phase);
-    s->bob = static_cast<std::uint32_t>(target.bob_speed) << 16;
-    s->bob_amplitude = target.bob_amplitude;
+    s.bob = static_cast<std::uint32_t>(target.bob_speed) << 16;
+    s.bob_amplitude = target.bob_amplitude;
     if (target.phase == Phase::Hover) sound(p.hover_sound);
 }
 
 void Fight::bob()
 {
-    auto const bob = s->bob;
-    auto const wave = (std::int64_t { sine((bob >> 1) & 1023) } * s->bob_amplitude) >> 16;
+    auto const bob = s.bob;
+    auto const wave = (std::int64_t { sine((bob >> 1) & 1023) } * s.bob_amplitude) >> 16;
     slot.y = add(home_y(), wave);
-    s->bob = (bob & 0xFFFF0000u) | ((bob + (bob >> 16)) & 0xFFFF);
+    s.bob = (bob & 0xFFFF0000u) | ((bob + (bob >> 16)) & 0xFFFF);
 }
 
 void Fight::animate()
@@ -91,8 +91,8 @@ void Fight::animate()
     auto step = animation.step;
     if (step == 0 && waits_for_animation(phase())) step = 1;
     set_cursor(cursor() + step);
-    s->animation_ended = static_cast<std::size_t>(cursor() >> 8) >= count;
-    slot.box_id = s->multi_image ? p.image_boxes[tick() & 3] : static_cast<std::uint16_t>(frame + p.box_base);
+    s.animation_ended = static_cast<std::size_t>(cursor() >> 8) >= count;
+    slot.box_id = s.multi_image ? p.image_boxes[tick() & 3] : static_cast<std::uint16_t>(frame + p.box_base);
 }
 
 } // namespace quillon::bosses::boss2

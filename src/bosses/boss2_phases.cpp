@@ -9,10 +9,10 @@ namespace quillon::bosses::boss2 {
 void Fight::enter_sweep(std::int32_t x)
 {
     go(Phase::Sweep);
-    s->sweep_step = x < slot.x ? 4 : -4;
-    s->sweep_ticks = p.sweep_time;
-    s->bob = static_cast<std::uint32_t>(p.sweep_bob_speed) << 16;
-    s->bob_amplitude = p.sweep_bob_amplitude;
+    s.sweep_step() = x < slot.x ? 4 : -4;
+    s.sweep_ticks = p.sweep_time;
+    s.bob = static_cast<std::uint32_t>(p.sweep_bob_speed) << 16;
+    s.bob_amplitude = p.sweep_bob_amplitude;
     slot.home_x = slot.x;
     slot.home_y = wrap32(fixed_y());
     slot.stun = 2;
@@ -52,8 +52,8 @@ void Fight::setup()
     slot.home_x = add(ctx.camera_x, p.home_x_offset);
     slot.home_y = static_cast<std::int32_t>((static_cast<std::uint32_t>(add(ctx.camera_y, p.home_y_offset)) << 16)
                                             | (static_cast<std::uint32_t>(slot.home_y) & 0xFFFF));
-    s->entrance_radius = p.entrance_radius;
-    s->entrance_turn = 0;
+    s.entrance_radius() = p.entrance_radius;
+    s.entrance_turn() = 0;
     sound(p.entrance_sound);
     go(Phase::Entrance);
 }
@@ -62,46 +62,46 @@ void Fight::entrance()
 {
     // Each tick shows the boss a quarter turn further on: four images of one spiral at once.
     slot.stun = 1;
-    auto const n = static_cast<std::uint32_t>(((tick() & 3u) * 256u + static_cast<std::uint32_t>(s->entrance_turn)) & 0xFFFF);
-    auto const radius = std::int64_t { s->entrance_radius };
+    auto const n = static_cast<std::uint32_t>(((tick() & 3u) * 256u + static_cast<std::uint32_t>(s.entrance_turn())) & 0xFFFF);
+    auto const radius = std::int64_t { s.entrance_radius() };
     // The cartridge widens the circle by 17/16 across.
     auto const across = (std::int64_t { cosine(n) } * 69632) >> 16;
     slot.x = add(slot.home_x, (across * radius) >> 16);
     slot.y = add(home_y(), (std::int64_t { sine(n) } * radius) >> 16);
-    s->entrance_radius = wrap32(std::max<std::int64_t>(radius - 2, 0));
-    s->entrance_turn = add(s->entrance_turn, 8);
-    if (s->entrance_turn >= p.entrance_turn) enter_sweep(ctx.player_x);
+    s.entrance_radius() = wrap32(std::max<std::int64_t>(radius - 2, 0));
+    s.entrance_turn() = add(s.entrance_turn(), 8);
+    if (s.entrance_turn() >= p.entrance_turn) enter_sweep(ctx.player_x);
 }
 
 bool Fight::sweep()
 {
     if (boss2::live_objects(ctx) != 0) return true;
-    s->bob_amplitude = 0;
-    if (s->sweep_ticks == 0) {
+    s.bob_amplitude = 0;
+    if (s.sweep_ticks == 0) {
         start_teleport();
         return false;
     }
-    s->sweep_ticks = add(s->sweep_ticks, -1);
-    if ((s->sweep_ticks & 0x80) != 0) {
+    s.sweep_ticks = add(s.sweep_ticks, -1);
+    if ((s.sweep_ticks & 0x80) != 0) {
         // Every 32 ticks the boss takes its home as the point it closes in on.
-        s->sweep_ticks = (s->sweep_ticks & ~0xFF) | 0x20;
-        s->sweep_target = (static_cast<std::uint32_t>(slot.home_x) << 16) | (static_cast<std::uint32_t>(home_y()) & 0xFFFF);
+        s.sweep_ticks = (s.sweep_ticks & ~0xFF) | 0x20;
+        s.sweep_target = (static_cast<std::uint32_t>(slot.home_x) << 16) | (static_cast<std::uint32_t>(home_y()) & 0xFFFF);
     }
-    auto const target = s->sweep_target;
+    auto const target = s.sweep_target;
     if ((tick() & 3) == 0) boss2::push_after_image(p, ctx, slot.x, slot.y, p.sweep_trail_mapping, p.sweep_trail_life);
-    slot.home_x = add(slot.home_x, s->sweep_step);
-    auto const bob = s->bob;
+    slot.home_x = add(slot.home_x, s.sweep_step());
+    auto const bob = s.bob;
     auto const wave = static_cast<std::uint32_t>(sine((bob >> 1) & 1023) * 16) & 0xFFFF0000u;
     slot.home_y = static_cast<std::int32_t>(static_cast<std::uint32_t>(slot.home_y) + wave);
-    s->bob = (bob & 0xFFFF0000u) | ((bob + 48) & 0xFFFF);
+    s.bob = (bob & 0xFFFF0000u) | ((bob + 48) & 0xFFFF);
 
     auto const dx = static_cast<std::int32_t>(target - (static_cast<std::uint32_t>(slot.x) << 16));
     slot.vx = static_cast<std::int32_t>(static_cast<std::uint32_t>(dx >> 4) & 0xFFFFF000u);
     slot.vy = static_cast<std::int16_t>(static_cast<std::uint16_t>(target - static_cast<std::uint32_t>(slot.y))) * 4096;
 
     auto const p_x = std::int64_t { slot.home_x } - ctx.camera_x + 128;
-    if (p_x < p.sweep_left) s->sweep_step = p.sweep_speed;
-    if (p_x >= p.sweep_right) s->sweep_step = wrap32(-std::int64_t { p.sweep_speed });
+    if (p_x < p.sweep_left) s.sweep_step() = p.sweep_speed;
+    if (p_x >= p.sweep_right) s.sweep_step() = wrap32(-std::int64_t { p.sweep_speed });
     if (slot.y < p.sweep_top) move_home_y(1);
     if (slot.y >= p.sweep_bottom) move_home_y(-1);
     return false;
@@ -112,9 +112,9 @@ void Fight::hover()
     if ((tick() & 3) == 0) boss2::push_orbiter(p, ctx, slot.x, slot.y, tick());
     multi_image();
     if (animation_ended()) {
-        s->march_step = ctx.player_x >= slot.x ? 2 : -2;
-        s->march_pattern = p.walk_pattern;
-        s->marches_left = p.walk_cycles;
+        s.march_step = ctx.player_x >= slot.x ? 2 : -2;
+        s.march_pattern() = p.walk_pattern;
+        s.marches_left() = p.walk_cycles;
         go(Phase::March);
     }
     home_y_toward(p.hover_y);
@@ -123,19 +123,19 @@ void Fight::hover()
 void Fight::march()
 {
     multi_image();
-    auto const pattern = static_cast<std::uint32_t>(s->march_pattern);
+    auto const pattern = static_cast<std::uint32_t>(s.march_pattern());
     if ((pattern & 0xFF) != 0) {
-        s->march_pattern = static_cast<std::int32_t>(pattern - 1);
-        slot.x = add(slot.x, s->march_step);
+        s.march_pattern() = static_cast<std::int32_t>(pattern - 1);
+        slot.x = add(slot.x, s.march_step);
         return;
     }
     // Low byte spent: a pause tick, counted down in the high byte.
     auto const pause = static_cast<std::uint8_t>((pattern >> 8) - 1);
-    s->march_pattern = static_cast<std::int32_t>((pattern & 0xFFFF0000u) | (std::uint32_t { pause } << 8));
+    s.march_pattern() = static_cast<std::int32_t>((pattern & 0xFFFF0000u) | (std::uint32_t { pause } << 8));
     if (pause == 0) {
-        s->march_pattern = p.walk_pattern_next;
-        s->marches_left = add(s->marches_left, -1);
-        if (s->marches_left <= 0) enter_sweep(ctx.player_x);
+        s.march_pattern() = p.walk_pattern_next;
+        s.marches_left() = add(s.marches_left(), -1);
+        if (s.marches_left() <= 0) enter_sweep(ctx.player_x);
     } else if (pause == 4) {
         boss2::spawn_child(p, ctx, p.walk_object_template, slot.x, add(slot.y, p.walk_object_y_offset), { .vx = 1 });
         for (auto id : p.walk_object_sounds)
@@ -151,8 +151,8 @@ void Fight::charge()
         signal(GameSignal::mirror_aux());
         boss2::push_flash(p, ctx.signals);
         signal(GameSignal::flip_facing());
-        s->wave_amplitude = 0;
-        s->wave_angle = 0;
+        s.wave_amplitude() = 0;
+        s.wave_angle() = 0;
         signal(GameSignal::wobble_on(0, 0));
         sound(p.charge_sound);
         return;
@@ -164,7 +164,7 @@ void Fight::charge()
     multi_image();
     if (animation_ended()) {
         auto const offset = 3 * std::int64_t { p.shoot_offset };
-        s->shot_offset = wrap32(ctx.player_x >= slot.x ? offset : -offset);
+        s.shot_offset = wrap32(ctx.player_x >= slot.x ? offset : -offset);
         go(Phase::Shoot);
     }
     wave_rising();
@@ -181,15 +181,15 @@ void Fight::shoot()
     if (((cursor >> 8) & 1) != 0) {
         if ((cursor & 31) != 0) return;
         sound(p.shot_sound);
-        auto const side = s->shot_offset >= 0 ? 1 : -1;
+        auto const side = s.shot_offset >= 0 ? 1 : -1;
         boss2::spawn_child(p, ctx, p.shot_template, add(slot.x, std::int64_t { side } * p.shot_offset_x),
                            add(slot.y, p.shot_offset_y),
                            { .vx = wrap32(std::int64_t { side } * p.shot_speed_x), .vy = p.shot_speed_y });
         boss2::spawn_shot_flash(p, ctx.ambient, slot.x, slot.y);
         return;
     }
-    if ((cursor & 0xFF) == 0) s->shot_offset = wrap32(-std::int64_t { s->shot_offset });
-    x_toward(add(ctx.player_x, -std::int64_t { s->shot_offset }));
+    if ((cursor & 0xFF) == 0) s.shot_offset = wrap32(-std::int64_t { s.shot_offset });
+    x_toward(add(ctx.player_x, -std::int64_t { s.shot_offset }));
     home_y_toward(add(ctx.player_y, -std::int64_t { p.shoot_y_offset }));
 }
 
@@ -222,7 +222,7 @@ bool Fight::drop_fall()
     set_sub_step(DropStep::Fall);
     slot.home_y = wrap32(std::int64_t { slot.home_y } + ((std::int64_t { p.drop_y } * ONE - fixed_y()) >> 4));
     if (home_y() < p.drop_y) return false;
-    s->drop_ticks = p.drop_wait;
+    s.drop_ticks = p.drop_wait;
     sound(p.drop_sound);
     set_sub_step(DropStep::Wait);
     boss2::push_drops(p, ctx, slot.x, slot.y);
@@ -233,8 +233,8 @@ bool Fight::drop_wait()
 {
     set_sub_step(DropStep::Wait);
     // A wait of 0 from the cartridge ends at once instead of never.
-    s->drop_ticks = add(s->drop_ticks, -1);
-    return s->drop_ticks <= 0;
+    s.drop_ticks = add(s.drop_ticks, -1);
+    return s.drop_ticks <= 0;
 }
 
 bool Fight::drop_rise()
@@ -246,19 +246,19 @@ bool Fight::drop_rise()
     signal(GameSignal::palette(game_types::PaletteOp::fill_first(0, 0, 11)));
     for (std::uint8_t line = 1; line < 4; ++line)
         signal(GameSignal::palette(game_types::PaletteOp::fill_line(p.flash_colour, line)));
-    s->drop_ticks = p.drop_recover;
+    s.drop_ticks = p.drop_recover;
     return true;
 }
 
 void Fight::drop_recover()
 {
     set_sub_step(DropStep::Recover);
-    s->drop_ticks = add(s->drop_ticks, -1);
-    if (s->drop_ticks <= 0) {
+    s.drop_ticks = add(s.drop_ticks, -1);
+    if (s.drop_ticks <= 0) {
         enter_sweep(ctx.player_x);
         return;
     }
-    s->skip_cycling = true;
+    s.skip_cycling = true;
     signal(GameSignal::mirror_aux());
     fade_to_health();
 }
@@ -288,7 +288,7 @@ void Fight::wind_down()
     }
     multi_image();
     if (!animation_ended()) {
-        boss2::push_wave_falling(p, ctx, *s);
+        boss2::push_wave_falling(p, ctx, s);
         return;
     }
     signal(GameSignal::wobble_off());

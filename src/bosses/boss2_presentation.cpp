@@ -294,18 +294,18 @@ void push_flash(Boss2 const& p, std::vector<GameSignal>& out)
 void push_wave_rising(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
     ctx.signals.push_back(GameSignal::mirror_on());
-    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude),
-                                                static_cast<std::uint16_t>(s.wave_angle)));
-    s.wave_angle = (s.wave_angle + p.wave_phase_step) & 0xFFFF;
-    s.wave_amplitude = std::min(wrap32(std::int64_t { s.wave_amplitude } + p.wave_amplitude_step), p.wave_amplitude_max);
+    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude()),
+                                                static_cast<std::uint16_t>(s.wave_angle())));
+    s.wave_angle() = (s.wave_angle() + p.wave_phase_step) & 0xFFFF;
+    s.wave_amplitude() = std::min(wrap32(std::int64_t { s.wave_amplitude() } + p.wave_amplitude_step), p.wave_amplitude_max);
 }
 
 void push_wave_falling(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
-    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude),
-                                                static_cast<std::uint16_t>(s.wave_angle)));
-    s.wave_angle = (s.wave_angle + p.wave_phase_step) & 0xFFFF;
-    s.wave_amplitude = std::max(wrap32(std::int64_t { s.wave_amplitude } - p.wave_amplitude_step), 0);
+    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude()),
+                                                static_cast<std::uint16_t>(s.wave_angle())));
+    s.wave_angle() = (s.wave_angle() + p.wave_phase_step) & 0xFFFF;
+    s.wave_amplitude() = std::max(wrap32(std::int64_t { s.wave_amplitude() } - p.wave_amplitude_step), 0);
 }
 
 void cycle_colours(Boss2 const& p, std::vector<GameSignal>& out, std::uint16_t tick)

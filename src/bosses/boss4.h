@@ -4,7 +4,7 @@
 // then blows up and sinks, and a wreck with two claws, a gun and a burning
 // core that rises in its place. Most parameters are operands of the
 // cartridge's own boss routines, read only after the instruction words around
-// them check out. The fight's state lives in the slot, its scratch and the
+// them check out. The fight's state lives in the slot, its own state and the
 // ambient and combat objects the boss spawns.
 
 #include "bosses/boss_tick.h"
@@ -379,6 +379,8 @@ struct Boss4State {
     std::uint16_t ticks;          // ticks of the fight so far; paces the wake and the sprays
     std::int32_t intro_slowed;    // not 0 once the intro's descent slowed down
     std::int32_t rise_ticks;      // the wreck's rise
+
+    bool operator==(Boss4State const&) const = default;
 };
 
 Result<Boss4Effects> read_boss4_effects(rom::RomBytes rom);

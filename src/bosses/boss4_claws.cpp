@@ -53,9 +53,9 @@ void Fight::step_claw(std::size_t i)
 void Fight::throw_hull_claw(std::size_t i)
 {
     auto& o = ctx.ambient[i];
-    s->claw_count = p.parts.claw_hold;
-    s->claw_target_x = o.x + p.parts.claw_reach.first;
-    s->claw_target_y = o.y + p.parts.claw_reach.second;
+    s.claw_count = p.parts.claw_hold;
+    s.claw_target_x = o.x + p.parts.claw_reach.first;
+    s.claw_target_y = o.y + p.parts.claw_reach.second;
     AmbientObject splash;
     splash.kind = combat::AmbientKind::ImpactSpark;
     splash.x = o.x + p.parts.claw_splash_offset.first;
@@ -75,10 +75,10 @@ void Fight::throw_hull_claw(std::size_t i)
 void Fight::reach_out(std::size_t i)
 {
     auto& o = ctx.ambient[i];
-    ease(o, fixed(s->claw_target_x, 0), fixed(s->claw_target_y, 0), 4);
+    ease(o, fixed(s.claw_target_x, 0), fixed(s.claw_target_y, 0), 4);
     lay_chain(o, from_boss(p.parts.chain_anchor.first, p.parts.chain_anchor.second));
-    if (count_down(s->claw_count)) {
-        s->claw_count = p.parts.claw_hold;
+    if (count_down(s.claw_count)) {
+        s.claw_count = p.parts.claw_hold;
         set_part_phase(ctx.ambient[i], ClawPhase::Reeling);
         reel_in(i);
     }
@@ -90,7 +90,7 @@ void Fight::reel_in(std::size_t i)
     auto const [tx, ty] = from_boss(p.parts.claw_return_x_16, 0);
     ease(o, tx, ty, 5);
     lay_chain(o, from_boss(p.parts.chain_anchor.first, p.parts.chain_anchor.second));
-    if (count_down(s->claw_count)) {
+    if (count_down(s.claw_count)) {
         home_again(ctx.ambient[i]);
         set_part_phase(ctx.ambient[i], ClawPhase::Attached);
     }
@@ -119,10 +119,10 @@ void Fight::wreck_reach_out(std::size_t i)
 {
     claw_spray(ctx.ambient[i]);
     auto& o = ctx.ambient[i];
-    ease(o, fixed(s->claw_target_x, 0), fixed(s->claw_target_y, 0), 4);
+    ease(o, fixed(s.claw_target_x, 0), fixed(s.claw_target_y, 0), 4);
     lay_chain(o, from_boss(p.parts.claw_return_x, 0));
     if (count_down(o.timer)) {
-        o.mapping = static_cast<std::uint16_t>(s->claw_count);
+        o.mapping = static_cast<std::uint16_t>(s.claw_count);
         o.timer = p.parts.claw_hold;
         set_part_phase(o, WreckClawPhase::Reeling);
         wreck_reel_in(i);

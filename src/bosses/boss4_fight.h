@@ -142,19 +142,19 @@ struct Fight {
     enemies::EnemyCtx& ctx;
     enemies::EnemySlot& slot;
 
-    KeptState<Boss4State> s { slot };
+    Boss4State& s = slot.type_state.as<Boss4State>();
 
     Phase phase() const { return phase_of<Phase>(slot); }
     void go(Phase phase) { set_phase(slot, phase); }
-    std::int32_t timer() const { return s->timer; }
-    void set_timer(std::int32_t v) { s->timer = v; }
-    Target hit_target() const { return s->hit_target; }
-    void set_hit_target(Target v) { s->hit_target = v; }
-    std::int32_t own_health() const { return s->own_health; }
-    void set_own_health(std::int32_t v) { s->own_health = v; }
-    std::int32_t flash() const { return s->flash; }
-    void set_flash(std::int32_t v) { s->flash = v; }
-    std::uint16_t ticks() const { return s->ticks; }
+    std::int32_t timer() const { return s.timer; }
+    void set_timer(std::int32_t v) { s.timer = v; }
+    Target hit_target() const { return s.hit_target; }
+    void set_hit_target(Target v) { s.hit_target = v; }
+    std::int32_t own_health() const { return s.own_health; }
+    void set_own_health(std::int32_t v) { s.own_health = v; }
+    std::int32_t flash() const { return s.flash; }
+    void set_flash(std::int32_t v) { s.flash = v; }
+    std::uint16_t ticks() const { return s.ticks; }
 
     // Sine of the combat tables, 2048 units a turn; $4000 is 1.0.
     std::int32_t sine(std::int32_t angle) const;

@@ -45,7 +45,7 @@ void Fight::take_hits()
                 palette(PaletteOp::restore_base(3));
                 slot.home_x = slot.x;
                 slot.home_y = slot.y;
-                s->bob_x = s->bob_x_angle = s->bob_y = s->bob_y_angle = 0;
+                s.bob_x = s.bob_x_angle = s.bob_y = s.bob_y_angle = 0;
                 go(Phase::HullWreck);
                 set_timer(512);
             }
@@ -54,12 +54,12 @@ void Fight::take_hits()
         break;
     }
     case enemies::HIT_DEFEATED:
-        s->drift = 4;
+        s.drift = 4;
         set_timer(0);
-        s->bob_x = 0;
-        s->bob_x_angle = 0;
-        s->bob_y = 0;
-        s->bob_y_angle = 0;
+        s.bob_x = 0;
+        s.bob_x_angle = 0;
+        s.bob_y = 0;
+        s.bob_y_angle = 0;
         slot.home_x = slot.x;
         slot.home_y = slot.y;
         switch_off_pattern_shells();
@@ -122,7 +122,7 @@ void Fight::hull_contact()
 
 void Fight::target_part(std::size_t n)
 {
-    s->box_is_part = 0;
+    s.box_is_part = 0;
     slot.explicit_box
         = combat::BoxOffset { p.wreck_box.dx, p.wreck_box.dy, p.wreck_box.half_width, p.wreck_box.half_height };
     auto* part = part_at(n);
@@ -140,7 +140,7 @@ void Fight::target_part(std::size_t n)
     placed.half_w = part->step == size::CLAW ? p.parts.claw_contact_size.half_width : box.half_w;
     placed.half_h = part->step == size::CLAW ? p.parts.claw_contact_size.half_height : box.half_h;
     slot.explicit_box = placed;
-    s->box_is_part = 1;
+    s.box_is_part = 1;
     set_flash(part->frame_div);
 }
 
@@ -162,7 +162,7 @@ void Fight::hit_box()
             return target_part(0);
         }
     }
-    s->box_is_part = 0;
+    s.box_is_part = 0;
     auto const& b = hit_target() == Target::Hull ? p.hull_box : p.wreck_box;
     slot.explicit_box = combat::BoxOffset { b.dx, b.dy, b.half_width, b.half_height };
 }

@@ -26,12 +26,12 @@ void Fight::start()
     set_own_health(static_cast<std::int32_t>(p.hull_health));
     home_x = p.hull_anchor.first;
     home_y = p.hull_anchor.second;
-    s->bob_x = bob_word(p.hull_bob.x_speed, p.hull_bob.x_amplitude);
-    s->bob_x_angle = p.hull_bob.x_angle;
-    s->bob_y = bob_word(p.hull_bob.y_speed, p.hull_bob.y_amplitude);
-    s->bob_y_angle = p.hull_bob.y_angle;
+    s.bob_x = bob_word(p.hull_bob.x_speed, p.hull_bob.x_amplitude);
+    s.bob_x_angle = p.hull_bob.x_angle;
+    s.bob_y = bob_word(p.hull_bob.y_speed, p.hull_bob.y_amplitude);
+    s.bob_y_angle = p.hull_bob.y_angle;
     set_timer(p.intro_ticks);
-    s->intro_slowed = 0;
+    s.intro_slowed = 0;
     go(Phase::Intro);
     sound(p.start_sound);
 }
@@ -43,13 +43,13 @@ void Fight::intro()
     set_timer(t - 1);
     if (t - 1 <= 0) {
         home_y = slot.y;
-        s->bob_y = 0x808;
-        s->bob_y_angle = 0;
+        s.bob_y = 0x808;
+        s.bob_y_angle = 0;
         go(Phase::Advance);
-    } else if (s->intro_slowed == 0 && s->bob_y_angle >= 1536) {
+    } else if (s.intro_slowed == 0 && s.bob_y_angle >= 1536) {
         home_y = slot.y + (home_y - slot.y) / 2;
-        s->bob_y = 0xC30;
-        s->intro_slowed = 1;
+        s.bob_y = 0xC30;
+        s.intro_slowed = 1;
     }
 }
 
@@ -59,7 +59,7 @@ void Fight::advance()
     if (home_x > 319) {
         go(Phase::BowGun);
         set_timer(0x400);
-        s->volley = 1;
+        s.volley = 1;
     } else {
         home_x += 2;
     }
@@ -70,17 +70,17 @@ void Fight::bow_gun()
     auto& home_y = slot.home_y;
     auto const t = timer();
     // Three shots 16 ticks apart, a 32-pixel descent, three more shots.
-    if (s->volley != 0) {
+    if (s.volley != 0) {
         auto const v = t - 16;
         set_timer(v);
         if ((v & 0xFF) == 0 && v != 0) fire_bow_gun();
         if (v <= 0) {
             set_timer(32);
-            if (s->volley < 0) {
+            if (s.volley < 0) {
                 go(Phase::BackOff);
             } else {
                 set_timer(31);
-                s->volley = 0;
+                s.volley = 0;
                 home_y += 1;
             }
         }
@@ -88,7 +88,7 @@ void Fight::bow_gun()
         set_timer(t - 1);
         if (t - 1 <= 0) {
             set_timer(0x400);
-            s->volley = -1;
+            s.volley = -1;
         }
         home_y += 1;
     }
@@ -120,8 +120,8 @@ void Fight::deck_salvo()
     if (parity_odd()) {
         go(Phase::Advance);
     } else {
-        s->bob_x = 32;
-        s->bob_x_angle = 0;
+        s.bob_x = 32;
+        s.bob_x_angle = 0;
         sound(p.lunge_sound);
         go(Phase::Lunge);
     }
@@ -133,22 +133,22 @@ void Fight::lunge()
     auto& home_x = slot.home_x;
     auto const t = timer();
     if (t > 511) {
-        auto const angle = s->bob_x_angle + 4;
-        s->bob_x_angle = angle;
+        auto const angle = s.bob_x_angle + 4;
+        s.bob_x_angle = angle;
         if (angle > 511) {
-            s->bob_x = 0x5F;
-            s->bob_x_angle = 512;
+            s.bob_x = 0x5F;
+            s.bob_x_angle = 512;
             home_x -= 126;
             set_timer(256);
         }
     } else {
-        home_x += s->bob_x_angle >= 1024 ? 2 : -2;
-        auto const angle = s->bob_x_angle + 16;
-        s->bob_x_angle = angle;
+        home_x += s.bob_x_angle >= 1024 ? 2 : -2;
+        auto const angle = s.bob_x_angle + 16;
+        s.bob_x_angle = angle;
         if (angle > 1919) {
             home_x = slot.x;
-            s->bob_x = 0;
-            s->bob_x_angle = 0;
+            s.bob_x = 0;
+            s.bob_x_angle = 0;
             go(Phase::Return);
         }
     }

@@ -29,12 +29,12 @@ std::int32_t Fight::sine(std::int32_t angle) const
 
 void Fight::motion()
 {
-    auto const bx = s->bob_x;
-    auto const by = s->bob_y;
-    auto const ax = (s->bob_x_angle + speed(bx)) & 0xFFFF;
-    auto const ay = (s->bob_y_angle + speed(by)) & 0xFFFF;
-    s->bob_x_angle = ax;
-    s->bob_y_angle = ay;
+    auto const bx = s.bob_x;
+    auto const by = s.bob_y;
+    auto const ax = (s.bob_x_angle + speed(bx)) & 0xFFFF;
+    auto const ay = (s.bob_y_angle + speed(by)) & 0xFFFF;
+    s.bob_x_angle = ax;
+    s.bob_y_angle = ay;
     slot.x = std::min(slot.home_x + ((amplitude(bx) * sine(ax) * 2) >> 14), NO_X_BEYOND);
     slot.y = slot.home_y + ((amplitude(by) * sine(ay)) >> 14);
 }

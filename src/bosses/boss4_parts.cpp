@@ -96,9 +96,9 @@ void Fight::throw_claw(std::size_t n)
     if (!claw) return;
     set_part_phase(*claw, WreckClawPhase::Thrown);
     auto const& drop = n == 0 ? p.parts.claw_drop_0 : p.parts.claw_drop_1;
-    s->claw_target_x = slot.x;
-    s->claw_target_y = slot.y + drop.depth;
-    s->claw_count = std::int32_t { drop.tile };
+    s.claw_target_x = slot.x;
+    s.claw_target_y = slot.y + drop.depth;
+    s.claw_count = std::int32_t { drop.tile };
 }
 
 void Fight::destroy_part(std::size_t index, bool with_overlay)

@@ -34,7 +34,7 @@ void Fight::tick()
     slot.hurt_phase = slot.phase;
     slot.defeat_phase = phase_number(Phase::Sinking);
     take_hits();
-    ++s->ticks;
+    ++s.ticks;
     hull_contact();
     step_own_objects();
     phase_step();
@@ -125,7 +125,7 @@ std::uint8_t Boss4Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
     using boss4::Target;
     auto const phase = phase_of<Boss4Phase>(slot);
     if (boss4::quiet(phase)) return 0;
-    auto const s = enemies::types::state_of<Boss4State>(slot.scratch);
+    auto const s = slot.type_state.read<Boss4State>();
     bool const on_part = s.hit_target == Target::Gun || s.hit_target == Target::Claw;
     if (on_part && s.box_is_part == 0) return 2;
     if (s.flash > 0) return 1;

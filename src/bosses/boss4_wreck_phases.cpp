@@ -20,9 +20,9 @@ void Fight::wreck_rise()
     auto const t = timer();
     switch (t) {
     case 0:
-        s->rise_ticks -= 1;
+        s.rise_ticks -= 1;
         home_y -= 2;
-        if (s->rise_ticks <= 0) {
+        if (s.rise_ticks <= 0) {
             throw_claw(0);
             set_timer(4);
         }
@@ -59,10 +59,10 @@ void Fight::wreck_rise()
         set_timer(20);
         break;
     case 20: {
-        auto const bx = with_amplitude(s->bob_x, toward(amplitude(s->bob_x), 8, 1));
-        auto const by = with_amplitude(s->bob_y, toward(amplitude(s->bob_y), 32, 1));
-        s->bob_x = bx;
-        s->bob_y = by;
+        auto const bx = with_amplitude(s.bob_x, toward(amplitude(s.bob_x), 8, 1));
+        auto const by = with_amplitude(s.bob_y, toward(amplitude(s.bob_y), 32, 1));
+        s.bob_x = bx;
+        s.bob_y = by;
         home_y = toward(home_y, 320, 1);
         if (amplitude(bx) == 8 && amplitude(by) == 32 && home_y == 320) set_timer(24);
         break;
@@ -135,9 +135,9 @@ void Fight::settle_or_withdraw()
     auto const t = timer();
     auto const& pose = part_destroyed(1) ? p.parts.pose_gun_high_broken : p.parts.pose_gun_high;
     if (phase() == Phase::Settle) {
-        if (amplitude(s->bob_x) != 0) {
-            s->bob_x = with_amplitude(s->bob_x, amplitude(s->bob_x) - 1);
-            s->bob_y = with_amplitude(s->bob_y, amplitude(s->bob_y) - 1);
+        if (amplitude(s.bob_x) != 0) {
+            s.bob_x = with_amplitude(s.bob_x, amplitude(s.bob_x) - 1);
+            s.bob_y = with_amplitude(s.bob_y, amplitude(s.bob_y) - 1);
         }
         home_y = toward(home_y, 352, 2);
         if (step_parts_toward(pose, SIZE_MAX)) return;
@@ -189,10 +189,10 @@ void Fight::sink()
         home_x -= 3;
         return;
     }
-    auto const by = with_amplitude(s->bob_y, toward(amplitude(s->bob_y), 32, 1));
-    s->bob_y = by;
+    auto const by = with_amplitude(s.bob_y, toward(amplitude(s.bob_y), 32, 1));
+    s.bob_y = by;
     if (amplitude(by) == 32) {
-        s->bob_y = 0x820;
+        s.bob_y = 0x820;
         set_timer(1808);
         go(Phase::Salvo2AliasA);
     }
@@ -214,11 +214,11 @@ void Fight::ram_approach()
 {
     auto& home_x = slot.home_x;
     auto& home_y = slot.home_y;
-    auto const ax = amplitude(s->bob_x);
-    auto const ay = amplitude(s->bob_y);
+    auto const ax = amplitude(s.bob_x);
+    auto const ay = amplitude(s.bob_y);
     if (ax != 0 || ay > 15) {
-        if (ax != 0) s->bob_x = with_amplitude(s->bob_x, toward(ax, 0, 1));
-        if (ay > 15) s->bob_y = with_amplitude(s->bob_y, ay - 1);
+        if (ax != 0) s.bob_x = with_amplitude(s.bob_x, toward(ax, 0, 1));
+        if (ay > 15) s.bob_y = with_amplitude(s.bob_y, ay - 1);
         if (home_x != 304) home_x += 1;
         if (home_y != 320) home_y -= 1;
         return;
@@ -314,8 +314,8 @@ void Fight::core_charge()
         home_y += 1;
         return;
     }
-    auto const ay = amplitude(s->bob_y);
-    if (ay > 15) s->bob_y = with_amplitude(s->bob_y, ay - 1);
+    auto const ay = amplitude(s.bob_y);
+    if (ay > 15) s.bob_y = with_amplitude(s.bob_y, ay - 1);
     set_timer(t - 1);
     if (t - 1 <= 0) {
         set_timer(256);
@@ -357,7 +357,7 @@ void Fight::sinking()
         go(Phase::End);
         return;
     }
-    home_x += s->drift;
+    home_x += s.drift;
     if ((v & 7) == 0) {
         auto const r = step_random();
         auto params = ctx.tables.explosion_a;
@@ -365,7 +365,7 @@ void Fight::sinking()
         enemies::spawn_explosion_at(ctx, slot.x + (static_cast<std::int8_t>(r & 0xFF) >> 1), slot.y, params);
     }
     if ((v & 15) == 0) {
-        s->drift = s->drift - 1;
+        s.drift = s.drift - 1;
         home_y += 1;
     }
     if ((v & 3) == 0) spawn_smoke(slot.x, slot.y, 0);
@@ -384,9 +384,9 @@ void Fight::end_fight()
 void Fight::finish()
 {
     switch_off_pattern_shells();
-    if (s->cleared == 0) {
+    if (s.cleared == 0) {
         enemies::push_stage_clear_signal(ctx);
-        s->cleared = 1;
+        s.cleared = 1;
     }
     slot.state = enemies::STATE_DEFEATED;
     slot.defeat_running = 0;
@@ -404,12 +404,12 @@ void Fight::wreck()
     set_own_health(p.parts.gun_health);
     slot.home_x = p.wreck_anchor.first;
     slot.home_y = p.wreck_anchor.second;
-    s->bob_x = bob_word(p.wreck_bob.x_speed, p.wreck_bob.x_amplitude);
-    s->bob_x_angle = p.wreck_bob.x_angle;
-    s->bob_y = bob_word(p.wreck_bob.y_speed, p.wreck_bob.y_amplitude);
-    s->bob_y_angle = p.wreck_bob.y_angle;
+    s.bob_x = bob_word(p.wreck_bob.x_speed, p.wreck_bob.x_amplitude);
+    s.bob_x_angle = p.wreck_bob.x_angle;
+    s.bob_y = bob_word(p.wreck_bob.y_speed, p.wreck_bob.y_amplitude);
+    s.bob_y_angle = p.wreck_bob.y_angle;
     set_timer(0);
-    s->rise_ticks = 80;
+    s.rise_ticks = 80;
     go(Phase::WreckRise);
     sound(p.start_sound);
     palette(PaletteOp::fill_line(WHITE, 3));

@@ -3,8 +3,8 @@
 // The round-5 boss: a machine whose core the stage draws as a boss plane. The
 // core hops, drops rocks and steps through banks of phase numbers read from
 // the cartridge; its two parts (type $7C) follow it and act on the command
-// words it leaves in its scratch: the upper part sweeps a stream of shots,
-// the lower part launches three balls at the player.
+// words of its state: the upper part sweeps a stream of shots, the lower part
+// launches three balls at the player.
 
 #include "bosses/aim.h"
 #include "bosses/boss_tick.h"
@@ -156,6 +156,8 @@ struct Boss5State {
     std::uint32_t bank_ticks;  // paces the health bar's colour cycling
     std::int32_t shake;        // ticks left of the screen shake
     std::uint16_t fade_ticks;  // the defeat's last fade
+
+    bool operator==(Boss5State const&) const = default;
 };
 
 // The parts' role, in the phase word they are spawned with.
@@ -168,6 +170,8 @@ struct Boss5PartState {
     std::int32_t sweep_stage;    // 3 once the sweep is over
     std::uint32_t shot_counter;
     bool command_facing_left;    // the core's facing when the command came
+
+    bool operator==(Boss5PartState const&) const = default;
 };
 
 // Objects of the fight by their hit count.

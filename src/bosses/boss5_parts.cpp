@@ -38,15 +38,15 @@ struct BallEvents {
 
 struct Part : BossTick<Enemy7C> {
     ParentSnapshot const& core;
-    KeptState<Boss5PartState> s { slot };
+    Boss5PartState& s = slot.type_state.as<Boss5PartState>();
 
     // True when the command word changed this tick.
     bool see_command(std::uint32_t c)
     {
-        if (c == s->command_seen) return false;
-        s->command_seen = c;
-        s->command_facing_left = core.facing_left != 0;
-        s->command_ticks = 0;
+        if (c == s.command_seen) return false;
+        s.command_seen = c;
+        s.command_facing_left = core.facing_left != 0;
+        s.command_ticks = 0;
         return true;
     }
 
@@ -71,16 +71,16 @@ void Part::upper(std::uint32_t c)
 {
     slot.y = core.y;
     see_command(c);
-    auto const t = s->command_ticks;
+    auto const t = s.command_ticks;
     auto const k = c & 15;
-    if (k == 2 && t > 60 && s->sweep_stage < 3) {
-        s->command_ticks = t + 1;
+    if (k == 2 && t > 60 && s.sweep_stage < 3) {
+        s.command_ticks = t + 1;
         sweep(t, t - 59);
         steer_shots();
         return;
     }
     slot.facing_left = core.facing_left;
-    s->command_ticks = t + 1;
+    s.command_ticks = t + 1;
     switch (k) {
     case 1: slot.box_id = t < 60 ? frame_for(p.attack_frames, static_cast<std::uint32_t>(t)).value_or(p.idle_box_id) : p.idle_box_id; break;
     case 2:
@@ -88,8 +88,8 @@ void Part::upper(std::uint32_t c)
             slot.box_id = frame_for(p.attack_frames, static_cast<std::uint32_t>(t)).value_or(p.idle_box_id);
         } else {
             if (t == 59) {
-                s->sweep_point = 256;
-                s->sweep_stage = 0;
+                s.sweep_point = 256;
+                s.sweep_stage = 0;
                 ctx.sounds.push_back(p.sweep_sound);
             }
             sweep(t, t - 59);
@@ -112,20 +112,20 @@ void Part::upper(std::uint32_t c)
 void Part::sweep(std::int32_t t, std::int32_t n)
 {
     if (t > 249) {
-        s->sweep_stage = 3;
+        s.sweep_stage = 3;
         slot.box_id = p.idle_box_id;
         return;
     }
-    auto const walk = sweep_walk(s->command_facing_left, n + 1);
+    auto const walk = sweep_walk(s.command_facing_left, n + 1);
     auto const point = walk.point;
     if (walk.home) {
-        s->sweep_point = point;
-        s->sweep_stage = 3;
+        s.sweep_point = point;
+        s.sweep_stage = 3;
         slot.box_id = p.idle_box_id;
         return;
     }
-    s->sweep_point = point;
-    s->sweep_stage = walk.stage & ~1;
+    s.sweep_point = point;
+    s.sweep_stage = walk.stage & ~1;
     slot.box_id = p.idle_box_id;
     for (auto const& [limit, mapping] : p.sweep_frames) {
         if (limit >= point) {
@@ -135,7 +135,7 @@ void Part::sweep(std::int32_t t, std::int32_t n)
     }
     slot.facing_left = point < 256 ? 1 : 0;
     if (walk.stage >= 2) return;
-    if (s->shot_counter++ % 4 == 0) fire_shot(point);
+    if (s.shot_counter++ % 4 == 0) fire_shot(point);
 }
 
 void Part::fire_shot(std::int32_t point)
@@ -305,7 +305,8 @@ void Enemy7CHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord 
     // A part lives only as long as its core.
     ParentSnapshot const* core = nullptr;
     if (slot.parent && *slot.parent < ctx.parents.size()) core = &ctx.parents[*slot.parent];
-    if (!core || core->live == 0 || core->layer == 2) {
+    auto const* commands = core ? core->type_state.find<Boss5State>() : nullptr;
+    if (!commands || core->live == 0 || core->layer == 2) {
         slot.state = enemies::STATE_DEFEATED;
         slot.defeat_running = 0;
         slot.box_id = 0;
@@ -316,11 +317,10 @@ void Enemy7CHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord 
     slot.attr_override = lower ? m_params.lower_attribute : m_params.upper_attribute;
     slot.x = core->x;
     Part part { { m_params, ctx, slot, terrain }, *core };
-    auto const commands = enemies::types::state_of<Boss5State>(core->scratch);
     if (lower)
-        part.lower(commands.lower_command);
+        part.lower(commands->lower_command);
     else
-        part.upper(commands.upper_command);
+        part.upper(commands->upper_command);
 }
 
 } // namespace quillon::bosses

@@ -47,12 +47,12 @@ std::int32_t hop_height(std::int32_t n)
 }
 
 struct Core : BossTick<Boss5> {
-    KeptState<Boss5State> s { slot };
+    Boss5State& s = slot.type_state.as<Boss5State>();
 
-    std::uint32_t bank_step() const { return s->bank_step; }
+    std::uint32_t bank_step() const { return s.bank_step; }
     std::uint32_t bank() const { return bank_step() / 256; }
-    std::int32_t base_x() const { return s->base_x; }
-    std::int32_t base_y() const { return s->base_y; }
+    std::int32_t base_x() const { return s.base_x; }
+    std::int32_t base_y() const { return s.base_y; }
     bool facing() const { return slot.facing_left != 0; }
     void set_facing(bool v) { slot.facing_left = v ? 1 : 0; }
     void next_phase()
@@ -67,24 +67,24 @@ struct Core : BossTick<Boss5> {
                 bank = bank_moved_on(bank);
             if (bank >= BANKS || p.phase_banks[bank].empty()) {
                 // Nothing left to run: wait, then look again.
-                s->bank_step = bank_moved_on(bank) * 256;
+                s.bank_step = bank_moved_on(bank) * 256;
                 set_phase(slot, Phase::WaitStart);
             } else {
-                s->bank_step = bank * 256;
+                s.bank_step = bank * 256;
                 slot.phase = p.phase_banks[bank][0];
             }
         }
-        s->phase_ticks = 0;
+        s.phase_ticks = 0;
     }
     void advance()
     {
-        ++s->bank_step;
+        ++s.bank_step;
         next_phase();
     }
     void goto_phase(Phase phase)
     {
         set_phase(slot, phase);
-        s->phase_ticks = 0;
+        s.phase_ticks = 0;
     }
 
     // The count above the low four bits tells the parts that the same command was given again.
@@ -101,7 +101,7 @@ struct Core : BossTick<Boss5> {
         ctx.signals.push_back(GameSignal::head_copy(slot.facing_left, base_x(), base_y()));
         auto const bank = this->bank();
         if (bank < 1 || bank > 6) return;
-        auto const ticks = ++s->bank_ticks;
+        auto const ticks = ++s.bank_ticks;
         if (ticks % 8 != 0) return;
         auto const rotate = PaletteOp::rotate_right(HEALTH_LINE, 13, 3);
         ctx.signals.push_back(GameSignal::palette(rotate));
@@ -135,25 +135,25 @@ struct Core : BossTick<Boss5> {
     // Whether the core is in the air; lands after 25 ticks and rests.
     bool hop()
     {
-        if (s->hop_rest > 0) {
-            --s->hop_rest;
+        if (s.hop_rest > 0) {
+            --s.hop_rest;
             return false;
         }
-        auto const n = s->hop_step;
+        auto const n = s.hop_step;
         if (n == INT32_MAX) {
-            s->base_y = HOP_GROUND;
-            s->hop_step = INT32_MIN;
+            s.base_y = HOP_GROUND;
+            s.hop_step = INT32_MIN;
             return true;
         }
         auto const height = hop_height(n);
-        s->base_y = HOP_GROUND - std::max(height, 0);
-        s->hop_step = n + 1;
+        s.base_y = HOP_GROUND - std::max(height, 0);
+        s.hop_step = n + 1;
         if (height < 0) {
-            s->base_y = HOP_GROUND;
-            s->hop_step = 0;
-            s->hop_rest = HOP_REST;
+            s.base_y = HOP_GROUND;
+            s.hop_step = 0;
+            s.hop_rest = HOP_REST;
             queue(p.landing_sound);
-            s->shake = SHAKE_START;
+            s.shake = SHAKE_START;
             if (bank() == 1) {
                 drop_rock();
                 drop_rock();
@@ -163,13 +163,13 @@ struct Core : BossTick<Boss5> {
     }
     void clear_hop()
     {
-        s->hop_step = 0;
-        s->hop_rest = 0;
+        s.hop_step = 0;
+        s.hop_rest = 0;
     }
 
     void shake()
     {
-        auto& left = s->shake;
+        auto& left = s.shake;
         if (left > 0) --left;
         std::int32_t v = 0;
         if (left > 0 && left % 2 == 0 && static_cast<std::size_t>(left) < p.shake_table.size())
@@ -179,12 +179,12 @@ struct Core : BossTick<Boss5> {
 
     void flash()
     {
-        auto& t = s->flash_timer;
+        auto& t = s.flash_timer;
         if (t <= 0) return;
         if (--t % 4 != 0) return;
         // The hit flash reddens the core more as it loses health.
         auto colours = p.core_palette;
-        auto const redden = std::clamp<std::int64_t>(2 * std::int64_t { s->damage_level }, 0, 15);
+        auto const redden = std::clamp<std::int64_t>(2 * std::int64_t { s.damage_level }, 0, 15);
         auto const n = std::min<std::uint64_t>(p.flash_colours, colours.size());
         for (std::size_t i = 0; i < n; ++i) {
             auto const red = std::min<std::int64_t>((colours[i] & 15) + redden, 15);
@@ -197,8 +197,8 @@ struct Core : BossTick<Boss5> {
     {
         auto const taken = enemies::take_pending_hit(ctx, slot);
         if (taken == enemies::HIT_DEFEATED) {
-            s->bank_step = DEFEAT_BANK * 256;
-            s->phase_ticks = -1;
+            s.bank_step = DEFEAT_BANK * 256;
+            s.phase_ticks = -1;
             set_phase(slot, Phase::Defeat);
             return;
         }
@@ -206,21 +206,21 @@ struct Core : BossTick<Boss5> {
         // A hurt does not interrupt the phase list.
         slot.phase = slot.prev_phase;
         if (bank() == 1 && slot.health < 11) {
-            s->flash_timer = 0;
-            s->bank_step = 3 * 256;
+            s.flash_timer = 0;
+            s.bank_step = 3 * 256;
             next_phase();
-            command(s->upper_command, 3);
+            command(s.upper_command, 3);
             return;
         }
         ctx.signals.push_back(GameSignal::palette(
             PaletteOp::fill_first(PaletteOp::WHITE, HEALTH_LINE, static_cast<std::uint8_t>(p.flash_colours))));
-        s->flash_timer = FLASH_TICKS;
+        s.flash_timer = FLASH_TICKS;
         auto const h = saturate<std::uint16_t>(std::uint32_t { slot.health } + slot.damage_taken);
-        auto const level = s->damage_level;
+        auto const level = s.damage_level;
         auto const t = std::max<std::int64_t>(
             std::int64_t { p.damage_threshold } - std::int64_t { level } * p.damage_step, 0);
-        if ((h == 0 ? 0 : h - 1) < t) s->damage_level = level + 1;
-        if (!marks::any_enemy_object_live(ctx)) command(s->lower_command, 1);
+        if ((h == 0 ? 0 : h - 1) < t) s.damage_level = level + 1;
+        if (!marks::any_enemy_object_live(ctx)) command(s.lower_command, 1);
     }
 
     void land_rocks()
@@ -264,7 +264,7 @@ struct Core : BossTick<Boss5> {
     void land()
     {
         queue(p.landing_sound);
-        s->shake = SHAKE_START;
+        s.shake = SHAKE_START;
         ctx.player_effect = 6;
         goto_phase(Phase::Landed);
     }
@@ -281,9 +281,9 @@ struct Core : BossTick<Boss5> {
     void glow(std::int32_t ticks);
     void begin_attack(std::uint32_t command_to_upper)
     {
-        s->sweep_facing_left = slot.facing_left != 0;
+        s.sweep_facing_left = slot.facing_left != 0;
         queue(p.attack_sound);
-        command(s->upper_command, command_to_upper);
+        command(s.upper_command, command_to_upper);
     }
     void charge(std::int32_t count);
     void sweep(std::int32_t count);
@@ -293,7 +293,7 @@ struct Core : BossTick<Boss5> {
     void approach();
     void lower_attack(std::int32_t count)
     {
-        if (count == 0) command(s->lower_command, 1);
+        if (count == 0) command(s.lower_command, 1);
         set_facing(slot.x < ctx.player_x);
         if (count > 225) advance();
     }
@@ -325,20 +325,20 @@ void Core::start()
     slot.defeat_phase = static_cast<std::uint16_t>(Phase::Defeat);
     slot.attr_override = p.core_attribute;
     slot.explicit_box.reset();
-    s->base_x = p.home_x;
-    s->base_y = p.home_y;
+    s.base_x = p.home_x;
+    s.base_y = p.home_y;
     clear_hop();
-    s->upper_command = 0;
-    s->lower_command = 0;
-    s->damage_level = 0;
-    s->flash_timer = 0;
+    s.upper_command = 0;
+    s.lower_command = 0;
+    s.damage_level = 0;
+    s.flash_timer = 0;
     place_slot();
     if (auto* upper = enemies::spawn_extra_enemy(ctx, BOSS5_PART_TYPE, slot.x, wrap32(std::int64_t { base_y() } + 176)))
         set_phase(upper->slot, Boss5PartPhase::Upper);
     if (auto* lower = enemies::spawn_extra_enemy(ctx, BOSS5_PART_TYPE, slot.x, wrap32(std::int64_t { base_y() } + 232)))
         set_phase(lower->slot, Boss5PartPhase::Lower);
     slot.box_id = p.box_ids[0];
-    s->bank_step = 0;
+    s.bank_step = 0;
     next_phase();
 }
 
@@ -346,7 +346,7 @@ void Core::start()
 void Core::sweep_follow(std::int32_t count)
 {
     if (count < 59 || count >= 249) return;
-    auto const walk = sweep_walk(s->sweep_facing_left, count - 58);
+    auto const walk = sweep_walk(s.sweep_facing_left, count - 58);
     if (!walk.home) set_facing(walk.point < 256);
 }
 
@@ -354,7 +354,7 @@ void Core::defeat(std::int32_t count)
 {
     if (count < 0) {
         slot.stun = 30;
-        s->fade_ticks = 180;
+        s.fade_ticks = 180;
         stop();
         publish();
         return;
@@ -364,7 +364,7 @@ void Core::defeat(std::int32_t count)
     // The core sinks one pixel every eight ticks.
     auto const was = slot.y_frac;
     slot.y_frac = static_cast<std::uint16_t>(slot.y_frac + 0x2000);
-    if (slot.y_frac < was) ++s->base_y;
+    if (slot.y_frac < was) ++s.base_y;
     place_slot();
     publish();
     if (count < 128 && count % 8 == 7) {
@@ -384,7 +384,7 @@ void Core::defeat(std::int32_t count)
             spawn_boss5_sparks(ctx, wrap32(std::int64_t { slot.x } - 64 + (r1 & 127)),
                                wrap32(std::int64_t { slot.y } + 96 - (r2 & 127)), 1);
         }
-        s->shake = SHAKE_START;
+        s.shake = SHAKE_START;
     }
     if (count == 31 || count == 63 || count == 95) queue(p.sinking_sound);
     if (count == 127) queue(p.final_sound);
@@ -392,7 +392,7 @@ void Core::defeat(std::int32_t count)
         --slot.stun;
         if (slot.stun > 0) return;
     }
-    auto& fade = s->fade_ticks;
+    auto& fade = s.fade_ticks;
     if (fade > 0) --fade;
     if (fade % 8 == 0) {
         for (std::uint8_t line = 1; line <= 3; ++line)
@@ -429,7 +429,7 @@ void Core::sweep(std::int32_t count)
 {
     if (count == 0) begin_attack(2);
     sweep_follow(count);
-    auto const end = s->sweep_facing_left ? 249 : 250;
+    auto const end = s.sweep_facing_left ? 249 : 250;
     if (count >= end) advance();
 }
 
@@ -446,7 +446,7 @@ void Core::chase()
     bool const air = hop();
     auto const m = column(slot.x), o = column(ctx.player_x);
     if (air && m != o) {
-        s->base_x += m < o ? 1 : -1;
+        s.base_x += m < o ? 1 : -1;
         set_facing(m < o);
     } else if (!air && m == o) {
         advance();
@@ -455,7 +455,7 @@ void Core::chase()
 
 void Core::approach_start(Phase next)
 {
-    s->hop_step = 0;
+    s.hop_step = 0;
     set_phase(slot, next);
     set_facing(ctx.player_x > slot.x);
     auto const d = std::int64_t { ctx.player_x } - slot.x;
@@ -471,7 +471,7 @@ void Core::approach()
     if (std::llabs(d) < 128) {
         if (air) {
             set_facing(d > 0);
-            if (inside) s->base_x += d < 1 ? 1 : -1;
+            if (inside) s.base_x += d < 1 ? 1 : -1;
         } else if (!inside) {
             advance();
         }
@@ -583,7 +583,7 @@ void Boss5Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     c.land_rocks();
     c.stage_event();
 
-    auto const count = c.s->phase_ticks++;
+    auto const count = c.s.phase_ticks++;
     if (phase_of<Boss5Phase>(slot) == Boss5Phase::Defeat) {
         c.defeat(count);
         return;

@@ -106,6 +106,8 @@ struct Boss6State {
     std::int32_t petal_counter;
     std::int32_t spark_counter;
     std::uint8_t form;            // 1 first, 2 second
+
+    bool operator==(Boss6State const&) const = default;
 };
 
 // The boss's objects by their lifetime word.

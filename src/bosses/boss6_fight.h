@@ -32,17 +32,17 @@ inline constexpr std::int32_t DECOY_DROP_TICKS = 20;
 inline constexpr combat::Palette BLACK {};
 
 struct Fight : BossTick<Boss6> {
-    KeptState<Boss6State> s { slot };
+    Boss6State& s = slot.type_state.as<Boss6State>();
 
-    bool first_form() const { return s->form < SECOND_FORM; }
-    bool defeated() const { return s->defeated != 0; }
+    bool first_form() const { return s.form < SECOND_FORM; }
+    bool defeated() const { return s.defeated != 0; }
     bool facing() const { return slot.facing_left != 0; }
     void toggle_facing() { slot.facing_left ^= 1; }
     Phase phase() const { return phase_of<Phase>(slot); }
     void go(Phase phase)
     {
         set_phase(slot, phase);
-        s->timer = 0;
+        s.timer = 0;
     }
 
     static std::size_t door_index(std::int32_t door) { return static_cast<std::size_t>(std::clamp(door, 0, 5)); }

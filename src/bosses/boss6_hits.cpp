@@ -14,9 +14,9 @@ void Fight::check_decoy()
         return marks::owned_by_current(ctx, o) && o.lifetime == DECOY_LIFETIME && o.active == 1;
     });
     // A decoy struck down last tick is gone from the list: it is dropped after a blink.
-    if (!standing && s->decoy_open != 0 && s->second_door >= 0)
-        s->decoy_countdown = DECOY_DROP_TICKS;
-    s->decoy_open = 0;
+    if (!standing && s.decoy_open != 0 && s.second_door >= 0)
+        s.decoy_countdown = DECOY_DROP_TICKS;
+    s.decoy_open = 0;
     std::erase_if(ctx.combat_objects, [&](CombatObject const& o) {
         return marks::owned_by_current(ctx, o) && o.lifetime == DECOY_LIFETIME;
     });
@@ -26,22 +26,22 @@ void Fight::take_hits()
 {
     auto const taken = enemies::take_pending_hit(ctx, slot);
     if (taken != enemies::HIT_HURT && taken != enemies::HIT_DEFEATED) return;
-    s->flash = p.flash_length;
+    s.flash = p.flash_length;
     if (phase() == Phase::Defeat && taken == enemies::HIT_DEFEATED) {
-        s->defeated = 1;
-        s->invulnerable = 20;
+        s.defeated = 1;
+        s.invulnerable = 20;
         if (!first_form()) return resume();
-        s->second_door = -1;
+        s.second_door = -1;
         go(Phase::Blink);
     } else if (phase() == Phase::Hurt && taken == enemies::HIT_HURT) {
         if (!first_form()) {
-            s->invulnerable = 20;
+            s.invulnerable = 20;
             return resume();
         }
-        s->second_door = -1;
+        s.second_door = -1;
         // The first form gives way to the second once its own share of health is spent.
         if (slot.health > p.form_health) {
-            s->invulnerable = 25;
+            s.invulnerable = 25;
             go(Phase::Recoil);
         } else {
             go(Phase::Blink);
@@ -54,8 +54,8 @@ void Fight::contact(std::int32_t n)
     bool test = false;
     switch (phase()) {
     case Phase::Stand: test = n < 32; break;
-    case Phase::Burst: test = first_form() && s->invulnerable == 0; break;
-    case Phase::Throw: test = !first_form() && s->invulnerable == 0; break;
+    case Phase::Burst: test = first_form() && s.invulnerable == 0; break;
+    case Phase::Throw: test = !first_form() && s.invulnerable == 0; break;
     case Phase::Leap:
     case Phase::Recover: test = !first_form(); break;
     default: break;
@@ -82,33 +82,33 @@ void Fight::hit_box_and_decoy()
     if (box) slot.explicit_box = combat::BoxOffset { box->dx, box->dy - 16, box->half_w, box->half_h + extra };
     else slot.explicit_box.reset();
 
-    auto const second = s->second_door;
+    auto const second = s.second_door;
     if (!first_form() || second < 0 || phase() == Phase::Blink) return;
     auto const k2 = std::min(second, 5);
     auto y = door_y(k2);
-    auto const timer = s->timer;
+    auto const timer = s.timer;
     // The decoy rises with the boss, a pixel a tick.
     if (phase() == Phase::Rise && timer <= p.rise_time) y = wrap32(std::int64_t { y } + p.rise_time - timer);
     if (slot.box_id == 0) return;
-    auto const countdown = s->decoy_countdown;
+    auto const countdown = s.decoy_countdown;
     bool vulnerable = false;
     if (countdown > 0) {
-        s->decoy_countdown = countdown - 1;
+        s.decoy_countdown = countdown - 1;
         if (countdown - 1 == 0) {
-            s->second_door = -1;
+            s.second_door = -1;
             return;
         }
     } else if (countdown == 0) {
         vulnerable = phase() == Phase::Stand || phase() == Phase::Burst;
     }
-    s->decoy_open = vulnerable ? 1 : 0;
+    s.decoy_open = vulnerable ? 1 : 0;
     push_decoy(k2, y, box, vulnerable, countdown > 0 && countdown % 2 == 1);
 }
 
 void Fight::push_decoy(std::int32_t k2, std::int32_t y, std::optional<combat::BoxOffset> const& box, bool vulnerable,
                        bool blink)
 {
-    auto const mirrored = static_cast<std::uint8_t>(s->second_facing != 0 ? 1 : 0);
+    auto const mirrored = static_cast<std::uint8_t>(s.second_facing != 0 ? 1 : 0);
     CombatObject decoy;
     decoy.parent = ctx.current_index;
     decoy.hostile = 1;

@@ -11,12 +11,12 @@ using combat::AmbientKind;
 void Fight::petals()
 {
     if (first_form() || defeated() || phase() == Phase::Change) return;
-    auto counter = s->petal_counter + 1;
+    auto counter = s.petal_counter + 1;
     if (counter < 32) {
-        s->petal_counter = counter;
+        s.petal_counter = counter;
         return;
     }
-    s->petal_counter = 0;
+    s.petal_counter = 0;
     auto const before = ctx.random.word();
     ctx.random.step_slow();
     auto const r2 = ctx.random.step_slow();

@@ -132,15 +132,15 @@ void Boss6Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     boss6::Fight f { { m_params, ctx, slot, terrain } };
     f.check_decoy();
     f.petals();
-    auto flash = f.s->flash;
+    auto flash = f.s.flash;
     combat::flash_health_palette(m_params.flash_palette, ctx.signals, flash, m_params.health_palette,
                          f.first_form() ? 3 : f.health_index());
-    f.s->flash = flash;
+    f.s.flash = flash;
     f.take_hits();
-    if (auto const left = f.s->invulnerable; left > 0) f.s->invulnerable = left - 1;
+    if (auto const left = f.s.invulnerable; left > 0) f.s.invulnerable = left - 1;
     f.steer_objects();
-    auto const t = f.s->timer;
-    f.s->timer = t + 1;
+    auto const t = f.s.timer;
+    f.s.timer = t + 1;
     f.contact(t + 1);
     f.step(t);
     f.hit_box_and_decoy();

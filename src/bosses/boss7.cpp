@@ -74,12 +74,12 @@ void Fight::step_animation()
         if (index < frames.size()) slot.box_id = frames[index].box;
     }
     word = (word & 0xFF000000u) | (word & 0xFF) | ((index & 0xFF) << 8) | ((left & 0xFF) << 16);
-    s->animation = word;
+    s.animation = word;
 }
 
 void Fight::start_animation(std::int32_t code)
 {
-    s->animation = (animation_word() & ~0xFFu) | (static_cast<std::uint32_t>(code) & 0xFF);
+    s.animation = (animation_word() & ~0xFFu) | (static_cast<std::uint32_t>(code) & 0xFF);
     raise(fl::RESTART_ANIMATION);
 }
 
@@ -99,9 +99,9 @@ std::uint16_t Fight::pounce_windup_last_box() const
 
 void Fight::start_effect(std::uint32_t kind, bool facing_bit, std::int32_t ox, std::int32_t oy)
 {
-    s->effect_mapping = 0;
-    s->effect_origin = static_cast<std::uint16_t>(ox) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(oy)) << 16;
-    s->effect = (kind & 0xF) << 16 | (facing_bit ? 0x100000u : 0u);
+    s.effect_mapping = 0;
+    s.effect_origin = static_cast<std::uint16_t>(ox) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(oy)) << 16;
+    s.effect = (kind & 0xF) << 16 | (facing_bit ? 0x100000u : 0u);
 }
 
 bool Fight::player_casts() const
@@ -173,15 +173,15 @@ void Fight::start_walk()
 void Fight::start()
 {
     if (!player_casts()) ctx.player_effect = 5;
-    *s = {};
+    s = {};
     slot.home_x = wrap32(std::int64_t { ctx.camera_x } + p.home_offset_x);
     slot.y = ctx.camera_y;
     slot.vx = slot.vy = slot.ax = 0;
     slot.ay = p.gravity;
     slot.x_frac = slot.y_frac = 0;
-    s->animation = static_cast<std::uint32_t>(p.start_animation) & 0xFF;
-    s->flags = fl::RESTART_ANIMATION;
-    s->hit_points_left = p.hit_points;
+    s.animation = static_cast<std::uint32_t>(p.start_animation) & 0xFF;
+    s.flags = fl::RESTART_ANIMATION;
+    s.hit_points_left = p.hit_points;
     slot.box_id = p.start_box;
     slot.health = HEALTH_SENSOR;
     slot.stun = 0;
@@ -230,7 +230,7 @@ void Fight::pending_hit()
         if ((phase() == Phase::Idle || phase() == Phase::Deflect) && !has(fl::COUNTER_POSE)) {
             go(Phase::Deflect);
             face_player();
-            s->push_ticks = 30;
+            s.push_ticks = 30;
             bool const grows = ctx.player_anim && (*ctx.player_anim == 20 || flagged(*ctx.player_anim, 1));
             set_deflect_streak(deflect_streak() + (grows ? 1 : 0));
             if (deflect_streak() > 1) {
@@ -260,14 +260,14 @@ void Fight::pending_hit()
     }
     // A hurt or a defeat.
     std::int64_t const damage = has(fl::SECOND_LIFE)
-                                    ? std::int64_t { s->hit_points_left } - slot.health + 1
+                                    ? std::int64_t { s.hit_points_left } - slot.health + 1
                                     : std::int64_t { HEALTH_SENSOR } - slot.health;
-    s->push_ticks = 15;
+    s.push_ticks = 15;
     slot.timer = slot.box_id == p.guard_box ? p.hurt_ticks_guarded : p.hurt_ticks;
     if (has(fl::TRANSFORM_PENDING)) return;
-    if (has(fl::SECOND_LIFE)) s->hit_points_left = std::int32_t { slot.health } - 1;
-    else s->hit_points_left = wrap32(std::int64_t { s->hit_points_left } - std::max<std::int64_t>(damage, 0));
-    if (s->hit_points_left >= 0) {
+    if (has(fl::SECOND_LIFE)) s.hit_points_left = std::int32_t { slot.health } - 1;
+    else s.hit_points_left = wrap32(std::int64_t { s.hit_points_left } - std::max<std::int64_t>(damage, 0));
+    if (s.hit_points_left >= 0) {
         auto const n = streak_ticks() != 0 ? hit_streak() + 1 : 1;
         set_hit_streak(std::min<std::uint32_t>(n, 15));
         set_streak_ticks(static_cast<std::uint32_t>(p.hit_streak_ticks));
@@ -290,7 +290,7 @@ void Fight::special_attack_reaction()
         slot.box_id = 0;
         return;
     }
-    s->hit_points_left = wrap32(std::int64_t { s->hit_points_left } - 8);
+    s.hit_points_left = wrap32(std::int64_t { s.hit_points_left } - 8);
     knockback();
 }
 
@@ -299,7 +299,7 @@ void Fight::push_player()
     auto const id = player_id_or_one();
     bool const flagged_id = flagged(id, 1);
     auto const d = player_distance();
-    auto push_ticks = s->push_ticks;
+    auto push_ticks = s.push_ticks;
     bool probe = false;
     bool then_flagged = true;
     if (push_ticks > 0 && slot.timer == 0) {
@@ -314,7 +314,7 @@ void Fight::push_player()
         } else {
             --push_ticks;
         }
-        s->push_ticks = push_ticks;
+        s.push_ticks = push_ticks;
     }
     if (then_flagged && flagged_id && d <= 111) probe = true;
     if (!probe) return;
@@ -336,9 +336,9 @@ void Fight::fall_in()
     set_timer(0);
     set_sub_state(0);
     slot.stun = 0;
-    s->scroll_height = 0;
-    s->swinging_back = false;
-    s->volley_shots = 0;
+    s.scroll_height = 0;
+    s.swinging_back = false;
+    s.volley_shots = 0;
     queue_sound(p.intro_end_sound);
 }
 
@@ -426,7 +426,7 @@ void Fight::knockback_phase()
           | fl::TRANSFORM_JUMPED);
     stop();
     face_player();
-    auto const left = s->hit_points_left;
+    auto const left = s.hit_points_left;
     if (!has(fl::SECOND_LIFE)) {
         if (left >= 0) {
             go_idle();
@@ -434,7 +434,7 @@ void Fight::knockback_phase()
         }
         go(Phase::Transform);
         raise(fl::TRANSFORM_PENDING | fl::SECOND_LIFE);
-        s->hit_points_left = p.second_hit_points;
+        s.hit_points_left = p.second_hit_points;
         slot.health = static_cast<std::uint16_t>(p.second_hit_points + 1);
         slot.box_id = p.box_base;
         return;
@@ -511,7 +511,7 @@ std::uint8_t Boss7Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
 {
     using Phase = Boss7Phase;
     namespace fl = boss7_flags;
-    auto const flags = enemies::types::state_of<Boss7State>(slot.scratch).flags;
+    auto const flags = slot.type_state.read<Boss7State>().flags;
     if ((flags & (fl::FINAL_FALL | fl::ANTI_AIR)) != 0) return 0;
     switch (phase_of<Phase>(slot)) {
     case Phase::Idle:

@@ -305,6 +305,8 @@ struct Boss7State {
     std::uint8_t streak_ticks;    // ticks left for the next hit to count to the streak
     std::uint8_t deflect_cooldown;
     std::uint8_t combo_count;     // 0..3
+
+    bool operator==(Boss7State const&) const = default;
 };
 
 namespace boss7_flags {

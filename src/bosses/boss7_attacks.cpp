@@ -287,13 +287,13 @@ void Fight::rise_and_volley()
         if (has(fl::FINAL_FALL)) {
             go(Phase::Defeat);
             set_timer(p.defeat_delay_ticks);
-            s->defeat_ticks = 0;
+            s.defeat_ticks = 0;
             push_row_sound(p.defeat_row_sound);
             ctx.sounds.push_back(0xFF); // silences the music
             return;
         }
         set_step(8);
-        s->volley_index = 0;
+        s.volley_index = 0;
         set_timer(p.volley_interval);
         slot.vy = p.volley_speed_y;
         return;
@@ -301,7 +301,7 @@ void Fight::rise_and_volley()
         set_timer(wrap32(std::int64_t { timer() } - 1));
         if (timer() >= 1) return;
         set_timer(p.volley_interval);
-        auto const k = s->volley_index;
+        auto const k = s.volley_index;
         if (k >= p.sequence_list.size()) {
             set_step(12);
             slot.vy = 0;
@@ -311,8 +311,8 @@ void Fight::rise_and_volley()
             return;
         }
         fire_volley_shot(slot.x, slot.y, p.sequence_list[k], true);
-        s->volley_index = static_cast<std::uint16_t>(k + 1);
-        if (++s->volley_shots % 8 == 4) queue_sound(p.volley_sound);
+        s.volley_index = static_cast<std::uint16_t>(k + 1);
+        if (++s.volley_shots % 8 == 4) queue_sound(p.volley_sound);
         return;
     }
     default:

@@ -25,19 +25,19 @@ struct Guard {
 
 void Fight::end_effect(bool done)
 {
-    s->effect = 0;
+    s.effect = 0;
     if (done) raise(fl::EFFECT_DONE);
 }
 
 void Fight::advance_effect(std::uint64_t next)
 {
-    s->effect = (effect() & ~0xFFFFu) | static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFF));
+    s.effect = (effect() & ~0xFFFFu) | static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFF));
 }
 
 void Fight::face_effect_object(EffectTick const& e, std::uint16_t mapping, std::uint8_t power)
 {
-    spawn_effect_object(e.x, e.y, mapping, s->effect_mapping, ATTR, e.facing, power, true);
-    s->effect_mapping = mapping;
+    spawn_effect_object(e.x, e.y, mapping, s.effect_mapping, ATTR, e.facing, power, true);
+    s.effect_mapping = mapping;
 }
 
 void Fight::effect_step()
@@ -146,13 +146,13 @@ void Fight::summon_effect(EffectTick const& e)
     shot.ax = wrap32(d * p.summon_shot_accel_x);
     auto const f = static_cast<std::uint8_t>(e.facing ? 1 : 0);
     shot.frame_cycle = cycle(p.summon_shot_mappings[0], p.summon_shot_mappings[1], f);
-    shot.pose_override = combat::ObjectPose { s->effect_mapping, f, 0 };
+    shot.pose_override = combat::ObjectPose { s.effect_mapping, f, 0 };
     shot.mapping = p.summon_shot_mappings[0];
     shot.flip = f;
     shot.deflected = 1;
     shot.power = p.summon_shot_param;
     if (enemies::spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT))
-        s->effect = (effect() & ~0xF0000u) | fx::DRAG << 16;
+        s.effect = (effect() & ~0xF0000u) | fx::DRAG << 16;
     else
         end_effect(false);
 }

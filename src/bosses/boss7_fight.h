@@ -43,33 +43,33 @@ struct EffectTick {
 };
 
 struct Fight : BossTick<Boss7> {
-    KeptState<Boss7State> s { slot };
+    Boss7State& s = slot.type_state.as<Boss7State>();
 
     Phase phase() const { return phase_of<Phase>(slot); }
     void go(Phase phase) { set_phase(slot, phase); }
-    std::int32_t timer() const { return s->phase_timer; }
-    void set_timer(std::int32_t v) { s->phase_timer = v; }
-    std::int32_t sub_state() const { return s->sub_state; }
-    void set_sub_state(std::int32_t v) { s->sub_state = v; }
-    std::int32_t step() const { return s->step; }
-    void set_step(std::int32_t v) { s->step = v; }
-    std::uint32_t flags() const { return s->flags; }
+    std::int32_t timer() const { return s.phase_timer; }
+    void set_timer(std::int32_t v) { s.phase_timer = v; }
+    std::int32_t sub_state() const { return s.sub_state; }
+    void set_sub_state(std::int32_t v) { s.sub_state = v; }
+    std::int32_t step() const { return s.step; }
+    void set_step(std::int32_t v) { s.step = v; }
+    std::uint32_t flags() const { return s.flags; }
     bool has(std::uint32_t bits) const { return (flags() & bits) != 0; }
-    void raise(std::uint32_t bits) { s->flags |= bits; }
-    void clear(std::uint32_t bits) { s->flags &= ~bits; }
+    void raise(std::uint32_t bits) { s.flags |= bits; }
+    void clear(std::uint32_t bits) { s.flags &= ~bits; }
     bool second_form() const { return has(fl::SECOND_FORM); }
 
     // The streak counters keep only their low bits.
-    std::uint32_t deflect_streak() const { return s->deflect_streak; }
-    void set_deflect_streak(std::uint32_t v) { s->deflect_streak = static_cast<std::uint8_t>(v & 0xF); }
-    std::uint32_t hit_streak() const { return s->hit_streak; }
-    void set_hit_streak(std::uint32_t v) { s->hit_streak = static_cast<std::uint8_t>(v & 0xF); }
-    std::uint32_t streak_ticks() const { return s->streak_ticks; }
-    void set_streak_ticks(std::uint32_t v) { s->streak_ticks = static_cast<std::uint8_t>(v); }
-    std::uint32_t deflect_cooldown() const { return s->deflect_cooldown; }
-    void set_deflect_cooldown(std::uint32_t v) { s->deflect_cooldown = static_cast<std::uint8_t>(v); }
-    std::uint32_t combo_count() const { return s->combo_count; }
-    void set_combo_count(std::uint32_t v) { s->combo_count = static_cast<std::uint8_t>(v & 0x3); }
+    std::uint32_t deflect_streak() const { return s.deflect_streak; }
+    void set_deflect_streak(std::uint32_t v) { s.deflect_streak = static_cast<std::uint8_t>(v & 0xF); }
+    std::uint32_t hit_streak() const { return s.hit_streak; }
+    void set_hit_streak(std::uint32_t v) { s.hit_streak = static_cast<std::uint8_t>(v & 0xF); }
+    std::uint32_t streak_ticks() const { return s.streak_ticks; }
+    void set_streak_ticks(std::uint32_t v) { s.streak_ticks = static_cast<std::uint8_t>(v); }
+    std::uint32_t deflect_cooldown() const { return s.deflect_cooldown; }
+    void set_deflect_cooldown(std::uint32_t v) { s.deflect_cooldown = static_cast<std::uint8_t>(v); }
+    std::uint32_t combo_count() const { return s.combo_count; }
+    void set_combo_count(std::uint32_t v) { s.combo_count = static_cast<std::uint8_t>(v & 0x3); }
 
     // Fade levels in the home y word: transformation and defeat, and the intro.
     std::uint32_t fade_level(unsigned shift) const { return (static_cast<std::uint32_t>(slot.home_y) >> shift) & 0xF; }
@@ -80,7 +80,7 @@ struct Fight : BossTick<Boss7> {
     }
 
     // The animation player.
-    std::uint32_t animation_word() const { return s->animation; }
+    std::uint32_t animation_word() const { return s.animation; }
     Boss7Animation const& animation(std::int32_t code) const;
     void step_animation();
     void start_animation(std::int32_t code);
@@ -91,12 +91,12 @@ struct Fight : BossTick<Boss7> {
     std::uint16_t pounce_windup_last_box() const;
 
     // Effect word: tick count, kind, facing.
-    std::uint32_t effect() const { return s->effect; }
+    std::uint32_t effect() const { return s.effect; }
     std::uint32_t effect_kind() const { return (effect() >> 16) & 0xF; }
     bool effect_facing() const { return (effect() & 0x100000) != 0; }
     void start_effect(std::uint32_t kind, bool facing, std::int32_t ox, std::int32_t oy);
-    std::int32_t origin_x() const { return static_cast<std::int16_t>(s->effect_origin); }
-    std::int32_t origin_y() const { return static_cast<std::int16_t>(s->effect_origin >> 16); }
+    std::int32_t origin_x() const { return static_cast<std::int16_t>(s.effect_origin); }
+    std::int32_t origin_y() const { return static_cast<std::int16_t>(s.effect_origin >> 16); }
 
     // The player.
     bool player_is(std::uint64_t id) const { return ctx.player_anim && *ctx.player_anim == id; }

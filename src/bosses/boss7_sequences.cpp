@@ -31,9 +31,9 @@ void Fight::intro()
     if (sub_state() == 2) push_palette(ctx, PaletteOp::backdrop(p.intro_palette_param));
     if (!player_casts()) ctx.player_effect = 5;
     auto const w = slot.stun;
-    auto const h = s->scroll_height;
+    auto const h = s.scroll_height;
     ctx.signals.push_back(GameSignal::scroll_override(sub_state() >= 2 ? 7 : 3, w, h));
-    s->scroll_height = static_cast<std::uint16_t>(h + 32);
+    s.scroll_height = static_cast<std::uint16_t>(h + 32);
     switch (sub_state()) {
     case 0: {
         auto const widened = static_cast<std::uint16_t>(std::min<std::uint32_t>(w + WIDTH_STEP, 0xFFFF));
@@ -46,12 +46,12 @@ void Fight::intro()
     }
     case 1: {
         // The arena's edges swing while the screen darkens.
-        if (!s->swinging_back) {
+        if (!s.swinging_back) {
             slot.stun = static_cast<std::uint16_t>(w - WIDTH_STEP);
-            if (slot.stun < WIDTH_SWING_LOW) s->swinging_back = true;
+            if (slot.stun < WIDTH_SWING_LOW) s.swinging_back = true;
         } else {
             slot.stun = static_cast<std::uint16_t>(w + WIDTH_STEP);
-            if (slot.stun > WIDTH_TOP - 1) s->swinging_back = false;
+            if (slot.stun > WIDTH_TOP - 1) s.swinging_back = false;
         }
         set_timer(timer() + 1);
         if (timer() <= 7) break;
@@ -59,7 +59,7 @@ void Fight::intro()
         if (fade_level(INTRO_FADE) == FULL) {
             set_sub_state(2);
             // The volleys count their shots on from where the swing stopped.
-            s->volley_shots = s->swinging_back ? 1 : 0;
+            s.volley_shots = s.swinging_back ? 1 : 0;
         } else {
             set_fade_level(INTRO_FADE, fade_level(INTRO_FADE) + 1);
             push_palette(ctx, PaletteOp::fade_to({}, 2));
@@ -162,9 +162,9 @@ void Fight::reappearance()
     face_player();
     if (sub_state() == 0) {
         if ((ctx.player_anim && *ctx.player_anim >= 64) || ctx.player_airborne != 0) return;
-        s->effect = 0;
+        s.effect = 0;
         stop();
-        s->flags &= fl::SECOND_FORM | fl::SECOND_LIFE;
+        s.flags &= fl::SECOND_FORM | fl::SECOND_LIFE;
         set_sub_state(4);
         slot.y = ctx.player_y;
         auto const beside = std::int64_t { ctx.player_x } + (ctx.player_facing != 0 ? 40 : -40);
@@ -203,8 +203,8 @@ void Fight::defeat()
     auto const r1 = ctx.random.step_slow();
     auto const r2 = ctx.random.step_slow();
     explosion_particles(wrap32(std::int64_t { ctx.camera_x } + r1 % 320), wrap32(std::int64_t { ctx.camera_y } + r2 % 224));
-    if (++s->defeat_ticks == 8) {
-        s->defeat_ticks = 0;
+    if (++s.defeat_ticks == 8) {
+        s.defeat_ticks = 0;
         queue_sound(p.defeat_tick_sound);
     }
 }

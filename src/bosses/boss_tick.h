@@ -43,11 +43,6 @@ struct BossTick {
     enemies::EnemySlot& slot;
     assets::CollisionMap const& terrain;
 
-    template <std::size_t OFFSET, class T = std::int32_t>
-    T get() const { return slot.scratch.get<OFFSET, T>(); }
-    template <std::size_t OFFSET, class T = std::int32_t>
-    void set(T value) { slot.scratch.set<OFFSET, T>(value); }
-
     void queue(std::uint8_t sound) { ctx.sounds.push_back(sound); }
     void stop() { slot.vx = slot.vy = slot.ax = slot.ay = 0; }
     // The combat sine table, $4000 = 1.0, a turn of 1024.
@@ -66,11 +61,6 @@ struct BossTick {
         stop();
     }
 };
-
-// A boss's own state for the length of one tick: read from the slot when the
-// tick starts and kept there again when it ends, whatever way the tick returns.
-template <class State>
-using KeptState = enemies::types::HeldState<State>;
 
 template <std::size_t N>
 Result<std::array<std::uint8_t, N>> read_bytes(rom::RomBytes rom, std::uint64_t at)

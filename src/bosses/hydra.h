@@ -148,9 +148,8 @@ namespace part_mode {
 inline constexpr std::uint32_t ZONE_A = 1, ZONE_B = 2, BREATH_ORIGIN = 3, HEAD = 4, FLAME = 5;
 }
 
-// The fight's working record: loaded from the boss slot at the start of a
-// tick and stored back at its end. The fields up to `cycle_count` sit packed
-// at the start of the scratch, where the parts read them back.
+// The fight's own state, kept in the boss slot; the parts read it from the
+// boss's snapshot.
 struct HydraWork {
     std::int32_t body_x = 0; // 16.16 world pixels
     std::int32_t body_y = 0; // 16.16; the slot's y is 272 below
@@ -170,7 +169,6 @@ struct HydraWork {
     std::uint8_t anim_count = 0;
     std::uint8_t fire_count = 0;
     std::uint8_t cycle_count = 0;
-    // In slot fields the dispatch leaves alone for this type.
     std::int32_t speed_x = 0;
     std::int32_t speed_y = 0;
     std::int32_t timer = 0; // negative: run out
@@ -187,16 +185,15 @@ struct HydraWork {
     bool operator==(HydraWork const&) const = default;
 };
 
-// The scratch half alone, as a part sees it in the snapshot.
-HydraWork hydra_work_from_scratch(enemies::Scratch const& scratch);
-HydraWork load_hydra_work(enemies::EnemySlot const& slot);
-void store_hydra_work(HydraWork const& work, enemies::EnemySlot& slot);
+// A part's own state: what it is, a flame's flight timer, and whether it is
+// hidden, which the slot has no field for.
+struct HydraPartState {
+    std::uint32_t mode = 0; // a part_mode
+    std::int32_t flight_timer = 0;
+    bool hidden = false;
 
-// A part's own scratch: its mode, the flame's flight timer, and the hidden
-// byte the slot has no field for.
-namespace hydra_part_scratch {
-inline constexpr std::size_t MODE = 0, FLIGHT_TIMER = 4, HIDDEN = 8;
-}
+    bool operator==(HydraPartState const&) const = default;
+};
 
 // The boss and its parts are handlers of one shape: parameters read once, an
 // update, a hit class; motion and touch are theirs to do.

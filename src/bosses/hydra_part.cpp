@@ -4,7 +4,6 @@
 
 #include "bosses/hydra_tick.h"
 
-
 namespace quillon::bosses {
 
 namespace {
@@ -13,7 +12,6 @@ using enemies::EnemyCtx;
 using enemies::EnemySlot;
 using hydra::ONE;
 using hydra::whole;
-namespace sc = hydra_part_scratch;
 
 constexpr std::uint16_t HEAD_FLIP = 0x0800;
 constexpr std::uint8_t SNAPSHOT_GONE_LAYER = 2;
@@ -38,16 +36,15 @@ void fly(HydraPartParams const& p, EnemyCtx& ctx, EnemySlot& slot)
     advance_axis(slot.x, slot.x_frac, slot.vx);
     advance_axis(slot.y, slot.y_frac, slot.vy);
 
-    auto const timer = wrap32(std::int64_t { slot.scratch.get<sc::FLIGHT_TIMER, std::int32_t>() } - 1);
-    slot.scratch.set<sc::FLIGHT_TIMER, std::int32_t>(timer);
+    auto& own = slot.type_state.as<HydraPartState>();
+    auto const timer = own.flight_timer = wrap32(std::int64_t { own.flight_timer } - 1);
     // Over the scenery while the flight lasts, then behind it.
     std::uint8_t const layer = timer >= 0 ? 1 : 0;
     slot.layer = layer;
     if (slot.attr_override)
         slot.attr_override = static_cast<std::uint16_t>((*slot.attr_override & 0x7FFF) | (layer << 15));
 
-    bool const hidden = slot.scratch.get<sc::HIDDEN, std::uint8_t>() != 0;
-    if (hidden || hydra::outside_view(ctx, slot.x, slot.y)) {
+    if (own.hidden || hydra::outside_view(ctx, slot.x, slot.y)) {
         remove(slot);
         return;
     }
@@ -95,31 +92,39 @@ void follow(HydraPartParams const& p, EnemyCtx const& ctx, EnemySlot& slot, Hydr
     }
 }
 
+// The Hydra's state as the tick's snapshot shows it; none once it has gone.
+HydraWork const* body_of(EnemyCtx const& ctx, EnemySlot const& slot)
+{
+    if (!slot.parent || *slot.parent >= ctx.parents.size()) return nullptr;
+    auto const& parent = ctx.parents[*slot.parent];
+    if (parent.live == 0 || parent.layer == SNAPSHOT_GONE_LAYER) return nullptr;
+    return parent.type_state.find<HydraWork>();
+}
+
 } // namespace
 
 template <>
 void HydraPartHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                               assets::CollisionMap const&) const
 {
-    auto const mode = slot.scratch.get<sc::MODE, std::uint32_t>();
+    auto const mode = slot.type_state.as<HydraPartState>().mode;
     if (mode == part_mode::FLAME) {
         fly(m_params, ctx, slot);
         return;
     }
-    bool const has_parent = slot.parent && *slot.parent < ctx.parents.size() && ctx.parents[*slot.parent].live != 0
-        && ctx.parents[*slot.parent].layer != SNAPSHOT_GONE_LAYER;
-    if (!has_parent) {
+    auto const* hydra = body_of(ctx, slot);
+    if (hydra == nullptr) {
         remove(slot);
         return;
     }
     enemies::take_pending_hit(ctx, slot);
-    follow(m_params, ctx, slot, hydra_work_from_scratch(ctx.parents[*slot.parent].scratch), mode);
+    follow(m_params, ctx, slot, *hydra, mode);
 }
 
 template <>
 std::uint8_t HydraPartHandler::hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
-    switch (slot.scratch.get<sc::MODE, std::uint32_t>()) {
+    switch (slot.type_state.read<HydraPartState>().mode) {
     case part_mode::ZONE_A:
     case part_mode::ZONE_B: return 2;
     case part_mode::HEAD: return slot.explicit_box ? 1 : 0;

@@ -62,7 +62,7 @@ struct Tick {
     HydraParams const& p;
     enemies::EnemyCtx& ctx;
     enemies::EnemySlot& slot;
-    HydraWork w;
+    HydraWork& w;
     std::size_t health_index = 0;
     HydraPhase tick_phase = HydraPhase::Start;
     bool head_was_hidden = false;

@@ -5,8 +5,6 @@
 
 #include "enemies/spawners.h"
 
-#include <cstring>
-#include <type_traits>
 
 namespace quillon::bosses {
 
@@ -24,70 +22,10 @@ constexpr std::size_t MAX_ACTIONS_PER_CALL = 16;
 constexpr std::int32_t DEBRIS_X_OFFSET = 64;
 constexpr std::int32_t DEBRIS_Y = 496;
 constexpr std::uint8_t FIRE_PATCH_TICKS = 47;
-constexpr std::uint32_t FLAME_FLIGHT = 32;
+constexpr std::int32_t FLAME_FLIGHT = 32;
 constexpr std::uint16_t PART_ATTRIBUTE = 0x2000;
 constexpr std::uint32_t HIT_PATCH = 0x2D8D6;
 constexpr std::uint16_t WHITE = 0x0FFF;
-
-// One walk over the scratch half serves loading and storing, so the layout the
-// parts read back cannot drift from the one the boss writes.
-template <class Bytes, class Work>
-void walk_scratch(Bytes& bytes, Work& w)
-{
-    std::size_t at = 0;
-    auto field = [&](auto& value) {
-        if constexpr (std::is_const_v<Bytes>) std::memcpy(&value, bytes.data() + at, sizeof value);
-        else std::memcpy(bytes.data() + at, &value, sizeof value);
-        at += sizeof value;
-    };
-    field(w.body_x);
-    field(w.body_y);
-    field(w.wave_phase);
-    field(w.wave_step);
-    field(w.head_x);
-    field(w.head_y);
-    field(w.head_state);
-    field(w.head_count);
-    field(w.head_timer);
-    field(w.breath_state);
-    field(w.lift);
-    field(w.recoil);
-    field(w.flags);
-    field(w.fade);
-    field(w.shake_index);
-    field(w.anim_count);
-    field(w.fire_count);
-    field(w.cycle_count);
-}
-
-// The rest sits in slot fields this type leaves to its handler; packed ones share a word.
-template <class Slot, class Work>
-void walk_slot(Slot& slot, Work& w)
-{
-    constexpr bool LOAD = std::is_const_v<Slot>;
-    auto whole_field = [](auto& value, auto& place) {
-        if constexpr (LOAD) value = place;
-        else place = value;
-    };
-    auto packed = [](auto& value, auto& word, unsigned shift, std::uint32_t mask) {
-        using Value = std::remove_cvref_t<decltype(value)>;
-        auto const bits = static_cast<std::uint32_t>(word);
-        if constexpr (LOAD) {
-            value = static_cast<Value>((bits >> shift) & mask);
-        } else {
-            auto const field = (static_cast<std::uint32_t>(value) & mask) << shift;
-            word = static_cast<std::remove_cvref_t<decltype(word)>>((bits & ~(mask << shift)) | field);
-        }
-    };
-    whole_field(w.speed_x, slot.vx);
-    whole_field(w.speed_y, slot.vy);
-    whole_field(w.timer, slot.ax);
-    whole_field(w.charge, slot.ay);
-    packed(w.cursor, slot.home_x, 0, 0xFFFF);
-    packed(w.hurt_count, slot.home_x, 16, 0xFFFF);
-    packed(w.flicker, slot.home_y, 0, 0xFF);
-    packed(w.beam, slot.home_y, 8, 0xFF);
-}
 
 // A new whole-pixel part for a 16.16 value, its fraction kept.
 std::int32_t with_whole_part(std::int32_t value, std::int64_t pixels)
@@ -105,26 +43,6 @@ void freeze(EnemySlot& slot)
 }
 
 } // namespace
-
-HydraWork hydra_work_from_scratch(enemies::Scratch const& scratch)
-{
-    HydraWork w;
-    walk_scratch(scratch.bytes, w);
-    return w;
-}
-
-HydraWork load_hydra_work(EnemySlot const& slot)
-{
-    auto w = hydra_work_from_scratch(slot.scratch);
-    walk_slot(slot, w);
-    return w;
-}
-
-void store_hydra_work(HydraWork const& w, EnemySlot& slot)
-{
-    walk_scratch(slot.scratch.bytes, w);
-    walk_slot(slot, w);
-}
 
 namespace hydra {
 
@@ -158,7 +76,7 @@ void Tick::first_tick()
     for (std::uint32_t mode = part_mode::ZONE_A; mode <= part_mode::HEAD; ++mode) {
         auto* part = enemies::spawn_extra_enemy(ctx, HYDRA_PART_TYPE, slot.x, slot.y);
         if (part == nullptr) continue;
-        part->slot.scratch.set<hydra_part_scratch::MODE, std::uint32_t>(mode);
+        part->slot.type_state.start(HydraPartState { .mode = mode });
         set_phase(part->slot, Phase::Walk);
         part->slot.attr_override = PART_ATTRIBUTE;
     }
@@ -261,8 +179,7 @@ void Tick::spawn_flames()
         auto* spawned = enemies::spawn_extra_enemy(ctx, HYDRA_PART_TYPE, x, y);
         if (spawned == nullptr) return;
         auto& part = spawned->slot;
-        part.scratch.set<hydra_part_scratch::MODE, std::uint32_t>(part_mode::FLAME);
-        part.scratch.set<hydra_part_scratch::FLIGHT_TIMER, std::int32_t>(FLAME_FLIGHT);
+        part.type_state.start(HydraPartState { .mode = part_mode::FLAME, .flight_timer = FLAME_FLIGHT });
         set_phase(part, Phase::Walk);
         part.attr_override = p.flame.attribute;
         part.box_id = p.flame.mapping;
@@ -365,7 +282,6 @@ bool Tick::defeat()
     if (w.timer < 0 && w.body_y > p.dive_floor) {
         enemies::push_stage_clear_signal(ctx);
         signal(GameSignal::plane_fill(64, 64, 0xE000, 0)); // clears the second boss plane
-        store_hydra_work(w, slot);
         freeze(slot);
         return true;
     }
@@ -410,7 +326,7 @@ template <>
 void HydraHandler::update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const&) const
 {
-    hydra::Tick t { m_params, ctx, slot, load_hydra_work(slot) };
+    hydra::Tick t { m_params, ctx, slot, slot.type_state.as<HydraWork>() };
     if (phase_of<Phase>(slot) == Phase::Start) t.first_tick();
     t.react_to_hit(enemies::take_pending_hit(ctx, slot));
     t.health_index = slot.health == 0 ? 0 : std::min<std::size_t>(slot.health - 1u, 15);
@@ -430,13 +346,12 @@ void HydraHandler::update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::Spawn
     }
     t.shove_boxes();
     if (t.tick_phase != Phase::Defeated) t.push_objects();
-    store_hydra_work(t.w, slot);
 }
 
 template <>
 std::uint8_t HydraHandler::hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
-    auto const w = load_hydra_work(slot);
+    auto const& w = slot.type_state.read<HydraWork>();
     if (w.fade != 0) return enemies::CLASS_IMMUNE;
     switch (phase_of<Phase>(slot)) {
     case Phase::Walk:

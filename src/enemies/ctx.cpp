@@ -45,6 +45,12 @@ bool spawn_combat_object_with_layer(EnemyCtx& ctx, CombatObject object, std::uin
 
 } // namespace
 
+ParentSnapshot snapshot_of(EnemySlot const& slot)
+{
+    return { slot.type_state, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()), slot.facing_left,
+             slot.layer };
+}
+
 std::uint8_t EnemyCtx::current_layer() const
 {
     return current_index < parents.size() ? parents[current_index].layer : 0;

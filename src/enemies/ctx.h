@@ -23,7 +23,7 @@ namespace quillon::enemies {
 
 // How a handler sees another instance, above all the one that created it.
 struct ParentSnapshot {
-    Scratch scratch;
+    TypeState type_state;
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::uint8_t live = 0;
@@ -32,6 +32,8 @@ struct ParentSnapshot {
 
     bool operator==(ParentSnapshot const&) const = default;
 };
+
+ParentSnapshot snapshot_of(EnemySlot const& slot);
 
 // A box a handler registers for the tick's attack pass.
 enum class TargetKind : std::uint64_t { WeakPoint = 0, Guard = 1 };

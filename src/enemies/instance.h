@@ -6,37 +6,17 @@
 
 #include "combat/hit_boxes.h"
 #include "combat/spawn_list.h"
+#include "core/tagged_state.h"
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace quillon::enemies {
 
-// The handler's own 80 bytes per instance. Offsets are the handler's layout,
-// checked when it compiles; values are stored in the machine's byte order.
-struct Scratch {
-    static constexpr std::size_t SIZE = 80;
-    std::array<std::uint8_t, SIZE> bytes {};
-
-    template <std::size_t OFFSET, class T>
-    T get() const
-    {
-        static_assert(OFFSET + sizeof(T) <= SIZE);
-        T value;
-        std::memcpy(&value, bytes.data() + OFFSET, sizeof(T));
-        return value;
-    }
-    template <std::size_t OFFSET, class T>
-    void set(T value)
-    {
-        static_assert(OFFSET + sizeof(T) <= SIZE);
-        std::memcpy(bytes.data() + OFFSET, &value, sizeof(T));
-    }
-
-    bool operator==(Scratch const&) const = default;
-};
+// A type's own state: a plain struct of named members that only its type
+// reads as its own, all zero when the instance starts.
+using TypeState = TaggedState<80>;
 
 enum class AttackKind : std::uint32_t {
     Plain = 0,
@@ -86,7 +66,7 @@ struct EnemySlot {
     std::uint64_t spawn_index = NO_SPAWN_INDEX;
     std::uint64_t age = 0;
     std::uint64_t last_hit_source = 0;
-    Scratch scratch;
+    TypeState type_state;
     std::uint64_t activation_serial = 0;
     std::optional<combat::BoxOffset> explicit_box;
     std::optional<std::uint16_t> attr_override; // bit 15 decides the layer, bit 12 turns the box over

@@ -171,7 +171,7 @@ bool try_activate(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& rec
     slot.home_x = slot.x;
     slot.stun = 0;
     slot.phase = START_PHASE;
-    slot.scratch = {};
+    slot.type_state.clear();
     stop_moving(slot);
     slot.x_frac = slot.y_frac = 0;
     if (handler != nullptr) {

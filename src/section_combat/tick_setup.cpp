@@ -20,11 +20,6 @@ std::pair<std::int32_t, std::int32_t> ctx_player_position(Weapons const& context
     return { x, y };
 }
 
-enemies::ParentSnapshot snapshot(enemies::EnemySlot const& slot)
-{
-    return { slot.scratch, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()), slot.facing_left, slot.layer };
-}
-
 std::vector<enemies::AttackPoint> attack_points(CombatContext const& context, std::int32_t x, std::int32_t y,
                                                 bool facing_left)
 {
@@ -59,14 +54,14 @@ combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::Enemy
 
 void refresh_snapshot(enemies::EnemyCtx& ctx, std::vector<enemies::EnemySlot> const& slots, std::size_t index)
 {
-    if (index < ctx.parents.size()) ctx.parents[index] = snapshot(slots[index]);
+    if (index < ctx.parents.size()) ctx.parents[index] = enemies::snapshot_of(slots[index]);
 }
 
 void refresh_snapshots(enemies::EnemyCtx& ctx, std::vector<enemies::EnemySlot> const& slots)
 {
     ctx.parents.clear();
     for (auto const& slot : slots)
-        ctx.parents.push_back(snapshot(slot));
+        ctx.parents.push_back(enemies::snapshot_of(slot));
 }
 
 enemies::EnemyCtx enemy_ctx_over(CombatContext& context, std::vector<std::uint8_t>& sounds,

@@ -38,11 +38,11 @@ protected:
         s.palettes.fill(test::ramp_palette());
         return s;
     }
-    Result<ArtPack> load(Manifest manifest)
+    Result<ArtPack> load(Manifest manifest, uint64_t kept_limit = KEPT_ART_LIMIT)
     {
         manifest.name = "T";
         test::write_file(m_dir / "pack.json", write_manifest(manifest));
-        return ArtPack::load(m_dir);
+        return ArtPack::load(m_dir, kept_limit);
     }
     // Loads the manifest; an empty message means the load must succeed.
     void expect_outcome(Manifest const& manifest, std::string const& message, char const* what)
@@ -273,6 +273,72 @@ TEST_F(LoadPack, PlayerSheets)
     EXPECT_EQ(pack->player_frame_count(), 3u);
     EXPECT_EQ(pack->scale, 2u);
     EXPECT_EQ(pack->player_art.at(5), pack->player_art.at(7));
+}
+
+TEST_F(LoadPack, WhatThePackKeepsHasABudget)
+{
+    // At 10x a replacement keeps 25,600 texel bytes and its overhead: 40 fit in 1 MiB, 41 do not.
+    constexpr uint64_t LIMIT = uint64_t(1) << 20;
+    ASSERT_EQ(LIMIT / replacement_cost(10), 40u);
+    auto tiles = [](std::size_t count) {
+        std::vector<Cell> cells;
+        for (std::size_t n = 0; n < count; ++n) {
+            render::Tile tile = test::solid_tile(1);
+            tile.bytes[0] = uint8_t(n);
+            cells.push_back(cell(tile));
+        }
+        return cells;
+    };
+    std::vector<Rgba> const painted(80 * 80, Rgba {200, 0, 0, 255});
+    auto manifest = [&](std::vector<Cell> cells, bool player) {
+        Manifest m;
+        m.sheets.push_back(sheet("s.png", 8, 8, 80, 80, painted));
+        m.sheets[0].cells = std::move(cells);
+        if (player)
+            m.player_frames.push_back({"s.png", 8, 8, 0, 0, {1}, test::ramp_palette()});
+        return m;
+    };
+    std::string const over = "art pack exceeds 1 MiB of replacement art";
+    std::vector<Cell> forty_and_a_copy = tiles(40);
+    forty_and_a_copy.push_back(forty_and_a_copy.front());
+    struct Case {
+        char const* what;
+        Manifest manifest;
+        std::string message; // empty: loads
+    };
+    Case const cases[] = {
+        {"40 replacements", manifest(tiles(40), false), ""},
+        {"an identical copy keeps nothing more", manifest(forty_and_a_copy, false), ""},
+        {"41 replacements", manifest(tiles(41), false), over},
+        {"a player sheet is kept too", manifest(tiles(40), true), over},
+        {"39 replacements and a player sheet", manifest(tiles(39), true), ""},
+    };
+    for (Case const& c : cases) {
+        auto pack = load(c.manifest, LIMIT);
+        if (c.message.empty()) {
+            ASSERT_TRUE(pack) << c.what << ": " << pack.error();
+            EXPECT_LE(pack->budget.kept, LIMIT) << c.what;
+        } else {
+            ASSERT_FALSE(pack) << c.what;
+            EXPECT_EQ(pack.error(), c.message) << c.what;
+        }
+    }
+}
+
+TEST(PlayerFrameArt, PastTheBudgetAFrameKeepsTheGamesOwnArt)
+{
+    PlayerArt art;
+    art.sheet = {"p.png", 8, 8, 0, 0, {3, 4}, test::ramp_palette()};
+    art.pixels.assign(64, {1, 2, 3, 255});
+    ArtPack pack;
+    pack.player_art[3] = pack.player_art[4] = std::make_shared<PlayerArt const>(art);
+    pack.budget.limit = 3 * replacement_cost(1);
+    std::vector<render::PlayerCell> const cells {{0, 0, {}}, {8, 0, {}}};
+    auto const first = pack.player_frame_art(3, cells);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(pack.player_frame_art(4, cells)) << "two more pieces would pass the budget";
+    EXPECT_EQ(pack.player_frame_art(3, cells), first) << "a frame already cut is still served";
+    EXPECT_EQ(pack.budget.kept, 2 * replacement_cost(1));
 }
 
 TEST(CutPlayerFrame, EarlierCellsOwnOverlapsAndFlipsAreUndone)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillon::art_pack {
@@ -74,7 +77,7 @@ TEST_F(PackFolder, OpensFoldersManifestFilesAndArchivesByExtension)
     ASSERT_TRUE(empty);
     auto missing = read_manifest(*empty);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(missing.error(), "pack.json: No such file or directory");
 }
 
 TEST_F(PackFolder, ArchivesAreRefusedWithTheirMessage)
@@ -145,10 +148,22 @@ TEST_F(PackFolder, SizeLimitsHoldAtTheirBoundaries)
     test::write_file(m_dir / "over" / "pack.json", manifest + " ");
     auto over = read_manifest(*PackSource::open(m_dir / "over"));
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error(), "pack file exceeds 16 MiB");
+    EXPECT_EQ(over.error(), "pack.json: pack file exceeds 16 MiB");
     auto zipped_over = read_manifest(*PackSource::open(zip({{"pack.json", manifest + " ", true}})));
     ASSERT_FALSE(zipped_over);
-    EXPECT_EQ(zipped_over.error(), "pack file exceeds 16 MiB");
+    EXPECT_EQ(zipped_over.error(), "pack.json: pack file exceeds 16 MiB");
+
+    // Folder sheets are capped as ZIP entries are, by their size before anything is read (sparse files).
+    test::write_file(m_dir / "big" / "pack.json", MINIMAL);
+    test::write_file(m_dir / "big" / "a.png", "");
+    fs::resize_file(m_dir / "big" / "a.png", SHEET_ENTRY_LIMIT + 1);
+    auto big = PackSource::open(m_dir / "big")->read_sheet("a.png");
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error(), "a.png: pack file exceeds 129 MiB");
+    fs::resize_file(m_dir / "big" / "a.png", SHEET_ENTRY_LIMIT);
+    auto sheet_at_limit = PackSource::open(m_dir / "big")->read_sheet("a.png");
+    ASSERT_FALSE(sheet_at_limit); // zeros are no PNG, but the size passes
+    EXPECT_NE(sheet_at_limit.error(), "a.png: pack file exceeds 129 MiB");
 }
 
 TEST_F(PackFolder, DeflateBombStopsAtTheSheetLimit)
@@ -159,7 +174,7 @@ TEST_F(PackFolder, DeflateBombStopsAtTheSheetLimit)
     ASSERT_TRUE(source) << source.error();
     auto sheet = source->read_sheet("a.png");
     ASSERT_FALSE(sheet);
-    EXPECT_EQ(sheet.error(), "pack file exceeds 129 MiB");
+    EXPECT_EQ(sheet.error(), "a.png: pack file exceeds 129 MiB");
 }
 
 TEST_F(PackFolder, TooManyEntries)
@@ -199,6 +214,56 @@ TEST_F(PackFolder, FolderSheetsStayInsideThePack)
     auto manifest = read_manifest(*PackSource::open(m_dir / "pack"));
     ASSERT_FALSE(manifest);
     EXPECT_EQ(manifest.error(), "sheet leaves pack directory or is not a file: link.png");
+}
+
+TEST_F(PackFolder, EveryFileInsideAFolderPackIsARegularFileInsideIt)
+{
+    test::write_file(m_dir / "outside.json", MINIMAL);
+    std::string const manifest_out = "manifest leaves pack directory or is not a file: pack.json";
+    struct Case {
+        char const* what;
+        std::function<void(fs::path const&)> make;
+        std::string message; // empty: reads
+    };
+    Case const cases[] = {
+        {"a manifest that is a FIFO", [](fs::path const& pack) { ::mkfifo((pack / "pack.json").c_str(), 0600); },
+            manifest_out},
+        {"a manifest linked out of the pack",
+            [this](fs::path const& pack) { fs::create_symlink(m_dir / "outside.json", pack / "pack.json"); }, manifest_out},
+        {"a manifest linked to a file inside it",
+            [](fs::path const& pack) {
+                test::write_file(pack / "real" / "manifest.json", MINIMAL);
+                fs::create_symlink("real/manifest.json", pack / "pack.json");
+            },
+            ""},
+        {"a sheet that is a FIFO",
+            [this](fs::path const& pack) {
+                test::write_file(pack / "pack.json", manifest_naming("a.png"));
+                ::mkfifo((pack / "a.png").c_str(), 0600);
+            },
+            "sheet leaves pack directory or is not a file: a.png"},
+    };
+    int made = 0;
+    for (Case const& c : cases) {
+        fs::path const pack = m_dir / fmt::format("pack{}", made++);
+        fs::create_directories(pack);
+        c.make(pack);
+        auto manifest = read_manifest(*PackSource::open(pack));
+        if (c.message.empty()) {
+            EXPECT_TRUE(manifest) << c.what << ": " << manifest.error();
+        } else {
+            ASSERT_FALSE(manifest) << c.what;
+            EXPECT_EQ(manifest.error(), c.message) << c.what;
+        }
+    }
+
+    // An archive's own path may be a link, but what it names must be a regular file.
+    ::mkfifo((m_dir / "fifo.zip").c_str(), 0600);
+    auto fifo = PackSource::open(m_dir / "fifo.zip");
+    ASSERT_FALSE(fifo);
+    EXPECT_EQ(fifo.error(), "not a regular file");
+    fs::create_symlink(zip({{"pack.json", MINIMAL}}), m_dir / "linked.zip");
+    EXPECT_TRUE(PackSource::open(m_dir / "linked.zip"));
 }
 
 TEST_F(PackFolder, ManifestChecks)
@@ -256,6 +321,48 @@ TEST(DecodePng, RefusesOversizedImagesFromTheHeader)
     auto garbage = decode_png_rgba(bytes_of(std::string("not a png")));
     ASSERT_FALSE(garbage);
     EXPECT_FALSE(garbage.error().empty());
+}
+
+// The PNG cut off just after its last row's data: the image stream's checksum, the rest of the chunk and
+// the end chunk are missing.
+std::string ending_after_the_rows(std::string const& png)
+{
+    std::size_t const idat = png.find("IDAT");
+    uint32_t length = 0;
+    for (std::size_t i = idat - 4; i < idat; ++i)
+        length = length << 8 | uint8_t(png[i]);
+    return png.substr(0, idat + 4 + length - 4);
+}
+
+TEST_F(PackFolder, ReadingStopsOnceTheRowsAreComplete)
+{
+    std::vector<Rgba> pixels(9 * 7);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), 255};
+    struct Case {
+        char const* what;
+        uint32_t width, height;
+        bool interlaced;
+    };
+    Case const cases[] = {{"plain", 9, 7, false}, {"interlaced", 9, 7, true}, {"one interlaced pixel", 1, 1, true}};
+    for (Case const& c : cases) {
+        test::PngLayout layout {c.width, c.height, 6, 8, c.interlaced};
+        for (uint32_t y = 0; y < c.height; ++y)
+            layout.rows.emplace_back(pixels[y * 9].data(), pixels[y * 9].data() + c.width * 4);
+        std::string const cut = ending_after_the_rows(test::png_bytes(layout));
+        auto image = decode_png_rgba(bytes_of(cut));
+        ASSERT_TRUE(image) << c.what << ": " << image.error();
+        EXPECT_EQ(image->pixels[c.width * c.height - 1], pixels[(c.height - 1) * 9 + c.width - 1]) << c.what;
+
+        test::write_file(m_dir / "pack.json", manifest_naming("a.png"));
+        test::write_file(m_dir / "a.png", cut);
+        auto sheet = PackSource::open(m_dir)->read_sheet("a.png");
+        ASSERT_TRUE(sheet) << c.what << ": " << sheet.error();
+        EXPECT_EQ(sheet->pixels, image->pixels) << c.what;
+    }
+    auto short_of_rows = decode_png_rgba(bytes_of(ending_after_the_rows(test::rgba_png(9, 7, pixels)).substr(0, 60)));
+    ASSERT_FALSE(short_of_rows);
+    EXPECT_EQ(short_of_rows.error(), "Read Error: file truncated");
 }
 
 TEST(DecodePng, ExpandsEveryColourTypeToRgba)

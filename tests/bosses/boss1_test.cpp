@@ -16,8 +16,6 @@ using enemies::EnemySlot;
 using game_types::SignalKind;
 using game_types::PaletteOpKind;
 namespace data = fixture::boss1_data;
-using enemies::types::keep_state;
-using enemies::types::state_of;
 using Phase = Boss1Phase;
 using HitMode = Boss1HitMode;
 
@@ -100,7 +98,7 @@ TEST(Boss1Handler, NameAndHitClasses)
         EnemySlot slot;
         set_phase(slot, c.phase);
         slot.pending_hit = c.pending;
-        keep_state(slot, Boss1State { .hit_mode = c.hit_mode });
+        slot.type_state.start(Boss1State { .hit_mode = c.hit_mode });
         EXPECT_EQ(boss.hit_class(slot, 256, c.power), c.expected)
             << int(c.phase) << " " << int(c.hit_mode) << " " << int(c.power);
     }
@@ -146,9 +144,9 @@ struct Fight {
     Phase phase() const { return phase_of<Phase>(slot); }
     void set_counter(std::int32_t counter)
     {
-        auto state = state_of<Boss1State>(slot.scratch);
+        auto state = slot.type_state.read<Boss1State>();
         state.counter = counter;
-        keep_state(slot, state);
+        slot.type_state.start(state);
     }
     // What an attack other than the screen attack would do to it now.
     std::uint8_t hit_class() const { return Boss1Handler::hit_class_from_mode(slot); }

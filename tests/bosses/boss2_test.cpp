@@ -26,9 +26,7 @@ using game_types::PaletteOpKind;
 using game_types::SignalKind;
 namespace data = fixture::boss2_data;
 using Phase = Boss2Phase;
-using enemies::types::keep_state;
 using enemies::types::phase_number;
-using enemies::types::state_of;
 
 constexpr std::uint64_t ANIMATION_TABLE = 0x2BE92;
 
@@ -178,7 +176,7 @@ TEST(Boss2Handler, NameAndHitClasses)
         Boss2State state {};
         state.multi_image = c.multi_image;
         state.animation_ended = c.animation_ended;
-        keep_state(slot, state);
+        slot.type_state.start(state);
         EXPECT_EQ((*handler)->hit_class(slot, 256, 2), c.expected)
             << phase_number(c.phase) << " " << c.multi_image << " " << c.stun;
     }
@@ -262,13 +260,13 @@ struct Fight {
         advance(slot.y, slot.y_frac, slot.vy);
     }
     Phase phase() const { return phase_of<Phase>(slot); }
-    Boss2State state() const { return state_of<Boss2State>(slot.scratch); }
+    Boss2State state() const { return slot.type_state.read<Boss2State>(); }
     template <class Edit>
     void edit(Edit edit)
     {
         auto s = state();
         edit(s);
-        keep_state(slot, s);
+        slot.type_state.start(s);
     }
     void run_until(Phase phase, int limit = 2000)
     {
@@ -314,7 +312,7 @@ TEST(Boss2Fight, SpiralsInThenSweeps)
     EXPECT_EQ(f.slot.age, 33u);
     EXPECT_EQ(f.state().sweep_ticks, f.p.sweep_time);
     // The player is on the left: the sweep's home point leaves to the right first.
-    EXPECT_EQ(f.state().sweep_step, 4);
+    EXPECT_EQ(f.state().sweep_step(), 4);
 }
 
 TEST(Boss2Fight, TheSweepEndsInATeleportChosenByTheRandomWord)

@@ -21,8 +21,6 @@ using game_types::SignalKind;
 namespace data = fixture::boss4_data;
 using Phase = Boss4Phase;
 using Target = Boss4Target;
-using enemies::types::keep_state;
-using enemies::types::state_of;
 
 // The ambient objects the boss steps itself: its parts, their sparks and embers.
 bool own_object(combat::AmbientObject const& o)
@@ -75,13 +73,13 @@ struct Arena {
     }
 
     boss4::Fight fight() { return { boss.params(), h.ctx, slot }; }
-    Boss4State state() const { return state_of<Boss4State>(slot.scratch); }
+    Boss4State state() const { return slot.type_state.read<Boss4State>(); }
     template <class Edit>
     void edit(Edit edit)
     {
         auto s = state();
         edit(s);
-        keep_state(slot, s);
+        slot.type_state.start(s);
     }
     Phase phase() const { return phase_of<Phase>(slot); }
     std::int32_t timer() const { return state().timer; }
@@ -178,7 +176,7 @@ TEST(Boss4Handler, NameAndHitClasses)
         state.hit_target = c.target;
         state.box_is_part = c.box_is_part;
         state.flash = c.flash;
-        keep_state(slot, state);
+        slot.type_state.start(state);
         EXPECT_EQ(boss.hit_class(slot, 256, 1), c.expected) << c.what;
     }
 }

@@ -19,8 +19,6 @@
 namespace quillon::bosses::boss5_test {
 
 using enemies::EnemySlot;
-using enemies::types::keep_state;
-using enemies::types::state_of;
 using game_types::SignalKind;
 using Phase = Boss5Phase;
 namespace data = fixture::boss5_data;
@@ -92,7 +90,7 @@ struct Machine {
     {
         h.ctx.parents.clear();
         for (auto const& s : slots)
-            h.ctx.parents.push_back({ s.scratch, s.x, s.y, static_cast<std::uint8_t>(s.live()), s.facing_left, 0 });
+            h.ctx.parents.push_back(enemies::snapshot_of(s));
     }
     // One tick: the core, then each part; the parts see the core as it is after its update.
     void tick()
@@ -134,13 +132,11 @@ struct Machine {
             if (s.kind() == SignalKind::Palette) out.push_back(s.palette_op());
         return out;
     }
-    Boss5State core_state() const { return state_of<Boss5State>(slots[0].scratch); }
+    Boss5State core_state() const { return slots[0].type_state.read<Boss5State>(); }
     template <class T, class V>
     void set_core(T Boss5State::*field, V value)
     {
-        auto state = core_state();
-        state.*field = static_cast<T>(value);
-        keep_state(core(), state);
+        core().type_state.as<Boss5State>().*field = static_cast<T>(value);
     }
     std::uint32_t bank() const { return core_state().bank_step / 256; }
     Phase phase() const { return phase_of<Phase>(slots[0]); }

@@ -68,14 +68,14 @@ TEST(Boss5Parts, SweepGoesOutAcrossAndBackFiringOnTheWayOut)
         if (t == 59) { EXPECT_TRUE(m.heard(m.parts.params().sweep_sound)); }
         if (shots() > before) {
             ++shots_out;
-            auto const stage = state_of<Boss5PartState>(m.slots[1].scratch).sweep_stage;
+            auto const stage = m.slots[1].type_state.read<Boss5PartState>().sweep_stage;
             EXPECT_LT(stage, 2) << t;
         }
         std::erase_if(m.h.objects, [](CombatObject const& o) { return o.active == 0; });
     }
     // 47 + 94 steps go out and across, one shot every fourth.
     EXPECT_EQ(shots_out, (47 + 94 + 3) / 4);
-    EXPECT_EQ(state_of<Boss5PartState>(m.slots[1].scratch).sweep_stage, 3);
+    EXPECT_EQ(m.slots[1].type_state.read<Boss5PartState>().sweep_stage, 3);
     EXPECT_EQ(m.slots[1].box_id, data::IDLE_BOX);
 }
 

@@ -117,7 +117,7 @@ TEST(Boss5Handler, NamesAndHitClassesByBank)
                            Case { 4, -1, 3 }, Case { 4, 64, 2 }, Case { 5, 0, 2 }, Case { 6, 0, 0 },
                            Case { 6, 9, 0 }, Case { 9, 0, 0 } }) {
         EnemySlot slot;
-        keep_state(slot, Boss5State { .bank_step = c.bank * 256 + 1, .flash_timer = c.flash });
+        slot.type_state.start(Boss5State { .bank_step = c.bank * 256 + 1, .flash_timer = c.flash });
         EXPECT_EQ(boss.hit_class(slot, 256, 2), c.expected) << c.bank << " " << c.flash;
     }
 }

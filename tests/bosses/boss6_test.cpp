@@ -18,8 +18,6 @@ using enemies::EnemySlot;
 using game_types::PaletteOpKind;
 using game_types::SignalKind;
 namespace data = fixture::boss6_data;
-using enemies::types::keep_state;
-using enemies::types::state_of;
 using Phase = Boss6Phase;
 
 Boss6 fixture_boss6()
@@ -86,7 +84,7 @@ TEST(Boss6Handler, HitClassesByFormAndPhase)
         EnemySlot slot;
         set_phase(slot, c.phase);
         slot.box_id = c.box;
-        keep_state(slot, Boss6State { .invulnerable = c.invulnerable, .form = c.form });
+        slot.type_state.start(Boss6State { .invulnerable = c.invulnerable, .form = c.form });
         EXPECT_EQ(boss.hit_class(slot, 256, 2), c.expected) << int(c.form) << " " << int(c.phase);
     }
 }
@@ -135,13 +133,13 @@ struct Stage {
     }
     Phase phase() const { return phase_of<Phase>(slot); }
     void go(Phase phase) { set_phase(slot, phase); }
-    Boss6State state() const { return state_of<Boss6State>(slot.scratch); }
+    Boss6State state() const { return slot.type_state.read<Boss6State>(); }
     template <class T, class V>
     void set(T Boss6State::*field, V value)
     {
         auto fight = state();
         fight.*field = static_cast<T>(value);
-        keep_state(slot, fight);
+        slot.type_state.start(fight);
     }
     bool heard(std::uint8_t sound) const { return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end(); }
     std::vector<std::pair<int, int>> doors() const

@@ -124,13 +124,13 @@ struct Fight {
         sounds.clear();
     }
 
-    Boss7State state() const { return enemies::types::state_of<Boss7State>(slot.scratch); }
+    Boss7State state() const { return slot.type_state.read<Boss7State>(); }
     template <class Change>
     void edit(Change change)
     {
         auto s = state();
         change(s);
-        enemies::types::keep_state(slot, s);
+        slot.type_state.start(s);
     }
     Phase phase() const { return phase_of<Phase>(slot); }
     void go(Phase phase) { set_phase(slot, phase); }

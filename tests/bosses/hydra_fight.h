@@ -22,7 +22,6 @@ using game_types::PaletteOpKind;
 using game_types::SignalKind;
 namespace data = fixture::hydra_data;
 using Phase = HydraPhase;
-namespace psc = hydra_part_scratch;
 
 inline constexpr std::int32_t ONE = 0x10000;
 
@@ -76,7 +75,7 @@ struct Fight {
         types.push_back(256);
     }
     EnemySlot& boss() { return slots[0]; }
-    HydraWork work() { return load_hydra_work(boss()); }
+    HydraWork work() { return boss().type_state.read<HydraWork>(); }
 
     // One tick as the combat step runs it: snapshots first, then every
     // instance in order; new instances join after the tick.
@@ -91,8 +90,7 @@ struct Fight {
         h.ctx.extra_spawns.clear();
         h.ctx.parents.clear();
         for (auto const& s : slots)
-            h.ctx.parents.push_back(
-                { s.scratch, s.x, s.y, static_cast<std::uint8_t>(s.live()), s.facing_left, s.layer });
+            h.ctx.parents.push_back(enemies::snapshot_of(s));
         h.ctx.live_count = 0;
         for (std::size_t i = 0; i < slots.size(); ++i) {
             if (!slots[i].live()) continue;

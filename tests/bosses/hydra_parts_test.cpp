@@ -41,7 +41,7 @@ TEST(HydraParts, FollowTheBodyOneTickLate)
     w.head_state = head_state::LUNGING;
     w.head_x = 250 * ONE;
     w.head_y = 120 * ONE;
-    store_hydra_work(w, f.boss());
+    f.boss().type_state.start(w);
     f.tick();
     auto const& head = f.slots[4];
     EXPECT_EQ(std::pair(head.x, head.y), std::pair(250, 120)); // the snapshot before the lunge step
@@ -73,7 +73,7 @@ TEST(HydraParts, FlamesFlyLeaveSpritesAndGoOffView)
     auto w = f.work();
     w.cursor = 0x4000;
     w.body_x = p.walk_limit; // the walk is over: the script moves on
-    store_hydra_work(w, f.boss());
+    f.boss().type_state.start(w);
     f.h.ctx.camera_y = 200; // a view tall enough for the whole arc
     auto const x0 = f.boss().x;
     f.tick(&p);
@@ -84,14 +84,14 @@ TEST(HydraParts, FlamesFlyLeaveSpritesAndGoOffView)
     EXPECT_EQ(f.sounds.front(), f.h.tables.sound_list[data::FLAME_SOUND_INDEX]);
     ASSERT_EQ(f.slots.size(), 8u);
     auto const& first = f.slots[5];
-    EXPECT_EQ((first.scratch.get<psc::MODE, std::uint32_t>()), part_mode::FLAME);
+    EXPECT_EQ(first.type_state.read<HydraPartState>().mode, part_mode::FLAME);
     EXPECT_EQ(first.x, x0 + p.flames[0].dx);
     EXPECT_EQ(first.box_id, data::FLAME_MAPPING);
     EXPECT_EQ(first.vx, p.flames[0].vx);
 
     f.tick(&p);
     auto flame = f.slots[5];
-    EXPECT_EQ((flame.scratch.get<psc::FLIGHT_TIMER, std::int32_t>()), 31);
+    EXPECT_EQ(flame.type_state.read<HydraPartState>().flight_timer, 31);
     EXPECT_EQ(flame.layer, 1);
     auto const sprites = std::ranges::count_if(f.h.objects, [](combat::CombatObject const& o) {
         return o.mapping == data::FLAME_MAPPING && o.lifetime == 1 && o.body_contact == 0 && o.layer == 1;
@@ -109,7 +109,7 @@ TEST(HydraParts, FlamesFlyLeaveSpritesAndGoOffView)
     EXPECT_EQ(f.parts.hit_class(f.slots[5], HYDRA_PART_TYPE, 2), 8);
 
     // A hidden flame is removed at its next tick.
-    f.slots[6].scratch.set<psc::HIDDEN, std::uint8_t>(1);
+    f.slots[6].type_state.as<HydraPartState>().hidden = true;
     f.slots[6].state = enemies::STATE_ACTIVE;
     f.slots[6].x = f.h.ctx.camera_x + 100;
     f.slots[6].y = f.h.ctx.camera_y + 100;

@@ -112,30 +112,6 @@ TEST(HydraLoader, NamesAndTheFactory)
     EXPECT_EQ((*new_hydra_part_handler(fixture::default_fixture()))->name(), "Boss3_Hydra $2BFF2 part");
 }
 
-TEST(HydraWorkRecord, RoundTripsThroughTheSlot)
-{
-    HydraWork const w { .body_x = -0x12345, .body_y = 0x7FFF0001, .wave_phase = 0xFFF8, .wave_step = 48,
-                        .head_x = 0x01020304, .head_y = -1, .head_state = 72, .head_count = 3, .head_timer = -5,
-                        .breath_state = 84, .lift = 6, .recoil = 9, .flags = 5, .fade = 17, .shake_index = 14,
-                        .anim_count = 200, .fire_count = 47, .cycle_count = 7, .speed_x = -2, .speed_y = 0x3000,
-                        .timer = -1, .charge = 63, .cursor = 0x4003, .hurt_count = 0xFFFF, .flicker = 255,
-                        .beam = -1 };
-
-    EnemySlot slot;
-    slot.home_y = 0x12340000; // bytes the record does not own stay
-    store_hydra_work(w, slot);
-    EXPECT_EQ(load_hydra_work(slot), w);
-    EXPECT_EQ(slot.home_y & ~0xFFFF, 0x12340000);
-    EXPECT_EQ(slot.home_x, static_cast<std::int32_t>(0xFFFF4003));
-
-    // The parts see the scratch half only.
-    auto const seen = hydra_work_from_scratch(slot.scratch);
-    EXPECT_EQ(seen.body_x, w.body_x);
-    EXPECT_EQ(seen.head_timer, w.head_timer);
-    EXPECT_EQ(seen.cycle_count, w.cycle_count);
-    EXPECT_EQ(seen.charge, 0);
-}
-
 TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
 {
     Fight f;
@@ -152,7 +128,7 @@ TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
     for (std::uint32_t i = 1; i <= 4; ++i) {
         auto const& part = f.slots[i];
         EXPECT_EQ(f.types[i], HYDRA_PART_TYPE);
-        EXPECT_EQ((part.scratch.get<psc::MODE, std::uint32_t>()), i);
+        EXPECT_EQ(part.type_state.read<HydraPartState>().mode, i);
         EXPECT_EQ(part.parent, 0u);
         EXPECT_EQ(part.attr_override, 0x2000);
         EXPECT_EQ(phase_of<Phase>(part), Phase::Walk);
@@ -230,7 +206,7 @@ TEST(HydraBody, HitClasses)
         HydraWork w;
         w.fade = c.fade;
         w.timer = c.timer;
-        store_hydra_work(w, slot);
+        slot.type_state.start(w);
         set_phase(slot, c.phase);
         EXPECT_EQ(hydra.hit_class(slot, 256, 2), c.expected) << int(c.phase) << " fade " << int(c.fade);
     }

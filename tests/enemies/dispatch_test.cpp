@@ -91,14 +91,14 @@ TEST(Dispatch, ActivationClearsTheInstanceAndTakesTheLayerFromTheFlags) {
     auto const record = record_of(PLAIN_TYPE, 1100, 612, 0x4000);
     auto slot = make_enemy_slot(record, 0, registry);
     slot.x = 1111;
-    slot.scratch.set<0, std::uint32_t>(0xDEADBEEF);
+    slot.type_state.start(std::uint32_t { 0xDEADBEEF });
     slot.vx = slot.vy = slot.ax = slot.ay = 7;
     slot.x_frac = slot.y_frac = 9;
     slot.stun = slot.phase = 3;
     slot.box_id = 0;
     registry.dispatch(h.ctx, slot, record, 1, UniformMap(0));
     EXPECT_EQ(slot.home_x, 1111);
-    EXPECT_EQ(slot.scratch, Scratch {});
+    EXPECT_TRUE(slot.type_state.empty());
     EXPECT_EQ(slot.x, 1111) << "no motion without a handler";
     EXPECT_EQ(slot.vx | slot.vy | slot.ax | slot.ay | slot.x_frac | slot.y_frac, 0);
     EXPECT_EQ(slot.stun | slot.phase, 0);

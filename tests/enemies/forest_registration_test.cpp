@@ -130,7 +130,7 @@ TEST(ForestRegistration, HitClassesByTypeStateAndSwing)
     };
     // A sword fighter that has swung, and a leader in one of its phases.
     auto const swung = [](EnemySlot slot) {
-        keep_state(slot, samurai::State { .swung = true });
+        slot.type_state.start(samurai::State { .swung = true });
         return slot;
     };
     auto const leader = [](samurai::LeaderPhase phase, EnemySlot slot) {

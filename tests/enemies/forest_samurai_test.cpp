@@ -20,7 +20,7 @@ using types::forest::samurai::LeaderPhase;
 LeaderPhase leader_phase(EnemySlot const& slot) { return types::phase_of<LeaderPhase>(slot); }
 DefeatStep defeat_step(EnemySlot const& slot)
 {
-    return types::state_of<types::forest::samurai::State>(slot.scratch).defeat_step;
+    return slot.type_state.read<types::forest::samurai::State>().defeat_step;
 }
 using game_types::GameSignal;
 using game_types::PaletteOp;

@@ -14,12 +14,10 @@ using combat::AmbientKind;
 using types::forest::HOPPER;
 using types::forest::KOMUSO;
 using types::forest::NINJA;
-using types::keep_state;
-using types::state_of;
 
 std::int32_t walk_velocity(EnemySlot const& slot)
 {
-    return state_of<types::forest::komuso::State>(slot.scratch).walk_velocity;
+    return slot.type_state.read<types::forest::komuso::State>().walk_velocity;
 }
 
 constexpr std::uint8_t STAR_SOUND = 77;
@@ -143,7 +141,7 @@ TEST(ForestNinja, AimsAtThePlayerWithThreePixelsAlongTheLongerAxis)
         // Just before the top of a jump, mid-air.
         auto& ninja = s.slots[n];
         ninja.state = types::forest::STATE_AIRBORNE;
-        keep_state(ninja, types::forest::ninja::State { .throws_at_top = true });
+        ninja.type_state.start(types::forest::ninja::State { .throws_at_top = true });
         ninja.vy = -1;
         s.player_at(200 + c.dx, 300 + c.dy);
         s.step();
@@ -293,7 +291,7 @@ TEST(ForestKomuso, ThrowsTowardThePlayerAfterItsWindUpAndWalksRightAgain)
             EXPECT_EQ(thrown.power, 3);
             EXPECT_FALSE(thrown.pose_override.has_value());
         }
-        EXPECT_TRUE(state_of<types::forest::komuso::State>(s.slots[k].scratch).thrown);
+        EXPECT_TRUE(s.slots[k].type_state.read<types::forest::komuso::State>().thrown);
         s.steps(20);
         EXPECT_EQ(s.slots[k].state, STATE_ACTIVE);
         EXPECT_EQ(walk_velocity(s.slots[k]), PX);
@@ -411,9 +409,9 @@ TEST(ForestHopper, TheFallCounterStopsAtItsTop)
     auto& hopper = s.slots[e];
     hopper.state = types::forest::STATE_AIRBORNE;
     using types::forest::hopper::State;
-    keep_state(hopper, State { .fall_ticks = 0xFFFF });
+    hopper.type_state.start(State { .fall_ticks = 0xFFFF });
     s.step();
-    EXPECT_EQ(state_of<State>(hopper.scratch).fall_ticks, 0xFFFF);
+    EXPECT_EQ(hopper.type_state.read<State>().fall_ticks, 0xFFFF);
     EXPECT_EQ(hopper.box_id, 0x44); // falling late
 }
 

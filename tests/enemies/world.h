@@ -45,8 +45,7 @@ struct World : SceneT {
         auto& ctx = this->ctx;
         ctx.parents.clear();
         for (auto const& slot : slots)
-            ctx.parents.push_back({ slot.scratch, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()),
-                                    slot.facing_left, slot.layer });
+            ctx.parents.push_back(snapshot_of(slot));
     }
 
     void dispatch(std::size_t index)

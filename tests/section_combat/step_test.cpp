@@ -22,12 +22,19 @@ using game_types::SignalKind;
 
 quillon::test::OpenTerrain const OPEN_AIR;
 
-// What the scripted handler and the tests' steps keep in an instance's scratch bytes.
-std::uint16_t steps_of(EnemySlot const& slot) { return slot.scratch.get<8, std::uint16_t>(); }
-bool has_queued(EnemySlot const& slot) { return slot.scratch.get<1, std::uint8_t>() != 0; }
-std::uint32_t seen_x(EnemySlot const& slot) { return slot.scratch.get<4, std::uint32_t>(); }
+// What the scripted handler and the tests' steps keep in an instance's state.
+struct Script {
+    std::uint8_t generation;
+    bool queued;
+    std::uint32_t seen_x;
+    std::uint16_t steps;
 
-// A handler whose behaviour a test sets with a function; it counts its steps in its scratch bytes.
+    bool operator==(Script const&) const = default;
+};
+Script& script_of(EnemySlot& slot) { return slot.type_state.as<Script>(); }
+std::uint16_t steps_of(EnemySlot const& slot) { return slot.type_state.read<Script>().steps; }
+
+// A handler whose behaviour a test sets with a function; it counts its steps in its state.
 class ScriptedHandler final : public enemies::EnemyHandler {
 public:
     using Step = std::function<void(enemies::EnemyCtx&, EnemySlot&)>;
@@ -42,7 +49,7 @@ public:
     void update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
-        slot.scratch.set<8, std::uint16_t>(static_cast<std::uint16_t>(steps_of(slot) + 1));
+        ++script_of(slot).steps;
         if (m_step) m_step(ctx, slot);
     }
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return m_class; }
@@ -127,13 +134,13 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
     // Each instance of the first two generations queues one child the first time it steps.
     context.data.registry.register_handler(
         0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
-            auto const generation = slot.scratch.get<0, std::uint8_t>();
-            if (generation >= 2 || has_queued(slot))
+            auto& script = script_of(slot);
+            if (script.generation >= 2 || script.queued)
                 return;
-            slot.scratch.set<1, std::uint8_t>(1);
+            script.queued = true;
             auto* child = enemies::spawn_extra_enemy(ctx, 0x14, slot.x + 1, slot.y);
             ASSERT_NE(child, nullptr);
-            child->slot.scratch.set<0, std::uint8_t>(static_cast<std::uint8_t>(generation + 1));
+            script_of(child->slot).generation = static_cast<std::uint8_t>(script.generation + 1);
         }));
     place(context, { .x = 200 });
     place(context, { .x = 240 });
@@ -148,7 +155,7 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
         if (i < 2) continue;
         EXPECT_EQ(context.objects.slots[i].parent, parents[i - 2]) << i;
         EXPECT_EQ(context.objects.slots[i].activation_serial, i - 1) << "serials in queue order";
-        EXPECT_EQ((context.objects.slots[i].scratch.get<0, std::uint8_t>()), i < 4 ? 1 : 2);
+        EXPECT_EQ(context.objects.slots[i].type_state.read<Script>().generation, i < 4 ? 1 : 2);
         auto const& record = context.objects.spawn_records[i];
         EXPECT_EQ(record.entry_address, 0u);
         EXPECT_EQ(record.flags, 0x8000);
@@ -168,13 +175,13 @@ TEST(EnemyUpdateTick, RefreshesTheSnapshotAfterTheRound5BossRoutine)
             0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx&, EnemySlot& slot) { slot.x += 10; }));
         context.data.registry.register_handler(
             0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
-                slot.scratch.set<4, std::uint32_t>(static_cast<std::uint32_t>(ctx.parents[0].x));
+                script_of(slot).seen_x = static_cast<std::uint32_t>(ctx.parents[0].x);
             }));
         place(context, { .x = 200 });
         place(context, { .type = 0x18, .x = 220 });
         context.objects.spawn_records[0].routine = routine;
         tick(context);
-        EXPECT_EQ(seen_x(context.objects.slots[1]), routine == 0x30654 ? 210u : 200u) << routine;
+        EXPECT_EQ(context.objects.slots[1].type_state.read<Script>().seen_x, routine == 0x30654 ? 210u : 200u) << routine;
     }
 }
 
@@ -494,7 +501,7 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
     auto ctx = make_enemy_ctx(context, sounds, 100, 352, true, 0, 240);
     EXPECT_EQ(ctx.live_count, 1u) << "the boss does not count";
     ASSERT_EQ(ctx.parents.size(), 3u);
-    EXPECT_EQ(ctx.parents[0], (enemies::ParentSnapshot { {}, 10, 352, 1, 1, 0 }));
+    EXPECT_EQ(ctx.parents[0], (enemies::ParentSnapshot { .x = 10, .y = 352, .live = 1, .facing_left = 1 }));
     EXPECT_EQ(ctx.parents[1].live, 0);
     EXPECT_EQ(ctx.player_attacks, (std::vector<enemies::AttackPoint> { { 5, 6, 1 }, { -3, 7, 0 }, { 84, 292, 0 } }));
     EXPECT_EQ(

@@ -1,11 +1,16 @@
 #pragma once
 
-// Counts every call of the global operator new in the test binary that links
+// Counts every call of the global operator new, and notes the largest request, in the test binary that links
 // quillon_test_allocation_counter (which replaces the global allocator, so
 // only binaries that count link it).
+
+#include <cstddef>
 
 namespace quillon::test_support {
 
 long allocations();
+// The largest single request since the last reset.
+std::size_t largest_allocation();
+void reset_largest_allocation();
 
 } // namespace quillon::test_support

@@ -139,7 +139,7 @@ std::optional<loop::ArtRequest> art_tab(ArtPanel& state, StageList const& stages
         state.library.scan();
         state.last_scan = ArtPanel::Clock::now();
     }
-    std::string folder = state.library.directory().string();
+    std::string folder = art_pack::path_text(state.library.directory());
     ImGui::InputText("Pack folder", &folder, ImGuiInputTextFlags_ReadOnly);
     wrapped("Drop ZIP files or pack folders here. New packs appear automatically.");
     std::optional<loop::ArtRequest> request = artwork_combo(state);

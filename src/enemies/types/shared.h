@@ -1,8 +1,8 @@
 #pragma once
 
 // What the rounds' types share: the 32-bit register arithmetic of the
-// cartridge's fixed-point values, scratch words by index, the small slot
-// steps, and the objects and tables most types reach for.
+// cartridge's fixed-point values, the small slot steps, and the objects and
+// tables most types reach for.
 
 #include "combat/objects.h"
 #include "combat/rom_tables.h"
@@ -13,27 +13,6 @@
 #include <cstdint>
 
 namespace quillon::enemies::types {
-
-// Scratch word N of a slot: a signed 32-bit value at bytes 4N..4N+3.
-template <std::size_t N>
-struct Word {
-    static std::int32_t get(EnemySlot const& slot) { return slot.scratch.get<4 * N, std::int32_t>(); }
-    static std::int32_t get(Scratch const& scratch) { return scratch.get<4 * N, std::int32_t>(); }
-    static void set(EnemySlot& slot, std::int32_t value) { slot.scratch.set<4 * N>(value); }
-    // Lowers the word by 1 (wrapping) and returns the new value.
-    static std::int32_t lower(EnemySlot& slot)
-    {
-        auto const value = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(slot)) - 1u);
-        set(slot, value);
-        return value;
-    }
-    static std::int32_t raise(EnemySlot& slot)
-    {
-        auto const value = static_cast<std::int32_t>(static_cast<std::uint32_t>(get(slot)) + 1u);
-        set(slot, value);
-        return value;
-    }
-};
 
 inline std::int32_t as_i32(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 inline std::int32_t add32(std::int32_t a, std::int64_t b) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)); }

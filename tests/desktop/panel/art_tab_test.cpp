@@ -114,6 +114,17 @@ TEST_F(ArtTab, ARefusedNameMakesNoRequest)
     EXPECT_EQ(state->export_error, "Choose a folder name inside the art-packs folder.");
 }
 
+TEST_F(ArtTab, ThePackFolderFieldShowsBytesThatAreNotUnicodeAsReplacements)
+{
+    fs::path const odd = folder / "packs-\xff";
+    state.emplace(odd);
+    ASSERT_TRUE(click("Pack folder"));
+    ImGuiInputTextState const* field = ImGui::GetInputTextState(ImGui::GetCurrentContext()->ActiveId);
+    ASSERT_TRUE(field);
+    std::string const shown(field->InitialTextA.Data, std::size_t(std::max(field->InitialTextA.Size - 1, 0)));
+    EXPECT_EQ(shown, (folder / "packs-").string() + "\xEF\xBF\xBD");
+}
+
 TEST_F(ArtTab, WithoutStagesThereIsNoExport)
 {
     stages.clear();

@@ -2,7 +2,7 @@
 """The companion panel and the ROM picker in a real window, clicked with xdotool. With QUILLON_PANEL_IMAGES set to a
 folder, each tab's picture is written there as PNG."""
 
-import glob
+import json
 import os
 import re
 import struct
@@ -29,7 +29,8 @@ LOAD = (203, 515)  # below the saved slot's preview
 PART_SLIDER_END, WARP = (495, 293), (69, 331)
 PICKER_FIRST_FILE, PICKER_OPEN = (68, 204), (63, 527)
 EXPORT = (150, 636)  # the top edge of the export button, all the panel shows of it
-ARTWORK, ARTWORK_FIRST_PACK = (270, 272), (200, 338)
+ARTWORK, ARTWORK_FIRST_PACK, ARTWORK_SECOND_PACK = (270, 272), (200, 338), (200, 364)
+RELOAD = (253, 310)
 PAINT = (255, 0, 255)
 
 
@@ -120,6 +121,11 @@ def window_title(window):
     return title
 
 
+def active_and_chosen(rows):
+    """The panel's "Active artwork" line and the Artwork list's shown choice."""
+    return [row[30 * 3:700 * 3] for row in rows[165:285]]
+
+
 def panel_region(rows):
     return [row[30 * 3:700 * 3] for row in rows[160:600]]
 
@@ -177,28 +183,54 @@ class PanelWindow(window_test.FolderTest):
         loaded = program.summary(self)
         self.assertEqual(loaded.group(6, 7), idle.group(6, 7))
 
-    def test_a_painted_pack_from_the_packs_folder_loads_and_changes_only_the_picture(self):
+    def test_a_painted_pack_changes_only_the_picture_and_a_failed_load_keeps_it(self):
         packs = os.path.join(self.folder, "packs")
-        os.makedirs(packs)
+        # A pack the library lists (its manifest reads) but that cannot load: its sheet is no PNG.
+        broken = os.path.join(packs, "broken")
+        os.makedirs(broken)
+        sheet = {"file": "a.png", "width": 8, "height": 8, "palettes": [[[0, 0, 0]] * 16] * 4, "cells": []}
+        with open(os.path.join(broken, "pack.json"), "w") as manifest:
+            json.dump({"version": 1, "name": "zz broken", "sheets": [sheet]}, manifest)
+        with open(os.path.join(broken, "a.png"), "w") as sheet:
+            sheet.write("not a PNG")
         program = self.play(env={"QUILLON_ART_PACKS": packs})
         program.key("F1")
         program.click(TABS["art"])
         program.click(EXPORT)
         # The export is done within the click's loop iteration, pack.json last: paint only after it, or the export
         # writes over the paint.
-        self.assertTrue(glob.glob(os.path.join(packs, "*", "pack.json")), "the export wrote no pack")
-        (exported,) = os.listdir(packs)
-        for name in os.listdir(os.path.join(packs, exported)):
-            if name.startswith("stage-line-"):
-                paint_over(os.path.join(packs, exported, name))
+        (exported,) = [name for name in os.listdir(packs) if name.startswith("template-")]
+        self.assertTrue(os.path.exists(os.path.join(packs, exported, "pack.json")), "the export wrote no pack")
+        sheets = [os.path.join(packs, exported, name) for name in os.listdir(os.path.join(packs, exported))
+                  if name.startswith("stage-line-")]
+        for sheet in sheets:
+            paint_over(sheet)
         # The export itself put the pack in the list, and the paint shows only once the pack is chosen.
         program.handled()
         self.assertEqual(painted_share(program.picture()), 0)
         program.click(ARTWORK)
         program.click(ARTWORK_FIRST_PACK)
-        self.assertGreater(painted_share(program.picture("art_pack_loaded")), 0.5, "the loaded pack paints the stage")
-        with open(os.path.join(self.folder, "settings.ini")) as settings:
-            self.assertRegex(settings.read(), re.compile(r"^\[art\]\n(?:[^[].*\n)*?pack\s*=.*" + re.escape(exported), re.M))
+        loaded_picture = program.picture("art_pack_loaded")
+        self.assertGreater(painted_share(loaded_picture), 0.5, "the loaded pack paints the stage")
+        settings_path = os.path.join(self.folder, "settings.ini")
+        with open(settings_path) as settings:
+            chosen = settings.read()
+        self.assertRegex(chosen, re.compile(r"^\[art\]\n(?:[^[].*\n)*?pack\s*=.*" + re.escape(exported), re.M))
+
+        # A pack that fails to load, chosen or reloaded, leaves the active one drawn, named and chosen.
+        program.click(ARTWORK)
+        program.click(ARTWORK_SECOND_PACK)
+        for sheet in sheets:
+            with open(sheet, "w") as painted:
+                painted.write("no longer a PNG")
+        program.click(RELOAD)
+        for what in ("the broken pack chosen", "the painted pack reloaded broken"):
+            after = program.picture()
+            self.assertGreater(painted_share(after), 0.5, what)
+            self.assertEqual(active_and_chosen(after), active_and_chosen(loaded_picture), what)
+            with open(settings_path) as settings:
+                self.assertEqual(settings.read(), chosen, what)
+
         loaded = program.summary(self)
         # Art changes what is shown, never the game's own frame: a run of as many ticks without it shows the same.
         plain = os.path.join(self.folder, "plain")
@@ -206,6 +238,16 @@ class PanelWindow(window_test.FolderTest):
         idle = self.play("--frames", loaded.group(4), env={"QUILLON_CONFIG": os.path.join(plain, "settings.ini")})
         idle = idle.summary(self, close=False)
         self.assertEqual(loaded.group(4, 5), idle.group(4, 5))
+
+    def test_a_pack_setting_naming_a_fifo_is_refused_at_start_and_named(self):
+        fifo = os.path.join(self.folder, "pipe")
+        os.mkfifo(fifo)
+        with open(os.path.join(self.folder, "settings.ini"), "w") as settings:
+            settings.write(f"[art]\npack = {fifo}\n")
+        # The window loop starts at all only when the load did not wait on the FIFO.
+        program = self.play()
+        program.wait_for_error_text(f"Could not load artwork: {fifo}: manifest leaves pack directory or is not a file: pipe")
+        program.close()
 
     def test_stages_tab_warps_to_another_part(self):
         program = self.play("--devtools")

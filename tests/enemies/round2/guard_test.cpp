@@ -93,8 +93,8 @@ TEST(Guard, BreaksWhenItsRiderIsDefeatedWhetherNewFallingOrWalking) {
             s.update();
         }
         ASSERT_TRUE(s.slot.live());
-        keep_state(rider, mid_boss::State { .defeated = 1 });
-        s.ctx.parents[0].scratch = rider.scratch;
+        rider.type_state.start(mid_boss::State { .defeated = 1 });
+        s.ctx.parents[0].type_state = rider.type_state;
         s.update();
         EXPECT_FALSE(s.slot.live()) << before;
         EXPECT_EQ(s.ambient.size(), 3u);

@@ -29,7 +29,7 @@ struct PostScene : Scene {
     {
         return until_phase(h, slot, phase_number(phase), limit);
     }
-    std::int32_t slide_steps() const { return state_of<gun_post::State>(slot.scratch).slide_steps; }
+    std::int32_t slide_steps() const { return slot.type_state.read<gun_post::State>().slide_steps; }
 };
 
 TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {

@@ -25,7 +25,7 @@ struct FighterScene : Scene {
     }
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
     Phase phase() const { return phase_of<Phase>(slot); }
-    kusarigama::State state() const { return state_of<kusarigama::State>(slot.scratch); }
+    kusarigama::State state() const { return slot.type_state.read<kusarigama::State>(); }
     int until(EnemyHandler const& h, Phase phase, int limit = 500)
     {
         return until_phase(h, slot, phase_number(phase), limit);
@@ -99,7 +99,7 @@ TEST(Kusarigama, ASickleThatEndedLetsItPullBackAtOnce) {
     FighterScene s;
     auto const h = make_kusarigama(s.p);
     set_phase(s.slot, Phase::WaitForSickle);
-    keep_state(s.slot, kusarigama::State { .resume_step = 3, .sickle_out = true });
+    s.slot.type_state.start(kusarigama::State { .resume_step = 3, .sickle_out = true });
     s.update(*h);
     EXPECT_EQ(s.phase(), Phase::PullBack);
 }

@@ -12,7 +12,7 @@ using game_types::SignalKind;
 using test::loaded;
 using test::World;
 
-mid_boss::State state(EnemySlot const& slot) { return state_of<mid_boss::State>(slot.scratch); }
+mid_boss::State state(EnemySlot const& slot) { return slot.type_state.read<mid_boss::State>(); }
 
 struct BossWorld : World {
     Enemy1CParams p = loaded(load_enemy1c_params(default_fixture()));
@@ -113,7 +113,7 @@ TEST(MidBoss, VulnerableOnlyInItsFightAndOnTheScreen) {
         BossWorld w;
         set_phase(w.boss(), c.phase);
         w.boss().x = c.x;
-        keep_state(w.boss(), mid_boss::State { .frame = 100, .countdown = 100 });
+        w.boss().type_state.start(mid_boss::State { .frame = 100, .countdown = 100 });
         w.snapshots();
         w.dispatch(w.rider);
         ASSERT_EQ(phase_of<Phase>(w.boss()), c.phase);
@@ -177,7 +177,7 @@ TEST(MidBoss, AttackJumpStrikesWithItsWeapon) {
 TEST(MidBoss, KnockedByItsOwnHitOnThePlayer) {
     BossWorld w;
     set_phase(w.boss(), Phase::Run);
-    keep_state(w.boss(), mid_boss::State { .countdown = 100 });
+    w.boss().type_state.start(mid_boss::State { .countdown = 100 });
     w.ctx.tick_handoff = w.rider;
     w.tick();
     EXPECT_EQ(w.boss().box_id, w.p.knock_pose);
@@ -191,7 +191,7 @@ TEST(MidBoss, HurtFlashesAndGoesBack) {
     BossWorld w;
     set_phase(w.boss(), Phase::Run);
     w.boss().hurt_phase = phase_number(Phase::Hurt);
-    keep_state(w.boss(), mid_boss::State { .countdown = 100 });
+    w.boss().type_state.start(mid_boss::State { .countdown = 100 });
     w.boss().pending_hit = HIT_HURT;
     w.tick();
     EXPECT_EQ(phase_of<Phase>(w.boss()), Phase::Run);
@@ -234,7 +234,7 @@ TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
 TEST(MidBoss, AfterimagesFollowIt) {
     BossWorld w;
     set_phase(w.boss(), Phase::Wait);
-    keep_state(w.boss(), mid_boss::State { .frame = 100, .trail = 1 });
+    w.boss().type_state.start(mid_boss::State { .frame = 100, .trail = 1 });
     w.boss().box_id = 0x198;
     for (int i = 0; i < 9; ++i) {
         w.boss().x = 100 + 10 * i;

@@ -75,11 +75,11 @@ TEST(PickupScheduler, PiecesStillToComeScrollIn) {
     EXPECT_TRUE(h->extra_pieces(slot, record, 0, -256).empty());
 
     set_phase(slot, pickups::Phase::Running);
-    keep_state(slot, pickups::State { .schedule = 0, .cursor = 2 });
+    slot.type_state.start(pickups::State { .schedule = 0, .cursor = 2 });
     EXPECT_EQ(h->extra_pieces(slot, record, 100 * 256, 256).size(), 1u) << "from the cursor";
-    keep_state(slot, pickups::State { .schedule = 0, .cursor = 3 });
+    slot.type_state.start(pickups::State { .schedule = 0, .cursor = 3 });
     EXPECT_TRUE(h->extra_pieces(slot, record, 100 * 256, 256).empty());
-    keep_state(slot, pickups::State { .schedule = 0, .cursor = -1 });
+    slot.type_state.start(pickups::State { .schedule = 0, .cursor = -1 });
     EXPECT_TRUE(h->extra_pieces(slot, record, 100 * 256, 256).empty());
 }
 

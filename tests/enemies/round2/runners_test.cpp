@@ -78,7 +78,7 @@ TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
     for (std::uint16_t flags : { 0x0010, 0x0012 }) {
         SenderScene s(flags);
         s.ctx.camera_x = 1000;
-        auto const carrier = [&] { return state_of<sender::State>(s.slot.scratch).carrier.phase; };
+        auto const carrier = [&] { return s.slot.type_state.read<sender::State>().carrier.phase; };
         s.step(*s.h, s.slot);
         s.step(*s.h, s.slot);
         EXPECT_EQ(s.slot.drawn_in_front, 1) << "drawn in front";
@@ -143,7 +143,7 @@ TEST(Runner, RunsAcrossThenReentersAndRunsIn) {
     s.update();
     s.slot.off_screen = 0;
     s.update();
-    auto const state = state_of<runner::State>(s.slot.scratch);
+    auto const state = s.slot.type_state.read<runner::State>();
     EXPECT_EQ(s.slot.layer, 0);
     EXPECT_EQ(state.passes, 0) << "one pass left";
     EXPECT_EQ(s.slot.x, static_cast<std::int32_t>(s.p.reentry_screen_x));
@@ -159,7 +159,7 @@ TEST(Runner, TurnsAtItsPointOrJumpsWhenItsRunEnds) {
         RunnerScene s;
         set_phase(s.slot, runner::Phase::RunIn);
         s.slot.x = 50;
-        keep_state(s.slot, runner::State { .run_time = 10, .turn_dx = 60 });
+        s.slot.type_state.start(runner::State { .run_time = 10, .turn_dx = 60 });
         s.update();
         EXPECT_EQ(s.slot.vx >> 16, 4) << "turned back";
     }
@@ -190,7 +190,7 @@ TEST(Runner, ThrowsOneStarOnTheWayDownAndLands) {
         s.slot.y = 120;
         s.slot.vy = -0x8000;
         s.slot.ay = 0x4000;
-        keep_state(s.slot, runner::State { .passes = c.passes });
+        s.slot.type_state.start(runner::State { .passes = c.passes });
         s.update();
         EXPECT_EQ(s.slot.box_id, s.p.apex_pose) << "near the top";
         EXPECT_TRUE(s.objects.empty()) << "still rising";
@@ -210,7 +210,7 @@ TEST(Runner, ThrowsOneStarOnTheWayDownAndLands) {
         s.slot.y = static_cast<std::int32_t>(s.p.run_y) + 1;
         s.update();
         EXPECT_EQ(s.slot.y, static_cast<std::int32_t>(s.p.run_y));
-        EXPECT_FALSE(state_of<runner::State>(s.slot.scratch).thrown) << "the next jump throws again";
+        EXPECT_FALSE(s.slot.type_state.read<runner::State>().thrown) << "the next jump throws again";
         EXPECT_EQ(s.slot.vx >> 16, c.leaves ? s.p.leave_vx : 4) << c.name;
         if (c.leaves) {
             EXPECT_EQ(s.slot.box_id, s.p.leave_pose);

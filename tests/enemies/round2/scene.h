@@ -133,7 +133,4 @@ inline EnemySlot live_slot(std::int32_t x, std::int32_t y)
     return slot;
 }
 
-template <std::size_t N>
-std::int32_t word(EnemySlot const& slot) { return Word<N>::get(slot); }
-
 } // namespace quillon::enemies::types::round2::test

@@ -51,7 +51,7 @@ TEST(Round3Registration, HitClassesByPhaseAndForm) {
             set_phase(s, phase);
         else
             s.phase = static_cast<std::uint16_t>(phase);
-        keep_state(s, rock::State { .form = form });
+        s.type_state.start(rock::State { .form = form });
         return s;
     };
     using F = flier::Phase;
@@ -99,7 +99,7 @@ TEST(Round3Registration, HitClassesByPhaseAndForm) {
     for (auto const& c : cases)
         EXPECT_EQ(registry.find(c.type)->hit_class(c.slot, c.type, 0), c.expected)
             << fmt::format("type ${:02X} phase {} form {}", c.type, c.slot.phase,
-                           std::to_underlying(state_of<rock::State>(c.slot.scratch).form));
+                           std::to_underlying(c.slot.type_state.read<rock::State>().form));
 }
 
 TEST(Round3Registration, ActivationTakesTheFormFromTheSpawnFlags) {
@@ -112,8 +112,8 @@ TEST(Round3Registration, ActivationTakesTheFormFromTheSpawnFlags) {
             EnemySlot slot;
             registry.find(type)->activate(s.ctx, slot, s.record);
             EXPECT_EQ(slot.state, STATE_ACTIVE);
-            bool const second = type == TYPE_A4 ? state_of<rock::State>(slot.scratch).form == rock::Form::Nest
-                                                : state_of<crawler::State>(slot.scratch).start_left;
+            bool const second = type == TYPE_A4 ? slot.type_state.read<rock::State>().form == rock::Form::Nest
+                                                : slot.type_state.read<crawler::State>().start_left;
             EXPECT_EQ(second, (flags & 1) != 0) << fmt::format("type ${:02X} flags ${:04X}", type, flags);
         }
     }

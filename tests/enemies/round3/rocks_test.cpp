@@ -27,7 +27,7 @@ struct RockScene : test::Scene {
     // A falling rock as the collapse drops it.
     void falling()
     {
-        keep_state(slot, rock::State { .form = rock::Form::Falling });
+        slot.type_state.start(rock::State { .form = rock::Form::Falling });
         set_phase(slot, rock::Phase::Falling);
         slot.hurt_phase = std::to_underlying(rock::Phase::Falling);
         slot.defeat_phase = std::to_underlying(rock::Phase::Broken);
@@ -104,8 +104,8 @@ TEST(Rock, BreakingReleasesACritterWhileTheDirectorAllows) {
         if (c.director) {
             s.ctx.parents.assign(2, ParentSnapshot {});
             EnemySlot director;
-            keep_state(director, collapse::State { .budget_copy = c.budget, .critters_copy = c.critters });
-            s.ctx.parents[0].scratch = director.scratch;
+            director.type_state.start(collapse::State { .budget_copy = c.budget, .critters_copy = c.critters });
+            s.ctx.parents[0].type_state = director.type_state;
             s.slot.parent = 0;
             s.ctx.current_index = 1;
         } else {
@@ -237,7 +237,7 @@ TEST(Rock, AClusterOpensOnlyWhatThePlayerReaches) {
 
 TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
     RockScene s;
-    keep_state(s.slot, rock::State { .form = rock::Form::Nest });
+    s.slot.type_state.start(rock::State { .form = rock::Form::Nest });
     s.ctx.player_x = 400;
     s.update();
     EXPECT_EQ(s.slot.phase, s.p.nest_phase);

@@ -62,15 +62,15 @@ struct Scene : round2::test::Scene {
 };
 
 template <class State>
-State state(EnemySlot const& slot) { return state_of<State>(slot.scratch); }
+State state(EnemySlot const& slot) { return slot.type_state.read<State>(); }
 
 // Changes a type's state in place, as a test's starting point.
 template <class State, class Edit>
 void edit_state(EnemySlot& slot, Edit edit)
 {
-    auto changed = state_of<State>(slot.scratch);
+    auto changed = slot.type_state.read<State>();
     edit(changed);
-    keep_state(slot, changed);
+    slot.type_state.start(changed);
 }
 
 } // namespace quillon::enemies::types::round3::test

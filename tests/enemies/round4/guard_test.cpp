@@ -51,7 +51,7 @@ TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     EXPECT_EQ(slot.x, 1000 + s.p.appear_dx);
     EXPECT_EQ(slot.box_id, s.p.appear_mapping);
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0 });
-    // The flash of the zeroed scratch shows the health colours first, then the fight starts.
+    // The flash of the all-zero state shows the health colours first, then the fight starts.
     ASSERT_EQ(s.ctx.signals.size(), 6u + 2u);
     EXPECT_EQ(s.ctx.signals[6].kind(), SignalKind::FightStart);
     auto const line = s.ctx.signals[7].palette_op();
@@ -72,7 +72,7 @@ TEST(Round4Guard, HitClasses) {
         auto slot = test::live_slot(0, 0);
         set_phase(slot, phase);
         slot.box_id = box;
-        keep_state(slot, State { .flash_ticks = flash, .guard_hit = guard_hit });
+        slot.type_state.start(State { .flash_ticks = flash, .guard_hit = guard_hit });
         return s.guard->hit_class(slot, TYPE_GUARD, 1);
     };
     EXPECT_EQ(at(Phase::Flap, -1, 0, false), 0) << "before it enters for the fight";
@@ -131,7 +131,7 @@ TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint) {
     auto slot = test::live_slot(100, 150);
     set_phase(slot, Phase::Landed);
     // The player was straight above the bomb.
-    keep_state(slot, State { .hold_ticks = 0, .target_x = 100, .target_y = 10, .bomb = Bomb::Holding });
+    slot.type_state.start(State { .hold_ticks = 0, .target_x = 100, .target_y = 10, .bomb = Bomb::Holding });
     auto bomb = round4_object(100, 60, s.p.throw_mapping, s.p.throw_power);
     bomb.parent = 0;
     s.objects.push_back(bomb);
@@ -157,7 +157,7 @@ TEST(Round4Guard, BombFlightStopsHoldsAndVanishes) {
     s.ctx.player_y = 190;
     auto slot = test::live_slot(100, 150);
     set_phase(slot, Phase::Landed);
-    keep_state(slot, State { .hover_height = 40, .bomb = Bomb::Flying });
+    slot.type_state.start(State { .hover_height = 40, .bomb = Bomb::Flying });
     auto bomb = round4_object(100, 35, s.p.throw_mapping, 1);
     bomb.parent = 0;
     bomb.vy = -65536;
@@ -184,7 +184,7 @@ TEST(Round4Guard, ShotsLandAndStopAtTheLimit) {
         auto slot = test::live_slot(100, 150);
         set_phase(slot, Phase::Cruise);
         // Two shots left, the shot's wait runs out now, no trail effect this tick.
-        keep_state(slot, State { .waves = 2, .shot_wait = 0, .spray_wait = 99 });
+        slot.type_state.start(State { .waves = 2, .shot_wait = 0, .spray_wait = 99 });
         s.update(slot);
         auto const shots = s.objects_with_mapping(s.p.landing.projectile_mapping);
         EXPECT_EQ(shots.size(), full ? 0u : 1u);
@@ -237,7 +237,7 @@ TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
         if (full) s.fill_hostile_objects(8);
         auto slot = test::live_slot(200, 100);
         set_phase(slot, Phase::Wave);
-        keep_state(slot, State { .timer = 0, .flash_ticks = -1, .spray_wait = 99 });
+        slot.type_state.start(State { .timer = 0, .flash_ticks = -1, .spray_wait = 99 });
         s.update(slot);
         EXPECT_EQ(phase_of<Phase>(slot), Phase::Throw);
         EXPECT_EQ(test::state<State>(slot).timer, 31) << "32, counted once in the next phase of the same tick";

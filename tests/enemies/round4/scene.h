@@ -65,14 +65,14 @@ struct HandlerScene : Scene {
 };
 
 template <class State>
-State state(EnemySlot const& slot) { return state_of<State>(slot.scratch); }
+State state(EnemySlot const& slot) { return slot.type_state.read<State>(); }
 // Changes one instance's state in place.
 template <class State, class Change>
 void with_state(EnemySlot& slot, Change change)
 {
-    auto state = state_of<State>(slot.scratch);
+    auto state = slot.type_state.read<State>();
     change(state);
-    keep_state(slot, state);
+    slot.type_state.start(state);
 }
 template <class Phase>
 std::uint16_t number(Phase phase) { return static_cast<std::uint16_t>(phase); }

@@ -23,7 +23,7 @@ struct ThrowerScene : Scene {
             handler->update(ctx, slot, record, ground);
     }
     int until(Phase phase) { return update_until(*handler, slot, phase); }
-    bomb_thrower::State state() const { return state_of<bomb_thrower::State>(slot.scratch); }
+    bomb_thrower::State state() const { return slot.type_state.read<bomb_thrower::State>(); }
     std::size_t bombs() const
     {
         return static_cast<std::size_t>(std::count_if(objects.begin(), objects.end(), [&](combat::CombatObject const& o) {
@@ -248,8 +248,8 @@ TEST(Round5BombThrower, LeavesQuietlyWhenTheCommandoEnters) {
     w.slots[far_thrower].off_screen = 1;
     w.ctx.enemy_tick_word[0] = 1;
     w.tick();
-    EXPECT_TRUE(shows_commando_entering(w.slots[0].scratch));
-    EXPECT_EQ(w.count_live(TYPE_28), 2u) << "the marker shows from the next tick's snapshots";
+    EXPECT_TRUE(w.slots[0].type_state.read<commando::State>().entering);
+    EXPECT_EQ(w.count_live(TYPE_28), 2u) << "the throwers see it entering from the next tick's snapshots";
     auto const score = w.score;
     auto const ambient = w.ambient.size();
     w.tick();

@@ -19,8 +19,8 @@ struct CommandoScene : Scene {
 
     void run(int ticks = 1) { steps(*handler, slot, ticks); }
     int run_until(Phase phase, int limit = 500) { return Scene::run_until(*handler, slot, phase, limit); }
-    bool entering() const { return shows_commando_entering(slot.scratch); }
-    State state() const { return state_of<State>(slot.scratch); }
+    bool entering() const { return slot.type_state.read<State>().entering; }
+    State state() const { return slot.type_state.read<State>(); }
     template <class Change>
     void edit(Change change) { edit_state<State>(slot, change); }
     // Standing in the arena, set up, at x with the given facing.
@@ -215,7 +215,7 @@ TEST(Round5Commando, HitClassNeedsThePhaseTheReachAndNoFlash) {
         EnemySlot slot;
         slot.phase = c.phase;
         slot.hurt_phase = 0x48;
-        keep_state(slot, State { .flash = c.flash, .in_reach = c.in_reach });
+        slot.type_state.start(State { .flash = c.flash, .in_reach = c.in_reach });
         EXPECT_EQ(s.handler->hit_class(slot, TYPE_10, 1), c.expected) << c.name;
     }
 }

@@ -46,9 +46,7 @@ struct Scene : round2::test::Scene {
 template <class State, class Change>
 void edit_state(EnemySlot& slot, Change change)
 {
-    auto state = state_of<State>(slot.scratch);
-    change(state);
-    keep_state(slot, state);
+    change(slot.type_state.as<State>());
 }
 
 } // namespace quillon::enemies::types::round5::test

@@ -10,7 +10,7 @@ using combat::AmbientKind;
 using fixture::default_fixture;
 using test::loaded;
 
-karura::State state(EnemySlot const& slot) { return state_of<karura::State>(slot.scratch); }
+karura::State state(EnemySlot const& slot) { return slot.type_state.read<karura::State>(); }
 std::int32_t health_index(EnemySlot const& slot) { return state(slot).health_index; }
 
 struct KaruraScene : test::Scene {
@@ -42,7 +42,7 @@ struct KaruraScene : test::Scene {
         // After the first side change: on the right, into the hover.
         st.to_swoops = st.first_forming = false;
         st.right_side = true;
-        keep_state(slot, st);
+        slot.type_state.start(st);
         ambient.clear();
         sounds.clear();
     }

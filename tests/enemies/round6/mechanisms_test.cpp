@@ -9,8 +9,8 @@ using fixture::default_fixture;
 using test::loaded;
 using ShuttlePhase = shuttle::Phase;
 
-shuttle::State shuttle_state(EnemySlot const& slot) { return state_of<shuttle::State>(slot.scratch); }
-dart_trap::State trap_state(EnemySlot const& slot) { return state_of<dart_trap::State>(slot.scratch); }
+shuttle::State shuttle_state(EnemySlot const& slot) { return slot.type_state.read<shuttle::State>(); }
+dart_trap::State trap_state(EnemySlot const& slot) { return slot.type_state.read<dart_trap::State>(); }
 
 struct ShuttleScene : test::Scene {
     ShuttleParams p8c = loaded(load_shuttle_params(default_fixture(), SHUTTLE_8C));

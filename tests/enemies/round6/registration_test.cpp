@@ -52,7 +52,7 @@ TEST(Round6Registration, HitClassesByPhase) {
     auto const karura = [](karura::Phase phase, std::int32_t guard, bool defeated) {
         EnemySlot s;
         set_phase(s, phase);
-        keep_state(s, karura::State { .guard = guard, .defeated = defeated });
+        s.type_state.start(karura::State { .guard = guard, .defeated = defeated });
         return s;
     };
     using KaruraPhase = karura::Phase;

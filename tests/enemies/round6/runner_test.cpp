@@ -11,7 +11,7 @@ namespace {
 using fixture::default_fixture;
 using test::loaded;
 
-runner::State state(EnemySlot const& slot) { return state_of<runner::State>(slot.scratch); }
+runner::State state(EnemySlot const& slot) { return slot.type_state.read<runner::State>(); }
 
 // A runner entering at the fixture's first entry x (-16) over the floor from y 200; the player at (100, 190).
 struct RunnerScene : test::Scene {

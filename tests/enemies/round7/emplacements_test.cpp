@@ -122,8 +122,8 @@ TEST(Round7Turret, AlertsFiresAndReloads) {
     auto const puffs = std::count_if(s.ctx.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before), s.ctx.ambient.end(),
                                      [&](combat::AmbientObject const& a) { return a.mapping == s.tables.puff_a.mapping; });
     EXPECT_EQ(puffs, 1) << "the casing";
-    EXPECT_EQ(state_of<turret::State>(slot.scratch).recoil_dx, 0);
-    EXPECT_EQ(state_of<turret::State>(slot.scratch).recoil_dy, 0);
+    EXPECT_EQ(slot.type_state.read<turret::State>().recoil_dx, 0);
+    EXPECT_EQ(slot.type_state.read<turret::State>().recoil_dy, 0);
 }
 
 TEST(Round7Turret, ARefusedShellMakesNoRecoilNorSound) {
@@ -176,7 +176,7 @@ TEST(Round7Emitter, SetUpAndChargeFrames) {
     s.record.flags = 0x0030;
     emitter->update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<emitter::Phase>(slot), emitter::Phase::Waiting);
-    EXPECT_EQ(state_of<emitter::State>(slot.scratch).wait, 60 + 48);
+    EXPECT_EQ(slot.type_state.read<emitter::State>().wait, 60 + 48);
     EXPECT_EQ(slot.attr_override, 0x2400);
     edit_state<emitter::State>(slot, [](auto& st) { st.countdown = 0; });
     emitter->update(s.ctx, slot, s.record, s.terrain());

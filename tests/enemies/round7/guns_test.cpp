@@ -36,8 +36,8 @@ TEST(Round7Cannon, FlagsSetBurstsPauseAndRest) {
     EXPECT_EQ(phase_of<cannon::Phase>(slot), cannon::Phase::Volley);
     EXPECT_EQ(slot.hurt_phase, std::to_underlying(cannon::Phase::Hurt));
     EXPECT_EQ(slot.defeat_phase, std::to_underlying(cannon::Phase::Defeated));
-    EXPECT_EQ(state_of<cannon::State>(slot.scratch).burst_pause, 96) << "burst pause";
-    EXPECT_EQ(state_of<cannon::State>(slot.scratch).rest, 128) << "rest";
+    EXPECT_EQ(slot.type_state.read<cannon::State>().burst_pause, 96) << "burst pause";
+    EXPECT_EQ(slot.type_state.read<cannon::State>().rest, 128) << "rest";
     // A volley: 4 bursts of 4 shells, muzzles 3..0, then the rest and a new volley.
     std::vector<std::int32_t> shot_dy;
     int updates = 1;
@@ -161,7 +161,7 @@ TEST(Round7Swooper, WaitsDropsAndStrafesWithOneShot) {
     s.ctx.player_x = 200;
     swooper.update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Swoop);
-    EXPECT_EQ(state_of<swooper::State>(slot.scratch).mode, swooper::Mode::Level)
+    EXPECT_EQ(slot.type_state.read<swooper::State>().mode, swooper::Mode::Level)
         << "the player is farther across than below: a level swoop";
     s.ctx.player_x = 110; // d 10 <= v 64: the swoop ends in strafe
     swooper.update(s.ctx, slot, s.record, s.terrain());

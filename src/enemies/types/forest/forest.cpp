@@ -84,7 +84,7 @@ std::uint8_t ForestHandler::hit_class(EnemySlot const& slot, std::uint16_t type,
     auto const phase = phase_of<LeaderPhase>(slot);
     if (type == LEADER && (phase == LeaderPhase::Waiting || phase == LeaderPhase::Entering)) return CLASS_NO_DAMAGE;
     // Sword fighters parry until they have swung, and while the flash of a hurt lasts.
-    return state_of<samurai::State>(slot.scratch).swung && slot.timer == 0 ? CLASS_DAMAGE : CLASS_DEFLECT;
+    return slot.type_state.read<samurai::State>().swung && slot.timer == 0 ? CLASS_DAMAGE : CLASS_DEFLECT;
 }
 
 void ForestHandler::activate(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record) const

@@ -123,7 +123,7 @@ void hopper_activate(HopperParams const& p, EnemySlot& slot)
 
 void hopper_update(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
 {
-    auto state = state_of<hopper::State>(slot.scratch);
+    auto& state = slot.type_state.as<hopper::State>();
     switch (slot.state) {
     case STATE_HIDDEN: hopper::hidden(p, ctx, slot, state); break;
     case STATE_ACTIVE: hopper::standing(p, ctx, slot, state); break;
@@ -132,7 +132,6 @@ void hopper_update(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, assets
     case STATE_HURT: hopper::hurt(p, ctx, slot, terrain); break;
     default: slot.state = STATE_ACTIVE; break; // 3 included
     }
-    keep_state(slot, state);
 }
 
 } // namespace quillon::enemies::types::forest

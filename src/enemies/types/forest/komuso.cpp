@@ -99,22 +99,20 @@ void hurt(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& st
 
 void komuso_activate(KomusoParams const& p, EnemySlot& slot)
 {
-    auto state = state_of<komuso::State>(slot.scratch);
+    auto& state = slot.type_state.as<komuso::State>();
     komuso::walk_right(p, slot, state);
-    keep_state(slot, state);
     slot.state = STATE_ACTIVE;
 }
 
 void komuso_update(KomusoParams const& p, EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
 {
-    auto state = state_of<komuso::State>(slot.scratch);
+    auto& state = slot.type_state.as<komuso::State>();
     switch (slot.state) {
     case STATE_ACTIVE: komuso::walking(p, ctx, slot, state, terrain); break;
     case STATE_THROWING: komuso::attacking(p, ctx, slot, state); break;
     case STATE_HURT: komuso::hurt(p, ctx, slot, state, terrain); break;
     default: slot.state = STATE_ACTIVE; break;
     }
-    keep_state(slot, state);
 }
 
 void komuso_finish_defeat(EnemyCtx& ctx, EnemySlot& slot)

@@ -194,7 +194,7 @@ void ninja_update(ForestData const& data, EnemyCtx& ctx, EnemySlot& slot, combat
                   assets::CollisionMap const& terrain)
 {
     auto const& p = data.params.ninja;
-    auto state = state_of<ninja::State>(slot.scratch);
+    auto& state = slot.type_state.as<ninja::State>();
     slot.facing_left = std::int64_t { ctx.player_x } - slot.x >= 0 ? 1 : 0;
     switch (slot.state) {
     case STATE_HIDDEN: ninja::hidden(p, ctx, slot, state); break;
@@ -205,7 +205,6 @@ void ninja_update(ForestData const& data, EnemyCtx& ctx, EnemySlot& slot, combat
     case STATE_HURT: ninja::hurt(data, slot, state, record, terrain); break;
     default: break;
     }
-    keep_state(slot, state);
 }
 
 } // namespace quillon::enemies::types::forest

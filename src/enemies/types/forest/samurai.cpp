@@ -296,7 +296,7 @@ void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, st
         push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables.samurai_palette, samurai::PALETTE_LINE, 1));
         samurai::push_health_palette_signal(ctx, slot.health);
     } else {
-        auto state = state_of<samurai::State>(slot.scratch);
+        auto& state = slot.type_state.as<samurai::State>();
         slot.x = offset(ctx.camera_x, p.leader_entry_x);
         set_phase(slot, samurai::LeaderPhase::Waiting);
         samurai::place_decorations(ctx);
@@ -305,7 +305,6 @@ void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, st
             samurai::enter(ctx, slot, state);
         else
             ctx.player_effect = samurai::CAMERA_LOCK;
-        keep_state(slot, state);
     }
     slot.state = STATE_ACTIVE;
     samurai::push_body_box_signal(ctx, slot);
@@ -324,7 +323,7 @@ void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std:
     }
     slot.facing_left = slot.x <= ctx.player_x ? 1 : 0;
     if (slot.timer == 1) samurai::push_health_palette_signal(ctx, slot.health); // the flash ends
-    auto state = state_of<samurai::State>(slot.scratch);
+    auto& state = slot.type_state.as<samurai::State>();
     switch (slot.state) {
     case STATE_ACTIVE:
         if (type == SAMURAI) {
@@ -344,16 +343,14 @@ void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std:
         slot.stun = p.idle_time;
         break;
     }
-    keep_state(slot, state);
 }
 
 void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std::uint16_t type)
 {
-    auto state = state_of<samurai::State>(slot.scratch);
+    auto& state = slot.type_state.as<samurai::State>();
     if (samurai::defeat_step(state) == samurai::DefeatStep::Falling) samurai::push_body_box_signal(ctx, slot);
     if (std::exchange(slot.pending_hit, HIT_NONE) == HIT_DEFEATED) {
         samurai::start_defeat(p, ctx, slot, state);
-        keep_state(slot, state);
         return;
     }
     if (slot.timer == 1) push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables.samurai_defeat_palette, samurai::PALETTE_LINE, 1));
@@ -382,7 +379,6 @@ void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& s
         break;
     }
     }
-    keep_state(slot, state);
 }
 
 } // namespace quillon::enemies::types::forest

@@ -13,6 +13,8 @@ namespace quillon::enemies::types::forest {
 struct Emergence {
     bool woken;
     std::uint16_t puffs_left;
+
+    bool operator==(Emergence const&) const = default;
 };
 
 namespace ninja {
@@ -24,6 +26,8 @@ struct State {
     bool released;      // the throw has left its hand
     bool crouched;      // the crouch after a throw is in its second half
     bool throws_at_top; // the jump ends in a throw at its top
+
+    bool operator==(State const&) const = default;
 };
 } // namespace ninja
 
@@ -32,6 +36,8 @@ struct State {
     bool stride;                // which of the two walking poses shows
     bool thrown;                // the attack has let go of its object
     std::int32_t walk_velocity; // 16.16
+
+    bool operator==(State const&) const = default;
 };
 } // namespace komuso
 
@@ -39,6 +45,8 @@ namespace hopper {
 struct State {
     Emergence emergence;
     std::uint16_t fall_ticks; // since the top of the hop, held at its limit
+
+    bool operator==(State const&) const = default;
 };
 } // namespace hopper
 
@@ -50,6 +58,8 @@ struct State {
     std::uint16_t animation_tick; // ticks into the walk, the swing or the fall
     bool walking_right;           // the leader's walk
     DefeatStep defeat_step;
+
+    bool operator==(State const&) const = default;
 };
 } // namespace samurai
 

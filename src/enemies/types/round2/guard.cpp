@@ -31,9 +31,7 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
-        if (slot.parent && *slot.parent < ctx.parents.size()
-            && state_of<mid_boss::State>(ctx.parents[*slot.parent].scratch).defeated == 1)
-            slot.phase = m_p.break_phase;
+        if (rider_defeated(ctx, slot)) slot.phase = m_p.break_phase;
         raise_stun(slot);
         switch (phase_of<Phase>(slot)) {
         case Phase::Start:
@@ -58,6 +56,14 @@ public:
 
 private:
     GuardParams m_p;
+
+    // The mid-boss that dropped it has been defeated.
+    static bool rider_defeated(EnemyCtx const& ctx, EnemySlot const& slot)
+    {
+        if (!slot.parent || *slot.parent >= ctx.parents.size()) return false;
+        auto const* rider = ctx.parents[*slot.parent].type_state.find<mid_boss::State>();
+        return rider != nullptr && rider->defeated == 1;
+    }
 
     void break_apart(EnemyCtx& ctx, EnemySlot& slot) const
     {

@@ -54,14 +54,14 @@ public:
         bool const sliding = (record.flags & FLAG_SLIDING) != 0;
         bool const plus_x = (record.flags & FLAG_TOWARDS_PLUS_X) != 0;
         if (sliding && slot.off_screen != 0 && phase_of<Phase>(slot) != Phase::Start) return finish(slot);
-        HeldState<State> state(slot);
+        auto& state = slot.type_state.as<State>();
         auto const taken = take_pending_hit(ctx, slot);
         if (taken == HIT_DEFEATED) return;
         if (taken == HIT_HURT) {
-            state->hurt_time = HURT_TICKS;
+            state.hurt_time = HURT_TICKS;
             return;
         }
-        step(ctx, slot, *state, sliding, plus_x);
+        step(ctx, slot, state, sliding, plus_x);
     }
 
 private:

@@ -49,8 +49,8 @@ public:
             slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
         else
             slot.facing_left = (flags & FLAG_FACING) != 0 ? 1 : 0;
-        HeldState<State> state(slot);
-        step(ctx, slot, *state, flags, terrain);
+        auto& state = slot.type_state.as<State>();
+        step(ctx, slot, state, flags, terrain);
     }
 
 private:

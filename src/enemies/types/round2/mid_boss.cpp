@@ -29,7 +29,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        auto const state = state_of<State>(slot.scratch);
+        auto const& state = slot.type_state.read<State>();
         auto const phase = phase_of<Phase>(slot);
         bool const open = state.vulnerable && state.is_kite == 0 && phase >= Phase::StartRun && phase < Phase::Hurt;
         return open ? CLASS_DAMAGE_NO_CONTACT : CLASS_IMMUNE;
@@ -38,8 +38,8 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
-        HeldState<State> state(slot);
-        if (state->is_kite == 1) return update_kite(ctx, slot, *state);
+        auto& state = slot.type_state.as<State>();
+        if (state.is_kite == 1) return update_kite(ctx, slot, state);
 
         raise_stun(slot);
         take_pending_hit(ctx, slot);
@@ -52,9 +52,9 @@ public:
                 && std::int64_t { object.y } > m_p.weapon_floor)
                 object.active = 0;
         }
-        while (step(ctx, slot, *state) == Flow::Again) { }
-        lay_trail(ctx, slot, *state);
-        state->vulnerable = slot.phase >= m_p.vulnerable_phase
+        while (step(ctx, slot, state) == Flow::Again) { }
+        lay_trail(ctx, slot, state);
+        state.vulnerable = slot.phase >= m_p.vulnerable_phase
                 && std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.vulnerable_dx;
     }
 
@@ -66,7 +66,8 @@ private:
         bool held = false;
         if (slot.parent && *slot.parent < ctx.parents.size()) {
             auto const& rider = ctx.parents[*slot.parent];
-            held = rider.live != 0 && state_of<State>(rider.scratch).kite_attached == 1;
+            auto const* ridden = rider.type_state.find<State>();
+            held = rider.live != 0 && ridden != nullptr && ridden->kite_attached == 1;
         }
         if (carrier_step(m_p.kite, ctx, slot, state.carrier, held) == CarrierReport::Left) finish(slot);
     }
@@ -322,12 +323,11 @@ private:
         auto* spawned = spawn_extra_enemy(ctx, TYPE_1C, slot.x, slot.y);
         if (spawned == nullptr) return;
         auto& kite = spawned->slot;
-        State flight {};
+        auto& flight = kite.type_state.start(State {});
         flight.is_kite = 1;
         flight.rider = static_cast<std::uint32_t>(ctx.current_index);
         kite.attr_override = 0;
         start_carrier(m_p.kite, ctx, kite, flight.carrier, m_p.kite_circle_time);
-        keep_state(kite, flight);
         state.kite_attached = 1;
     }
 
@@ -336,8 +336,8 @@ private:
     {
         for (auto const& snapshot : ctx.parents) {
             if (snapshot.live != 1) continue;
-            auto const kite = state_of<State>(snapshot.scratch);
-            if (kite.is_kite == 1 && std::uint64_t { kite.rider } == ctx.current_index) return &snapshot;
+            auto const* kite = snapshot.type_state.find<State>();
+            if (kite && kite->is_kite == 1 && std::uint64_t { kite->rider } == ctx.current_index) return &snapshot;
         }
         return nullptr;
     }
@@ -350,7 +350,7 @@ private:
             if (state.kite_attached == 0) spawn_kite(ctx, slot, state);
             return;
         }
-        if (state_of<State>(kite->scratch).carrier.phase < CarrierPhase::Circling) return;
+        if (kite->type_state.find<State>()->carrier.phase < CarrierPhase::Circling) return;
         slot.x = add32(kite->x, neg32(m_p.dismount_dx));
         slot.y = kite->y;
         slot.vx = with_upper(slot.vx, m_p.dismount_v[0]);

@@ -26,13 +26,13 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const&) const override
     {
-        HeldState<State> state(slot);
+        auto& state = slot.type_state.as<State>();
         if (phase_of<Phase>(slot) == Phase::Start) {
-            *state = { .schedule = schedule_of(record), .cursor = 0 };
+            state = { .schedule = schedule_of(record), .cursor = 0 };
             set_phase(slot, Phase::Running);
         }
-        auto const* entries = schedule(state->schedule);
-        auto const cursor = state->cursor;
+        auto const* entries = schedule(state.schedule);
+        auto const cursor = state.cursor;
         if (entries == nullptr || cursor < 0 || static_cast<std::size_t>(cursor) >= entries->size()) {
             finish(slot);
             return;
@@ -41,7 +41,7 @@ public:
         if (e.x >= ctx.camera_x) return;
         ctx.signals.push_back(game_types::GameSignal::spawn_pickup(add32(e.x, m_p.spawn_dx), e.y, m_p.speed, e.kind,
                                                                    e.flagged ? 1 : 0));
-        state->cursor = cursor + 1;
+        state.cursor = cursor + 1;
     }
 
     std::vector<ExtraPiece> extra_pieces(EnemySlot const& slot, combat::SpawnRecord const& record,
@@ -50,7 +50,7 @@ public:
         std::vector<ExtraPiece> pieces;
         if (scroll_step <= 0) return pieces;
         bool const started = phase_of<Phase>(slot) != Phase::Start;
-        auto const state = state_of<State>(slot.scratch);
+        auto const& state = slot.type_state.read<State>();
         auto const s = started ? state.schedule : schedule_of(record);
         auto const a = started ? state.cursor : 0;
         auto const* entries = schedule(s);

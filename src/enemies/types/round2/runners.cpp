@@ -29,8 +29,8 @@ public:
     void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
     {
         slot.state = STATE_ACTIVE;
-        HeldState<SenderState> state(slot);
-        state->to_send = record.flags;
+        auto& state = slot.type_state.as<SenderState>();
+        state.to_send = record.flags;
         slot.attr_override = slot.attr_override.value_or(0);
     }
 
@@ -39,11 +39,11 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
-        HeldState<SenderState> state(slot);
-        step(ctx, slot, *state);
+        auto& state = slot.type_state.as<SenderState>();
+        step(ctx, slot, state);
         if (!slot.live()) return;
-        auto const reported = carrier_step(m_p.carrier, ctx, slot, state->carrier, state->held);
-        if (reported == CarrierReport::CircleEnded) state->to_send = 0;
+        auto const reported = carrier_step(m_p.carrier, ctx, slot, state.carrier, state.held);
+        if (reported == CarrierReport::CircleEnded) state.to_send = 0;
         if (reported == CarrierReport::Left && phase_of<SenderPhase>(slot) == SenderPhase::Leaving) finish(slot);
     }
 
@@ -160,19 +160,19 @@ public:
                 assets::CollisionMap const&) const override
     {
         raise_stun(slot);
-        HeldState<RunnerState> state(slot);
+        auto& state = slot.type_state.as<RunnerState>();
         switch (phase_of<RunnerPhase>(slot)) {
-        case RunnerPhase::DropIn: return drop_in(ctx, slot, *state);
-        case RunnerPhase::Run: return run_step(ctx, slot, *state, slot.vx >> 16);
-        case RunnerPhase::ReEnter: re_enter(ctx, slot, *state); return running_in(ctx, slot, *state);
-        case RunnerPhase::RunIn: return running_in(ctx, slot, *state);
+        case RunnerPhase::DropIn: return drop_in(ctx, slot, state);
+        case RunnerPhase::Run: return run_step(ctx, slot, state, slot.vx >> 16);
+        case RunnerPhase::ReEnter: re_enter(ctx, slot, state); return running_in(ctx, slot, state);
+        case RunnerPhase::RunIn: return running_in(ctx, slot, state);
         case RunnerPhase::RunBack:
             if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
-            animate(slot, *state);
+            animate(slot, state);
             if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.exit_dx && slot.off_screen != 0)
                 set_phase(slot, RunnerPhase::ReEnter);
             return;
-        case RunnerPhase::Jump: return jump(ctx, slot, *state);
+        case RunnerPhase::Jump: return jump(ctx, slot, state);
         case RunnerPhase::Leave:
             if (slot.off_screen != 0) finish(slot);
             return;
@@ -181,12 +181,12 @@ public:
             slot.vy = with_upper(slot.vy, -2);
             slot.ax = 0;
             slot.ay = 0x2800;
-            state->run_time = 16;
+            state.run_time = 16;
             slot.box_id = m_p.defeat_pose;
             set_phase(slot, RunnerPhase::Blowing);
             return;
         default:
-            if (lowered(state->run_time) >= 0) return;
+            if (lowered(state.run_time) >= 0) return;
             spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_c);
             finish(slot);
             return;

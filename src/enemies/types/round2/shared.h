@@ -50,6 +50,8 @@ struct CarrierState {
     std::int32_t angle; // kept in 16 bits
     std::int32_t dx;    // the circle's centre from the camera
     std::uint16_t ticks; // drives the wing frames and the puffs
+
+    bool operator==(CarrierState const&) const = default;
 };
 
 // Sends a carrier in from beside the screen: entering for `count` ticks, drawn in front.

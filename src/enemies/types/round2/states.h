@@ -32,6 +32,8 @@ enum class Phase : std::uint16_t {
 struct State {
     std::int32_t frame; // negative until the first walking frame
     std::int32_t countdown;
+
+    bool operator==(State const&) const = default;
 };
 } // namespace walker
 
@@ -54,6 +56,8 @@ struct State {
     std::int32_t countdown;
     bool held; // its kite keeps circling
     CarrierState carrier;
+
+    bool operator==(State const&) const = default;
 };
 } // namespace sender
 
@@ -76,6 +80,8 @@ struct State {
     std::int32_t run_frame;
     std::int32_t passes; // left after this one
     bool thrown;         // its star of this jump
+
+    bool operator==(State const&) const = default;
 };
 } // namespace runner
 
@@ -111,6 +117,8 @@ struct Afterimage {
     std::int16_t x;
     std::int16_t y;
     std::uint16_t pose;
+
+    bool operator==(Afterimage const&) const = default;
 };
 // Other instances read some of it through their snapshots, whatever their
 // type: those members are bytes, tested against 1, so that any bytes read well.
@@ -129,6 +137,8 @@ struct State {
     std::uint8_t is_kite; // 1 on a kite
     std::uint32_t rider;  // the rider's spawn index
     CarrierState carrier;
+
+    bool operator==(State const&) const = default;
 };
 } // namespace mid_boss
 
@@ -152,6 +162,8 @@ enum class Phase : std::uint16_t {
 struct State {
     std::int32_t countdown;
     std::int32_t throws_left; // also the countdown of the defeat
+
+    bool operator==(State const&) const = default;
 };
 } // namespace thrower
 
@@ -161,6 +173,8 @@ enum class Phase : std::uint16_t { Start = 0, Running = 4 };
 struct State {
     std::int32_t schedule;
     std::int32_t cursor; // the next entry
+
+    bool operator==(State const&) const = default;
 };
 } // namespace pickups
 
@@ -181,6 +195,8 @@ struct State {
     std::int32_t countdown;
     std::int32_t hurt_time;
     std::uint8_t anim_tick;
+
+    bool operator==(State const&) const = default;
 };
 } // namespace gun_post
 
@@ -207,6 +223,8 @@ struct State {
     std::int32_t resume_step; // where pulling back starts
     std::int32_t script;
     bool sickle_out;
+
+    bool operator==(State const&) const = default;
 };
 } // namespace kusarigama
 

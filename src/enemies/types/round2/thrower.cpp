@@ -29,8 +29,8 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        HeldState<State> state(slot);
-        while (step(ctx, slot, *state, record, terrain) == Flow::Again) { }
+        auto& state = slot.type_state.as<State>();
+        while (step(ctx, slot, state, record, terrain) == Flow::Again) { }
     }
 
 private:

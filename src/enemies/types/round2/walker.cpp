@@ -21,7 +21,7 @@ public:
     {
         slot.state = STATE_ACTIVE;
         // Negative, so that the first walking frame shown is frame 0.
-        keep_state(slot, State { .frame = static_cast<std::int32_t>(0xFFFF8000u | record.flags), .countdown = 0 });
+        slot.type_state.start(State { .frame = static_cast<std::int32_t>(0xFFFF8000u | record.flags), .countdown = 0 });
     }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
@@ -34,8 +34,8 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        HeldState<State> state(slot);
-        while (step(ctx, slot, *state, terrain) == Flow::Again) { }
+        auto& state = slot.type_state.as<State>();
+        while (step(ctx, slot, state, terrain) == Flow::Again) { }
     }
 
 private:

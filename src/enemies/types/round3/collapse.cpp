@@ -32,11 +32,10 @@ public:
     {
         auto const s = slot.stun;
         raise_stun(slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, s);
         state.budget_copy = rock_budget(ctx);
         state.critters_copy = critter_count(ctx);
-        keep_state(slot, state);
     }
 
 private:
@@ -104,7 +103,7 @@ private:
                                           add32(ctx.camera_y, m_p.drop_y));
         if (spawned == nullptr) return;
         auto& rock = spawned->slot;
-        keep_state(rock, rock::State { .form = rock::Form::Falling });
+        rock.type_state.start(rock::State { .form = rock::Form::Falling });
         rock.box_id = m_p.rock.rock_box;
         rock.attr_override = m_p.rock.rock_attr;
         rock.ay = as_i32(m_p.rock.rock_gravity);

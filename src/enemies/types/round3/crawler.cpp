@@ -26,7 +26,7 @@ public:
     void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
     {
         slot.state = STATE_ACTIVE;
-        keep_state(slot, State { .start_left = (record.flags & 1) != 0 });
+        slot.type_state.start(State { .start_left = (record.flags & 1) != 0 });
     }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
@@ -42,10 +42,9 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         animate(ctx, slot, state);
         step(slot, state, terrain);
-        keep_state(slot, state);
     }
 
 private:

@@ -32,9 +32,8 @@ public:
         raise_stun(slot);
         slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
         take_pending_hit(ctx, slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, terrain);
-        keep_state(slot, state);
     }
 
 private:

@@ -29,9 +29,8 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         step(ctx, slot, state);
-        keep_state(slot, state);
     }
 
 private:

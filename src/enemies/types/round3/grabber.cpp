@@ -48,7 +48,7 @@ public:
                 assets::CollisionMap const&) const override
     {
         if (slot.off_screen != 0 && phase_of<Phase>(slot) != Phase::ActiveOffScreen) return;
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         slot.box_id = static_cast<std::uint16_t>(m_p.frame_base + (state.open & 7));
         raise_stun(slot);
         if (take_pending_hit(ctx, slot) != HIT_NONE) {
@@ -56,7 +56,6 @@ public:
             return;
         }
         step(ctx, slot, state);
-        keep_state(slot, state);
     }
 
 private:

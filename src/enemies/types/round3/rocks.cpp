@@ -30,13 +30,13 @@ public:
     void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
     {
         slot.state = STATE_ACTIVE;
-        keep_state(slot, State { .form = (record.flags & 1) != 0 ? Form::Nest : Form::Cluster });
+        slot.type_state.start(State { .form = (record.flags & 1) != 0 ? Form::Nest : Form::Cluster });
     }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
         auto const phase = phase_of<Phase>(slot);
-        switch (state_of<State>(slot.scratch).form) {
+        switch (slot.type_state.read<State>().form) {
         case Form::Nest: return phase == Phase::Nest ? CLASS_DAMAGE : CLASS_IMMUNE;
         case Form::Falling: return phase == Phase::Falling || phase == Phase::Rolling ? CLASS_DAMAGE : CLASS_IMMUNE;
         default: return CLASS_IMMUNE;
@@ -47,12 +47,11 @@ public:
                 assets::CollisionMap const& terrain) const override
     {
         raise_stun(slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         if (state.form == Form::Falling)
             fall(ctx, slot, state, terrain);
         else
             sit(ctx, slot, state);
-        keep_state(slot, state);
     }
 
 private:
@@ -182,12 +181,12 @@ private:
         scatter_fragments(ctx, slot.x, slot.y);
         std::int64_t count = 0;
         bool allowed = true;
-        if (auto const* director = parent_of(ctx, slot)) {
-            auto const counters = state_of<collapse::State>(director->scratch);
-            count = counters.critters_copy;
+        auto const* director = parent_of(ctx, slot);
+        if (auto const* counters = director ? director->type_state.find<collapse::State>() : nullptr) {
+            count = counters->critters_copy;
             for (auto const& queued : ctx.extra_spawns)
                 count += queued.type == TYPE_FC ? 1 : 0;
-            allowed = counters.budget_copy >= 0;
+            allowed = counters->budget_copy >= 0;
         }
         if (allowed && count < std::int64_t { m_p.max_critters }) spawn_extra_enemy(ctx, TYPE_FC, slot.x, slot.y);
         finish(slot);

@@ -32,9 +32,8 @@ public:
         slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
         raise_stun(slot);
         if (mouth_open(slot) && take_pending_hit(ctx, slot) != HIT_NONE) return;
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         step(ctx, slot, state);
-        keep_state(slot, state);
     }
 
 private:

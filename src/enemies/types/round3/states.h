@@ -1,9 +1,8 @@
 #pragma once
 
-// Each round-3 type's own state, kept in its slot's scratch bytes, and its
-// phases. A phase's value is the cartridge's number for it: hits set a slot's
-// phase from the records, so a number outside the enum falls to the type's
-// default step.
+// Each round-3 type's own state, kept in its slot, and its phases. A phase's
+// value is the cartridge's number for it: hits set a slot's phase from the
+// records, so a number outside the enum falls to the type's default step.
 
 #include "enemies/types/state.h"
 
@@ -23,6 +22,8 @@ struct State {
     std::int32_t call_wait;
     std::int32_t retarget_wait;
     std::int32_t burst_wait;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace flier
@@ -49,6 +50,8 @@ struct State {
     std::int32_t steps_to_spit;
     std::int32_t steps_to_turn;
     bool walk_right;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace spitter
@@ -75,6 +78,8 @@ struct State {
     std::int32_t spot_x;     // the last release point
     std::int32_t spot_y;
     std::int32_t roll_dir; // +1 or -1
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace rock
@@ -89,6 +94,8 @@ struct State {
     std::int32_t blink_left;
     bool blink_on;
     bool start_left;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace crawler
@@ -116,6 +123,8 @@ struct State {
     // Copies of the shared counters that the director's rocks read through its snapshot.
     std::int32_t budget_copy;
     std::int32_t critters_copy;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace collapse
@@ -147,6 +156,8 @@ struct State {
     std::int32_t pull_dx; // the seized player's offset from the mouth
     std::int32_t pull_dy;
     std::int32_t grace; // presses that only use up grace
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace grabber
@@ -159,6 +170,8 @@ enum class Phase : std::uint16_t { Start = 0, Jump = 4, Airborne = 8, Landed = 1
 struct State {
     std::int32_t wait;
     std::int32_t hops_left;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace critter

@@ -37,9 +37,8 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         run_phase(ctx, slot, state, record, terrain);
-        keep_state(slot, state);
     }
 
 private:

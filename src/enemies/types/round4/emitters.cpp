@@ -22,7 +22,7 @@ public:
     {
         using emitter::Phase;
         settle_landed_projectiles(ctx, m_p.landing);
-        auto state = state_of<emitter::State>(slot.scratch);
+        auto& state = slot.type_state.as<emitter::State>();
         if (phase_of<Phase>(slot) == Phase::Start) {
             state.released = 0;
             set_phase(slot, Phase::Releasing);
@@ -32,7 +32,6 @@ public:
             release(ctx);
             raise(state.released);
         }
-        keep_state(slot, state);
         if (released >= m_p.thresholds.size()) finish(slot);
     }
 
@@ -70,9 +69,8 @@ public:
                 assets::CollisionMap const&) const override
     {
         settle_landed_projectiles(ctx, m_p.landing);
-        auto state = state_of<spawner::State>(slot.scratch);
+        auto& state = slot.type_state.as<spawner::State>();
         run_phase(ctx, slot, state, record);
-        keep_state(slot, state);
     }
 
 private:
@@ -116,9 +114,8 @@ private:
         enemy.facing_left = 1;
         enemy.box_id = m_p.spawn_box;
         enemy.health = static_cast<std::uint16_t>(record.health_minus_1 + 1u);
-        auto skimmer = state_of<skimmer::State>(enemy.scratch);
+        auto& skimmer = enemy.type_state.as<skimmer::State>();
         skimmer.bob_angle = remaining;
-        keep_state(enemy, skimmer);
     }
 };
 

@@ -37,9 +37,8 @@ public:
         for (auto& o : ctx.combat_objects)
             if (o.parent == ctx.current_index && o.age < m_p.frames.size()) o.mapping = m_p.frames[o.age];
         take_pending_hit(ctx, slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         run_phase(ctx, slot, state);
-        keep_state(slot, state);
     }
 
 private:

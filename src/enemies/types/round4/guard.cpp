@@ -77,7 +77,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        auto const state = state_of<State>(slot.scratch);
+        auto const& state = slot.type_state.read<State>();
         if (phase_of<Phase>(slot) < Phase::Enter || state.flash_ticks >= 0) return CLASS_IMMUNE;
         if (slot.box_id == m_p.guard_mapping) return CLASS_GUARDING;
         if (state.guard_hit) return CLASS_GUARD_HIT;
@@ -88,7 +88,7 @@ public:
                 assets::CollisionMap const&) const override
     {
         raise_stun(slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         state.guard_hit = slot.box_id == m_p.guard_mapping && slot.pending_attack;
         settle_landed_projectiles(ctx, m_p.landing);
         take_pending_hit(ctx, slot);
@@ -98,7 +98,6 @@ public:
         if (slot.phase >= m_p.wake_phase_first && slot.phase < m_p.wake_phase_end) wake(ctx, slot);
         if (state.bomb != Bomb::None) bomb_step(ctx, state);
         while (run_phase(ctx, slot, state)) { }
-        keep_state(slot, state);
         update_escorts(ctx, slot, m_p.escort);
     }
 

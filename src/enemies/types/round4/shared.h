@@ -55,9 +55,8 @@ public:
     void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const& record) const override
     {
         slot.state = STATE_ACTIVE;
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         state.*FLAGS = record.flags | 0x8000;
-        keep_state(slot, state);
     }
 };
 

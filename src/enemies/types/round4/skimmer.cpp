@@ -67,13 +67,12 @@ public:
         raise_stun(slot);
         settle_landed_projectiles(ctx, m_p.landing);
         float_husks(ctx);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         auto const t0 = state.trail;
         if (!(m_dropper ? drop_program(ctx, slot, state) : shot_program(ctx, slot, state)))
             defeat_sequence(ctx, slot, state);
         splash(ctx, slot, state, t0);
         if (slot.live()) draw_extras(ctx, slot, state);
-        keep_state(slot, state);
     }
 
 private:

@@ -67,6 +67,8 @@ struct State {
     std::int32_t target_y;
     Bomb bomb;
     bool guard_hit; // an attack met the guarding pose this tick
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace guard
@@ -80,6 +82,8 @@ struct State {
     std::int32_t bob_x_angle;
     std::int32_t timer;
     std::int32_t sweep_angle;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace flamer
@@ -105,6 +109,8 @@ struct State {
     std::int32_t angle;
     std::int32_t orbit_timer;
     std::int32_t spawn_flags;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace circler
@@ -115,6 +121,8 @@ enum class Phase : std::uint16_t { Start = 0, Releasing = 4 };
 
 struct State {
     std::int32_t released; // the camera thresholds passed so far
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace emitter
@@ -126,6 +134,8 @@ enum class Phase : std::uint16_t { Start = 0, Reload = 4, Wait = 8 };
 struct State {
     std::int32_t remaining; // the spawn flags at first, their low 4 bits the number still to send
     std::int32_t mode;      // not 0: the second type, at alternating heights
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace spawner
@@ -176,6 +186,8 @@ struct State {
     std::int32_t trail_y;
     std::int32_t art_attr;
     bool shadow;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace skimmer
@@ -190,6 +202,8 @@ struct State {
     std::int32_t burst_ticks;
     std::int32_t emissions;
     std::int32_t spawn_flags;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace vent
@@ -216,6 +230,8 @@ struct State {
     std::int32_t budget_left;
     std::int32_t start_x;
     std::int32_t spawn_flags;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace walker

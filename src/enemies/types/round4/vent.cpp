@@ -45,9 +45,8 @@ public:
         raise_stun(slot);
         animate_puffs(ctx);
         take_pending_hit(ctx, slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         run_phase(ctx, slot, state, m_p.round4_entries.contains(record.entry_address));
-        keep_state(slot, state);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "enemies/types/round5/shared.h"
 #include "enemies/spawners.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quillon::enemies::types::round5 {
@@ -41,14 +42,13 @@ public:
                 assets::CollisionMap const& terrain) const override
     {
         if (commando_entering(ctx)) return finish(slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         track_bomb(ctx, state, terrain);
         if (slot.off_screen == 0 || phase_of<Phase>(slot) == Phase::Setup || slot.defeat_running != 0) {
             raise_stun(slot);
             take_pending_hit(ctx, slot);
             act(ctx, slot, state, record);
         }
-        keep_state(slot, state);
     }
 
 private:
@@ -56,9 +56,10 @@ private:
 
     static bool commando_entering(EnemyCtx const& ctx)
     {
-        for (auto const& parent : ctx.parents)
-            if (parent.live != 0 && shows_commando_entering(parent.scratch)) return true;
-        return false;
+        return std::ranges::any_of(ctx.parents, [](ParentSnapshot const& parent) {
+            auto const* commando = parent.type_state.find<commando::State>();
+            return parent.live != 0 && commando != nullptr && commando->entering;
+        });
     }
 
     void track_bomb(EnemyCtx& ctx, State& state, assets::CollisionMap const& terrain) const

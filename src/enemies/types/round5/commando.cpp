@@ -42,7 +42,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        auto const state = state_of<State>(slot.scratch);
+        auto const& state = slot.type_state.read<State>();
         bool const open = vulnerable(slot) && slot.phase < slot.hurt_phase && state.flash < 0 && state.in_reach;
         return open ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
@@ -54,12 +54,11 @@ public:
         take_pending_hit(ctx, slot);
         if (in_defeat_blasts(slot)) ctx.player_effect = PLAYER_EFFECT_DEFEAT;
         animate_shots(ctx);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         // A step that moves on at once runs the next phase's step in the same update.
         while (step(ctx, slot, state)) { }
         show_health(ctx, slot, state);
         state.in_reach = vulnerable(slot) && near_middle(ctx, slot);
-        keep_state(slot, state);
     }
 
 private:
@@ -128,7 +127,7 @@ private:
             slot.x = add32(ctx.camera_x, m_p.entry_x);
             slot.y = as_i32(m_p.entry_y);
             slot.box_id = m_p.entry_frame;
-            show_commando_entering(slot, true);
+            state.entering = true;
             state.entry_quarters = 0;
             set_phase(slot, Phase::Entering);
             return false;
@@ -136,7 +135,7 @@ private:
             if (!on_quarter(slot)) return false;
             state.entry_quarters = add32(state.entry_quarters, 1);
             if (state.entry_quarters != ENTRANCE_QUARTERS) return false;
-            show_commando_entering(slot, false);
+            state.entering = false;
             [[fallthrough]];
         default:
             state.repeats_left = as_i32(m_p.dash_count);
@@ -289,7 +288,7 @@ private:
             slot.ax = 0;
             slot.vx >>= 2;
             state.countdown = as_i32(m_p.defeat_time);
-            show_commando_entering(slot, false);
+            state.entering = false;
             set_phase(slot, Phase::Blasts);
             return;
         }

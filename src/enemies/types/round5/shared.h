@@ -1,8 +1,8 @@
 #pragma once
 
-// What round 5's two types share: the slot helpers of round 2, what each
-// keeps between updates, and the marker the commando shows while it enters,
-// which the bomb throwers read through the parent snapshots.
+// What round 5's two types share: the slot helpers of round 2 and what each
+// keeps between updates; the bomb throwers read whether the commando is
+// entering from its state in the parent snapshots.
 
 #include "enemies/ctx.h"
 #include "enemies/types/forest/forest.h"
@@ -16,20 +16,6 @@ namespace quillon::enemies::types::round5 {
 inline constexpr std::uint16_t TYPE_10 = 0x10;
 inline constexpr std::uint16_t TYPE_28 = 0x28;
 inline constexpr std::size_t OBJECT_LIMIT = 8;
-
-// The marker sits in the last four scratch bytes, past the commando's state. A parent snapshot carries no type,
-// so the bomb throwers look for the word in every live parent.
-inline constexpr std::size_t COMMANDO_MARKER_OFFSET = Scratch::SIZE - 4;
-inline constexpr std::int32_t COMMANDO_ENTERING = 0x53590003;
-
-inline bool shows_commando_entering(Scratch const& scratch)
-{
-    return scratch.get<COMMANDO_MARKER_OFFSET, std::int32_t>() == COMMANDO_ENTERING;
-}
-inline void show_commando_entering(EnemySlot& slot, bool entering)
-{
-    slot.scratch.set<COMMANDO_MARKER_OFFSET>(entering ? COMMANDO_ENTERING : std::int32_t { 0 });
-}
 
 namespace commando {
 // The hurt, defeat and first vulnerable phases come from the parameters as these numbers.
@@ -59,8 +45,10 @@ struct State {
     std::int32_t repeats_left; // dashes or volleys in the run
     std::int32_t entry_quarters;
     bool in_reach;             // near enough to the arena's middle to be hit
+    bool entering;             // the bomb throwers stand back while it enters
+
+    bool operator==(State const&) const = default;
 };
-static_assert(sizeof(State) <= COMMANDO_MARKER_OFFSET);
 } // namespace commando
 
 namespace bomb_thrower {
@@ -72,6 +60,8 @@ struct State {
     bool bomb_seen; // its bomb was live on the last update
     std::int32_t bomb_x;
     std::int32_t bomb_y;
+
+    bool operator==(State const&) const = default;
 };
 } // namespace bomb_thrower
 

@@ -29,20 +29,19 @@ public:
                 assets::CollisionMap const&) const override
     {
         bool const right = (record.flags & 0x100) != 0;
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         if (launch(ctx, right, std::max(state.launch_age, 0)) && near_camera(slot.x, slot.y, ctx.camera_x, ctx.camera_y))
             queue_table_sound(ctx, m_p.dart_sound_index);
 
         if (phase_of<Phase>(slot) != Phase::Start) {
             state.wait = add32(state.wait, -1);
-            keep_state(slot, state);
             if (state.wait != 0) return;
         } else {
             slot.box_id = 0;
             stop(slot);
             set_phase(slot, Phase::Hanging);
         }
-        keep_state(slot, hang(ctx, slot, record.flags, right));
+        state = hang(ctx, slot, record.flags, right);
     }
 
 private:

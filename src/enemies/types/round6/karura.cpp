@@ -52,7 +52,7 @@ public:
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
-        auto const state = state_of<State>(slot.scratch);
+        auto const& state = slot.type_state.read<State>();
         if (state.guard > 0 || state.defeated) return CLASS_IMMUNE;
         auto const phase = phase_of<Phase>(slot);
         return phase == Phase::Swoop || phase == Phase::Hover || phase == Phase::Dive ? CLASS_DAMAGE : CLASS_IMMUNE;
@@ -61,12 +61,11 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const& terrain) const override
     {
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         if (state.guard > 0) --state.guard;
         auto const r = take_pending_hit(ctx, slot);
         if (!(r != HIT_NONE && in_hit_phase(slot) && respond(ctx, slot, state, r))) phase_step(ctx, slot, state, terrain);
         tail(ctx, slot, state);
-        keep_state(slot, state);
     }
 
 private:

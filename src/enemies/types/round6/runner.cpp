@@ -52,10 +52,9 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         // A step that moves on "at once" runs the new phase's step in the same update.
         while (step(ctx, slot, state, record, terrain)) { }
-        keep_state(slot, state);
     }
 
 private:

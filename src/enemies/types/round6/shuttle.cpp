@@ -46,9 +46,8 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const&) const override
     {
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, record.flags);
-        keep_state(slot, state);
     }
 
 private:

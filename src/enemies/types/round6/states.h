@@ -19,6 +19,8 @@ struct State {
     std::int32_t out_velocity;  // pixels a tick on the way out
     std::int32_t back_velocity; // pixels a tick on the way back
     std::int32_t start_y;
+
+    bool operator==(State const&) const = default;
 };
 } // namespace shuttle
 
@@ -27,6 +29,8 @@ enum class Phase : std::uint16_t { Start, Hanging };
 struct State {
     std::int32_t wait;       // ticks to the next dart
     std::int32_t launch_age; // a hanging dart older than this flies
+
+    bool operator==(State const&) const = default;
 };
 } // namespace dart_trap
 
@@ -59,6 +63,8 @@ struct State {
     std::int32_t step;         // index into the attack or idle steps
     Attack attack;
     std::int32_t run_velocity; // 16.16, toward the player when it started running
+
+    bool operator==(State const&) const = default;
 };
 } // namespace runner
 
@@ -96,6 +102,8 @@ struct State {
     std::uint32_t flash;      // the health palette's flash
     std::int32_t spark_radius;
     std::uint8_t swoops;      // swoops flown in the series
+
+    bool operator==(State const&) const = default;
 };
 } // namespace karura
 

@@ -32,9 +32,8 @@ public:
         if (slot.off_screen == 1 && phase_of<Phase>(slot) != Phase::Setup) return;
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, record.flags);
-        keep_state(slot, state);
     }
 
 private:

@@ -33,10 +33,9 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const&) const override
     {
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         if (!(slot.off_screen == 1 && phase_of<Phase>(slot) != Phase::Setup)) step(ctx, slot, state, record.flags);
         update_beam(ctx, slot, state);
-        keep_state(slot, state);
     }
 
     void update_beam(EnemyCtx& ctx, EnemySlot const& slot, State& state) const

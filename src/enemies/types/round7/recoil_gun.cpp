@@ -34,9 +34,8 @@ public:
         if (!(ctx.camera_x < slot.x && std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.active_width)) return;
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, record.flags, terrain);
-        keep_state(slot, state);
     }
 
 private:

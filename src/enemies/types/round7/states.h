@@ -1,9 +1,8 @@
 #pragma once
 
-// Each round-7 type's own state, kept in its slot's scratch bytes, and its
-// phases. A phase's value is the cartridge's number for it: a hurt comes back
-// to the slot's previous phase, and the turret and the guns read ranges of
-// them.
+// Each round-7 type's own state, kept in its slot, and its phases. A phase's
+// value is the cartridge's number for it: a hurt comes back to the slot's
+// previous phase, and the turret and the guns read ranges of them.
 
 #include "enemies/types/state.h"
 
@@ -39,6 +38,8 @@ struct State {
     Mode mode;
     bool swoop_started;
     bool wobble_rising;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace swooper
@@ -51,6 +52,8 @@ struct State {
     std::int32_t countdown; // to the next leap, then of the blinking
     std::int32_t crawl_vy;  // whole pixels a tick, kept through a leap
     std::uint16_t saved_frame;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace crawler
@@ -75,6 +78,8 @@ struct State {
     std::int32_t recoil_dx; // the barrel's kick from the last shot
     std::int32_t recoil_dy;
     std::int32_t spin; // the wreck's frame
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace turret
@@ -106,6 +111,8 @@ struct State {
     std::int32_t beam_index; // the frame of the growing or shrinking beam
     std::int32_t beam_tick;
     Beam beam;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace emitter
@@ -132,6 +139,8 @@ struct State {
     std::int32_t anchor_x; // where it slides back to
     std::int32_t shots_left;
     std::int32_t hurt_count;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace recoil_gun
@@ -157,6 +166,8 @@ struct State {
     std::int32_t burst_pause; // from the spawn flags
     std::int32_t rest;
     std::int32_t hurt_count;
+
+    bool operator==(State const&) const = default;
 };
 
 } // namespace cannon

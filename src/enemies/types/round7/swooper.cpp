@@ -44,9 +44,8 @@ public:
         auto const below = std::int64_t { ctx.player_y } - (std::int64_t { slot.y } + m_p.aim_offset);
         Sight const sight { .dx = dx, .across = std::llabs(dx), .below = std::max<std::int64_t>(below, 0),
                             .player_y = ctx.player_y };
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, sight, terrain);
-        keep_state(slot, state);
     }
 
 private:

@@ -48,9 +48,8 @@ public:
                 assets::CollisionMap const& terrain) const override
     {
         raise_stun(slot);
-        auto state = state_of<State>(slot.scratch);
+        auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, record.flags, terrain);
-        keep_state(slot, state);
     }
 
 private:

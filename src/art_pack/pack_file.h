@@ -1,0 +1,61 @@
+#pragma once
+
+// One file of a pack, held open by its descriptor. A pack comes from strangers: each file is opened once,
+// without following a link in its last component and without blocking (a FIFO or device in its place cannot
+// hang the program), then checked through the descriptor to be a regular file, and read only from there.
+
+#include "core/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillon::art_pack {
+
+// Which file a path named when it was checked: device and inode.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    friend bool operator==(FileIdentity const&, FileIdentity const&) = default;
+};
+
+// The identity of the regular file at `path` (links followed), or why there is none.
+Result<FileIdentity> regular_file_identity(std::filesystem::path const& path);
+
+class PackFile {
+public:
+    enum class Links : uint8_t { Refused, Followed };
+
+    // Opens `path` for reading; it must be a regular file, and the file `expected` names when given.
+    static Result<PackFile> open(std::filesystem::path const& path, Links links, FileIdentity const* expected = nullptr);
+
+    PackFile(PackFile&& other) noexcept : m_fd(other.m_fd), m_size(other.m_size) { other.m_fd = -1; }
+    PackFile& operator=(PackFile&& other) noexcept;
+    PackFile(PackFile const&) = delete;
+    PackFile& operator=(PackFile const&) = delete;
+    ~PackFile();
+
+    // The size the descriptor reported when opened.
+    uint64_t size() const { return m_size; }
+    // Up to `out.size()` bytes; 0 at the end.
+    Result<std::size_t> read(std::span<uint8_t> out);
+    // The rest of the file, refusing more than `limit` bytes ("pack file exceeds {} MiB").
+    Result<std::vector<uint8_t>> read_all(uint64_t limit);
+    // Gives the descriptor away (to the ZIP reader).
+    int release();
+
+private:
+    PackFile(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
+
+// "pack file exceeds {} MiB".
+std::string exceeds_message(uint64_t limit);
+// Appends `more`, refusing to pass `limit`; the buffer grows by doubling but never past the limit, so a bomb is
+// refused holding at most the limit.
+Result<void> append_within(std::vector<uint8_t>& bytes, std::span<uint8_t const> more, uint64_t limit);
+
+} // namespace quillon::art_pack

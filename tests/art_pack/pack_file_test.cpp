@@ -1,0 +1,64 @@
+#include "art_pack/pack_file.h"
+
+#include "pack_files.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace quillon::art_pack::pack_file_cases {
+
+namespace fs = std::filesystem;
+
+class PackFiles : public test::TempFolder {};
+
+TEST_F(PackFiles, OnlyARegularFileOpensAndNothingBlocks)
+{
+    test::write_file(m_dir / "a.png", "bytes");
+    test::write_file(m_dir / "b.png", "other");
+    fs::create_symlink(m_dir / "a.png", m_dir / "link.png");
+    fs::create_directories(m_dir / "folder");
+    ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0600), 0);
+    FileIdentity const a = *regular_file_identity(m_dir / "a.png");
+    FileIdentity const b = *regular_file_identity(m_dir / "b.png");
+    using Links = PackFile::Links;
+    struct Case {
+        char const* what;
+        fs::path path;
+        Links links;
+        FileIdentity const* expected;
+        std::string message; // empty: opens
+    };
+    Case const cases[] = {
+        {"a regular file", m_dir / "a.png", Links::Refused, &a, ""},
+        {"a link, where links are followed", m_dir / "link.png", Links::Followed, &a, ""},
+        {"a link, where they are not", m_dir / "link.png", Links::Refused, nullptr, "not a regular file"},
+        {"a FIFO, without waiting for a writer", m_dir / "fifo", Links::Followed, nullptr, "not a regular file"},
+        {"a folder", m_dir / "folder", Links::Followed, nullptr, "not a regular file"},
+        {"another file than the check saw", m_dir / "a.png", Links::Refused, &b, "changed while the pack was read"},
+        {"nothing", m_dir / "missing.png", Links::Refused, nullptr, "No such file or directory"},
+    };
+    for (Case const& c : cases) {
+        auto file = PackFile::open(c.path, c.links, c.expected);
+        if (c.message.empty()) {
+            ASSERT_TRUE(file) << c.what << ": " << file.error();
+            EXPECT_EQ(file->size(), 5u) << c.what;
+        } else {
+            ASSERT_FALSE(file) << c.what;
+            EXPECT_EQ(file.error(), c.message) << c.what;
+        }
+    }
+    EXPECT_FALSE(regular_file_identity(m_dir / "fifo"));
+}
+
+TEST_F(PackFiles, ReadAllStopsAtItsLimit)
+{
+    test::write_file(m_dir / "a", std::string(3 * 1048576, 'x'));
+    EXPECT_EQ(PackFile::open(m_dir / "a", PackFile::Links::Refused)->read_all(3 * 1048576)->size(), 3u * 1048576);
+    auto over = PackFile::open(m_dir / "a", PackFile::Links::Refused)->read_all(2 * 1048576);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "pack file exceeds 2 MiB");
+}
+
+} // namespace quillon::art_pack::pack_file_cases
