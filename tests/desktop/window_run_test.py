@@ -147,12 +147,12 @@ class WindowRun(window_test.FolderTest):
         run.presented()
         with run.stopped():
             asking = grab_window(window)
-        self.assertNotEqual(asking[2], before[2], "the prompt is drawn in the window too")
+        self.assertTrue(asking[2] != before[2], "the prompt is drawn in the window too")
         run.send("Escape")
         self.assertEqual(run.wait_for_names("Quillon — Demo"), ("Quillon — Demo", "Quillon — Demo"))
         run.handled()
         with run.stopped():
-            self.assertEqual(grab_window(window)[2], before[2], "the prompt goes with the rebinding")
+            self.assertTrue(grab_window(window)[2] == before[2], "the prompt goes with the rebinding")
         # A key's result shows as a toast in the bottom-left corner, not only in the title.
         run.key("F9")
         self.assertEqual(run.wait_for_names("Quillon — Demo | volume 90%")[0], "Quillon — Demo | volume 90%")
@@ -160,7 +160,7 @@ class WindowRun(window_test.FolderTest):
         with run.stopped():
             toasted = grab_window(window)
         height = toasted[1]
-        self.assertNotEqual(toasted[2][height * 3 // 4:], before[2][height * 3 // 4:], "the toast is on screen")
+        self.assertTrue(toasted[2][height * 3 // 4:] != before[2][height * 3 // 4:], "the toast is on screen")
         run.key("Escape", may_end=True)
         out, err = run.finish()
         self.assertEqual(run.process.returncode, 0, err)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The whole game's menus in a real window: only the pointer's own motion moves a menu's cursor, so going
+"""Menus in a real window: only the pointer's own motion moves a menu's cursor, so going
 fullscreen and back under a pointer resting on the window leaves the Options cursor where the keys put it."""
 
 import os
@@ -22,17 +22,15 @@ class WindowMenus(window_test.FolderTest):
     def test_f11_under_a_resting_pointer_moves_no_cursor(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--boot", "--rom", rom])
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
         self.addCleanup(program.process.kill)
         window = program.find_window()
-        # Start past the logo and the story opens the title menu; OPTIONS is its third row.
-        for _ in range(3):
-            program.key("Return")
-            program.ticks_later(40)
-        program.key("Down")
-        program.key("Down")
-        program.key("Return")
-        program.ticks_later(60)
+        # Each key waits for a screen that takes it: the pause (Escape), its quit prompt (B, then C) to the title's
+        # open menu, where the pause's checkpoint offers CONTINUE, and OPTIONS, its fourth row.
+        program.wait_for_tick(30)
+        for key, ticks in (("Escape", 60), ("x", 10), ("c", 60), ("Down", 5), ("Down", 5), ("Down", 5), ("Return", 60)):
+            program.key(key)
+            program.ticks_later(ticks)
         # The pointer moves onto the CONTROLS row and rests there; the keys then take the cursor two rows down.
         subprocess.run(["xdotool", "mousemove", "--window", window, "300", "250"], check=True)
         program.handled()
@@ -43,14 +41,14 @@ class WindowMenus(window_test.FolderTest):
         program.ticks_later(5)
         with program.stopped():
             chosen = grab_window(window)
-        self.assertNotEqual(chosen[2], hovered[2], "the keys moved the cursor")
+        self.assertTrue(chosen[2] != hovered[2], "the keys moved the cursor")
         program.key("F11")
         program.ticks_later(30)
         program.key("F11")
         program.ticks_later(30)
         with program.stopped():
             after = grab_window(window)
-        self.assertEqual(after[0:2], chosen[0:2])
+        self.assertEqual(after[0:2], chosen[0:2], "the window is back at its size")
         differing = sum(1 for a, b in zip(after[2], chosen[2]) if a != b)
         self.assertEqual(differing, 0, "the cursor left the row the keys chose")
         program.close()
