@@ -136,11 +136,14 @@ def swapped_sheet(folder, outside):
     stop = threading.Event()
 
     def swap():
+        # A link and a fresh copy (another file) take turns, each for about as long.
         while not stop.is_set():
+            shutil.copyfile(real, copy)
             os.symlink(outside, link)
             os.replace(link, sheet)
-            shutil.copyfile(real, copy)
+            time.sleep(0.0005)
             os.replace(copy, sheet)
+            time.sleep(0.0005)
     return folder, stop, swap
 
 

@@ -71,27 +71,37 @@ Result<ZipEntry> ZipArchive::entry(uint64_t index) const
 Result<std::vector<uint8_t>> ZipArchive::read(uint64_t index, uint64_t limit) const
 {
     zip_t* archive = handle(m_archive);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0)
+        return fail(fmt::format("ZIP: {}", zip_message(archive)));
+    if (!(stat.valid & ZIP_STAT_SIZE))
+        return fail("ZIP: entry size unknown");
+    // The directory's size is checked first, so an honest bomb costs nothing; one whose directory lies is
+    // refused as soon as it inflates past what it claimed. Either way no more than the limit is ever held.
+    if (stat.size > limit)
+        return fail(exceeds_message(limit));
     zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (!file)
         return fail(fmt::format("ZIP: {}", zip_message(archive)));
     std::vector<uint8_t> bytes;
+    bytes.reserve(std::size_t(stat.size));
     uint8_t buffer[65536];
     for (;;) {
         zip_int64_t const got = zip_fread(file, buffer, sizeof buffer);
-        if (got < 0) {
-            std::string message = fmt::format("ZIP: {}", zip_error_strerror(zip_file_get_error(file)));
+        std::string failure;
+        if (got < 0)
+            failure = fmt::format("ZIP: {}", zip_error_strerror(zip_file_get_error(file)));
+        else if (uint64_t(got) > stat.size - bytes.size())
+            failure = "ZIP: entry larger than its recorded size";
+        if (!failure.empty() || got == 0) {
             zip_fclose(file);
-            return fail(message);
+            if (!failure.empty())
+                return fail(failure);
+            return bytes;
         }
-        if (got == 0)
-            break;
-        if (auto appended = append_within(bytes, std::span(buffer, std::size_t(got)), limit); !appended) {
-            zip_fclose(file);
-            return fail(appended.error());
-        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
     }
-    zip_fclose(file);
-    return bytes;
 }
 
 } // namespace quillon::art_pack

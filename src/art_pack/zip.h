@@ -33,7 +33,8 @@ public:
     uint64_t entry_count() const;
     // The entry's name and mode, once its directory record shows it stored or deflated and not encrypted.
     Result<ZipEntry> entry(uint64_t index) const;
-    // The entry's bytes, refusing more than `limit` whatever its directory claims, as soon as it passes it.
+    // The entry's bytes: refused when its directory claims more than `limit`, or as soon as it inflates past
+    // what its directory claims.
     Result<std::vector<uint8_t>> read(uint64_t index, uint64_t limit) const;
 
 private:

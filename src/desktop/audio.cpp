@@ -76,8 +76,8 @@ DesktopAudio::~DesktopAudio()
 void DesktopAudio::push_tick(std::span<int16_t const> samples, bool rendered, float gain, std::vector<float>& floats)
 {
     mix_tick(samples, rendered, gain, demo_remaining, floats);
-    if (!m_producer.push(floats))
-        m_refused_frames += floats.size() / 2;
+    // A tick the ring has no room for is lost: synthesis has moved on, so the music does not fall behind.
+    (void)m_producer.push(floats);
 }
 
 void DesktopAudio::set_paused(bool paused) { SDL_PauseAudioDevice(m_device, paused ? 1 : 0); }

@@ -38,8 +38,6 @@ public:
     void push_tick(std::span<int16_t const> samples, bool rendered, float gain, std::vector<float>& floats);
     void set_paused(bool paused);
     audio_output::AudioProducer const& producer() const { return m_producer; }
-    // Frames of ticks the ring had no room for: a device that fell behind loses them.
-    uint64_t refused_frames() const { return m_refused_frames; }
 
     uint32_t demo_remaining = 0;
 
@@ -53,7 +51,6 @@ private:
     audio_output::AudioProducer m_producer;
     std::unique_ptr<audio_output::AudioConsumer> m_consumer;
     SDL_AudioDeviceID m_device = 0;
-    uint64_t m_refused_frames = 0;
 };
 
 // The sound-test title of a music id, from the cartridge's name table.

@@ -8,8 +8,6 @@
 
 #include <imgui.h>
 
-#include "core/utf8.h"
-
 namespace quillon::desktop {
 
 namespace {
@@ -77,17 +75,6 @@ void apply_style()
 }
 
 void* texture_id(uint32_t id) { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); }
-
-// A layout file Dear ImGui can name: valid text without NUL characters.
-std::optional<std::string> layout_name(std::optional<std::filesystem::path> const& path)
-{
-    if (!path)
-        return std::nullopt;
-    std::string text = path->string();
-    if (text.empty() || text.find('\0') != std::string::npos || !valid_utf8(text))
-        return std::nullopt;
-    return text;
-}
 
 } // namespace
 
@@ -157,11 +144,11 @@ Result<std::unique_ptr<Gui>> Gui::create(SDL_Renderer* renderer, std::optional<s
     IMGUI_CHECKVERSION();
     gui->m_context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    if (auto name = layout_name(layout_file)) {
-        gui->m_layout_file = std::move(*name);
-        io.IniFilename = gui->m_layout_file.c_str();
-    } else {
-        io.IniFilename = nullptr;
+    // We read and write the layout ourselves; Dear ImGui only gets the text.
+    io.IniFilename = nullptr;
+    if (layout_file) {
+        gui->m_layout = LayoutFile::open(*layout_file);
+        ImGui::LoadIniSettingsFromMemory(gui->m_layout->text().data(), gui->m_layout->text().size());
     }
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
@@ -178,8 +165,17 @@ Result<std::unique_ptr<Gui>> Gui::create(SDL_Renderer* renderer, std::optional<s
 
 Gui::~Gui()
 {
-    if (m_context)
-        ImGui::DestroyContext(m_context);
+    if (!m_context)
+        return;
+    save_layout();
+    ImGui::DestroyContext(m_context);
+}
+
+void Gui::save_layout()
+{
+    if (m_layout)
+        m_layout->save(ImGui::SaveIniSettingsToMemory());
+    ImGui::GetIO().WantSaveIniSettings = false;
 }
 
 Result<Gui::Texture> Gui::make_atlas(SDL_Renderer* renderer)
@@ -303,6 +299,9 @@ void Gui::begin_frame(SDL_Renderer* renderer)
 Result<void> Gui::finish_frame(SDL_Renderer* renderer)
 {
     ImGui::Render();
+    // Dear ImGui asks a few seconds after a window moved.
+    if (ImGui::GetIO().WantSaveIniSettings)
+        save_layout();
     ImDrawData const* data = ImGui::GetDrawData();
     float const display_x = data->DisplayPos.x, display_y = data->DisplayPos.y;
     float const scale_x = data->FramebufferScale.x, scale_y = data->FramebufferScale.y;

@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include "core/result.h"
+#include "desktop/layout.h"
 
 struct ImGuiContext;
 
@@ -79,9 +80,10 @@ private:
     Result<Texture> make_atlas(SDL_Renderer* renderer);
     void begin_frame(SDL_Renderer* renderer);
     Result<void> finish_frame(SDL_Renderer* renderer);
+    void save_layout();
 
     ImGuiContext* m_context = nullptr;
-    std::string m_layout_file; // Dear ImGui keeps the pointer
+    std::optional<LayoutFile> m_layout;
     Texture m_font;
     std::vector<Texture> m_images;
     std::chrono::steady_clock::time_point m_previous;

@@ -55,38 +55,23 @@ fs::path canonical_or_same(fs::path const& path)
     return error ? path : canonical;
 }
 
-struct Picker {
-    fs::path folder;
-    std::string folder_text;
-    Result<std::vector<FolderEntry>> listing = std::vector<FolderEntry> {};
-    std::string message;
-    std::string file_text;
-    std::optional<fs::path> home;
+} // namespace
 
-    // Per frame.
-    std::optional<fs::path> requested_folder;
-    std::optional<fs::path> requested_file;
-    bool cancel = false;
+void PickerView::open_folder(fs::path const& path)
+{
+    folder = canonical_or_same(path);
+    folder_text = path_text(folder);
+    listing = list_rom_folder(folder);
+}
 
-    void open_folder(fs::path const& path)
-    {
-        folder = canonical_or_same(path);
-        folder_text = path_text(folder);
-        listing = list_rom_folder(folder);
-    }
-
-    void build();
-    void file_region(float height);
-};
-
-void Picker::build()
+void PickerView::build()
 {
     ImGuiIO const& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
     ImGui::SetNextWindowSize(io.DisplaySize, ImGuiCond_Always);
-    ImGui::Begin("Locate your Ombrel III ROM", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove);
+    ImGui::Begin(PICKER_WINDOW, nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove);
     ImGui::TextUnformatted("A user-supplied ROM is required");
-    ImGui::TextWrapped("This release contains no game data. Select your own plain US, EU or JP retail cartridge dump (.bin, 1 MiB). "
+    ImGui::TextWrapped("This release contains no game data. Select your own plain US or EU retail cartridge dump (.bin, 1 MiB). "
                        "No download is provided.");
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.55f, 0.48f, 1));
     ImGui::TextWrapped("%s", message.c_str());
@@ -107,7 +92,9 @@ void Picker::build()
     // No drive letters here: the button offers the file system's root.
     if (ImGui::Button("C:\\"))
         requested_folder = fs::path("/");
-    file_region(std::max(io.DisplaySize.y - 290, 80.0f));
+    // Below the list: the file field and the buttons, a row each.
+    float const below = 2 * ImGui::GetFrameHeightWithSpacing();
+    file_region(std::max(ImGui::GetContentRegionAvail().y - below, ImGui::GetFrameHeight()));
     ImGui::InputText("ROM file", &file_text);
     if (ImGui::Button("Open ROM") && !file_text.empty())
         requested_file = fs::path(file_text);
@@ -117,7 +104,7 @@ void Picker::build()
     ImGui::End();
 }
 
-void Picker::file_region(float height)
+void PickerView::file_region(float height)
 {
     ImGui::BeginChild("files", ImVec2(0, height), false);
     if (!listing) {
@@ -136,6 +123,8 @@ void Picker::file_region(float height)
     }
     ImGui::EndChild();
 }
+
+namespace {
 
 struct SdlVideo {
     ~SdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
@@ -179,14 +168,25 @@ fs::path picker_start(fs::path const& tried, std::optional<fs::path> const& home
     return canonical_or_same(start);
 }
 
+std::pair<int, int> picker_size(std::optional<std::pair<int, int>> usable)
+{
+    if (!usable)
+        return { PICKER_WIDTH, PICKER_HEIGHT };
+    return { std::clamp(usable->first, 1, PICKER_WIDTH), std::clamp(usable->second, 1, PICKER_HEIGHT) };
+}
+
 Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string const& message)
 {
     use_utf8_titles();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(SDL_GetError());
     SdlVideo video;
-    WindowPtr window(SDL_CreateWindow("Quillon — Locate ROM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 760, 560,
-        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    // A screen smaller than the picker gets a picker of its size, centred on what panels and docks leave.
+    auto const area = usable_area(nullptr);
+    auto const [width, height] = picker_size(area ? std::optional(std::pair(area->w, area->h)) : std::nullopt);
+    int const x = area ? area->x + (area->w - width) / 2 : int(SDL_WINDOWPOS_CENTERED);
+    int const y = area ? area->y + (area->h - height) / 2 : int(SDL_WINDOWPOS_CENTERED);
+    WindowPtr window(SDL_CreateWindow("Quillon — Locate ROM", x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window)
         return fail(SDL_GetError());
     TRY(set_icon(window.get()));
@@ -195,7 +195,7 @@ Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string
         return fail(SDL_GetError());
     auto gui = TRY(Gui::create(renderer.get(), std::nullopt));
 
-    Picker picker;
+    PickerView picker;
     picker.home = home_folder();
     picker.open_folder(picker_start(tried, picker.home));
     picker.message = message;

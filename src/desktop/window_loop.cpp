@@ -28,6 +28,7 @@ Result<void> WindowLoop::iteration(bool& running)
 {
     begin_iteration();
     collect_screenshot();
+    TRY(collect_art());
     show_title_notice();
     watch_saved_run();
     expire_toast();

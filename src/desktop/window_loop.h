@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -96,7 +97,8 @@ private:
     Result<bool> set_up(); // false: the run ended during calibration
     void load_settings();
     void apply_config();
-    void load_art();
+    void start_art_load();
+    Result<void> collect_art();
     Result<void> carry_out_art(loop::ArtRequest const& request);
     Result<void> install_art(std::optional<loop::LoadedArt> art);
     Result<void> open_window();
@@ -200,6 +202,9 @@ private:
     std::string m_art_status;
     std::string m_art_name = "Original";
     std::optional<loop::LoadedArt> m_art;
+    // The settings' pack while it loads; the panel's own choice supersedes it.
+    std::future<Result<loop::LoadedArt>> m_art_loading;
+    bool m_art_superseded = false;
     Pacing m_pacing = Pacing::Clock;
     std::optional<Clock::time_point> m_log_start;
     std::filesystem::path m_screenshot_folder;

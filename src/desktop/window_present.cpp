@@ -172,9 +172,9 @@ void WindowLoop::observe_present(Clock::time_point present_end)
         if (m_log_start) {
             using std::chrono::duration_cast;
             using std::chrono::microseconds;
-            say(fmt::format("{},{},{},{},{},{}", duration_cast<microseconds>(present_end - *m_log_start).count(),
+            say(fmt::format("{},{},{},{},{}", duration_cast<microseconds>(present_end - *m_log_start).count(),
                 duration_cast<microseconds>(period).count(), m_tick.ticks, m_pacing == Pacing::Display ? "display" : "clock",
-                m_audio ? m_audio->producer().underrun_frames() : 0, m_audio ? m_audio->refused_frames() : 0));
+                m_audio ? m_audio->producer().underrun_frames() : 0));
         }
     }
     m_last_present = present_end;
@@ -227,11 +227,13 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
         }
         m_art_status = fmt::format("Loaded {} at {}x.", art->name, art->scale);
         m_settings.art_pack = m_hooks.art->selection_value(request.path);
+        m_art_superseded = true;
         return install_art(std::move(*art));
     }
     case Kind::Original:
         m_settings.art_pack.clear();
         m_art_status = "Using original artwork.";
+        m_art_superseded = true;
         return install_art(std::nullopt);
     case Kind::Export: {
         std::error_code error;
@@ -255,7 +257,8 @@ Result<void> WindowLoop::install_art(std::optional<loop::LoadedArt> art)
 {
     m_art = std::move(art);
     m_art_name = m_art ? art_name(*m_art) : "Original";
-    m_hooks.companion->art_changed(m_art ? &*m_art : nullptr, m_settings.art_pack);
+    if (m_hooks.companion)
+        m_hooks.companion->art_changed(m_art ? &*m_art : nullptr, m_settings.art_pack);
     if (m_art)
         m_art->attach(m_frame);
     else
@@ -285,7 +288,7 @@ void WindowLoop::fill_panel_info(loop::PanelInfo& info) const
             break;
         }
     }
-    info.track = "None";
+    info.track = track_name(m_rom, m_soundtrack ? m_soundtrack->current_music() : std::nullopt);
     info.audio_available = m_audio != nullptr;
     info.queued_audio = m_audio ? m_audio->producer().queued_frames() : 0;
     info.underruns = m_audio ? m_audio->producer().underrun_frames() : 0;

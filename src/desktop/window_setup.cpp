@@ -34,7 +34,7 @@ Result<bool> WindowLoop::set_up()
 {
     load_settings();
     apply_config();
-    load_art();
+    start_art_load();
     TRY(open_window());
     if (!TRY(choose_pacing()))
         return false;
@@ -89,22 +89,33 @@ std::string art_name(loop::LoadedArt const& art)
     return fmt::format("{} ({}x, {} tiles, {} player frames)", art.name, art.scale, art.replacement_count, art.player_frame_count);
 }
 
-// The art pack the settings name; a failure leaves the game's own art and tells the panel, and the error
-// stream while no panel shows it.
-void WindowLoop::load_art()
+// The art pack the settings name loads beside the window's set-up and the first ticks: a large pack takes
+// seconds, and meanwhile the window shows the game's own art.
+void WindowLoop::start_art_load()
 {
-    if (!m_settings.art_pack.empty() && m_hooks.art) {
-        auto art = m_hooks.art->load(m_settings.art_pack);
-        if (art) {
-            art->attach(m_frame);
-            m_art_name = art_name(*art);
-            m_art = std::move(*art);
-        } else {
-            m_art_status = fmt::format("Could not load artwork: {}", art.error());
-            std::cerr << m_art_status << '\n';
-        }
-    }
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
+    if (m_settings.art_pack.empty() || !m_hooks.art)
+        return;
+    m_art_loading = std::async(std::launch::async,
+        [library = m_hooks.art, selection = m_settings.art_pack] { return library->load(selection); });
+}
+
+// A finished load is attached, unless the panel chose other art meanwhile; a failure leaves the game's own art
+// and tells the panel, and the error stream while no panel shows it.
+Result<void> WindowLoop::collect_art()
+{
+    if (!m_art_loading.valid() || m_art_loading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return {};
+    auto art = m_art_loading.get();
+    if (m_art_superseded)
+        return {};
+    if (!art) {
+        m_art_status = fmt::format("Could not load artwork: {}", art.error());
+        say(m_art_status);
+        return {};
+    }
+    m_repaint = true;
+    return install_art(std::move(*art));
 }
 
 // SDL, the window with its title and icon, and the render hints.
@@ -196,7 +207,7 @@ Result<bool> WindowLoop::calibrate()
 void WindowLoop::start_present_log()
 {
     if (std::getenv("QUILLON_PRESENT_LOG")) {
-        say("present_us,period_us,ticks,pacing,audio_underrun_frames,audio_refused_frames");
+        say("present_us,period_us,ticks,pacing,audio_underrun_frames");
         m_log_start = Clock::now();
     }
 }

@@ -78,20 +78,31 @@ Result<void> settle_mode(Options& options)
     return {};
 }
 
+// The ROM step's outcome: the image of a mode that reads one (none for the engine demo), or the user cancelled
+// the picker.
+struct Cartridge {
+    std::optional<rom::RomImage> image;
+    bool cancelled = false;
+};
+
 // The cartridge image: its path is resolved in every mode, and only assets, play (and so boot) and sound read it.
-// A windowed run that cannot read it lets the user pick one; none when they cancelled.
-Result<std::optional<rom::RomImage>> cartridge_image(Options const& options, Desktop const& desktop)
+// A windowed run that cannot read it lets the user pick one.
+Result<Cartridge> cartridge_image(Options const& options, Desktop const& desktop)
 {
-    auto const path = rom_source::resolve_rom_path(options.rom);
+    auto const found = rom_source::locate_rom(options.rom);
     if (!(options.assets || options.play || options.sound))
-        return std::optional(rom::RomImage {});
-    auto image = rom_source::read(path);
+        return Cartridge {};
+    auto image = rom_source::read(found);
     if (image)
-        return std::optional(std::move(*image));
+        return Cartridge { std::move(*image) };
     bool const windowed = !options.headless && !options.sound_cue && options.stem == Stem::Mix;
-    if (windowed && desktop.pick_rom)
-        return desktop.pick_rom(path, image.error());
-    return fail(fmt::format("{}\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.", image.error()));
+    if (windowed && desktop.pick_rom) {
+        auto picked = TRY(desktop.pick_rom(found.tried(), image.error()));
+        if (!picked)
+            return Cartridge { .cancelled = true };
+        return Cartridge { std::move(picked) };
+    }
+    return fail(fmt::format("{}\nSupply a supported US or EU ROM with --rom FILE or QUILLON_ROM.", image.error()));
 }
 
 // An --asset-report file: a file that cannot be created or written gives path_error.
@@ -211,14 +222,15 @@ Result<Scene> build_play(Options const& options, rom::RomBytes rom, viewer::scen
 }
 
 // The scene the mode runs; the sound demo shows the asset viewer.
-Result<Scene> build_scene(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
+Result<Scene> build_scene(Options const& options, std::optional<rom::RomImage> const& image,
+    viewer::scene::EffectSwitches effects)
 {
     if (options.assets || options.sound)
-        return build_viewer(options, rom, effects);
+        return build_viewer(options, TRY(rom_for_mode(image)), effects);
     if (options.boot)
-        return build_boot(options, rom, effects);
+        return build_boot(options, TRY(rom_for_mode(image)), effects);
     if (options.play)
-        return build_play(options, rom, effects);
+        return build_play(options, TRY(rom_for_mode(image)), effects);
     return Scene(EngineDemo {});
 }
 
@@ -286,10 +298,11 @@ Result<void> run_benchmark(Options const& options, Desktop const& desktop)
 }
 
 // One sound command rendered on its own into a WAV file, without a scene.
-Result<void> run_sound_cue(Options const& options, rom::RomBytes rom)
+Result<void> run_sound_cue(Options const& options, std::optional<rom::RomImage> const& image)
 {
     if (!(options.wav && options.sound_cue && options.headless && options.sound))
         return fail("--sound-cue/--stem require --headless --sound --sound-cue HEX --wav FILE");
+    auto const rom = TRY(rom_for_mode(image));
     if (options.frames && *options.frames > UINT32_MAX)
         return fail("--frames too large");
     uint32_t const ticks = options.frames ? static_cast<uint32_t>(*options.frames) : DEFAULT_CUE_TICKS;
@@ -332,11 +345,11 @@ Result<void> prepare_outputs(Options const& options)
 }
 
 // Play and the sound demo have a sound player; the sound demo starts its music at once.
-Result<std::unique_ptr<PlayerSound>> make_sound(Options const& options, rom::RomBytes rom)
+Result<std::unique_ptr<PlayerSound>> make_sound(Options const& options, std::optional<rom::RomImage> const& image)
 {
     std::unique_ptr<PlayerSound> sound;
     if (options.sound || options.play) {
-        sound = TRY(PlayerSound::create(rom));
+        sound = TRY(PlayerSound::create(TRY(rom_for_mode(image))));
         if (options.sound && !options.play)
             TRY(sound->start_music(SOUND_DEMO_MUSIC));
     }
@@ -375,6 +388,13 @@ Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, viewer::sc
 
 } // namespace
 
+Result<rom::RomBytes> rom_for_mode(std::optional<rom::RomImage> const& image)
+{
+    if (!image)
+        return fail("This mode has no ROM.");
+    return rom::RomBytes(*image);
+}
+
 Result<void> main_run(std::span<std::string const> arguments, std::ostream& out, Desktop const& desktop)
 {
     auto command = TRY(parse_command_line(arguments));
@@ -387,17 +407,17 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         return run_benchmark(options, desktop);
 
     TRY(settle_mode(options));
-    auto const picked = TRY(cartridge_image(options, desktop));
-    if (!picked)
+    auto const cartridge = TRY(cartridge_image(options, desktop));
+    if (cartridge.cancelled)
         return {};
-    auto const& rom = *picked;
+    auto const& image = cartridge.image;
     if (options.sound_cue || options.stem != Stem::Mix)
-        return run_sound_cue(options, rom);
+        return run_sound_cue(options, image);
 
     auto const effects = TRY(check_scene_options(options));
-    Scene scene = TRY(build_scene(options, rom, effects));
+    Scene scene = TRY(build_scene(options, image, effects));
     TRY(prepare_outputs(options));
-    auto const sound = TRY(make_sound(options, rom));
+    auto const sound = TRY(make_sound(options, image));
 
     if ((options.input_script || options.trace) && !(options.headless && options.play))
         return fail("--input-script and --trace require --headless --play");
@@ -408,6 +428,8 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         outputs.trace = TRY(TraceWriter::create(*options.trace));
 
     render::Frame frame(options.widescreen ? render::WIDE_WIDTH : render::WIDTH);
+    // The engine demo's window loop gets no ROM bytes.
+    rom::RomBytes const rom = image ? rom::RomBytes(*image) : rom::RomBytes {};
     uint64_t const ticks = TRY(run_scene(options, rom, effects, scene, frame, sound.get(), outputs, desktop));
 
     if (outputs.trace)

@@ -39,6 +39,9 @@ struct Desktop {
     std::function<Result<std::optional<rom::RomImage>>(std::filesystem::path const& tried, std::string const& message)> pick_rom;
 };
 
+// The image of a mode that reads one; "This mode has no ROM." for the engine demo, which has none.
+Result<rom::RomBytes> rom_for_mode(std::optional<rom::RomImage> const& image);
+
 // The whole run for the arguments after the program name; the summary line goes to `out`.
 Result<void> main_run(std::span<std::string const> arguments, std::ostream& out, Desktop const& desktop);
 

@@ -28,6 +28,7 @@ public:
     void queue_command(uint8_t command) override { m_player.queue_command(command); }
     Result<void> render(std::span<int16_t> samples) override { return m_player.render(samples); }
     uint8_t take_status() override { return m_player.take_status(); }
+    std::optional<uint8_t> current_music() const override { return m_player.current_music(); }
 
     sound::SoundPlayer& player() { return m_player; }
 

@@ -107,7 +107,8 @@ struct ArtRequest {
 class ArtLibrary {
 public:
     virtual ~ArtLibrary() = default;
-    // The pack that a `pack` setting names.
+    // The pack that a `pack` setting names. The window loop calls it on a thread of its own at start; the
+    // returned `attach` runs on the loop's thread.
     virtual Result<LoadedArt> load(std::string const& selection) const = 0;
     virtual Result<LoadedArt> load_path(std::filesystem::path const& pack) const = 0;
     // The `pack` setting that names this pack.

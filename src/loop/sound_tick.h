@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace quillon::loop {
@@ -29,6 +30,8 @@ public:
     virtual Result<void> render(std::span<int16_t> samples) = 0;
     // The status byte left by the music data, reset to 0 by the read.
     virtual uint8_t take_status() = 0;
+    // The last music command while any music channel plays; none in silence.
+    virtual std::optional<uint8_t> current_music() const = 0;
 };
 
 // Renders one tick of sound into `samples`; false (and the buffer untouched) without a sound engine.

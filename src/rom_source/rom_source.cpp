@@ -2,8 +2,10 @@
 
 #include "core/utf8.h"
 #include "rom_regions/regions.h"
+#include "files/read.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
@@ -16,28 +18,60 @@ namespace {
 // rom-path.txt holds one path; anything larger is not ours.
 constexpr std::uintmax_t REMEMBERED_LIMIT = 64 * 1024;
 
-std::optional<std::filesystem::path> remembered_path(std::filesystem::path const& config)
+constexpr std::string_view CHOOSE = "Choose a plain 1 MiB Ombrel III US or EU cartridge image (.bin).";
+// A dump with a copier's header in front of the image.
+constexpr std::uintmax_t COPIER_HEADER = 512;
+
+std::optional<std::filesystem::path> remembered_path(std::filesystem::path const& file)
 {
-    std::filesystem::path file = config.parent_path() / REMEMBERED_NAME;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        return std::nullopt;
-    auto size = std::filesystem::file_size(file, error);
-    if (error || size > REMEMBERED_LIMIT)
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    std::string text(size, '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
-        return std::nullopt;
-    if (!valid_utf8(text))
+    // A FIFO or a huge file in its place is passed over like a missing one.
+    auto text = files::read_regular_file(file, REMEMBERED_LIMIT, "too large");
+    if (!text || !valid_utf8(*text))
         return std::nullopt;
     // Verbatim: a trailing line break is part of the (then missing) path.
-    return std::filesystem::path(text);
+    return std::filesystem::path(*text);
 }
 
 std::string path_error(std::filesystem::path const& path, std::string const& reason)
 {
     return fmt::format("{}: {}", path.string(), reason);
+}
+
+// "{path} holds 2097152 bytes (2 MiB), but ...": what the size is, and what it should be.
+std::string size_error(std::filesystem::path const& path, std::uintmax_t size)
+{
+    constexpr std::uintmax_t KIB = 1024;
+    std::string held = size == 0 ? "is empty" : fmt::format("holds {} bytes", size);
+    if (size == rom::ROM_SIZE + COPIER_HEADER)
+        held += " (1 MiB and a 512-byte copier header)";
+    else if (size != 0 && size % rom::ROM_SIZE == 0)
+        held += fmt::format(" ({} MiB)", size / rom::ROM_SIZE);
+    else if (size != 0 && size % KIB == 0)
+        held += fmt::format(" ({} KiB)", size / KIB);
+    return fmt::format("{} {}, but a cartridge image is exactly 1 MiB (1048576 bytes). {}", path.string(), held, CHOOSE);
+}
+
+// What is at the path, when it cannot be an image whatever its content.
+std::optional<std::string> kind_error(std::filesystem::path const& path, std::filesystem::file_status status)
+{
+    if (std::filesystem::is_directory(status))
+        return fmt::format("{} is a folder, not a cartridge image. {}", path.string(), CHOOSE);
+    if (!std::filesystem::is_regular_file(status))
+        return fmt::format("{} is not a regular file. {}", path.string(), CHOOSE);
+    return std::nullopt;
+}
+
+Result<rom_regions::Region> identify(std::filesystem::path const& path, rom::RomBytes image)
+{
+    // Without the maker text it is no cartridge of this game at all; say so rather than only what to choose.
+    if (!std::equal(rom_regions::MAKER_TEXT.begin(), rom_regions::MAKER_TEXT.end(),
+            image.begin() + rom_regions::MAKER_TEXT_AT))
+        return fail(fmt::format("{} is not an Ombrel III cartridge image (no \"{}\" at ${:X}). {}", path.string(),
+            rom_regions::MAKER_TEXT, rom_regions::MAKER_TEXT_AT, CHOOSE));
+    auto region = rom_regions::identify_region(image);
+    if (!region)
+        return fail(path_error(path, region.error()));
+    return *region;
 }
 
 } // namespace
@@ -56,12 +90,12 @@ Environment process_environment()
     return environment;
 }
 
-std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> const& rom, Environment const& environment)
+Located locate_rom(std::optional<std::filesystem::path> const& rom, Environment const& environment)
 {
     if (rom)
-        return *rom;
+        return { *rom };
     if (environment.rom_variable && !environment.rom_variable->empty())
-        return std::filesystem::path(*environment.rom_variable);
+        return { std::filesystem::path(*environment.rom_variable) };
 
     std::vector<std::filesystem::path> candidates;
     if (environment.executable) {
@@ -75,16 +109,35 @@ std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> cons
                 candidates.push_back(beside_bundle / name);
         }
     }
+    Located located;
+    std::optional<std::filesystem::path> remembered;
     if (environment.config) {
-        if (auto remembered = remembered_path(*environment.config))
+        located.remembered_in = environment.config->parent_path() / REMEMBERED_NAME;
+        remembered = remembered_path(located.remembered_in);
+        if (remembered)
             candidates.push_back(*remembered);
     }
+    candidates.push_back(environment.fallback);
     for (auto const& candidate : candidates) {
         std::error_code error;
-        if (std::filesystem::exists(candidate, error))
-            return candidate;
+        if (std::filesystem::exists(candidate, error)) {
+            located.path = candidate;
+            return located;
+        }
     }
-    return environment.fallback;
+    located.path = environment.fallback;
+    located.missing_remembered = remembered;
+    return located;
+}
+
+Located locate_rom(std::optional<std::filesystem::path> const& rom)
+{
+    return locate_rom(rom, process_environment());
+}
+
+std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> const& rom, Environment const& environment)
+{
+    return locate_rom(rom, environment).path;
 }
 
 std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> const& rom)
@@ -98,26 +151,38 @@ Result<rom::RomImage> read(std::filesystem::path const& path, std::FILE* log)
     auto status = std::filesystem::status(path, error);
     if (error)
         return fail(path_error(path, error.message()));
-    // Devices, pipes and folders have no image size; a pipe would block the read.
-    auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, error) : 0;
+    if (auto wrong = kind_error(path, status))
+        return fail(*wrong);
+    auto size = std::filesystem::file_size(path, error);
     if (error)
         return fail(path_error(path, error.message()));
     if (size != rom::ROM_SIZE)
-        return fail("Choose a plain 1 MiB Ombrel III US/EU or Super Ombrel II JP cartridge image (.bin).");
+        return fail(size_error(path, size));
 
-    rom::RomImage image(rom::ROM_SIZE);
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size())))
-        return fail(path_error(path, std::strerror(errno ? errno : EIO)));
+    // Opened without blocking and checked again through the descriptor: the file may change meanwhile.
+    auto bytes = files::read_regular_file(path, rom::ROM_SIZE, "larger than 1 MiB");
+    if (!bytes)
+        return fail(path_error(path, bytes.error().message));
+    if (bytes->size() != rom::ROM_SIZE)
+        return fail(size_error(path, bytes->size()));
+    rom::RomImage image(bytes->begin(), bytes->end());
 
-    auto region = TRY(rom_regions::identify_region(image));
+    auto region = TRY(identify(path, image));
     // The JP image is recognised, but this build cannot rebuild it into the US layout.
     if (region == rom_regions::Region::Jp && !rom_regions::builtin_jp_layout().complete)
-        return fail(std::string(rom_regions::JP_UNSUPPORTED));
+        return fail(path_error(path, std::string(rom_regions::JP_UNSUPPORTED)));
     auto canonical = TRY(rom_regions::canonical_image(std::move(image)));
     if (log)
         fmt::print(log, "ROM: {} — native 60 Hz timing\n", rom_regions::describe(region));
     return canonical;
+}
+
+Result<rom::RomImage> read(Located const& located, std::FILE* log)
+{
+    if (located.missing_remembered)
+        return fail(fmt::format("The remembered ROM file {} does not exist (named in {}).",
+            located.missing_remembered->string(), located.remembered_in.string()));
+    return read(located.path, log);
 }
 
 Result<void> remember_rom_path(std::filesystem::path const& path, std::optional<std::filesystem::path> const& config)

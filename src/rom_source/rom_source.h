@@ -32,15 +32,33 @@ struct Environment {
 // build's fallback.
 Environment process_environment();
 
+// Where the search ended.
+struct Located {
+    // The first existing candidate, else the fallback.
+    std::filesystem::path path;
+    // Set when nothing exists and rom-path.txt (`remembered_in`) names a file that is gone: that file, not the
+    // fallback, is what the user expects to be read.
+    std::optional<std::filesystem::path> missing_remembered;
+    std::filesystem::path remembered_in;
+
+    // The file a message names and the picker starts beside.
+    std::filesystem::path const& tried() const { return missing_remembered ? *missing_remembered : path; }
+};
+
 // The `--rom` path, else QUILLON_ROM, else the first existing candidate
 // (default names beside the executable and beside an application bundle, the
 // remembered path), else the fallback. Never fails.
+Located locate_rom(std::optional<std::filesystem::path> const& rom, Environment const& environment);
+Located locate_rom(std::optional<std::filesystem::path> const& rom);
 std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> const& rom, Environment const& environment);
 std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> const& rom);
 
 // Reads, identifies and normalises the image; on success writes the line
-// "ROM: {} — native 60 Hz timing" to `log`. Failures print nothing.
+// "ROM: {} — native 60 Hz timing" to `log`. Failures print nothing; each
+// message names the file and says what is wrong with it.
 Result<rom::RomImage> read(std::filesystem::path const& path, std::FILE* log = stderr);
+// The located file; a remembered file that is gone is named as such.
+Result<rom::RomImage> read(Located const& located, std::FILE* log = stderr);
 
 // Stores the path's canonical absolute form in rom-path.txt beside the
 // settings file; does nothing without a settings path.

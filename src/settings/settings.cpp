@@ -418,8 +418,11 @@ std::optional<std::filesystem::path> config_path(EnvLookup const& lookup)
             return std::nullopt;
         return value;
     };
-    if (auto config = set(CONFIG_ENV))
-        return std::filesystem::path(*config);
+    if (auto config = set(CONFIG_ENV)) {
+        std::filesystem::path path(*config);
+        // A bare file name lives in the working folder, like the files that go beside it.
+        return path.has_parent_path() ? path : std::filesystem::path(".") / path;
+    }
     if (auto appdata = set("APPDATA"))
         return std::filesystem::path(*appdata) / "quillon" / "settings.ini";
     if (auto xdg = set("XDG_CONFIG_HOME"))

@@ -60,7 +60,7 @@ std::string zip_bytes(std::vector<ZipItem> const& items)
         put32(out, 0x00210000); // 1980-01-01
         put32(out, crc);
         put32(out, uint32_t(stored.size()));
-        put32(out, uint32_t(item.data.size()));
+        put32(out, item.claimed_size.value_or(uint32_t(item.data.size())));
         put16(out, uint32_t(item.name.size()));
         put16(out, 0);
         out += item.name;
@@ -73,7 +73,7 @@ std::string zip_bytes(std::vector<ZipItem> const& items)
         put32(directory, 0x00210000);
         put32(directory, crc);
         put32(directory, uint32_t(stored.size()));
-        put32(directory, uint32_t(item.data.size()));
+        put32(directory, item.claimed_size.value_or(uint32_t(item.data.size())));
         put16(directory, uint32_t(item.name.size()));
         put16(directory, 0);
         put16(directory, 0);

@@ -19,6 +19,7 @@ struct ZipItem {
     bool deflate = false;
     std::optional<uint32_t> unix_mode; // none: made on a DOS-family system
     bool encrypted = false;
+    std::optional<uint32_t> claimed_size; // the size its headers record, when they lie
 };
 
 // The archive's bytes; more than 65,535 entries are written in the ZIP64 form.

@@ -1,10 +1,16 @@
 // The GUI host on SDL's offscreen driver with a software renderer.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "desktop/gui.h"
 
@@ -222,25 +228,115 @@ TEST(GuiClip, CommandsUnderAPixelAreSkipped)
     }
 }
 
-TEST(GuiLayout, APathThatIsNotTextSavesNothing)
+TEST(GuiLayout, OnlyWindowPlacesReachDearImGui)
 {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
-    SDL_Window* window = SDL_CreateWindow("gui", 0, 0, 64, 64, 0);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    struct Case {
+        char const* name;
+        std::string ini;
+        std::string kept;
+    };
+    std::string many;
+    for (int i = 0; i < 10; ++i)
+        many += "[Window][w" + std::to_string(i) + "]\nPos=1,2\n";
+    std::string first_eight;
+    for (int i = 0; i < 8; ++i)
+        first_eight += (i ? "\n[Window][w" : "[Window][w") + std::to_string(i) + "]\nPos=1,2\n";
+    Case const cases[] {
+        { "a window's place", "[Window][Quillon | F1]\nPos=24,24\nSize=720,620\nCollapsed=0\n",
+          "[Window][Quillon | F1]\nPos=24,24\nSize=720,620\nCollapsed=0\n" },
+        { "tables and other sections go", "[Table][0x1,64]\nColumn 0 Width=4\n[Window][a]\nPos=1,2\n[Docking][Data]\n",
+          "[Window][a]\nPos=1,2\n" },
+        { "unknown window keys go", "[Window][a]\nPos=1,2\nDockId=0x5\nViewportPos=9,9\n", "[Window][a]\nPos=1,2\n" },
+        { "line ends of either kind", "[Window][a]\r\nPos=1,2\r\n", "[Window][a]\nPos=1,2\n" },
+        { "at most eight windows", many, first_eight },
+        { "a broken header", "[Window][a\nPos=1,2\n", "" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(desktop::window_layout(c.ini), c.kept) << c.name;
+}
+
+namespace {
+
+struct LayoutFolder : ::testing::Test {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("quillon-layout-" + std::to_string(::getpid()));
+    std::filesystem::path file = folder / "imgui.ini";
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+
+    void SetUp() override
     {
-        auto gui = Gui::create(renderer, std::filesystem::path("/tmp/\xff\xfe/imgui.ini"));
-        ASSERT_TRUE(gui.has_value());
-        EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+        window = SDL_CreateWindow("gui", 0, 0, 800, 700, 0);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
+    void TearDown() override
     {
-        auto gui = Gui::create(renderer, std::filesystem::path("/nonexistent-quillon/imgui.ini"));
-        ASSERT_TRUE(gui.has_value());
-        EXPECT_STREQ(ImGui::GetIO().IniFilename, "/nonexistent-quillon/imgui.ini");
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        std::filesystem::remove_all(folder);
     }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    // Where the panel's window is after one frame that places it only on first use.
+    ImVec2 panel_position(Gui& gui)
+    {
+        ImVec2 position;
+        auto drawn = gui.draw(renderer, [&] {
+            ImGui::SetNextWindowPos(ImVec2(24, 24), ImGuiCond_FirstUseEver);
+            ImGui::Begin("Quillon | F1");
+            position = ImGui::GetWindowPos();
+            ImGui::End();
+        });
+        EXPECT_TRUE(drawn.has_value());
+        return position;
+    }
+    std::string read() const
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+} // namespace
+
+TEST_F(LayoutFolder, ThePanelsPlaceIsKeptAndNothingElseIsRead)
+{
+    // Table entries of many columns, which Dear ImGui would reserve room for, around the panel's place.
+    std::string text = "[Window][Quillon | F1]\nPos=100,50\nSize=600,500\n";
+    for (int i = 0; i < 100; ++i)
+        text += "[Table][0x" + std::to_string(1000 + i) + ",64]\nColumn 0 Width=4\n";
+    std::ofstream(file) << text;
+    {
+        auto gui = Gui::create(renderer, file);
+        ASSERT_TRUE(gui.has_value());
+        ImVec2 const position = panel_position(**gui);
+        EXPECT_EQ(position.x, 100);
+        EXPECT_EQ(position.y, 50);
+        EXPECT_EQ(ImGui::GetCurrentContext()->SettingsTables.size(), 0);
+    }
+    // Written back at the end with the window sections alone.
+    std::string const saved = read();
+    EXPECT_NE(saved.find("[Window][Quillon | F1]\nPos=100,50\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("[Table]"), std::string::npos) << saved;
+}
+
+TEST_F(LayoutFolder, AFifoOrAFolderInItsPlaceIsPassedOver)
+{
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    {
+        // A FIFO with no writer would block a plain open for ever.
+        auto gui = Gui::create(renderer, file);
+        ASSERT_TRUE(gui.has_value());
+        ImVec2 const position = panel_position(**gui);
+        EXPECT_EQ(position.x, 24);
+    }
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    auto gui = Gui::create(renderer, file);
+    ASSERT_TRUE(gui.has_value());
+    EXPECT_EQ(panel_position(**gui).x, 24);
 }
 
 } // namespace gui_cases

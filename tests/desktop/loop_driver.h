@@ -13,6 +13,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -27,6 +28,8 @@
 #include "loop/hooks.h"
 #include "render/frame.h"
 #include "settings/settings.h"
+#include "sound_ids/sound_ids.h"
+#include "loop/recording_sound.h"
 
 using namespace quillon;
 namespace fs = std::filesystem;
@@ -122,7 +125,7 @@ private:
                     line += c;
                     continue;
                 }
-                // "present_us,period_us,ticks,pacing,audio_underrun_frames,audio_refused_frames": the ticks are the third field.
+                // "present_us,period_us,ticks,pacing,audio_underrun_frames": the ticks are the third field.
                 unsigned long long present = 0, period = 0, ticks = 0;
                 if (std::sscanf(line.c_str(), "%llu,%llu,%llu,", &present, &period, &ticks) == 3) {
                     m_ticks = ticks;
@@ -180,7 +183,7 @@ protected:
     // Runs the engine demo while `script` pushes events, waiting on `stream`; the dummy window never gets the
     // focus by itself, so the script starts by giving it.
     Outcome run_demo(std::function<void(ErrorStream const& stream)> script, loop::WindowConfig options = {},
-                     loop::Hooks const& hooks = {})
+                     loop::Hooks const& hooks = {}, loop::TickSound* sound = nullptr, std::span<uint8_t const> rom = {})
     {
         entry::Scene scene(entry::EngineDemo {});
         render::Frame frame;
@@ -200,7 +203,7 @@ protected:
             if (!finished)
                 quit();
         });
-        auto ticks = desktop::run(options, {}, scene, frame, nullptr, hooks);
+        auto ticks = desktop::run(options, rom, scene, frame, sound, hooks);
         finished = true;
         std::string errors = stream.finish();
         pusher.join();

@@ -11,6 +11,25 @@ TEST_F(Loop, FramesLimitEndsAfterExactlyThatManyTicks)
     EXPECT_EQ(*outcome.ticks, 45u);
 }
 
+TEST_F(Loop, ThePresentationLogHasItsFiveColumns)
+{
+    loop::WindowConfig options;
+    options.frames = 20;
+    auto outcome = run_demo([](ErrorStream const&) {}, options);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    std::string const header = "present_us,period_us,ticks,pacing,audio_underrun_frames\n";
+    auto const at = outcome.errors.find(header);
+    ASSERT_NE(at, std::string::npos) << outcome.errors;
+    std::istringstream lines(outcome.errors.substr(at + header.size()));
+    std::string line;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 4) << line;
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+}
+
 TEST_F(Loop, HeldKeysMoveTheFigureAndEscapeEnds)
 {
     auto outcome = run_demo([](ErrorStream const& stream) {
@@ -261,4 +280,121 @@ TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)
     ASSERT_TRUE(outcome.scene.engine_demo());
     EXPECT_EQ(outcome.scene.engine_demo()->x, 10240);
     EXPECT_EQ(host.backs, 1);
+}
+
+namespace {
+
+// A panel that keeps what it was told: the track of each frame and the artwork it was given.
+struct WatchingPanel : loop::Companion {
+    std::mutex mutex;
+    std::vector<std::string> tracks;
+    std::vector<std::string> art;
+    Result<void> prepare_images(std::span<uint8_t const>, loop::Tools*, loop::Images&) override { return {}; }
+    void images_lost() override { }
+    loop::Actions show(loop::PlayHost*, loop::Tools*, settings::Settings&, loop::PanelInfo const& info) override
+    {
+        std::lock_guard lock(mutex);
+        tracks.push_back(info.track);
+        return {};
+    }
+    void observe_present(float) override { }
+    void art_changed(loop::LoadedArt const* loaded, std::string const& selection) override
+    {
+        std::lock_guard lock(mutex);
+        art.push_back(loaded ? loaded->name + " as " + selection : "original");
+    }
+    void refresh_art_packs() override { }
+    bool told(std::string const& what)
+    {
+        std::lock_guard lock(mutex);
+        return std::find(art.begin(), art.end(), what) != art.end();
+    }
+};
+
+// Art packs that load only when the test lets them, or fail.
+struct HeldArt : loop::ArtLibrary {
+    mutable std::mutex mutex;
+    mutable std::condition_variable released_changed;
+    bool released = false;
+    std::optional<std::string> failure;
+
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        released_changed.notify_all();
+    }
+    Result<loop::LoadedArt> load(std::string const& selection) const override
+    {
+        std::unique_lock lock(mutex);
+        released_changed.wait_for(lock, GUARD, [&] { return released; });
+        if (failure)
+            return fail(*failure);
+        loop::LoadedArt art;
+        art.attach = [](render::Frame&) { };
+        art.name = "Held";
+        return art;
+    }
+    Result<loop::LoadedArt> load_path(std::filesystem::path const&) const override { return fail("unused"); }
+    std::string selection_value(std::filesystem::path const&) const override { return {}; }
+    Result<void> export_template(std::span<uint8_t const>, loop::ArtRequest const&) const override { return {}; }
+};
+
+} // namespace
+
+TEST_F(Loop, TheAudioTabNamesTheMusicPlaying)
+{
+    // The cartridge's sound-test row for music $2A.
+    std::vector<uint8_t> rom(sound_ids::MUSIC_TABLE + 4 * sound_ids::SOUND_ROW_SIZE, ' ');
+    rom[sound_ids::MUSIC_TABLE] = 0x2A;
+    std::string_view const title = "Stage One";
+    std::copy(title.begin(), title.end(), rom.begin() + sound_ids::MUSIC_TABLE + 2);
+    loop::testing::RecordingSound sound;
+    sound.music = 0x2A;
+    WatchingPanel panel;
+    loop::Hooks hooks;
+    hooks.companion = &panel;
+    loop::WindowConfig options;
+    options.devtools = true;
+    options.frames = 10;
+    options.mute = true;
+    auto outcome = run_demo([](ErrorStream const&) {}, options, hooks, &sound, rom);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    ASSERT_FALSE(panel.tracks.empty());
+    EXPECT_EQ(panel.tracks.back(), "Stage One ($2A)");
+}
+
+TEST_F(Loop, TheSettingsArtPackLoadsWhileTheGameRuns)
+{
+    std::ofstream(folder / "settings.ini") << "[art]\npack = held\n";
+    HeldArt art;
+    WatchingPanel panel;
+    loop::Hooks hooks;
+    hooks.art = &art;
+    hooks.companion = &panel;
+    bool ran_while_loading = false;
+    auto outcome = run_demo([&](ErrorStream const& stream) {
+        // The window shows and ticks run before the pack is there.
+        ran_while_loading = stream.wait_for_tick(30);
+        art.release();
+        auto const deadline = std::chrono::steady_clock::now() + GUARD;
+        while (!panel.told("Held as held") && std::chrono::steady_clock::now() < deadline)
+            stream.handled();
+        tap(SDL_SCANCODE_ESCAPE);
+    }, {}, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_TRUE(ran_while_loading);
+    EXPECT_TRUE(panel.told("Held as held"));
+
+    // A pack that fails leaves the game's own art and says why.
+    HeldArt broken;
+    broken.failure = "held: no pack.json";
+    broken.release();
+    hooks.art = &broken;
+    outcome = run_demo([&](ErrorStream const& stream) {
+        stream.wait_for_text("Could not load artwork: ");
+        tap(SDL_SCANCODE_ESCAPE);
+    }, {}, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_NE(outcome.errors.find("Could not load artwork: held: no pack.json\n"), std::string::npos) << outcome.errors;
 }

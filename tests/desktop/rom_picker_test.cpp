@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/panel/driver.h"
 #include "desktop/rom_picker.h"
 
 namespace rom_picker_cases {
@@ -67,6 +68,45 @@ TEST_F(PickerFolder, StartFolder)
     EXPECT_EQ(desktop::picker_start(folder / "gone" / "rom.bin", home), fs::canonical(home));
     EXPECT_EQ(desktop::picker_start(folder / "gone" / "rom.bin", std::nullopt), here);
     EXPECT_EQ(desktop::picker_start("rom.bin", std::nullopt), here) << "a bare name has no folder";
+}
+
+TEST(PickerWindow, FitsTheScreen)
+{
+    using Size = std::pair<int, int>;
+    struct Case {
+        char const* name;
+        std::optional<Size> usable;
+        Size size;
+    };
+    Case const cases[] {
+        { "a large screen", Size { 1920, 1080 }, Size { 760, 560 } },
+        { "640 x 480", Size { 640, 480 }, Size { 640, 480 } },
+        { "narrow but tall", Size { 700, 900 }, Size { 700, 560 } },
+        { "no usable area known", std::nullopt, Size { 760, 560 } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(desktop::picker_size(c.usable), c.size) << c.name;
+}
+
+TEST(PickerWindow, OpenRomAndCancelStayInsideUnderALongMessage)
+{
+    for (auto [width, height] : { std::pair { 640, 480 }, std::pair { 760, 560 } }) {
+        desktop::test::GuiDriver driver(width, height);
+        desktop::PickerView view;
+        view.message = "/home/player/games/cartridges/a rather long folder name/ombrel3_us.bin holds 524288 bytes (512 "
+                       "KiB), but a cartridge image is exactly 1 MiB (1048576 bytes). Choose a plain 1 MiB Ombrel III US "
+                       "or EU cartridge image (.bin).";
+        std::vector<desktop::FolderEntry> entries;
+        for (int i = 0; i < 60; ++i)
+            entries.push_back({ fs::path("/roms") / ("dump-" + std::to_string(i) + ".bin"), false });
+        view.listing = entries;
+        driver.frame([&] { view.build(); });
+        // The buttons are the last row: everything the window holds ends inside it.
+        ImGuiWindow const* window = ImGui::FindWindowByName(desktop::PICKER_WINDOW);
+        ASSERT_NE(window, nullptr);
+        EXPECT_LE(window->DC.CursorMaxPos.y, window->InnerClipRect.Max.y) << width << " x " << height;
+        EXPECT_EQ(window->Size.y, float(height));
+    }
 }
 
 } // namespace rom_picker_cases

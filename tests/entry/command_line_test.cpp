@@ -122,16 +122,16 @@ std::vector<Case> const FAILURES = {
     { "--rom takes the next word whatever it is", { "--demo", "--rom", "--help" },
         "error: --rom requires --assets, --play or --sound\n" },
     { "--rom naming a file called --play", { "--rom", "--play" },
-        "error: --play: No such file or directory\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.\n" },
+        "error: --play: No such file or directory\nSupply a supported US or EU ROM with --rom FILE or QUILLON_ROM.\n" },
 
     // 5. The cartridge, read only by the modes that need it.
     { "a missing cartridge in play", { "--headless", "--play", "--rom", "/nonexistent/game.bin" },
         "error: /nonexistent/game.bin: No such file or directory\n"
-        "Supply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.\n" },
+        "Supply a supported US or EU ROM with --rom FILE or QUILLON_ROM.\n" },
     { "the cartridge is read before the effects are checked",
         { "--assets", "--rom", "/nonexistent/game.bin", "--disable-effect", "sky" },
         "error: /nonexistent/game.bin: No such file or directory\n"
-        "Supply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.\n" },
+        "Supply a supported US or EU ROM with --rom FILE or QUILLON_ROM.\n" },
     { "the fixture cartridge passes and the effect does not", { "--sound", "--disable-effect", "sky" },
         "error: unknown effect\n" },
 

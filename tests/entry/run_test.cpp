@@ -184,6 +184,41 @@ TEST(EngineDemoRun, TheWindowLoopGetsTheSceneAndFrameAndItsTicksReachTheSummary)
     EXPECT_EQ(failed.code, 1);
 }
 
+TEST(RomForMode, TheEngineDemoHasNone)
+{
+    auto const none = rom_for_mode(std::nullopt);
+    ASSERT_FALSE(none.has_value());
+    EXPECT_EQ(none.error(), "This mode has no ROM.");
+    std::optional<rom::RomImage> const image = rom::RomImage(16, 7);
+    auto const some = rom_for_mode(image);
+    ASSERT_TRUE(some.has_value());
+    EXPECT_EQ(some->data(), image->data()) << "the image itself, not a copy";
+}
+
+TEST(RomPicker, AGoneRememberedFileIsWhatThePickerIsToldAbout)
+{
+    ScratchDirectory scratch;
+    std::filesystem::path const gone = scratch.path() / "roms" / "game.bin";
+    std::ofstream(scratch.path() / "rom-path.txt") << gone.string();
+    ::setenv("QUILLON_CONFIG", (scratch / "settings.ini").c_str(), 1);
+    ::setenv("QUILLON_ROM", "", 1);
+    std::filesystem::path tried;
+    std::string message;
+    Desktop desktop;
+    desktop.pick_rom = [&](std::filesystem::path const& path, std::string const& why) -> Result<std::optional<rom::RomImage>> {
+        tried = path;
+        message = why;
+        return std::optional<rom::RomImage> {};
+    };
+    std::ostringstream out, err;
+    std::vector<std::string> const arguments { "--boot" };
+    EXPECT_EQ(quillon::entry::main(arguments, out, err, desktop), 0) << err.str();
+    EXPECT_EQ(tried, gone);
+    EXPECT_EQ(message, "The remembered ROM file " + gone.string() + " does not exist (named in "
+            + (scratch.path() / "rom-path.txt").string() + ").");
+    EXPECT_EQ(out.str() + err.str(), "") << "a cancelled picker ends quietly";
+}
+
 TEST(EngineDemoRun, TheBenchmarkGetsItsDirectorySamplesAndRomPath)
 {
     struct Call {

@@ -39,12 +39,12 @@ def release(key):
 class WindowPlay(window_test.FolderTest):
     folder_prefix = "quillon-play-"
 
-    def play(self, frames=None):
+    def play(self, frames=None, env=None):
         """Direct play; without a tick limit the test ends the run once its steps are done."""
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
         limit = ["--frames", str(frames)] if frames else []
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom, *limit])
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom, *limit], env)
         self.addCleanup(program.process.kill)
         program.find_window()
         return program
@@ -93,6 +93,13 @@ class WindowPlay(window_test.FolderTest):
         program.key("Return")
         found, err = self.summary(program)
         self.assertEqual(found.group(12), "Pause", err)
+
+    def test_a_settings_file_named_without_a_folder_keeps_the_profile_beside_it(self):
+        # The run starts in the test's folder: a bare name is a file there, and so is the profile.
+        program = self.play(30, env={"QUILLON_CONFIG": "settings.ini"})
+        out, err = program.finish()
+        self.assertEqual(program.process.returncode, 0, err)
+        self.assertTrue(os.path.isfile(os.path.join(self.folder, "profile.json")), err)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,8 @@ FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
 # Ticks of the run that the effect is played in, over and over; the ticks before the test's first key dilute it.
 PRESSED_TICKS = 480
 FRAMES_PER_TICK = 800  # 48 kHz at 60 ticks a second
+RING_START_FRAMES = 5600  # the audio ring starts this far ahead, in silence
+RING_REFUSE_FRAMES = 8000  # and refuses a tick while this many frames wait
 
 
 def loudness(path):
@@ -26,6 +28,14 @@ def loudness(path):
         data = file.read()
     samples = [s for (s,) in struct.iter_unpack("<f", data[:len(data) // 4 * 4]) if s != 0.0]
     return sum(s * s for s in samples) / len(samples) if samples else 0.0
+
+
+def refused_frames(path, ticks, underruns):
+    """About how many frames of the ticks never reached the device: the ring refuses a tick while the device lags.
+    The file holds what the device played: the ring's silent start, the ticks' frames it took and the silence of
+    its underruns; at the end the ring may still hold what it may queue."""
+    played = os.path.getsize(path) // 8 - RING_START_FRAMES - underruns
+    return max(0, ticks * FRAMES_PER_TICK - played - RING_REFUSE_FRAMES - FRAMES_PER_TICK)
 
 
 @window_test.needs_display("xdotool")
@@ -55,7 +65,8 @@ class WindowSound(window_test.FolderTest):
             out, err = program.finish()
         self.assertEqual(program.process.returncode, 0, err)
         # A device that fell behind (a loaded machine) drops or delays whole blocks; loudness then says nothing.
-        lost = program.audio_lost - program.audio_lost_at_start
+        lost = program.underruns - program.underruns_at_start + refused_frames(output, program.ticks,
+                                                                              program.underruns)
         if lost > FRAMES_PER_TICK * program.ticks // 50:
             self.skipTest(f"the audio device lost {lost} frames of {name}'s sound")
         summary = re.fullmatch(r"Sound demo: ticks=(\d+) frame=[0-9a-f]{16}\n", out)

@@ -20,6 +20,7 @@ public:
     // Where the calls go: `calls`, unless a test keeps one log for several doubles.
     std::vector<std::string>* log = &calls;
     uint8_t status = 0;
+    std::optional<uint8_t> music;
     std::optional<std::string> failure;
 
     RecordingSound() = default;
@@ -37,6 +38,7 @@ public:
         return {};
     }
     uint8_t take_status() override { return std::exchange(status, 0); }
+    std::optional<uint8_t> current_music() const override { return music; }
 
 private:
     Result<void> record(std::string call)

@@ -58,7 +58,7 @@ fs::path write_image(std::string const& name, rom::RomImage const& image)
 
 std::string wrapped(std::string const& message)
 {
-    return fmt::format("error: {}\nSupply a supported US, EU or JP ROM with --rom FILE or QUILLON_ROM.\n", message);
+    return fmt::format("error: {}\nSupply a supported US or EU ROM with --rom FILE or QUILLON_ROM.\n", message);
 }
 
 std::string const ROM_LINE = "ROM: USA (1993 retail) — native 60 Hz timing\n";
@@ -90,18 +90,21 @@ TEST(RomProgram, ImagesThatAreRefused)
         std::optional<rom::RomImage> image; // none: no file at all
         std::string err;
     };
+    std::string const refused = temp_file("refused.bin").string();
+    std::string const choose = " Choose a plain 1 MiB Ombrel III US or EU cartridge image (.bin).";
     Case const cases[] = {
         { "a file that is not there", std::nullopt, wrapped(temp_file("missing.bin").string() + ": No such file or directory") },
         { "a wrong size", copier_header,
-          wrapped("Choose a plain 1 MiB Ombrel III US/EU or Super Ombrel II JP cartridge image (.bin).") },
+          wrapped(refused + " holds 1049088 bytes (1 MiB and a 512-byte copier header), but a cartridge image is "
+                            "exactly 1 MiB (1048576 bytes)." + choose) },
         { "no maker text", rom::RomImage(rom::ROM_SIZE, 0),
-          wrapped("Choose a plain 1 MiB Ombrel III / The Super Ombrel II retail cartridge image (.bin).") },
+          wrapped(refused + " is not an Ombrel III cartridge image (no \"ORVO\" at $100)." + choose) },
         { "an unknown CRC", other_crc,
-          wrapped(fmt::format("Unsupported ROM (CRC32 {:08x}). Supported retail dumps: US 5381506f, EU 0b6d3eb5, JP "
+          wrapped(fmt::format("{}: Unsupported ROM (CRC32 {:08x}). Supported retail dumps: US 5381506f, EU 0b6d3eb5, JP "
                               "5b412816. Use a plain binary dump without a copier header or interleaving.",
-                              rom::crc32(other_crc))) },
+                              refused, rom::crc32(other_crc))) },
         { "the JP release", *fixture::build_default_fixture(rom_regions::JP_CRC),
-          wrapped(std::string(rom_regions::JP_UNSUPPORTED)) },
+          wrapped(refused + ": " + std::string(rom_regions::JP_UNSUPPORTED)) },
     };
     for (auto const& c : cases) {
         fs::path rom = c.image ? write_image("refused.bin", *c.image) : temp_file("missing.bin");
@@ -118,6 +121,29 @@ TEST(RomProgram, TheEngineDemoReadsNoImage)
                                    QUILLON_NATIVE));
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
+}
+
+TEST(RomProgram, TheFixtureToolTakesOptionsForOptionsNotFileNames)
+{
+    fs::path const folder = temp_file("tool");
+    fs::create_directories(folder);
+    struct Case {
+        char const* option;
+        int code;
+        char const* stream; // where the usage goes
+    };
+    for (Case const c : { Case { "--help", 0, "1" }, Case { "-h", 0, "1" }, Case { "--out", 1, "2" } }) {
+        fs::path const out = temp_file("tool-out");
+        int const status = std::system(fmt::format("cd {} && {} {} {}>{}", folder.string(), QUILLON_FIXTURE_ROM,
+                                           c.option, c.stream, out.string()).c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << c.option;
+        std::ifstream in(out);
+        std::string const usage((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(usage.starts_with("Usage: quillon-fixture-rom OUT\n")) << c.option << ": " << usage;
+        fs::remove(out);
+    }
+    EXPECT_TRUE(fs::is_empty(folder)) << "no file named after an option";
+    fs::remove_all(folder);
 }
 
 } // namespace program_cases

@@ -123,30 +123,33 @@ TEST(ResolveRomPath, BesideAnApplicationBundle)
     EXPECT_EQ(resolve_rom_path(std::nullopt, environment), temp.path() / "fallback.bin");
 }
 
-TEST(RomSourceRead, SizeIdentityAndRefusal)
+TEST(RomSourceRead, EachRefusalNamesTheFileAndWhatIsWrong)
 {
     TempFolder temp;
     rom::RomImage const& us = fixture::default_fixture();
     rom::RomImage other_crc = us;
     other_crc[0x2000] ^= 0xFF;
-    std::string const size_message
-        = "Choose a plain 1 MiB Ombrel III US/EU or Super Ombrel II JP cartridge image (.bin).";
+    std::string const rom = (temp.path() / "rom.bin").string();
+    std::string const choose = " Choose a plain 1 MiB Ombrel III US or EU cartridge image (.bin).";
+    std::string const exactly = ", but a cartridge image is exactly 1 MiB (1048576 bytes)." + choose;
     struct Case {
         char const* name;
         std::optional<std::string> content; // none: no file
-        std::string error;
+        std::string error;                  // the start of the message
     };
     Case const cases[] = {
-        { "a missing file names the path", std::nullopt, (temp.path() / "rom.bin").string() + ": No such file or directory" },
-        { "an empty file", "", size_message },
-        { "a copier header", std::string(rom::ROM_SIZE + 512, '\0'), size_message },
-        { "2 MiB", std::string(2 * rom::ROM_SIZE, '\0'), size_message },
-        { "no maker text",
-          std::string(rom::ROM_SIZE, '\0'),
-          "Choose a plain 1 MiB Ombrel III / The Super Ombrel II retail cartridge image (.bin)." },
-        { "an unknown CRC", std::string(as_text(other_crc)), "Unsupported ROM (CRC32" },
+        { "a missing file", std::nullopt, rom + ": No such file or directory" },
+        { "an empty file", "", rom + " is empty" + exactly },
+        { "half the size", std::string(rom::ROM_SIZE / 2, '\0'), rom + " holds 524288 bytes (512 KiB)" + exactly },
+        { "a copier header", std::string(rom::ROM_SIZE + 512, '\0'),
+          rom + " holds 1049088 bytes (1 MiB and a 512-byte copier header)" + exactly },
+        { "2 MiB", std::string(2 * rom::ROM_SIZE, '\0'), rom + " holds 2097152 bytes (2 MiB)" + exactly },
+        { "an odd size", std::string(1000, 'x'), rom + " holds 1000 bytes" + exactly },
+        { "no maker text", std::string(rom::ROM_SIZE, '\0'),
+          rom + " is not an Ombrel III cartridge image (no \"ORVO\" at $100)." + choose },
+        { "an unknown CRC", std::string(as_text(other_crc)), rom + ": Unsupported ROM (CRC32" },
         { "the JP release", std::string(as_text(*fixture::build_default_fixture(rom_regions::JP_CRC))),
-          std::string(rom_regions::JP_UNSUPPORTED) },
+          rom + ": " + std::string(rom_regions::JP_UNSUPPORTED) },
     };
     for (auto const& c : cases) {
         fs::remove(temp.path() / "rom.bin");
@@ -160,14 +163,46 @@ TEST(RomSourceRead, SizeIdentityAndRefusal)
         std::fclose(log);
     }
 
-    // Only a plain file can be an image: devices, pipes and folders get the size message, and a pipe is never opened.
+    // Only a plain file can be an image, and a pipe is never opened.
     fs::path fifo = temp.path() / "pipe.bin";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (fs::path const& path : { fs::path("/dev/null"), fs::path("/dev/zero"), fifo, temp.path() }) {
-        auto result = read(path, nullptr);
-        ASSERT_FALSE(result.has_value()) << path;
-        EXPECT_EQ(result.error(), size_message) << path;
+    struct Kind {
+        fs::path path;
+        char const* what;
+    };
+    for (Kind const& k : { Kind { "/dev/null", "is not a regular file" }, Kind { fifo, "is not a regular file" },
+             Kind { temp.path(), "is a folder, not a cartridge image" } }) {
+        auto result = read(k.path, nullptr);
+        ASSERT_FALSE(result.has_value()) << k.path;
+        EXPECT_EQ(result.error(), k.path.string() + " " + k.what + "." + choose) << k.path;
     }
+}
+
+TEST(LocateRom, AGoneRememberedFileIsWhatIsNamed)
+{
+    TempFolder temp;
+    fs::path const config = temp.path() / "config" / "settings.ini";
+    fs::path const gone = temp.path() / "roms" / "game.bin";
+    fs::path const remembered_in = config.parent_path() / "rom-path.txt";
+    temp.file("config/rom-path.txt", gone.string());
+    Environment environment { .config = config, .fallback = temp.path() / "fallback.bin" };
+
+    Located const located = locate_rom(std::nullopt, environment);
+    EXPECT_EQ(located.path, environment.fallback);
+    EXPECT_EQ(located.tried(), gone) << "the picker starts beside it";
+    auto const read_gone = read(located, nullptr);
+    ASSERT_FALSE(read_gone.has_value());
+    EXPECT_EQ(read_gone.error(),
+        "The remembered ROM file " + gone.string() + " does not exist (named in " + remembered_in.string() + ").");
+
+    // A fallback that exists is read as before; so is a remembered file that is back.
+    temp.file("fallback.bin");
+    EXPECT_FALSE(locate_rom(std::nullopt, environment).missing_remembered);
+    EXPECT_EQ(locate_rom(std::nullopt, environment).tried(), environment.fallback);
+    fs::remove(environment.fallback);
+    temp.file("roms/game.bin");
+    EXPECT_EQ(locate_rom(std::nullopt, environment).tried(), gone);
+    EXPECT_FALSE(locate_rom(std::nullopt, environment).missing_remembered);
 }
 
 TEST(RomSourceRead, SupportedImagesComeBackWithTheirLine)

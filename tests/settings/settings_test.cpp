@@ -499,6 +499,9 @@ TEST(Settings, ConfigPath)
     };
     Case cases[] = {
         { "QUILLON_CONFIG names the file itself", { { "QUILLON_CONFIG", "/x/my.ini" }, { "APPDATA", "/a" } }, fs::path("/x/my.ini") },
+        // Everything else goes beside the file: its folder must not be empty.
+        { "a bare file name is in the working folder", { { "QUILLON_CONFIG", "my.ini" } }, fs::path("./my.ini") },
+        { "a relative path keeps its folder", { { "QUILLON_CONFIG", "cfg/my.ini" } }, fs::path("cfg/my.ini") },
         { "an empty QUILLON_CONFIG falls to APPDATA", { { "QUILLON_CONFIG", "" }, { "APPDATA", "/a" }, { "HOME", "/h" } },
             fs::path("/a/quillon/settings.ini") },
         { "XDG_CONFIG_HOME without APPDATA", { { "APPDATA", "" }, { "XDG_CONFIG_HOME", "/xdg" }, { "HOME", "/h" } },

@@ -14,8 +14,8 @@ import unittest
 import zlib
 
 # The program's presentation log (QUILLON_PRESENT_LOG): one line a present, the ticks run so far third.
-PRESENT_HEADER = "present_us,period_us,ticks,pacing,audio_underrun_frames,audio_refused_frames"
-PRESENT_LINE = re.compile(r"^\d+,\d+,(\d+),\w+,\d+,\d+$")
+PRESENT_HEADER = "present_us,period_us,ticks,pacing,audio_underrun_frames"
+PRESENT_LINE = re.compile(r"^\d+,\d+,(\d+),\w+,\d+$")
 
 
 def needs_display(*tools):
@@ -24,6 +24,40 @@ def needs_display(*tools):
         cls = unittest.skipUnless(all(shutil.which(t) for t in tools), " and ".join(tools) + " are needed")(cls)
         return unittest.skipUnless(os.environ.get("DISPLAY"), "no X display")(cls)
     return decorate
+
+
+class SmallScreen:
+    """A private Xvfb screen of its own size for the block, which the program and xdotool then use: a test of how
+    the program fits a small screen (the suite's display is large). Skips the test where Xvfb is missing."""
+
+    def __init__(self, test, width, height):
+        self.test, self.size = test, f"{width}x{height}x24"
+
+    def __enter__(self):
+        if not shutil.which("Xvfb"):
+            self.test.skipTest("Xvfb is needed")
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.size, "-nolisten", "tcp",
+                                        "+extension", "GLX", "-noreset"], pass_fds=(write,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        # The server writes its number once it is up; the read waits for it however long that takes.
+        with os.fdopen(read) as number:
+            display = number.readline().strip()
+        if not display:
+            self.server.kill()
+            self.test.skipTest("Xvfb did not start")
+        self.saved = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = ":" + display
+        return self
+
+    def __exit__(self, *_):
+        if self.saved is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.saved
+        self.server.kill()
+        self.server.wait()
 
 
 class FolderTest(unittest.TestCase):
@@ -56,7 +90,7 @@ class WindowProgram:
         self.window = None
         self.ticks = 0
         self.presents = 0
-        self.audio_lost = self.audio_lost_at_start = 0
+        self.underruns = self.underruns_at_start = 0
         self.started = False  # the window loop has its window and renderer, and logs
         self.log = []  # (microseconds since the log started, microseconds since the previous present, ticks)
         self._changed = threading.Condition()
@@ -78,10 +112,10 @@ class WindowProgram:
                     row = tuple(int(v) for v in fields[:3])
                     self.log.append(row)
                     self.ticks = row[2]
-                    # Audio frames the device never played: run dry, or refused while it lagged.
-                    self.audio_lost = int(fields[4]) + int(fields[5])
+                    # Frames of silence the device played because the ring ran dry.
+                    self.underruns = int(fields[4])
                     if self.presents == 0:
-                        self.audio_lost_at_start = self.audio_lost
+                        self.underruns_at_start = self.underruns
                     self.presents += 1
                 elif line.strip() == PRESENT_HEADER:
                     self.started = True

@@ -18,11 +18,11 @@ namespace quillon::desktop::test {
 
 class GuiDriver {
 public:
-    GuiDriver()
+    explicit GuiDriver(int width = 1280, int height = 1000)
     {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         SDL_Init(SDL_INIT_VIDEO);
-        m_window = SDL_CreateWindow("panel", 0, 0, 1280, 1000, 0);
+        m_window = SDL_CreateWindow("panel", 0, 0, width, height, 0);
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         auto gui = Gui::create(m_renderer, std::nullopt);
         if (!gui) {

@@ -244,7 +244,7 @@ class PanelWindow(window_test.FolderTest):
         os.mkfifo(fifo)
         with open(os.path.join(self.folder, "settings.ini"), "w") as settings:
             settings.write(f"[art]\npack = {fifo}\n")
-        # The window loop starts at all only when the load did not wait on the FIFO.
+        # The load, beside the running game, says so only when it did not wait on the FIFO.
         program = self.play()
         program.wait_for_error_text(f"Could not load artwork: {fifo}: manifest leaves pack directory or is not a file: pipe")
         program.close()
@@ -277,6 +277,31 @@ class PickerWindow(window_test.FolderTest):
         self.assertEqual(program.process.returncode, 0, err)
         with open(os.path.join(self.folder, "rom-path.txt")) as remembered:
             self.assertEqual(remembered.read().strip(), os.path.realpath(rom))
+
+    def test_on_a_small_screen_a_gone_remembered_file_opens_the_picker_beside_it(self):
+        # The remembered file is gone, but its folder holds another image; the message names the gone file over
+        # three lines, and the buttons below stay on the 640 x 480 screen.
+        games = os.path.join(self.folder, "games", "cartridges kept from the old computer")
+        os.makedirs(games)
+        subprocess.run([FIXTURE_TOOL, os.path.join(games, "fixture.bin")], check=True)
+        with open(os.path.join(self.folder, "rom-path.txt"), "w") as remembered:
+            remembered.write(os.path.join(games, "ombrel3_us_backup_copy_of_the_cartridge.bin"))
+        with window_test.SmallScreen(self, 640, 480):
+            program = Picker(PROGRAM, self.folder, ["--frames", "60"], {"HOME": self.folder, "QUILLON_ROM": ""})
+            program.find_window()
+            info = subprocess.run(["xwininfo", "-id", program.window], capture_output=True, text=True).stdout
+            x, y, w, h = (int(re.search(r"%s: +(-?\d+)" % k, info).group(1))
+                          for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+            self.assertEqual((x, y, w, h), (0, 0, 640, 480), "the picker fills the small screen, on it")
+            program.picture("rom_picker_small_screen")
+            # A bare name opens inside the picker's folder: the gone file's.
+            program.click((200, h - 71), changes=slice(h - 90, h - 50))
+            subprocess.run(["xdotool", "type", "--window", program.window, "fixture.bin"], check=True)
+            program.click((63, h - 33))
+            out, err = program.finish()
+        self.assertEqual(program.process.returncode, 0, err)
+        with open(os.path.join(self.folder, "rom-path.txt")) as remembered:
+            self.assertEqual(remembered.read(), os.path.realpath(os.path.join(games, "fixture.bin")))
 
     def test_cancel_ends_quietly(self):
         program = Picker(PROGRAM, self.folder, [], {"HOME": self.folder, "QUILLON_ROM": ""})
