@@ -5,6 +5,18 @@
 
 namespace quillon::render {
 
+namespace {
+
+// The texel (0..side - 1) a sample position in texels falls in; NaN and negatives give the first.
+inline int64_t texel_at(float position, int64_t side)
+{
+    if (!(position > 0.0f))
+        return 0;
+    return position >= float(side) ? side - 1 : std::min<int64_t>(int64_t(position), side - 1);
+}
+
+} // namespace
+
 void Frame::set_art_pack(std::shared_ptr<ArtSource const> pack)
 {
     m_art.reset();
@@ -236,6 +248,54 @@ void Frame::hd_tile_run(Tile const& tile, Slot slot, ScreenPoint screen, uint32_
             auto const [entry, alpha] = encoded->pixels[source + std::size_t(tx * L / S)];
             hd_texel(out + std::size_t(dx), entry, alpha);
         }
+    }
+}
+
+void Frame::hd_tile_span(Tile const& tile, Slot slot, ScreenPoint screen, std::span<TileSample const> samples, Flip flip)
+{
+    if (!m_hd)
+        return;
+    int64_t const S = m_hd->scale;
+    int64_t const x = int64_t(screen.x) + int64_t(m_origin_x) * S;
+    int64_t const py = screen.y;
+    if (py < 0 || py >= int64_t(HEIGHT) * S)
+        return;
+    // Clipped once, to the plane and to the clip line.
+    int64_t const run = int64_t(samples.size());
+    int64_t const hd_width = int64_t(m_width) * S;
+    int64_t const native_row = py / S * m_width;
+    int64_t const end_x = std::min<int64_t>(std::max<int64_t>(int64_t(m_end) - native_row, 0), m_width) * S;
+    int64_t const left = std::clamp<int64_t>(-x, 0, run);
+    int64_t const right = std::min<int64_t>(run, std::max<int64_t>(end_x - std::max<int64_t>(x, 0), 0) + left);
+    if (left >= right || x >= hd_width)
+        return;
+    drop_images();
+    // Texel of sample k: first + k (x + left is on the plane).
+    std::size_t const first = std::size_t(py * hd_width + x + left) - std::size_t(left);
+    auto const art = replacement(tile, slot);
+    if (!art) {
+        // The game's own tile, sampled per texel.
+        for (int64_t k = left; k < right; ++k) {
+            int64_t const column = texel_at(samples[std::size_t(k)].u, 8);
+            int64_t const row = texel_at(samples[std::size_t(k)].v, 8);
+            uint8_t const index = tile.index(unsigned(flip.x ? 7 - column : column), unsigned(flip.y ? 7 - row : row));
+            if (index != 0)
+                hd_texel(first + std::size_t(k), slot.index * 16 + index, 255);
+        }
+        return;
+    }
+    uint32_t const L = art->scale;
+    auto const encoded = replacement_entries(slot, *art, L);
+    int64_t const side = 8 * int64_t(L);
+    for (int64_t k = left; k < right; ++k) {
+        int64_t column = texel_at(samples[std::size_t(k)].u * float(L), side);
+        int64_t row = texel_at(samples[std::size_t(k)].v * float(L), side);
+        if (flip.x)
+            column = side - 1 - column;
+        if (flip.y)
+            row = side - 1 - row;
+        auto const [entry, alpha] = encoded->pixels[std::size_t(row * side + column)];
+        hd_texel(first + std::size_t(k), entry, alpha);
     }
 }
 

@@ -301,7 +301,7 @@ void Frame::write_entry(uint32_t x, uint32_t y, uint32_t entry)
         return;
     write_native(index, entry);
     // The HD block follows even where `behind` kept the native pixel: its own flags decide per texel.
-    if (m_hd)
+    if (m_hd && !m_native_only)
         apply_hd_step(x, y, entry);
 }
 

@@ -68,6 +68,12 @@ struct ScreenPoint {
     int32_t y = 0;
 };
 
+// Where one HD texel of a plane span samples its tile, in tile pixels (0 to 8 each way, unflipped).
+struct TileSample {
+    float u = 0;
+    float v = 0;
+};
+
 // The visible range (left, left + width) of a frame `width` pixels wide whose 320-pixel follow camera stands
 // at `camera_x` in a layout `world_width` pixels wide.
 ViewRange world_view(uint32_t width, int32_t camera_x, int32_t world_width);
@@ -115,6 +121,8 @@ public:
     void mark_high_sprites(bool on) { m_marking = on; }
     // While on, writes leave pixels marked high alone.
     void behind_high_sprites(bool on) { m_behind = on; }
+    // While on, the pixel write rule leaves the HD plane alone: a plane line drawn texel by texel writes that half.
+    void native_only(bool on) { m_native_only = on; }
     bool marking() const { return m_marking; }
     bool behind() const { return m_behind; }
     // Drops writes to display line `line` and below; none removes the clip.
@@ -223,6 +231,9 @@ public:
     // One native scanline run of tile row `row` (0..7): `run` pixels from tile column `first` (counted in
     // unflipped order) at `screen`; with replacement art its texels go to the HD plane. The stage's planes.
     void hd_tile_run(Tile const& tile, Slot slot, ScreenPoint screen, uint32_t first, uint32_t row, uint32_t run, Flip flip);
+    // One HD texel row span at `screen` (in texels, X relative to the console screen's left edge) whose texels
+    // sample one tile where `samples` say; only the HD plane is written. The stage's planes, off whole pixels.
+    void hd_tile_span(Tile const& tile, Slot slot, ScreenPoint screen, std::span<TileSample const> samples, Flip flip);
     ArtCache& art_cache() { return m_art; }
     SpriteTable& sat() { return m_sat; }
     uint32_t append_blend(PixelBlend const& blend);
@@ -254,6 +265,7 @@ private:
     std::vector<uint8_t> m_high;
     bool m_marking = false;
     bool m_behind = false;
+    bool m_native_only = false;
     uint8_t m_sprite_layer = 0;
     uint32_t m_end;
     std::vector<uint8_t> m_rgb; // cached native image (plus one byte of padding)

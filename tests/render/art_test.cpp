@@ -4,33 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <limits>
 
 namespace quillon::render {
 namespace {
 
 using test::grey_palette;
 using test::solid_tile;
-
-// An art pack that holds what the test gives it.
-class TestArt final : public ArtSource {
-public:
-    explicit TestArt(uint32_t scale) : m_scale(scale) {}
-    void add(Tile const& tile, uint8_t line, Replacement art) { m_art[{tile.bytes, line}] = std::make_shared<Replacement const>(std::move(art)); }
-    uint32_t art_scale() const override { return m_scale; }
-    std::shared_ptr<Replacement const> replacement(Tile const& tile, std::optional<uint8_t> line) const override
-    {
-        if (!line)
-            return nullptr;
-        auto found = m_art.find({tile.bytes, *line});
-        return found == m_art.end() ? nullptr : found->second;
-    }
-    std::shared_ptr<ReplacementList const> player_frame_art(uint64_t, std::span<PlayerCell const>) const override { return nullptr; }
-
-private:
-    uint32_t m_scale;
-    std::map<std::pair<std::array<uint8_t, 32>, uint8_t>, std::shared_ptr<Replacement const>> m_art;
-};
+using test::TestArt;
 
 // Art at scale L whose texel (x, y) is palette colour 1 + (x + 2y) % 15, with a clear texel at (1, 0).
 Replacement patterned(uint32_t L, Palette const& palette)
@@ -172,6 +153,93 @@ TEST(ArtFrame, ScanlineRunsDrawWhatWholeTilesDraw)
             }
         }
     }
+}
+
+// Spans of texels at whole pixels: what a scanline run draws into the HD plane, with and without art, for art
+// scales that divide the output scale (where both resamplings pick the same texels), across clipped edges.
+TEST(ArtFrame, SpansAtWholePixelsDrawWhatScanlineRunsDraw)
+{
+    Palette const palette = grey_palette(40);
+    Tile const tile = test::row_numbered_tile();
+    Tile const bare = solid_tile(9); // no art
+    struct Scales {
+        uint32_t L, S;
+    };
+    for (Scales const c : {Scales {1, 1}, Scales {2, 2}, Scales {4, 4}, Scales {1, 2}, Scales {1, 4}, Scales {2, 4}}) {
+        auto pack = std::make_shared<TestArt>(c.S);
+        pack->add(tile, 2, patterned(c.L, palette));
+        Frame runs, spans;
+        for (Frame* f : {&runs, &spans})
+            f->set_art_pack(pack);
+        for (int flips = 0; flips < 4; ++flips) {
+            Flip const flip {(flips & 1) != 0, (flips & 2) != 0};
+            for (Frame* f : {&runs, &spans}) {
+                f->clear(BLACK);
+                f->clip_lines(200);
+            }
+            Slot const slot = runs.slot(PaletteRef::cram(2, palette));
+            spans.slot(PaletteRef::cram(2, palette));
+            std::vector<TileSample> samples;
+            for (Tile const* t : {&tile, &bare}) {
+                int32_t const x = t == &tile ? -3 : 300;
+                for (uint32_t row = 0; row < 8; ++row) {
+                    runs.hd_tile_run(*t, slot, {x, int32_t(197 + row)}, 0, row, 3, flip);
+                    runs.hd_tile_run(*t, slot, {x + 3, int32_t(197 + row)}, 3, row, 5, flip);
+                    for (uint32_t sy = 0; sy < c.S; ++sy) {
+                        // Two spans a texel row, split where the runs are.
+                        for (auto [first, count] : {std::pair {0u, 3u}, std::pair {3u, 5u}}) {
+                            samples.clear();
+                            for (uint32_t k = 0; k < count * c.S; ++k)
+                                samples.push_back({float(first * c.S + k) / float(c.S), float(row * c.S + sy) / float(c.S)});
+                            ScreenPoint const at {int32_t((x + int32_t(first)) * int32_t(c.S)), int32_t((197 + row) * c.S + sy)};
+                            spans.hd_tile_span(*t, slot, at, samples, flip);
+                        }
+                    }
+                }
+            }
+            auto const a = runs.presentation_rgb();
+            auto const b = spans.presentation_rgb();
+            ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << "L " << c.L << " S " << c.S << " flips " << flips;
+        }
+    }
+}
+
+// Each texel takes the art's texel under its sample, mirrored by the flips; a clear art texel leaves what is
+// underneath, and samples off the tile (negative, NaN, past its edge) take the nearest edge texel.
+TEST(ArtFrame, SpansSampleTheArtWhereTheirSamplesFall)
+{
+    Palette const palette = grey_palette(40);
+    Tile const tile = test::row_numbered_tile();
+    auto pack = std::make_shared<TestArt>(4);
+    pack->add(tile, 0, patterned(4, palette));
+    Frame frame;
+    frame.set_art_pack(pack);
+    frame.set_output_scale(2);
+    frame.clear({1, 2, 3});
+    Slot const slot = frame.slot(PaletteRef::cram(0, palette));
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<TileSample> const samples {{0.3f, 0.1f}, {1.1f, 7.9f}, {2.6f, 3.3f}, {7.99f, 4.0f}, {8.5f, 9.0f},
+        {-1.0f, 0.0f}, {nan, 2.0f}, {6.2f, 7.8f}};
+    for (Flip const flip : {Flip {false, false}, Flip {true, true}}) {
+        frame.hd_tile_span(tile, slot, {10, 7}, samples, flip);
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            auto const texel = [](float position) {
+                return position > 0 ? std::min<uint32_t>(uint32_t(position * 4), 31) : 0u;
+            };
+            uint32_t x = texel(samples[k].u), y = texel(samples[k].v);
+            if (flip.x)
+                x = 31 - x, y = 31 - y;
+            Color const expected = x == 1 && y == 0 ? Color {1, 2, 3} : palette[1 + (x + 2 * y) % 15];
+            EXPECT_EQ(hd_color(frame, uint32_t(10 + 2 * frame.origin_x() + int32_t(k)), 7), expected) << k << " " << flip.x;
+        }
+    }
+    // Nothing below the clip line or below the plane; the native plane is never written.
+    frame.clip_lines(3);
+    frame.hd_tile_span(tile, slot, {0, 6}, samples, {});
+    frame.clip_lines(std::nullopt);
+    frame.hd_tile_span(tile, slot, {0, 448}, samples, {});
+    EXPECT_EQ(hd_color(frame, uint32_t(2 * frame.origin_x()), 6), (Color {1, 2, 3}));
+    EXPECT_EQ(test::color_at(frame, 5, 3), (Color {1, 2, 3}));
 }
 
 TEST(ArtFrame, NativeImageIsTheSameWithAndWithoutAPack)

@@ -3,6 +3,8 @@
 #include "render/frame.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
 namespace quillon::test {
 
@@ -44,5 +46,31 @@ inline render::Tile row_numbered_tile()
     }
     return tile;
 }
+
+// An art pack that holds what the test gives it.
+class TestArt final : public render::ArtSource {
+public:
+    explicit TestArt(uint32_t scale) : m_scale(scale) {}
+    void add(render::Tile const& tile, uint8_t line, render::Replacement art)
+    {
+        m_art[{tile.bytes, line}] = std::make_shared<render::Replacement const>(std::move(art));
+    }
+    uint32_t art_scale() const override { return m_scale; }
+    std::shared_ptr<render::Replacement const> replacement(render::Tile const& tile, std::optional<uint8_t> line) const override
+    {
+        if (!line)
+            return nullptr;
+        auto found = m_art.find({tile.bytes, *line});
+        return found == m_art.end() ? nullptr : found->second;
+    }
+    std::shared_ptr<render::ReplacementList const> player_frame_art(uint64_t, std::span<render::PlayerCell const>) const override
+    {
+        return nullptr;
+    }
+
+private:
+    uint32_t m_scale;
+    std::map<std::pair<std::array<uint8_t, 32>, uint8_t>, std::shared_ptr<render::Replacement const>> m_art;
+};
 
 } // namespace quillon::test

@@ -297,6 +297,16 @@ def decode_png(path):
     return width, height, rows
 
 
+def write_png(path, width, height, rows):
+    """Writes RGB rows as an 8-bit RGB PNG."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + row for row in rows)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 def grab_window(window):
     """The window's picture as the X server holds it, from xwd, as RGB rows."""
     data = subprocess.run(["xwd", "-silent", "-id", window], check=True, capture_output=True).stdout

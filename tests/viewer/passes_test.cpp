@@ -1,9 +1,12 @@
 #include "fixture/default_fixture.h"
 #include "render/frame.h"
+#include "render/frame_fixture.h"
 #include "rom/reader.h"
 #include "viewer/scene/scene.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quillon::viewer::scene {
 namespace {
@@ -223,6 +226,47 @@ TEST(PlanePasses, ColumnModePlanesSampleBilinearlyWhenSmooth)
     frame.smooth_wave_effects = true;
     draw_back(scene, frame);
     EXPECT_TRUE(has_blends(frame));
+}
+
+// Under an art pack, lines drawn off whole pixels (a fractional line offset, a column wave) show the art on every
+// texel row, and the native plane stays what it is without the pack.
+TEST(PlanePasses, LinesOffWholePixelsShowReplacementArt)
+{
+    auto line_wave = synthetic_scene();
+    for (std::size_t i = 0; i < stage::PLANE_CELLS; ++i)
+        line_wave.assets.data.plane_b.cells[i] = std::uint16_t(1 + i % 7);
+    line_wave.scroll.scroll_override = {1, 3, 2000, 0};
+    auto column_wave = synthetic_scene();
+    column_wave.background = stage::BackgroundPlanes {};
+    auto plane = pattern_plane();
+    plane.column_mode = 1;
+    for (std::size_t c = 0; c < 20; ++c)
+        plane.column_scroll[c] = std::int16_t(3 * c);
+    for (std::size_t m = 0; m < plane.row_scroll.size(); ++m)
+        plane.row_scroll[m] = std::int16_t(m % 2 ? 5 : 0);
+    column_wave.background->plane_b = plane;
+
+    auto pack = std::make_shared<test::TestArt>(2);
+    for (std::uint8_t n = 1; n < 16; ++n) {
+        render::Tile tile;
+        tile.bytes = solid(n);
+        render::Replacement art;
+        art.scale = 2;
+        art.palette = line_wave.palettes[0];
+        art.pixels.assign(256, {7, 77, 177, 255}); // no palette colour: every texel a tint
+        pack->add(tile, 0, std::move(art));
+    }
+    for (auto const* scene : {&line_wave, &column_wave}) {
+        render::Frame plain, with_art;
+        with_art.set_art_pack(pack);
+        for (render::Frame* frame : {&plain, &with_art})
+            frame->smooth_wave_effects = true;
+        EXPECT_EQ(draw_back(*scene, with_art), draw_back(*scene, plain));
+        auto const& texels = with_art.hd()->pixels;
+        std::uint32_t const kinds = render::Frame::DIRECT | render::Frame::BLEND | render::Frame::TINT;
+        auto const bare = std::count_if(texels.begin(), texels.end(), [&](std::uint32_t entry) { return (entry & kinds) != render::Frame::TINT; });
+        EXPECT_EQ(bare, 0) << (scene == &line_wave ? "line wave" : "column wave");
+    }
 }
 
 // Canvas pixels left of x 0 use column 0's value, right of x 319 column 19's.

@@ -1,6 +1,7 @@
 #include "viewer/scene/scene.h"
 
 #include "core/fixed.h"
+#include "viewer/scene/hd_line.h"
 #include "render/frame.h"
 
 #include <algorithm>
@@ -121,6 +122,8 @@ struct Pass {
     std::uint8_t filter;
     // One line's cell rows at a time, kept across lines.
     mutable LineRuns::Buffer runs;
+    // The texel positions of the high-resolution way, sized at its first line.
+    mutable HdLine hd_line;
 
     Pass(StageScene const& s, render::Frame& f, std::uint8_t filter_) : scene(s), frame(f), filter(filter_)
     {
@@ -291,8 +294,28 @@ struct Pass {
         }
     }
 
-    // One display line by the way its offset and the column wave call for. High-resolution spans need an
-    // art pack's plane; without one the native ways stand in.
+    // Under an art pack the native plane gets what it gets without one, and the HD plane the line texel by texel.
+    template <class Cells>
+    void high_resolution(Cells const& cells, std::int32_t line, float h, Columns const& columns, bool wave) const
+    {
+        frame.native_only(true);
+        if (wave)
+            bilinear(cells, line, h, columns);
+        else
+            strip(cells, line, h, columns);
+        frame.native_only(false);
+        hd_line.draw(frame, cells, line, h, columns, wave,
+            [&](std::uint16_t word, std::int64_t x, std::int64_t y, std::span<render::TileSample const> samples) {
+                if (!admits(word, filter))
+                    return;
+                render::Tile tile;
+                tile.bytes = tile_of(word);
+                frame.hd_tile_span(tile, slot_of(word), {saturate<std::int32_t>(x), saturate<std::int32_t>(y)}, samples,
+                    {(word & 0x0800) != 0, (word & 0x1000) != 0});
+            });
+    }
+
+    // One display line by the way its offset and the column wave call for.
     template <class Cells>
     void draw_line(Cells const& cells, std::int32_t line, float h, Columns const& columns, bool wave) const
     {
@@ -300,6 +323,8 @@ struct Pass {
             h = 0;
         if (!wave && std::floor(h) == h)
             exact(cells, line, saturate<std::int64_t>(h), columns);
+        else if (frame.art_pack() && frame.hd())
+            high_resolution(cells, line, h, columns, wave);
         else if (wave)
             bilinear(cells, line, h, columns);
         else
