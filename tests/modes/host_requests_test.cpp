@@ -15,17 +15,7 @@
 
 namespace quillon::modes::host_requests_cases {
 
-using test::FakeGame;
-using test::Hosted;
-using test::NOW;
-using test::ProgressFolder;
-using test::ScriptedMode;
-using test::context;
-using test::game_mode;
-using test::journaled;
-using test::pixel_at;
-using test::screen;
-using test::start_journal;
+using namespace test;
 
 namespace action = devtools::action;
 
