@@ -35,8 +35,8 @@ void Fight::motion()
     auto const ay = (s.bob_y_angle + speed(by)) & 0xFFFF;
     s.bob_x_angle = ax;
     s.bob_y_angle = ay;
-    slot.x = std::min(slot.home_x + ((amplitude(bx) * sine(ax) * 2) >> 14), NO_X_BEYOND);
-    slot.y = slot.home_y + ((amplitude(by) * sine(ay)) >> 14);
+    slot.x = std::min(s.anchor_x + ((amplitude(bx) * sine(ax) * 2) >> 14), NO_X_BEYOND);
+    slot.y = s.anchor_y + ((amplitude(by) * sine(ay)) >> 14);
 }
 
 } // namespace quillon::bosses::boss4
