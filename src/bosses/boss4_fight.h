@@ -290,6 +290,8 @@ struct Fight {
     void sinking();
     void end_fight();
     void tail();
+    // The anchor and the bob a form of the boat starts from.
+    void moor(Offset anchor, Bob const& bob);
     void motion();
     void hit_box();
     void target_part(std::size_t n);

@@ -22,12 +22,7 @@ void Fight::start()
     if (auto* cannon = part_at(1)) cannon->flags |= FLAG_HIDDEN;
     set_hit_target(Target::Hull);
     set_own_health(static_cast<std::int32_t>(p.hull_health));
-    s.anchor_x = p.hull_anchor.first;
-    s.anchor_y = p.hull_anchor.second;
-    s.bob_x = bob_word(p.hull_bob.x_speed, p.hull_bob.x_amplitude);
-    s.bob_x_angle = p.hull_bob.x_angle;
-    s.bob_y = bob_word(p.hull_bob.y_speed, p.hull_bob.y_amplitude);
-    s.bob_y_angle = p.hull_bob.y_angle;
+    moor(p.hull_anchor, p.hull_bob);
     set_timer(p.intro_ticks);
     s.intro_slowed = 0;
     go(Phase::Intro);

@@ -2,6 +2,7 @@
 // each axis.
 
 #include "bosses/boss4_fight.h"
+#include "bosses/boss4_phase_steps.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +26,16 @@ std::int32_t Fight::sine(std::int32_t angle) const
     auto const& table = ctx.tables.sine_table;
     if (table.empty()) return 0;
     return table[static_cast<std::size_t>((static_cast<std::uint32_t>(angle) >> 1) & 0x3FF) % table.size()];
+}
+
+void Fight::moor(Offset anchor, Bob const& bob)
+{
+    s.anchor_x = anchor.first;
+    s.anchor_y = anchor.second;
+    s.bob_x = steps::bob_word(bob.x_speed, bob.x_amplitude);
+    s.bob_x_angle = bob.x_angle;
+    s.bob_y = steps::bob_word(bob.y_speed, bob.y_amplitude);
+    s.bob_y_angle = bob.y_angle;
 }
 
 void Fight::motion()

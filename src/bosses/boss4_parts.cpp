@@ -163,11 +163,11 @@ void Fight::step_parts()
 
 void Fight::step_part(std::size_t i)
 {
-    auto const size = part_of(std::as_const(ctx.ambient[i])).size;
-    if (size == size::PLATE || size == size::BOW_GUN || size == size::PLATE_B
-        || (size == size::GUN && part_phase<GunPhase>(ctx.ambient[i]) <= GunPhase::Armed))
+    auto const code = part_of(std::as_const(ctx.ambient[i])).size;
+    if (code == size::PLATE || code == size::BOW_GUN || code == size::PLATE_B
+        || (code == size::GUN && part_phase<GunPhase>(ctx.ambient[i]) <= GunPhase::Armed))
         part_contact(ctx.ambient[i]);
-    switch (size) {
+    switch (code) {
     case size::PLATE:
     case size::PLATE_B: follow(ctx.ambient[i]); break;
     case size::BOW_GUN: step_bow_gun(ctx.ambient[i]); break;
@@ -345,9 +345,9 @@ void Fight::push_extra_boxes()
     for (auto const& o : ctx.ambient) {
         if (o.kind != AmbientKind::BossPart || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0)
             continue;
-        auto const size = part_of(o).size;
-        bool const plate = size == size::PLATE || size == size::BOW_GUN || size == size::PLATE_B;
-        if (!plate && size != size::LINK && size != size::WRECK_CLAW) continue;
+        auto const code = part_of(o).size;
+        bool const plate = code == size::PLATE || code == size::BOW_GUN || code == size::PLATE_B;
+        if (!plate && code != size::LINK && code != size::WRECK_CLAW) continue;
         auto const found = ctx.mappings.find(o.mapping);
         if (found == ctx.mappings.end()) continue;
         auto const box = combat::mapping_box(found->second);

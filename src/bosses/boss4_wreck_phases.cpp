@@ -385,12 +385,7 @@ void Fight::wreck()
     switch_off_pattern_shells();
     set_hit_target(Target::Gun);
     set_own_health(p.parts.gun_health);
-    s.anchor_x = p.wreck_anchor.first;
-    s.anchor_y = p.wreck_anchor.second;
-    s.bob_x = bob_word(p.wreck_bob.x_speed, p.wreck_bob.x_amplitude);
-    s.bob_x_angle = p.wreck_bob.x_angle;
-    s.bob_y = bob_word(p.wreck_bob.y_speed, p.wreck_bob.y_amplitude);
-    s.bob_y_angle = p.wreck_bob.y_angle;
+    moor(p.wreck_anchor, p.wreck_bob);
     set_timer(0);
     s.rise_ticks = 80;
     go(Phase::WreckRise);
