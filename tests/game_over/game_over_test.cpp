@@ -4,6 +4,9 @@
 #include "modes/host.h"
 #include "support/bytes.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace quillon {
 namespace {
 
@@ -235,6 +238,36 @@ TEST(GameOver, MissingTextsGiveAGreyScreenWithTheSameTiming)
         }
         EXPECT_EQ(updates, 14 + 600 + 673 + 14 + 14 + 300 + 14) << c.name;
     }
+}
+
+// The marker stands on the chosen row and moves with the cursor; nothing else in the picture changes.
+TEST(GameOver, TheMarkerStandsOnTheChosenRow)
+{
+    Over over(2);
+    std::optional<modes::Transition> left;
+    over.until_change(left);
+    auto picture = [&] {
+        render::Frame frame(render::WIDTH);
+        over.screen->draw(frame);
+        auto const rgb = frame.rgb();
+        return std::vector<std::uint8_t>(rgb.begin(), rgb.end());
+    };
+    auto const on_continue = picture();
+    over.press(DOWN, DOWN);
+    ASSERT_EQ(over.screen->cursor(), 1);
+    auto const on_end = picture();
+    ASSERT_EQ(on_continue.size(), on_end.size());
+    std::int64_t left_x = render::WIDTH, right_x = -1, top = 1000, bottom = -1;
+    for (std::size_t i = 0; i < on_end.size(); i += 3) {
+        if (std::equal(&on_end[i], &on_end[i] + 3, &on_continue[i]))
+            continue;
+        auto const x = std::int64_t(i / 3 % render::WIDTH), y = std::int64_t(i / 3 / render::WIDTH);
+        left_x = std::min(left_x, x), right_x = std::max(right_x, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    ASSERT_GE(right_x, 0) << "the marker moved";
+    EXPECT_LT(right_x - left_x, 12) << "one glyph and its shadow wide";
+    EXPECT_GE(bottom - top, 16) << "from CONTINUE's row to END's";
 }
 
 TEST(GameOver, Picture)
