@@ -19,8 +19,6 @@ constexpr std::uint16_t WIDTH_TOP = 0x7F00;
 constexpr std::uint16_t WIDTH_SWING_LOW = 0x5000;
 constexpr std::uint16_t FLAGS_FROZEN = 0x1000;
 constexpr std::uint16_t FLAGS_DEFEAT = 0x1002;
-constexpr std::uint8_t ART_ARENA = 7;
-constexpr std::uint8_t ART_SECOND_FORM = 8;
 constexpr std::int32_t VANISH_ANIMATION = 16;
 
 void push_palette(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals.push_back(signal::Palette { op }); }
@@ -70,7 +68,7 @@ void Fight::intro()
         break;
     }
     case 2:
-        ctx.signals.push_back(signal::LoadBossArt { ART_ARENA });
+        ctx.signals.push_back(signal::LoadBossArt { BOSS7_ART_ARENA });
         slot.stun = 0;
         set_timer(0);
         set_sub_state(3);
@@ -153,7 +151,7 @@ void Fight::transformation()
         clear(fl::COUNTER_POSE | fl::EFFECT_DONE);
         raise(fl::SECOND_FORM);
         set_deflect_streak(0);
-        ctx.signals.push_back(signal::LoadBossArt { ART_SECOND_FORM });
+        ctx.signals.push_back(signal::LoadBossArt { BOSS7_ART_SECOND_FORM });
         go_idle();
         break;
     }

@@ -89,18 +89,15 @@ private:
     movement::player::Player& m_player;
 };
 
-// Boss art arrives in the scene's tile image; its groups are not known at load,
-// so a group the cartridge cannot give is skipped.
+// Boss art arrives in the scene's tile image. The stage's load already loaded every group its boss asks for.
 static void load_boss_art_group(viewer::scene::StageScene& scene, rom::RomBytes rom, std::uint8_t group)
 {
     auto& data = scene.assets.data;
     std::size_t const before = data.art_groups.size();
-    stage::StageData loaded = data;
-    if (!stage::load_boss_art(loaded, rom, group))
-        return;
-    if (group == 7 && !stage::write_final_boss_arena(loaded, rom))
-        return;
-    data = std::move(loaded);
+    if (!stage::load_boss_art(data, rom, group))
+        stop("validated boss art table");
+    if (group == FINAL_ARENA_ART && !stage::write_final_boss_arena(data, rom))
+        stop("validated final boss arena");
     auto& tiles = scene.assets.tiles;
     for (std::size_t g = before; g < data.art_groups.size(); ++g) {
         auto const& added = data.art_groups[g];
@@ -108,7 +105,7 @@ static void load_boss_art_group(viewer::scene::StageScene& scene, rom::RomBytes 
         for (std::uint64_t t = added.first_tile; t < end && t < data.tiles.size(); ++t)
             tiles[t] = data.tiles[t];
     }
-    if (group == 7)
+    if (group == FINAL_ARENA_ART)
         scene.background = stage::build_background_planes(data);
 }
 
