@@ -214,10 +214,10 @@ struct Fight {
         box.header = { 0xF8, 0xF0, 8, 16 };
         h.mappings[1] = box;
         h.dispatching_on_layer(0);
-        h.ctx.camera_x = data::ARENA_CAMERA_X;
-        h.ctx.camera_y = data::ARENA_CAMERA_Y;
-        h.ctx.player_x = 60;
-        h.ctx.player_y = data::ARENA_FLOOR_Y;
+        h.view().camera_x = data::ARENA_CAMERA_X;
+        h.view().camera_y = data::ARENA_CAMERA_Y;
+        h.view().player_x = 60;
+        h.view().player_y = data::ARENA_FLOOR_Y;
         slot.state = enemies::STATE_ACTIVE;
         slot.health = 32;
         slot.y = 312;
@@ -238,19 +238,19 @@ struct Fight {
             o.vy += o.ay;
             advance(o.x, o.x_frac, o.vx);
             advance(o.y, o.y_frac, o.vy);
-            bool const out = std::abs(o.x - h.ctx.camera_x - 160) > 400 || std::abs(o.y - h.ctx.camera_y - 112) > 300;
+            bool const out = std::abs(o.x - h.ctx.view().camera_x - 160) > 400 || std::abs(o.y - h.ctx.view().camera_y - 112) > 300;
             if (out || (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime)) o.active = 0;
         }
     }
     void tick()
     {
         step_objects();
-        h.ctx.signals.clear();
+        h.ctx.signals().clear();
         h.sounds.clear();
-        h.ctx.player_effect = 0;
+        h.ctx.requests().set_player_effect(0);
         if (slot.state == enemies::STATE_DEFEATED) boss.update_defeated(h.ctx, slot, record, terrain);
         else boss.update(h.ctx, slot, record, terrain);
-        signals.insert(signals.end(), h.ctx.signals.begin(), h.ctx.signals.end());
+        signals.insert(signals.end(), h.ctx.signals().begin(), h.ctx.signals().end());
         sounds.insert(sounds.end(), h.sounds.begin(), h.sounds.end());
         ++slot.age;
         slot.damage_taken = 0;
@@ -409,7 +409,7 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
 {
     Fight f;
     f.run_until(Phase::Sweep);
-    f.h.ctx.player_x = 20;
+    f.h.view().player_x = 20;
     f.slot.pending_hit = enemies::HIT_DEFEATED;
     f.slot.state = enemies::STATE_DEFEATED;
     f.slot.defeat_running = 1;
@@ -422,7 +422,7 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
     int ticks = 0;
     while (f.slot.live() && ticks++ < 1000) {
         f.tick();
-        EXPECT_EQ(f.h.ctx.player_effect, 6);
+        EXPECT_EQ(f.h.ctx.requests().player_effect(), 6);
     }
     EXPECT_EQ(ticks, 129) << "the animation's 128 ticks of falling, then the clear";
     EXPECT_EQ(f.count<signal::StageClear>(), 1u);
@@ -439,7 +439,7 @@ TEST(Boss2Fight, ColourCyclingRunsEveryTickButInTheDropRecovery)
     f.edit([](Boss2State& s) { s.tick = 3; }); // the update's first tick is 4
     set_phase(f.slot, Phase::Sweep);
     f.tick();
-    auto const cycling = [&] { return test::palette_ops(f.h.ctx.signals); };
+    auto const cycling = [&] { return test::palette_ops(f.h.ctx.signals()); };
     palette::HalfLine entries {};
     for (std::uint16_t i = 0; i < 7; ++i)
         entries[i] = static_cast<std::uint16_t>(0x0E07 + i);

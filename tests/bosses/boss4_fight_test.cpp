@@ -70,9 +70,9 @@ struct Arena {
         slot.y = 296;
         slot.health = 31;
         slot.attr_override = std::uint16_t { 0x2000 };
-        h.ctx.player_x = 100;
-        h.ctx.player_y = 300;
-        h.ctx.view_right = 320;
+        h.view().player_x = 100;
+        h.view().player_y = 300;
+        h.view().view_right = 320;
     }
 
     boss4::Fight fight() { return { boss.params(), h.ctx, slot }; }
@@ -89,15 +89,15 @@ struct Arena {
 
     void tick()
     {
-        h.ctx.signals.clear();
+        h.ctx.signals().clear();
         h.sounds.clear();
         h.aux.clear();
-        h.ctx.forced_contact = 0;
+        h.drive().requests() = {};
         if (slot.state == enemies::STATE_DEFEATED)
             boss.update_defeated(h.ctx, slot, record, terrain);
         else
             boss.update(h.ctx, slot, record, terrain);
-        stage_clears += static_cast<int>(test::of_kind<signal::StageClear>(h.ctx.signals).size());
+        stage_clears += static_cast<int>(test::of_kind<signal::StageClear>(h.ctx.signals()).size());
     }
     void run(int ticks)
     {
@@ -131,8 +131,8 @@ struct Arena {
         }
     }
     std::vector<std::size_t> parts() { return fight().live_part_indices(); }
-    std::vector<std::size_t> kinds() const { return test::kinds<GameSignal>(h.ctx.signals); }
-    std::vector<std::size_t> palette_ops() const { return test::kinds<PaletteOp>(test::palette_ops(h.ctx.signals)); }
+    std::vector<std::size_t> kinds() const { return test::kinds<GameSignal>(h.ctx.signals()); }
+    std::vector<std::size_t> palette_ops() const { return test::kinds<PaletteOp>(test::palette_ops(h.ctx.signals())); }
 };
 
 TEST(Boss4Handler, NameAndHitClasses)
@@ -176,7 +176,7 @@ TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
     using test::KIND;
     EXPECT_EQ(a.kinds(), (std::vector { KIND<signal::Palette>, KIND<signal::PlaneFill>, KIND<signal::PackedWordMap>,
                                         KIND<signal::ColumnScroll> }));
-    EXPECT_EQ(a.h.ctx.signals[2], GameSignal { signal::PackedWordMap { HULL_PLANE_CODE } });
+    EXPECT_EQ(a.h.ctx.signals()[2], GameSignal { signal::PackedWordMap { HULL_PLANE_CODE } });
     EXPECT_EQ(a.palette_ops(), std::vector { KIND<palette::StartFlash> });
     EXPECT_EQ(a.phase(), Phase::Intro);
     EXPECT_EQ(a.slot.health, 0x4000);
@@ -204,12 +204,12 @@ TEST(Boss4Fight, HullHitsFlashAndTheSensorHealthComesBack)
     EXPECT_EQ(a.own_health(), data::HULL_HEALTH - 1);
     EXPECT_EQ(a.slot.health, 0x4000);
     EXPECT_EQ(a.slot.state, enemies::STATE_ACTIVE); // never left hurt
-    EXPECT_FALSE(test::ops_of_kind<palette::FillLine>(a.h.ctx.signals).empty());
+    EXPECT_FALSE(test::ops_of_kind<palette::FillLine>(a.h.ctx.signals()).empty());
     EXPECT_EQ(a.boss.hit_class(a.slot, 256, 1), 1);
     a.run(3);
     EXPECT_EQ(a.boss.hit_class(a.slot, 256, 1), 3);
     // The flash ended in hull mode: twelve colours of line 0, then line 1 whole.
-    EXPECT_EQ(test::ops_of_kind<palette::SetEntry>(a.h.ctx.signals).size(), 12u);
+    EXPECT_EQ(test::ops_of_kind<palette::SetEntry>(a.h.ctx.signals()).size(), 12u);
 
     // Past zero the hull is destroyed: palettes back to base, then 512 ticks of burning, the first at once.
     a.hit(3);
@@ -228,7 +228,7 @@ TEST(Boss4Fight, WakeSignalEvery512TicksCyclesItsValues)
     for (int t = 0; t < 4 * 512 + 1; ++t) {
         a.tick();
         a.age_objects();
-        for (auto const& pickup : test::of_kind<signal::SpawnPickup>(a.h.ctx.signals))
+        for (auto const& pickup : test::of_kind<signal::SpawnPickup>(a.h.ctx.signals()))
             values.push_back(pickup.y);
     }
     auto const& b = fixture_boss4().wake_pickup.ys;
@@ -250,8 +250,8 @@ TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer)
              Case { "above, the other way", 0, -100, 0, 0x7E0 } }) {
         combat::CombatObject shell;
         shell.kind_state.start(boss4::Shot { .aimed = true, .angle = c.start });
-        a.h.ctx.player_x = c.player_x;
-        a.h.ctx.player_y = c.player_y;
+        a.h.view().player_x = c.player_x;
+        a.h.view().player_y = c.player_y;
         f.aim_at_player(shell);
         auto const angle = shell.kind_state.read<boss4::Shot>().angle;
         EXPECT_EQ(angle, c.expected & 0x7F0) << c.what;
@@ -371,13 +371,13 @@ TEST(Boss4Parts, ClawsTouchOverTheirContactSizeAroundTheirMappingBox)
         auto& claw = a.h.ambient[a.parts()[0]];
         boss4::part_of(claw).size = boss4::size::CLAW;
         claw.mapping = c.tile;
-        a.h.ctx.player_y = claw.y - 40; // the claw is below: a touch hurts all the same
-        a.h.ctx.player_box = combat::HitBox { claw.x + c.player_dx, claw.y, 8, 16 };
-        a.h.ctx.forced_contact = 0;
+        a.h.view().player_y = claw.y - 40; // the claw is below: a touch hurts all the same
+        a.h.view().player_box = combat::HitBox { claw.x + c.player_dx, claw.y, 8, 16 };
+        a.h.drive().requests() = {};
         f.step_parts();
-        EXPECT_EQ(a.h.ctx.forced_contact != 0, c.hurt) << c.what;
+        EXPECT_EQ(a.h.ctx.requests().forced_contact(), c.hurt) << c.what;
         if (c.hurt) {
-            EXPECT_EQ(a.h.ctx.forced_contact_damage, fixture_boss4().parts.contact_damage) << c.what;
+            EXPECT_EQ(a.h.ctx.requests().forced_contact_damage(), fixture_boss4().parts.contact_damage) << c.what;
         }
     }
 }
@@ -398,7 +398,7 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     auto const debris = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before),
         a.h.ambient.end(), [](auto const& o) { return o.kind == AmbientKind::BouncingPiece; });
     EXPECT_EQ(debris, 8);
-    EXPECT_TRUE(std::holds_alternative<signal::SpawnPickup>(a.h.ctx.signals.back()));
+    EXPECT_TRUE(std::holds_alternative<signal::SpawnPickup>(a.h.ctx.signals().back()));
     int ticks = 0;
     while (!f.part_destroyed(1) && ticks < 200) {
         f.step_parts();
@@ -426,8 +426,8 @@ TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
     // The boss palette first, then the discharge's palette and the three bands of two fills each.
     EXPECT_EQ(a.palette_ops(), (std::vector { KIND<palette::StartFlash>, KIND<palette::FillFirst>,
                                               KIND<palette::FillLine>, KIND<palette::FillLine>, KIND<palette::FillLine> }));
-    EXPECT_EQ(test::of_kind<signal::PlaneFill>(a.h.ctx.signals).size(), 6u);
-    EXPECT_EQ(test::ops_of_kind<palette::FillFirst>(a.h.ctx.signals).at(0).count, 12);
+    EXPECT_EQ(test::of_kind<signal::PlaneFill>(a.h.ctx.signals()).size(), 6u);
+    EXPECT_EQ(test::ops_of_kind<palette::FillFirst>(a.h.ctx.signals()).at(0).count, 12);
     EXPECT_EQ(a.phase(), Phase::CoolDown);
     EXPECT_EQ(std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
                             [](auto const& o) { return o.kind == AmbientKind::FallingDrop; }),
@@ -460,7 +460,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
     auto const& hit = a.h.ambient[a.parts()[1]];
     EXPECT_EQ(boss4::part_of(hit).health, 3);
     EXPECT_EQ(hit.attr & boss4::PALETTE_BITS, 0x4000); // palette line 2 while it flashes
-    auto const* flash = std::get_if<palette::FillLine>(&std::get<signal::Palette>(a.h.ctx.signals.at(1)).op);
+    auto const* flash = std::get_if<palette::FillLine>(&std::get<signal::Palette>(a.h.ctx.signals().at(1)).op);
     ASSERT_TRUE(flash);
     EXPECT_EQ(flash->line, 3);
     // The open gun lends the boss its box for the next hit.
@@ -476,7 +476,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
         a.slot.health = static_cast<std::uint16_t>(a.own_health()); // one below the baseline
         a.slot.pending_hit = enemies::HIT_HURT;
         a.tick();
-        EXPECT_EQ(test::of_kind<signal::ByteMap>(a.h.ctx.signals).size(), round == 0 ? 1u : 0u) << round;
+        EXPECT_EQ(test::of_kind<signal::ByteMap>(a.h.ctx.signals()).size(), round == 0 ? 1u : 0u) << round;
     }
     EXPECT_EQ(a.h.ambient[a.parts()[4]].mapping, fixture_boss4().parts.flame_tile) << "the burnt part flames";
     EXPECT_EQ(a.own_health(), data::BURN_THRESHOLDS[0] - 2);
@@ -501,7 +501,7 @@ TEST(Boss4Fight, ItsPlaneSignalsDrawOnItsStage)
     for (auto const& [threshold, address] : b.parts.burn_steps)
         f.signal(game_types::signal::ByteMap { static_cast<std::uint32_t>(address) });
     int drawn = 0;
-    for (auto const& each : a.h.ctx.signals) {
+    for (auto const& each : a.h.ctx.signals()) {
         std::visit(
             [&]<class Kind>(Kind const& request) {
                 if constexpr (game_types::BossPlaneKind<Kind>) {

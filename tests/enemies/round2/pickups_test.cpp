@@ -22,15 +22,15 @@ struct PickupScene : Scene {
 TEST(PickupScheduler, RequestsEachEntryAsTheCameraPasses) {
     PickupScene s(0 << 2);
     auto const h = make_pickup_scheduler(s.p);
-    s.ctx.camera_x = 600;
+    s.view().camera_x = 600;
     s.update(*h);
-    EXPECT_TRUE(s.ctx.signals.empty()) << "not yet passed";
-    s.ctx.camera_x = 1000;
+    EXPECT_TRUE(s.ctx.signals().empty()) << "not yet passed";
+    s.view().camera_x = 1000;
     s.update(*h);
     s.update(*h);
-    ASSERT_EQ(s.ctx.signals.size(), 2u) << "one request a tick, in schedule order";
-    EXPECT_EQ(s.ctx.signals[0], (game_types::GameSignal { signal::SpawnPickup { 600 + s.p.spawn_dx, 150, s.p.speed, 1, 0 } }));
-    auto const* second = std::get_if<signal::SpawnPickup>(&s.ctx.signals[1]);
+    ASSERT_EQ(s.ctx.signals().size(), 2u) << "one request a tick, in schedule order";
+    EXPECT_EQ(s.ctx.signals()[0], (game_types::GameSignal { signal::SpawnPickup { 600 + s.p.spawn_dx, 150, s.p.speed, 1, 0 } }));
+    auto const* second = std::get_if<signal::SpawnPickup>(&s.ctx.signals()[1]);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->x, 900 + s.p.spawn_dx);
     EXPECT_EQ(second->variant, 1);
@@ -46,7 +46,7 @@ TEST(PickupScheduler, NoScheduleOrAnEmptyOneFinishesAtOnce) {
         auto const h = make_pickup_scheduler(s.p);
         s.update(*h);
         EXPECT_FALSE(s.slot.live()) << flags;
-        EXPECT_TRUE(s.ctx.signals.empty());
+        EXPECT_TRUE(s.ctx.signals().empty());
         EXPECT_TRUE(h->extra_pieces(s.slot, s.record, 0, 256).empty());
     }
 }

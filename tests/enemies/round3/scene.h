@@ -32,7 +32,7 @@ struct Scene : round2::test::Scene {
     Land land;
     std::uint8_t budget = 0;
 
-    Scene() { ctx.rock_budget = &budget; }
+    Scene() { ctx.counters().rock_budget = &budget; }
 
     assets::CollisionMap const& terrain() const { return land; }
 
@@ -42,7 +42,7 @@ struct Scene : round2::test::Scene {
         for (int i = 0; i < ticks; ++i) {
             handler.update(ctx, slot, record, land);
             if (handler.engine_motion() && slot.live())
-                motion_step(slot, ctx.camera_x, ctx.camera_y, ctx.view_left, ctx.view_right);
+                motion_step(slot, ctx.view().camera_x, ctx.view().camera_y, ctx.view().view_left, ctx.view().view_right);
         }
     }
     // Updates without motion until the phase is reached: the number of updates, or -1.
@@ -58,7 +58,7 @@ struct Scene : round2::test::Scene {
     template <class Kind>
     std::size_t signals_of() const
     {
-        return quillon::test::of_kind<Kind>(ctx.signals).size();
+        return quillon::test::of_kind<Kind>(ctx.signals()).size();
     }
 };
 

@@ -31,11 +31,11 @@ struct GuardScene : test::Scene {
         record.type = TYPE_GUARD;
     }
     void update(EnemySlot& slot) { guard->update(ctx, slot, record, ground); }
-    std::vector<game_types::PaletteOp> palette_ops() const { return quillon::test::palette_ops(ctx.signals); }
+    std::vector<game_types::PaletteOp> palette_ops() const { return quillon::test::palette_ops(ctx.signals()); }
     // The palette operations when all are single colours.
     std::vector<palette::SetEntry> entries() const
     {
-        auto const entries = quillon::test::ops_of_kind<palette::SetEntry>(ctx.signals);
+        auto const entries = quillon::test::ops_of_kind<palette::SetEntry>(ctx.signals());
         EXPECT_EQ(entries.size(), palette_ops().size());
         return entries;
     }
@@ -44,8 +44,8 @@ struct GuardScene : test::Scene {
 
 TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     GuardScene s;
-    s.ctx.camera_x = 1000;
-    s.ctx.live_count = MAX_LIVE_INSTANCES; // the escorts are effects: no instance limit holds them back
+    s.view().camera_x = 1000;
+    s.drive().set_live_count(MAX_LIVE_INSTANCES); // the escorts are effects: no instance limit holds them back
     s.fill_hostile_objects(8);
     auto slot = test::live_slot(0, 0);
     s.update(slot);
@@ -54,9 +54,9 @@ TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     EXPECT_EQ(slot.box_id, s.p.appear_mapping);
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0 });
     // The flash of the all-zero state shows the health colours first, then the fight starts.
-    ASSERT_EQ(s.ctx.signals.size(), 6u + 2u);
-    EXPECT_TRUE(std::holds_alternative<signal::FightStart>(s.ctx.signals[6]));
-    EXPECT_EQ(s.ctx.signals[7], (game_types::GameSignal { signal::Palette { palette::SetLine { s.p.palette, 1 } } }));
+    ASSERT_EQ(s.ctx.signals().size(), 6u + 2u);
+    EXPECT_TRUE(std::holds_alternative<signal::FightStart>(s.ctx.signals()[6]));
+    EXPECT_EQ(s.ctx.signals()[7], (game_types::GameSignal { signal::Palette { palette::SetLine { s.p.palette, 1 } } }));
     EXPECT_EQ(s.escorts(), 2u);
     EXPECT_EQ(s.ambient[0].timer, static_cast<std::int32_t>(s.p.escort.legs[0].wait) - 1) << "stepped in the same tick";
     EXPECT_EQ(s.ambient[1].phase_word, 0) << "the second one's counter starts at $FFFF";
@@ -150,9 +150,9 @@ TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint) {
 
 TEST(Round4Guard, BombFlightStopsHoldsAndVanishes) {
     GuardScene s;
-    s.ctx.camera_y = 0;
-    s.ctx.player_x = 40;
-    s.ctx.player_y = 190;
+    s.view().camera_y = 0;
+    s.view().player_x = 40;
+    s.view().player_y = 190;
     auto slot = test::live_slot(100, 150);
     set_phase(slot, Phase::Landed);
     slot.type_state.start(State { .hover_height = 40, .bomb = Bomb::Flying });
@@ -207,8 +207,8 @@ TEST(Round4Guard, ReentersWithTheMidBossArtOnItsLayerAndEntryColours) {
         SCOPED_TRACE(art);
         GuardScene s;
         s.art_bases[0x10] = art;
-        s.ctx.camera_x = 500;
-        s.ctx.camera_y = 20;
+        s.view().camera_x = 500;
+        s.view().camera_y = 20;
         auto slot = test::live_slot(900, 50);
         set_phase(slot, Phase::Flap);
         test::with_state<State>(slot, [&](State& st) { st.flash_ticks = -1; });
@@ -320,7 +320,7 @@ TEST(Round4Guard, DefeatClearsTheStage) {
     s.objects.push_back(shot);
     s.update(slot);
     EXPECT_EQ(phase_of<Phase>(slot), Phase::Exploding);
-    EXPECT_EQ(s.ctx.player_effect, 6);
+    EXPECT_EQ(s.ctx.requests().player_effect(), 6);
     EXPECT_EQ(s.objects[0].active, 0);
     EXPECT_EQ(s.objects[1].active, 0);
     EXPECT_EQ(slot.vx, static_cast<std::int32_t>(s.p.defeat_vx));
@@ -330,7 +330,7 @@ TEST(Round4Guard, DefeatClearsTheStage) {
         ++ticks;
     }
     ASSERT_EQ(slot.defeat_running, 0);
-    EXPECT_TRUE(std::holds_alternative<signal::StageClear>(s.ctx.signals.back()));
+    EXPECT_TRUE(std::holds_alternative<signal::StageClear>(s.ctx.signals().back()));
     EXPECT_EQ(phase_of<Phase>(slot), Phase::Clearing);
     EXPECT_TRUE(s.heard(s.p.clear_sound));
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.defeat_sound_index)));

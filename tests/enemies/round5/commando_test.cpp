@@ -35,11 +35,11 @@ struct CommandoScene : Scene {
         slot.facing_left = facing_left;
         set_phase(slot, Phase::Standing);
     }
-    std::vector<game_types::PaletteOp> palette_ops() const { return quillon::test::palette_ops(ctx.signals); }
+    std::vector<game_types::PaletteOp> palette_ops() const { return quillon::test::palette_ops(ctx.signals()); }
     // The palette operations when all are single colours.
     std::vector<palette::SetEntry> entries() const
     {
-        auto const entries = quillon::test::ops_of_kind<palette::SetEntry>(ctx.signals);
+        auto const entries = quillon::test::ops_of_kind<palette::SetEntry>(ctx.signals());
         EXPECT_EQ(entries.size(), palette_ops().size());
         return entries;
     }
@@ -47,7 +47,7 @@ struct CommandoScene : Scene {
 
 TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker) {
     CommandoScene s;
-    s.ctx.camera_x = 64;
+    s.view().camera_x = 64;
     s.run(40);
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Waiting) << "no arena lock yet";
     EXPECT_EQ(s.slot.box_id, 0);
@@ -57,11 +57,11 @@ TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker) {
     EXPECT_EQ(s.state().flash, -1);
     EXPECT_EQ(s.state().last_health, 20);
 
-    s.ctx.enemy_tick_word[1] = 1;
+    s.view().enemy_tick_word[1] = 1;
     s.run();
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Waiting) << "the high byte is another flag";
 
-    s.ctx.enemy_tick_word = { 1, 0 };
+    s.view().enemy_tick_word = { 1, 0 };
     s.slot.stun = 3; // the entrance counts a quarter on every fourth tick from here
     s.run();
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Entering);
@@ -160,7 +160,7 @@ TEST(Round5Commando, AimsAndFiresVolleys) {
     EXPECT_EQ(s.objects.size(), 2u);
     EXPECT_EQ(s.run_until(Phase::Aiming), 9) << "another volley";
     EXPECT_EQ(s.state().repeats_left, 0);
-    s.ctx.player_x = 300;
+    s.view().player_x = 300;
     EXPECT_EQ(s.run_until(Phase::FireHold), 9);
     EXPECT_EQ(s.objects.back().vx, 2 << 16) << "the player is to the right";
     EXPECT_EQ(s.objects.back().x, 200 + 16);
@@ -234,7 +234,7 @@ TEST(Round5Commando, ReachIsAWindowBeforeTheCamera) {
                         { -40, Phase::Standing, false }, { 200, Phase::Entering, false } };
     for (auto const& c : cases) {
         CommandoScene s;
-        s.ctx.camera_x = 0;
+        s.view().camera_x = 0;
         s.run();
         s.slot.x = c.x;
         set_phase(s.slot, c.phase);
@@ -280,11 +280,11 @@ TEST(Round5Commando, AHurtFlashesAndResumes) {
     ASSERT_EQ(ops.size(), 7u) << "entries 2 to 8 in the flash colour";
     EXPECT_EQ(ops.back().colour, 0x0EEE);
     s.run(as_i32(s.params.flash_time) - 1);
-    s.ctx.signals.clear();
+    s.ctx.signals().clear();
     s.run();
     EXPECT_EQ(s.palette_ops().size(), 6u) << "the flash ends with the health colours, entry 8 kept";
     EXPECT_EQ(s.state().flash, -1);
-    s.ctx.signals.clear();
+    s.ctx.signals().clear();
     s.run();
     EXPECT_TRUE(s.palette_ops().empty());
 }
@@ -325,13 +325,13 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
     EXPECT_EQ(s.slot.vx, 0x10000);
     EXPECT_EQ(s.slot.ax, 0);
     EXPECT_EQ(s.state().countdown, 4);
-    EXPECT_EQ(s.ctx.player_effect, 0);
+    EXPECT_EQ(s.ctx.requests().player_effect(), 0);
     s.sounds.clear();
     int ticks = 0;
     while (phase_of<Phase>(s.slot) == Phase::Blasts && ticks < 100) {
-        s.ctx.player_effect = 0;
+        s.ctx.requests().set_player_effect(0);
         s.handler->update(s.ctx, s.slot, s.record, s.ground);
-        EXPECT_EQ(s.ctx.player_effect, 6);
+        EXPECT_EQ(s.ctx.requests().player_effect(), 6);
         ++ticks;
     }
     EXPECT_EQ(ticks, 20) << "five blasts, one every fourth tick";
@@ -344,13 +344,13 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
     auto const exit_sound = loaded(sound_ids::lookup_sound_row(fixture::default_fixture(), sound_ids::SoundTable::Music, 0x13B37));
     EXPECT_EQ(s.sounds.back(), exit_sound) << "a sound id, not an index";
     s.handler->update(s.ctx, s.slot, s.record, s.ground);
-    EXPECT_TRUE(s.ctx.signals.empty() || !std::holds_alternative<signal::StageClear>(s.ctx.signals.back()));
+    EXPECT_TRUE(s.ctx.signals().empty() || !std::holds_alternative<signal::StageClear>(s.ctx.signals().back()));
     for (int i = 0; i < 60; ++i)
         s.handler->update(s.ctx, s.slot, s.record, s.ground);
     EXPECT_EQ(s.slot.state, STATE_DEFEATED);
     EXPECT_EQ(s.slot.defeat_running, 0);
     std::size_t clears = 0;
-    for (auto const& signal : s.ctx.signals)
+    for (auto const& signal : s.ctx.signals())
         clears += std::holds_alternative<signal::StageClear>(signal) ? 1 : 0;
     EXPECT_EQ(clears, 1u);
 }

@@ -38,9 +38,9 @@ public:
             return;
         }
         auto const& e = (*entries)[static_cast<std::size_t>(cursor)];
-        if (e.x >= ctx.camera_x) return;
+        if (e.x >= ctx.view().camera_x) return;
         std::uint8_t const variant = e.flagged ? 1 : 0;
-        ctx.signals.push_back(
+        ctx.signals().push_back(
             game_types::signal::SpawnPickup { add32(e.x, m_p.spawn_dx), e.y, m_p.speed, e.kind, variant });
         state.cursor = cursor + 1;
     }
