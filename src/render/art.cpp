@@ -245,28 +245,29 @@ void Frame::hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint3
 
 void Frame::art_tile_rows(EncodedArt const& encoded, int64_t px, int64_t y, Flip flip, uint8_t rows)
 {
-    uint32_t const scale = m_hd->scale;
-    int64_t const side = 8 * int64_t(scale);
+    int64_t const scale = m_hd->scale;
+    int64_t const side = 8 * scale;
     int64_t const hd_width = int64_t(m_width) * scale;
-    int64_t const hd_height = int64_t(HEIGHT) * scale;
     int64_t const clip_row = m_end / m_width;
     int64_t const clip_column = int64_t(m_end % m_width) * scale;
     drop_images();
-    for (int64_t dy = 0; dy < side; ++dy) {
-        if (!(rows & (1u << (dy / scale))))
+    // A native row at a time: its texel rows share the tests and the columns.
+    for (int64_t r = 0; r < 8; ++r) {
+        int64_t const native = y + r;
+        if (!(rows & (1u << r)) || native < 0 || native >= int64_t(HEIGHT) || native > clip_row)
             continue;
-        int64_t const ty = y * scale + dy;
-        if (ty < 0 || ty >= hd_height || ty / scale > clip_row)
-            continue;
-        // The texel columns inside the plane and before the clip, once a row.
-        int64_t const right_edge = ty / scale == clip_row ? clip_column : hd_width;
+        int64_t const right_edge = native == clip_row ? clip_column : hd_width;
         int64_t const first = std::max<int64_t>(0, -px * scale);
         int64_t const last = std::min<int64_t>(side, right_edge - px * scale);
         if (first >= last)
             continue;
-        int64_t const sy = flip.y ? side - 1 - dy : dy;
-        hd_art_row(std::size_t(ty * hd_width + px * scale + first), encoded, uint32_t(sy),
-            uint32_t(flip.x ? side - 1 - first : first), std::size_t(last - first), flip.x);
+        uint32_t const column = uint32_t(flip.x ? side - 1 - first : first);
+        for (int64_t s = 0; s < scale; ++s) {
+            int64_t const dy = r * scale + s;
+            int64_t const sy = flip.y ? side - 1 - dy : dy;
+            hd_art_row(std::size_t((native * scale + s) * hd_width + px * scale + first), encoded, uint32_t(sy), column,
+                std::size_t(last - first), flip.x);
+        }
     }
 }
 

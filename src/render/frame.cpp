@@ -267,7 +267,9 @@ void Frame::reset()
     m_slots.clear();
     m_blends.clear();
     m_changes.clear();
-    if (m_high_marked)
+    // Both planes' marks are written only while marking.
+    bool const marked = m_high_marked;
+    if (marked)
         std::fill(m_high.begin(), m_high.end(), uint8_t(0));
     // Marking stays on across a clear.
     m_high_marked = m_marking;
@@ -275,7 +277,7 @@ void Frame::reset()
     if (m_art.dirty || m_art.bytes + TINT_BYTES * m_art.tints.size() > m_art.budget)
         m_art.reset();
     m_art.last_span = {};
-    if (m_hd)
+    if (m_hd && marked)
         std::fill(m_hd->high.begin(), m_hd->high.end(), uint8_t(0));
 }
 

@@ -392,6 +392,29 @@ TEST(ArtFrame, ArtCachesStayWithinTheirBudget)
     EXPECT_EQ(frame.checksum(), plain.checksum());
 }
 
+// The HD plane's priority marks go with a clear, unless marking stays on through it.
+TEST(ArtFrame, AClearForgetsTheHdPlanesHighMarks)
+{
+    Palette const palette = grey_palette(100);
+    PaletteRef const line = PaletteRef::cram(0, palette);
+    for (bool const through : {false, true}) {
+        Frame frame;
+        frame.set_art_pack(std::make_shared<TestArt>(2));
+        frame.mark_high_sprites(true);
+        frame.tile(solid_tile(1), line, 0, 0);
+        frame.mark_high_sprites(through);
+        frame.clear(BLACK);
+        frame.tile(solid_tile(2), line, 8, 0);
+        frame.mark_high_sprites(false);
+        frame.behind_high_sprites(true);
+        frame.tile(solid_tile(3), line, 0, 0);
+        frame.tile(solid_tile(3), line, 8, 0);
+        frame.behind_high_sprites(false);
+        EXPECT_EQ(hd_color(frame, 1, 1), palette[3]) << through;
+        EXPECT_EQ(hd_color(frame, 17, 1), through ? palette[2] : palette[3]) << through;
+    }
+}
+
 // Past its blends, a frame draws partly clear art texels from half alpha up and leaves them out below.
 TEST(ArtFrame, BlendsStopAtTheFrameLimit)
 {
