@@ -10,7 +10,11 @@ belongs to the nearest such folder above it. The check refuses:
   (a PRIVATE link is not passed on, as in CMake);
 - an include whose name is not written out (#include MACRO);
 - a forward declaration of a type of a module the declaring one does not see
-  by the rule above (namespaces follow folders: quillon::a::b is src/a/b);
+  by the rule above (namespaces follow folders: quillon::a::b is src/a/b; a
+  folder's namespace is shared by the modules nested in it);
+- a declaration of a function of another module: a function is declared by its
+  own module's header, so that a declaration cannot drift from its definition
+  nor reach a module the declaring one does not link;
 - an include folder of the project added by a module: each library's
   include root is made by the top CMakeLists.txt and holds its own headers
   only, so that the compiler refuses what this check refuses; a folder added
@@ -161,14 +165,58 @@ def resolve(include, quote, source, src):
 CODE_RE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 SCOPE_RE = re.compile(r"\b(?:inline\s+)?namespace\s*([A-Za-z_][\w:]*)?\s*\{|[{};]|"
                       r"\b(?:class|struct|union|enum(?:\s+(?:class|struct))?)\s+([A-Za-z_]\w*)\s*(?::\s*[\w:\s]+)?;")
+NAME_BEFORE_PARAMETERS_RE = re.compile(r"([A-Za-z_]\w*)\s*$")
+# Statements at namespace scope that hold parentheses without declaring a function.
+NOT_DECLARATIONS_RE = re.compile(r"^(?:using|typedef|static_assert|friend|extern|return|namespace|template\s+(?:class|struct))\b")
+NOT_FUNCTION_NAMES = {"decltype", "sizeof", "alignof", "alignas", "noexcept", "requires", "typeid", "__attribute__",
+                      "void", "int", "char", "bool", "float", "double", "long", "short", "unsigned", "signed", "auto"}
 
 
-def forward_declarations(text):
-    """Yields (line, namespace path, name) of each type declared without a body at namespace scope."""
-    code = CODE_RE.sub(lambda m: "\n" * m.group(0).count("\n") if m.group(0)[0] == "/" else '""', text)
+def plain_code(text):
+    """The text without comments, literals and preprocessor lines (continued ones too), its lines kept."""
+    blank = lambda m: "\n" * m.group(0).count("\n")
+    code = CODE_RE.sub(lambda m: blank(m) if m.group(0)[0] == "/" else '""', text)
+    return re.sub(r"(?m)^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", blank, code)
+
+
+def function_declared(statement):
+    """The name of the function a statement at namespace scope declares without a body, or None.
+
+    The declarator's name is the word before the first parenthesis outside template arguments; a statement
+    with an initializer, a qualified or an operator name, or no type before the name declares none."""
+    text = " ".join(statement.split())
+    if NOT_DECLARATIONS_RE.match(text):
+        return None
+    depth = 0
+    for at, char in enumerate(text):
+        if char == "<":
+            depth += 1
+        elif char == ">" and depth:
+            depth -= 1
+        elif char == "(" and depth == 0:
+            break
+    else:
+        return None
+    head = text[:at]
+    m = NAME_BEFORE_PARAMETERS_RE.search(head)
+    if not m or "=" in head or "operator" in head or m.group(1) in NOT_FUNCTION_NAMES:
+        return None
+    before = head[:m.start()].rstrip()
+    if not before or before.endswith("::"):
+        return None
+    return m.group(1)
+
+
+def namespace_scope_declarations(text):
+    """Yields (kind, line, namespace path, name) of each type ("type") or function ("function") declared
+    without a body at namespace scope."""
+    code = plain_code(text)
     stack = []  # one entry a brace: a namespace's path parts, or None for any other brace
+    start = 0  # where the statement being read began
     for m in SCOPE_RE.finditer(code):
         token = m.group(0)
+        at_namespace_scope = all(entry is not None for entry in stack)
+        path = [part for entry in stack if entry is not None for part in entry if part]
         if token.endswith("{") and token.lstrip().startswith(("namespace", "inline")):
             stack.append((m.group(1) or "").split("::") if m.group(1) else [""])
         elif token == "{":
@@ -176,24 +224,39 @@ def forward_declarations(text):
         elif token == "}":
             if stack:
                 stack.pop()
-        elif m.group(2) and all(entry is not None for entry in stack):
+        elif m.group(2) and at_namespace_scope:
             prefix = code[max(0, code.rfind("\n", 0, m.start())):m.start()]
-            if re.search(r"\bfriend\b|\btypedef\b|\(|\busing\b", prefix):
-                continue
-            path = [part for entry in stack for part in entry if part]
-            yield code.count("\n", 0, m.start()) + 1, path, m.group(2)
+            if not re.search(r"\bfriend\b|\btypedef\b|\(|\busing\b", prefix):
+                yield "type", code.count("\n", 0, m.start()) + 1, path, m.group(2)
+        elif token == ";" and at_namespace_scope:
+            statement = code[start:m.start()]
+            name = function_declared(statement)
+            if name:
+                first = start + len(statement) - len(statement.lstrip())
+                yield "function", code.count("\n", 0, first) + 1, path, name
+        start = m.end()
 
 
-def namespace_owner(path, src, folders):
-    """The module a quillon namespace path belongs to, or None outside quillon."""
+def namespace_modules(path, src, folders):
+    """The modules a quillon namespace path belongs to, or None outside quillon. Namespaces follow folders:
+    quillon::a::b is src/a/b (or the folder above it that exists), and a folder's namespace is shared by the
+    modules nested in it (a round's library in the namespace of its content's folder)."""
     if not path or path[0] != "quillon":
         return None
     parts = path[1:]
     for length in range(len(parts), 0, -1):
         folder = src.joinpath(*parts[:length])
         if folder.is_dir():
-            return owner(folder / "x", folders)
-    return owner(src / "core" / "x", folders)
+            break
+    else:
+        folder = src / "core"
+    for inside in [folder, *folder.parents]:
+        if inside == src:
+            break
+        if inside in folders:
+            folder = inside
+            break
+    return {target for place, target in folders.items() if place == folder or folder in place.parents} or None
 
 
 def check_source(source, module, src, folders, seen_by):
@@ -215,11 +278,15 @@ def check_source(source, module, src, folders, seen_by):
         if reached is None or reached == module or reached in seen_by.get(module, ()):
             continue
         problems.append(f"{where}:{number}: {module} includes {m.group(2)} of {reached}, which it does not link")
-    for number, path, name in forward_declarations(text):
-        declared_in = namespace_owner(path, src, folders)
-        if declared_in is not None and declared_in != module and declared_in not in seen_by.get(module, ()):
-            problems.append(f"{where}:{number}: {module} declares {'::'.join(path + [name])} of {declared_in}, "
-                            "which it does not link")
+    for kind, number, path, name in namespace_scope_declarations(text):
+        owners = namespace_modules(path, src, folders)
+        if owners is None or module in owners:
+            continue
+        named, of = "::".join(path + [name]), " or ".join(sorted(owners))
+        if kind == "function":
+            problems.append(f"{where}:{number}: {module} declares function {named} of {of}: include its header")
+        elif not owners & seen_by.get(module, set()):
+            problems.append(f"{where}:{number}: {module} declares {named} of {of}, which it does not link")
     return problems
 
 

@@ -1,4 +1,4 @@
-#include "bosses/boss1.h"
+#include "bosses/round1/boss1.h"
 #include "enemies/ctx.h"
 #include "fixture/default_fixture.h"
 #include "support/terrain.h"

@@ -1,5 +1,5 @@
-#include "bosses/boss5.h"
-#include "bosses/boss6.h"
+#include "bosses/round5/boss5.h"
+#include "bosses/round6/boss6.h"
 #include "enemies/ctx.h"
 #include "fixture/default_fixture.h"
 #include "support/terrain.h"

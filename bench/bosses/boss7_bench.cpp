@@ -1,4 +1,4 @@
-#include "bosses/boss7.h"
+#include "bosses/round7/boss7.h"
 #include "enemies/ctx.h"
 #include "enemies/registry.h"
 #include "fixture/default_fixture.h"

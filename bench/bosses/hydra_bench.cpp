@@ -1,4 +1,4 @@
-#include "bosses/hydra.h"
+#include "bosses/round3/hydra.h"
 #include "enemies/ctx.h"
 #include "fixture/default_fixture.h"
 #include "rom/reader.h"

@@ -1,7 +1,7 @@
 #include "bosses/boss_parts.h"
 
-#include "bosses/hydra.h"
-#include "bosses/boss5.h"
+#include "bosses/round3/hydra.h"
+#include "bosses/round5/boss5.h"
 
 namespace quillon::bosses {
 

@@ -1,6 +1,6 @@
 #include "bosses/content.h"
 
-#include "bosses/boss7.h"
+#include "bosses/round7/boss7.h"
 #include "bosses/boss_parts.h"
 #include "bosses/factory.h"
 #include "combat/boss_record.h"

@@ -1,12 +1,12 @@
 #include "bosses/factory.h"
 
-#include "bosses/boss1.h"
-#include "bosses/boss2.h"
-#include "bosses/hydra.h"
-#include "bosses/boss5.h"
-#include "bosses/boss6.h"
-#include "bosses/boss4.h"
-#include "bosses/boss7.h"
+#include "bosses/round1/boss1.h"
+#include "bosses/round2/boss2.h"
+#include "bosses/round3/hydra.h"
+#include "bosses/round5/boss5.h"
+#include "bosses/round6/boss6.h"
+#include "bosses/round4/boss4.h"
+#include "bosses/round7/boss7.h"
 #include "combat/boss_record.h"
 
 #include <fmt/format.h>

@@ -1,4 +1,4 @@
-#include "bosses/boss1.h"
+#include "bosses/round1/boss1.h"
 
 #include "../enemies/harness.h"
 #include "bosses/factory.h"

@@ -1,4 +1,4 @@
-#include "bosses/boss2.h"
+#include "bosses/round2/boss2.h"
 
 #include "../enemies/harness.h"
 #include "bosses/factory.h"

@@ -1,6 +1,6 @@
 #include "../enemies/harness.h"
-#include "bosses/boss4.h"
-#include "bosses/boss4_fight.h"
+#include "bosses/round4/boss4.h"
+#include "bosses/round4/boss4_fight.h"
 #include "combat/rom_tables.h"
 #include "fixture/boss4_data.h"
 #include "fixture/default_fixture.h"

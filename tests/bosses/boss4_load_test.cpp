@@ -1,5 +1,5 @@
-#include "bosses/boss4.h"
-#include "bosses/code_operands.h"
+#include "bosses/round4/boss4.h"
+#include "bosses/round4/code_operands.h"
 #include "bosses/factory.h"
 #include "fixture/boss4_data.h"
 #include "fixture/default_fixture.h"

@@ -3,7 +3,7 @@
 // The round-5 boss's fixture parameters and a small machine that steps the
 // core and its two parts the way the combat does.
 
-#include "bosses/boss5.h"
+#include "bosses/round5/boss5.h"
 
 #include "../enemies/harness.h"
 #include "fixture/boss5_data.h"

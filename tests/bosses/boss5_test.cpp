@@ -1,4 +1,4 @@
-#include "bosses/boss5.h"
+#include "bosses/round5/boss5.h"
 
 #include "boss5_machine.h"
 #include "bosses/boss_parts.h"

@@ -1,4 +1,4 @@
-#include "bosses/boss6.h"
+#include "bosses/round6/boss6.h"
 
 #include "../enemies/harness.h"
 #include "bosses/factory.h"

@@ -5,7 +5,7 @@
 // the combat step would.
 
 #include "../enemies/harness.h"
-#include "bosses/boss7.h"
+#include "bosses/round7/boss7.h"
 #include "enemies/registry.h"
 #include "fixture/boss7_data.h"
 #include "fixture/default_fixture.h"

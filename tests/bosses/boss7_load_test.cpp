@@ -1,4 +1,4 @@
-#include "bosses/boss7.h"
+#include "bosses/round7/boss7.h"
 
 #include "bosses/factory.h"
 #include "fixture/boss7_data.h"

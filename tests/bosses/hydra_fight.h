@@ -3,7 +3,7 @@
 // The Hydra and its parts stepped as the combat steps them, over the fixture's
 // parameters.
 
-#include "bosses/hydra.h"
+#include "bosses/round3/hydra.h"
 
 #include "../enemies/harness.h"
 #include "fixture/default_fixture.h"

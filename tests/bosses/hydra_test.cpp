@@ -1,4 +1,4 @@
-#include "bosses/hydra.h"
+#include "bosses/round3/hydra.h"
 
 #include "bosses/factory.h"
 #include "fixture/variant.h"

@@ -87,6 +87,18 @@ class StructureCheck(unittest.TestCase):
              "src/low/low.inl:1: q_low includes top/top.h of q_top"),
             ("a PRIVATE link taken as passed on", "src/app/app.cpp", '#include "group/mid/mid.h"\n',
              "src/app/app.cpp:1: q_app includes group/mid/mid.h of q_mid"),
+            # The engine (mid) would reach the content (top) that registers into it.
+            ("an engine-to-content link", "src/group/mid/CMakeLists.txt",
+             "add_library(q_mid mid.cpp)\ntarget_link_libraries(q_mid PRIVATE q_low q_top)\n",
+             "q_mid links q_top, which is not on a lower layer"),
+            # Declared by hand, a function of a module not linked slips past the includes until the link fails.
+            ("a function of a module not linked", "src/group/mid/mid.cpp",
+             "namespace quillon::top {\nint registrations(int count,\n                  bool all);\n}\n",
+             "src/group/mid/mid.cpp:2: q_mid declares function quillon::top::registrations of q_top"),
+            # Linked, but a declaration of its own can drift from the definition.
+            ("a function of a linked module", "src/app/app.cpp",
+             "namespace quillon {\nnamespace top {\nstd::vector<int> const& cards(std::span<int> in);\n}\n}\n",
+             "src/app/app.cpp:3: q_app declares function quillon::top::cards of q_top: include its header"),
         ]
         for name, path, text, expected in cases:
             with self.subTest(name):
@@ -94,9 +106,12 @@ class StructureCheck(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
 
-    def test_declarations_that_are_not_forward_ones_pass(self):
-        text = ("#pragma once\nnamespace quillon::top {\nstruct Top { friend class Low; };\n"
-                "void use(struct Other* other);\n}\nstruct SDL_Window;\n")
+    def test_declarations_that_are_not_another_modules_pass(self):
+        text = ("#pragma once\nnamespace quillon::top {\nstruct Top { friend class Low; void use(int); };\n"
+                "using Step = void (*)(int);\nstatic_assert(sizeof(Top) > 0);\n}\n"
+                "namespace quillon::low {\nvoid use(struct Other* other);\nint top(int);\n}\n"
+                "struct SDL_Window;\nvoid SDL_Quit(void);\n"
+                "#define DECLARE(name) \\\n  void name(int)\n")
         code, out = run(dict(CLEAN, **{"src/low/low.h": text}))
         self.assertEqual(code, 0, out)
 
