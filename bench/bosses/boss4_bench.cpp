@@ -41,19 +41,22 @@ void boss4_update_all_parts(benchmark::State& state)
 
     enemies::EnemySlot start;
     start.state = enemies::STATE_ACTIVE;
-    start.x = start.home_x = 200;
-    start.y = start.home_y = 440;
+    start.x = 200;
+    start.y = 440;
     start.attr_override = std::uint16_t { 0 };
     start.health = 0x4000;
     {
         // The set-up keeps the boss's state in `start` when it ends.
         bosses::boss4::Fight setup { params, ctx, start };
+        setup.s.anchor_x = start.x;
+        setup.s.anchor_y = start.y;
         setup.spawn_parts(params.parts.wreck_pieces);
         setup.set_hit_target(bosses::Boss4Target::Gun);
         setup.throw_claw(0);
         setup.step_parts();
         for (auto& part : l.ambient)
-            if (part.kind == combat::AmbientKind::BossPart && part.step == 28) part.phase_word = 4; // burning
+            if (part.kind == combat::AmbientKind::BossPart && bosses::boss4::part_of(part).size == bosses::boss4::size::FLAME)
+                bosses::boss4::light(part);
         enemies::types::set_phase(start, bosses::Boss4Phase::GunSalvo);
         setup.set_timer(0x610);
         for (std::size_t p = 0; p < 3; ++p)

@@ -64,7 +64,7 @@ void boss5_update_with_parts(benchmark::State& state)
         ball.parent = 2;
         ball.hostile = 1;
         ball.active = 1;
-        ball.reserved3 = bosses::BALL_FLYING;
+        ball.kind_state.start(bosses::Boss5BallState { .flying = true });
         ball.x = 150 + 30 * b;
         ball.y = 380;
         ball.age = 7;

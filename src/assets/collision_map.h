@@ -9,6 +9,15 @@
 
 namespace quillon::assets {
 
+// A set of collision codes 0..15, bit c standing for code c.
+struct CodeSet {
+    std::uint16_t mask;
+
+    constexpr bool contains(std::uint8_t code) const { return (mask >> (code & 15)) & 1; }
+};
+
+constexpr CodeSet only_code(std::uint8_t code) { return { static_cast<std::uint16_t>(1u << (code & 15)) }; }
+
 class CollisionMap {
 public:
     virtual ~CollisionMap() = default;
@@ -27,13 +36,17 @@ public:
     virtual bool floor_kind(std::int32_t x, std::int32_t y, std::int32_t direction) const = 0;
     virtual bool is_code5(std::int32_t x, std::int32_t y) const = 0;
     virtual std::optional<std::uint8_t> block_at(std::int32_t x, std::int32_t y) const = 0;
-};
 
-// A set of collision codes 0..15, bit c standing for code c.
-struct CodeSet {
-    std::uint16_t mask;
-
-    constexpr bool contains(std::uint8_t code) const { return (mask >> (code & 15)) & 1; }
+    // Whether a pixel of column x, rows top to bottom, has a code in `codes`:
+    // the player asks it of his whole height, pixel by pixel unless a map knows better.
+    virtual bool column_has(std::int32_t x, std::int32_t top, std::int32_t bottom, CodeSet codes) const
+    {
+        for (std::int64_t y = top; y <= bottom; ++y) {
+            if (codes.contains(cell_code(x, static_cast<std::int32_t>(y))))
+                return true;
+        }
+        return false;
+    }
 };
 
 inline constexpr CodeSet FLOOR_CODES { 0x5DBE };
@@ -71,10 +84,12 @@ constexpr bool is_solid_block_code(std::uint8_t code)
 }
 
 // Solid codes stop a move either way, the one-way codes only one way.
-constexpr bool blocks_move(std::uint8_t code, std::int32_t direction)
+constexpr CodeSet move_blocking_codes(std::int32_t direction)
 {
-    return SOLID_CODES.contains(code) || (code == RIGHT_STOP_CODE && direction > 0)
-        || (code == LEFT_STOP_CODE && direction < 0);
+    std::uint16_t const one_way = direction > 0 ? 1u << RIGHT_STOP_CODE : direction < 0 ? 1u << LEFT_STOP_CODE : 0u;
+    return { static_cast<std::uint16_t>(SOLID_CODES.mask | one_way) };
 }
+
+constexpr bool blocks_move(std::uint8_t code, std::int32_t direction) { return move_blocking_codes(direction).contains(code); }
 
 } // namespace quillon::assets

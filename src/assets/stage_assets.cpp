@@ -162,6 +162,16 @@ std::optional<std::uint8_t> StageAssets::block_at(std::int32_t x, std::int32_t y
     return data.layout[*index];
 }
 
+bool StageAssets::column_has(std::int32_t x, std::int32_t top, std::int32_t bottom, CodeSet codes) const
+{
+    // A code holds over a whole 8 x 8 quadrant (and 0 over each 8 rows above the map): one look a quadrant.
+    for (std::int64_t y = top; y <= bottom; y = (y | 7) + 1) {
+        if (codes.contains(cell_code(x, static_cast<std::int32_t>(y))))
+            return true;
+    }
+    return false;
+}
+
 bool StageAssets::floor_above(std::int32_t x, std::int32_t y) const
 {
     constexpr std::int64_t MIN = std::numeric_limits<std::int32_t>::min(), MAX = std::numeric_limits<std::int32_t>::max();

@@ -90,6 +90,7 @@ public:
     bool floor_kind(std::int32_t x, std::int32_t y, std::int32_t direction) const override;
     bool is_code5(std::int32_t x, std::int32_t y) const override;
     std::optional<std::uint8_t> block_at(std::int32_t x, std::int32_t y) const override;
+    bool column_has(std::int32_t x, std::int32_t top, std::int32_t bottom, CodeSet codes) const override;
 };
 
 } // namespace quillon::assets

@@ -205,6 +205,8 @@ struct Boss2State {
     std::int32_t drop_ticks;     // the drop's wait, then its recovery
     std::int32_t landing;        // the random word's bits 1 and 2: where the teleport lands
     std::int32_t defeat_from_x;  // the player's x when the defeat came
+    std::int32_t home_x;         // the point it sweeps, hovers and bobs around
+    std::int32_t home_y;         // 16.16
     std::int32_t reach;          // the first shared word, under the four names below
     std::int32_t turn;           // the second, under the three after them
 

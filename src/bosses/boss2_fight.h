@@ -64,8 +64,8 @@ struct Fight {
     std::int32_t cosine(std::uint32_t angle) const { return sine(angle + 256); }
 
     // Home y is 16.16; its pixels are the high half, read signed.
-    std::int32_t home_y() const { return static_cast<std::int16_t>(static_cast<std::uint32_t>(slot.home_y) >> 16); }
-    void move_home_y(std::int32_t pixels) { slot.home_y = add(slot.home_y, std::int64_t { pixels } * ONE); }
+    std::int32_t home_y() const { return static_cast<std::int16_t>(static_cast<std::uint32_t>(s.home_y) >> 16); }
+    void move_home_y(std::int32_t pixels) { s.home_y = add(s.home_y, std::int64_t { pixels } * ONE); }
     void home_y_toward(std::int32_t target)
     {
         if (home_y() != target) move_home_y(home_y() < target ? 1 : -1);

@@ -58,8 +58,8 @@ void Fight::teleport()
 // The pattern it lands in, by where it landed.
 void Fight::land()
 {
-    slot.home_x = slot.x;
-    slot.home_y = wrap32(fixed_y());
+    s.home_x = slot.x;
+    s.home_y = wrap32(fixed_y());
     auto const k = s.landing < -1 ? 0 : std::min(s.landing / 2, 2);
     auto const& target = p.teleport_targets[static_cast<std::size_t>(k)];
     go(target.phase);

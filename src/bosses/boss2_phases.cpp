@@ -13,8 +13,8 @@ void Fight::enter_sweep(std::int32_t x)
     s.sweep_ticks = p.sweep_time;
     s.bob = static_cast<std::uint32_t>(p.sweep_bob_speed) << 16;
     s.bob_amplitude = p.sweep_bob_amplitude;
-    slot.home_x = slot.x;
-    slot.home_y = wrap32(fixed_y());
+    s.home_x = slot.x;
+    s.home_y = wrap32(fixed_y());
     slot.stun = 2;
 }
 
@@ -49,9 +49,10 @@ void Fight::setup()
     slot.x_frac = slot.y_frac = 0;
     slot.attr_override = 0;
     slot.facing_left = 0;
-    slot.home_x = add(ctx.camera_x, p.home_x_offset);
-    slot.home_y = static_cast<std::int32_t>((static_cast<std::uint32_t>(add(ctx.camera_y, p.home_y_offset)) << 16)
-                                            | (static_cast<std::uint32_t>(slot.home_y) & 0xFFFF));
+    s.home_x = add(ctx.camera_x, p.home_x_offset);
+    // The cartridge built this word over the slot's home, whose low word (the spawn y's) stays as the fraction.
+    s.home_y = static_cast<std::int32_t>((static_cast<std::uint32_t>(add(ctx.camera_y, p.home_y_offset)) << 16)
+                                         | (static_cast<std::uint32_t>(slot.home_y) & 0xFFFF));
     s.entrance_radius() = p.entrance_radius;
     s.entrance_turn() = 0;
     sound(p.entrance_sound);
@@ -66,7 +67,7 @@ void Fight::entrance()
     auto const radius = std::int64_t { s.entrance_radius() };
     // The cartridge widens the circle by 17/16 across.
     auto const across = (std::int64_t { cosine(n) } * 69632) >> 16;
-    slot.x = add(slot.home_x, (across * radius) >> 16);
+    slot.x = add(s.home_x, (across * radius) >> 16);
     slot.y = add(home_y(), (std::int64_t { sine(n) } * radius) >> 16);
     s.entrance_radius() = wrap32(std::max<std::int64_t>(radius - 2, 0));
     s.entrance_turn() = add(s.entrance_turn(), 8);
@@ -85,21 +86,21 @@ bool Fight::sweep()
     if ((s.sweep_ticks & 0x80) != 0) {
         // Every 32 ticks the boss takes its home as the point it closes in on.
         s.sweep_ticks = (s.sweep_ticks & ~0xFF) | 0x20;
-        s.sweep_target = (static_cast<std::uint32_t>(slot.home_x) << 16) | (static_cast<std::uint32_t>(home_y()) & 0xFFFF);
+        s.sweep_target = (static_cast<std::uint32_t>(s.home_x) << 16) | (static_cast<std::uint32_t>(home_y()) & 0xFFFF);
     }
     auto const target = s.sweep_target;
     if ((tick() & 3) == 0) boss2::push_after_image(p, ctx, slot.x, slot.y, p.sweep_trail_mapping, p.sweep_trail_life);
-    slot.home_x = add(slot.home_x, s.sweep_step());
+    s.home_x = add(s.home_x, s.sweep_step());
     auto const bob = s.bob;
     auto const wave = static_cast<std::uint32_t>(sine((bob >> 1) & 1023) * 16) & 0xFFFF0000u;
-    slot.home_y = static_cast<std::int32_t>(static_cast<std::uint32_t>(slot.home_y) + wave);
+    s.home_y = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.home_y) + wave);
     s.bob = (bob & 0xFFFF0000u) | ((bob + 48) & 0xFFFF);
 
     auto const dx = static_cast<std::int32_t>(target - (static_cast<std::uint32_t>(slot.x) << 16));
     slot.vx = static_cast<std::int32_t>(static_cast<std::uint32_t>(dx >> 4) & 0xFFFFF000u);
     slot.vy = static_cast<std::int16_t>(static_cast<std::uint16_t>(target - static_cast<std::uint32_t>(slot.y))) * 4096;
 
-    auto const p_x = std::int64_t { slot.home_x } - ctx.camera_x + 128;
+    auto const p_x = std::int64_t { s.home_x } - ctx.camera_x + 128;
     if (p_x < p.sweep_left) s.sweep_step() = p.sweep_speed;
     if (p_x >= p.sweep_right) s.sweep_step() = wrap32(-std::int64_t { p.sweep_speed });
     if (slot.y < p.sweep_top) move_home_y(1);
@@ -220,7 +221,7 @@ void Fight::drop()
 bool Fight::drop_fall()
 {
     set_sub_step(DropStep::Fall);
-    slot.home_y = wrap32(std::int64_t { slot.home_y } + ((std::int64_t { p.drop_y } * ONE - fixed_y()) >> 4));
+    s.home_y = wrap32(std::int64_t { s.home_y } + ((std::int64_t { p.drop_y } * ONE - fixed_y()) >> 4));
     if (home_y() < p.drop_y) return false;
     s.drop_ticks = p.drop_wait;
     sound(p.drop_sound);

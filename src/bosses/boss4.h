@@ -379,6 +379,8 @@ struct Boss4State {
     std::uint16_t ticks;          // ticks of the fight so far; paces the wake and the sprays
     std::int32_t intro_slowed;    // not 0 once the intro's descent slowed down
     std::int32_t rise_ticks;      // the wreck's rise
+    std::int32_t anchor_x;        // the point the bob swings around; its low word also serves as a fraction
+    std::int32_t anchor_y;
 
     bool operator==(Boss4State const&) const = default;
 };

@@ -229,12 +229,13 @@ void Fight::aim_at_player(CombatObject& shell) const
         if (dx < 0) d += 128;
         d &= 0xFF;
     }
-    auto a = aimed_of(shell) ? angle_of(shell) & 0x7F0 : 0x600;
+    auto& aim = shell.kind_state.as<Shot>();
+    auto a = aim.aimed ? aim.angle & 0x7F0 : Shot::UNAIMED;
     auto const diff = (d * 8 - a) & 0x7F0;
     if (diff != 0) a += diff < 0x400 ? 32 : -32;
     a &= 0x7F0;
-    angle_of(shell) = static_cast<std::uint16_t>(a);
-    aimed_of(shell) = 1;
+    aim.angle = static_cast<std::uint16_t>(a);
+    aim.aimed = true;
     shell.mapping = p.shell_mappings[static_cast<std::size_t>((a >> 6) & 15)];
     auto const m = p.shell_attributes[static_cast<std::size_t>((a >> 9) & 3)];
     shell.flip = static_cast<std::uint8_t>(bit(m, 11) ^ (shell.moving_left() ? 1 : 0));
@@ -252,8 +253,7 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern)
     auto const curve_y = static_cast<std::int16_t>((std::int64_t { r.radius_y } * sine(r.start_angle)) >> 14);
     shell.x = slot.x + r.spawn_dx + curve_x;
     shell.y = slot.y + r.spawn_dy + curve_y;
-    aimed_of(shell) = 1;
-    angle_of(shell) = 0x600;
+    shell.kind_state.start(Shot { .at_water = AtWater::Pass, .aimed = true, .angle = Shot::UNAIMED });
     shell.lifetime = static_cast<std::uint16_t>(PATTERN_TAG | gun << 2 | pattern);
     // The player's weapons can shoot a shell down; it leaves smoke.
     auto& smoke = shell.break_effect;
@@ -262,7 +262,6 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern)
     smoke.effect_attr = p.smoke.smoke_attr;
     smoke.effect_gravity = static_cast<std::int32_t>(p.smoke.smoke_gravity);
     smoke.effect_mapping = p.smoke.smoke_mapping;
-    set_at_water(shell, AtWater::Pass);
     shell.power = p.shell_power;
     cleared_pose(shell);
     aim_at_player(shell);
@@ -285,7 +284,7 @@ void Fight::fire_bow_gun()
     blink(shell);
     trail(shell, 4, 0);
     shell.mapping = p.bow_shell.mapping;
-    set_at_water(shell, AtWater::Pass);
+    shell.kind_state.start(Shot { .at_water = AtWater::Pass });
     shell.power = static_cast<std::uint8_t>(p.bow_shell.power);
     shell.flip = 1;
     cleared_pose(shell);
@@ -316,7 +315,7 @@ void Fight::throw_bomb()
     bomb.ay = p.bomb.gravity;
     blink(bomb);
     bomb.mapping = p.bomb.mapping;
-    set_at_water(bomb, AtWater::Splash);
+    bomb.kind_state.start(Shot { .at_water = AtWater::Splash });
     bomb.power = static_cast<std::uint8_t>(p.bomb.power);
     cleared_pose(bomb);
     enemies::spawn_combat_object(ctx, std::move(bomb), LIMIT);
@@ -333,7 +332,7 @@ void Fight::fire_mortar()
     shot.vy = p.mortar.vy * ONE;
     trail(shot, 1, 0);
     shot.mapping = p.mortar.mapping;
-    set_at_water(shot, AtWater::Vanish);
+    shot.kind_state.start(Shot { .at_water = AtWater::Vanish });
     shot.power = p.mortar.power;
     shot.flip = 1;
     cleared_pose(shot);
@@ -358,7 +357,7 @@ void Fight::release_surge()
     surge.ax = -0x5000;
     trail(surge, 8, p.surge_mapping);
     surge.mapping = p.surge_mapping;
-    set_at_water(surge, AtWater::Pass);
+    surge.kind_state.start(Shot { .at_water = AtWater::Pass });
     surge.power = 3;
     cleared_pose(surge);
     enemies::spawn_combat_object(ctx, std::move(surge), LIMIT);
@@ -376,7 +375,7 @@ void Fight::fire_surge_shots()
         shot.ax = record.ax;
         shot.ay = record.ay;
         shot.mapping = p.surge_mapping;
-        set_at_water(shot, AtWater::Pass);
+        shot.kind_state.start(Shot { .at_water = AtWater::Pass });
         shot.power = 3;
         cleared_pose(shot);
         enemies::spawn_combat_object(ctx, std::move(shot), LIMIT);
@@ -388,7 +387,7 @@ void Fight::send_wave()
     sound(p.wave_sound);
     AmbientObject flash;
     flash.kind = AmbientKind::BouncingPiece;
-    flash.x = slot.home_x - 88;
+    flash.x = s.anchor_x - 88;
     flash.y = slot.y + 36;
     flash.vx = -11 * ONE;
     flash.vy = 3 * ONE;
@@ -399,7 +398,7 @@ void Fight::send_wave()
     flash.late = 1;
     ctx.ambient.push_back(flash);
     auto wave = attack_template();
-    wave.x = slot.home_x - 320;
+    wave.x = s.anchor_x - 320;
     wave.y = WATER_LINE;
     wave.mapping = WAVE_MAPPING;
     wave.lifetime = 16;
@@ -407,7 +406,7 @@ void Fight::send_wave()
     wave.box_dy = -16;
     wave.box_half_w = 16;
     wave.box_half_h = 16;
-    set_at_water(wave, AtWater::Pass);
+    wave.kind_state.start(Shot { .at_water = AtWater::Pass });
     wave.power = 1;
     wave.rebounded = 1;
     enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
@@ -424,7 +423,7 @@ void Fight::spawn_bow_wave()
     wave.box_dy = b.dy;
     wave.box_half_w = b.half_width;
     wave.box_half_h = b.half_height;
-    set_at_water(wave, AtWater::Pass);
+    wave.kind_state.start(Shot { .at_water = AtWater::Pass });
     wave.power = p.effects.bow_wave_power;
     wave.rebounded = 1;
     enemies::spawn_combat_object(ctx, std::move(wave), LIMIT);
@@ -452,7 +451,7 @@ void Fight::switch_off_pattern_shells()
 void Fight::spawn_trail_puff(CombatObject const& shell)
 {
     if ((shell.age & 3) != 3) return;
-    auto const a = aimed_of(shell) ? angle_of(shell) : 1536;
+    auto const a = shell.kind_state.read<Shot>().heading();
     AmbientObject puff;
     puff.kind = AmbientKind::Sparkle;
     puff.x = shell.x + static_cast<std::int32_t>((std::int64_t { cosine(a) } * -64) >> 16);
@@ -469,9 +468,10 @@ void Fight::step_own_objects()
     for (std::size_t i = 0; i < ctx.combat_objects.size(); ++i) {
         auto& o = ctx.combat_objects[i];
         if (!owned(o)) continue;
-        if (at_water(o) != AtWater::Pass && o.y >= WATER_LINE) {
+        auto const at_water = o.kind_state.read<Shot>().at_water;
+        if (at_water != AtWater::Pass && o.y >= WATER_LINE) {
             o.active = 0;
-            if (at_water(o) == AtWater::Splash) spawn_water(AmbientKind::FallingDrop, o.x, 32, drift_vx());
+            if (at_water == AtWater::Splash) spawn_water(AmbientKind::FallingDrop, o.x, 32, drift_vx());
             continue;
         }
         if (!o.break_effect.present()) continue;
@@ -503,7 +503,7 @@ void Fight::step_own_objects()
             o.x += r.drift_x;
             o.y += r.drift_y;
         } else {
-            auto const a = aimed_of(o) ? angle_of(o) : 1536;
+            auto const a = o.kind_state.read<Shot>().heading();
             o.vx = cosine(a) * 16;
             o.vy = sine(a) * 16;
             o.flip = static_cast<std::uint8_t>(

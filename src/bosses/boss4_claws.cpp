@@ -29,7 +29,7 @@ bool count_down(std::int32_t& value)
 void Fight::step_claw(std::size_t i)
 {
     bool const whole = part_phase<ClawPhase>(ctx.ambient[i]) < ClawPhase::Falling;
-    if (whole && ctx.ambient[i].timer < 0) {
+    if (whole && part_of(ctx.ambient[i]).health < 0) {
         drop_links();
         destroy_part(i, false);
         set_part_phase(ctx.ambient[i], ClawPhase::Falling);
@@ -105,7 +105,7 @@ void Fight::step_wreck_claw(std::size_t i)
         o.mapping = p.parts.claw_open_tile;
         o.vx = o.vy = o.ax = o.ay = 0;
         o.x_frac = o.y_frac = 0;
-        o.timer = p.parts.claw_hold;
+        part_of(o).hold = p.parts.claw_hold;
         set_part_phase(o, WreckClawPhase::Reaching);
         add_links(i);
         wreck_reach_out(i);
@@ -121,9 +121,9 @@ void Fight::wreck_reach_out(std::size_t i)
     auto& o = ctx.ambient[i];
     ease(o, fixed(s.claw_target_x, 0), fixed(s.claw_target_y, 0), 4);
     lay_chain(o, from_boss(p.parts.claw_return_x, 0));
-    if (count_down(o.timer)) {
+    if (count_down(part_of(o).hold)) {
         o.mapping = static_cast<std::uint16_t>(s.claw_count);
-        o.timer = p.parts.claw_hold;
+        part_of(o).hold = p.parts.claw_hold;
         set_part_phase(o, WreckClawPhase::Reeling);
         wreck_reel_in(i);
     }
@@ -136,7 +136,7 @@ void Fight::wreck_reel_in(std::size_t i)
     auto const target = from_boss(p.parts.claw_return_x, 0);
     ease(o, target.first, target.second, 4);
     lay_chain(o, target);
-    if (count_down(o.timer)) {
+    if (count_down(part_of(o).hold)) {
         home_again(o);
         set_part_phase(o, WreckClawPhase::Attached);
     }

@@ -50,23 +50,46 @@ enum class WreckClawPhase : std::uint16_t { Attached = 0, Thrown = 4, Reaching =
 // A flame burns while its word has the Burning bit; lighting sets that bit only.
 enum class FlamePhase : std::uint16_t { Out = 0, Burning = 4 };
 
+// A piece of the hull or the wreck, kept on its ambient object (kind BossPart).
+// Its size code says what it is; each kind uses the fields that name it.
+struct Part {
+    std::int32_t health; // a gun's or a claw's; below 0 it is destroyed
+    std::int32_t rest_x; // the bow gun's origin at rest, where its recoil slides back to
+    std::int32_t hold;   // a wreck claw's reach and then its hold, counted down
+    std::uint16_t phase; // the kind's phase word
+    std::uint8_t flash;  // a gun's or a claw's: ticks left of a hit's white flash
+    std::uint8_t size;   // a size:: code
+
+    bool operator==(Part const&) const = default;
+};
+
+// Only for BossPart objects, which hold a Part from their spawn on.
+inline Part const& part_of(combat::AmbientObject const& o)
+{
+    return o.kind_state.read<Part>();
+}
+inline Part& part_of(combat::AmbientObject& o)
+{
+    return o.kind_state.as<Part>();
+}
+
 template <class PartPhase>
 PartPhase part_phase(combat::AmbientObject const& o)
 {
-    return static_cast<PartPhase>(o.phase_word);
+    return static_cast<PartPhase>(part_of(o).phase);
 }
 template <class PartPhase>
 void set_part_phase(combat::AmbientObject& o, PartPhase phase)
 {
-    o.phase_word = phase_number(phase);
+    part_of(o).phase = phase_number(phase);
 }
 inline bool burning(combat::AmbientObject const& o)
 {
-    return (o.phase_word & phase_number(FlamePhase::Burning)) != 0;
+    return (part_of(o).phase & phase_number(FlamePhase::Burning)) != 0;
 }
 inline void light(combat::AmbientObject& o)
 {
-    o.phase_word |= phase_number(FlamePhase::Burning);
+    part_of(o).phase |= phase_number(FlamePhase::Burning);
 }
 
 inline constexpr std::uint16_t FLAG_DESTROYED = 0x0008;
@@ -111,31 +134,20 @@ inline bool pattern_tagged(std::uint16_t lifetime)
 // What one of the boss's objects does on reaching the water line.
 enum class AtWater : std::uint8_t { Vanish = 0, Splash = 1, Pass = 2 };
 
-// Combat-object fields the combat code never reads, used by the boss for its shells.
-inline AtWater at_water(combat::CombatObject const& o)
-{
-    return AtWater { o.reserved[0] };
-}
-inline void set_at_water(combat::CombatObject& o, AtWater what)
-{
-    o.reserved[0] = std::to_underlying(what);
-}
-inline std::uint8_t& aimed_of(combat::CombatObject& o)
-{
-    return o.reserved[1];
-}
-inline std::uint8_t aimed_of(combat::CombatObject const& o)
-{
-    return o.reserved[1];
-}
-inline std::uint16_t& angle_of(combat::CombatObject& o)
-{
-    return o.reserved3;
-}
-inline std::uint16_t angle_of(combat::CombatObject const& o)
-{
-    return o.reserved3;
-}
+// What the boss keeps on each object it launches: its rule at the water line
+// and, for a shell, its aim. An object without one vanishes at the water line
+// and flies as one that was never aimed.
+struct Shot {
+    AtWater at_water;
+    bool aimed;
+    std::uint16_t angle; // 2048 a turn
+
+    // The angle it flies at: straight down until it is aimed.
+    std::uint16_t heading() const { return aimed ? angle : UNAIMED; }
+
+    static constexpr std::uint16_t UNAIMED = 0x600;
+    bool operator==(Shot const&) const = default;
+};
 
 struct Fight {
     Boss4 const& p;
@@ -278,6 +290,8 @@ struct Fight {
     void sinking();
     void end_fight();
     void tail();
+    // The anchor and the bob a form of the boat starts from.
+    void moor(Offset anchor, Bob const& bob);
     void motion();
     void hit_box();
     void target_part(std::size_t n);

@@ -30,9 +30,10 @@ void Fight::take_hits()
             palette(PaletteOp::fill_line(WHITE, 3));
             if (auto* part = part_at(mode == Target::Gun ? 1 : 0)) {
                 part->attr = static_cast<std::uint16_t>((part->attr & 0x9FFF) | 0x4000);
-                part->frame_div = 4;
-                part->timer -= damage;
-                if (part->timer < 0) part->attr &= 0x9FFF;
+                auto& hit = part_of(*part);
+                hit.flash = 4;
+                hit.health -= damage;
+                if (hit.health < 0) part->attr &= 0x9FFF;
             }
         } else {
             set_flash(4);
@@ -43,8 +44,8 @@ void Fight::take_hits()
                 restore_hull_palette();
                 palette(PaletteOp::restore_base(2));
                 palette(PaletteOp::restore_base(3));
-                slot.home_x = slot.x;
-                slot.home_y = slot.y;
+                s.anchor_x = slot.x;
+                s.anchor_y = slot.y;
                 s.bob_x = s.bob_x_angle = s.bob_y = s.bob_y_angle = 0;
                 go(Phase::HullWreck);
                 set_timer(512);
@@ -60,8 +61,8 @@ void Fight::take_hits()
         s.bob_x_angle = 0;
         s.bob_y = 0;
         s.bob_y_angle = 0;
-        slot.home_x = slot.x;
-        slot.home_y = slot.y;
+        s.anchor_x = slot.x;
+        s.anchor_y = slot.y;
         switch_off_pattern_shells();
         break;
     default:
@@ -127,21 +128,22 @@ void Fight::target_part(std::size_t n)
         = combat::BoxOffset { p.wreck_box.dx, p.wreck_box.dy, p.wreck_box.half_width, p.wreck_box.half_height };
     auto* part = part_at(n);
     if (!part) return;
-    set_own_health(part->timer);
+    auto const& own = part_of(*part);
+    set_own_health(own.health);
     bool const open
-        = (part->step == size::CLAW && part_phase<ClawPhase>(*part) < ClawPhase::Falling && part_destroyed(1))
-        || (part->step == size::GUN && part_phase<GunPhase>(*part) == GunPhase::Armed);
+        = (own.size == size::CLAW && part_phase<ClawPhase>(*part) < ClawPhase::Falling && part_destroyed(1))
+        || (own.size == size::GUN && part_phase<GunPhase>(*part) == GunPhase::Armed);
     auto const found = ctx.mappings.find(part->mapping);
-    if (!open || part->timer < 0 || found == ctx.mappings.end()) return;
+    if (!open || own.health < 0 || found == ctx.mappings.end()) return;
     auto const box = combat::mapping_box(found->second);
     combat::BoxOffset placed;
     placed.dx = part->x - slot.x + (part->flip ? -box.dx : box.dx);
     placed.dy = part->y - slot.y + ((part->attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy);
-    placed.half_w = part->step == size::CLAW ? p.parts.claw_contact_size.half_width : box.half_w;
-    placed.half_h = part->step == size::CLAW ? p.parts.claw_contact_size.half_height : box.half_h;
+    placed.half_w = own.size == size::CLAW ? p.parts.claw_contact_size.half_width : box.half_w;
+    placed.half_h = own.size == size::CLAW ? p.parts.claw_contact_size.half_height : box.half_h;
     slot.explicit_box = placed;
     s.box_is_part = 1;
-    set_flash(part->frame_div);
+    set_flash(own.flash);
 }
 
 void Fight::hit_box()

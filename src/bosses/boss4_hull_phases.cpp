@@ -16,20 +16,13 @@ using namespace steps;
 
 void Fight::start()
 {
-    auto& home_x = slot.home_x;
-    auto& home_y = slot.home_y;
     signal(GameSignal::plane_fill(64, 64, 0xC000, 0));
     signal(GameSignal::packed_word_map(HULL_PLANE_CODE));
     spawn_parts(p.parts.hull_pieces);
     if (auto* cannon = part_at(1)) cannon->flags |= FLAG_HIDDEN;
     set_hit_target(Target::Hull);
     set_own_health(static_cast<std::int32_t>(p.hull_health));
-    home_x = p.hull_anchor.first;
-    home_y = p.hull_anchor.second;
-    s.bob_x = bob_word(p.hull_bob.x_speed, p.hull_bob.x_amplitude);
-    s.bob_x_angle = p.hull_bob.x_angle;
-    s.bob_y = bob_word(p.hull_bob.y_speed, p.hull_bob.y_amplitude);
-    s.bob_y_angle = p.hull_bob.y_angle;
+    moor(p.hull_anchor, p.hull_bob);
     set_timer(p.intro_ticks);
     s.intro_slowed = 0;
     go(Phase::Intro);
@@ -38,16 +31,15 @@ void Fight::start()
 
 void Fight::intro()
 {
-    auto& home_y = slot.home_y;
     auto const t = timer();
     set_timer(t - 1);
     if (t - 1 <= 0) {
-        home_y = slot.y;
+        s.anchor_y = slot.y;
         s.bob_y = 0x808;
         s.bob_y_angle = 0;
         go(Phase::Advance);
     } else if (s.intro_slowed == 0 && s.bob_y_angle >= 1536) {
-        home_y = slot.y + (home_y - slot.y) / 2;
+        s.anchor_y = slot.y + (s.anchor_y - slot.y) / 2;
         s.bob_y = 0xC30;
         s.intro_slowed = 1;
     }
@@ -55,19 +47,17 @@ void Fight::intro()
 
 void Fight::advance()
 {
-    auto& home_x = slot.home_x;
-    if (home_x > 319) {
+    if (s.anchor_x > 319) {
         go(Phase::BowGun);
         set_timer(0x400);
         s.volley = 1;
     } else {
-        home_x += 2;
+        s.anchor_x += 2;
     }
 }
 
 void Fight::bow_gun()
 {
-    auto& home_y = slot.home_y;
     auto const t = timer();
     // Three shots 16 ticks apart, a 32-pixel descent, three more shots.
     if (s.volley != 0) {
@@ -81,7 +71,7 @@ void Fight::bow_gun()
             } else {
                 set_timer(31);
                 s.volley = 0;
-                home_y += 1;
+                s.anchor_y += 1;
             }
         }
     } else {
@@ -90,22 +80,20 @@ void Fight::bow_gun()
             set_timer(0x400);
             s.volley = -1;
         }
-        home_y += 1;
+        s.anchor_y += 1;
     }
 }
 
 void Fight::back_off()
 {
-    auto& home_x = slot.home_x;
-    auto& home_y = slot.home_y;
     auto const t = timer();
     set_timer(t - 1);
     if (t - 1 <= 0) {
         set_timer(528);
         go(Phase::DeckSalvo);
     }
-    home_x -= 2;
-    home_y -= 1;
+    s.anchor_x -= 2;
+    s.anchor_y -= 1;
 }
 
 void Fight::deck_salvo()
@@ -130,7 +118,6 @@ void Fight::deck_salvo()
 
 void Fight::lunge()
 {
-    auto& home_x = slot.home_x;
     auto const t = timer();
     if (t > 511) {
         auto const angle = s.bob_x_angle + 4;
@@ -138,15 +125,15 @@ void Fight::lunge()
         if (angle > 511) {
             s.bob_x = 0x5F;
             s.bob_x_angle = 512;
-            home_x -= 126;
+            s.anchor_x -= 126;
             set_timer(256);
         }
     } else {
-        home_x += s.bob_x_angle >= 1024 ? 2 : -2;
+        s.anchor_x += s.bob_x_angle >= 1024 ? 2 : -2;
         auto const angle = s.bob_x_angle + 16;
         s.bob_x_angle = angle;
         if (angle > 1919) {
-            home_x = slot.x;
+            s.anchor_x = slot.x;
             s.bob_x = 0;
             s.bob_x_angle = 0;
             go(Phase::Return);
@@ -156,8 +143,7 @@ void Fight::lunge()
 
 void Fight::return_home()
 {
-    auto& home_x = slot.home_x;
-    if (home_x == 336) {
+    if (s.anchor_x == 336) {
         palette(PaletteOp::set_entry(WHITE, 3, 1));
         for (std::uint8_t i = 0; i < 4; ++i)
             palette(PaletteOp::set_entry(p.effects.charge_colours[i], 3, static_cast<std::uint8_t>(12 + i)));
@@ -165,7 +151,7 @@ void Fight::return_home()
         go(Phase::Charge);
         sound(p.charge_sound);
     } else {
-        home_x = toward(home_x, 336, 2);
+        s.anchor_x = toward(s.anchor_x, 336, 2);
     }
 }
 
@@ -194,7 +180,6 @@ void Fight::charge()
 
 void Fight::cool_down()
 {
-    auto& home_x = slot.home_x;
     auto const t = timer();
     if (t != 0) {
         auto const v = t - 1;
@@ -220,7 +205,7 @@ void Fight::cool_down()
             charge(0);
         }
         if (v != 0) {
-            if (v % 2 == 0) home_x += 1;
+            if (v % 2 == 0) s.anchor_x += 1;
             return;
         }
     }
@@ -234,8 +219,6 @@ void Fight::cool_down()
 
 void Fight::hull_wreck()
 {
-    auto& home_x = slot.home_x;
-    auto& home_y = slot.home_y;
     auto const t = timer();
     ctx.player_effect = PLAYER_EFFECT_HOLD;
     auto const v = t - 1;
@@ -247,8 +230,8 @@ void Fight::hull_wreck()
         }
         if (v % 8 == 0) spawn_steam(slot.x, slot.y);
         if ((v & 2) == 0) {
-            home_y += 1;
-            home_x ^= (ctx.random.word() >> 8) & 3;
+            s.anchor_y += 1;
+            s.anchor_x ^= (ctx.random.word() >> 8) & 3;
         }
         plume_test();
     } else {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace quillon::bosses::boss4 {
 
@@ -15,11 +16,11 @@ using combat::AmbientObject;
 
 bool is_part(AmbientObject const& o)
 {
-    return o.kind == AmbientKind::BossPart && o.step != size::LINK && o.live != 0;
+    return o.kind == AmbientKind::BossPart && part_of(o).size != size::LINK && o.live != 0;
 }
 bool is_link(AmbientObject const& o)
 {
-    return o.kind == AmbientKind::BossPart && o.step == size::LINK;
+    return o.kind == AmbientKind::BossPart && part_of(o).size == size::LINK;
 }
 
 } // namespace
@@ -63,7 +64,7 @@ void Fight::spawn_parts(std::vector<SpritePiece> const& pieces)
         part.y = part.origin_y + slot.y;
         part.mapping = piece.tile;
         part.attr = piece.flags & 0xF7FF;
-        part.step = piece.size;
+        part.kind_state.start(Part { .size = piece.size });
         part.kind = AmbientKind::BossPart;
         part.draw_pass = PART_PASS;
         part.flip = bit(piece.flags, 11);
@@ -117,8 +118,8 @@ void Fight::destroy_part(std::size_t index, bool with_overlay)
         piece.vx = (d.vx_base + (static_cast<std::int8_t>(v & 0xFF) >> 5)) * ONE - 4 * ONE;
         piece.vy = -(d.vy_base + ((v >> 14) & 3)) * ONE;
         piece.ay = d.ay;
-        piece.x_frac = static_cast<std::uint16_t>(slot.home_x);
-        piece.y_frac = static_cast<std::uint16_t>(slot.home_y);
+        piece.x_frac = static_cast<std::uint16_t>(s.anchor_x);
+        piece.y_frac = static_cast<std::uint16_t>(s.anchor_y);
         piece.timer = d.life - 1;
         piece.mapping = p.parts.debris_tile;
         piece.attr = with_overlay ? 0 : 0x8000;
@@ -134,8 +135,9 @@ void Fight::destroy_part(std::size_t index, bool with_overlay)
 
 void Fight::part_hit_flash(AmbientObject& part)
 {
-    if (part.frame_div == 0) return;
-    if (--part.frame_div == 0) part.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
+    auto& flash = part_of(part).flash;
+    if (flash == 0) return;
+    if (--flash == 0) part.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
 }
 
 void Fight::step_parts()
@@ -161,13 +163,11 @@ void Fight::step_parts()
 
 void Fight::step_part(std::size_t i)
 {
-    {
-        auto const& o = ctx.ambient[i];
-        if (o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B
-            || (o.step == size::GUN && part_phase<GunPhase>(o) <= GunPhase::Armed))
-            part_contact(o);
-    }
-    switch (ctx.ambient[i].step) {
+    auto const code = part_of(std::as_const(ctx.ambient[i])).size;
+    if (code == size::PLATE || code == size::BOW_GUN || code == size::PLATE_B
+        || (code == size::GUN && part_phase<GunPhase>(ctx.ambient[i]) <= GunPhase::Armed))
+        part_contact(ctx.ambient[i]);
+    switch (code) {
     case size::PLATE:
     case size::PLATE_B: follow(ctx.ambient[i]); break;
     case size::BOW_GUN: step_bow_gun(ctx.ambient[i]); break;
@@ -221,7 +221,7 @@ void Fight::add_links(std::size_t claw)
     for (std::int64_t i = 0; i < count; ++i) {
         AmbientObject link;
         link.kind = AmbientKind::BossPart;
-        link.step = size::LINK;
+        link.kind_state.start(Part { .size = size::LINK });
         link.mapping = p.parts.chain_tile;
         link.attr = attr & 0xF7FF;
         link.draw_pass = PART_PASS;
@@ -238,11 +238,11 @@ void Fight::drop_links()
         if (is_link(o)) o.live = 0;
 }
 
-// A point beside the boss, in 16.16 with the home's fractions.
+// A point beside the boss, in 16.16 with the anchor's low words as its fractions.
 std::pair<std::int64_t, std::int64_t> Fight::from_boss(std::int32_t dx, std::int32_t dy) const
 {
-    return { fixed(slot.x + dx, static_cast<std::uint16_t>(slot.home_x)),
-        fixed(slot.y + dy, static_cast<std::uint16_t>(slot.home_y)) };
+    return { fixed(slot.x + dx, static_cast<std::uint16_t>(s.anchor_x)),
+        fixed(slot.y + dy, static_cast<std::uint16_t>(s.anchor_y)) };
 }
 
 // The links lie evenly from the claw toward the point it hangs from.
@@ -282,12 +282,12 @@ void Fight::step_bow_gun(AmbientObject& o)
     follow(o);
     switch (part_phase<BowGunPhase>(o)) {
     case BowGunPhase::Fresh:
-        o.timer = o.origin_x;
+        part_of(o).rest_x = o.origin_x;
         set_part_phase(o, BowGunPhase::Resting);
         break;
     case BowGunPhase::Recoiling:
         o.origin_x -= 1;
-        if (o.origin_x == o.timer) set_part_phase(o, BowGunPhase::Resting);
+        if (o.origin_x == part_of(o).rest_x) set_part_phase(o, BowGunPhase::Resting);
         break;
     default: break;
     }
@@ -297,9 +297,9 @@ void Fight::step_gun(std::size_t i)
 {
     auto& o = ctx.ambient[i];
     if (part_phase<GunPhase>(o) == GunPhase::Fresh) {
-        o.timer = p.parts.gun_health;
+        part_of(o).health = p.parts.gun_health;
         set_part_phase(o, GunPhase::Armed);
-        o.frame_div = 0;
+        part_of(o).flash = 0;
     }
     switch (part_phase<GunPhase>(o)) {
     case GunPhase::Armed: armed_gun(i); break;
@@ -314,7 +314,7 @@ void Fight::step_gun(std::size_t i)
 void Fight::armed_gun(std::size_t i)
 {
     auto& o = ctx.ambient[i];
-    if (o.timer >= 0) {
+    if (part_of(o).health >= 0) {
         part_hit_flash(o);
         follow(o);
         return;
@@ -345,8 +345,9 @@ void Fight::push_extra_boxes()
     for (auto const& o : ctx.ambient) {
         if (o.kind != AmbientKind::BossPart || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0)
             continue;
-        bool const plate = o.step == size::PLATE || o.step == size::BOW_GUN || o.step == size::PLATE_B;
-        if (!plate && o.step != size::LINK && o.step != size::WRECK_CLAW) continue;
+        auto const code = part_of(o).size;
+        bool const plate = code == size::PLATE || code == size::BOW_GUN || code == size::PLATE_B;
+        if (!plate && code != size::LINK && code != size::WRECK_CLAW) continue;
         auto const found = ctx.mappings.find(o.mapping);
         if (found == ctx.mappings.end()) continue;
         auto const box = combat::mapping_box(found->second);

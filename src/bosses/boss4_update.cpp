@@ -125,7 +125,7 @@ std::uint8_t Boss4Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
     using boss4::Target;
     auto const phase = phase_of<Boss4Phase>(slot);
     if (boss4::quiet(phase)) return 0;
-    auto const s = slot.type_state.read<Boss4State>();
+    auto const& s = slot.type_state.read<Boss4State>();
     bool const on_part = s.hit_target == Target::Gun || s.hit_target == Target::Claw;
     if (on_part && s.box_is_part == 0) return 2;
     if (s.flash > 0) return 1;

@@ -16,12 +16,11 @@ using namespace steps;
 
 void Fight::wreck_rise()
 {
-    auto& home_y = slot.home_y;
     auto const t = timer();
     switch (t) {
     case 0:
         s.rise_ticks -= 1;
-        home_y -= 2;
+        s.anchor_y -= 2;
         if (s.rise_ticks <= 0) {
             throw_claw(0);
             set_timer(4);
@@ -32,9 +31,9 @@ void Fight::wreck_rise()
         auto const* claw = part_at(t == 4 ? 0 : 1);
         auto const claw_phase = claw ? part_phase<WreckClawPhase>(*claw) : WreckClawPhase::Attached;
         if (claw_phase == WreckClawPhase::Reaching) {
-            if (ticks() % 4 == 0) home_y -= 1;
+            if (ticks() % 4 == 0) s.anchor_y -= 1;
         } else if (claw_phase == WreckClawPhase::Reeling) {
-            if (ticks() % 2 == 0) home_y += 1;
+            if (ticks() % 2 == 0) s.anchor_y += 1;
         } else if (claw_phase == WreckClawPhase::Attached) {
             ctx.sounds.push_back(p.ready_sound);
             if (t == 4) throw_claw(1);
@@ -45,10 +44,10 @@ void Fight::wreck_rise()
     case 12:
         if (!step_parts_toward(p.parts.pose_regroup, 2)) {
             if (auto* claw = part_at(0)) {
-                claw->step = size::CLAW;
-                claw->timer = p.claw_health;
+                part_of(*claw).size = size::CLAW;
+                part_of(*claw).health = p.claw_health;
             }
-            if (auto* gun = part_at(1)) gun->step = size::GUN;
+            if (auto* gun = part_at(1)) part_of(*gun).size = size::GUN;
             set_timer(16);
             sound(p.regroup_sound);
         }
@@ -63,8 +62,8 @@ void Fight::wreck_rise()
         auto const by = with_amplitude(s.bob_y, toward(amplitude(s.bob_y), 32, 1));
         s.bob_x = bx;
         s.bob_y = by;
-        home_y = toward(home_y, 320, 1);
-        if (amplitude(bx) == 8 && amplitude(by) == 32 && home_y == 320) set_timer(24);
+        s.anchor_y = toward(s.anchor_y, 320, 1);
+        if (amplitude(bx) == 8 && amplitude(by) == 32 && s.anchor_y == 320) set_timer(24);
         break;
     }
     default: {
@@ -87,8 +86,7 @@ void Fight::wreck_rise()
 
 void Fight::gun_aim()
 {
-    auto& home_y = slot.home_y;
-    home_y = toward(home_y, 336, 2);
+    s.anchor_y = toward(s.anchor_y, 336, 2);
     if (!waited()) return;
     if (!step_parts_toward(p.parts.pose_gun_low, SIZE_MAX)) {
         ctx.sounds.push_back(p.ready_sound);
@@ -130,8 +128,6 @@ void Fight::gun_fire()
 
 void Fight::settle_or_withdraw()
 {
-    auto& home_x = slot.home_x;
-    auto& home_y = slot.home_y;
     auto const t = timer();
     auto const& pose = part_destroyed(1) ? p.parts.pose_gun_high_broken : p.parts.pose_gun_high;
     if (phase() == Phase::Settle) {
@@ -139,7 +135,7 @@ void Fight::settle_or_withdraw()
             s.bob_x = with_amplitude(s.bob_x, amplitude(s.bob_x) - 1);
             s.bob_y = with_amplitude(s.bob_y, amplitude(s.bob_y) - 1);
         }
-        home_y = toward(home_y, 352, 2);
+        s.anchor_y = toward(s.anchor_y, 352, 2);
         if (step_parts_toward(pose, SIZE_MAX)) return;
         set_timer(t - 1);
         if (t - 1 <= 0) {
@@ -149,10 +145,10 @@ void Fight::settle_or_withdraw()
         return;
     }
     if (step_parts_toward(pose, SIZE_MAX)) return;
-    if (home_y >= 321) {
-        home_y -= 2;
-    } else if (home_x < 256) {
-        home_x += 2;
+    if (s.anchor_y >= 321) {
+        s.anchor_y -= 2;
+    } else if (s.anchor_x < 256) {
+        s.anchor_x += 2;
         throw_bomb();
     } else {
         set_timer(32);
@@ -177,16 +173,14 @@ void Fight::gun_salvo()
 
 void Fight::sink()
 {
-    auto& home_x = slot.home_x;
-    auto& home_y = slot.home_y;
     if (!waited()) return;
-    if (home_y < 448) {
-        home_y += 1;
+    if (s.anchor_y < 448) {
+        s.anchor_y += 1;
         return;
     }
     if (step_parts_toward(part_destroyed(1) ? p.parts.pose_sink_broken : p.parts.pose_sink, SIZE_MAX)) return;
-    if (home_x >= 65) {
-        home_x -= 3;
+    if (s.anchor_x >= 65) {
+        s.anchor_x -= 3;
         return;
     }
     auto const by = with_amplitude(s.bob_y, toward(amplitude(s.bob_y), 32, 1));
@@ -200,11 +194,9 @@ void Fight::sink()
 
 void Fight::bombing()
 {
-    auto& home_x = slot.home_x;
-    auto& home_y = slot.home_y;
-    home_x = toward(home_x, 256, 1);
-    home_y = toward(home_y, 304, 1);
-    if (home_x == 256 && home_y == 304)
+    s.anchor_x = toward(s.anchor_x, 256, 1);
+    s.anchor_y = toward(s.anchor_y, 304, 1);
+    if (s.anchor_x == 256 && s.anchor_y == 304)
         go(Phase::Sink);
     else
         throw_bomb();
@@ -212,23 +204,21 @@ void Fight::bombing()
 
 void Fight::ram_approach()
 {
-    auto& home_x = slot.home_x;
-    auto& home_y = slot.home_y;
     auto const ax = amplitude(s.bob_x);
     auto const ay = amplitude(s.bob_y);
     if (ax != 0 || ay > 15) {
         if (ax != 0) s.bob_x = with_amplitude(s.bob_x, toward(ax, 0, 1));
         if (ay > 15) s.bob_y = with_amplitude(s.bob_y, ay - 1);
-        if (home_x != 304) home_x += 1;
-        if (home_y != 320) home_y -= 1;
+        if (s.anchor_x != 304) s.anchor_x += 1;
+        if (s.anchor_y != 320) s.anchor_y -= 1;
         return;
     }
-    if (home_x != 304) {
-        home_x = toward(home_x, 304, 1);
+    if (s.anchor_x != 304) {
+        s.anchor_x = toward(s.anchor_x, 304, 1);
         return;
     }
-    if (home_y != 320) {
-        home_y = toward(home_y, 320, 1);
+    if (s.anchor_y != 320) {
+        s.anchor_y = toward(s.anchor_y, 320, 1);
         return;
     }
     if (!part_destroyed(0) && step_parts_toward(p.parts.pose_ram_ready, SIZE_MAX)) return;
@@ -261,11 +251,9 @@ void Fight::claw_strike()
 
 void Fight::ram()
 {
-    auto& home_x = slot.home_x;
-    auto& home_y = slot.home_y;
     auto const t = timer();
-    if (home_y > 319) {
-        home_y -= 1;
+    if (s.anchor_y > 319) {
+        s.anchor_y -= 1;
         return;
     }
     if (step_parts_toward(p.parts.pose_ram, SIZE_MAX)) return;
@@ -274,13 +262,12 @@ void Fight::ram()
         set_timer(192);
         go(Phase::BackWater);
     } else {
-        home_x += 3;
+        s.anchor_x += 3;
     }
 }
 
 void Fight::back_water()
 {
-    auto& home_x = slot.home_x;
     auto const t = timer();
     auto const v = t - 1;
     set_timer(v);
@@ -292,7 +279,7 @@ void Fight::back_water()
             claw->origin_x ^= 2;
             claw->origin_y ^= 1;
         }
-        home_x -= 3;
+        s.anchor_x -= 3;
     } else {
         set_timer(128);
         go(Phase::BombingAlias);
@@ -307,11 +294,10 @@ void Fight::ram_short()
 
 void Fight::core_charge()
 {
-    auto& home_y = slot.home_y;
     auto const t = timer();
     if (!waited()) return;
-    if (home_y < 416) {
-        home_y += 1;
+    if (s.anchor_y < 416) {
+        s.anchor_y += 1;
         return;
     }
     auto const ay = amplitude(s.bob_y);
@@ -327,7 +313,6 @@ void Fight::core_charge()
 
 void Fight::core_surge()
 {
-    auto& home_x = slot.home_x;
     auto const t = timer();
     auto const v = t - 1;
     set_timer(v);
@@ -335,7 +320,7 @@ void Fight::core_surge()
         release_surge();
         fire_surge_shots();
     }
-    if (t >= 80 && t <= 143) home_x += (288 - home_x) >> 4;
+    if (t >= 80 && t <= 143) s.anchor_x += (288 - s.anchor_x) >> 4;
     if (v >= 144 && v % 4 == 0) spawn_orbit_spark();
     if (v <= 0) {
         set_timer(24);
@@ -345,19 +330,17 @@ void Fight::core_surge()
 
 void Fight::sinking()
 {
-    auto& home_x = slot.home_x;
-    auto& home_y = slot.home_y;
     auto const t = timer();
     ctx.player_effect = PLAYER_EFFECT_HOLD;
     auto const v = t - 1;
     set_timer(v);
-    if (home_x < -72) {
+    if (s.anchor_x < -72) {
         palette(PaletteOp::fill_line(WHITE, 2));
         set_timer(128);
         go(Phase::End);
         return;
     }
-    home_x += s.drift;
+    s.anchor_x += s.drift;
     if ((v & 7) == 0) {
         auto const r = step_random();
         auto params = ctx.tables.explosion_a;
@@ -366,7 +349,7 @@ void Fight::sinking()
     }
     if ((v & 15) == 0) {
         s.drift = s.drift - 1;
-        home_y += 1;
+        s.anchor_y += 1;
     }
     if ((v & 3) == 0) spawn_smoke(slot.x, slot.y, 0);
 }
@@ -402,12 +385,7 @@ void Fight::wreck()
     switch_off_pattern_shells();
     set_hit_target(Target::Gun);
     set_own_health(p.parts.gun_health);
-    slot.home_x = p.wreck_anchor.first;
-    slot.home_y = p.wreck_anchor.second;
-    s.bob_x = bob_word(p.wreck_bob.x_speed, p.wreck_bob.x_amplitude);
-    s.bob_x_angle = p.wreck_bob.x_angle;
-    s.bob_y = bob_word(p.wreck_bob.y_speed, p.wreck_bob.y_amplitude);
-    s.bob_y_angle = p.wreck_bob.y_angle;
+    moor(p.wreck_anchor, p.wreck_bob);
     set_timer(0);
     s.rise_ticks = 80;
     go(Phase::WreckRise);

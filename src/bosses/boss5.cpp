@@ -76,7 +76,7 @@ std::string Boss5Handler::name() const { return fmt::format("Boss5 ${:05X} (+ co
 std::uint8_t Boss5Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     // The core is open to damage only in its fighting banks and never while it flashes.
-    auto const core = slot.type_state.read<Boss5State>();
+    auto const& core = slot.type_state.read<Boss5State>();
     switch (core.bank_step / 256) {
     case 0: case 2: case 5: return 2;
     case 1: case 4: return core.flash_timer <= 0 ? 3 : 2;

@@ -174,8 +174,25 @@ struct Boss5PartState {
     bool operator==(Boss5PartState const&) const = default;
 };
 
-// Objects of the fight by their hit count.
-inline constexpr std::uint16_t BALL_WAITING = 0, BALL_FLYING = 1, SHOT = 2, ROCK = 4;
+// What the fight keeps on its combat objects. A ball waits at its home until
+// its wait is up, then flies, leaving a trail every fourth tick from its launch.
+struct Boss5BallState {
+    std::uint8_t index; // which home it waits at
+    bool flying;
+    std::int32_t launch_age;
+
+    bool operator==(Boss5BallState const&) const = default;
+};
+struct Boss5ShotState {
+    bool operator==(Boss5ShotState const&) const = default;
+};
+// A rock starts to fall when its delay runs out and bounces once off the ground.
+struct Boss5RockState {
+    std::uint8_t delay;
+    bool landed;
+
+    bool operator==(Boss5RockState const&) const = default;
+};
 
 class Boss5Handler final : public BossFamilyHandler {
 public:

@@ -1,6 +1,6 @@
 #include "bosses/boss5.h"
 
-#include "bosses/object_marks.h"
+#include "bosses/owned_objects.h"
 #include "core/fixed.h"
 #include "enemies/ctx.h"
 #include "enemies/spawners.h"
@@ -142,13 +142,13 @@ void Part::fire_shot(std::int32_t point)
 {
     auto const s = sine(static_cast<std::uint32_t>(point));
     auto const c = sine(static_cast<std::uint32_t>(point) + 256);
-    auto shot = marks::owned_object(ctx, core.x, wrap32(std::int64_t { core.y } - 32));
+    auto shot = owned::object(ctx, core.x, wrap32(std::int64_t { core.y } - 32));
     shot.vx = 5 * (4 * c + (c >> 2));
     shot.vy = 15 * s;
     shot.attr = 0x4000;
     shot.lifetime = 46;
     shot.power = p.shot_damage;
-    marks::set_hits_left(shot, SHOT);
+    shot.kind_state.start(Boss5ShotState {});
     enemies::spawn_combat_object_on_layer(ctx, shot, p.shot_layer_word, OBJECT_LIMIT);
 }
 
@@ -156,7 +156,7 @@ void Part::steer_shots()
 {
     std::vector<Point32> splashes;
     for (auto& o : ctx.combat_objects) {
-        if (!marks::owned_by_current(ctx, o) || o.active == 0) continue;
+        if (!owned::by_current(ctx, o) || o.active == 0) continue;
         auto const frame = frame_for(p.shot_frames, o.age);
         if (!frame) {
             o.active = 0;
@@ -197,20 +197,20 @@ void Part::launch(combat::CombatObject& ball, std::int32_t age)
     ball.x_frac = ball.y_frac = 0;
     ball.power = p.ball_damage;
     ball.harmless = 0;
-    marks::set_launch_age(ball, age);
-    marks::set_hits_left(ball, BALL_FLYING);
+    auto& flight = ball.kind_state.as<Boss5BallState>();
+    flight.launch_age = age;
+    flight.flying = true;
 }
 
 void Part::spawn_balls()
 {
     for (std::uint8_t i = 0; i < p.balls.size(); ++i) {
         auto const home = ball_home(i);
-        auto ball = marks::owned_object(ctx, home.x, home.y);
+        auto ball = owned::object(ctx, home.x, home.y);
         ball.mapping = p.ball_mappings[0];
         ball.attr = 0x4000;
         ball.harmless = 1;
-        marks::set_hits_left(ball, BALL_WAITING);
-        marks::set_ball_index(ball, i);
+        ball.kind_state.start(Boss5BallState { .index = i });
         enemies::spawn_combat_object_on_layer(ctx, ball, p.ball_layer_word, OBJECT_LIMIT);
     }
 }
@@ -221,13 +221,13 @@ BallEvents Part::move_balls()
     enemies::TerrainView const view(terrain, ctx.current_layer());
     BallEvents events;
     for (auto& o : ctx.combat_objects) {
-        if (!marks::owned_by_current(ctx, o) || o.active == 0) continue;
-        auto const role = marks::hits_left(o);
-        if (role != BALL_WAITING && role != BALL_FLYING) continue;
+        if (!owned::by_current(ctx, o) || o.active == 0) continue;
+        auto const* ball = o.kind_state.find<Boss5BallState>();
+        if (ball == nullptr) continue;
         std::int32_t const age = o.age;
         o.mapping = p.ball_mappings[age % 3 == 2 ? 1 : 0];
-        if (role == BALL_WAITING) {
-            auto const i = std::min<std::size_t>(marks::ball_index(o), p.balls.size() - 1);
+        if (!ball->flying) {
+            auto const i = std::min<std::size_t>(ball->index, p.balls.size() - 1);
             auto const home = ball_home(i);
             o.x = home.x;
             o.y = home.y;
@@ -237,7 +237,7 @@ BallEvents Part::move_balls()
             launch(o, age);
             ++events.launches;
         }
-        if ((age - marks::launch_age(o)) % 4 == 3) {
+        if ((age - ball->launch_age) % 4 == 3) {
             events.trails.push_back({ o.x, o.y });
             events.trail_fractions.emplace_back(o.x_frac, o.y_frac);
         }

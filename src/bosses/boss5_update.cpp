@@ -1,6 +1,6 @@
 #include "bosses/boss5.h"
 
-#include "bosses/object_marks.h"
+#include "bosses/owned_objects.h"
 #include "core/fixed.h"
 #include "enemies/ctx.h"
 
@@ -122,12 +122,11 @@ struct Core : BossTick<Boss5> {
         auto const kind = ((static_cast<std::uint16_t>(r - 1) & 2) != 0) ? p.rock_kinds[0] : p.rock_kinds[1];
         ctx.random.step_slow();
         auto const delay = static_cast<std::uint8_t>(ctx.random.step_slow() & 63);
-        auto rock = marks::owned_object(ctx, x, ctx.camera_y);
+        auto rock = owned::object(ctx, x, ctx.camera_y);
         rock.mapping = kind;
         rock.attr = 0x2000;
         rock.power = p.rock_damage;
-        marks::set_hits_left(rock, ROCK);
-        marks::set_delay(rock, delay);
+        rock.kind_state.start(Boss5RockState { .delay = delay });
         if (delay == 0) rock.ay = ROCK_GRAVITY;
         enemies::spawn_combat_object_on_layer(ctx, rock, p.rock_layer_word, ROCK_LIMIT);
     }
@@ -220,7 +219,7 @@ struct Core : BossTick<Boss5> {
         auto const t = std::max<std::int64_t>(
             std::int64_t { p.damage_threshold } - std::int64_t { level } * p.damage_step, 0);
         if ((h == 0 ? 0 : h - 1) < t) s.damage_level = level + 1;
-        if (!marks::any_enemy_object_live(ctx)) command(s.lower_command, 1);
+        if (!owned::any_enemy_object_live(ctx)) command(s.lower_command, 1);
     }
 
     void land_rocks()
@@ -228,16 +227,16 @@ struct Core : BossTick<Boss5> {
         enemies::TerrainView const view(terrain, ctx.current_layer());
         std::size_t landed = 0;
         for (auto& o : ctx.combat_objects) {
-            if (!marks::owned_by_current(ctx, o) || o.active == 0 || marks::hits_left(o) != ROCK) continue;
-            auto delay = marks::delay(o);
-            if (delay > 0) marks::set_delay(o, --delay);
-            if (delay != 0) continue;
+            auto* rock = o.kind_state.find<Boss5RockState>();
+            if (!owned::by_current(ctx, o) || o.active == 0 || rock == nullptr) continue;
+            if (rock->delay > 0) --rock->delay;
+            if (rock->delay != 0) continue;
             o.ay = ROCK_GRAVITY;
-            if (!marks::landed(o) && view.is_solid(o.x, o.y)) {
+            if (!rock->landed && view.is_solid(o.x, o.y)) {
                 // A small bounce up off the ground.
                 o.vy = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.vy) | 0xFFFF0000u);
                 o.harmless = 1;
-                marks::set_landed(o);
+                rock->landed = true;
                 ++landed;
             }
         }
@@ -247,7 +246,7 @@ struct Core : BossTick<Boss5> {
 
     void stage_event()
     {
-        if (bank() != 1 || ctx.enemy_tick_flag == 0 || marks::any_enemy_object_live(ctx)) return;
+        if (bank() != 1 || ctx.enemy_tick_flag == 0 || owned::any_enemy_object_live(ctx)) return;
         auto const phase = phase_of<Phase>(slot);
         if (phase == Phase::Sweep || phase == Phase::SweepAgain || phase == Phase::SweepLast) return;
         auto const old = ctx.random.word();

@@ -102,7 +102,7 @@ std::string Boss6Handler::name() const { return fmt::format("Boss6 ${:05X}", BOS
 
 std::uint8_t Boss6Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
-    auto const fight = slot.type_state.read<Boss6State>();
+    auto const& fight = slot.type_state.read<Boss6State>();
     if (slot.box_id == 0 || fight.invulnerable > 0) return 0;
     bool const second_form = fight.form >= 2;
     switch (phase_of<Boss6Phase>(slot)) {

@@ -2,7 +2,7 @@
 
 #include "bosses/boss6_fight.h"
 
-#include "bosses/object_marks.h"
+#include "bosses/owned_objects.h"
 
 #include <cstdlib>
 
@@ -11,14 +11,14 @@ namespace quillon::bosses::boss6 {
 void Fight::check_decoy()
 {
     bool const standing = std::any_of(ctx.combat_objects.begin(), ctx.combat_objects.end(), [&](CombatObject const& o) {
-        return marks::owned_by_current(ctx, o) && o.lifetime == DECOY_LIFETIME && o.active == 1;
+        return owned::by_current(ctx, o) && o.lifetime == DECOY_LIFETIME && o.active == 1;
     });
     // A decoy struck down last tick is gone from the list: it is dropped after a blink.
     if (!standing && s.decoy_open != 0 && s.second_door >= 0)
         s.decoy_countdown = DECOY_DROP_TICKS;
     s.decoy_open = 0;
     std::erase_if(ctx.combat_objects, [&](CombatObject const& o) {
-        return marks::owned_by_current(ctx, o) && o.lifetime == DECOY_LIFETIME;
+        return owned::by_current(ctx, o) && o.lifetime == DECOY_LIFETIME;
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "bosses/boss6_fight.h"
 
-#include "bosses/object_marks.h"
+#include "bosses/owned_objects.h"
 
 namespace quillon::bosses::boss6 {
 
@@ -46,7 +46,7 @@ void Fight::steer_objects()
     std::vector<std::uint8_t> sounds;
     auto const top = static_cast<std::uint16_t>(slot.y - 160);
     for (auto& o : ctx.combat_objects) {
-        if (!marks::owned_by_current(ctx, o)) continue;
+        if (!owned::by_current(ctx, o)) continue;
         auto const screen_y = std::int64_t { o.y } - ctx.camera_y;
         bool const piece = std::find(p.piece_mappings.begin(), p.piece_mappings.end(), o.mapping) != p.piece_mappings.end();
         // Pieces fly through the band of the door sills.
@@ -108,7 +108,7 @@ void Fight::throw_orbs()
     // A boss standing too high for the rise starts its orbs stopped.
     bool const rising = static_cast<std::uint16_t>(slot.y - 160) < static_cast<std::uint16_t>(slot.y - 57);
     for (std::uint16_t j = 0; j < 3; ++j) {
-        auto orb = marks::owned_object(ctx, wrap32(std::int64_t { slot.x } + 32 * d), 0);
+        auto orb = owned::object(ctx, wrap32(std::int64_t { slot.x } + 32 * d), 0);
         if (rising) {
             orb.lifetime = static_cast<std::uint16_t>(ORB_RISING + j);
             orb.y = wrap32(std::int64_t { slot.y } - 56);
@@ -131,7 +131,7 @@ void Fight::raise_pillars()
 {
     static constexpr std::array<std::uint16_t, 3> DELAYS = { 2020, 2070, 2120 };
     for (std::size_t i = 0; i < 3; ++i) {
-        auto pillar = marks::owned_object(ctx, door_x(static_cast<std::int32_t>(i)),
+        auto pillar = owned::object(ctx, door_x(static_cast<std::int32_t>(i)),
                                           wrap32(std::int64_t { ctx.camera_y } + 288));
         pillar.lifetime = slot.facing_left != 0 ? DELAYS[i] : DELAYS[2 - i];
         pillar.mapping = p.pillar_mapping;

@@ -1,7 +1,7 @@
 #include "bosses/boss6.h"
 
 #include "bosses/boss6_fight.h"
-#include "bosses/object_marks.h"
+#include "bosses/owned_objects.h"
 #include "core/fixed.h"
 #include "enemies/ctx.h"
 
@@ -112,7 +112,7 @@ void spawn_boss6_burst(Boss6 const& p, EnemyCtx& ctx, std::int32_t x, std::int32
     auto const ox = 3 * (vx >> 13), oy = 3 * (vy >> 13);
     for (int n = 3; n >= 0; --n) {
         auto const [px, py] = p.piece_offsets[static_cast<std::size_t>(n)];
-        auto piece = marks::owned_object(ctx, wrap32(x + ox + px), wrap32(y + oy - 46 + py));
+        auto piece = owned::object(ctx, wrap32(x + ox + px), wrap32(y + oy - 46 + py));
         piece.vx = wrap32(vx * 8);
         piece.vy = wrap32(vy * 8);
         piece.mapping = mapping;

@@ -174,7 +174,7 @@ void Fight::start()
 {
     if (!player_casts()) ctx.player_effect = 5;
     s = {};
-    slot.home_x = wrap32(std::int64_t { ctx.camera_x } + p.home_offset_x);
+    s.roam_left = wrap32(std::int64_t { ctx.camera_x } + p.home_offset_x);
     slot.y = ctx.camera_y;
     slot.vx = slot.vy = slot.ax = 0;
     slot.ay = p.gravity;
@@ -186,7 +186,6 @@ void Fight::start()
     slot.health = HEALTH_SENSOR;
     slot.stun = 0;
     slot.explicit_box.reset();
-    slot.home_y = 0;
     go(Phase::FallIn);
     ctx.signals.push_back(game_types::GameSignal::palette(game_types::PaletteOp::set_line(p.start_palette, 1)));
 }
@@ -466,8 +465,8 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
         f.start();
         return;
     }
-    auto const left_edge = slot.home_x;
-    auto const right_edge = wrap32(std::int64_t { slot.home_x } + m_params.roam_width);
+    auto const left_edge = f.s.roam_left;
+    auto const right_edge = wrap32(std::int64_t { left_edge } + m_params.roam_width);
     if (slot.x < left_edge || slot.x > right_edge) {
         slot.x = std::clamp(slot.x, left_edge, std::max(left_edge, right_edge));
         slot.vx = slot.ax = 0;
@@ -511,7 +510,7 @@ std::uint8_t Boss7Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
 {
     using Phase = Boss7Phase;
     namespace fl = boss7_flags;
-    auto const flags = slot.type_state.read<Boss7State>().flags;
+    auto const& flags = slot.type_state.read<Boss7State>().flags;
     if ((flags & (fl::FINAL_FALL | fl::ANTI_AIR)) != 0) return 0;
     switch (phase_of<Phase>(slot)) {
     case Phase::Idle:

@@ -301,6 +301,9 @@ struct Boss7State {
     std::uint8_t streak_ticks;    // ticks left for the next hit to count to the streak
     std::uint8_t deflect_cooldown;
     std::uint8_t combo_count;     // 0..3
+    std::int32_t roam_left;       // the left edge of where it roams
+    std::uint8_t intro_fade;      // 0..15
+    std::uint8_t form_fade;       // 0..15: the transformation and the defeat
 
     bool operator==(Boss7State const&) const = default;
 };

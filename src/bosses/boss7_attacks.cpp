@@ -199,7 +199,7 @@ void Fight::jump()
         if (frame_countdown() != 1) return;
         if (slot.box_id == p.takeoff_box) {
             auto const reach = facing() ? -std::int64_t { p.jump_reach } : std::int64_t { p.jump_reach };
-            auto const limit = std::int64_t { slot.home_x } + (facing() ? p.jump_limit_left : p.jump_limit_right);
+            auto const limit = std::int64_t { s.roam_left } + (facing() ? p.jump_limit_left : p.jump_limit_right);
             slot.vx = std::int64_t { slot.x } + reach <= limit ? p.jump_speed_x : neg(p.jump_speed_x);
             slot.vy = p.jump_speed_y;
             slot.ay = p.jump_gravity;

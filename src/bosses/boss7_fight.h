@@ -71,12 +71,12 @@ struct Fight : BossTick<Boss7> {
     std::uint32_t combo_count() const { return s.combo_count; }
     void set_combo_count(std::uint32_t v) { s.combo_count = static_cast<std::uint8_t>(v & 0x3); }
 
-    // Fade levels in the home y word: transformation and defeat, and the intro.
-    std::uint32_t fade_level(unsigned shift) const { return (static_cast<std::uint32_t>(slot.home_y) >> shift) & 0xF; }
-    void set_fade_level(unsigned shift, std::uint32_t v)
+    // Fade levels, 0..15: the intro's, and the transformation's and defeat's.
+    enum class Fade { Intro, Form };
+    std::uint32_t fade_level(Fade which) const { return which == Fade::Intro ? s.intro_fade : s.form_fade; }
+    void set_fade_level(Fade which, std::uint32_t v)
     {
-        auto const word = (static_cast<std::uint32_t>(slot.home_y) & ~(0xFu << shift)) | ((v & 0xF) << shift);
-        slot.home_y = static_cast<std::int32_t>(word);
+        (which == Fade::Intro ? s.intro_fade : s.form_fade) = static_cast<std::uint8_t>(v & 0xF);
     }
 
     // The animation player.

@@ -29,9 +29,18 @@ inline std::int32_t shifted(std::int64_t value, std::uint32_t shift)
 inline std::int32_t neg(std::int32_t v) { return wrap32(wrap_neg(v)); }
 inline std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
 
-// The guard objects keep their kind in the first spare byte.
-inline bool is_guard(CombatObject const& o, GuardKind kind) { return o.reserved[0] == std::to_underlying(kind); }
-inline void mark_guard(CombatObject& o, GuardKind kind) { o.reserved[0] = std::to_underlying(kind); }
+// What a guard object keeps: which guard it is.
+struct GuardMark {
+    GuardKind kind;
+
+    bool operator==(GuardMark const&) const = default;
+};
+inline bool is_guard(CombatObject const& o, GuardKind kind)
+{
+    auto const* mark = o.kind_state.find<GuardMark>();
+    return mark != nullptr && mark->kind == kind;
+}
+inline void mark_guard(CombatObject& o, GuardKind kind) { o.kind_state.start(GuardMark { kind }); }
 
 // What every object the boss owns starts from.
 inline CombatObject owned(std::uint64_t owner)

@@ -12,8 +12,6 @@ namespace {
 using game_types::GameSignal;
 using game_types::PaletteOp;
 
-constexpr unsigned INTRO_FADE = 12; // bits 12..15 of the home y word
-constexpr unsigned FORM_FADE = 8;   // bits 8..11: the transformation and the defeat
 constexpr std::uint32_t FULL = 15;
 constexpr std::uint16_t WIDTH_STEP = 0x100;
 constexpr std::uint16_t WIDTH_TOP = 0x7F00;
@@ -58,12 +56,12 @@ void Fight::intro()
         set_timer(timer() + 1);
         if (timer() <= 7) break;
         set_timer(0);
-        if (fade_level(INTRO_FADE) == FULL) {
+        if (fade_level(Fade::Intro) == FULL) {
             set_sub_state(2);
             // The volleys count their shots on from where the swing stopped.
             s.volley_shots = s.swinging_back ? 1 : 0;
         } else {
-            set_fade_level(INTRO_FADE, fade_level(INTRO_FADE) + 1);
+            set_fade_level(Fade::Intro, fade_level(Fade::Intro) + 1);
             push_palette(ctx, PaletteOp::fade_to({}, 2));
             push_palette(ctx, PaletteOp::fade_to({}, 3));
         }
@@ -79,8 +77,8 @@ void Fight::intro()
         set_timer(timer() + 1);
         if (timer() <= 7) break;
         set_timer(0);
-        if (fade_level(INTRO_FADE) != 0) {
-            set_fade_level(INTRO_FADE, fade_level(INTRO_FADE) - 1);
+        if (fade_level(Fade::Intro) != 0) {
+            set_fade_level(Fade::Intro, fade_level(Fade::Intro) - 1);
             push_palette(ctx, PaletteOp::fade_to_base(2));
             push_palette(ctx, PaletteOp::fade_to_base(3));
         } else {
@@ -125,17 +123,17 @@ void Fight::transformation()
     switch (sub_state()) {
     case 4:
         if (!tick()) break;
-        if (fade_level(FORM_FADE) == FULL) {
+        if (fade_level(Fade::Form) == FULL) {
             set_sub_state(8);
         } else {
-            set_fade_level(FORM_FADE, fade_level(FORM_FADE) + 1);
+            set_fade_level(Fade::Form, fade_level(Fade::Form) + 1);
             combat::whiten_palette_lines(ctx.signals, 1, 3);
         }
         break;
     case 8:
         if (!tick()) break;
-        if (fade_level(FORM_FADE) != 0) {
-            set_fade_level(FORM_FADE, fade_level(FORM_FADE) - 1);
+        if (fade_level(Fade::Form) != 0) {
+            set_fade_level(Fade::Form, fade_level(Fade::Form) - 1);
             push_palette(ctx, PaletteOp::fade_to(p.second_palette, 1));
             push_palette(ctx, PaletteOp::fade_to_base(2));
             push_palette(ctx, PaletteOp::fade_to_base(3));
@@ -193,13 +191,13 @@ void Fight::defeat()
     set_timer(wrap32(std::int64_t { timer() } - 1));
     if (timer() < 1) {
         set_timer(p.defeat_step_ticks);
-        if (fade_level(FORM_FADE) == FULL) {
+        if (fade_level(Fade::Form) == FULL) {
             go(Phase::End);
             set_timer(0);
             queue_sound(p.defeat_end_sound);
             return;
         }
-        set_fade_level(FORM_FADE, fade_level(FORM_FADE) + 1);
+        set_fade_level(Fade::Form, fade_level(Fade::Form) + 1);
         combat::whiten_palette_lines(ctx.signals, 1, 3);
     }
     auto const r1 = ctx.random.step_slow();

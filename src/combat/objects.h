@@ -6,6 +6,7 @@
 // sparks, puffs, particles). Plain values: a save state copies them whole.
 
 #include "combat/rom_tables.h"
+#include "core/tagged_state.h"
 
 #include <array>
 #include <cstdint>
@@ -99,7 +100,7 @@ struct CombatObject {
     ImpactKind impact_kind = ImpactKind::Spark;
     ExplosionParams impact_explosion;
     std::optional<std::int32_t> return_x; // ends back within 8 pixels of this x
-    std::array<std::uint8_t, 8> reserved {};
+    TaggedState<8> kind_state; // what its launcher keeps on it; the combat step never reads it
     std::uint32_t hit_pending = 0; // the hit was recorded as the instance's pending attack
     std::uint32_t hit_serial = 0;
     BreakEffect break_effect;
@@ -111,7 +112,6 @@ struct CombatObject {
     std::int32_t box_half_w = 0;
     std::int32_t box_half_h = 0;
     std::int32_t settle_y = 0; // where a settled object bobs
-    std::int32_t reserved2 = 0;
     std::uint8_t vflip_blink = 0;
     std::uint16_t vflip_period = 0;
     Turn turn;
@@ -140,7 +140,6 @@ struct CombatObject {
     std::uint16_t attr = 0;
     std::uint16_t lifetime = 0;
     std::uint16_t bob_angle = 0;
-    std::uint16_t reserved3 = 0;
     std::uint8_t settled = 0;
     std::uint8_t hostile = 0; // 1: enemy side, tested against the player
     std::uint8_t layer = 0;
@@ -161,7 +160,6 @@ struct CombatObject {
     std::uint8_t effect_on_touch = 0;
     std::uint8_t probe_terrain = 0;
     std::uint8_t hidden = 0;
-    std::uint8_t reserved4 = 2;
     std::uint8_t power = 0;
 
     bool moving_left() const { return x_step < 0 || (x_step == 0 && vx < 0); }
@@ -250,6 +248,7 @@ struct AmbientObject {
     std::uint8_t late = 0;
     std::uint8_t layer = 0;
     std::uint8_t side = 0;
+    TaggedState<16> kind_state; // what a kind its creator steps keeps; the ambient update never reads it
 
     // Set by every motion step when the object leaves the range it may live in.
     static constexpr std::uint16_t OUT_OF_RANGE = 0x0080;

@@ -50,7 +50,8 @@ public:
         requires FitsTaggedState<S, SIZE>
     S& as()
     {
-        if (!holds<S>()) return start_zero<S>();
+        if (!holds<S>()) [[unlikely]]
+            return start_zero<S>();
         return *place<S>();
     }
 
@@ -59,9 +60,9 @@ public:
         requires FitsTaggedState<S, SIZE>
     S const& read() const
     {
-        if (auto const* held = find<S>()) return *held;
-        static S const zero = zeroed<S>();
-        return zero;
+        if (holds<S>()) [[likely]]
+            return *std::launder(reinterpret_cast<S const*>(m_bytes.data()));
+        return zero<S>();
     }
 
     // Anyone's question: the state when it is of this type, null otherwise.
@@ -104,15 +105,18 @@ public:
 
 private:
     template <class S>
-    static S zeroed()
+    [[gnu::noinline]] static S const& zero()
     {
-        S s;
-        std::memset(static_cast<void*>(&s), 0, sizeof s);
-        return s;
+        static S const zero = [] {
+            S s;
+            std::memset(static_cast<void*>(&s), 0, sizeof s);
+            return s;
+        }();
+        return zero;
     }
 
     template <class S>
-    S& start_zero()
+    [[gnu::noinline]] S& start_zero()
     {
         m_kind = &tagged_state_detail::KIND<S>;
         auto* s = ::new (static_cast<void*>(m_bytes.data())) S;

@@ -167,7 +167,8 @@ std::shared_ptr<game::GameScreens const> game_screens(std::shared_ptr<modes::Sce
     return screens;
 }
 
-// Every screen and the game this build holds, and the host that runs them from `first`.
+} // namespace
+
 Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilders> const&)> const& first)
 {
     auto builders = std::make_shared<modes::SceneBuilders>();
@@ -191,6 +192,8 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     play.screens = screens;
     return Scene(std::move(play));
 }
+
+namespace {
 
 // The whole game from the start-up logo: a fresh scene context with the effect switches, and the logo in the
 // variant its random word picks as the host's first mode.

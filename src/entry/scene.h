@@ -11,6 +11,7 @@
 #include "viewer/scene/scene.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -59,6 +60,10 @@ public:
 private:
     std::variant<EngineDemo, viewer::scene::StageScene, PlayRun> m_scene;
 };
+
+// Play under a host that holds every screen and the game this build has, starting with the mode `first`
+// builds; the benchmarks play through it as the program does.
+Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilders> const&)> const& first);
 
 // The engine demo's pattern: walk right for four seconds and left for four, jumping and attacking every 1.5 s.
 input::Input engine_demo_input(uint64_t tick);

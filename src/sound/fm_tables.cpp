@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace quillon::sound {
 
@@ -28,6 +29,19 @@ FmTables const& fm_tables()
 {
     static FmTables const tables = build_fm_tables();
     return tables;
+}
+
+std::span<int16_t const> fm_wave_table()
+{
+    static std::vector<int16_t> const table = [] {
+        FmTables const& tables = fm_tables();
+        std::vector<int16_t> t((ATT_SILENT + 1) * 1024);
+        for (size_t att = 0; att < ATT_SILENT; ++att)
+            for (size_t i = 0; i < 1024; ++i)
+                t[att * 1024 + i] = static_cast<int16_t>(static_cast<int32_t>(tables.sine[i] * tables.att[att] * 8191.0));
+        return t;
+    }();
+    return table;
 }
 
 std::array<double, 16> const& psg_volume_table()

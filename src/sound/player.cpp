@@ -34,7 +34,6 @@ Result<SoundPlayer> SoundPlayer::create(rom::RomBytes rom, uint32_t rate)
     b.ticks.resize(BLOCK);
     b.music_gain.resize(BLOCK);
     b.voice.resize(BLOCK);
-    b.fm_voices.resize(MAX_FM_TOGETHER * BLOCK);
     b.left.resize(BLOCK);
     b.right.resize(BLOCK);
     b.frame_end.resize(BLOCK);

@@ -121,9 +121,11 @@ private:
     static constexpr size_t BLOCK = 1024;
     struct Block {
         std::vector<ChipTick> ticks;
+        // The music's gain a chip sample while it varies, else the one it holds.
         std::vector<double> music_gain;
+        bool gain_varies = false;
+        double steady_gain = 0.0;
         std::vector<double> voice;
-        std::vector<double> fm_voices; // MAX_FM_TOGETHER voices of BLOCK samples
         std::vector<double> left;
         std::vector<double> right;
         std::vector<uint32_t> frame_end;

@@ -26,31 +26,41 @@ bool stem_passes(Stem stem, ChannelKind kind)
     return true;
 }
 
-// Both sides at once, each with exactly the operations it would have alone.
-using SidePair = double __attribute__((vector_size(16)));
+// Two values at once (both sides of a sample, or two samples of a side), each
+// with exactly the operations it would have alone.
+using Pair = double __attribute__((vector_size(16)));
 using SideWholes = int32_t __attribute__((vector_size(8)));
 
-SidePair side_pair(StereoValue const& value)
+Pair load_pair(double const* values)
 {
-    SidePair pair;
+    Pair pair;
+    std::memcpy(&pair, values, sizeof pair);
+    return pair;
+}
+
+void store_pair(double* values, Pair pair) { std::memcpy(values, &pair, sizeof pair); }
+
+Pair side_pair(StereoValue const& value)
+{
+    Pair pair;
     std::memcpy(&pair, &value, sizeof pair);
     return pair;
 }
 
-SidePair catmull_rom(SidePair h0, SidePair h1, SidePair h2, SidePair h3, double t)
+Pair catmull_rom(Pair h0, Pair h1, Pair h2, Pair h3, double t)
 {
     return h1 + 0.5 * t * ((h2 - h0) + t * ((2.0 * h0 - 5.0 * h1 + 4.0 * h2 - h3) + t * (3.0 * (h1 - h2) + h3 - h0)));
 }
 
 // The output samples of both sides: limited to -1..1, scaled, rounded half away
 // from zero (as std::round, without its call); not-a-number is silence.
-void to_samples(SidePair value, int16_t* out)
+void to_samples(Pair value, int16_t* out)
 {
-    SidePair const limited = value < -1.0 ? -1.0 : value > 1.0 ? 1.0 : value;
-    SidePair const scaled = limited * SoundPlayer::OUTPUT_SCALE;
+    Pair const limited = value < -1.0 ? -1.0 : value > 1.0 ? 1.0 : value;
+    Pair const scaled = limited * SoundPlayer::OUTPUT_SCALE;
     // The truncated value and the fraction beside it are exact: |scaled| <= 28000.
     SideWholes whole = __builtin_convertvector(scaled, SideWholes);
-    SidePair const fraction = scaled - __builtin_convertvector(whole, SidePair);
+    Pair const fraction = scaled - __builtin_convertvector(whole, Pair);
     // Comparisons give -1 where they hold.
     whole += __builtin_convertvector(fraction <= -0.5, SideWholes) - __builtin_convertvector(fraction >= 0.5, SideWholes);
     whole &= __builtin_convertvector(value == value, SideWholes);
@@ -115,25 +125,30 @@ void SoundPlayer::mix_voice(SoundChannel& channel, double const* voice, double c
     // reach gets nothing: adding zero to these sums never changes them.
     bool const to_left = channel.kind != ChannelKind::Fm || (channel.pan & 0x80);
     bool const to_right = channel.kind != ChannelKind::Fm || (channel.pan & 0x40);
-    double* left = m_block.left.data();
-    double* right = m_block.right.data();
-    auto add = [&](auto gain_at) {
-        if (to_left && to_right) {
-            for (size_t n = from; n < count; ++n) {
-                double const v = gain_at(n) * voice[n];
-                left[n] += v;
-                right[n] += v;
-            }
-        } else if (to_left || to_right) {
-            double* side = to_left ? left : right;
-            for (size_t n = from; n < count; ++n)
-                side[n] += gain_at(n) * voice[n];
+    if (!to_left && !to_right)
+        return;
+    double* const first = to_left ? m_block.left.data() : m_block.right.data();
+    double* const second = to_left && to_right ? m_block.right.data() : nullptr;
+    // Two samples at a time, each exactly as alone.
+    auto add = [&](auto gains) {
+        size_t n = from;
+        for (; n + 2 <= count; n += 2) {
+            Pair const v = gains(n) * load_pair(voice + n);
+            store_pair(first + n, load_pair(first + n) + v);
+            if (second != nullptr)
+                store_pair(second + n, load_pair(second + n) + v);
+        }
+        if (n < count) {
+            double const v = (gain != nullptr ? gain[n] : constant_gain) * voice[n];
+            first[n] += v;
+            if (second != nullptr)
+                second[n] += v;
         }
     };
     if (gain != nullptr)
-        add([&](size_t n) { return gain[n]; });
+        add([&](size_t n) { return load_pair(gain + n); });
     else
-        add([&](size_t) { return constant_gain; });
+        add([&](size_t) { return Pair { constant_gain, constant_gain }; });
 }
 
 size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
@@ -143,6 +158,8 @@ size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
     uint8_t const lfo_register = m_driver.lfo_register;
     double const chip_step = CHIP_RATE / m_rate;
     double const target = m_target_volume;
+    // Most blocks hold the music at one level; only a ramp writes a gain a sample.
+    bool const ramping = m_volume != target;
     // Locals, so that the compiler keeps them in registers rather than in the player.
     ChipClocks clocks = m_clocks;
     double volume = m_volume;
@@ -162,8 +179,10 @@ size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
             slot.am = tick.am;
             slot.pm = tick.pm;
             slot.eg_tick = tick.eg_tick;
-            volume += std::clamp(target - volume, -VOLUME_RAMP, VOLUME_RAMP);
-            b.music_gain[due] = muted ? 0.0 : volume;
+            if (ramping) {
+                volume += std::clamp(target - volume, -VOLUME_RAMP, VOLUME_RAMP);
+                b.music_gain[due] = muted ? 0.0 : volume;
+            }
             ++due;
         }
         b.frame_end[count] = static_cast<uint32_t>(due);
@@ -174,6 +193,8 @@ size_t SoundPlayer::plan_block(size_t frames_left, size_t& chips)
         if (accumulator >= m_rate)
             accumulator -= m_rate;
     } while (count < frames_left && accumulator >= 60 && count < BLOCK && due + 8 <= BLOCK);
+    b.gain_varies = ramping && !muted;
+    b.steady_gain = muted ? 0.0 : volume;
     m_clocks = clocks;
     m_volume = volume;
     m_chip_phase = phase;
@@ -192,30 +213,11 @@ void SoundPlayer::mix_block(size_t chips)
         return stem_passes(m_stem, channel.kind) || (effect && channel.kind == ChannelKind::Dac);
     };
 
-    // The FM channels first, together (faster than one by one), each into its own buffer.
-    std::array<FmVoice, MAX_FM_TOGETHER> fm;
-    std::array<bool, MAX_FM_TOGETHER> fm_audible {};
-    size_t fm_count = 0;
-    for (auto* channels : { &m_music, &m_sfx }) {
-        for (SoundChannel& channel : *channels) {
-            if (channel.kind == ChannelKind::Fm && stem_passes(m_stem, channel.kind) && fm_count < MAX_FM_TOGETHER) {
-                fm[fm_count] = { &channel, b.fm_voices.data() + fm_count * BLOCK, &fm_audible[fm_count] };
-                ++fm_count;
-            }
-        }
-    }
-    render_fm_blocks({ fm.data(), fm_count }, ticks);
-
-    // Then every channel adds in order, music first; a silent channel or one its
-    // stem leaves out would add only zeros, which leave the sums as they are.
+    // Every channel adds in order, music first; a silent channel or one its stem
+    // leaves out would add only zeros, which leave the sums as they are.
     std::fill_n(b.left.begin(), chips, 0.0);
     std::fill_n(b.right.begin(), chips, 0.0);
-    size_t fm_next = 0;
     auto voice = [&](SoundChannel& channel) -> double const* {
-        if (fm_next < fm_count && fm[fm_next].channel == &channel) {
-            ++fm_next;
-            return fm_audible[fm_next - 1] ? fm[fm_next - 1].out : nullptr;
-        }
         return render_voice_block(channel, ticks, b.voice.data()) ? b.voice.data() : nullptr;
     };
     for (SoundChannel& channel : m_music) {
@@ -223,7 +225,7 @@ void SoundPlayer::mix_block(size_t chips)
             continue;
         size_t const taken = taken_over_samples(channel, chips);
         if (double const* v = voice(channel))
-            mix_voice(channel, v, b.music_gain.data(), 0.0, taken, chips);
+            mix_voice(channel, v, b.gain_varies ? b.music_gain.data() : nullptr, b.steady_gain, taken, chips);
     }
     for (SoundChannel& channel : m_sfx) {
         if (!rendered(channel, true))
@@ -240,7 +242,7 @@ void SoundPlayer::output_block(int16_t* out, size_t count)
     // Both filter sections on both sides, each side exactly as alone; the
     // coefficients are paired once for the block.
     struct Section {
-        SidePair b0, b1, b2, a1, a2;
+        Pair b0, b1, b2, a1, a2;
     };
     auto section = [](Biquad const& q) {
         return Section { { q.b0, q.b0 }, { q.b1, q.b1 }, { q.b2, q.b2 }, { q.a1, q.a1 }, { q.a2, q.a2 } };
@@ -249,13 +251,13 @@ void SoundPlayer::output_block(int16_t* out, size_t count)
     Section const second_section = section(m_filters[1]);
     Biquad const& first = m_filters[0];
     Biquad const& second = m_filters[1];
-    SidePair f1 = side_pair(first.s1), f2 = side_pair(first.s2), g1 = side_pair(second.s1), g2 = side_pair(second.s2);
-    SidePair h0 = side_pair(m_history[0]), h1 = side_pair(m_history[1]), h2 = side_pair(m_history[2]), h3 = side_pair(m_history[3]);
+    Pair f1 = side_pair(first.s1), f2 = side_pair(first.s2), g1 = side_pair(second.s1), g2 = side_pair(second.s2);
+    Pair h0 = side_pair(m_history[0]), h1 = side_pair(m_history[1]), h2 = side_pair(m_history[2]), h3 = side_pair(m_history[3]);
     // Filtering each frame's chip samples beside its interpolation lets the two overlap.
     size_t chip = 0;
     for (size_t i = 0; i < count; ++i) {
         for (; chip < b.frame_end[i]; ++chip) {
-            SidePair const x = { b.left[chip], b.right[chip] };
+            Pair const x = { b.left[chip], b.right[chip] };
             h0 = h1;
             h1 = h2;
             h2 = h3;
@@ -263,7 +265,7 @@ void SoundPlayer::output_block(int16_t* out, size_t count)
         }
         to_samples(catmull_rom(h0, h1, h2, h3, b.frame_phase[i]), out + 2 * i);
     }
-    auto store = [](SidePair pair) { return StereoValue { pair[0], pair[1] }; };
+    auto store = [](Pair pair) { return StereoValue { pair[0], pair[1] }; };
     m_filters[0].s1 = store(f1);
     m_filters[0].s2 = store(f2);
     m_filters[1].s1 = store(g1);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace quillon::sound {
 
@@ -203,57 +204,30 @@ void ym2612_key_off(SoundChannel& channel)
 
 namespace {
 
-// A channel whose operators have all released to silence outputs 0 until the
-// next key-on, which restarts every phase; nothing it would compute shows.
-bool fully_released(std::array<FmOperator, 4> const& operators, int32_t h1, int32_t h2)
+// Every operator released to silence: only a key-on, which restarts every
+// phase, brings the channel back.
+bool all_released(std::array<FmOperator, 4> const& operators)
 {
-    for (FmOperator const& op : operators)
-        if (op.eg_phase != EgPhase::Release || op.level < 1023)
-            return false;
-    return h1 == 0 && h2 == 0;
+    return std::all_of(operators.begin(), operators.end(),
+        [](FmOperator const& op) { return op.eg_phase == EgPhase::Release && op.level >= 1023; });
 }
 
+// Such a channel, once its feedback has died away, outputs 0 until then; nothing it would compute shows.
 bool fully_released(SoundChannel const& channel)
 {
-    return fully_released(channel.operators, channel.feedback_history[0], channel.feedback_history[1]);
+    return all_released(channel.operators) && channel.feedback_history[0] == 0 && channel.feedback_history[1] == 0;
 }
 
-} // namespace
-
-namespace {
-
-// The four operators' values side by side, one lane each.
-using Lanes = uint32_t __attribute__((vector_size(16)));
-
-// ATT followed by silence: an attenuation of 1023 or more (up to 1023 + 8 * 127
-// + 126) outputs nothing, and a sine value times 0 converts to exactly 0.
-std::array<double, 2176> const& attenuation_or_silence()
+// Runs f(std::integral_constant<size_t, i>) for the operators i = 0..3 in
+// order, unrolled, so that per-operator values stay in registers.
+template <typename F>
+[[gnu::always_inline]] inline void each_operator(F&& f)
 {
-    static std::array<double, 2176> const table = [] {
-        std::array<double, 2176> t {};
-        std::copy_n(fm_tables().att.begin(), 1023, t.begin());
-        return t;
-    }();
-    return table;
+    f(std::integral_constant<size_t, 0> {});
+    f(std::integral_constant<size_t, 1> {});
+    f(std::integral_constant<size_t, 2> {});
+    f(std::integral_constant<size_t, 3> {});
 }
-
-// What a channel's operators hold for a whole block, and their running state:
-// total levels (with the channel volume on carriers), whether the LFO's
-// amplitude reaches them, phase steps while the LFO's phase stays, phases and
-// envelope outputs.
-struct FmBlock {
-    Lanes tl8;
-    Lanes am_mask;
-    Lanes step;
-    Lanes phase;
-    Lanes envelope;
-    std::array<uint32_t, 4> key_scale;
-    // envelope_mask by operator and envelope phase.
-    std::array<std::array<uint16_t, 5>, 4> eg_mask;
-    std::array<bool, 4> ssg;
-    double const* sine;
-    double const* att;
-};
 
 // The phase step changes only with these inputs; most samples reuse it.
 void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16_t, 4> const& fm3_offsets, uint64_t pm_key, double ratio)
@@ -282,45 +256,13 @@ void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16
 // Which operators of an algorithm are carriers (their outputs are summed).
 constexpr std::array<uint8_t, 8> CARRIERS = { 0b1000, 0b1000, 0b1000, 0b1000, 0b1010, 0b1110, 0b1110, 0b1111 };
 
-// One chip sample of the channel: the envelopes and phases of all four
-// operators move together, then the algorithm chains their outputs, each
-// operator's modulation input being half the sum of the outputs feeding it and
-// the carriers' outputs summed. The envelope steps only on EG ticks and SSG-EG
-// is rare: both are settled at compile time.
-template <int ALGORITHM, bool EG_TICK, bool SSG>
-[[gnu::always_inline]] inline int32_t algorithm_sample(
-    std::array<FmOperator, 4>& ops, FmBlock& b, ChipTick const& tick, uint32_t am_ch, int32_t fb, int32_t& o0)
+// The algorithm chains the operators' outputs, `out(i, modulation)`: each
+// operator's modulation input is half the sum of the outputs feeding it (the
+// feedback for operator 0), and the carriers' outputs are summed.
+template <int ALGORITHM, typename Out>
+[[gnu::always_inline]] inline int32_t algorithm_sum(Out const& out, int32_t feedback, int32_t& o0)
 {
-    if constexpr (EG_TICK || SSG) {
-        // Built whole from registers: lane stores read back as one vector would stall.
-        std::array<uint32_t, 4> envelopes;
-        for (size_t i = 0; i < 4; ++i) {
-            FmOperator& op = ops[i];
-            if constexpr (EG_TICK) {
-                if ((tick.eg_counter & b.eg_mask[i][static_cast<size_t>(op.eg_phase)]) == 0)
-                    step_envelope(op, b.key_scale[i], tick.eg_counter);
-            }
-            uint32_t envelope = op.level;
-            if constexpr (SSG) {
-                if (b.ssg[i]) {
-                    uint32_t phase = b.phase[i];
-                    step_ssg(op, phase, b.key_scale[i]);
-                    b.phase[i] = phase;
-                    envelope = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
-                }
-            }
-            envelopes[i] = envelope;
-        }
-        b.envelope = Lanes { envelopes[0], envelopes[1], envelopes[2], envelopes[3] };
-    }
-    Lanes const att = b.envelope + b.tl8 + (Lanes { am_ch, am_ch, am_ch, am_ch } & b.am_mask);
-    Lanes const index = b.phase >> 10;
-    b.phase = (b.phase + b.step) & 0xFFFFF;
-    auto out = [&](int i, int32_t modulation) {
-        return static_cast<int32_t>(b.sine[(index[i] + static_cast<uint32_t>(modulation)) & 1023] * b.att[att[i]] * 8191.0);
-    };
-
-    o0 = out(0, fb);
+    o0 = out(0, feedback);
     if constexpr (ALGORITHM == 0) {
         int32_t const o1 = out(1, o0 >> 1);
         int32_t const o2 = out(2, o1 >> 1);
@@ -342,49 +284,51 @@ template <int ALGORITHM, bool EG_TICK, bool SSG>
         int32_t const o2 = out(2, 0);
         return o1 + out(3, o2 >> 1);
     } else if constexpr (ALGORITHM == 5) {
-        int32_t const o1 = out(1, o0 >> 1);
-        int32_t const o2 = out(2, o0 >> 1);
-        return o1 + o2 + out(3, o0 >> 1);
+        return out(1, o0 >> 1) + out(2, o0 >> 1) + out(3, o0 >> 1);
     } else if constexpr (ALGORITHM == 6) {
-        int32_t const o1 = out(1, o0 >> 1);
-        int32_t const o2 = out(2, 0);
-        return o1 + o2 + out(3, 0);
+        return out(1, o0 >> 1) + out(2, 0) + out(3, 0);
     } else {
-        int32_t const o1 = out(1, 0);
-        int32_t const o2 = out(2, 0);
-        return o0 + o1 + o2 + out(3, 0);
+        return o0 + out(1, 0) + out(2, 0) + out(3, 0);
     }
 }
 
-// One FM channel through a block. Nothing a track can change moves within a
-// block, so the algorithm, levels and (without PM sensitivity) the phase steps
-// are settled once for all its samples.
+// One FM channel through a block, one sample after another with the channel's
+// running values in registers. Nothing a track can change moves within a block,
+// so the algorithm, levels and (without PM sensitivity) the phase steps are
+// settled once for all its samples.
 class FmRun {
 public:
     // False when the channel is silent throughout (nothing to run).
     bool start(SoundChannel& channel, std::span<ChipTick const> ticks, double* out);
-    template <bool EG_TICK>
-    void sample(ChipTick const& tick, size_t n);
-    void finish(size_t count);
+    void run(std::span<ChipTick const> ticks);
 
 private:
+    // The envelope steps only on EG ticks and SSG-EG is rare: the algorithm and
+    // SSG-EG are settled at compile time.
+    template <int ALGORITHM, bool SSG>
+    void run_as(std::span<ChipTick const> ticks);
+    template <bool SSG>
+    bool step_envelopes(ChipTick const& tick, std::array<uint32_t, 4>& phase, std::array<uint32_t, 4>& envelope);
     void update_steps(int pm_index);
-    template <bool EG_TICK>
-    int32_t algorithm_sum(ChipTick const& tick, uint32_t am_ch, int32_t fb, int32_t& o0);
 
     SoundChannel* m_channel = nullptr;
     double* m_out = nullptr;
-    FmBlock m_block {};
+    int16_t const* m_wave = nullptr;
+    // Total levels (with the channel volume on carriers) and whether the LFO's amplitude reaches them.
+    std::array<uint32_t, 4> m_tl8 {};
+    std::array<uint32_t, 4> m_am_mask {};
+    // Phase steps while the LFO's phase stays, in the top 20 bits (see run_as).
+    std::array<uint32_t, 4> m_step {};
+    std::array<uint32_t, 4> m_key_scale {};
+    // envelope_mask by operator and envelope phase.
+    std::array<std::array<uint16_t, 5>, 4> m_eg_mask {};
+    std::array<bool, 4> m_ssg {};
     uint8_t m_pms = 0;
     uint8_t m_am_shift = 0;
     uint8_t m_feedback = 0;
     // The algorithm, plus 8 with SSG-EG on an operator.
     uint8_t m_kind = 0;
     int m_steps_for = 0;
-    int32_t m_h1 = 0;
-    int32_t m_h2 = 0;
-    // Where a channel released to silence stops; it outputs 0 from there.
-    std::optional<size_t> m_end;
 };
 
 bool FmRun::start(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
@@ -393,8 +337,7 @@ bool FmRun::start(SoundChannel& channel, std::span<ChipTick const> ticks, double
         return false;
     m_channel = &channel;
     m_out = out;
-    m_end.reset();
-    FmTables const& tables = fm_tables();
+    m_wave = fm_wave_table().data();
     auto const& ops = channel.operators;
     uint8_t const algorithm = channel.algorithm & 7;
     bool const ssg = std::any_of(ops.begin(), ops.end(), [](FmOperator const& op) { return op.ssg_eg & 8; });
@@ -402,9 +345,6 @@ bool FmRun::start(SoundChannel& channel, std::span<ChipTick const> ticks, double
     m_pms = channel.ams_pms & 7;
     m_am_shift = AM_SHIFT[(channel.ams_pms >> 4) & 3];
     m_feedback = channel.feedback & 7;
-    FmBlock& b = m_block;
-    b.sine = tables.sine.data();
-    b.att = attenuation_or_silence().data();
     for (size_t i = 0; i < 4; ++i) {
         FmOperator const& op = ops[i];
         uint32_t tl = op.tl & 127;
@@ -412,19 +352,15 @@ bool FmRun::start(SoundChannel& channel, std::span<ChipTick const> ticks, double
             tl = std::min<uint32_t>(tl + channel.volume, 127); // at most 127 + 255: the 255 cap never binds
         uint16_t const f = static_cast<uint16_t>(channel.fm3_offsets[FM3_SLOT[i]] + channel.freq_word);
         uint32_t const ks = key_scale(op, fm_key_code(f));
-        b.tl8[i] = 8 * tl;
-        b.am_mask[i] = (op.am_d1r & 0x80) ? ~0u : 0u;
-        b.phase[i] = op.phase;
-        b.envelope[i] = op.level;
-        b.key_scale[i] = ks;
-        b.ssg[i] = (op.ssg_eg & 8) != 0;
+        m_tl8[i] = 8 * tl;
+        m_am_mask[i] = (op.am_d1r & 0x80) ? ~0u : 0u;
+        m_key_scale[i] = ks;
+        m_ssg[i] = (op.ssg_eg & 8) != 0;
         for (EgPhase eg : { EgPhase::Attack, EgPhase::Decay, EgPhase::Sustain, EgPhase::Release })
-            b.eg_mask[i][static_cast<size_t>(eg)] = envelope_mask(op, eg, ks);
+            m_eg_mask[i][static_cast<size_t>(eg)] = envelope_mask(op, eg, ks);
     }
     m_steps_for = std::clamp<int>(ticks[0].pm, -7, 7) + 7;
     update_steps(m_steps_for);
-    m_h1 = channel.feedback_history[0];
-    m_h2 = channel.feedback_history[1];
     return true;
 }
 
@@ -436,106 +372,129 @@ void FmRun::update_steps(int pm_index)
     for (size_t i = 0; i < 4; ++i) {
         FmOperator& op = m_channel->operators[i];
         update_step(op, i, m_channel->freq_word, m_channel->fm3_offsets, pm_key, ratio);
-        m_block.step[i] = op.step;
+        m_step[i] = op.step << 12;
     }
 }
 
-template <bool EG_TICK>
-[[gnu::always_inline]] inline int32_t FmRun::algorithm_sum(ChipTick const& tick, uint32_t am_ch, int32_t fb, int32_t& o0)
+// The envelopes' step of one sample (and SSG-EG's, which may restart a phase);
+// false when no envelope output can have moved.
+template <bool SSG>
+[[gnu::always_inline]] inline bool FmRun::step_envelopes(
+    ChipTick const& tick, std::array<uint32_t, 4>& phase, std::array<uint32_t, 4>& envelope)
+{
+    bool moved = false;
+    each_operator([&](auto i) {
+        FmOperator& op = m_channel->operators[i];
+        if (tick.eg_tick && (tick.eg_counter & m_eg_mask[i][static_cast<size_t>(op.eg_phase)]) == 0) {
+            step_envelope(op, m_key_scale[i], tick.eg_counter);
+            moved = true;
+        }
+        uint32_t output = op.level;
+        if constexpr (SSG) {
+            if (m_ssg[i]) {
+                uint32_t p = phase[i] >> 12;
+                step_ssg(op, p, m_key_scale[i]);
+                phase[i] = p << 12;
+                output = ssg_output_inverted(op) ? ((512 - op.level) & 1023) : op.level;
+                moved = true;
+            }
+        }
+        envelope[i] = output;
+    });
+    return moved;
+}
+
+// Each sample: the envelopes and phases of all four operators move together,
+// and the algorithm chains their outputs.
+template <int ALGORITHM, bool SSG>
+void FmRun::run_as(std::span<ChipTick const> ticks)
 {
     auto& ops = m_channel->operators;
-    FmBlock& b = m_block;
-    switch (m_kind) {
-    case 0: return algorithm_sample<0, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
-    case 1: return algorithm_sample<1, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
-    case 2: return algorithm_sample<2, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
-    case 3: return algorithm_sample<3, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
-    case 4: return algorithm_sample<4, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
-    case 5: return algorithm_sample<5, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
-    case 6: return algorithm_sample<6, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
-    case 7: return algorithm_sample<7, EG_TICK, false>(ops, b, tick, am_ch, fb, o0);
-    case 8: return algorithm_sample<0, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
-    case 9: return algorithm_sample<1, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
-    case 10: return algorithm_sample<2, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
-    case 11: return algorithm_sample<3, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
-    case 12: return algorithm_sample<4, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
-    case 13: return algorithm_sample<5, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
-    case 14: return algorithm_sample<6, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
-    default: return algorithm_sample<7, EG_TICK, true>(ops, b, tick, am_ch, fb, o0);
-    }
-}
-
-template <bool EG_TICK>
-[[gnu::always_inline]] inline void FmRun::sample(ChipTick const& tick, size_t n)
-{
-    if (m_end)
-        return;
-    if (m_h1 == 0 && m_h2 == 0 && fully_released(m_channel->operators, 0, 0)) {
-        m_end = n;
-        return;
-    }
-    if (m_pms != 0) {
-        int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
-        if (pm_index != m_steps_for) {
-            update_steps(pm_index);
-            m_steps_for = pm_index;
+    int16_t const* const wave = m_wave;
+    // The 20-bit phases are held in the top bits, where they wrap by themselves.
+    std::array<uint32_t, 4> phase {}, envelope {}, row {};
+    each_operator([&](auto i) {
+        phase[i] = ops[i].phase << 12;
+        envelope[i] = ops[i].level;
+    });
+    int32_t h1 = m_channel->feedback_history[0];
+    int32_t h2 = m_channel->feedback_history[1];
+    // Levels change only when the envelopes step; rows are redone then and when the LFO's amplitude moves.
+    bool released = all_released(ops);
+    bool rows_stale = true;
+    uint32_t am_ch = 0;
+    size_t n = 0;
+    for (; n < ticks.size(); ++n) {
+        // A channel released to silence outputs 0 from here on.
+        if (released && h1 == 0 && h2 == 0) [[unlikely]]
+            break;
+        ChipTick const& tick = ticks[n];
+        if (m_pms != 0) {
+            int const pm_index = std::clamp<int>(tick.pm, -7, 7) + 7;
+            if (pm_index != m_steps_for) {
+                update_steps(pm_index);
+                m_steps_for = pm_index;
+            }
         }
+        if ((tick.eg_tick || SSG) && step_envelopes<SSG>(tick, phase, envelope)) {
+            // Within a block nothing leaves silence again.
+            released = released || all_released(ops);
+            rows_stale = true;
+        }
+        uint32_t const am = uint32_t { tick.am } >> m_am_shift;
+        if (rows_stale || am != am_ch) {
+            am_ch = am;
+            rows_stale = false;
+            each_operator([&](auto i) { row[i] = std::min(envelope[i] + m_tl8[i] + (am & m_am_mask[i]), ATT_SILENT) << 10; });
+        }
+        auto out = [&](size_t i, int32_t modulation) {
+            return int32_t { wave[row[i] + (((phase[i] >> 22) + static_cast<uint32_t>(modulation)) & 1023)] };
+        };
+        int32_t o0 = 0;
+        int32_t const sum = algorithm_sum<ALGORITHM>(out, m_feedback != 0 ? (h1 + h2) >> (10 - m_feedback) : 0, o0);
+        each_operator([&](auto i) { phase[i] += m_step[i]; });
+        h2 = h1;
+        h1 = o0;
+        // The chip's channel output is 14-bit; scaled by 1 / 8192 and 0.22 in one product, which rounds
+        // alike since a power-of-two factor is exact.
+        m_out[n] = std::clamp(sum, -8192, 8191) * (0.22 / 8192.0);
     }
-    uint32_t const am_ch = uint32_t { tick.am } >> m_am_shift;
-    int32_t const fb = m_feedback != 0 ? (m_h1 + m_h2) >> (10 - m_feedback) : 0;
-    int32_t o0 = 0;
-    int32_t const sum = algorithm_sum<EG_TICK>(tick, am_ch, fb, o0);
-    m_h2 = m_h1;
-    m_h1 = o0;
-    // The chip's channel output is 14-bit.
-    m_out[n] = std::clamp(sum, -8192, 8191) / 8192.0 * 0.22;
+    each_operator([&](auto i) { ops[i].phase = phase[i] >> 12; });
+    m_channel->feedback_history = { h1, h2 };
+    std::fill(m_out + n, m_out + ticks.size(), 0.0);
 }
 
-void FmRun::finish(size_t count)
+void FmRun::run(std::span<ChipTick const> ticks)
 {
-    for (size_t i = 0; i < 4; ++i)
-        m_channel->operators[i].phase = m_block.phase[i];
-    m_channel->feedback_history = { m_h1, m_h2 };
-    size_t const end = m_end.value_or(count);
-    std::fill(m_out + end, m_out + count, 0.0);
+    switch (m_kind) {
+    case 0: return run_as<0, false>(ticks);
+    case 1: return run_as<1, false>(ticks);
+    case 2: return run_as<2, false>(ticks);
+    case 3: return run_as<3, false>(ticks);
+    case 4: return run_as<4, false>(ticks);
+    case 5: return run_as<5, false>(ticks);
+    case 6: return run_as<6, false>(ticks);
+    case 7: return run_as<7, false>(ticks);
+    case 8: return run_as<0, true>(ticks);
+    case 9: return run_as<1, true>(ticks);
+    case 10: return run_as<2, true>(ticks);
+    case 11: return run_as<3, true>(ticks);
+    case 12: return run_as<4, true>(ticks);
+    case 13: return run_as<5, true>(ticks);
+    case 14: return run_as<6, true>(ticks);
+    default: return run_as<7, true>(ticks);
+    }
 }
 
 } // namespace
 
-size_t render_fm_blocks(std::span<FmVoice const> voices, std::span<ChipTick const> ticks)
-{
-    // Channels run sample by sample side by side: each one's feedback waits on its
-    // previous sample, and the waits of several overlap.
-    std::array<FmRun, MAX_FM_TOGETHER> runs;
-    std::span<FmVoice const> const rendered = voices.first(std::min(voices.size(), MAX_FM_TOGETHER));
-    size_t count = 0;
-    for (FmVoice const& voice : rendered) {
-        *voice.audible = runs[count].start(*voice.channel, ticks, voice.out);
-        if (*voice.audible)
-            ++count;
-    }
-    std::span<FmRun> const active(runs.data(), count);
-    for (size_t n = 0; n < ticks.size(); ++n) {
-        ChipTick const& tick = ticks[n];
-        if (tick.eg_tick) {
-            for (FmRun& run : active)
-                run.sample<true>(tick, n);
-        } else {
-            for (FmRun& run : active)
-                run.sample<false>(tick, n);
-        }
-    }
-    for (FmRun& run : active)
-        run.finish(ticks.size());
-    return rendered.size();
-}
-
 bool render_fm_block(SoundChannel& channel, std::span<ChipTick const> ticks, double* out)
 {
-    bool audible = false;
-    FmVoice const voice { &channel, out, &audible };
-    render_fm_blocks({ &voice, 1 }, ticks);
-    return audible;
+    FmRun run;
+    if (!run.start(channel, ticks, out))
+        return false;
+    run.run(ticks);
+    return true;
 }
 
 StereoValue render_fm(SoundChannel& channel, ChipTick const& tick)

@@ -63,17 +63,6 @@ StereoValue render_fm(SoundChannel& channel, ChipTick const& tick);
 // (and `out` untouched) when the channel is silent throughout.
 bool render_fm_block(SoundChannel& channel, std::span<ChipTick const> ticks, double* out);
 
-// The same for several channels at once, which is faster than one by one; each
-// voice's `audible` gets what render_fm_block would return. Renders the first
-// MAX_FM_TOGETHER voices and returns how many it rendered.
-struct FmVoice {
-    SoundChannel* channel = nullptr;
-    double* out = nullptr;
-    bool* audible = nullptr;
-};
-inline constexpr size_t MAX_FM_TOGETHER = 16;
-size_t render_fm_blocks(std::span<FmVoice const> voices, std::span<ChipTick const> ticks);
-
 // One chip sample of any channel, by its kind.
 StereoValue render_channel(SoundChannel& channel, ChipTick const& tick);
 

@@ -191,22 +191,6 @@ std::uint32_t StageData::height_px() const
     return static_cast<std::uint32_t>((layout.size() / 2) & ~std::size_t { 15 });
 }
 
-std::optional<std::uint64_t> StageData::block_index(std::int32_t x, std::int32_t y) const
-{
-    if (x < 0 || y < 0)
-        return std::nullopt;
-    std::uint64_t bx = static_cast<std::uint64_t>(x) / 16, by = static_cast<std::uint64_t>(y) / 16;
-    // The short side of the layout is 32 blocks (512 pixels).
-    std::uint64_t across = orientation == Orientation::Horizontal ? by : bx;
-    std::uint64_t along = orientation == Orientation::Horizontal ? bx : by;
-    if (across >= LAYOUT_STRIDE)
-        return std::nullopt;
-    std::uint64_t index = along * LAYOUT_STRIDE + across;
-    if (index >= layout.size())
-        return std::nullopt;
-    return index;
-}
-
 void StageData::edit_block(std::int32_t x, std::int32_t y, std::uint8_t metatile)
 {
     auto index = block_index(x, y);

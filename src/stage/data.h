@@ -107,7 +107,23 @@ struct StageData {
     std::uint32_t width_px() const;
     std::uint32_t height_px() const;
     // Index of the block holding pixel (x, y), or none outside the layout.
-    std::optional<std::uint64_t> block_index(std::int32_t x, std::int32_t y) const;
+    // Inline: the terrain probes ask it many times a tick.
+    std::optional<std::uint64_t> block_index(std::int32_t x, std::int32_t y) const
+    {
+        if (x < 0 || y < 0)
+            return std::nullopt;
+        std::uint64_t const bx = static_cast<std::uint64_t>(x) / 16, by = static_cast<std::uint64_t>(y) / 16;
+        // The short side of the layout is 32 blocks (512 pixels).
+        bool const horizontal = orientation == Orientation::Horizontal;
+        std::uint64_t const across = horizontal ? by : bx;
+        std::uint64_t const along = horizontal ? bx : by;
+        if (across >= LAYOUT_STRIDE)
+            return std::nullopt;
+        std::uint64_t const index = along * LAYOUT_STRIDE + across;
+        if (index >= layout.size())
+            return std::nullopt;
+        return index;
+    }
 
     // A stage event replacing one block; ignored outside the layout.
     void edit_block(std::int32_t x, std::int32_t y, std::uint8_t metatile);

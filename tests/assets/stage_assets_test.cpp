@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace quillon::assets {
 namespace {
@@ -120,6 +124,33 @@ TEST(CollisionMap, QuadrantsAndTheOutside)
     EXPECT_EQ(vertical.cell_code(512, 400), 0);
     EXPECT_FALSE(vertical.block_at(512, 400));
     EXPECT_EQ(vertical.cell_code(400, 511), 1);
+}
+
+TEST(CollisionMap, ColumnScanAnswersAsEveryPixelWould)
+{
+    // The map looks once a quadrant; the interface's own scan looks at every pixel.
+    auto const vertical = StageAssets::load(default_fixture(), { 3, 1, 1 }).value();
+    CodeSet const sets[] = { only_code(0), only_code(1), only_code(5), only_code(12), move_blocking_codes(1), move_blocking_codes(-1) };
+    std::vector<std::int32_t> columns = { -3, 0, 160, 327, 328, 500, 511, 512, 1023, 1024 };
+    for (unsigned column : { fixture::QUADRANT_COLUMN, fixture::HAZARD_COLUMN, fixture::CODE_STRIP_COLUMN + 5, fixture::CODE_STRIP_COLUMN + 12 })
+        columns.insert(columns.end(), { static_cast<std::int32_t>(16 * column + 3), static_cast<std::int32_t>(16 * column + 12) });
+    constexpr auto MIN = std::numeric_limits<std::int32_t>::min(), MAX = std::numeric_limits<std::int32_t>::max();
+    std::vector<std::pair<std::int32_t, std::int32_t>> spans = { { MIN, MIN + 20 }, { MAX - 20, MAX }, { 5, 4 } };
+    for (std::int32_t top = -20; top < 530; top += 3)
+        for (std::int32_t length : { 1, 7, 8, 9, 17, 56 })
+            spans.emplace_back(top, top + length - 1);
+    std::string mismatches;
+    for (StageAssets const* map : { &stage_1_1(), &vertical }) {
+        for (std::int32_t x : columns) {
+            for (auto [top, bottom] : spans) {
+                for (CodeSet codes : sets) {
+                    if (map->column_has(x, top, bottom, codes) != map->CollisionMap::column_has(x, top, bottom, codes))
+                        mismatches += fmt::format("({}, {}..{}, {:04x}) ", x, top, bottom, codes.mask);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, "");
 }
 
 TEST(CollisionMap, FloorAbove)

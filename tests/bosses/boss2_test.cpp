@@ -297,7 +297,7 @@ TEST(Boss2Fight, SpiralsInThenSweeps)
     EXPECT_EQ(f.phase(), Phase::Entrance);
     EXPECT_EQ(f.slot.health, data::START_HEALTH + 1);
     EXPECT_EQ(f.slot.state, 1) << "nothing hits it while it sets up";
-    EXPECT_EQ(f.slot.home_x, 232);
+    EXPECT_EQ(f.state().home_x, 232);
     EXPECT_EQ(f.sounds, std::vector<std::uint8_t> { effect_row(data::ENTRANCE_ROW) });
     // Four images a quarter turn apart, one a tick: the radius shrinks by 2 and the turn ends at 256 (32 ticks).
     std::vector<std::int32_t> xs;

@@ -63,8 +63,8 @@ struct Arena {
             h.mappings[id] = box;
         h.dispatching_on_layer(0);
         slot.state = enemies::STATE_ACTIVE;
-        slot.x = slot.home_x = 496;
-        slot.y = slot.home_y = 296;
+        slot.x = 496;
+        slot.y = 296;
         slot.health = 31;
         slot.attr_override = std::uint16_t { 0x2000 };
         h.ctx.player_x = 100;
@@ -77,9 +77,7 @@ struct Arena {
     template <class Edit>
     void edit(Edit edit)
     {
-        auto s = state();
-        edit(s);
-        slot.type_state.start(s);
+        edit(slot.type_state.as<Boss4State>());
     }
     Phase phase() const { return phase_of<Phase>(slot); }
     std::int32_t timer() const { return state().timer; }
@@ -192,7 +190,7 @@ TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
     EXPECT_EQ(a.phase(), Phase::Intro);
     EXPECT_EQ(a.slot.health, 0x4000);
     EXPECT_EQ(a.own_health(), data::HULL_HEALTH);
-    EXPECT_EQ(a.slot.home_x, data::HULL_X);
+    EXPECT_EQ(a.state().anchor_x, data::HULL_X);
     auto const parts = a.parts();
     ASSERT_EQ(parts.size(), 6u);
     // The deck cannon stays below deck until the charge; every part follows the boss.
@@ -262,13 +260,13 @@ TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer)
              Case { "already facing it", 100, 0, 0, 0 }, Case { "below, turning the short way", 0, 100, 0, 32 },
              Case { "above, the other way", 0, -100, 0, 0x7E0 } }) {
         combat::CombatObject shell;
-        boss4::aimed_of(shell) = 1;
-        boss4::angle_of(shell) = c.start;
+        shell.kind_state.start(boss4::Shot { .aimed = true, .angle = c.start });
         a.h.ctx.player_x = c.player_x;
         a.h.ctx.player_y = c.player_y;
         f.aim_at_player(shell);
-        EXPECT_EQ(boss4::angle_of(shell), c.expected & 0x7F0) << c.what;
-        EXPECT_EQ(shell.mapping, fixture_boss4().shell_mappings[(boss4::angle_of(shell) >> 6) & 15]) << c.what;
+        auto const angle = shell.kind_state.read<boss4::Shot>().angle;
+        EXPECT_EQ(angle, c.expected & 0x7F0) << c.what;
+        EXPECT_EQ(shell.mapping, fixture_boss4().shell_mappings[(angle >> 6) & 15]) << c.what;
     }
 }
 
@@ -336,19 +334,19 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     auto const start = claw_at();
     f.step_parts();
     auto links = std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
-        [](auto const& o) { return o.kind == AmbientKind::BossPart && o.step == boss4::size::LINK; });
+        [](auto const& o) { return o.kind == AmbientKind::BossPart && boss4::part_of(o).size == boss4::size::LINK; });
     EXPECT_EQ(links, data::CHAIN_LINKS_LESS_ONE + 1);
     EXPECT_EQ(claw_at().mapping, fixture_boss4().parts.claw_open_tile);
     EXPECT_GT(claw_at().y, start.y); // toward the drop below the boss
     // The links lie evenly between the claw and the point it hangs from.
     std::vector<std::int32_t> ys;
     for (auto const& o : a.h.ambient)
-        if (o.kind == AmbientKind::BossPart && o.step == boss4::size::LINK) ys.push_back(o.y);
+        if (o.kind == AmbientKind::BossPart && boss4::part_of(o).size == boss4::size::LINK) ys.push_back(o.y);
     EXPECT_TRUE(std::is_sorted(ys.rbegin(), ys.rend()));
     // Home again, the chain is taken in and the claw rides with the boss.
     auto const chain = [&] {
         return std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
-            [](auto const& o) { return o.kind == AmbientKind::BossPart && o.step == boss4::size::LINK; });
+            [](auto const& o) { return o.kind == AmbientKind::BossPart && boss4::part_of(o).size == boss4::size::LINK; });
     };
     int ticks = 1;
     while (chain() != 0 && ticks < 100) {
@@ -382,7 +380,7 @@ TEST(Boss4Parts, ClawsTouchOverTheirContactSizeAroundTheirMappingBox)
         auto f = a.fight();
         f.spawn_parts(fixture_boss4().parts.wreck_pieces);
         auto& claw = a.h.ambient[a.parts()[0]];
-        claw.step = boss4::size::CLAW;
+        boss4::part_of(claw).size = boss4::size::CLAW;
         claw.mapping = c.tile;
         a.h.ctx.player_y = claw.y - 40; // the claw is below: a touch hurts all the same
         a.h.ctx.player_box = combat::HitBox { claw.x + c.player_dx, claw.y, 8, 16 };
@@ -403,9 +401,9 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     f.spawn_parts(fixture_boss4().parts.wreck_pieces);
     set_phase(a.slot, Phase::GunAim);
     auto& gun = a.h.ambient[a.parts()[1]];
-    gun.step = boss4::size::GUN;
+    boss4::part_of(gun).size = boss4::size::GUN;
     boss4::set_part_phase(gun, boss4::GunPhase::Armed);
-    gun.timer = -1;
+    boss4::part_of(gun).health = -1;
     auto const ambient_before = a.h.ambient.size();
     f.step_parts();
     auto const debris = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before),
@@ -450,7 +448,7 @@ TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
     ASSERT_EQ(a.h.objects.size(), 1u);
     auto const carry = fixture_boss4().effects.surge_carry_x;
     EXPECT_EQ(a.h.objects[0].x, a.slot.x - carry);
-    a.slot.home_x += 40;
+    a.edit([](Boss4State& s) { s.anchor_x += 40; });
     a.tick();
     EXPECT_EQ(a.h.objects[0].x, a.slot.x - carry);
     EXPECT_EQ(a.h.objects[0].y, a.slot.y);
@@ -463,16 +461,16 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
     a.fight().spawn_parts(fixture_boss4().parts.wreck_pieces);
     auto const parts = a.parts();
     auto& gun = a.h.ambient[parts[1]];
-    gun.step = boss4::size::GUN;
+    boss4::part_of(gun).size = boss4::size::GUN;
     boss4::set_part_phase(gun, boss4::GunPhase::Armed);
-    gun.timer = 5;
+    boss4::part_of(gun).health = 5;
     set_phase(a.slot, Phase::GunAim);
     a.edit([](Boss4State& s) { s.hit_target = Target::Gun; });
     a.slot.health = 0x4000 - 2;
     a.slot.pending_hit = enemies::HIT_HURT;
     a.tick();
     auto const& hit = a.h.ambient[a.parts()[1]];
-    EXPECT_EQ(hit.timer, 3);
+    EXPECT_EQ(boss4::part_of(hit).health, 3);
     EXPECT_EQ(hit.attr & boss4::PALETTE_BITS, 0x4000); // palette line 2 while it flashes
     EXPECT_EQ(a.palette_ops()[1], PaletteOpKind::FillLine);
     EXPECT_EQ(a.h.ctx.signals[1].palette_op().line(), 3);

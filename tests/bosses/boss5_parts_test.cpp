@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace quillon::bosses::boss5_parts_cases {
 namespace {
 
 using namespace boss5_test;
 using combat::CombatObject;
+
+// Whether a ball flies; none for any other object.
+std::optional<bool> ball_flying(CombatObject const& o)
+{
+    auto const* ball = o.kind_state.find<Boss5BallState>();
+    return ball ? std::optional { ball->flying } : std::nullopt;
+}
 
 TEST(Boss5Parts, CommandsActOnChangeAndRestartWhenGivenAgain)
 {
@@ -61,7 +69,7 @@ TEST(Boss5Parts, SweepGoesOutAcrossAndBackFiringOnTheWayOut)
     int shots_out = 0;
     for (int t = 0; t < 260; ++t) {
         auto const shots = [&] {
-            return std::count_if(m.h.objects.begin(), m.h.objects.end(), [](auto const& o) { return o.reserved3 == SHOT; });
+            return std::count_if(m.h.objects.begin(), m.h.objects.end(), [](CombatObject const& o) { return o.kind_state.holds<Boss5ShotState>(); });
         };
         auto const before = shots();
         m.tick();
@@ -104,13 +112,13 @@ TEST(Boss5Parts, BallsWaitThenLaunchAtThePlayer)
         launches += static_cast<int>(std::count(m.h.sounds.begin(), m.h.sounds.end(), m.parts.params().launch_sound));
     }
     EXPECT_EQ(launches, 1);
-    EXPECT_EQ(m.h.objects[0].reserved3, BALL_FLYING);
+    EXPECT_EQ(ball_flying(m.h.objects[0]), true);
     EXPECT_EQ(m.h.objects[0].harmless, 0);
     EXPECT_EQ(m.h.objects[0].power, 1);
     auto const [p, q] = m.parts.params().direction_vectors[32];
     EXPECT_EQ(m.h.objects[0].vx, p * 64);
     EXPECT_EQ(m.h.objects[0].vy, -q * 64);
-    EXPECT_EQ(m.h.objects[1].reserved3, BALL_WAITING);
+    EXPECT_EQ(ball_flying(m.h.objects[1]), false);
 
     // Level with the target the code is 0; straight below it is 32 turned downward.
     AngleTable const& table = m.parts.params().angle_table;
@@ -135,7 +143,7 @@ TEST(Boss5Parts, LaunchesTurnIntoTheTargetsQuadrant)
         ball.parent = 2;
         ball.hostile = 1;
         ball.active = 1;
-        ball.reserved3 = BALL_WAITING;
+        ball.kind_state.start(Boss5BallState {});
         m.h.objects = { ball };
         m.tick(); // placed at its home beside the lower part
         m.h.objects[0].age = static_cast<std::uint16_t>(data::BALL_WAITS[0] - 1);
@@ -143,7 +151,7 @@ TEST(Boss5Parts, LaunchesTurnIntoTheTargetsQuadrant)
         m.h.ctx.player_y = m.h.objects[0].y + c.dy + 16; // it aims 16 pixels above the player's feet
         m.tick();
         auto const sign = [](std::int32_t v) { return (v > 0) - (v < 0); };
-        EXPECT_EQ(m.h.objects[0].reserved3, BALL_FLYING);
+        EXPECT_EQ(ball_flying(m.h.objects[0]), true);
         EXPECT_EQ(sign(m.h.objects[0].vx), c.sx) << c.dx << " " << c.dy;
         EXPECT_EQ(sign(m.h.objects[0].vy), c.sy) << c.dx << " " << c.dy;
     }
@@ -159,7 +167,7 @@ TEST(Boss5Parts, FlyingBallsLeaveTrailsAndBurstAtTheEdge)
     ball.parent = 2;
     ball.hostile = 1;
     ball.active = 1;
-    ball.reserved3 = BALL_FLYING;
+    ball.kind_state.start(Boss5BallState { .flying = true });
     ball.x = 440;
     ball.y = 300;
     ball.age = 3;

@@ -212,7 +212,7 @@ TEST(Boss5Update, HopHeightsAndLanding)
     for (auto const& rock : m.h.objects) {
         EXPECT_EQ(rock.y, m.h.ctx.camera_y);
         EXPECT_LT(rock.x - m.h.ctx.camera_x, 320);
-        EXPECT_EQ(rock.reserved3, ROCK);
+        EXPECT_TRUE(rock.kind_state.holds<Boss5RockState>());
         EXPECT_EQ(rock.power, fixture::boss5_data::ROCK_DAMAGE);
         EXPECT_TRUE(rock.mapping == data::ROCK_KINDS[0] || rock.mapping == data::ROCK_KINDS[1]);
     }
@@ -240,8 +240,7 @@ TEST(Boss5Update, RocksRespectTheLimitAndLandOnTerrain)
     rock.parent = 0;
     rock.hostile = 1;
     rock.active = 1;
-    rock.reserved3 = ROCK;
-    rock.reserved[0] = 2;
+    rock.kind_state.start(Boss5RockState { .delay = 2 });
     rock.y = 310;
     f.h.objects = { rock };
     f.tick();

@@ -12,7 +12,7 @@ TEST(Boss7Update, TheFirstTickOnlyStartsTheBoss)
     f.h.ctx.camera_y = 40;
     f.tick();
     EXPECT_EQ(f.phase(), Phase::FallIn);
-    EXPECT_EQ(f.slot.home_x, 48);
+    EXPECT_EQ(f.state().roam_left, 48);
     EXPECT_EQ(f.slot.x, 160) << "x stays the boss record's";
     EXPECT_EQ(f.slot.y, 40);
     EXPECT_EQ(f.slot.ay, 0x4000);

@@ -13,7 +13,7 @@ TEST(CombatObject, BlankTemplate) {
     EXPECT_FALSE(blank.break_effect.present());
     EXPECT_EQ(blank.guard_code, 0xFFFF);
     EXPECT_EQ(blank.player_hit_note, 2);
-    EXPECT_EQ(blank.reserved4, 2);
+    EXPECT_TRUE(blank.kind_state.empty());
     EXPECT_EQ(blank.active, 0);
     EXPECT_EQ(blank.lifetime, 0);
 }

@@ -1,12 +1,14 @@
 // The later rounds' enemies through the built program: started in their
 // parts, a tape that walks in and swings meets them, and they hurt the ninja;
 // recorded tapes defeat the mid-bosses of rounds 2, 4 and 6, whose defeats
-// clear their stages.
+// clear their stages, and one patrols among round 7's crowd for ten minutes
+// (the benchmarks' sustained play).
 
 #include "entry/play_program.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -101,6 +103,39 @@ TEST_F(PlayProgram, RecordedTapesDefeatMidBossesAndClearTheirStages)
         EXPECT_EQ(table[cleared][1], "0");
         EXPECT_EQ(table[cleared][13], table[scored][13]) << "no life was lost on the way";
         EXPECT_EQ(table[cleared][12], table[scored][12]);
+    }
+}
+
+// The benchmarks measure play with this tape: it must keep the ninja unhurt
+// and on the move in the crowd's part for all of its ticks.
+TEST_F(PlayProgram, ThePatrolTapeKeepsTheNinjaAliveAndMovingAmongRound7sCrowd)
+{
+    std::ifstream in(QUILLON_TAPES "/round7_crowd_patrol.txt");
+    std::ostringstream tape;
+    tape << in.rdbuf();
+    write("tape.txt", tape.str());
+    auto const result = run("--headless --play --rom fx.bin --round 7 --substage 2 --part 0 --input-script tape.txt --trace t.csv");
+    ASSERT_EQ(result.code, 0) << result.out;
+    EXPECT_NE(result.out.find("ticks=36000 "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("mode=Game"), std::string::npos) << result.out;
+    auto const table = rows(file("t.csv"));
+    ASSERT_EQ(table.size(), 36001u);
+    // Every minute: in the part, unhurt, walking over 60 pixels or more and jumping.
+    for (std::size_t start = 1; start < table.size(); start += 3600) {
+        long left = 1 << 20, right = 0;
+        int jumps = 0;
+        for (std::size_t i = start; i < start + 3600; ++i) {
+            auto const& row = table[i];
+            ASSERT_EQ(row[9] + "-" + row[10] + "." + row[1], "7-2.0") << i;
+            ASSERT_EQ(row[11], "8") << i;
+            ASSERT_EQ(row[13], "3") << i;
+            long const x = std::stol(row[2]) / 256;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            jumps += i > start && std::stol(row[4]) < 0 && std::stol(table[i - 1][4]) >= 0;
+        }
+        EXPECT_GE(right - left, 60) << "minute from tick " << start - 1;
+        EXPECT_GE(jumps, 20) << "minute from tick " << start - 1;
     }
 }
 

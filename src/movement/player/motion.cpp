@@ -125,12 +125,8 @@ void Player::move_horizontally(Tick& t)
     if (t.dx != 0) {
         std::int32_t col = ((x + t.dx) >> 8) + (t.dx > 0 ? 15 : -15);
         probe_wall_ahead(t, col);
-        for (std::int32_t row = t.py - t.body; row <= t.py - 1; ++row) {
-            if (t.q.cell(col, row) == SINK_CODE) {
-                t.dx >>= 1;
-                break;
-            }
-        }
+        if (t.q.column_has(col, t.py - t.body, t.py - 1, assets::only_code(SINK_CODE)))
+            t.dx >>= 1;
     }
     walk_pixels(t);
     vx = t.dx;
@@ -170,9 +166,8 @@ void Player::walk_pixels(Tick& t)
     if (new_px != old_px) {
         std::int32_t step = new_px > old_px ? 1 : -1;
         for (std::int32_t c = old_px + step;; c += step) {
-            std::int32_t col = c + 15 * step;
-            for (std::int32_t r = t.py - 1; r >= t.py - t.body && !blocked; --r)
-                blocked = assets::blocks_move(fold_code(t.q.cell(col, r)), step);
+            // Codes 10 and 11 read as 0 here, which blocks neither way.
+            blocked = t.q.column_has(c + 15 * step, t.py - t.body, t.py - 1, assets::move_blocking_codes(step));
             if (blocked || c == new_px)
                 break;
         }
@@ -194,12 +189,8 @@ void Player::scan_code5_ahead(Tick& t)
 {
     std::int32_t const sign = facing_sign();
     std::int32_t d = t.dx != 0 ? (t.dx > 0 ? 1 : -1) : dir != 0 ? dir : sign;
-    for (std::int32_t row = t.py - t.body; row <= t.py - 1; ++row) {
-        if (t.q.cell(t.px + 16 * d, row) == 5) {
-            t.code5_ahead = true;
-            break;
-        }
-    }
+    if (t.q.column_has(t.px + 16 * d, t.py - t.body, t.py - 1, assets::only_code(5)))
+        t.code5_ahead = true;
 }
 
 // Standing stops the fall; walking off an edge still stands on it for a moment; a take-off jumps at once.

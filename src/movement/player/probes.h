@@ -30,6 +30,13 @@ struct TerrainQuery {
     std::uint32_t touched = 0; // device record bits the probes landed on
 
     std::uint8_t cell(std::int32_t x, std::int32_t y) const { return map ? map->cell_code(x, y) : 0; }
+    // Whether a map pixel of column x, rows top to bottom, has a code in `codes`.
+    bool column_has(std::int32_t x, std::int32_t top, std::int32_t bottom, assets::CodeSet codes) const
+    {
+        if (map)
+            return map->column_has(x, top, bottom, codes);
+        return top <= bottom && codes.contains(0);
+    }
     std::uint32_t width_px() const { return map ? map->width_px() : 0; }
     std::uint8_t code_at(std::int32_t x, std::int32_t y);
     bool platform_at(std::int32_t x, std::int32_t y) const;
