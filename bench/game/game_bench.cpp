@@ -48,7 +48,7 @@ void BM_GameDraw(benchmark::State& state)
         benchmark::DoNotOptimize(frame);
     }
 }
-BENCHMARK(BM_GameDraw)->Arg(320)->Arg(426)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameDraw)->Arg(320)->Arg(398)->Arg(426)->Unit(benchmark::kMicrosecond);
 
 // One tick of play on 1-1 with its enemies: walking right and attacking, and after 900 ticks the run starts
 // again from a copy so that every measured tick is one of play.

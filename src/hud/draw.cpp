@@ -166,21 +166,12 @@ public:
                     static_cast<std::int32_t>(line), m_slot, indices[i]);
             return;
         }
-        std::uint32_t start = line * m_frame.width() + x;
-        while (!indices.empty()) {
-            std::size_t count = std::min(indices.size(), m_entries.size());
-            for (std::size_t i = 0; i < count; ++i)
-                m_entries[i] = render::Frame::slot_entry(m_slot, indices[i]);
-            m_frame.write_native_run(start, std::span(m_entries).first(count));
-            start += static_cast<std::uint32_t>(count);
-            indices = indices.subspan(count);
-        }
+        m_frame.write_native_indices(line * m_frame.width() + x, m_slot, indices);
     }
 
 private:
     render::Frame& m_frame;
     render::Slot m_slot;
-    std::array<std::uint32_t, 512> m_entries {};
 };
 
 void draw_background(Painter& painter, SourceImage const& plain, unsigned width)

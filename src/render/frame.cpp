@@ -2,6 +2,7 @@
 
 #include "core/fixed.h"
 
+#include "render/rows.h"
 #include "render/wide.h"
 
 #include <fmt/core.h>
@@ -17,6 +18,13 @@ namespace quillon::render {
 
 namespace {
 
+using rows::HighRule;
+using rows::high_rule;
+using rows::write_row_portable;
+#ifdef QUILLON_WIDE
+using rows::write_row_wide;
+#endif
+
 constexpr int64_t INT32_LIMIT = std::numeric_limits<int32_t>::max();
 
 inline uint32_t tile_row(Tile const& tile, unsigned row, bool mirrored)
@@ -31,22 +39,8 @@ struct TileSpan {
     uint8_t rows;
     unsigned first_x, columns, first_y, last_y;
     uint32_t base;
-    uint8_t marking;
-    bool behind;
+    HighRule high;
 };
-
-// Up to eight packed indices into one row: `pixels` and `high` at its first column.
-inline void write_row_portable(uint32_t packed, unsigned columns, uint32_t base, uint8_t marking, bool behind,
-    uint32_t* pixels, uint8_t* high)
-{
-    // Selects instead of branches: transparent pixels fall in no pattern the predictor could learn.
-    for (unsigned dx = 0; dx < columns; ++dx) {
-        uint32_t const index = (packed >> (4 * dx)) & 15;
-        bool const write = index != 0 && !(behind && high[dx]);
-        pixels[dx] = write ? base + index : pixels[dx];
-        high[dx] = write ? marking : high[dx];
-    }
-}
 
 // `pixels` and `high` point at the first visible pixel of the first visible row.
 void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
@@ -55,36 +49,51 @@ void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, s
         if (!(span.rows & (1u << dy)))
             continue;
         uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
-        write_row_portable(packed, span.columns, span.base, span.marking, span.behind, pixels, high);
+        write_row_portable(packed, span.columns, span.base, span.high, pixels, high);
     }
 }
 
 #ifdef QUILLON_WIDE
-QUILLON_WIDE_TARGET inline void write_row_wide(uint32_t packed, __mmask8 visible, __m256i base, __m128i marking,
-    bool behind, uint32_t* pixels, uint8_t* high)
+// Slot entries of sixteen indices a step; the entries done, the rest left to the caller.
+QUILLON_WIDE_TARGET std::size_t widen_indices_wide(std::span<uint8_t const> indices, uint32_t base, uint32_t* pixels)
 {
-    __m256i const shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    __m256i const nibbles = _mm256_srlv_epi32(_mm256_set1_epi32(int(packed)), shifts);
-    __m256i const indices = _mm256_and_si256(nibbles, _mm256_set1_epi32(15));
-    __mmask8 write = _mm256_mask_test_epi32_mask(visible, indices, indices);
-    if (behind) {
-        __m128i const flags = _mm_maskz_loadu_epi8(visible, high);
-        write &= __mmask8(~_mm_test_epi8_mask(flags, flags));
+    __m512i const bases = _mm512_set1_epi32(int(base));
+    __m512i const low_nibble = _mm512_set1_epi32(15);
+    std::size_t i = 0;
+    for (; i + 16 <= indices.size(); i += 16) {
+        __m512i const wide = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<__m128i const*>(indices.data() + i)));
+        _mm512_storeu_si512(pixels + i, _mm512_add_epi32(_mm512_and_si512(wide, low_nibble), bases));
     }
-    _mm256_mask_storeu_epi32(pixels, write, _mm256_add_epi32(indices, base));
-    _mm_mask_storeu_epi8(high, write, marking);
+    return i;
+}
+
+// std::fill sixteen entries a store: the portable build's stores are four entries wide.
+QUILLON_WIDE_TARGET void fill_wide(std::span<uint32_t> pixels, uint32_t entry)
+{
+    __m512i const value = _mm512_set1_epi32(int(entry));
+    std::size_t i = 0;
+    for (; i + 16 <= pixels.size(); i += 16)
+        _mm512_storeu_si512(pixels.data() + i, value);
+    _mm512_mask_storeu_epi32(pixels.data() + i, __mmask16((1u << (pixels.size() - i)) - 1), value);
 }
 
 QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
 {
+    __m512i const indices = rows::tile_indices_wide(span.tile->bytes, span.flip);
+    // Every opaque pixel, eight bits a row; a tile with none in sight writes nothing.
+    uint64_t const opaque = _mm512_test_epi8_mask(indices, indices);
+    if (opaque == 0)
+        return;
+    // Locals: the writes below may alias anything the span points at.
     __m256i const base = _mm256_set1_epi32(int(span.base));
-    __m128i const marking = _mm_set1_epi8(char(span.marking));
     __mmask8 const visible = __mmask8((1u << span.columns) - 1);
-    for (unsigned dy = span.first_y; dy < span.last_y; ++dy, pixels += stride, high += stride) {
-        if (!(span.rows & (1u << dy)))
-            continue;
-        uint32_t const packed = tile_row(*span.tile, span.flip.y ? 7 - dy : dy, span.flip.x) >> (4 * span.first_x);
-        write_row_wide(packed, visible, base, marking, span.behind, pixels, high);
+    HighRule const rule = span.high;
+    unsigned const rows = span.rows, first_x = span.first_x, last_y = span.last_y;
+    for (unsigned dy = span.first_y; dy < last_y; ++dy, pixels += stride, high += stride) {
+        __mmask8 const write = __mmask8(opaque >> (8 * dy + first_x)) & visible;
+        if ((rows & (1u << dy)) && write != 0)
+            rows::write_entries_wide(rows::tile_row_entries_wide(indices, dy, first_x, base), write, visible, rule,
+                pixels, high);
     }
 }
 
@@ -103,34 +112,51 @@ struct RunClip {
 
 // Consecutive runs of one line whose first pixel is at frame column `px`; `pixels` and `high` point at the
 // line's column 0.
-void write_runs_portable(std::span<IndexRun const> runs, int64_t px, int64_t end, uint8_t marking, bool behind,
-    uint32_t* pixels, uint8_t* high)
+void write_runs_portable(std::span<IndexRun const> runs, int64_t px, int64_t end, HighRule rule, uint32_t* pixels,
+    uint8_t* high)
 {
     for (IndexRun const& run : runs) {
         RunClip const clip(run, px, end);
         int64_t const at = px + clip.first;
         if (clip.first < clip.last && run.packed != 0)
             write_row_portable(run.packed >> (4 * clip.first), unsigned(clip.last - clip.first), run.slot.index * 16,
-                marking, behind, pixels + at, high + at);
+                rule, pixels + at, high + at);
         px += clip.count;
     }
 }
 
 #ifdef QUILLON_WIDE
-QUILLON_WIDE_TARGET void write_runs_wide(std::span<IndexRun const> runs, int64_t px, int64_t end, uint8_t marking,
-    bool behind, uint32_t* pixels, uint8_t* high)
+QUILLON_WIDE_TARGET void write_runs_wide(std::span<IndexRun const> runs, int64_t px, int64_t end, HighRule rule,
+    uint32_t* pixels, uint8_t* high)
 {
-    __m128i const marks = _mm_set1_epi8(char(marking));
     for (IndexRun const& run : runs) {
-        RunClip const clip(run, px, end);
-        int64_t const at = px + clip.first;
-        if (clip.first < clip.last && run.packed != 0)
-            write_row_wide(run.packed >> (4 * clip.first), __mmask8((1u << (clip.last - clip.first)) - 1),
-                _mm256_set1_epi32(int(run.slot.index * 16)), marks, behind, pixels + at, high + at);
-        px += clip.count;
+        int64_t const count = std::min<uint32_t>(run.count, 8);
+        if (run.packed == 0) {
+            px += count;
+            continue;
+        }
+        // Runs inside the frame, the common case, need no clipping.
+        __m256i const base = _mm256_set1_epi32(int(run.slot.index * 16));
+        if (px >= 0 && px + count <= end) {
+            write_row_wide(run.packed, __mmask8((1u << count) - 1), base, rule, pixels + px, high + px);
+        } else {
+            RunClip const clip(run, px, end);
+            int64_t const at = px + clip.first;
+            if (clip.first < clip.last)
+                write_row_wide(run.packed >> (4 * clip.first), __mmask8((1u << (clip.last - clip.first)) - 1), base,
+                    rule, pixels + at, high + at);
+        }
+        px += count;
     }
 }
 #endif
+
+bool blank(Tile const& tile)
+{
+    std::array<uint64_t, 4> words;
+    std::memcpy(words.data(), tile.bytes.data(), sizeof(words));
+    return (words[0] | words[1] | words[2] | words[3]) == 0;
+}
 
 int32_t centred_origin(uint32_t width) { return int32_t((width - WIDTH) / 2); }
 
@@ -241,7 +267,10 @@ void Frame::reset()
     m_slots.clear();
     m_blends.clear();
     m_changes.clear();
-    std::fill(m_high.begin(), m_high.end(), uint8_t(0));
+    if (m_high_marked)
+        std::fill(m_high.begin(), m_high.end(), uint8_t(0));
+    // Marking stays on across a clear.
+    m_high_marked = m_marking;
     m_sat.reset();
     if (m_art.dirty || m_art.bytes + TINT_BYTES * m_art.tints.size() > ART_CACHE_BYTES)
         m_art.reset();
@@ -251,7 +280,12 @@ void Frame::reset()
 
 void Frame::fill(uint32_t entry)
 {
-    std::fill(m_pixels.begin(), m_pixels.end(), entry);
+#ifdef QUILLON_WIDE
+    if (wide::enabled())
+        fill_wide(m_pixels, entry);
+    else
+#endif
+        std::fill(m_pixels.begin(), m_pixels.end(), entry);
     if (m_hd)
         std::fill(m_hd->pixels.begin(), m_hd->pixels.end(), entry);
 }
@@ -271,11 +305,35 @@ void Frame::write_native_run(uint32_t index, std::span<uint32_t const> entries)
     std::size_t const count = std::min<std::size_t>(entries.size(), m_end - index);
     if (!m_behind) {
         std::copy_n(entries.begin(), count, m_pixels.begin() + index);
-        std::fill_n(m_high.begin() + index, count, uint8_t(m_marking));
+        if (high_rule(m_marking, false, m_high_marked).store)
+            std::fill_n(m_high.begin() + index, count, uint8_t(m_marking));
         return;
     }
     for (std::size_t i = 0; i < count; ++i)
         write_native(index + uint32_t(i), entries[i]);
+}
+
+void Frame::write_native_indices(uint32_t index, Slot slot, std::span<uint8_t const> indices)
+{
+    if (index >= m_end)
+        return;
+    std::size_t const count = std::min<std::size_t>(indices.size(), m_end - index);
+    uint32_t const base = slot.index * 16;
+    if (m_behind) {
+        for (std::size_t i = 0; i < count; ++i)
+            write_native(index + uint32_t(i), base + (indices[i] & 15));
+        return;
+    }
+    uint32_t* const pixels = m_pixels.data() + index;
+    std::size_t i = 0;
+#ifdef QUILLON_WIDE
+    if (wide::enabled())
+        i = widen_indices_wide(indices.first(count), base, pixels);
+#endif
+    for (; i < count; ++i)
+        pixels[i] = base + (indices[i] & 15);
+    if (high_rule(m_marking, false, m_high_marked).store)
+        std::fill_n(m_high.begin() + index, count, uint8_t(m_marking));
 }
 
 void Frame::apply_hd_step(uint32_t x, uint32_t y, uint32_t entry)
@@ -347,13 +405,14 @@ void Frame::index_runs(int32_t x, int32_t y, std::span<IndexRun const> runs)
     }
     uint32_t* const pixels = m_pixels.data() + row;
     uint8_t* const high = m_high.data() + row;
+    HighRule const rule = high_rule(m_marking, m_behind, m_high_marked);
 #ifdef QUILLON_WIDE
     if (wide::enabled()) {
-        write_runs_wide(runs, px, end, uint8_t(m_marking), m_behind, pixels, high);
+        write_runs_wide(runs, px, end, rule, pixels, high);
         return;
     }
 #endif
-    write_runs_portable(runs, px, end, uint8_t(m_marking), m_behind, pixels, high);
+    write_runs_portable(runs, px, end, rule, pixels, high);
 }
 
 void Frame::rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color)
@@ -398,6 +457,9 @@ void Frame::tile_rows(Tile const& tile, Slot slot, int32_t x, int32_t y, Flip fl
 void Frame::tile_rows_with_art(
     Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip, uint8_t rows, Replacement const* art)
 {
+    // Without an HD plane a blank tile changes nothing (with one, a pack may paint it).
+    if (!m_hd && blank(tile))
+        return;
     // Replacement art (given, or the pack's for this tile and slot) draws its own HD half first; the native
     // half is then written native-only.
     std::shared_ptr<Replacement const> looked_up;
@@ -411,7 +473,8 @@ void Frame::tile_rows_with_art(
     // Clip the tile once: columns [first_x, last_x), rows [first_y, last_y); the line clip bounds the rows.
     int64_t const first_x = std::clamp<int64_t>(-px, 0, 8);
     int64_t const last_x = std::clamp<int64_t>(int64_t(m_width) - px, 0, 8);
-    int64_t const clip_line = m_end / m_width;
+    // The clip is usually the whole frame: no division a tile.
+    int64_t const clip_line = m_end == m_width * HEIGHT ? HEIGHT : m_end / m_width;
     int64_t const first_y = std::clamp<int64_t>(-int64_t(y), 0, 8);
     int64_t const last_y = std::clamp<int64_t>(std::min<int64_t>(HEIGHT, clip_line) - int64_t(y), 0, 8);
     if (first_x >= last_x || first_y >= last_y)
@@ -435,7 +498,7 @@ void Frame::tile_rows_with_art(
         return;
     }
     TileSpan const span {&tile, flip, rows, unsigned(first_x), unsigned(last_x - first_x), unsigned(first_y),
-        unsigned(last_y), base, uint8_t(m_marking), m_behind};
+        unsigned(last_y), base, high_rule(m_marking, m_behind, m_high_marked)};
     std::size_t const first = std::size_t(y + first_y) * m_width + std::size_t(px + first_x);
 #ifdef QUILLON_WIDE
     if (wide::enabled()) {

@@ -55,6 +55,19 @@ struct IndexRun {
     Slot slot;
 };
 
+// Display lines of a plane read from consecutive cells of one name-table row, a tile row a line. A cell word
+// holds the tile number in bits 0-10, the flips in bits 11 (x) and 12 (y), the palette line in bits 13-14 and
+// the priority in bit 15.
+struct CellRows {
+    std::span<uint16_t const> words;                // the cells, left to right
+    std::span<std::array<uint8_t, 32> const> tiles; // by tile number; a number past them draws nothing
+    std::array<Slot, 4> slots {};                   // by palette line
+    uint32_t first = 0;                             // columns of the first cell left of the lines' start (0..7)
+    uint32_t row = 0;                               // the first line's tile row, before a vertical flip
+    uint32_t rows = 1;                              // lines drawn: tile rows row .. row + rows - 1 (at most 8)
+    uint8_t filter = 2;                             // priority drawn: 0 low, 1 high, 2 both
+};
+
 // A visible range of console-screen X: [left, right).
 struct ViewRange {
     int32_t left = 0;
@@ -118,7 +131,11 @@ public:
 
     // ---- write modes
     // While on, writes mark their pixels as drawn by a high-priority sprite.
-    void mark_high_sprites(bool on) { m_marking = on; }
+    void mark_high_sprites(bool on)
+    {
+        m_marking = on;
+        m_high_marked = m_high_marked || on;
+    }
     // While on, writes leave pixels marked high alone.
     void behind_high_sprites(bool on) { m_behind = on; }
     // While on, the pixel write rule leaves the HD plane alone: a plane line drawn texel by texel writes that half.
@@ -147,6 +164,9 @@ public:
     void index_pixel(int32_t x, int32_t y, Slot slot, uint8_t index);
     // index_pixel for consecutive runs of pixels from (x, y) rightwards; index 0 leaves its pixel alone.
     void index_runs(int32_t x, int32_t y, std::span<IndexRun const> runs);
+    // `width` pixels (at most 8 * words - first) of plane lines from (x, y) rightwards and down: on each line
+    // the cells' tile row as index_runs would write it.
+    void cell_rows(int32_t x, int32_t y, uint32_t width, CellRows const& cells);
     // A filled rectangle; ignores the clip and the priority marks.
     void rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color);
     void tile(Tile const& tile, PaletteRef const& palette, int32_t x, int32_t y, Flip flip = {});
@@ -220,6 +240,8 @@ public:
     void write_native(uint32_t index, uint32_t entry);
     // write_native for consecutive indices from `index` on (a line of the VDP model).
     void write_native_run(uint32_t index, std::span<uint32_t const> entries);
+    // write_native_run of colour indices of one slot (index 0 drawn).
+    void write_native_indices(uint32_t index, Slot slot, std::span<uint8_t const> indices);
     // Replaces every pixel by its resolved colour with `map` applied to each channel; empties slots and blends.
     void bake(std::array<uint8_t, 256> const& map);
     // Creates (or resizes) the HD plane at `scale` texels a pixel, all direct black; none removes it.
@@ -265,6 +287,9 @@ private:
     std::vector<uint8_t> m_high;
     bool m_marking = false;
     bool m_behind = false;
+    // Whether a pixel may carry a high mark since the last clear: until one does, the marks need neither
+    // reading nor writing.
+    bool m_high_marked = false;
     bool m_native_only = false;
     uint8_t m_sprite_layer = 0;
     uint32_t m_end;

@@ -111,7 +111,7 @@ void Frame::draw_sprite_table(uint32_t first, uint32_t end)
     for (uint32_t k = first; k < end; ++k) {
         SpriteTable::Entry const& entry = m_sat.entries[k];
         Slot const s = entry.cram ? slot(PaletteRef::cram(*entry.cram, entry.colors)) : slot(PaletteRef::fixed(entry.colors));
-        m_marking = entry.high;
+        mark_high_sprites(entry.high);
         m_end = entry.end;
         uint32_t const span = 8 * uint32_t(entry.sprite.height);
         for (uint32_t c = entry.first_cell; c < entry.first_cell + entry.cell_count; ++c) {

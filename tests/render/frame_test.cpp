@@ -393,6 +393,30 @@ TEST(FrameDraw, HighPrioritySpritesStayInFrontOfPlanesDrawnBehindThem)
     EXPECT_FALSE(frame.high()[16]);
 }
 
+TEST(FrameDraw, AClearForgetsHighMarksButMarkingLeftOnMarksAgain)
+{
+    render::Frame frame;
+    auto high_sprite_then_plane = [&](bool marking_through_clear) {
+        frame.mark_high_sprites(true);
+        frame.tile_slot(solid_tile(1), frame.slot(grey_palette(100)), 0, 0);
+        frame.mark_high_sprites(marking_through_clear);
+        frame.clear(render::BLACK);
+        render::Slot const slot = frame.slot(grey_palette(100));
+        frame.tile_slot(solid_tile(2), slot, 8, 0);
+        frame.mark_high_sprites(false);
+        frame.behind_high_sprites(true);
+        frame.tile_slot(solid_tile(3), slot, 0, 0);
+        frame.tile_slot(solid_tile(3), slot, 8, 0);
+        frame.behind_high_sprites(false);
+    };
+    high_sprite_then_plane(false);
+    EXPECT_EQ(color_at(frame, 0, 0), (render::Color {103, 103, 103})) << "the mark went with the clear";
+    EXPECT_EQ(color_at(frame, 8, 0), (render::Color {103, 103, 103})) << "a low tile holds no plane back";
+    high_sprite_then_plane(true);
+    EXPECT_EQ(color_at(frame, 0, 0), (render::Color {103, 103, 103}));
+    EXPECT_EQ(color_at(frame, 8, 0), (render::Color {102, 102, 102})) << "drawn while marking stayed on";
+}
+
 TEST(FrameDraw, RectanglesClampAndDrawNothingWhenEmpty)
 {
     struct Case {

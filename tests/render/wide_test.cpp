@@ -16,8 +16,8 @@ struct Picture {
     uint64_t checksum;
 };
 
-// Everything the fast loops touch: tiles and index runs at every clip position and flip, row masks, priority
-// marks, the line clip, direct colours, blends, a tint, slots past the table and CRAM changes.
+// Everything the fast loops touch: tiles, index runs, cell rows and index lines at every clip position and flip, row masks,
+// priority marks, the line clip, direct colours, blends, a tint, slots past the table and CRAM changes.
 Picture draw_everything(uint32_t width)
 {
     std::mt19937 random(99);
@@ -28,6 +28,11 @@ Picture draw_everything(uint32_t width)
         for (auto& byte : tile.bytes)
             byte = uint8_t(random());
     }
+    std::vector<std::array<uint8_t, 32>> tile_bytes;
+    for (auto const& tile : tiles)
+        tile_bytes.push_back(tile.bytes);
+    std::vector<uint16_t> words(70);
+    std::vector<uint8_t> indices(90);
     for (int n = 0; n < 3000; ++n) {
         int32_t const x = int32_t(random() % 440) - 60;
         int32_t const y = int32_t(random() % 250) - 12;
@@ -43,6 +48,20 @@ Picture draw_everything(uint32_t width)
             render::IndexRun const runs[] = {{uint32_t(random()), uint32_t(random() % 9), slot},
                 {uint32_t(random()), uint32_t(random() % 9), slot}};
             frame.index_runs(x, y, runs);
+        }
+        if (n % 4 == 0) {
+            for (auto& word : words)
+                word = uint16_t(random() & 0xF80F); // tile numbers 0..15: half of them past the tiles
+            std::span<uint16_t const> const some(words.data(), random() % words.size());
+            render::CellRows const cells {some, tile_bytes, {slot, frame.slot(render::PaletteRef::fixed(palette)), slot,
+                slot}, uint32_t(random() % 8), uint32_t(random() % 8), uint32_t(random() % 9), uint8_t(random() % 3)};
+            frame.cell_rows(x, y, uint32_t(random() % 560), cells);
+        }
+        if (n % 7 == 0) {
+            for (auto& index : indices)
+                index = uint8_t(random());
+            frame.write_native_indices(uint32_t(random() % (width * 230)), slot,
+                std::span(indices.data(), random() % indices.size()));
         }
         if (n % 50 == 0) {
             frame.filtered_pixel(x, y, {render::Sample {slot, 3}, std::nullopt, render::Sample {slot, 9}, std::nullopt},

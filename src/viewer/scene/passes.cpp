@@ -1,8 +1,9 @@
 #include "viewer/scene/scene.h"
 
 #include "core/fixed.h"
-#include "viewer/scene/hd_line.h"
 #include "render/frame.h"
+#include "viewer/scene/cells.h"
+#include "viewer/scene/hd_line.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,68 +16,11 @@ namespace {
 
 using Columns = std::array<float, stage::SCROLL_COLUMNS>;
 
-bool admits(std::uint16_t word, std::uint8_t filter) { return filter == FILTER_ALL || (word >> 15) == filter; }
-
 std::uint8_t tile_pixel(stage::TileBytes const& tile, std::uint32_t column, std::uint32_t row)
 {
     std::uint8_t const byte = tile[(row & 7) * 4 + ((column & 7) >> 1)];
     return (column & 1) ? (byte & 0x0F) : (byte >> 4);
 }
-
-// Cell lookups by kind of source; every cell a source lacks is the word 0.
-struct NameTableCells {
-    stage::NameTablePlane const& plane;
-    std::uint16_t operator()(std::int64_t cx, std::int64_t cy) const
-    {
-        // The plane repeats every 512 pixels both ways (the masks are floor_mod by 64).
-        std::size_t const index = std::size_t((cy & 63) * 64 + (cx & 63));
-        return index < plane.cells.size() ? plane.cells[index].value_or(0) : 0;
-    }
-};
-
-struct EventCells {
-    std::vector<std::uint16_t> const& map;
-    std::uint16_t operator()(std::int64_t cx, std::int64_t cy) const
-    {
-        std::int64_t const row = floor_mod(cy, 64);
-        if (row >= 25)
-            return 0;
-        // 16 columns: the map repeats every 128 pixels across.
-        std::size_t const index = std::size_t(row * 16 + floor_mod(cx, 16));
-        return index < map.size() ? map[index] : 0;
-    }
-};
-
-struct LayoutCells {
-    stage::StageData const& data;
-    std::uint16_t operator()(std::int64_t cx, std::int64_t cy) const
-    {
-        std::int64_t const bx = floor_div(cx, 2), by = floor_div(cy, 2);
-        auto const block = metatile(bx, by);
-        if (!block)
-            return 0;
-        return (*block)[std::size_t(floor_mod(cx, 2) + 2 * floor_mod(cy, 2))];
-    }
-    stage::Metatile const* metatile(std::int64_t bx, std::int64_t by) const
-    {
-        if (bx < 0 || by < 0)
-            return nullptr;
-        std::int64_t index;
-        if (data.orientation == stage::Orientation::Vertical) {
-            if (bx >= 32)
-                return nullptr;
-            index = by * 32 + bx;
-        } else {
-            if (by > 31)
-                return nullptr;
-            index = bx * 32 + by;
-        }
-        if (index < 0 || std::uint64_t(index) >= data.layout.size())
-            return nullptr;
-        std::uint8_t const number = data.layout[std::size_t(index)];
-        return number < data.metatiles.size() ? &data.metatiles[number] : nullptr;
-    }
-};
 
 // The cell rows of one display line, handed to the frame a batch at a time.
 class LineRuns {
@@ -115,6 +59,28 @@ private:
     std::size_t m_size = 0;
 };
 
+bool flat(Columns const& columns)
+{
+    return std::all_of(columns.begin(), columns.end(), [&](float c) { return c == columns[0]; });
+}
+
+// NaN offsets count as 0.
+float nan_as_zero(float h) { return std::isnan(h) ? 0.0f : h; }
+
+// Lines from `line` down, drawn the exact way at offset h, the first reading source line sy.
+struct ExactRows {
+    std::int32_t line = 0;
+    std::int64_t h = 0, sy = 0;
+    std::uint32_t rows = 0;
+
+    // Whether `next` reads the next tile row of the same cells.
+    bool continued_by(ExactRows const& next) const
+    {
+        return rows != 0 && next.line == line + std::int32_t(rows) && next.h == h && next.sy == sy + rows
+            && floor_mod(sy, 8) + rows < 8;
+    }
+};
+
 struct Pass {
     StageScene const& scene;
     render::Frame& frame;
@@ -122,6 +88,7 @@ struct Pass {
     std::uint8_t filter;
     // One line's cell rows at a time, kept across lines.
     mutable LineRuns::Buffer runs;
+    mutable LineWords words;
     // The texel positions of the high-resolution way, sized at its first line.
     mutable HdLine hd_line;
 
@@ -163,29 +130,39 @@ struct Pass {
         return render::tile_row_indices(tile_of(word), source_row, (word & 0x0800) != 0);
     }
 
-    // Without a column wave the whole line reads one row of cells: a run per cell.
+    // Lines of one cell row under a flat column value, drawn together: without a pack as the frame's cell
+    // rows, batch by batch of the words a window holds; with one line by line through the art path.
     template <class Cells>
-    void exact_flat(Cells const& cells, std::int32_t line, std::int64_t h, std::int64_t sy) const
+    void exact_rows(Cells const& cells, ExactRows const& band) const
     {
+        if (band.rows == 0)
+            return;
         std::int64_t const right = frame.view_right();
-        std::int64_t const cy = floor_div(sy, 8), row = floor_mod(sy, 8);
+        std::int64_t const cy = floor_div(band.sy, 8), row = floor_mod(band.sy, 8);
         std::int64_t x = frame.view_left();
-        std::int64_t cx = floor_div(x + h, 8);
-        std::int64_t first = floor_mod(x + h, 8);
+        std::int64_t cx = floor_div(x + band.h, 8);
+        std::int64_t first = floor_mod(x + band.h, 8);
         if (frame.art_pack()) {
-            for (; x < right; ++cx, first = 0) {
-                std::int64_t const n = std::min(right - x, 8 - first);
-                art_run(cells(cx, cy), x, line, first, row, n);
-                x += n;
+            for (std::uint32_t r = 0; r < band.rows; ++r) {
+                std::int64_t from = first;
+                for (std::int64_t at = x, column = cx; at < right; ++column, from = 0) {
+                    std::int64_t const n = std::min(right - at, 8 - from);
+                    art_run(cells(column, cy), at, band.line + std::int32_t(r), from, row + r, n);
+                    at += n;
+                }
             }
             return;
         }
-        LineRuns line_runs(frame, runs, x, line);
-        for (; x < right; ++cx, first = 0) {
-            std::int64_t const n = std::min(right - x, 8 - first);
-            std::uint16_t const word = cells(cx, cy);
-            line_runs.add(admits(word, filter) ? cell_row(word, row) >> (4 * first) : 0, n, slot_of(word));
-            x += n;
+        while (x < right) {
+            std::int64_t const pixels = std::min(right - x, 8 * LineWords::WINDOW - first);
+            std::size_t const count = std::size_t((first + pixels + 7) / 8);
+            auto const window = words.read(cells, cx, cy, count, filter);
+            if (!window.empty())
+                frame.cell_rows(std::int32_t(x), band.line, std::uint32_t(pixels),
+                    {window, scene.assets.tiles, slots, std::uint32_t(first), std::uint32_t(row), band.rows, filter});
+            x += pixels;
+            cx += std::int64_t(count);
+            first = 0;
         }
     }
 
@@ -203,8 +180,8 @@ struct Pass {
     template <class Cells>
     void exact(Cells const& cells, std::int32_t line, std::int64_t h, Columns const& columns) const
     {
-        if (std::all_of(columns.begin(), columns.end(), [&](float c) { return c == columns[0]; })) {
-            exact_flat(cells, line, h, line + std::int64_t(columns[0]));
+        if (flat(columns)) {
+            exact_rows(cells, {line, h, line + std::int64_t(columns[0]), 1});
             return;
         }
         std::int64_t const right = frame.view_right();
@@ -319,8 +296,7 @@ struct Pass {
     template <class Cells>
     void draw_line(Cells const& cells, std::int32_t line, float h, Columns const& columns, bool wave) const
     {
-        if (std::isnan(h))
-            h = 0;
+        h = nan_as_zero(h);
         if (!wave && std::floor(h) == h)
             exact(cells, line, saturate<std::int64_t>(h), columns);
         else if (frame.art_pack() && frame.hd())
@@ -329,6 +305,36 @@ struct Pass {
             bilinear(cells, line, h, columns);
         else
             strip(cells, line, h, columns);
+    }
+
+    // Lines first .. last - 1, each offset by offset(line): runs of lines drawn the exact way that read one
+    // cell row one tile row after another are drawn together.
+    template <class Cells, class Offset>
+    void draw_lines(Cells const& cells, std::uint32_t first, std::uint32_t last, Offset const& offset,
+        Columns const& columns, bool wave) const
+    {
+        bool const exact_way = !wave && flat(columns);
+        // Without a pack and a column wave a line draws only cells of its cell row, whichever way.
+        bool const by_rows = exact_way && !frame.art_pack();
+        words.forget();
+        ExactRows band;
+        for (std::uint32_t line = first; line < last; ++line) {
+            if (by_rows && !words.row_admits(cells, floor_div(line + std::int64_t(columns[0]), 8), filter))
+                continue;
+            float const h = nan_as_zero(offset(line));
+            if (!exact_way || std::floor(h) != h) {
+                draw_line(cells, std::int32_t(line), h, columns, wave);
+                continue;
+            }
+            ExactRows const next {std::int32_t(line), saturate<std::int64_t>(h), line + std::int64_t(columns[0]), 1};
+            if (band.continued_by(next)) {
+                ++band.rows;
+                continue;
+            }
+            exact_rows(cells, band);
+            band = next;
+        }
+        exact_rows(cells, band);
     }
 };
 
@@ -385,6 +391,49 @@ bool mech_planes(StageScene const& scene)
     return planes && std::holds_alternative<stage::MechPlanes>(*planes);
 }
 
+// One block as four tiles through the frame's tile path, which draws a pack's replacement art.
+void draw_block_tiles(Pass const& pass, stage::Metatile const& block, std::int64_t x, std::int64_t y)
+{
+    for (std::size_t k = 0; k < 4; ++k) {
+        std::uint16_t const word = block[k];
+        if (!admits(word, pass.filter))
+            continue;
+        render::Tile tile;
+        tile.bytes = pass.tile_of(word);
+        pass.frame.tile_slot(tile, pass.slot_of(word), std::int32_t(x + 8 * (k & 1)), std::int32_t(y + 8 * (k >> 1)),
+            {(word & 0x0800) != 0, (word & 0x1000) != 0});
+    }
+}
+
+// The blocks of layout row `by` from bx to `last` at line y, as the tiles the frame's tile path would draw:
+// each run of blocks the layout holds as two strips of cell rows, eight lines each.
+void draw_block_runs(Pass const& pass, LayoutCells const& cells, std::int64_t bx, std::int64_t last, std::int64_t by,
+    std::int64_t camera_x, std::int64_t y)
+{
+    std::array<std::uint16_t, LineWords::WINDOW> upper, lower;
+    while (bx <= last) {
+        std::int64_t const start = bx;
+        std::size_t n = 0;
+        bool admitted = false;
+        for (; bx <= last && n < upper.size(); ++bx, n += 2) {
+            auto const* block = cells.metatile(bx, by);
+            if (!block)
+                break;
+            upper[n] = (*block)[0], upper[n + 1] = (*block)[1];
+            lower[n] = (*block)[2], lower[n + 1] = (*block)[3];
+            admitted = admitted || std::any_of(block->begin(), block->end(), [&](auto word) { return admits(word, pass.filter); });
+        }
+        if (n == 0)
+            ++bx;
+        if (!admitted)
+            continue;
+        auto const x = std::int32_t(16 * start - camera_x);
+        for (auto const& [words, dy] : {std::pair {std::span(upper.data(), n), 0}, {std::span(lower.data(), n), 8}})
+            pass.frame.cell_rows(x, std::int32_t(y + dy), std::uint32_t(8 * n),
+                {words, pass.scene.assets.tiles, pass.slots, 0, 0, 8, pass.filter});
+    }
+}
+
 void draw_layout_shortcut(Pass const& pass, std::uint32_t first, std::uint32_t count)
 {
     auto const& scene = pass.scene;
@@ -394,26 +443,19 @@ void draw_layout_shortcut(Pass const& pass, std::uint32_t first, std::uint32_t c
         v += std::int64_t(scene.scroll.vertical_offset) + (scene.scroll.bob >> 16);
     std::int64_t const camera_x = scene.scroll.camera_x;
     LayoutCells const cells {data};
-    std::int64_t const bx0 = floor_div(pass.frame.view_left() + camera_x, 16);
+    std::int64_t const bx0 = std::max<std::int64_t>(floor_div(pass.frame.view_left() + camera_x, 16), 0);
     std::int64_t const bx1 = floor_div(std::int64_t(pass.frame.view_right()) - 1 + camera_x, 16);
     std::int64_t const by0 = floor_div(v, 16);
     std::int64_t const by1 = floor_div(v + std::int64_t(count) - 1, 16);
     for (std::int64_t by = std::max<std::int64_t>(by0, 0); by <= by1; ++by) {
-        for (std::int64_t bx = std::max<std::int64_t>(bx0, 0); bx <= bx1; ++bx) {
-            auto const* block = cells.metatile(bx, by);
-            if (!block)
-                continue;
-            std::int64_t const x = 16 * bx - camera_x;
-            std::int64_t const y = 16 * by + std::int64_t(first) - v;
-            for (std::size_t k = 0; k < 4; ++k) {
-                std::uint16_t const word = (*block)[k];
-                if (!admits(word, pass.filter))
-                    continue;
-                render::Tile tile;
-                tile.bytes = pass.tile_of(word);
-                pass.frame.tile_slot(tile, pass.slot_of(word), std::int32_t(x + 8 * (k & 1)), std::int32_t(y + 8 * (k >> 1)),
-                    {(word & 0x0800) != 0, (word & 0x1000) != 0});
-            }
+        std::int64_t const y = 16 * by + std::int64_t(first) - v;
+        if (!pass.frame.art_pack()) {
+            draw_block_runs(pass, cells, bx0, bx1, by, camera_x, y);
+            continue;
+        }
+        for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
+            if (auto const* block = cells.metatile(bx, by))
+                draw_block_tiles(pass, *block, 16 * bx - camera_x, y);
         }
     }
 }
@@ -437,23 +479,21 @@ void draw_name_table_plane(StageScene const& scene, render::Frame& frame, std::u
     }
     if (wave && override_kind_7(scene))
         columns = sine_columns(scene);
-    NameTableCells const cells {plane.plane};
-    for (std::uint32_t line = first; line < first + count && line < render::HEIGHT; ++line) {
-        float h;
+    auto offset = [&](std::uint32_t line) {
         if (wave) {
             float const g = float(line) / 8.0f;
             std::size_t const m = std::size_t(std::max(0.0f, std::floor(g)));
             float const o = plane.row_scroll[std::min<std::size_t>(m, 27)];
             float const t = plane.row_scroll[std::min<std::size_t>(m, 26) + 1];
-            h = -(o + (g - std::trunc(g)) * (t - o)) - d;
-        } else if (plane.column_mode != 0) {
-            h = -float(plane.row_scroll[std::min<std::size_t>(line / 8, 27)]) - d;
-        } else {
-            float const scroll = line < 224 ? float(plane.line_scroll[line]) : 0.0f;
-            h = float(std::int64_t(scene.scroll.camera_x) - std::int64_t(scroll) - plane.x);
+            return -(o + (g - std::trunc(g)) * (t - o)) - d;
         }
-        pass.draw_line(cells, std::int32_t(line), h, columns, wave);
-    }
+        if (plane.column_mode != 0)
+            return -float(plane.row_scroll[std::min<std::size_t>(line / 8, 27)]) - d;
+        float const scroll = line < 224 ? float(plane.line_scroll[line]) : 0.0f;
+        return float(std::int64_t(scene.scroll.camera_x) - std::int64_t(scroll) - plane.x);
+    };
+    pass.draw_lines(NameTableCells {plane.plane}, first, std::min<std::uint32_t>(first + count, render::HEIGHT), offset,
+        columns, wave);
 }
 
 void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter)
@@ -473,11 +513,10 @@ void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32
         bool const wave = override_kind_7(scene) && smooth;
         Columns const columns = wave ? sine_columns(scene) : to_float(integer_columns);
         std::int32_t const d = frame.world_camera_delta();
-        NameTableCells const cells {*data.plane_a_overlay};
-        for (std::uint32_t line = first; line < last; ++line) {
-            float const h = stage::plane_a_line_offset_smooth(view, line, std::int32_t(std::uint32_t(camera_x) + std::uint32_t(d)), smooth) - float(d);
-            pass.draw_line(cells, std::int32_t(line), h, columns, wave);
-        }
+        auto offset = [&](std::uint32_t line) {
+            return stage::plane_a_line_offset_smooth(view, line, std::int32_t(std::uint32_t(camera_x) + std::uint32_t(d)), smooth) - float(d);
+        };
+        pass.draw_lines(NameTableCells {*data.plane_a_overlay}, first, last, offset, columns, wave);
         return;
     }
     bool shortcut = std::all_of(integer_columns.begin(), integer_columns.end(), [&](std::int32_t v) { return v == integer_columns[0]; })
@@ -491,10 +530,8 @@ void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32
         draw_layout_shortcut(pass, first, count);
         return;
     }
-    Columns const columns = to_float(integer_columns);
-    LayoutCells const cells {data};
-    for (std::uint32_t line = first; line < last; ++line)
-        pass.draw_line(cells, std::int32_t(line), stage::plane_a_line_offset_smooth(view, line, camera_x, smooth), columns, false);
+    auto offset = [&](std::uint32_t line) { return stage::plane_a_line_offset_smooth(view, line, camera_x, smooth); };
+    pass.draw_lines(LayoutCells {data}, first, last, offset, to_float(integer_columns), false);
 }
 
 void draw_plane_back(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter)
@@ -517,14 +554,10 @@ void draw_plane_back(StageScene const& scene, render::Frame& frame, std::uint32_
     };
     auto const& event = scene.assets.effects.event_background;
     if (event && scene.scroll.event_ticks.value_or(0) > 1) {
-        EventCells const cells {event->map};
-        for (std::uint32_t line = first; line < last; ++line)
-            pass.draw_line(cells, std::int32_t(line), offset(line), columns, false);
+        pass.draw_lines(EventCells {event->map}, first, last, offset, columns, false);
         return;
     }
-    NameTableCells const cells {scene.assets.data.plane_b};
-    for (std::uint32_t line = first; line < last; ++line)
-        pass.draw_line(cells, std::int32_t(line), offset(line), columns, false);
+    pass.draw_lines(NameTableCells {scene.assets.data.plane_b}, first, last, offset, columns, false);
 }
 
 } // namespace quillon::viewer::scene
