@@ -194,6 +194,9 @@ void draw_field(Painter& painter, HudField field, SourceImage const& now, Source
 {
     unsigned left = field.first_column * 8u, right = field.last_column * 8u + 8;
     auto differs = [&](unsigned line) {
+        // Most lines match the plain frame outright: one compare instead of a lookup a pixel.
+        if (std::memcmp(&now[line][left], &plain[line][left], right - left) == 0)
+            return false;
         for (unsigned x = left; x < right; ++x) {
             std::uint8_t p = now[line][x];
             if (counts[p] && plain[line][x] != p)

@@ -74,6 +74,9 @@ QUILLON_WIDE_TARGET void draw_cell_rows_wide(CellRows const& cells, int64_t star
             continue;
         __m512i const indices = rows::tile_indices_wide(*tile.bytes, tile.flip);
         uint64_t const opaque = _mm512_test_epi8_mask(indices, indices);
+        // Blank tiles (often tile 0 of an empty cell) write nothing.
+        if ((opaque >> (8 * first_row)) == 0)
+            continue;
         __m256i const base = _mm256_set1_epi32(int(tile.base));
         if (clip.to - clip.from == 8) {
             draw_whole_cell_wide(indices, opaque, base, first_row, last_row, rule, pixels + clip.from, high + clip.from,

@@ -54,29 +54,6 @@ void draw_tile_portable(TileSpan const& span, uint32_t* pixels, uint8_t* high, s
 }
 
 #ifdef QUILLON_WIDE
-// Slot entries of sixteen indices a step; the entries done, the rest left to the caller.
-QUILLON_WIDE_TARGET std::size_t widen_indices_wide(std::span<uint8_t const> indices, uint32_t base, uint32_t* pixels)
-{
-    __m512i const bases = _mm512_set1_epi32(int(base));
-    __m512i const low_nibble = _mm512_set1_epi32(15);
-    std::size_t i = 0;
-    for (; i + 16 <= indices.size(); i += 16) {
-        __m512i const wide = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<__m128i const*>(indices.data() + i)));
-        _mm512_storeu_si512(pixels + i, _mm512_add_epi32(_mm512_and_si512(wide, low_nibble), bases));
-    }
-    return i;
-}
-
-// std::fill sixteen entries a store: the portable build's stores are four entries wide.
-QUILLON_WIDE_TARGET void fill_wide(std::span<uint32_t> pixels, uint32_t entry)
-{
-    __m512i const value = _mm512_set1_epi32(int(entry));
-    std::size_t i = 0;
-    for (; i + 16 <= pixels.size(); i += 16)
-        _mm512_storeu_si512(pixels.data() + i, value);
-    _mm512_mask_storeu_epi32(pixels.data() + i, __mmask16((1u << (pixels.size() - i)) - 1), value);
-}
-
 QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, uint8_t* high, std::size_t stride)
 {
     __m512i const indices = rows::tile_indices_wide(span.tile->bytes, span.flip);
@@ -282,7 +259,7 @@ void Frame::fill(uint32_t entry)
 {
 #ifdef QUILLON_WIDE
     if (wide::enabled())
-        fill_wide(m_pixels, entry);
+        rows::fill_wide(m_pixels, entry);
     else
 #endif
         std::fill(m_pixels.begin(), m_pixels.end(), entry);
@@ -328,7 +305,7 @@ void Frame::write_native_indices(uint32_t index, Slot slot, std::span<uint8_t co
     std::size_t i = 0;
 #ifdef QUILLON_WIDE
     if (wide::enabled())
-        i = widen_indices_wide(indices.first(count), base, pixels);
+        i = rows::widen_indices_wide(indices.first(count), base, pixels);
 #endif
     for (; i < count; ++i)
         pixels[i] = base + (indices[i] & 15);

@@ -1,13 +1,15 @@
 #pragma once
 
 // The frame's inner loops: up to eight packed colour indices (a tile row) written into one line, with the
-// priority marks. Internal to the video model.
+// priority marks, and whole runs of entries. Internal to the video model.
 
 #include "render/color.h"
 #include "render/wide.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace quillon::render::rows {
 
@@ -105,6 +107,29 @@ QUILLON_WIDE_TARGET inline void write_entries_wide(__m256i entries, __mmask8 wri
     _mm256_mask_storeu_epi32(pixels, write, entries);
     if (rule.store)
         _mm_mask_storeu_epi8(high, write, _mm_set1_epi8(char(rule.marking)));
+}
+
+// Slot entries of sixteen indices a step; the entries done, the rest left to the caller.
+QUILLON_WIDE_TARGET inline std::size_t widen_indices_wide(std::span<uint8_t const> indices, uint32_t base, uint32_t* pixels)
+{
+    __m512i const bases = _mm512_set1_epi32(int(base));
+    __m512i const low_nibble = _mm512_set1_epi32(15);
+    std::size_t i = 0;
+    for (; i + 16 <= indices.size(); i += 16) {
+        __m512i const wide = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<__m128i const*>(indices.data() + i)));
+        _mm512_storeu_si512(pixels + i, _mm512_add_epi32(_mm512_and_si512(wide, low_nibble), bases));
+    }
+    return i;
+}
+
+// std::fill sixteen entries a store: the portable build's stores are four entries wide.
+QUILLON_WIDE_TARGET inline void fill_wide(std::span<uint32_t> pixels, uint32_t entry)
+{
+    __m512i const value = _mm512_set1_epi32(int(entry));
+    std::size_t i = 0;
+    for (; i + 16 <= pixels.size(); i += 16)
+        _mm512_storeu_si512(pixels.data() + i, value);
+    _mm512_mask_storeu_epi32(pixels.data() + i, __mmask16((1u << (pixels.size() - i)) - 1), value);
 }
 #endif
 

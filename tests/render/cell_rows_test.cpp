@@ -9,19 +9,22 @@
 
 namespace quillon::cell_rows_test {
 
-// Two tiles whose pixel (c, r) differs from every other, some transparent.
+// Two tiles whose pixel (c, r) differs from every other, some transparent, and a third opaque only on its
+// last row, which lines above that row must pass over and lines on it must not.
 std::vector<std::array<uint8_t, 32>> numbered_tiles()
 {
-    std::vector<std::array<uint8_t, 32>> tiles(2);
-    for (std::size_t t = 0; t < tiles.size(); ++t) {
+    std::vector<std::array<uint8_t, 32>> tiles(3);
+    for (std::size_t t = 0; t < 2; ++t) {
         for (std::size_t b = 0; b < 32; ++b)
             tiles[t][b] = uint8_t((b * 13 + t * 7 + 3) & 0xFF);
     }
+    tiles[2][29] = 0x70;
     return tiles;
 }
 
-// Plain, flipped across, flipped down on line 2, both flips high on line 3, and a tile number past the list.
-std::vector<uint16_t> const WORDS = {0x0000, 0x0801, 0x5000, 0x9801 | 0x6000, 0x0005, 0x0001, 0x8000, 0x2001};
+// Plain, flipped across, flipped down on line 2, both flips high on line 3, a tile number past the list, and
+// the tile with one opaque row, plain and flipped down at high priority.
+std::vector<uint16_t> const WORDS = {0x0000, 0x0801, 0x5000, 0x9801 | 0x6000, 0x0005, 0x0002, 0x9002, 0x2001};
 
 // What the rows draw, pixel by pixel, through the tiles' own index reader: a line a tile row, the last tile
 // row the last line.

@@ -8,8 +8,11 @@
 #include "stage/planes.h"
 #include "viewer/scene/scene.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,7 +29,9 @@ struct NameTableCells {
     {
         // The plane repeats every 512 pixels both ways (the masks are floor_mod by 64).
         std::size_t const index = std::size_t((cy & 63) * 64 + (cx & 63));
-        return index < plane.cells.size() ? plane.cells[index].value_or(0) : 0;
+        // A copy, so that choosing the word needs no branch on whether the cell was written.
+        std::optional<std::uint16_t> const cell = index < plane.cells.size() ? plane.cells[index] : std::nullopt;
+        return cell ? *cell : 0;
     }
 };
 
@@ -91,23 +96,24 @@ public:
     {
         static_assert(Cells::PERIOD <= WINDOW);
         std::int64_t const from = Cells::PERIOD != 0 ? 0 : cx;
-        if (m_cy != cy || m_cx != from || m_count < count) {
+        // A repeating source keeps two rows, by parity: a band is drawn after the next line's row was checked.
+        Row& row = m_rows[Cells::PERIOD != 0 ? std::size_t(cy & 1) : 0];
+        if (row.cy != cy || row.cx != from || row.count < count) {
             std::size_t const fill = Cells::PERIOD != 0 ? std::size_t(Cells::PERIOD) : count;
-            m_admitted = false;
-            for (std::size_t i = 0; i < fill; ++i) {
-                m_words[i] = cells(from + std::int64_t(i), cy);
-                m_admitted = m_admitted || admits(m_words[i], filter);
-            }
-            for (std::size_t i = fill; Cells::PERIOD != 0 && i < m_words.size(); ++i)
-                m_words[i] = m_words[i - fill];
-            m_cy = cy;
-            m_cx = from;
-            m_count = Cells::PERIOD != 0 ? m_words.size() : count;
+            for (std::size_t i = 0; i < fill; ++i)
+                row.words[i] = cells(from + std::int64_t(i), cy);
+            row.admitted = std::any_of(row.words.begin(), row.words.begin() + std::ptrdiff_t(fill),
+                [&](std::uint16_t word) { return admits(word, filter); });
+            for (std::size_t i = fill; Cells::PERIOD != 0 && i < row.words.size(); ++i)
+                row.words[i] = row.words[i - fill];
+            row.cy = cy;
+            row.cx = from;
+            row.count = Cells::PERIOD != 0 ? row.words.size() : count;
         }
-        if (!m_admitted)
+        if (!row.admitted)
             return {};
         std::size_t const at = Cells::PERIOD != 0 ? std::size_t(floor_mod(cx, Cells::PERIOD)) : 0;
-        return {m_words.data() + at, count};
+        return {row.words.data() + at, count};
     }
 
     // Whether the filter may admit a cell of row cy: for a repeating source whether it admits one of the row's
@@ -121,13 +127,20 @@ public:
     }
 
     // A new band of lines, maybe of another source.
-    void forget() { m_count = 0; }
+    void forget()
+    {
+        for (Row& row : m_rows)
+            row.count = 0;
+    }
 
 private:
-    std::array<std::uint16_t, 2 * WINDOW> m_words {};
-    std::int64_t m_cy = 0, m_cx = 0;
-    std::size_t m_count = 0;
-    bool m_admitted = false;
+    struct Row {
+        std::array<std::uint16_t, 2 * WINDOW> words {};
+        std::int64_t cy = 0, cx = 0;
+        std::size_t count = 0;
+        bool admitted = false;
+    };
+    std::array<Row, 2> m_rows;
 };
 
 } // namespace quillon::viewer::scene
