@@ -189,6 +189,9 @@ bool configure(PngState& state)
         return false;
     png_set_chunk_malloc_max(state.png, DECODER_MEMORY_LIMIT);
     png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    // The image data's chunks carry CRCs, and the stream's own checksum follows the last row, which is never
+    // read: computing it was a fifth of a large sheet's decoding.
+    png_set_option(state.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_set_progressive_read_fn(state.png, &state, on_header, on_row, on_end);
     return true;
 }
