@@ -20,6 +20,10 @@
 namespace quillon::bosses {
 
 inline constexpr std::uint64_t BOSS7_ROUTINE = 0x33102;
+// The boss art groups the fight asks for: the arena, whose group also writes the arena's planes, then the second form.
+inline constexpr std::uint8_t BOSS7_ART_ARENA = 7;
+inline constexpr std::uint8_t BOSS7_ART_SECOND_FORM = 8;
+inline constexpr std::array<std::uint8_t, 2> BOSS7_ART_GROUPS { BOSS7_ART_ARENA, BOSS7_ART_SECOND_FORM };
 
 // An animation frame: the box id (or an object's mapping) and how many ticks it shows.
 struct Boss7Frame {

@@ -18,8 +18,6 @@ constexpr std::uint16_t WIDTH_TOP = 0x7F00;
 constexpr std::uint16_t WIDTH_SWING_LOW = 0x5000;
 constexpr std::uint16_t FLAGS_FROZEN = 0x1000;
 constexpr std::uint16_t FLAGS_DEFEAT = 0x1002;
-constexpr std::uint8_t ART_ARENA = 7;
-constexpr std::uint8_t ART_SECOND_FORM = 8;
 constexpr std::int32_t VANISH_ANIMATION = 16;
 
 void push_palette(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals.push_back(GameSignal::palette(op)); }
@@ -68,7 +66,7 @@ void Fight::intro()
         break;
     }
     case 2:
-        ctx.signals.push_back(GameSignal::load_boss_art(ART_ARENA));
+        ctx.signals.push_back(GameSignal::load_boss_art(BOSS7_ART_ARENA));
         slot.stun = 0;
         set_timer(0);
         set_sub_state(3);
@@ -151,7 +149,7 @@ void Fight::transformation()
         clear(fl::COUNTER_POSE | fl::EFFECT_DONE);
         raise(fl::SECOND_FORM);
         set_deflect_streak(0);
-        ctx.signals.push_back(GameSignal::load_boss_art(ART_SECOND_FORM));
+        ctx.signals.push_back(GameSignal::load_boss_art(BOSS7_ART_SECOND_FORM));
         go_idle();
         break;
     }

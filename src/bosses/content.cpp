@@ -1,5 +1,6 @@
 #include "bosses/content.h"
 
+#include "bosses/boss7.h"
 #include "bosses/boss_parts.h"
 #include "bosses/factory.h"
 #include "combat/boss_record.h"
@@ -39,6 +40,17 @@ Result<void> register_section_boss(rom::RomBytes rom, stage::StageId id, enemies
     if (TRY(combat::section_boss_record(rom, id)))
         registry.set_boss(TRY(boss_handler_for_round(rom, id, id.round_index())));
     return {};
+}
+
+Result<std::span<std::uint8_t const>> boss_art_requests(rom::RomBytes rom, stage::StageId id)
+{
+    if (!TRY(combat::section_boss_record(rom, id)))
+        return std::span<std::uint8_t const> {};
+    // Only the final boss (round indices 6 and 7) loads art of its own.
+    std::uint64_t const round = id.round_index();
+    if (round == 6 || round == 7)
+        return std::span<std::uint8_t const>(BOSS7_ART_GROUPS);
+    return std::span<std::uint8_t const> {};
 }
 
 } // namespace quillon::bosses

@@ -6,11 +6,18 @@
 
 #include "enemies/registry.h"
 
+#include <cstdint>
+#include <span>
+
 namespace quillon::bosses {
 
 enemies::Registrations handler_registrations();
 
 // The part's boss, when the round's boss record names one.
 Result<void> register_section_boss(rom::RomBytes rom, stage::StageId id, enemies::HandlerRegistry& registry);
+
+// The boss art groups the part's boss asks the game to load during its fight, in the order it asks: the game
+// loads them once with the stage, so that the fight never meets art the cartridge cannot give.
+Result<std::span<std::uint8_t const>> boss_art_requests(rom::RomBytes rom, stage::StageId id);
 
 } // namespace quillon::bosses

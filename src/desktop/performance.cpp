@@ -88,4 +88,16 @@ void feedback(Toast const& toast)
     ImGui::End();
 }
 
+void show_prompt(std::string_view text)
+{
+    ImVec2 const display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(std::min(display.x - 16, 520.0f), 0), ImGuiCond_Always);
+    ImGui::Begin("Prompt", nullptr, OVERLAY_FLAGS);
+    ImGui::PushTextWrapPos(0);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::End();
+}
+
 } // namespace quillon::desktop

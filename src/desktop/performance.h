@@ -49,4 +49,7 @@ using Toast = std::optional<std::pair<std::string, std::chrono::steady_clock::ti
 // The toast while its deadline has not passed.
 void feedback(Toast const& toast);
 
+// A prompt that waits for the player (the rebinding's), in the middle of the window until it is answered.
+void show_prompt(std::string_view text);
+
 } // namespace quillon::desktop

@@ -49,7 +49,10 @@ uint32_t stepped_scale(uint32_t frame_width, uint32_t scale, bool larger, std::o
 // else moved the least distance, its top-left kept inside when it is larger than the area.
 Point onto_display(SDL_Rect window, SDL_Rect usable);
 
-// SDL's video and events; an error when no real display can be had.
+// Xlib converts window titles through the C library's character set, which is ASCII until a program sets one:
+// a title with an em dash then reaches the desktop garbled or not at all. Sets a UTF-8 one once, before SDL's video.
+void use_utf8_titles();
+// SDL's video and events (UTF-8 titles first); an error when no real display can be had.
 Result<void> init_video();
 // The usable area of the window's display (display 0 before there is a window) less the window's borders;
 // none when SDL cannot tell.
@@ -65,8 +68,8 @@ Result<void> set_title(SDL_Window* window, std::string const& title);
 std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_t window_h, uint32_t output_w,
     uint32_t output_h, SDL_Rect rect, uint32_t frame_width, double curvature);
 
-// Tells the pointer's own motion from the motion SDL reports when a window opens, moves or grows under a still
-// pointer: only the first may move a menu's cursor. Positions are screen points.
+// Tells the pointer's own motion from the motion SDL reports when a window opens, moves, grows or goes fullscreen
+// under a still pointer: only the first may move a menu's cursor. Positions are screen points.
 class PointerWatch {
 public:
     explicit PointerWatch(std::optional<Point> screen = std::nullopt) : m_screen(screen) {}
@@ -74,13 +77,17 @@ public:
     bool moved(Point window, Point at)
     {
         Point const screen { window.x + at.x, window.y + at.y };
-        bool const moved = screen != m_screen;
+        // A window that moved under the pointer has it at a new window point but the same screen point; one that
+        // went fullscreen gets the last window point again, before SDL knows the window's new place.
+        bool const moved = screen != m_screen && at != m_at;
         m_screen = screen;
+        m_at = at;
         return moved;
     }
 
 private:
     std::optional<Point> m_screen;
+    std::optional<Point> m_at;
 };
 
 // The darker grey picture of an unfocused window.

@@ -1,17 +1,32 @@
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
+#include <langinfo.h>
 
 #include "desktop/icon_data.h"
 #include "desktop/presentation.h"
 
 namespace quillon::desktop {
 
+void use_utf8_titles()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (std::setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8")
+            return;
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+            std::setlocale(LC_CTYPE, "C");
+    });
+}
+
 Result<void> init_video()
 {
+    use_utf8_titles();
     constexpr char const* HINT = "use --headless to run without a window";
     // SDL keeps older warnings (a video driver it only tried): clear them so
     // a failure here never shows one as its reason.

@@ -166,6 +166,7 @@ void WindowLoop::handle_key_down(SDL_Event const& event, bool& running)
         m_latch.set_held(current_mask());
         m_latch.take_tick();
         m_status = "";
+        m_repaint = true;
     } else if (key == SDL_SCANCODE_BACKSPACE) {
         m_rebinder->skip();
     } else if (auto name = bindable_key_name(key)) {
@@ -208,7 +209,7 @@ void WindowLoop::finish_rebinding()
     m_map = InputMap::from(m_settings);
     m_latch.set_held(current_mask());
     m_latch.take_tick();
-    m_status = "controls saved";
+    report("controls saved");
     m_settings_changed = true;
 }
 
@@ -242,11 +243,12 @@ void WindowLoop::handle_key(SDL_Event const& event, bool& running)
     case SDL_SCANCODE_F3:
         m_capture.reset();
         m_rebinder.emplace(m_settings);
+        m_repaint = true;
         break;
     case SDL_SCANCODE_F5:
         if (m_tools && host()) {
             m_tools->save(*host(), m_tick.ticks);
-            m_status = m_tools->status();
+            report(m_tools->status());
         }
         break;
     case SDL_SCANCODE_F6:
@@ -254,7 +256,7 @@ void WindowLoop::handle_key(SDL_Event const& event, bool& running)
             m_tools->load(*host());
             draw_scene();
             m_upload = true;
-            m_status = m_tools->status();
+            report(m_tools->status());
         }
         break;
     case SDL_SCANCODE_F7:
@@ -265,7 +267,7 @@ void WindowLoop::handle_key(SDL_Event const& event, bool& running)
         m_settings.scale = stepped_scale(m_settings.frame_width(), m_settings.scale, key == SDL_SCANCODE_F8, usable);
         if (!m_settings.fullscreen)
             m_window_settings_changed = true;
-        m_status = fmt::format("scale {}x", fitting_scale(m_settings.frame_width(), m_settings.scale, usable));
+        report(fmt::format("scale {}x", fitting_scale(m_settings.frame_width(), m_settings.scale, usable)));
         m_settings_changed = true;
         m_repaint = true;
         break;
@@ -274,7 +276,7 @@ void WindowLoop::handle_key(SDL_Event const& event, bool& running)
     case SDL_SCANCODE_F10: {
         int volume = m_settings.volume + (key == SDL_SCANCODE_F9 ? -10 : 10);
         m_settings.volume = static_cast<uint8_t>(std::clamp(volume, 0, int(settings::MAX_VOLUME)));
-        m_status = fmt::format("volume {}%", m_settings.volume);
+        report(fmt::format("volume {}%", m_settings.volume));
         m_settings_changed = true;
         break;
     }

@@ -32,6 +32,7 @@ Result<void> WindowLoop::iteration(bool& running)
     collect_screenshot();
     TRY(collect_art());
     show_title_notice();
+    watch_saved_run();
     expire_toast();
     tell_display_context();
     handle_events(running);
@@ -93,6 +94,20 @@ void WindowLoop::show_title_notice()
     m_repaint = true;
 }
 
+// A checkpoint that could not reach the disk says so over the game; the title shows its notices itself.
+void WindowLoop::watch_saved_run()
+{
+    loop::PlayHost* play = host();
+    if (!play || play->saved_run_notice() == m_saved_run_notice)
+        return;
+    m_saved_run_notice = play->saved_run_notice();
+    if (!m_saved_run_notice.empty() && play->mode_name() != "Title") {
+        say(m_saved_run_notice);
+        set_toast(m_saved_run_notice);
+        m_repaint = true;
+    }
+}
+
 // A toast shows for a few seconds only.
 void WindowLoop::expire_toast()
 {
@@ -106,7 +121,14 @@ void WindowLoop::expire_toast()
 void WindowLoop::tell_display_context()
 {
     if (loop::PlayHost* play = host())
-        play->display_context(m_settings.display(), crt_error());
+        play->display_context(shown_display(), crt_error());
+}
+
+settings::DisplaySettings WindowLoop::shown_display() const
+{
+    settings::DisplaySettings display = m_settings.display();
+    display.scale = fitting_scale(m_settings.frame_width(), m_settings.scale, usable_area(m_window.get()));
+    return display;
 }
 
 // Every pending event; changed settings are saved even when the run ends in this batch, so no change is lost.
@@ -118,7 +140,7 @@ void WindowLoop::handle_events(bool& running)
     if (m_settings_changed) {
         save_settings(m_config_path, m_settings);
         if (loop::PlayHost* play = host(); play && running)
-            play->display_context(m_settings.display(), crt_error());
+            play->display_context(shown_display(), crt_error());
     }
 }
 
@@ -230,11 +252,20 @@ void WindowLoop::take_display_settings()
     auto display = play->take_display_settings();
     if (!display)
         return;
+    // The screen was shown the scale the window shows: a change steps from it as F7 and F8 do, through the scales
+    // that fit, and an unchanged one keeps the setting (a larger one waits for a larger display).
+    auto const usable = usable_area(m_window.get());
+    uint32_t const shown = fitting_scale(m_settings.frame_width(), m_settings.scale, usable);
+    display->scale = display->scale == shown
+        ? m_settings.scale
+        : stepped_scale(m_settings.frame_width(), m_settings.scale, display->scale > shown, usable);
     settings::Settings before = m_settings;
     display->apply(m_settings);
     mark_window_settings(before);
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
     save_settings(m_config_path, m_settings);
+    // The screen shows what was taken, not what it asked for.
+    tell_display_context();
     draw_scene();
     m_upload = m_repaint = true;
 }
@@ -295,7 +326,7 @@ Result<void> WindowLoop::upload()
 // The panel, the overlay and a toast change with time and input, so they repaint when either moved on.
 void WindowLoop::repaint_overlays(uint64_t real_ticks)
 {
-    if ((m_panel_shown || m_performance.visible || m_toast) && (real_ticks > 0 || m_had_event))
+    if ((m_panel_shown || m_performance.visible || m_toast || m_rebinder) && (real_ticks > 0 || m_had_event))
         m_repaint = true;
 }
 
@@ -325,6 +356,16 @@ std::vector<Pad const*> const& WindowLoop::pad_list() const
 }
 
 void WindowLoop::set_toast(std::string text) { m_toast = std::pair { std::move(text), Clock::now() + TOAST_TIME }; }
+
+void WindowLoop::report(std::string text)
+{
+    m_status = text;
+    if (text.empty())
+        return;
+    say(text);
+    set_toast(std::move(text));
+    m_repaint = true;
+}
 
 void WindowLoop::draw_scene() { m_scene.draw(m_frame); }
 

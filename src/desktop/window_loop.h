@@ -116,11 +116,14 @@ private:
     void begin_iteration();
     void collect_screenshot();
     void show_title_notice();
+    void watch_saved_run();
     void expire_toast();
     // A replay's report (window_present.cpp): events pumped, a bar over the last frame; Escape cancels.
     bool replay_progress(uint64_t done, uint64_t total);
     void draw_replay_progress(double fraction);
     void tell_display_context();
+    // The display settings as the Options screen shows them: the window's scale as shown, like F7 and F8.
+    settings::DisplaySettings shown_display() const;
     void handle_events(bool& running);
     uint64_t advance_clock(Clock::time_point reading);
     uint64_t ticks_to_run(uint64_t real_ticks);
@@ -165,9 +168,15 @@ private:
     void follow_text_input();
     void apply_settings_change(settings::Settings const& before);
     Result<void> update_title();
+    // "Bind {} ({}/{}): ..." while a rebinding runs.
+    std::optional<std::string> rebind_prompt() const;
+    // What the window shows over the picture: the toast and the rebinding prompt.
+    void draw_feedback() const;
 
     uint16_t physical_mask() const { return m_map.mask(m_physical_keys, pad_list(), m_settings.controller); }
     void set_toast(std::string text);
+    // A result the player asked for: in the title, in the toast and on the error stream.
+    void report(std::string text);
     void say(std::string const& text) { std::cerr << text << '\n'; }
     uint16_t current_mask() const { return m_map.mask(m_keys, pad_list(), m_settings.controller); }
     std::vector<Pad const*> const& pad_list() const;
@@ -236,6 +245,8 @@ private:
     Toast m_toast;
     // Shown as a toast when the title first appears: a profile that records nothing this run.
     std::optional<std::string> m_title_notice;
+    // The saved run's notice last seen: a new one is shown where the player looks.
+    std::string m_saved_run_notice;
     Clock::time_point m_replay_start {};
     std::optional<Clock::time_point> m_replay_shown;
     bool m_replay_cancelled = false;

@@ -137,10 +137,10 @@ Result<void> WindowLoop::draw_overlays(SDL_Rect rect)
     SDL_GetRendererInfo(m_renderer.get(), &info);
     if (m_panel_shown)
         return panel_frame(rect, info.name);
-    if (m_performance.visible || m_toast) {
+    if (m_performance.visible || m_toast || m_rebinder) {
         TRY(m_gui->draw(m_renderer.get(), [&] {
             m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(), info.name);
-            feedback(m_toast);
+            draw_feedback();
         }));
     }
     if (m_text_input_active || SDL_IsTextInputActive()) {
@@ -193,7 +193,7 @@ Result<void> WindowLoop::panel_frame(SDL_Rect rect, char const* renderer_name)
     TRY(m_gui->draw(m_renderer.get(), [&] {
         m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(), renderer_name);
         actions = m_hooks.companion->show(host(), m_tools.get(), m_settings, info);
-        feedback(m_toast);
+        draw_feedback();
     }));
     if (actions.art)
         TRY(carry_out_art(*actions.art));
@@ -337,14 +337,27 @@ void WindowLoop::mark_window_settings(settings::Settings const& before)
         m_window_settings_changed = true;
 }
 
+std::optional<std::string> WindowLoop::rebind_prompt() const
+{
+    auto const prompt = m_rebinder ? m_rebinder->prompt() : std::nullopt;
+    if (!prompt)
+        return std::nullopt;
+    return fmt::format("Bind {} ({}/{}): press key/button | Backspace: keep | Esc: cancel", prompt->label, prompt->step,
+        prompt->total);
+}
+
+void WindowLoop::draw_feedback() const
+{
+    feedback(m_toast);
+    if (auto const prompt = rebind_prompt())
+        show_prompt(*prompt);
+}
+
 Result<void> WindowLoop::update_title()
 {
     std::string title;
-    if (m_rebinder) {
-        if (auto prompt = m_rebinder->prompt())
-            title = fmt::format("Quillon — Bind {} ({}/{}): press key/button | Backspace: keep | Esc: cancel", prompt->label,
-                prompt->step, prompt->total);
-    }
+    if (auto const prompt = rebind_prompt())
+        title = fmt::format("Quillon — {}", *prompt);
     if (title.empty()) {
         if (!m_status)
             return {};

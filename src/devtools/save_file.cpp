@@ -56,7 +56,7 @@ Result<std::vector<std::uint8_t>> encode_save(SaveState const& state, std::uint3
         return fail("save name is too long");
     // What the reader would refuse is never written: the last good file stays.
     if (state.history->actions.size() > MAX_SAVED_ACTIONS)
-        return fail("save history is too large or truncated");
+        return fail(std::string(SESSION_TOO_LONG));
 
     std::vector<std::uint8_t> bytes(SAVE_MAGIC.begin(), SAVE_MAGIC.end());
     // One input a tick takes five bytes; the rest is the fixed part.

@@ -395,6 +395,8 @@ public:
     // The last stage is behind: the game stands complete instead of finishing its stage.
     void complete_game();
     void use_continue();
+    // The player ended the game at its game over (END, or the countdown ran out): no continue is left to take.
+    void forgo_continues() { m_session.continues_left = 0; }
     // The stage's palette and tile effects run on while the game is paused; their sounds are queued.
     void step_paused_scene();
 

@@ -31,6 +31,9 @@ inline constexpr std::uint8_t EVENT_DOOR_EXPLOSION = 22;
 inline constexpr std::uint8_t EVENT_HORSE_MUSIC = 27;
 inline constexpr std::uint8_t EVENT_RESYNC_MUSIC = 28;
 
+// The boss art group that also writes the final boss's arena.
+inline constexpr std::uint8_t FINAL_ARENA_ART = 7;
+
 inline constexpr std::uint64_t MARKER_BASE_POINTER = 0x376FA;
 inline constexpr std::uint64_t MARKER_OFFSETS = 0x376F8;
 

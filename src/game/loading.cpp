@@ -7,6 +7,8 @@
 
 #include "rom/reader.h"
 #include "rom_regions/regions.h"
+#include "stage/art.h"
+#include "stage/data.h"
 #include "sound_ids/sound_ids.h"
 #include "stage/scroll.h"
 
@@ -88,6 +90,22 @@ Result<void> check_door_data(rom::RomBytes rom, std::vector<stage::PartRecord> c
     return {};
 }
 
+// The boss art a part's boss asks for during its fight, loaded once now on a copy of the part's art, in the
+// order the fight asks: a tick that meets it again cannot fail.
+static Result<void> check_boss_art(rom::RomBytes rom, StageId part, stage::StageData const& data)
+{
+    auto const groups = TRY(bosses::boss_art_requests(rom, part));
+    if (groups.empty())
+        return {};
+    stage::StageData trial = data;
+    for (std::uint8_t const group : groups) {
+        TRY(stage::load_boss_art(trial, rom, group));
+        if (group == FINAL_ARENA_ART)
+            TRY(stage::write_final_boss_arena(trial, rom));
+    }
+    return {};
+}
+
 static Result<std::uint8_t> stage_music(rom::RomBytes rom, StageId stage)
 {
     // The horse stage rides to an event tune rather than its part's music.
@@ -107,8 +125,10 @@ Result<Game> Game::load_stage(SharedRom shared_rom, StageId stage)
 
     auto part_id = [&](std::size_t p) { return StageId { stage.round, stage.substage, static_cast<std::uint8_t>(p) }; };
     std::vector<assets::StageAssets> loaded_assets;
-    for (std::size_t p = 0; p < count; ++p)
+    for (std::size_t p = 0; p < count; ++p) {
         loaded_assets.push_back(TRY(assets::StageAssets::load(rom, part_id(p))));
+        TRY(check_boss_art(rom, part_id(p), loaded_assets.back().data));
+    }
     std::vector<section_combat::CombatContext> loaded_combat;
     for (std::size_t p = 0; p < count; ++p)
         loaded_combat.push_back(

@@ -84,18 +84,15 @@ static void apply_session_signal(Game& game, GameSignal const& signal)
     }
 }
 
-// Boss art arrives in the scene's tile image; its groups are not known at load,
-// so a group the cartridge cannot give is skipped.
+// Boss art arrives in the scene's tile image. The stage's load already loaded every group its boss asks for.
 static void load_boss_art_group(Game& game, std::uint8_t group)
 {
     auto& data = game.m_scene.assets.data;
     std::size_t const before = data.art_groups.size();
-    stage::StageData loaded = data;
-    if (!stage::load_boss_art(loaded, game.rom_bytes(), group))
-        return;
-    if (group == 7 && !stage::write_final_boss_arena(loaded, game.rom_bytes()))
-        return;
-    data = std::move(loaded);
+    if (!stage::load_boss_art(data, game.rom_bytes(), group))
+        stop("validated boss art table");
+    if (group == FINAL_ARENA_ART && !stage::write_final_boss_arena(data, game.rom_bytes()))
+        stop("validated final boss arena");
     auto& tiles = game.m_scene.assets.tiles;
     for (std::size_t g = before; g < data.art_groups.size(); ++g) {
         auto const& added = data.art_groups[g];
@@ -103,7 +100,7 @@ static void load_boss_art_group(Game& game, std::uint8_t group)
         for (std::uint64_t t = added.first_tile; t < end && t < data.tiles.size(); ++t)
             tiles[t] = data.tiles[t];
     }
-    if (group == 7)
+    if (group == FINAL_ARENA_ART)
         game.m_scene.background = stage::build_background_planes(data);
 }
 

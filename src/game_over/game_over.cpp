@@ -82,6 +82,10 @@ void GameOver::fade_out_to(Pending pending)
     m_fade = render::Fade::out(0);
     m_state = GameOverState::FadingOut;
     m_pending = pending;
+    // END and the countdown's end finish the game for good: the host then drops the saved run.
+    if (pending != Pending::Continue)
+        if (game::Game* game = held_game())
+            game->forgo_continues();
 }
 
 // Start confirms the row under the cursor; CONTINUE is paid for here, before the fade.

@@ -174,6 +174,8 @@ void Modes::replace(ModePtr mode)
     if (name() == "Ending") {
         if (auto discarded = discard_saved_run(m_saved_run); !discarded)
             m_saved_run.notice = discarded.error();
+    } else if (RunningGame const* ended = old->game(); ended && old->name() != "Demo" && !ended->is_practice_attempt()) {
+        forget_finished_run(*ended);
     }
     old.reset();
     if (has_game)
@@ -347,19 +349,23 @@ void Modes::checkpoint()
     if (game)
         m_profile.record_run(game->run(), m_clock());
     m_profile.save();
-    if (!game || name() == "Demo" || game->is_practice_attempt())
+    if (!game || name() == "Demo" || game->is_practice_attempt() || forget_finished_run(*game))
         return;
-    if (game->over_for_good()) {
-        if (auto discarded = discard_saved_run(m_saved_run); !discarded)
-            m_saved_run.notice = discarded.error();
-        return;
-    }
     auto const rom = game->rom() ? rom::RomBytes(*game->rom()) : rom::RomBytes {};
     devtools::SaveState state = game->capture_save("Continue");
     // The journal is what a restarted program rebuilds the game from.
     if (m_journal)
         state.history = m_journal;
     store_saved_run(m_saved_run, std::move(state), devtools::rom_identity(rom));
+}
+
+bool Modes::forget_finished_run(RunningGame const& game)
+{
+    if (!game.over_for_good())
+        return false;
+    if (auto discarded = discard_saved_run(m_saved_run); !discarded)
+        m_saved_run.notice = discarded.error();
+    return true;
 }
 
 RunningGame* Modes::game_mut()

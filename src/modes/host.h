@@ -77,10 +77,13 @@ public:
     void enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<std::uint8_t const> rom,
                          loop::SavedRunFile saved_run = loop::SavedRunFile::Used) override;
     std::optional<std::string> profile_read_only() const override;
+    std::string_view saved_run_notice() const override { return m_saved_run.notice; }
     void watch_replays(loop::ReplayProgress progress) override { m_replay_progress = std::move(progress); }
 
 private:
     void record_run();
+    // A game over for good takes the saved run with it; true when it was over.
+    bool forget_finished_run(RunningGame const& game);
     // The journal of a screen without a game keeps nothing.
     void forget_journal_without_game();
     void apply(Transition transition);

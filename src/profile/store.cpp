@@ -4,6 +4,7 @@
 #include "files/read.h"
 #include "files/replace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -32,6 +33,18 @@ Counters counters(Stats& stats)
     Counters list;
     walk(list, stats);
     return list;
+}
+
+// `amount` taken out of `from` (never below 0) and added to `to`.
+void move_counters(Stats amount, Stats& from, Stats& to)
+{
+    auto const moved = counters(amount);
+    auto const source = counters(from);
+    auto const target = counters(to);
+    for (std::size_t i = 0; i < moved.count; ++i) {
+        *source.at[i] -= std::min(*source.at[i], *moved.at[i]);
+        *target.at[i] = saturating_add(*target.at[i], *moved.at[i]);
+    }
 }
 
 enum class Loaded { Missing, Text, Failed };
@@ -186,6 +199,8 @@ std::uint64_t ProfileStore::next_run_id()
 void ProfileStore::credit(std::uint64_t id, Stats const& stats)
 {
     m_data.credited[id] = stats;
+    // Its counters were earned under another run: it never counts as standard, and they never move.
+    m_data.tainted.insert(id);
     m_dirty = true;
 }
 
@@ -198,8 +213,12 @@ void ProfileStore::record_run(Run const& run, std::uint64_t now)
         m_data.next_run = run.id;
         changed = true;
     }
-    if (run.practice)
-        changed |= m_data.tainted.insert(run.id).second;
+    if (run.practice && m_data.tainted.insert(run.id).second) {
+        // A run stops counting as standard as a whole: what it added to the lifetime totals moves to practice.
+        if (auto const found = m_data.credited.find(run.id); found != m_data.credited.end())
+            move_counters(found->second, m_data.lifetime, m_data.practice);
+        changed = true;
+    }
     bool tainted = m_data.tainted.contains(run.id);
 
     auto [entry, created] = m_data.credited.try_emplace(run.id);

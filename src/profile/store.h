@@ -72,7 +72,8 @@ public:
     // Hands out the next run id; once at the largest id, every run gets that one.
     std::uint64_t next_run_id();
     // Counts `stats` as already added for run `id`: what a run brought along
-    // from before it was registered never reaches the totals.
+    // from before it was registered never reaches the totals. Such a run is
+    // tainted: it is never a standard run.
     void credit(std::uint64_t id, Stats const& stats);
 
     Data const& data() const { return m_data; }

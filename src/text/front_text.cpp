@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quillon::text {
 namespace {
@@ -147,6 +148,42 @@ std::string take_chars(std::string_view text, std::size_t count)
     for (std::size_t taken = 0; taken < count && end < text.size(); ++taken)
         end += std::max<std::size_t>(utf8_length_at(text, end), 1);
     return std::string(text.substr(0, end));
+}
+
+std::vector<std::string> wrap_words(std::string_view text, std::size_t width)
+{
+    std::vector<std::string> lines;
+    if (width == 0)
+        return lines;
+    std::string line;
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_space(text[i]))
+            ++i;
+        std::size_t end = i;
+        while (end < text.size() && !is_space(text[end]))
+            ++end;
+        if (end == i)
+            break;
+        std::string_view word(text.data() + i, end - i);
+        i = end;
+        if (!line.empty() && line.size() + 1 + word.size() <= width) {
+            line += ' ';
+            line += word;
+            continue;
+        }
+        if (!line.empty())
+            lines.push_back(std::exchange(line, {}));
+        while (word.size() > width) {
+            lines.emplace_back(word.substr(0, width));
+            word.remove_prefix(width);
+        }
+        line = word;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
 }
 
 uint32_t window_glyph(FontSet const& font, uint8_t c)

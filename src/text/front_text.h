@@ -67,4 +67,7 @@ std::string fixed_digits(uint32_t value, std::size_t width);
 // well-formed character counts as one.
 std::string take_chars(std::string_view text, std::size_t count);
 
+// Words packed greedily into lines of at most `width` bytes; a longer word is cut into pieces of `width`.
+std::vector<std::string> wrap_words(std::string_view text, std::size_t width);
+
 } // namespace quillon::text

@@ -35,6 +35,10 @@ constexpr std::int32_t POINTER_RIGHT = 179;
 constexpr std::int32_t POINTER_SHIFT = 12;
 
 constexpr std::size_t NOTICE_CHARS = 36;
+// Two lines fit below the picture's own text; a longer notice turns its pages every three seconds.
+constexpr std::size_t NOTICE_PAGE_LINES = 2;
+constexpr std::uint32_t NOTICE_PAGE_TICKS = 180;
+constexpr std::int32_t NOTICE_LAST_LINE_Y = 216;
 constexpr std::uint32_t FRAME_COUNTER_HELD_AT = 28;
 
 // +1 for Right or Down, -1 for Up or Left, 0 for both or neither.
@@ -273,8 +277,18 @@ void Title::set_status(bool continue_available, std::string_view notice)
     if (!notice.empty() && notice != m_notice_source) {
         m_notice_source = notice;
         m_notice = text::upper_ascii(notice);
-        m_notice_line = text::take_chars(m_notice, NOTICE_CHARS);
+        m_notice_lines = text::wrap_words(m_notice, NOTICE_CHARS);
+        m_notice_since = m_ticks;
     }
+}
+
+std::span<std::string const> Title::notice_page() const
+{
+    std::size_t const pages = (m_notice_lines.size() + NOTICE_PAGE_LINES - 1) / NOTICE_PAGE_LINES;
+    if (pages == 0)
+        return {};
+    std::size_t const first = (m_ticks - m_notice_since) / NOTICE_PAGE_TICKS % pages * NOTICE_PAGE_LINES;
+    return std::span(m_notice_lines).subspan(first, std::min(NOTICE_PAGE_LINES, m_notice_lines.size() - first));
 }
 
 void Title::take_sound_commands(std::vector<std::uint8_t>& out)
@@ -304,10 +318,15 @@ void Title::draw(render::Frame& frame)
     }
     canvas.vdp.render(frame, m_fade);
 
-    if (m_menu_shown && !m_confirm_open && !m_notice_line.empty()) {
-        auto const columns = static_cast<std::uint32_t>(m_notice_line.size());
-        text::draw_text(frame, m_context.text_art, m_notice_line, 16, 216, columns,
-                        text::GlyphStyle { .color = notice_colour(m_fade) });
+    if (m_menu_shown && !m_confirm_open) {
+        auto const page = notice_page();
+        // The page's last line sits where a one-line notice does, the others above it.
+        std::int32_t y = NOTICE_LAST_LINE_Y - 8 * static_cast<std::int32_t>(page.size());
+        for (std::string const& line : page) {
+            y += 8;
+            text::draw_text(frame, m_context.text_art, line, 16, y, static_cast<std::uint32_t>(line.size()),
+                            text::GlyphStyle { .color = notice_colour(m_fade) });
+        }
     }
 }
 

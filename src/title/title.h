@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ public:
     std::uint8_t pending() const { return m_pending; }
     render::Fade fade() const { return m_fade; }
     std::string const& notice() const { return m_notice; }
+    // The notice's lines shown now: a long one is wrapped and shown a page of lines at a time, in turn.
+    std::span<std::string const> notice_page() const;
     std::uint32_t idle() const { return m_idle; }
     bool has_art() const { return m_art.has_value(); }
     bool intro_phase() const { return m_intro; }
@@ -77,9 +80,10 @@ private:
     render::Fade m_fade = render::Fade::in(render::FADE_STEPS);
     std::uint8_t m_pending = NO_REQUEST;
     std::string m_notice;
-    // The notice as the host last gave it, and its first characters as drawn.
+    // The notice as the host last gave it, its lines as drawn, and the tick it came.
     std::string m_notice_source;
-    std::string m_notice_line;
+    std::vector<std::string> m_notice_lines;
+    std::uint32_t m_notice_since = 0;
     std::optional<title_art::TitleArt> m_art;
     // The art's scroll table, CRAM and sprites as the latest update found them: what is drawn.
     std::array<vdp::LineScroll, vdp::Vdp::SCREEN_HEIGHT> m_shown_scroll {};

@@ -220,7 +220,7 @@ void tick_asset_view(StageScene& scene, std::uint16_t held_mask, std::uint16_t p
     limit_camera(scene);
 }
 
-void draw_asset_view(StageScene const& scene, render::Frame& frame)
+void draw_asset_view(StageScene const& scene, render::Frame& frame, KeyHelp help)
 {
     frame.center_content();
     frame.clear(BACKGROUND);
@@ -234,6 +234,8 @@ void draw_asset_view(StageScene const& scene, render::Frame& frame)
     frame.rect(frame.view_left(), 0, std::int32_t(frame.width()), 16, BAR);
     frame.rect(frame.view_left(), 208, std::int32_t(frame.width()), 16, BAR);
     draw_viewer_text(frame, 5, 5, header(scene), HEADER);
+    if (help == KeyHelp::Hidden)
+        return;
     // Two rows clear of the bar's edges: a line flush with the picture's bottom looks cut off in a window.
     draw_viewer_text(frame, 5, 210, "Z:NEXT VIEW  X:PALETTE/LAYER  ENTER:RESET  ESC:QUIT", HELP);
     std::string_view second = "LEFT/RIGHT:PAGE  /  COLOR INDEX 0 IS TRANSPARENT";

@@ -34,7 +34,9 @@ CameraMax camera_max(scene::StageScene const& scene);
 
 // One viewer tick: effects advance, then C, Start, B and the directions act.
 void tick_asset_view(scene::StageScene& scene, std::uint16_t held, std::uint16_t pressed);
-void draw_asset_view(scene::StageScene const& scene, render::Frame& frame);
+// The help lines name the viewer's keys; a preview elsewhere, where the keys do nothing, leaves them out.
+enum class KeyHelp : bool { Shown, Hidden };
+void draw_asset_view(scene::StageScene const& scene, render::Frame& frame, KeyHelp help = KeyHelp::Shown);
 // The 3 x 5 stroke font; every character advances 4 pixels, only upper case and a few signs have pixels.
 void draw_viewer_text(render::Frame& frame, std::int32_t x, std::int32_t y, std::string_view text, render::Color color);
 

@@ -168,7 +168,8 @@ TEST(Geometry, OnlyThePointersOwnMotionCounts)
         { "the pointer moves", { 100, 100 }, { 410, 300 }, true },
         { "the window moves under the still pointer", { 0, 50 }, { 510, 350 }, false },
         { "the same point reported again", { 0, 50 }, { 510, 350 }, false },
-        { "the pointer moves back", { 0, 50 }, { 500, 350 }, true },
+        { "the window goes fullscreen: the last point again", { 0, 0 }, { 510, 350 }, false },
+        { "the pointer moves back", { 0, 0 }, { 500, 350 }, true },
     };
     for (auto const& s : steps)
         EXPECT_EQ(watch.moved(s.window, s.at), s.moved) << s.name;

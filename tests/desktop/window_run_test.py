@@ -28,7 +28,7 @@ class Run(window_test.WindowProgram):
         super().__init__(PROGRAM, folder, ["--demo", *arguments])
 
 
-@window_test.needs_display("xdotool", "xwd", "xwininfo")
+@window_test.needs_display("xdotool", "xwd", "xwininfo", "xprop")
 class WindowRun(window_test.FolderTest):
     def test_frames_limit_ends_after_exactly_that_many_ticks(self):
         run = Run(self.folder, "--frames", "300")
@@ -133,6 +133,37 @@ class WindowRun(window_test.FolderTest):
         self.assertEqual(differing, 0, "%d of %d rows differ" % (differing, height))
         # The toast that reports the file is on screen but never in the file.
         self.assertNotEqual(with_toast[2], before[2])
+
+    def test_the_rebinding_prompt_and_key_results_show_in_the_window(self):
+        run = Run(self.folder)
+        window = run.find_window()
+        # Nobody presses a key: the demo's picture stands still, so anything drawn over it shows.
+        with run.stopped():
+            before = grab_window(window)
+        # No tick runs while the buttons are rebound: the waits are on the title and on presents.
+        run.send("F3")
+        prompt = "Quillon — Bind Up (1/12): press key/button | Backspace: keep | Esc: cancel"
+        self.assertEqual(run.wait_for_names(prompt), (prompt, prompt), "the title reaches the desktop whole")
+        run.presented()
+        with run.stopped():
+            asking = grab_window(window)
+        self.assertTrue(asking[2] != before[2], "the prompt is drawn in the window too")
+        run.send("Escape")
+        self.assertEqual(run.wait_for_names("Quillon — Demo"), ("Quillon — Demo", "Quillon — Demo"))
+        run.handled()
+        with run.stopped():
+            self.assertTrue(grab_window(window)[2] == before[2], "the prompt goes with the rebinding")
+        # A key's result shows as a toast in the bottom-left corner, not only in the title.
+        run.key("F9")
+        self.assertEqual(run.wait_for_names("Quillon — Demo | volume 90%")[0], "Quillon — Demo | volume 90%")
+        run.handled()
+        with run.stopped():
+            toasted = grab_window(window)
+        height = toasted[1]
+        self.assertTrue(toasted[2][height * 3 // 4:] != before[2][height * 3 // 4:], "the toast is on screen")
+        run.key("Escape", may_end=True)
+        out, err = run.finish()
+        self.assertEqual(run.process.returncode, 0, err)
 
     def test_a_scale_too_large_for_the_screen_opens_the_largest_window_that_fits(self):
         # Widescreen at 8x would be 3184 x 1792; 4x is the largest that fits the screen.

@@ -229,7 +229,7 @@ TEST(EncodeSave, refuses_what_the_reader_would)
     ASSERT_TRUE(at_the_limit);
     EXPECT_TRUE(parse_save(*at_the_limit, ROM));
     long_session.history->actions.emplace_back(action::Input {});
-    EXPECT_EQ(encode_save(long_session, ROM).error(), "save history is too large or truncated");
+    EXPECT_EQ(encode_save(long_session, ROM).error(), SESSION_TOO_LONG);
     // Menu events are the longest actions: as many of them as the count allows pass the size limit.
     SaveState too_big;
     too_big.history.emplace();
@@ -297,7 +297,7 @@ TEST_F(SaveFolder, a_refused_write_keeps_the_last_good_file)
     Bytes const good = contents(path);
     SaveState endless = expected_state();
     endless.history->actions.assign(MAX_SAVED_ACTIONS + 1, action::Input {});
-    EXPECT_EQ(write_save(endless, path, ROM).error(), "save history is too large or truncated");
+    EXPECT_EQ(write_save(endless, path, ROM).error(), SESSION_TOO_LONG);
     EXPECT_EQ(contents(path), good);
 }
 

@@ -4,6 +4,8 @@
 #include "fixture/game_data.h"
 #include "fixture/sound_tables.h"
 #include "fixture/variant.h"
+#include "rom/reader.h"
+#include "stage/art.h"
 #include "sound_ids/sound_ids.h"
 #include "support.h"
 
@@ -161,6 +163,51 @@ TEST(GameLoad, DoorDataIsCheckedForEveryPartWithADoor)
         ASSERT_FALSE(checked) << c.name;
         EXPECT_EQ(checked.error(), c.message) << c.name;
     }
+}
+
+// The boss art the final boss asks for in its fight, checked once when its substage loads.
+TEST(GameLoad, TheFinalBossArtIsCheckedWithItsStage)
+{
+    rom::RomBytes const good = fixture::default_fixture();
+    std::uint64_t const table = rom::read_long(good, stage::BOSS_ART_TABLE).value();
+    struct Case {
+        char const* name;
+        fixture::Variant rom;
+        char const* message;
+    };
+    Case const cases[] = {
+        { "the second form's entry outside the image", fixture::Variant {}.word(table + 32, 0x00F0).word(table + 34, 0).forged(),
+          "truncated ROM word at $f00000" },
+        { "an arena map smaller than its reflection", fixture::Variant {}.byte(0x406FA + 2, 0).forged(),
+          "final boss arena map is smaller than 20x14 cells" },
+    };
+    for (Case const& c : cases) {
+        auto const rom = std::make_shared<rom::RomImage const>(c.rom.bytes);
+        auto const boss = Game::load_stage(rom, { 7, 3, 1 });
+        ASSERT_FALSE(boss) << c.name;
+        EXPECT_EQ(boss.error(), c.message) << c.name;
+        EXPECT_TRUE(Game::load_stage(rom, { 1, 3, 1 })) << c.name << ": another round's boss asks for none";
+    }
+}
+
+// Asked for again during the fight, that art cannot fail: if it does, the program is broken.
+TEST(GameLoad, BossArtThatFailsInAFightStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto const broken_arena = std::make_shared<rom::RomImage const>(fixture::Variant {}.byte(0x406FA + 2, 0).forged().bytes);
+    // Round 1's boss asks for no art of the final boss's, so its stage loads over the broken arena.
+    EXPECT_DEATH(
+        {
+            Game game = Game::load_stage(broken_arena, { 1, 3, 1 }).value();
+            game.signals(std::array { game_types::GameSignal::load_boss_art(7) });
+        },
+        "validated final boss arena");
+    EXPECT_DEATH(
+        {
+            Game game = loaded({ 7, 3, 1 });
+            game.signals(std::array { game_types::GameSignal::load_boss_art(200) });
+        },
+        "validated boss art table");
 }
 
 TEST(GameLoad, PartMarkers)

@@ -4,6 +4,9 @@
 #include "modes/host.h"
 #include "support/bytes.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace quillon {
 namespace {
 
@@ -82,6 +85,7 @@ TEST(GameOver, WithoutInputTheChoiceCountsDownTenBeepsAndShowsGameOverThenTheLog
     auto logo = play_screens_test::take_replacement(left);
     ASSERT_TRUE(logo);
     EXPECT_EQ(logo->name(), "OrvoLogo");
+    EXPECT_EQ(play_screens_test::game_in(*over.screen).session().continues_left, 0) << "over for good";
 }
 
 TEST(GameOver, AnyInputRestartsTheWait)
@@ -137,7 +141,8 @@ TEST(GameOver, EndGoesToTheLogoAtOnce)
     over.press(DOWN, DOWN);
     EXPECT_EQ(over.screen->cursor(), 1);
     over.press(START, START);
-    EXPECT_EQ(play_screens_test::game_in(*over.screen).session().continues_left, 3);
+    // The game is over for good: no continue is left to take, so the host drops the saved run.
+    EXPECT_EQ(play_screens_test::game_in(*over.screen).session().continues_left, 0);
     EXPECT_EQ(over.until_change(left), 14);
     auto logo = play_screens_test::take_replacement(left);
     ASSERT_TRUE(logo);
@@ -235,6 +240,36 @@ TEST(GameOver, MissingTextsGiveAGreyScreenWithTheSameTiming)
     }
 }
 
+// The marker stands on the chosen row and moves with the cursor; nothing else in the picture changes.
+TEST(GameOver, TheMarkerStandsOnTheChosenRow)
+{
+    Over over(2);
+    std::optional<modes::Transition> left;
+    over.until_change(left);
+    auto picture = [&] {
+        render::Frame frame(render::WIDTH);
+        over.screen->draw(frame);
+        auto const rgb = frame.rgb();
+        return std::vector<std::uint8_t>(rgb.begin(), rgb.end());
+    };
+    auto const on_continue = picture();
+    over.press(DOWN, DOWN);
+    ASSERT_EQ(over.screen->cursor(), 1);
+    auto const on_end = picture();
+    ASSERT_EQ(on_continue.size(), on_end.size());
+    std::int64_t left_x = render::WIDTH, right_x = -1, top = 1000, bottom = -1;
+    for (std::size_t i = 0; i < on_end.size(); i += 3) {
+        if (std::equal(&on_end[i], &on_end[i] + 3, &on_continue[i]))
+            continue;
+        auto const x = std::int64_t(i / 3 % render::WIDTH), y = std::int64_t(i / 3 / render::WIDTH);
+        left_x = std::min(left_x, x), right_x = std::max(right_x, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    ASSERT_GE(right_x, 0) << "the marker moved";
+    EXPECT_LT(right_x - left_x, 12) << "one glyph and its shadow wide";
+    EXPECT_GE(bottom - top, 16) << "from CONTINUE's row to END's";
+}
+
 TEST(GameOver, Picture)
 {
     Over over(2);
@@ -283,6 +318,31 @@ TEST(GameOverUnderTheHost, TheGameHandsOverToTheRoundScreenAndTheGameOverScreen)
     EXPECT_EQ(host.name(), "Game");
     EXPECT_EQ(running().stage(), (stage::StageId { 1, 2, 0 }));
     EXPECT_EQ(running().session().continues_left, 0);
+}
+
+// A game ended for good at its game over leaves nothing to continue: the title no longer offers CONTINUE.
+TEST(GameOverUnderTheHost, EndAndTheCountdownRunningOutDropTheSavedRun)
+{
+    for (bool const end : { true, false }) {
+        SCOPED_TRACE(end ? "END" : "the countdown ran out");
+        Play play;
+        modes::Modes host(play.game({ 1, 1, 0 }), *play.builders);
+        host.tick(0, 0);
+        static_cast<game::GameSession*>(host.game_mut())->game().set_up_for_test({ .continues_left = 2, .game_over = true });
+        host.tick(0, 0);
+        ASSERT_EQ(host.name(), "GameOver");
+        ASSERT_TRUE(host.saved_run().save) << "the game over is a checkpoint";
+        for (int i = 0; i < 14; ++i)
+            host.tick(0, 0);
+        if (end) {
+            host.tick(DOWN, DOWN);
+            host.tick(START, START);
+        }
+        for (int i = 0; i < 2000 && host.name() == "GameOver"; ++i)
+            host.tick(0, 0);
+        EXPECT_EQ(host.name(), "OrvoLogo");
+        EXPECT_FALSE(host.saved_run().save);
+    }
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST(LoadHud, ReadsTheFixture)
     for (std::size_t t = 0; t < art.size(); ++t)
         EXPECT_EQ(hud->art[t], tile_of(art[t])) << "art tile " << t;
 
-    // The font's 46 glyphs are tiles 1..46; nothing else below the art.
+    // The font's glyphs are tiles 1 up; nothing else below the art.
     ASSERT_EQ(hud->font.size(), 0x40u);
     auto const characters = fixture::text_data::FONT_CHARACTERS;
     for (std::size_t n = 0; n < hud->font.size(); ++n) {
@@ -206,7 +206,7 @@ TEST(LoadHud, FontGlyphsOutsideTheFontRangeAreDropped)
         std::uint16_t last_present;
     };
     Case const cases[] = {
-        { "glyph 0 would be tile 0", 0, 1, 45 },
+        { "glyph 0 would be tile 0", 0, 1, std::uint16_t(fixture::text_data::FONT_CHARACTERS.size() - 1) },
         { "glyphs from tile $30 run into the art", 0x30, 0x30, 0x3F },
         { "glyphs from tile $40 are all art", 0x40, 1, 0 },
     };

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -66,51 +73,68 @@ TEST_F(SavedRunFolder, AnotherImagesSaveIsRefusedAndTheFileKept)
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
-// A socket bound at the path: a file that exists but that no one, root included, can open.
-int bind_socket(std::filesystem::path const& path)
+// What a case put at the path: an open descriptor to close afterwards, or why it could not be put there.
+struct Placed {
+    int fd = -1;
+    std::string skipped;
+};
+
+// A socket bound at the path: a file that exists but that no one, root included, can open. A socket's path has
+// a short limit, which a long temporary folder exceeds.
+Placed bind_socket(std::filesystem::path const& path)
 {
-    int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
     std::string const name = path.string();
-    if (fd < 0 || name.size() >= sizeof address.sun_path)
-        return -1;
+    sockaddr_un address {};
+    if (name.size() >= sizeof address.sun_path)
+        return { .skipped = fmt::format("the socket case needs a path under {} bytes: {}", sizeof address.sun_path, name) };
+    int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return { .skipped = fmt::format("no socket: {}", std::strerror(errno)) };
+    address.sun_family = AF_UNIX;
     name.copy(address.sun_path, name.size());
     if (::bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0) {
+        std::string reason = fmt::format("the socket could not be bound at {}: {}", name, std::strerror(errno));
         ::close(fd);
-        return -1;
+        return { .skipped = std::move(reason) };
     }
-    return fd;
+    return { .fd = fd };
 }
 
 TEST_F(SavedRunFolder, AFileThatCannotBeReadIsNotCalledDamaged)
 {
     struct Case {
         char const* name;
-        std::function<int(std::filesystem::path const&)> place;
+        std::function<Placed(std::filesystem::path const&)> place;
         char const* notice;
     };
     Case const cases[] = {
-        { "a folder in its place", [](auto const& p) { std::filesystem::create_directories(p); return -1; },
+        { "a folder in its place", [](auto const& p) { std::filesystem::create_directories(p); return Placed {}; },
             "Cannot read saved run: " },
         { "a socket in its place", bind_socket, "Cannot read saved run: " },
-        { "a damaged file", [](auto const& p) { std::ofstream(p) << "QLSAVE??"; return -1; },
+        { "a damaged file", [](auto const& p) { std::ofstream(p) << "QLSAVE??"; return Placed {}; },
             "Continue unavailable: " },
     };
+    std::vector<std::string> skipped;
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto const path = folder / c.name / "continue.qls";
         std::filesystem::create_directories(path.parent_path());
-        int const fd = c.place(path);
+        Placed const placed = c.place(path);
+        if (!placed.skipped.empty()) {
+            skipped.push_back(placed.skipped);
+            continue;
+        }
         ASSERT_TRUE(std::filesystem::exists(path));
         SavedRun const run = load_saved_run(path, rom);
-        if (fd >= 0)
-            ::close(fd);
+        if (placed.fd >= 0)
+            ::close(placed.fd);
         EXPECT_FALSE(run.save);
         EXPECT_TRUE(run.notice.starts_with(c.notice)) << run.notice;
         EXPECT_GT(run.notice.size(), std::string_view(c.notice).size()) << "the reason is named";
         EXPECT_TRUE(std::filesystem::exists(path));
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << fmt::format("{}", fmt::join(skipped, "; "));
 }
 
 TEST_F(SavedRunFolder, AFailedWriteKeepsTheRunInMemory)

@@ -6,6 +6,7 @@
 #include "profile/achievements.h"
 #include "render/frame.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,6 +217,24 @@ TEST(ProfileScreen, RowsShowAbbreviatedCountsAndThePanelExactOnes)
     EXPECT_TRUE(shows(s, "16,176 0:01:02"));
     press(s, DOWN);
     EXPECT_TRUE(shows(s, "16,176 NO STANDARD CLEAR RECORDED"));
+}
+
+TEST(ProfileScreen, TheRunStandsBesideTheTotalsItCountsTowards)
+{
+    // A practice run counts towards the practice totals only: the standard tab does not set it against its own.
+    for (bool const practice : { false, true }) {
+        Data data = with_last_run(practice);
+        data.last_run->stats.ticks = 15'900;
+        (practice ? data.practice : data.lifetime).ticks = 15'900;
+        auto s = screen(data, ProfilePage::Statistics);
+        for (std::uint64_t tab : { 0u, 1u }) {
+            s.select_tab(tab);
+            bool const counted = (tab == 1) == practice;
+            SCOPED_TRACE(fmt::format("practice {} tab {}", practice, tab));
+            EXPECT_TRUE(shows(s, counted ? "160,70 0:04:25" : "200,70 --"));
+            EXPECT_TRUE(shows(s, counted ? "16,174 RUN   0:04:25" : "16,174 RUN   --"));
+        }
+    }
 }
 
 TEST(ProfileScreen, PointerEvents)

@@ -391,6 +391,39 @@ TEST_F(ProfileFolder, TaintedRunsCountAsPracticeAndUnlockNothing)
     EXPECT_FALSE(store.data().best_rounds[0]);
 }
 
+TEST(ProfileRecordRun, ARunTaintedMidwayTakesItsCountersToPractice)
+{
+    // What a run added while it was standard leaves the lifetime totals when it is tainted; another run's stay.
+    ProfileStore store;
+    profile::Run other = standard_run(1);
+    other.stats.ticks = 1000;
+    store.record_run(other, NOW);
+    profile::Run run = standard_run(2);
+    run.stats.ticks = 5100;
+    run.stats.enemies = 4;
+    store.record_run(run, NOW);
+    run.practice = true;
+    run.stats.ticks = 15900;
+    store.record_run(run, NOW);
+    EXPECT_EQ(store.data().lifetime.ticks, 1000u);
+    EXPECT_EQ(store.data().lifetime.enemies, 0u);
+    EXPECT_EQ(store.data().practice.ticks, 15900u);
+    EXPECT_EQ(store.data().practice.enemies, 4u);
+    // Recorded again, nothing moves twice.
+    store.record_run(run, NOW);
+    EXPECT_EQ(store.data().practice.ticks, 15900u);
+
+    // A run that arrives with counters earned elsewhere is tainted when credited: they are never moved or added.
+    profile::Run adopted = standard_run(3);
+    adopted.stats.ticks = 700;
+    store.credit(adopted.id, adopted.stats);
+    adopted.practice = true;
+    adopted.stats.ticks = 760;
+    store.record_run(adopted, NOW);
+    EXPECT_EQ(store.data().lifetime.ticks, 1000u);
+    EXPECT_EQ(store.data().practice.ticks, 15960u);
+}
+
 TEST(ProfileRecordRun, CleanRunsUnlockInAscendingOrderOnce)
 {
     ProfileStore store;

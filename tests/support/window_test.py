@@ -161,6 +161,12 @@ class WindowProgram:
         tick = self.ticks + 1
         return self._wait(lambda: self.ticks >= tick, f"tick {tick}", may_end)
 
+    def presented(self):
+        """Waits until what was sent so far has been drawn: three presents later. For a window that runs no ticks
+        meanwhile (a rebinding holds the game)."""
+        presents = self.presents + 3
+        self._wait(lambda: self.presents >= presents, "presents after the input")
+
     def ticks_later(self, ticks):
         """Waits until `ticks` more ticks have run than had when asked."""
         return self.wait_for_tick(self.ticks + ticks)
@@ -214,6 +220,27 @@ class WindowProgram:
                 return False
             raise AssertionError("xdotool: " + sent.stderr)
         return self.handled(may_end)
+
+    def send(self, *keys):
+        """Sends keys without waiting for them to reach the game (see presented())."""
+        subprocess.run(["xdotool", "key", "--window", self.window, *keys], check=True, capture_output=True)
+
+    def names(self):
+        """The window's title as desktops read it (_NET_WM_NAME, UTF-8) and as older tools do (WM_NAME)."""
+        shown = subprocess.run(["xprop", "-id", self.window, "-notype", "_NET_WM_NAME", "WM_NAME"], capture_output=True,
+                               text=True, env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
+        found = dict(re.findall(r'^(_NET_WM_NAME|WM_NAME) = "(.*)"$', shown, re.M))
+        return found.get("_NET_WM_NAME"), found.get("WM_NAME")
+
+    def wait_for_names(self, title):
+        """Waits until both of the window's titles read `title`; the names last read otherwise."""
+        deadline = time.monotonic() + self.guard
+        while time.monotonic() < deadline:
+            names = self.names()
+            if names == (title, title):
+                return names
+            time.sleep(0.05)
+        return self.names()
 
     def close(self):
         """Ends the run as closing the window does (SDL turns SIGTERM into a quit) and answers its output."""

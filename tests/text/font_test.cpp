@@ -35,7 +35,7 @@ TEST(Font, LoadsTheFixtureFont)
     EXPECT_EQ(font->font_map['A'], 11);
     EXPECT_EQ(font->font_map[' '], 0);
     EXPECT_FALSE(font->glyphs[0].present);
-    for (unsigned tile = 47; tile < GLYPH_COUNT; ++tile) {
+    for (unsigned tile = data::FONT_FIRST_TILE + data::FONT_CHARACTERS.size(); tile < GLYPH_COUNT; ++tile) {
         if (tile < 87 || tile > 89) {
             EXPECT_FALSE(font->glyphs[tile].present) << tile;
         }

@@ -407,8 +407,13 @@ TEST(Title, NoticeLineUnderTheMenu)
             }
         return last;
     };
+    // Wrapped whole onto two lines of at most 36 characters, the last where a one-line notice stands.
+    auto const page = d.title->notice_page();
+    EXPECT_EQ(std::vector<std::string>(page.begin(), page.end()),
+              (std::vector<std::string> { "CONTINUE UNAVAILABLE: NO REPLAY", "HISTORY AND A LONG TAIL" }));
     render::Frame with;
     d.title->draw(with);
+    EXPECT_GT(white_pixels(with, 208), 0);
     EXPECT_GT(white_pixels(with, 216), 0);
     EXPECT_LE(light_columns(with), 16 + 36 * 8 - 1) << "36 characters at most";
 
@@ -426,6 +431,35 @@ TEST(Title, NoticeLineUnderTheMenu)
     render::Frame hidden;
     confirm.title->draw(hidden);
     EXPECT_EQ(white_pixels(hidden, 216), 0) << "not under the confirmation";
+}
+
+TEST(Title, ANoticeLongerThanTwoLinesTurnsItsPages)
+{
+    Driven d(context());
+    d.notice = "Resume kept in memory; cannot save: session history too long to save (more than 2000000 actions, "
+               "about nine hours of play); a new game saves again";
+    d.open();
+    auto page = [&] {
+        auto const shown = d.title->notice_page();
+        return std::vector<std::string>(shown.begin(), shown.end());
+    };
+    std::vector<std::vector<std::string>> pages { page() };
+    for (int tick = 0; tick < 3 * 180; ++tick) {
+        d.step();
+        if (page() != pages.back())
+            pages.push_back(page());
+    }
+    ASSERT_EQ(pages.size(), 4u) << "three pages, then the first again";
+    EXPECT_EQ(pages[3], pages[0]);
+    std::string joined;
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_LE(pages[p].size(), 2u);
+        for (auto const& line : pages[p]) {
+            EXPECT_LE(line.size(), 36u);
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+    }
+    EXPECT_EQ(joined, d.title->notice()) << "every word is shown";
 }
 
 TEST(Title, WithoutArtDrawsBlackAndKeepsItsMenu)

@@ -23,9 +23,11 @@ void slot_list(DevTabState& state, DevTools& tools)
 {
     auto const& slots = tools.slots();
     for (std::size_t i = 0; i < slots.size(); ++i) {
+        // A file that could not be read is kept until it is saved over or cleared: not empty.
         Line const label = slots[i] ? Line("{}: {} | {}-{} part {}##slot{}", i + 1, slots[i]->state.name, slots[i]->state.stage.round,
                                           slots[i]->state.stage.substage, slots[i]->state.stage.part, i)
-                                    : Line("{}: Empty##slot{}", i + 1, i);
+            : tools.damage()[i].empty() ? Line("{}: Empty##slot{}", i + 1, i)
+                                        : Line("{}: Damaged##slot{}", i + 1, i);
         if (ImGui::Selectable(label.c_str(), i == tools.selected)) {
             tools.selected = i;
             state.rename_slot.reset();
@@ -38,7 +40,10 @@ void slot_preview(DevTabState& state, DevTools& tools)
     std::size_t const selected = tools.selected;
     auto const* slot = selected < tools.slots().size() && tools.slots()[selected] ? &*tools.slots()[selected] : nullptr;
     if (!slot) {
-        disabled_text("Save gameplay to see a preview here.");
+        if (selected < tools.damage().size() && !tools.damage()[selected].empty())
+            wrapped(Line("The slot's file could not be read: {}. Saving here moves it aside.", tools.damage()[selected]).c_str());
+        else
+            disabled_text("Save gameplay to see a preview here.");
         return;
     }
     auto const& save = slot->state;

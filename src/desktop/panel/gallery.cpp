@@ -190,7 +190,7 @@ bool Gallery::prepare(std::span<std::uint8_t const> rom, StageList const& stages
     m_redraw = false;
     m_scene->view = uint8_t(mode == PreviewMode::Palettes ? viewer::AssetView::Palettes : viewer::AssetView::Scene);
     m_scene->set_camera(drawn.camera_x, drawn.camera_y);
-    viewer::draw_asset_view(*m_scene, m_frame);
+    viewer::draw_asset_view(*m_scene, m_frame, viewer::KeyHelp::Hidden);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "profile/screen/presentation.h"
 
+#include "text/front_text.h"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -67,39 +69,7 @@ std::string to_screen_chars(std::string_view text)
 
 std::vector<std::string> wrap_text(std::string_view text, std::size_t width)
 {
-    std::vector<std::string> lines;
-    if (width == 0)
-        return lines;
-    std::string const chars = to_screen_chars(text);
-    std::string line;
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    std::size_t i = 0;
-    while (i < chars.size()) {
-        while (i < chars.size() && is_space(chars[i]))
-            ++i;
-        std::size_t end = i;
-        while (end < chars.size() && !is_space(chars[end]))
-            ++end;
-        if (end == i)
-            break;
-        std::string_view word(chars.data() + i, end - i);
-        i = end;
-        if (!line.empty() && line.size() + 1 + word.size() <= width) {
-            line += ' ';
-            line += word;
-            continue;
-        }
-        if (!line.empty())
-            lines.push_back(std::exchange(line, {}));
-        while (word.size() > width) {
-            lines.emplace_back(word.substr(0, width));
-            word.remove_prefix(width);
-        }
-        line = word;
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
+    return text::wrap_words(to_screen_chars(text), width);
 }
 
 } // namespace quillon::profile

@@ -382,12 +382,20 @@ void ProfileScreen::draw_achievement_row(render::Frame& frame, std::uint64_t ind
     draw_text(frame, right_aligned(288, points), y + 2, points, GREY);
 }
 
+Run const* ProfileScreen::tab_run() const
+{
+    // A practice run shown against the standard totals would outgrow them.
+    if (!m_profile.last_run || m_profile.last_run->practice != (m_tab == 1))
+        return nullptr;
+    return &*m_profile.last_run;
+}
+
 void ProfileScreen::draw_stat_row(render::Frame& frame, std::uint64_t row, std::int32_t y) const
 {
     StatColumn const& column = STAT_COLUMNS[row];
     draw_text(frame, 24, y + 2, column.label, LIGHT);
-    std::string const run = m_profile.last_run ? stat_text(m_profile.last_run->stats.*column.counter, column.time)
-                                               : std::string("--");
+    Run const* shown = tab_run();
+    std::string const run = shown ? stat_text(shown->stats.*column.counter, column.time) : std::string("--");
     draw_text(frame, right_aligned(216, run), y + 2, run, LIGHT);
     Stats const& totals = m_tab == 0 ? m_profile.lifetime : m_profile.practice;
     std::string const total = stat_text(totals.*column.counter, column.time);
@@ -460,8 +468,8 @@ void ProfileScreen::draw_lower_panel(render::Frame& frame) const
     if (m_page == ProfilePage::Statistics) {
         StatColumn const& column = STAT_COLUMNS[std::min<std::uint64_t>(state.cursor, STAT_COLUMNS.size() - 1)];
         draw_text(frame, 16, 160, column.label, GOLD);
-        std::string const run = m_profile.last_run ? exact_text(m_profile.last_run->stats.*column.counter, column.time)
-                                                   : std::string("--");
+        Run const* shown = tab_run();
+        std::string const run = shown ? exact_text(shown->stats.*column.counter, column.time) : std::string("--");
         Stats const& totals = m_tab == 0 ? m_profile.lifetime : m_profile.practice;
         draw_text(frame, 16, 174, fmt::format("RUN   {}", run), LIGHT);
         draw_text(frame, 16, 186, fmt::format("TOTAL {}", exact_text(totals.*column.counter, column.time)), LIGHT);

@@ -77,6 +77,8 @@ private:
     void draw_scroll_bar(render::Frame& frame) const;
     void draw_lower_panel(render::Frame& frame) const;
     void draw_stat_row(render::Frame& frame, std::uint64_t row, std::int32_t y) const;
+    // The last run beside this tab's totals: only a run that counts towards them.
+    Run const* tab_run() const;
     void draw_achievement_row(render::Frame& frame, std::uint64_t index, std::int32_t y) const;
 
     modes::SceneContext m_context;

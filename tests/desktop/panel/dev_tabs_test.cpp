@@ -1,6 +1,12 @@
 // The Saves, Stages and Tools tabs over a fixture game, clicked through Dear ImGui, and the thumbnails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include "desktop/panel/driver.h"
 #include "desktop/panel/panel.h"
 #include "devtools/replay/support.h"
@@ -102,6 +108,19 @@ TEST_F(DevTabs, RenameStoresTheTypedNameAndAnotherSlotDiscardsIt)
     EXPECT_FALSE(state.rename_slot);
     ASSERT_TRUE(click(saves(), "1: " + tools.slots()[0]->state.name + " | 1-1 part 0##slot0"));
     EXPECT_EQ(state.rename_text, tools.slots()[0]->state.name) << "the typed text is gone";
+}
+
+TEST_F(DevTabs, ADamagedSlotIsListedAsDamaged)
+{
+    auto const folder = std::filesystem::temp_directory_path() / fmt::format("quillon-dev-tabs-{}", ::getpid());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "slot-2.qls") << "QLSAVE02 and nothing a save holds";
+    tools.enable_disk_saves(*host, {}, folder);
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(tools.damage()[1].empty());
+    EXPECT_TRUE(click(saves(), "1: Empty##slot0"));
+    EXPECT_TRUE(click(saves(), "2: Damaged##slot1"));
+    EXPECT_EQ(tools.selected, 1u);
 }
 
 TEST_F(DevTabs, StagesLowerTheirChoicesAndWarp)

@@ -68,6 +68,20 @@ TEST_F(GalleryFrames, DrawsOnlyWhenSomethingChanged)
     EXPECT_FALSE(prepare());
 }
 
+TEST_F(GalleryFrames, APreviewLeavesOutTheViewersKeyHelp)
+{
+    // The viewer's keys do nothing here: the bar under the picture holds no text.
+    ASSERT_TRUE(prepare()) << gallery.status();
+    render::Frame& frame = gallery.frame();
+    auto const rgb = frame.rgb();
+    std::size_t const width = frame.width();
+    std::size_t lit = 0;
+    for (std::size_t y = 208; y < 224; ++y)
+        for (std::size_t x = 0; x < width; ++x)
+            lit += rgb[3 * (y * width + x)] != 8 || rgb[3 * (y * width + x) + 1] != 15 || rgb[3 * (y * width + x) + 2] != 22;
+    EXPECT_EQ(lit, 0u);
+}
+
 TEST_F(GalleryFrames, APartThatFailsShowsItsMessageUntilAnotherIsChosen)
 {
     gallery.stage_index = 1;
