@@ -32,10 +32,10 @@ void run(benchmark::State& state, bosses::Boss1Phase phase)
     l.tables.debris_frames = { 1 };
     auto& ctx = l.ctx;
     l.dispatching_on_layer(0);
-    ctx.player_x = 220;
-    ctx.player_y = 200;
-    ctx.player_anim = 5;
-    ctx.player_box = combat::HitBox { 220, 184, 8, 16 };
+    l.view().player_x = 220;
+    l.view().player_y = 200;
+    l.view().player_anim = 5;
+    l.view().player_box = combat::HitBox { 220, 184, 8, 16 };
     enemies::EnemySlot start;
     start.state = enemies::STATE_ACTIVE;
     bosses::set_phase(start, phase);
@@ -51,11 +51,11 @@ void run(benchmark::State& state, bosses::Boss1Phase phase)
     auto slot = start;
     for (auto _ : state) {
         slot = start;
-        ctx.signals.clear();
+        ctx.signals().clear();
         l.sounds.clear();
         l.ambient.clear();
         l.objects.clear();
-        ctx.forced_contact = 0;
+        l.drive().requests() = {};
         (*boss)->update(ctx, slot, record, terrain);
         benchmark::DoNotOptimize(slot);
     }

@@ -36,8 +36,8 @@ void run(benchmark::State& state, Phase phase)
     l.mappings[1] = box;
     l.dispatching_on_layer(0);
     auto& ctx = l.ctx;
-    ctx.player_x = 150;
-    ctx.player_y = 360;
+    l.view().player_x = 150;
+    l.view().player_y = 360;
 
     // Up to the limit: settled drops (they burst in the sweep), falling shots and orbiters to follow.
     std::vector<combat::CombatObject> children;
@@ -71,7 +71,7 @@ void run(benchmark::State& state, Phase phase)
     auto slot = start;
     for (auto _ : state) {
         slot = start;
-        ctx.signals.clear();
+        ctx.signals().clear();
         l.sounds.clear();
         l.ambient = orbiters;
         l.objects = children;

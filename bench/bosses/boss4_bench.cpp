@@ -34,10 +34,10 @@ void boss4_update_all_parts(benchmark::State& state)
         l.mappings[id] = box;
     auto& ctx = l.ctx;
     l.dispatching_on_layer(0);
-    ctx.player_x = 100;
-    ctx.player_y = 380;
-    ctx.player_anim = 30;
-    ctx.player_box = combat::HitBox { 100, 364, 8, 16 };
+    l.view().player_x = 100;
+    l.view().player_y = 380;
+    l.view().player_anim = 30;
+    l.view().player_box = combat::HitBox { 100, 364, 8, 16 };
 
     enemies::EnemySlot start;
     start.state = enemies::STATE_ACTIVE;
@@ -74,10 +74,10 @@ void boss4_update_all_parts(benchmark::State& state)
         slot = start;
         l.ambient = ambient;
         l.objects = objects;
-        ctx.signals.clear();
+        ctx.signals().clear();
         l.sounds.clear();
         l.aux.clear();
-        ctx.forced_contact = 0;
+        l.drive().requests() = {};
         (*boss)->update(ctx, slot, record, terrain);
         benchmark::DoNotOptimize(slot);
     }

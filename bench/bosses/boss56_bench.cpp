@@ -36,10 +36,10 @@ void boss5_update_with_parts(benchmark::State& state)
     enemies::test::Harness l;
     fill_tables(l);
     auto& ctx = l.ctx;
-    ctx.camera_x = 64;
-    ctx.camera_y = 224;
-    ctx.player_x = 300;
-    ctx.player_y = 400;
+    l.view().camera_x = 64;
+    l.view().camera_y = 224;
+    l.view().player_x = 300;
+    l.view().player_y = 400;
 
     std::vector<enemies::EnemySlot> start(3);
     start[0].state = enemies::STATE_ACTIVE;
@@ -75,17 +75,15 @@ void boss5_update_with_parts(benchmark::State& state)
     for (auto _ : state) {
         auto slots = start;
         l.objects = objects;
-        ctx.signals.clear();
+        ctx.signals().clear();
         l.sounds.clear();
         l.ambient.clear();
-        ctx.parents.clear();
-        for (auto const& s : slots)
-            ctx.parents.push_back(enemies::snapshot_of(s));
-        ctx.current_index = 0;
+        l.drive().refresh_snapshots(slots);
+        l.drive().set_current_index(0);
         (*core)->update(ctx, slots[0], record, terrain);
-        ctx.parents[0] = enemies::snapshot_of(slots[0]);
+        l.drive().parents()[0] = enemies::snapshot_of(slots[0]);
         for (std::size_t i = 1; i < 3; ++i) {
-            ctx.current_index = i;
+            l.drive().set_current_index(i);
             part_handler.update(ctx, slots[i], record, terrain);
         }
         benchmark::DoNotOptimize(slots);
@@ -109,11 +107,11 @@ void boss6_update_burst(benchmark::State& state)
         l.mappings[frame] = box;
     l.dispatching_on_layer(0);
     auto& ctx = l.ctx;
-    ctx.camera_x = 1000;
-    ctx.camera_y = 100;
-    ctx.player_x = 1160;
-    ctx.player_y = 300;
-    ctx.player_box = combat::HitBox { 1160, 284, 8, 16 };
+    l.view().camera_x = 1000;
+    l.view().camera_y = 100;
+    l.view().player_x = 1160;
+    l.view().player_y = 300;
+    l.view().player_box = combat::HitBox { 1160, 284, 8, 16 };
 
     enemies::EnemySlot start;
     start.state = enemies::STATE_ACTIVE;
@@ -143,10 +141,10 @@ void boss6_update_burst(benchmark::State& state)
     for (auto _ : state) {
         auto slot = start;
         l.objects = objects;
-        ctx.signals.clear();
+        ctx.signals().clear();
         l.sounds.clear();
         l.ambient.clear();
-        ctx.forced_contact = 0;
+        l.drive().requests() = {};
         (*boss)->update(ctx, slot, record, terrain);
         benchmark::DoNotOptimize(slot);
     }

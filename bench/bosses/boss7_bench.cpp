@@ -46,10 +46,10 @@ void run(benchmark::State& state, std::function<bool(enemies::EnemySlot const&)>
     l.tables.sine_table.assign(1024, 0x2000);
     l.dispatching_on_layer(0);
     auto& ctx = l.ctx;
-    ctx.player_x = 60;
-    ctx.player_y = 200;
-    ctx.player_anim = 1;
-    ctx.player_box = combat::HitBox { 60, 184, 8, 16 };
+    l.view().player_x = 60;
+    l.view().player_y = 200;
+    l.view().player_anim = 1;
+    l.view().player_box = combat::HitBox { 60, 184, 8, 16 };
     enemies::HandlerRegistry registry;
     registry.set_boss(*boss);
     combat::SpawnRecord record;
@@ -61,7 +61,7 @@ void run(benchmark::State& state, std::function<bool(enemies::EnemySlot const&)>
     slot.pending_hit = enemies::HIT_NONE;
     prepare(slot);
     for (std::uint64_t t = 0; t < 5000 && !reach(slot); ++t) {
-        ctx.signals.clear();
+        ctx.signals().clear();
         l.sounds.clear();
         registry.dispatch(ctx, slot, record, t, terrain);
         prepare(slot);
@@ -79,9 +79,9 @@ void run(benchmark::State& state, std::function<bool(enemies::EnemySlot const&)>
         l.objects = objects;
         l.ambient = ambient;
         l.random = random;
-        ctx.signals.clear();
+        ctx.signals().clear();
         l.sounds.clear();
-        ctx.forced_contact = 0;
+        l.drive().requests() = {};
         (*boss)->update(ctx, slot, record, terrain);
         benchmark::DoNotOptimize(slot);
     }

@@ -35,8 +35,8 @@ void hydra_update_all_parts(benchmark::State& state)
     for (std::uint16_t id = 0x3A0; id <= 0x3A6; ++id)
         l.mappings[id] = *rom::read_sprite_mapping(rom, id);
     auto& ctx = l.ctx;
-    ctx.player_x = 60;
-    ctx.player_y = 368;
+    l.view().player_x = 60;
+    l.view().player_y = 368;
 
     enemies::EnemySlot boss;
     boss.state = enemies::STATE_ACTIVE;
@@ -73,15 +73,13 @@ void hydra_update_all_parts(benchmark::State& state)
     auto slots = start;
     for (auto _ : state) {
         slots = start;
-        ctx.signals.clear();
+        ctx.signals().clear();
         l.sounds.clear();
         l.ambient.clear();
         l.objects.clear();
-        ctx.parents.clear();
-        for (auto const& s : slots)
-            ctx.parents.push_back(enemies::snapshot_of(s));
+        l.drive().refresh_snapshots(slots);
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            ctx.current_index = i;
+            l.drive().set_current_index(i);
             if (i == 0) hydra.update(ctx, slots[i], record, terrain);
             else parts.update(ctx, slots[i], record, terrain);
         }

@@ -35,8 +35,8 @@ struct Fight : BossTick<Boss1> {
         slot.box_id = p.frames[static_cast<std::size_t>(i)];
     }
     void first_frame() { slot.box_id = p.frames[0]; }
-    void face_player() { slot.facing_left = ctx.player_x >= slot.x ? 1 : 0; }
-    std::int32_t player_distance() const { return std::abs(slot.x - ctx.player_x); }
+    void face_player() { slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0; }
+    std::int32_t player_distance() const { return std::abs(slot.x - ctx.view().player_x); }
 
     // A ready id in the attack table, or the special one, opens the boss up.
     bool opening(std::uint64_t anim) const
@@ -52,18 +52,18 @@ struct Fight : BossTick<Boss1> {
                                      .facing = facing() ? combat::Facing::Left : combat::Facing::Right,
                                      .box_id = box_id,
                                      .attr_override = slot.attr_override };
-        return combat::object_hit_box(ctx.mappings, place);
+        return combat::object_hit_box(ctx.mappings(), place);
     }
     bool touches_player(std::uint16_t box_id) const
     {
-        return ctx.player_box && combat::overlaps(*ctx.player_box, body_box(box_id));
+        return ctx.view().player_box && combat::overlaps(*ctx.view().player_box, body_box(box_id));
     }
 
     // Sets the explicit box to the box of `box_id` grown by (dw, dh), when the id has a box.
     void grown_box(std::uint16_t box_id, std::int32_t dw, std::int32_t dh)
     {
-        auto const found = ctx.mappings.find(box_id);
-        if (found == ctx.mappings.end()) return;
+        auto const found = ctx.mappings().find(box_id);
+        if (found == ctx.mappings().end()) return;
         auto box = combat::mapping_box(found->second);
         box.half_w += dw;
         box.half_h += dh;
@@ -72,13 +72,13 @@ struct Fight : BossTick<Boss1> {
 
     std::uint64_t player_animation() const
     {
-        if (ctx.player_anim) return *ctx.player_anim;
-        auto const layer = ctx.current_layer();
-        for (auto const& point : ctx.player_attacks) {
-            auto const dy = point.y - ctx.player_y;
-            if (point.layer == layer && std::abs(point.x - ctx.player_x) <= 40 && dy >= -80 && dy <= 8) return 5;
+        if (ctx.view().player_anim) return *ctx.view().player_anim;
+        auto const layer = ctx.instances().current_layer();
+        for (auto const& point : ctx.view().player_attacks) {
+            auto const dy = point.y - ctx.view().player_y;
+            if (point.layer == layer && std::abs(point.x - ctx.view().player_x) <= 40 && dy >= -80 && dy <= 8) return 5;
         }
-        return ctx.player_y < slot.y ? 16 : 1;
+        return ctx.view().player_y < slot.y ? 16 : 1;
     }
 
     void spawn_debris()
@@ -91,11 +91,11 @@ struct Fight : BossTick<Boss1> {
         puff.y = slot.y + dy + p.debris_y;
         puff.mapping = puff_mapping();
         enemies::push_ambient_object(ctx, puff);
-        puff.flip = (ctx.random.step_slow() & 1) != 0 ? 1 : 0;
+        puff.flip = (ctx.random().step_slow() & 1) != 0 ? 1 : 0;
         enemies::push_ambient_object(ctx, puff);
         s.debris_index = static_cast<std::uint16_t>(index + 1);
     }
-    std::uint16_t puff_mapping() const { return ctx.tables.debris_frames.empty() ? 0 : ctx.tables.debris_frames[0]; }
+    std::uint16_t puff_mapping() const { return ctx.tables().debris_frames.empty() ? 0 : ctx.tables().debris_frames[0]; }
 
     void finish_attack()
     {
@@ -156,7 +156,7 @@ void Fight::step(std::uint64_t anim)
     case Phase::Enter:
     case Phase::EnterWait: enter(); break;
     case Phase::EnterCount:
-        ctx.player_effect = 6;
+        ctx.requests().set_player_effect(6);
         enter_count();
         break;
     case Phase::Walk: walk(box_id); break;
@@ -176,7 +176,7 @@ void Fight::start()
 {
     slot.health = static_cast<std::uint16_t>(p.start_health + 1);
     slot.hurt_phase = slot.defeat_phase = static_cast<std::uint16_t>(Phase::Recoil);
-    slot.x = ctx.camera_x + p.start_x;
+    slot.x = ctx.view().camera_x + p.start_x;
     slot.stun = p.walk_time;
     s.frame_index = 0;
     s.patience = p.patience;
@@ -187,7 +187,7 @@ void Fight::start()
 // The player is held while the boss waits, then counts in.
 void Fight::enter()
 {
-    ctx.player_effect = 6;
+    ctx.requests().set_player_effect(6);
     if (phase() == Phase::Enter) {
         s.counter = p.intro_wait - 1;
         go(Phase::EnterWait);
@@ -208,7 +208,7 @@ void Fight::walk(std::uint16_t box_id)
     if (player_distance() < p.near_distance) {
         go(Phase::Near);
     } else if (count_down(slot.stun)) {
-        slot.x += ctx.player_x >= slot.x ? p.walk_step : -p.walk_step;
+        slot.x += ctx.view().player_x >= slot.x ? p.walk_step : -p.walk_step;
         slot.stun = p.walk_time;
         s.frame_index = (s.frame_index + 1) % 4;
         frame_change();
@@ -243,7 +243,7 @@ void Fight::attack_a(std::uint16_t box_id)
     s.attack_timer = p.attack_a_time;
     switch (step) {
     case 0:
-        ctx.sounds.push_back(p.attack_a_sound);
+        ctx.sounds().push_back(p.attack_a_sound);
         s.attack_step = 1;
         break;
     case 1:
@@ -267,7 +267,7 @@ void Fight::attack_b(std::uint16_t box_id)
     } else {
         s.attack_timer = p.attack_b_time;
         s.attack_step = static_cast<std::uint8_t>(step + 1);
-        if (step == 0) ctx.sounds.push_back(p.attack_b_sound);
+        if (step == 0) ctx.sounds().push_back(p.attack_b_sound);
     }
 }
 
@@ -285,7 +285,7 @@ void Fight::guard(std::uint64_t anim)
         } else {
             s.guard_entered = false;
             s.counter = p.guard_time;
-            if ((ctx.player_x < slot.x) != facing()) {
+            if ((ctx.view().player_x < slot.x) != facing()) {
                 s.patience = p.patience;
                 go(Phase::Walk);
                 return;
@@ -296,7 +296,7 @@ void Fight::guard(std::uint64_t anim)
         return;
     }
     if (anim >= p.guard_animation_limit) return;
-    if (slot.facing_left == ctx.player_facing) {
+    if (slot.facing_left == ctx.view().player_facing) {
         grown_box(box_id, p.box_growth.first, p.box_growth.second);
         hit_mode(opening(anim) ? HitMode::Open : HitMode::Guarded);
     } else {
@@ -320,13 +320,13 @@ void Fight::recoil()
         step_back();
         return;
     }
-    if (ctx.player_anim && opening(*ctx.player_anim)) {
+    if (ctx.view().player_anim && opening(*ctx.view().player_anim)) {
         // The boss shoves a player who swings at it while it reels, unless a wall is behind the player.
-        std::int32_t const w = slot.x <= ctx.player_x ? 2 : -2;
-        std::int32_t const half = ctx.player_box ? ctx.player_box->half_w : 15;
-        enemies::TerrainView const view(terrain, ctx.current_layer());
-        if (!view.is_solid(ctx.player_x + w + (w > 0 ? half : -half), ctx.player_y - 1))
-            ctx.signals.push_back(game_types::GameSignal::push_player(w));
+        std::int32_t const w = slot.x <= ctx.view().player_x ? 2 : -2;
+        std::int32_t const half = ctx.view().player_box ? ctx.view().player_box->half_w : 15;
+        enemies::TerrainView const view(terrain, ctx.instances().current_layer());
+        if (!view.is_solid(ctx.view().player_x + w + (w > 0 ? half : -half), ctx.view().player_y - 1))
+            ctx.signals().push_back(game_types::GameSignal::push_player(w));
     }
     if (--s.recoil_timer > 0) return;
     auto const frame = s.frame_index;
@@ -340,7 +340,7 @@ void Fight::recoil()
         s.debris_index = 0;
         s.counter = 0;
         s.patience = 1;
-        ctx.sounds.push_back(p.defeat_sound);
+        ctx.sounds().push_back(p.defeat_sound);
     } else {
         s.stepping = true;
         s.frame_index = 0;
@@ -361,13 +361,13 @@ void Fight::step_back()
         go(Phase::Charge);
         s.stepping = false;
         face_player();
-        bool const left = ctx.player_x < slot.x;
+        bool const left = ctx.view().player_x < slot.x;
         auto const accel = std::abs(p.charge_accel);
         slot.vx = left ? p.charge_speed : -p.charge_speed;
         slot.ax = left ? -accel : accel;
         s.frame_index = p.charge_frame;
         frame_change();
-        ctx.sounds.push_back(p.charge_sound);
+        ctx.sounds().push_back(p.charge_sound);
     } else {
         slot.stun = static_cast<std::uint16_t>(p.step_time + (frame == 2 ? p.step_extra : 0));
         slot.x += facing() ? -p.step_distance : p.step_distance;
@@ -386,14 +386,13 @@ void Fight::charge()
     };
     cap(slot.vx, slot.ax);
     cap(slot.vy, slot.ay);
-    auto const d = slot.x - ctx.camera_x;
+    auto const d = slot.x - ctx.view().camera_x;
     bool const going = facing() ? d < p.charge_right_limit : (d >= 0 || -d < p.charge_left_limit);
     if (going) {
         hit_mode(HitMode::Guarded);
-        if (ctx.forced_contact == 0 && touches_player(slot.box_id)) {
-            ctx.player_effect = static_cast<std::uint8_t>(slot.facing_left + 1);
-            ctx.forced_contact = 1;
-            ctx.forced_contact_damage = p.charge_damage;
+        if (!ctx.requests().forced_contact() && touches_player(slot.box_id)) {
+            ctx.requests().set_player_effect(static_cast<std::uint8_t>(slot.facing_left + 1));
+            ctx.requests().force_contact(p.charge_damage);
         }
         return;
     }
@@ -407,11 +406,11 @@ void Fight::charge()
 
 void Fight::explode()
 {
-    ctx.player_effect = 6;
+    ctx.requests().set_player_effect(6);
     ++slot.stun;
     if (--s.patience <= 0) {
         s.patience = p.explosion_sound_period;
-        ctx.sounds.push_back(p.explosion_sound);
+        ctx.sounds().push_back(p.explosion_sound);
     }
     if (++s.counter == 30) {
         s.counter = 0;
@@ -435,21 +434,21 @@ void Fight::explode()
 
 void Fight::fade()
 {
-    ctx.player_effect = 6;
+    ctx.requests().set_player_effect(6);
     bool const fading = s.fading;
     if (!fading) {
         if (--s.patience <= 0) {
             s.patience = p.explosion_sound_period;
-            ctx.sounds.push_back(p.explosion_sound);
+            ctx.sounds().push_back(p.explosion_sound);
         }
         if (s.patience % 4 == 0) spawn_debris();
     }
     if (--s.hold > 0) return;
     s.hold = 2;
     if (!fading) {
-        combat::whiten_palette_lines(ctx.signals, 1, 2);
+        combat::whiten_palette_lines(ctx.signals(), 1, 2);
         if (++s.counter > 15) {
-            ctx.sounds.push_back(p.fade_sound);
+            ctx.sounds().push_back(p.fade_sound);
             s.fading = true;
             slot.stun = 0;
             slot.box_id = 0;
@@ -461,7 +460,7 @@ void Fight::fade()
         --s.frame_index;
         return;
     }
-    ctx.signals.push_back(game_types::GameSignal::palette(game_types::PaletteOp::fade_to(p.clear_palette, 2)));
+    ctx.signals().push_back(game_types::GameSignal::palette(game_types::PaletteOp::fade_to(p.clear_palette, 2)));
     ++slot.stun;
     if (slot.stun == p.fade_steps) {
         leave_fight();
@@ -471,7 +470,7 @@ void Fight::fade()
 void Fight::strikes()
 {
     if (slot.state != enemies::STATE_ACTIVE && slot.state != enemies::STATE_HURT) return;
-    auto const player = combat::mapping_box_at(ctx.mappings, 1, ctx.player_x, ctx.player_y, combat::Facing::Right);
+    auto const player = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
     for (auto const& part : p.parts) {
         if (slot.box_id != part.box_id || player.half_w <= 0 || player.half_h <= 0 || part.half_width <= 0
             || part.half_height <= 0)
@@ -482,7 +481,7 @@ void Fight::strikes()
         if (std::llabs(py - player.y) >= std::int64_t { part.half_height } + player.half_h) continue;
         enemies::spawn_child_object(ctx, part.damage, part.placement_flag, slot.x);
         if (phase() == Phase::Charge && !part.placement_flag)
-            ctx.player_effect = static_cast<std::uint8_t>(slot.facing_left + 1);
+            ctx.requests().set_player_effect(static_cast<std::uint8_t>(slot.facing_left + 1));
     }
 }
 
@@ -496,9 +495,9 @@ void Boss1Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     using Phase = Boss1Phase;
     using HitMode = Boss1HitMode;
     Fight f { { m_params, ctx, slot, terrain } };
-    ctx.signals.push_back(game_types::GameSignal::keep_player_in_view());
+    ctx.signals().push_back(game_types::GameSignal::keep_player_in_view());
 
-    combat::flash_health_palette(m_params.flash_palette, ctx.signals, f.s.flash, m_params.health_palette,
+    combat::flash_health_palette(m_params.flash_palette, ctx.signals(), f.s.flash, m_params.health_palette,
                                  slot.health == 0 ? 0 : slot.health - 1u);
 
     auto const taken = enemies::take_pending_hit(ctx, slot);
@@ -513,9 +512,8 @@ void Boss1Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
 
     auto const phase = f.phase();
     if (phase < Phase::Charge && phase != Phase::Recoil) {
-        if (ctx.forced_contact == 0 && f.touches_player(slot.box_id)) {
-            ctx.forced_contact = 1;
-            ctx.forced_contact_damage = m_params.body_contact_damage;
+        if (!ctx.requests().forced_contact() && f.touches_player(slot.box_id)) {
+            ctx.requests().force_contact(m_params.body_contact_damage);
         }
         if (phase == Phase::Start || phase == Phase::Walk) f.face_player();
     }

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace quillon::enemies {
-struct EnemyCtx;
+class EnemyCtx;
 }
 
 namespace quillon::bosses {

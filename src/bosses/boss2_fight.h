@@ -59,7 +59,7 @@ struct Fight {
     std::int32_t sine(std::uint32_t angle) const
     {
         auto const i = angle & 1023u;
-        return i < ctx.tables.sine_table.size() ? ctx.tables.sine_table[i] : 0;
+        return i < ctx.tables().sine_table.size() ? ctx.tables().sine_table[i] : 0;
     }
     std::int32_t cosine(std::uint32_t angle) const { return sine(angle + 256); }
 
@@ -81,9 +81,9 @@ struct Fight {
         slot.x_frac = static_cast<std::uint16_t>(moved & 0xFFFF);
     }
     void stop() { slot.vx = slot.vy = slot.ax = slot.ay = 0; }
-    void sound(std::uint8_t id) { ctx.sounds.push_back(id); }
-    void signal(GameSignal const& s) { ctx.signals.push_back(s); }
-    void fade_to_health() { boss2::fade_lines_to_health_palette(p, ctx.signals, slot.health); }
+    void sound(std::uint8_t id) { ctx.sounds().push_back(id); }
+    void signal(GameSignal const& s) { ctx.signals().push_back(s); }
+    void fade_to_health() { boss2::fade_lines_to_health_palette(p, ctx.signals(), slot.health); }
     void wave_rising() { boss2::push_wave_rising(p, ctx, s); }
 
     void enter_sweep(std::int32_t x);

@@ -9,23 +9,23 @@ namespace quillon::bosses::boss2 {
 void Fight::hurt()
 {
     if (!s.hurt_shown) {
-        boss2::show_health_palette(p, ctx.signals, slot.health);
+        boss2::show_health_palette(p, ctx.signals(), slot.health);
         s.hurt_shown = true;
         return;
     }
     sound(slot.health % 3 == 1 ? p.hurt_sounds[0] : p.hurt_sounds[1]);
-    boss2::spawn_particles(p, ctx.ambient, ctx.random, slot.x, slot.y);
+    boss2::spawn_particles(p, ctx.ambient(), ctx.random(), slot.x, slot.y);
     boss2::push_glint(ctx, slot.x, slot.y);
     signal(GameSignal::wobble_off());
     // Hit while sweeping, it teleports away at once.
     if (slot.prev_phase == phase_number(Phase::Sweep)) start_teleport();
-    else enter_sweep(ctx.player_x);
+    else enter_sweep(ctx.view().player_x);
     slot.stun = static_cast<std::uint16_t>(p.recover_stun);
 }
 
 void Fight::defeat()
 {
-    ctx.player_effect = PLAYER_HELD;
+    ctx.requests().set_player_effect(PLAYER_HELD);
     signal(GameSignal::wobble_off());
     slot.stun = 2;
     if (animation_ended()) {
@@ -56,13 +56,13 @@ void Fight::defeat()
     if ((tick() & 3) == 0) boss2::push_glint(ctx, slot.x, slot.y);
     if ((tick() & 15) == 0) {
         sound(p.bounce_sound);
-        boss2::spawn_particles(p, ctx.ambient, ctx.random, slot.x, slot.y);
+        boss2::spawn_particles(p, ctx.ambient(), ctx.random(), slot.x, slot.y);
     }
 }
 
 void Fight::clear()
 {
-    ctx.player_effect = PLAYER_HELD;
+    ctx.requests().set_player_effect(PLAYER_HELD);
     enemies::push_stage_clear_signal(ctx);
     slot.state = enemies::STATE_DEFEATED;
     slot.defeat_running = 0;
@@ -87,7 +87,7 @@ void Fight::take_hit()
     case enemies::HIT_DEFEATED:
         signal(GameSignal::palette(game_types::PaletteOp::set_line(p.health_palette.at(0), p.health_palette.line)));
         set_cursor(0);
-        s.defeat_from_x = ctx.player_x;
+        s.defeat_from_x = ctx.view().player_x;
         stop();
         sound(p.defeat_sound);
         break;
@@ -98,13 +98,13 @@ void Fight::take_hit()
 bool Fight::touches_player() const
 {
     if (phase() == Phase::Defeat || phase() == Phase::Clear) return false;
-    auto const boss = combat::object_hit_box(ctx.mappings, { .x = slot.x,
+    auto const boss = combat::object_hit_box(ctx.mappings(), { .x = slot.x,
                                                              .y = slot.y,
                                                              .facing = slot.facing_left != 0 ? combat::Facing::Left
                                                                                              : combat::Facing::Right,
                                                              .box_id = slot.box_id,
                                                              .attr_override = slot.attr_override });
-    auto const player = combat::mapping_box_at(ctx.mappings, 1, ctx.player_x, ctx.player_y, combat::Facing::Right);
+    auto const player = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
     return combat::overlaps(boss, player);
 }
 

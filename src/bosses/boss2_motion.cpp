@@ -11,9 +11,9 @@ void Fight::start_teleport()
     stop();
     go(Phase::Teleport);
     // Three choices: the random word's bits 1 and 2, never both.
-    auto r = ctx.random.step_slow();
+    auto r = ctx.random().step_slow();
     while ((r & 6) == 6)
-        r = ctx.random.step_slow();
+        r = ctx.random().step_slow();
     s.landing = r & 6;
 }
 
@@ -38,12 +38,12 @@ void Fight::teleport()
         slot.y = p.teleport_y;
         switch (s.landing) {
         case 0: {
-            auto const r = ctx.random.step_slow();
-            slot.x = add(ctx.camera_x, r < 0x8000 ? p.teleport_random_x : (p.teleport_random_x & 0xFF));
+            auto const r = ctx.random().step_slow();
+            slot.x = add(ctx.view().camera_x, r < 0x8000 ? p.teleport_random_x : (p.teleport_random_x & 0xFF));
             break;
         }
-        case 2: slot.x = ctx.player_x; break;
-        case 4: slot.x = add(ctx.camera_x, p.teleport_fixed_x); break;
+        case 2: slot.x = ctx.view().player_x; break;
+        case 4: slot.x = add(ctx.view().camera_x, p.teleport_fixed_x); break;
         default: break;
         }
         // Arriving: the flares close in from both sides.

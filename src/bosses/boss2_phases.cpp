@@ -49,9 +49,9 @@ void Fight::setup()
     slot.x_frac = slot.y_frac = 0;
     slot.attr_override = 0;
     slot.facing_left = 0;
-    s.home_x = add(ctx.camera_x, p.home_x_offset);
+    s.home_x = add(ctx.view().camera_x, p.home_x_offset);
     // The cartridge built this word over the slot's home, whose low word (the spawn y's) stays as the fraction.
-    s.home_y = static_cast<std::int32_t>((static_cast<std::uint32_t>(add(ctx.camera_y, p.home_y_offset)) << 16)
+    s.home_y = static_cast<std::int32_t>((static_cast<std::uint32_t>(add(ctx.view().camera_y, p.home_y_offset)) << 16)
                                          | (static_cast<std::uint32_t>(slot.home_y) & 0xFFFF));
     s.entrance_radius() = p.entrance_radius;
     s.entrance_turn() = 0;
@@ -71,7 +71,7 @@ void Fight::entrance()
     slot.y = add(home_y(), (std::int64_t { sine(n) } * radius) >> 16);
     s.entrance_radius() = wrap32(std::max<std::int64_t>(radius - 2, 0));
     s.entrance_turn() = add(s.entrance_turn(), 8);
-    if (s.entrance_turn() >= p.entrance_turn) enter_sweep(ctx.player_x);
+    if (s.entrance_turn() >= p.entrance_turn) enter_sweep(ctx.view().player_x);
 }
 
 bool Fight::sweep()
@@ -100,7 +100,7 @@ bool Fight::sweep()
     slot.vx = static_cast<std::int32_t>(static_cast<std::uint32_t>(dx >> 4) & 0xFFFFF000u);
     slot.vy = static_cast<std::int16_t>(static_cast<std::uint16_t>(target - static_cast<std::uint32_t>(slot.y))) * 4096;
 
-    auto const p_x = std::int64_t { s.home_x } - ctx.camera_x + 128;
+    auto const p_x = std::int64_t { s.home_x } - ctx.view().camera_x + 128;
     if (p_x < p.sweep_left) s.sweep_step() = p.sweep_speed;
     if (p_x >= p.sweep_right) s.sweep_step() = wrap32(-std::int64_t { p.sweep_speed });
     if (slot.y < p.sweep_top) move_home_y(1);
@@ -113,7 +113,7 @@ void Fight::hover()
     if ((tick() & 3) == 0) boss2::push_orbiter(p, ctx, slot.x, slot.y, tick());
     multi_image();
     if (animation_ended()) {
-        s.march_step = ctx.player_x >= slot.x ? 2 : -2;
+        s.march_step = ctx.view().player_x >= slot.x ? 2 : -2;
         s.march_pattern() = p.walk_pattern;
         s.marches_left() = p.walk_cycles;
         go(Phase::March);
@@ -136,7 +136,7 @@ void Fight::march()
     if (pause == 0) {
         s.march_pattern() = p.walk_pattern_next;
         s.marches_left() = add(s.marches_left(), -1);
-        if (s.marches_left() <= 0) enter_sweep(ctx.player_x);
+        if (s.marches_left() <= 0) enter_sweep(ctx.view().player_x);
     } else if (pause == 4) {
         boss2::spawn_child(p, ctx, p.walk_object_template, slot.x, add(slot.y, p.walk_object_y_offset), { .vx = 1 });
         for (auto id : p.walk_object_sounds)
@@ -150,7 +150,7 @@ void Fight::charge()
     if (cursor <= 3) return;
     if (cursor == 4) {
         signal(GameSignal::mirror_aux());
-        boss2::push_flash(p, ctx.signals);
+        boss2::push_flash(p, ctx.signals());
         signal(GameSignal::flip_facing());
         s.wave_amplitude() = 0;
         s.wave_angle() = 0;
@@ -165,7 +165,7 @@ void Fight::charge()
     multi_image();
     if (animation_ended()) {
         auto const offset = 3 * std::int64_t { p.shoot_offset };
-        s.shot_offset = wrap32(ctx.player_x >= slot.x ? offset : -offset);
+        s.shot_offset = wrap32(ctx.view().player_x >= slot.x ? offset : -offset);
         go(Phase::Shoot);
     }
     wave_rising();
@@ -186,12 +186,12 @@ void Fight::shoot()
         boss2::spawn_child(p, ctx, p.shot_template, add(slot.x, std::int64_t { side } * p.shot_offset_x),
                            add(slot.y, p.shot_offset_y),
                            { .vx = wrap32(std::int64_t { side } * p.shot_speed_x), .vy = p.shot_speed_y });
-        boss2::spawn_shot_flash(p, ctx.ambient, slot.x, slot.y);
+        boss2::spawn_shot_flash(p, ctx.ambient(), slot.x, slot.y);
         return;
     }
     if ((cursor & 0xFF) == 0) s.shot_offset = wrap32(-std::int64_t { s.shot_offset });
-    x_toward(add(ctx.player_x, -std::int64_t { s.shot_offset }));
-    home_y_toward(add(ctx.player_y, -std::int64_t { p.shoot_y_offset }));
+    x_toward(add(ctx.view().player_x, -std::int64_t { s.shot_offset }));
+    home_y_toward(add(ctx.view().player_y, -std::int64_t { p.shoot_y_offset }));
 }
 
 void Fight::drop()
@@ -201,7 +201,7 @@ void Fight::drop()
         set_cursor(cursor() & 0xFF);
         multi_image();
         slot.stun = 2;
-        x_toward(ctx.player_x);
+        x_toward(ctx.view().player_x);
         if ((cursor() & 15) == 0) boss2::push_after_image(p, ctx, slot.x, slot.y, p.chase_trail_mapping, p.chase_trail_life);
         return;
     // Each step that ends runs the next in the same tick.
@@ -256,7 +256,7 @@ void Fight::drop_recover()
     set_sub_step(DropStep::Recover);
     s.drop_ticks = add(s.drop_ticks, -1);
     if (s.drop_ticks <= 0) {
-        enter_sweep(ctx.player_x);
+        enter_sweep(ctx.view().player_x);
         return;
     }
     s.skip_cycling = true;
@@ -278,7 +278,7 @@ void Fight::wind_down()
     }
     if (cursor == 4) {
         signal(GameSignal::mirror_aux());
-        boss2::push_flash(p, ctx.signals);
+        boss2::push_flash(p, ctx.signals());
         signal(GameSignal::flip_facing());
         wave_rising();
         return;
@@ -293,7 +293,7 @@ void Fight::wind_down()
         return;
     }
     signal(GameSignal::wobble_off());
-    enter_sweep(ctx.player_x);
+    enter_sweep(ctx.view().player_x);
 }
 
 } // namespace quillon::bosses::boss2

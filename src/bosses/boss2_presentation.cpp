@@ -57,18 +57,18 @@ void push_op(std::vector<GameSignal>& out, PaletteOp const& op) { out.push_back(
 // The burst of a drop: its particle, as many fragments as the limit allows, and the sound.
 void burst(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
-    enemies::push_ambient_object(ctx, burst_particle(p.drop_template, ctx.random.word(), x, y));
+    enemies::push_ambient_object(ctx, burst_particle(p.drop_template, ctx.random().word(), x, y));
     for (auto const& [vx, vy] : p.burst_velocities) {
         if (live_objects(ctx) >= p.child_limit) break;
         auto fragment = p.shot_template;
-        fragment.parent = ctx.current_index;
+        fragment.parent = ctx.instances().current_index();
         fragment.x = x;
         fragment.y = y;
         fragment.vx = vx;
         fragment.vy = vy;
         enemies::push_combat_object(ctx, std::move(fragment));
     }
-    ctx.sounds.push_back(p.burst_sound);
+    ctx.sounds().push_back(p.burst_sound);
 }
 
 // One of the drop's frames by its age: the attribute steps through its tiles.
@@ -97,7 +97,7 @@ void health_lines(Boss2 const& p, std::vector<GameSignal>& out, std::int32_t hea
 
 std::size_t live_objects(enemies::EnemyCtx const& ctx)
 {
-    return static_cast<std::size_t>(std::count_if(ctx.combat_objects.begin(), ctx.combat_objects.end(),
+    return static_cast<std::size_t>(std::count_if(ctx.combat_objects().begin(), ctx.combat_objects().end(),
                                                   [](CombatObject const& o) { return o.hostile != 0 && o.active == 1; }));
 }
 
@@ -106,7 +106,7 @@ void spawn_child(Boss2 const& p, enemies::EnemyCtx& ctx, CombatObject const& obj
 {
     if (live_objects(ctx) >= p.child_limit) return;
     auto child = object;
-    child.parent = ctx.current_index;
+    child.parent = ctx.instances().current_index();
     child.x = x;
     child.y = y;
     child.vx = motion.vx;
@@ -125,7 +125,7 @@ void push_drops(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int
         if (live_objects(ctx) >= p.child_limit) continue;
         auto drop = p.drop_template;
         drop.bob_angle = static_cast<std::uint16_t>(512 * i);
-        drop.parent = ctx.current_index;
+        drop.parent = ctx.instances().current_index();
         drop.x = x;
         drop.y = y;
         drop.vx = p.drop_speeds[static_cast<std::size_t>(i)];
@@ -137,8 +137,8 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
 {
     // Positions first: the pushes below grow the list being walked.
     std::vector<std::pair<std::int32_t, std::int32_t>> splashes, bursts;
-    for (auto& object : ctx.combat_objects) {
-        if (!owned_by(object, ctx.current_index)) continue;
+    for (auto& object : ctx.combat_objects()) {
+        if (!owned_by(object, ctx.instances().current_index())) continue;
         if (object.mapping == p.shot_template.mapping && object.y >= p.shot_floor_y) {
             object.active = 0;
             splashes.emplace_back(object.x, object.y);
@@ -147,7 +147,7 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
         if (object.mapping != p.drop_template.mapping) continue;
         object.attr = drop_attribute(p, object.age);
         if (object.settled != 0) {
-            object.y = add(object.settle_y, sine(ctx.tables, object.bob_angle) >> 10);
+            object.y = add(object.settle_y, sine(ctx.tables(), object.bob_angle) >> 10);
             object.bob_angle = static_cast<std::uint16_t>(object.bob_angle + p.drop_bob_speed);
             if (boss_phase == Boss2Phase::Sweep) {
                 object.active = 0;
@@ -161,7 +161,7 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
             object.settle_y = p.drop_settle_y;
         }
     }
-    auto const splash_mapping = ctx.tables.sparkle_frames.empty() ? std::uint16_t { 0 } : ctx.tables.sparkle_frames.front();
+    auto const splash_mapping = ctx.tables().sparkle_frames.empty() ? std::uint16_t { 0 } : ctx.tables().sparkle_frames.front();
     for (auto const& [x, y] : splashes) {
         auto splash = particle(AmbientKind::Sparkle, x, y);
         splash.vy = -1;
@@ -175,7 +175,7 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
 
 void follow_orbits(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
-    for (auto& object : ctx.ambient) {
+    for (auto& object : ctx.ambient()) {
         if (object.kind != AmbientKind::Orbit) continue;
         object.origin_x = x;
         object.origin_y = add(y, p.orbit_y_offset);
@@ -217,11 +217,11 @@ void spawn_particles(Boss2 const& p, std::vector<AmbientObject>& ambient, combat
 
 void push_glint(enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
-    auto const r = ctx.random.step_slow();
+    auto const r = ctx.random().step_slow();
     // Each byte of the random word, signed, is an offset of -16 to +15.
     auto glint = particle(AmbientKind::Debris, add(x, static_cast<std::int8_t>(r >> 8) >> 3),
                           add(y, static_cast<std::int8_t>(r & 0xFF) >> 3));
-    glint.mapping = ctx.tables.debris_frames.empty() ? std::uint16_t { 0 } : ctx.tables.debris_frames.front();
+    glint.mapping = ctx.tables().debris_frames.empty() ? std::uint16_t { 0 } : ctx.tables().debris_frames.front();
     enemies::push_ambient_object(ctx, glint);
 }
 
@@ -249,7 +249,7 @@ void push_orbiter(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::i
 {
     // The random word turned by a step that moves on every fourth tick: angle and speed without a random step.
     auto const turn = (7u * (tick >> 2)) % 16u;
-    auto const r = ctx.random.word();
+    auto const r = ctx.random().word();
     auto const q = static_cast<std::uint16_t>(turn == 0 ? r : (r << turn) | (r >> (16u - turn)));
     auto orbiter = particle(AmbientKind::Orbit, x, y);
     orbiter.origin_x = x;
@@ -293,8 +293,8 @@ void push_flash(Boss2 const& p, std::vector<GameSignal>& out)
 
 void push_wave_rising(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
-    ctx.signals.push_back(GameSignal::mirror_on());
-    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude()),
+    ctx.signals().push_back(GameSignal::mirror_on());
+    ctx.signals().push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude()),
                                                 static_cast<std::uint16_t>(s.wave_angle())));
     s.wave_angle() = (s.wave_angle() + p.wave_phase_step) & 0xFFFF;
     s.wave_amplitude() = std::min(wrap32(std::int64_t { s.wave_amplitude() } + p.wave_amplitude_step), p.wave_amplitude_max);
@@ -302,7 +302,7 @@ void push_wave_rising(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 
 void push_wave_falling(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
-    ctx.signals.push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude()),
+    ctx.signals().push_back(GameSignal::wobble_on(static_cast<std::uint16_t>(s.wave_amplitude()),
                                                 static_cast<std::uint16_t>(s.wave_angle())));
     s.wave_angle() = (s.wave_angle() + p.wave_phase_step) & 0xFFFF;
     s.wave_amplitude() = std::max(wrap32(std::int64_t { s.wave_amplitude() } - p.wave_amplitude_step), 0);

@@ -27,13 +27,13 @@ void Boss2Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     bool const bobs = f.step();
     if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
     if (bobs) f.bob();
-    if (!f.s.skip_cycling) boss2::cycle_colours(m_params, ctx.signals, f.tick());
+    if (!f.s.skip_cycling) boss2::cycle_colours(m_params, ctx.signals(), f.tick());
     f.animate();
 
     boss2::follow_orbits(m_params, ctx, slot.x, slot.y);
     if (f.s.multi_image) {
-        auto const found = ctx.mappings.find(slot.box_id);
-        auto const box = found == ctx.mappings.end() ? combat::BoxOffset {} : combat::mapping_box(found->second);
+        auto const found = ctx.mappings().find(slot.box_id);
+        auto const box = found == ctx.mappings().end() ? combat::BoxOffset {} : combat::mapping_box(found->second);
         slot.explicit_box = combat::BoxOffset { box.dx, box.dy, m_params.image_half_width, m_params.image_half_height };
     } else {
         slot.explicit_box.reset();

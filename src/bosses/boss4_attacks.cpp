@@ -85,7 +85,7 @@ void Fight::spawn_water(combat::AmbientKind kind, std::int32_t x, std::int32_t l
     water.y = WATER_LINE;
     water.vx = vx;
     water.timer = life;
-    ctx.ambient.push_back(water);
+    ctx.ambient().push_back(water);
 }
 
 void Fight::discharge()
@@ -99,7 +99,7 @@ void Fight::discharge()
     if (auto* plate = part_at(3)) plate->origin_y = p.parts.part3_dy_end;
     for (std::int32_t k = 1; k <= 16; ++k) {
         spawn_water(AmbientKind::FallingDrop, slot.x - 16 * k, 32, drift_vx());
-        ctx.ambient.back().flip = 1;
+        ctx.ambient().back().flip = 1;
     }
 }
 
@@ -112,13 +112,13 @@ void Fight::spawn_steam_puff()
     puff.origin_y = slot.y + e.steam_offset.second;
     puff.timer = e.steam_radius_life.life;
     puff.mapping = static_cast<std::uint16_t>(e.steam_mapping + (e.steam_radius_life.life >> 3));
-    puff.phase_word = static_cast<std::uint16_t>(e.steam_angle.base + (ctx.random.word() & e.steam_angle.random_mask));
-    ctx.ambient.push_back(puff);
+    puff.phase_word = static_cast<std::uint16_t>(e.steam_angle.base + (ctx.random().word() & e.steam_angle.random_mask));
+    ctx.ambient().push_back(puff);
 }
 
 void Fight::spawn_smoke(std::int32_t x, std::int32_t y, std::int32_t dy)
 {
-    auto const r = ctx.random.word();
+    auto const r = ctx.random().word();
     auto const& s = p.smoke;
     AmbientObject smoke;
     smoke.kind = AmbientKind::Shard;
@@ -133,12 +133,12 @@ void Fight::spawn_smoke(std::int32_t x, std::int32_t y, std::int32_t dy)
     smoke.flip = bit(s.smoke_attr, 11);
     smoke.counted = bit(r, 8);
     smoke.late = bit(s.smoke_attr, 15);
-    ctx.ambient.push_back(smoke);
+    ctx.ambient().push_back(smoke);
 }
 
 void Fight::spawn_steam(std::int32_t x, std::int32_t y)
 {
-    auto const r = ctx.random.word();
+    auto const r = ctx.random().word();
     auto const& s = p.smoke;
     AmbientObject steam;
     steam.kind = AmbientKind::BouncingPiece;
@@ -153,7 +153,7 @@ void Fight::spawn_steam(std::int32_t x, std::int32_t y)
     steam.flip = bit(g, 11);
     steam.late = bit(g, 15);
     steam.counted = 1;
-    ctx.ambient.push_back(steam);
+    ctx.ambient().push_back(steam);
 }
 
 void Fight::plume_test()
@@ -166,17 +166,17 @@ void Fight::plume_test()
     sound(pl.sound);
     AmbientObject column;
     column.kind = AmbientKind::SidedParticle;
-    column.x = ((ctx.random.word() >> 8) & pl.x_spread_mask) + slot.x;
+    column.x = ((ctx.random().word() >> 8) & pl.x_spread_mask) + slot.x;
     column.y = pl.column_y;
     column.vx = -4 * ONE;
     column.timer = splash_life();
-    ctx.ambient.push_back(column);
+    ctx.ambient().push_back(column);
     spawn_smoke(slot.x, slot.y, -p.smoke.plume_smoke_height);
 }
 
 void Fight::spawn_orbit_spark()
 {
-    auto const r = ctx.random.word();
+    auto const r = ctx.random().word();
     AmbientObject spark;
     spark.kind = AmbientKind::OrbitingSpark;
     spark.origin_x = slot.x - 64;
@@ -186,7 +186,7 @@ void Fight::spawn_orbit_spark()
     spark.phase_word = static_cast<std::uint16_t>(r >> 4);
     spark.step = static_cast<std::uint8_t>(r & 15);
     spark.counted = 1;
-    ctx.ambient.push_back(spark);
+    ctx.ambient().push_back(spark);
 }
 
 void Fight::spawn_ember(std::uint16_t mapping)
@@ -197,15 +197,15 @@ void Fight::spawn_ember(std::uint16_t mapping)
     ember.y = slot.y + 16;
     ember.timer = 112;
     ember.mapping = mapping;
-    ctx.ambient.push_back(ember);
+    ctx.ambient().push_back(ember);
 }
 
 // Attacks.
 
 void Fight::aim_at_player(CombatObject& shell) const
 {
-    auto const dx = static_cast<std::int64_t>(ctx.player_x) - shell.x;
-    auto const dy = static_cast<std::int64_t>(ctx.player_y) - shell.y;
+    auto const dx = static_cast<std::int64_t>(ctx.view().player_x) - shell.x;
+    auto const dy = static_cast<std::int64_t>(ctx.view().player_y) - shell.y;
     std::int32_t d = 0;
     if (dy == 0) {
         d = dx >= 0 ? 0 : 128;
@@ -215,7 +215,7 @@ void Fight::aim_at_player(CombatObject& shell) const
         auto q = std::abs(dy) * 256 / std::abs(dx);
         if (q >= 65536) q = std::abs(dy) * 256;
         auto const r = static_cast<std::uint16_t>(q);
-        auto const& table = ctx.tables.tangent_table;
+        auto const& table = ctx.tables().tangent_table;
         std::size_t lo = 0, hi = 63;
         while (hi - lo > 1) {
             auto const mid = (lo + hi) >> 1;
@@ -248,7 +248,7 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern)
     auto const& r = p.gun_patterns[std::min<std::size_t>(gun, 2)][std::min<std::size_t>(pattern, 2)];
     sound(p.gun_sound);
     auto shell = attack_template();
-    shell.parent = ctx.current_index;
+    shell.parent = ctx.instances().current_index();
     auto const curve_x = static_cast<std::int16_t>((std::int64_t { r.radius_x } * cosine(r.start_angle)) >> 14);
     auto const curve_y = static_cast<std::int16_t>((std::int64_t { r.radius_y } * sine(r.start_angle)) >> 14);
     shell.x = slot.x + r.spawn_dx + curve_x;
@@ -295,7 +295,7 @@ void Fight::fire_bow_gun()
     flash.y = slot.y + p.muzzle_flash.y;
     flash.timer = 1;
     flash.mapping = p.muzzle_flash.mapping;
-    ctx.ambient.push_back(flash);
+    ctx.ambient().push_back(flash);
 }
 
 void Fight::throw_bomb()
@@ -306,11 +306,11 @@ void Fight::throw_bomb()
     if ((t & 0x300) == 0) sound(p.bomb_sound);
     auto const v = static_cast<std::int16_t>(step_random());
     auto bomb = attack_template();
-    bomb.parent = ctx.current_index;
+    bomb.parent = ctx.instances().current_index();
     bomb.x = slot.x;
     bomb.y = slot.y - 40;
     auto const vx = (v < 0 ? 4 : 2) * ONE;
-    bomb.vx = slot.x < ctx.player_x ? vx : -vx;
+    bomb.vx = slot.x < ctx.view().player_x ? vx : -vx;
     bomb.vy = (v < 0 ? -3 : -1) * ONE;
     bomb.ay = p.bomb.gravity;
     blink(bomb);
@@ -325,7 +325,7 @@ void Fight::fire_mortar()
 {
     sound(p.mortar_sound);
     auto shot = attack_template();
-    shot.parent = ctx.current_index;
+    shot.parent = ctx.instances().current_index();
     shot.x = slot.x + p.mortar.dx;
     shot.y = slot.y + p.mortar.dy;
     shot.x_step = p.mortar.x_step;
@@ -342,11 +342,11 @@ void Fight::fire_mortar()
 void Fight::release_surge()
 {
     auto surge = attack_template();
-    surge.parent = ctx.current_index;
+    surge.parent = ctx.instances().current_index();
     surge.x = slot.x - 64;
     surge.y = slot.y + 16;
     // The ember becomes the surge.
-    for (auto& o : ctx.ambient) {
+    for (auto& o : ctx.ambient()) {
         if (o.kind == AmbientKind::Ember && o.live != 0) {
             o.live = 0;
             surge.x = o.x;
@@ -396,7 +396,7 @@ void Fight::send_wave()
     flash.attr = 0x8000;
     flash.counted = 1;
     flash.late = 1;
-    ctx.ambient.push_back(flash);
+    ctx.ambient().push_back(flash);
     auto wave = attack_template();
     wave.x = s.anchor_x - 320;
     wave.y = WATER_LINE;
@@ -415,7 +415,7 @@ void Fight::send_wave()
 void Fight::spawn_bow_wave()
 {
     auto wave = attack_template();
-    wave.parent = ctx.current_index;
+    wave.parent = ctx.instances().current_index();
     wave.lifetime = p.effects.bow_wave_lifetime;
     auto const& b = p.effects.bow_wave_box;
     wave.box_mode = combat::BoxMode::Explicit;
@@ -432,7 +432,7 @@ void Fight::spawn_bow_wave()
 void Fight::carry_bow_wave()
 {
     auto const& b = p.effects.bow_wave_box;
-    for (auto& o : ctx.combat_objects) {
+    for (auto& o : ctx.combat_objects()) {
         if (!owned(o) || o.box_mode != combat::BoxMode::Explicit || o.box_dx != b.dx || o.box_dy != b.dy
             || o.box_half_w != b.half_width || o.box_half_h != b.half_height)
             continue;
@@ -444,7 +444,7 @@ void Fight::carry_bow_wave()
 
 void Fight::switch_off_pattern_shells()
 {
-    for (auto& o : ctx.combat_objects)
+    for (auto& o : ctx.combat_objects())
         if (owned(o) && pattern_tagged(o.lifetime)) o.active = 0;
 }
 
@@ -456,17 +456,17 @@ void Fight::spawn_trail_puff(CombatObject const& shell)
     puff.kind = AmbientKind::Sparkle;
     puff.x = shell.x + static_cast<std::int32_t>((std::int64_t { cosine(a) } * -64) >> 16);
     puff.y = shell.y + static_cast<std::int32_t>((std::int64_t { sine(a) } * -64) >> 16);
-    puff.mapping = ctx.tables.sparkle_frames.empty() ? 0 : ctx.tables.sparkle_frames.front();
+    puff.mapping = ctx.tables().sparkle_frames.empty() ? 0 : ctx.tables().sparkle_frames.front();
     puff.flicker = 1;
     puff.counted = 1;
     puff.late = shell.layer;
-    ctx.ambient.push_back(puff);
+    ctx.ambient().push_back(puff);
 }
 
 void Fight::step_own_objects()
 {
-    for (std::size_t i = 0; i < ctx.combat_objects.size(); ++i) {
-        auto& o = ctx.combat_objects[i];
+    for (std::size_t i = 0; i < ctx.combat_objects().size(); ++i) {
+        auto& o = ctx.combat_objects()[i];
         if (!owned(o)) continue;
         auto const at_water = o.kind_state.read<Shot>().at_water;
         if (at_water != AtWater::Pass && o.y >= WATER_LINE) {
@@ -493,8 +493,8 @@ void Fight::step_own_objects()
             auto const along = [](std::int64_t s, std::int64_t radius) { return (s * 4 * radius) >> 16; };
             o.x += static_cast<std::int32_t>(along(cosine(a1), r.radius_x) - along(cosine(a0), r.radius_x));
             o.y += static_cast<std::int32_t>(along(sine(a1), r.radius_y) - along(sine(a0), r.radius_y));
-            spawn_trail_puff(ctx.combat_objects[i]);
-            auto& shell = ctx.combat_objects[i];
+            spawn_trail_puff(ctx.combat_objects()[i]);
+            auto& shell = ctx.combat_objects()[i];
             aim_at_player(shell);
             shell.x += r.drift_x;
             shell.y += r.drift_y;

@@ -28,14 +28,14 @@ bool count_down(std::int32_t& value)
 
 void Fight::step_claw(std::size_t i)
 {
-    bool const whole = part_phase<ClawPhase>(ctx.ambient[i]) < ClawPhase::Falling;
-    if (whole && part_of(ctx.ambient[i]).health < 0) {
+    bool const whole = part_phase<ClawPhase>(ctx.ambient()[i]) < ClawPhase::Falling;
+    if (whole && part_of(ctx.ambient()[i]).health < 0) {
         drop_links();
         destroy_part(i, false);
-        set_part_phase(ctx.ambient[i], ClawPhase::Falling);
+        set_part_phase(ctx.ambient()[i], ClawPhase::Falling);
         return;
     }
-    auto& o = ctx.ambient[i];
+    auto& o = ctx.ambient()[i];
     if (whole) claw_contact(o);
     if (part_destroyed(1)) part_hit_flash(o);
     switch (part_phase<ClawPhase>(o)) {
@@ -52,7 +52,7 @@ void Fight::step_claw(std::size_t i)
 // The claw leaves with a splash, its chain paid out behind it.
 void Fight::throw_hull_claw(std::size_t i)
 {
-    auto& o = ctx.ambient[i];
+    auto& o = ctx.ambient()[i];
     s.claw_count = p.parts.claw_hold;
     s.claw_target_x = o.x + p.parts.claw_reach.first;
     s.claw_target_y = o.y + p.parts.claw_reach.second;
@@ -60,7 +60,7 @@ void Fight::throw_hull_claw(std::size_t i)
     splash.kind = combat::AmbientKind::ImpactSpark;
     splash.x = o.x + p.parts.claw_splash_offset.first;
     splash.y = o.y + p.parts.claw_splash_offset.second;
-    splash.mapping = ctx.tables.sparkle_frames.empty() ? 0 : ctx.tables.sparkle_frames.front();
+    splash.mapping = ctx.tables().sparkle_frames.empty() ? 0 : ctx.tables().sparkle_frames.front();
     splash.attr = o.attr;
     splash.flip = static_cast<std::uint8_t>(o.flip | bit(o.attr, 11));
     splash.flicker = 1;
@@ -68,37 +68,37 @@ void Fight::throw_hull_claw(std::size_t i)
     splash.late = bit(o.attr, 15);
     set_part_phase(o, ClawPhase::Reaching);
     add_links(i);
-    ctx.ambient.push_back(splash);
+    ctx.ambient().push_back(splash);
     reach_out(i);
 }
 
 void Fight::reach_out(std::size_t i)
 {
-    auto& o = ctx.ambient[i];
+    auto& o = ctx.ambient()[i];
     ease(o, fixed(s.claw_target_x, 0), fixed(s.claw_target_y, 0), 4);
     lay_chain(o, from_boss(p.parts.chain_anchor.first, p.parts.chain_anchor.second));
     if (count_down(s.claw_count)) {
         s.claw_count = p.parts.claw_hold;
-        set_part_phase(ctx.ambient[i], ClawPhase::Reeling);
+        set_part_phase(ctx.ambient()[i], ClawPhase::Reeling);
         reel_in(i);
     }
 }
 
 void Fight::reel_in(std::size_t i)
 {
-    auto& o = ctx.ambient[i];
+    auto& o = ctx.ambient()[i];
     auto const [tx, ty] = from_boss(p.parts.claw_return_x_16, 0);
     ease(o, tx, ty, 5);
     lay_chain(o, from_boss(p.parts.chain_anchor.first, p.parts.chain_anchor.second));
     if (count_down(s.claw_count)) {
-        home_again(ctx.ambient[i]);
-        set_part_phase(ctx.ambient[i], ClawPhase::Attached);
+        home_again(ctx.ambient()[i]);
+        set_part_phase(ctx.ambient()[i], ClawPhase::Attached);
     }
 }
 
 void Fight::step_wreck_claw(std::size_t i)
 {
-    auto& o = ctx.ambient[i];
+    auto& o = ctx.ambient()[i];
     switch (part_phase<WreckClawPhase>(o)) {
     case WreckClawPhase::Attached: follow(o); break;
     case WreckClawPhase::Thrown:
@@ -117,8 +117,8 @@ void Fight::step_wreck_claw(std::size_t i)
 
 void Fight::wreck_reach_out(std::size_t i)
 {
-    claw_spray(ctx.ambient[i]);
-    auto& o = ctx.ambient[i];
+    claw_spray(ctx.ambient()[i]);
+    auto& o = ctx.ambient()[i];
     ease(o, fixed(s.claw_target_x, 0), fixed(s.claw_target_y, 0), 4);
     lay_chain(o, from_boss(p.parts.claw_return_x, 0));
     if (count_down(part_of(o).hold)) {
@@ -131,8 +131,8 @@ void Fight::wreck_reach_out(std::size_t i)
 
 void Fight::wreck_reel_in(std::size_t i)
 {
-    claw_spray(ctx.ambient[i]);
-    auto& o = ctx.ambient[i];
+    claw_spray(ctx.ambient()[i]);
+    auto& o = ctx.ambient()[i];
     auto const target = from_boss(p.parts.claw_return_x, 0);
     ease(o, target.first, target.second, 4);
     lay_chain(o, target);
@@ -154,7 +154,7 @@ void Fight::claw_spray(AmbientObject const& o)
     drop.vx = drift_vx();
     drop.timer = p.parts.spray_y_life.life;
     drop.counted = 1;
-    ctx.ambient.push_back(drop);
+    ctx.ambient().push_back(drop);
 }
 
 } // namespace quillon::bosses::boss4

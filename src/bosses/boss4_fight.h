@@ -171,21 +171,21 @@ struct Fight {
     // Sine of the combat tables, 2048 units a turn; $4000 is 1.0.
     std::int32_t sine(std::int32_t angle) const;
     std::int32_t cosine(std::int32_t angle) const { return sine(angle + 512); }
-    std::uint16_t step_random() { return ctx.random.step_slow(); }
+    std::uint16_t step_random() { return ctx.random().step_slow(); }
     // Advances the word and gives bit 0 of the value before the step.
     bool parity_odd()
     {
-        auto const before = ctx.random.word();
+        auto const before = ctx.random().word();
         step_random();
         return (before & 1) != 0;
     }
     // Every enemy-owned object is gone.
     bool waited() const;
-    void signal(game_types::GameSignal const& s) { ctx.signals.push_back(s); }
+    void signal(game_types::GameSignal const& s) { ctx.signals().push_back(s); }
     void palette(game_types::PaletteOp const& op) { enemies::push_palette_signal(ctx, op); }
     void sound(std::size_t index) { enemies::queue_table_sound(ctx, index); }
-    std::int32_t drift_vx() const { return -4 * ONE - static_cast<std::int32_t>(ctx.tables.drip.drift_speed); }
-    std::int32_t splash_life() const { return ctx.tables.drip.splash_life; }
+    std::int32_t drift_vx() const { return -4 * ONE - static_cast<std::int32_t>(ctx.tables().drip.drift_speed); }
+    std::int32_t splash_life() const { return ctx.tables().drip.splash_life; }
 
     // Boss parts other than links, in list order.
     std::vector<std::size_t> live_part_indices() const;
@@ -254,7 +254,7 @@ struct Fight {
     void carry_bow_wave();
     void switch_off_pattern_shells();
     void spawn_trail_puff(combat::CombatObject const& shell);
-    bool owned(combat::CombatObject const& o) const { return o.parent == ctx.current_index && o.active != 0; }
+    bool owned(combat::CombatObject const& o) const { return o.parent == ctx.instances().current_index() && o.active != 0; }
 
     // The update.
     void tick();

@@ -84,9 +84,9 @@ void Fight::burn(std::int32_t health)
         auto const x = slot.x + part.origin_x;
         auto const y = slot.y + part.origin_y;
         signal(GameSignal::byte_map(static_cast<std::uint32_t>(address)));
-        auto params = ctx.tables.explosion_a;
+        auto params = ctx.tables().explosion_a;
         params.sound
-            = p.parts.burn_sound < ctx.tables.sound_list.size() ? ctx.tables.sound_list[p.parts.burn_sound] : 0;
+            = p.parts.burn_sound < ctx.tables().sound_list.size() ? ctx.tables().sound_list[p.parts.burn_sound] : 0;
         enemies::spawn_explosion_at(ctx, x, y, params);
         return;
     }
@@ -94,22 +94,21 @@ void Fight::burn(std::int32_t health)
 
 void Fight::contact(combat::HitBox const& box, std::uint8_t damage, bool deck_case, std::int32_t y)
 {
-    if (ctx.forced_contact != 0 || !ctx.player_box) return;
-    auto const& player = *ctx.player_box;
+    if (ctx.requests().forced_contact() || !ctx.view().player_box) return;
+    auto const& player = *ctx.view().player_box;
     if (std::abs(player.x - box.x) >= box.half_w + player.half_w
         || std::abs(player.y - box.y) >= box.half_h + player.half_h)
         return;
-    auto const anim = ctx.player_anim;
+    auto const anim = ctx.view().player_anim;
     bool const attacking_anim = anim
         && (*anim == 30 || *anim == 41 || *anim == 42 || *anim == 43 || *anim == 46 || *anim == 54 || *anim == 62
             || *anim >= 64);
-    if (!deck_case || attacking_anim || static_cast<std::uint16_t>(y) < static_cast<std::uint16_t>(ctx.player_y)) {
-        ctx.forced_contact = 1;
-        ctx.forced_contact_damage = damage;
+    if (!deck_case || attacking_anim || static_cast<std::uint16_t>(y) < static_cast<std::uint16_t>(ctx.view().player_y)) {
+        ctx.requests().force_contact(damage);
         return;
     }
     // Standing on the deck: the game gets a small random sway instead of a hurt.
-    ctx.deck_contact = static_cast<std::int8_t>(static_cast<std::int8_t>(ctx.random.word() & 0xFF) >> 6);
+    ctx.requests().set_deck_contact(static_cast<std::int8_t>(static_cast<std::int8_t>(ctx.random().word() & 0xFF) >> 6));
 }
 
 void Fight::hull_contact()
@@ -133,8 +132,8 @@ void Fight::target_part(std::size_t n)
     bool const open
         = (own.size == size::CLAW && part_phase<ClawPhase>(*part) < ClawPhase::Falling && part_destroyed(1))
         || (own.size == size::GUN && part_phase<GunPhase>(*part) == GunPhase::Armed);
-    auto const found = ctx.mappings.find(part->mapping);
-    if (!open || own.health < 0 || found == ctx.mappings.end()) return;
+    auto const found = ctx.mappings().find(part->mapping);
+    if (!open || own.health < 0 || found == ctx.mappings().end()) return;
     auto const box = combat::mapping_box(found->second);
     combat::BoxOffset placed;
     placed.dx = part->x - slot.x + (part->flip ? -box.dx : box.dx);

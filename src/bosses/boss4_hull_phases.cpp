@@ -220,7 +220,7 @@ void Fight::cool_down()
 void Fight::hull_wreck()
 {
     auto const t = timer();
-    ctx.player_effect = PLAYER_EFFECT_HOLD;
+    ctx.requests().set_player_effect(PLAYER_EFFECT_HOLD);
     auto const v = t - 1;
     set_timer(v);
     if (v > 0) {
@@ -231,7 +231,7 @@ void Fight::hull_wreck()
         if (v % 8 == 0) spawn_steam(slot.x, slot.y);
         if ((v & 2) == 0) {
             s.anchor_y += 1;
-            s.anchor_x ^= (ctx.random.word() >> 8) & 3;
+            s.anchor_x ^= (ctx.random().word() >> 8) & 3;
         }
         plume_test();
     } else {

@@ -23,7 +23,7 @@ std::int32_t speed(std::int32_t bob)
 
 std::int32_t Fight::sine(std::int32_t angle) const
 {
-    auto const& table = ctx.tables.sine_table;
+    auto const& table = ctx.tables().sine_table;
     if (table.empty()) return 0;
     return table[static_cast<std::size_t>((static_cast<std::uint32_t>(angle) >> 1) & 0x3FF) % table.size()];
 }

@@ -28,15 +28,15 @@ bool is_link(AmbientObject const& o)
 std::vector<std::size_t> Fight::live_part_indices() const
 {
     std::vector<std::size_t> ids;
-    for (std::size_t i = 0; i < ctx.ambient.size(); ++i)
-        if (is_part(ctx.ambient[i])) ids.push_back(i);
+    for (std::size_t i = 0; i < ctx.ambient().size(); ++i)
+        if (is_part(ctx.ambient()[i])) ids.push_back(i);
     return ids;
 }
 
 AmbientObject* Fight::part_at(std::size_t n)
 {
     std::size_t seen = 0;
-    for (auto& o : ctx.ambient)
+    for (auto& o : ctx.ambient())
         if (is_part(o) && seen++ == n) return &o;
     return nullptr;
 }
@@ -49,7 +49,7 @@ bool Fight::part_destroyed(std::size_t n)
 
 void Fight::remove_kinds(std::initializer_list<AmbientKind> kinds)
 {
-    std::erase_if(ctx.ambient,
+    std::erase_if(ctx.ambient(),
         [&](AmbientObject const& o) { return std::find(kinds.begin(), kinds.end(), o.kind) != kinds.end(); });
 }
 
@@ -69,7 +69,7 @@ void Fight::spawn_parts(std::vector<SpritePiece> const& pieces)
         part.draw_pass = PART_PASS;
         part.flip = bit(piece.flags, 11);
         part.late = bit(piece.flags, 15);
-        ctx.ambient.push_back(part);
+        ctx.ambient().push_back(part);
     }
 }
 
@@ -78,7 +78,7 @@ bool Fight::step_parts_toward(Pose const& pose, std::size_t count)
     auto const n = std::min(count, pose.size());
     std::size_t i = 0;
     bool moved = false;
-    for (auto& part : ctx.ambient) {
+    for (auto& part : ctx.ambient()) {
         if (i == n) break;
         if (!is_part(part)) continue;
         auto const [x, y] = pose[i++];
@@ -106,9 +106,9 @@ void Fight::destroy_part(std::size_t index, bool with_overlay)
 {
     auto const& d = p.parts.debris;
     signal(game_types::GameSignal::spawn_pickup(d.pickup_x, d.pickup_y, d.pickup_value, d.pickup_kind, 0));
-    auto params = ctx.tables.explosion_a;
-    params.sound = ctx.tables.sound_list.size() > 1 ? ctx.tables.sound_list[1] : 0;
-    enemies::spawn_explosion_at(ctx, ctx.ambient[index].x, ctx.ambient[index].y, params);
+    auto params = ctx.tables().explosion_a;
+    params.sound = ctx.tables().sound_list.size() > 1 ? ctx.tables().sound_list[1] : 0;
+    enemies::spawn_explosion_at(ctx, ctx.ambient()[index].x, ctx.ambient()[index].y, params);
     for (int i = 0; i < 8; ++i) {
         auto const v = step_random();
         AmbientObject piece;
@@ -125,10 +125,10 @@ void Fight::destroy_part(std::size_t index, bool with_overlay)
         piece.attr = with_overlay ? 0 : 0x8000;
         piece.counted = with_overlay ? 1 : 0;
         piece.late = with_overlay ? 0 : 1;
-        ctx.ambient.push_back(piece);
+        ctx.ambient().push_back(piece);
     }
     // It flies off and falls.
-    auto& part = ctx.ambient[index];
+    auto& part = ctx.ambient()[index];
     part.vx = p.parts.debris_vx;
     part.ay = p.parts.debris_gravity;
 }
@@ -144,11 +144,11 @@ void Fight::step_parts()
 {
     // Parts are only appended during the step (links, splashes, debris), so the
     // parts of the tick are those below the starting size.
-    auto const count = ctx.ambient.size();
+    auto const count = ctx.ambient().size();
     for (std::size_t i = 0; i < count; ++i)
-        if (is_part(ctx.ambient[i])) step_part(i);
+        if (is_part(ctx.ambient()[i])) step_part(i);
 
-    for (auto& o : ctx.ambient) {
+    for (auto& o : ctx.ambient()) {
         if (o.kind != AmbientKind::BossPart) continue;
         if (o.x_frac == 0 && o.y_frac == 0 && o.vx == 0 && o.vy == 0 && o.ax == 0 && o.ay == 0) continue;
         o.vx = saturate<std::int32_t>(std::int64_t { o.vx } + o.ax);
@@ -156,25 +156,25 @@ void Fight::step_parts()
         set_fixed(o.x, o.x_frac, fixed(o.x, o.x_frac) + o.vx);
         set_fixed(o.y, o.y_frac, fixed(o.y, o.y_frac) + o.vy);
     }
-    std::erase_if(ctx.ambient,
+    std::erase_if(ctx.ambient(),
         [](AmbientObject const& o) { return o.kind == AmbientKind::BossPart && (o.live & 1) == 0; });
     push_extra_boxes();
 }
 
 void Fight::step_part(std::size_t i)
 {
-    auto const code = part_of(std::as_const(ctx.ambient[i])).size;
+    auto const code = part_of(std::as_const(ctx.ambient()[i])).size;
     if (code == size::PLATE || code == size::BOW_GUN || code == size::PLATE_B
-        || (code == size::GUN && part_phase<GunPhase>(ctx.ambient[i]) <= GunPhase::Armed))
-        part_contact(ctx.ambient[i]);
+        || (code == size::GUN && part_phase<GunPhase>(ctx.ambient()[i]) <= GunPhase::Armed))
+        part_contact(ctx.ambient()[i]);
     switch (code) {
     case size::PLATE:
-    case size::PLATE_B: follow(ctx.ambient[i]); break;
-    case size::BOW_GUN: step_bow_gun(ctx.ambient[i]); break;
+    case size::PLATE_B: follow(ctx.ambient()[i]); break;
+    case size::BOW_GUN: step_bow_gun(ctx.ambient()[i]); break;
     case size::GUN: step_gun(i); break;
     case size::CLAW: step_claw(i); break;
     case size::WRECK_CLAW: step_wreck_claw(i); break;
-    case size::FLAME: step_flame(ctx.ambient[i]); break;
+    case size::FLAME: step_flame(ctx.ambient()[i]); break;
     default: break;
     }
 }
@@ -188,8 +188,8 @@ void Fight::follow(AmbientObject& o) const
 // The part's box from the mapping table, placed as the part is drawn; none without an entry.
 std::optional<combat::HitBox> Fight::placed_box(AmbientObject const& o) const
 {
-    auto const found = ctx.mappings.find(o.mapping);
-    if (found == ctx.mappings.end()) return std::nullopt;
+    auto const found = ctx.mappings().find(o.mapping);
+    if (found == ctx.mappings().end()) return std::nullopt;
     auto const box = combat::mapping_box(found->second);
     return combat::HitBox { o.x + (o.flip ? -box.dx : box.dx),
         o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
@@ -216,8 +216,8 @@ void Fight::claw_contact(AmbientObject const& o)
 void Fight::add_links(std::size_t claw)
 {
     auto const count = std::clamp<std::int64_t>(p.parts.chain_links, 0, 128);
-    auto const attr = ctx.ambient[claw].attr;
-    auto const flip = static_cast<std::uint8_t>(ctx.ambient[claw].flip | bit(attr, 11));
+    auto const attr = ctx.ambient()[claw].attr;
+    auto const flip = static_cast<std::uint8_t>(ctx.ambient()[claw].flip | bit(attr, 11));
     for (std::int64_t i = 0; i < count; ++i) {
         AmbientObject link;
         link.kind = AmbientKind::BossPart;
@@ -228,13 +228,13 @@ void Fight::add_links(std::size_t claw)
         link.flip = flip;
         link.counted = 1;
         link.late = bit(attr, 15);
-        ctx.ambient.push_back(link);
+        ctx.ambient().push_back(link);
     }
 }
 
 void Fight::drop_links()
 {
-    for (auto& o : ctx.ambient)
+    for (auto& o : ctx.ambient())
         if (is_link(o)) o.live = 0;
 }
 
@@ -252,7 +252,7 @@ void Fight::lay_chain(AmbientObject const& claw, std::pair<std::int64_t, std::in
     auto dy = fixed(claw.y, claw.y_frac);
     auto const ex = (target.first - dx) >> 4;
     auto const ey = (target.second - dy) >> 4;
-    for (auto& o : ctx.ambient) {
+    for (auto& o : ctx.ambient()) {
         if (!is_link(o)) continue;
         dx += ex;
         dy += ey;
@@ -295,7 +295,7 @@ void Fight::step_bow_gun(AmbientObject& o)
 
 void Fight::step_gun(std::size_t i)
 {
-    auto& o = ctx.ambient[i];
+    auto& o = ctx.ambient()[i];
     if (part_phase<GunPhase>(o) == GunPhase::Fresh) {
         part_of(o).health = p.parts.gun_health;
         set_part_phase(o, GunPhase::Armed);
@@ -313,14 +313,14 @@ void Fight::step_gun(std::size_t i)
 // Hit until its health is gone, then destroyed and falling from the same tick.
 void Fight::armed_gun(std::size_t i)
 {
-    auto& o = ctx.ambient[i];
+    auto& o = ctx.ambient()[i];
     if (part_of(o).health >= 0) {
         part_hit_flash(o);
         follow(o);
         return;
     }
     destroy_part(i, true);
-    auto& part = ctx.ambient[i];
+    auto& part = ctx.ambient()[i];
     set_part_phase(part, GunPhase::Falling);
     if (sink_part(part)) set_part_phase(part, GunPhase::Sunk);
 }
@@ -342,23 +342,23 @@ void Fight::push_extra_boxes()
 {
     if (quiet(phase())) return;
     auto const mode = hit_target();
-    for (auto const& o : ctx.ambient) {
+    for (auto const& o : ctx.ambient()) {
         if (o.kind != AmbientKind::BossPart || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0)
             continue;
         auto const code = part_of(o).size;
         bool const plate = code == size::PLATE || code == size::BOW_GUN || code == size::PLATE_B;
         if (!plate && code != size::LINK && code != size::WRECK_CLAW) continue;
-        auto const found = ctx.mappings.find(o.mapping);
-        if (found == ctx.mappings.end()) continue;
+        auto const found = ctx.mappings().find(o.mapping);
+        if (found == ctx.mappings().end()) continue;
         auto const box = combat::mapping_box(found->second);
         enemies::TargetBox target;
         // The plates are the boss's own boxes while the hull or the core is the target.
         target.kind = plate && (mode == Target::Hull || mode == Target::Core) ? enemies::TargetKind::WeakPoint : enemies::TargetKind::Guard;
-        target.slot = ctx.current_index;
+        target.slot = ctx.instances().current_index();
         target.box = { o.x + (o.flip ? -box.dx : box.dx),
             o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
         target.layer = slot.layer;
-        ctx.aux_list.push_back(target);
+        ctx.aux_list().push_back(target);
     }
 }
 

@@ -61,7 +61,7 @@ constexpr std::array<PhaseRow, BOSS4_PHASES> PHASE_TABLE { {
 
 bool Fight::waited() const
 {
-    return std::none_of(ctx.combat_objects.begin(), ctx.combat_objects.end(),
+    return std::none_of(ctx.combat_objects().begin(), ctx.combat_objects().end(),
         [](combat::CombatObject const& o) { return o.hostile != 0 && (o.active & 1) != 0; });
 }
 

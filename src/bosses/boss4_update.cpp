@@ -74,7 +74,7 @@ void Fight::tail()
     auto const t = timer();
     bool const surging = phase() == Phase::CoreSurge && t >= 146 && t <= 256;
     bool const released = phase() == Phase::CoreSurge && t == 145;
-    for (auto& o : ctx.ambient) {
+    for (auto& o : ctx.ambient()) {
         if (o.kind == AmbientKind::OrbitingSpark) {
             o.origin_x = ex;
             o.origin_y = ey;
@@ -95,15 +95,15 @@ void Fight::tail()
     auto const [ox, oy] = hit_target() == Target::Hull ? p.hull_scroll_offset : p.wreck_scroll_offset;
     GameSignal::RowScroll rows {};
     GameSignal::ColumnScroll columns {};
-    rows.fill(static_cast<std::int16_t>(slot.x - ctx.camera_x - ox));
-    columns.fill(static_cast<std::int16_t>(ctx.camera_y - slot.y + oy));
+    rows.fill(static_cast<std::int16_t>(slot.x - ctx.view().camera_x - ox));
+    columns.fill(static_cast<std::int16_t>(ctx.view().camera_y - slot.y + oy));
     signal(GameSignal::column_scroll(0, rows, columns));
 
     carry_bow_wave();
     step_parts();
     hit_box();
-    bool const near = ctx.camera_x + ctx.view_left - 96 < slot.x && slot.x < ctx.camera_x + ctx.view_right + 96
-        && std::abs(ctx.camera_y - slot.y + 112) < 256;
+    bool const near = ctx.view().camera_x + ctx.view().view_left - 96 < slot.x && slot.x < ctx.view().camera_x + ctx.view().view_right + 96
+        && std::abs(ctx.view().camera_y - slot.y + 112) < 256;
     slot.off_screen = near ? 0 : 1;
 }
 

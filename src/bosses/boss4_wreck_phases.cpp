@@ -35,7 +35,7 @@ void Fight::wreck_rise()
         } else if (claw_phase == WreckClawPhase::Reeling) {
             if (ticks() % 2 == 0) s.anchor_y += 1;
         } else if (claw_phase == WreckClawPhase::Attached) {
-            ctx.sounds.push_back(p.ready_sound);
+            ctx.sounds().push_back(p.ready_sound);
             if (t == 4) throw_claw(1);
             set_timer(t + 4);
         }
@@ -89,7 +89,7 @@ void Fight::gun_aim()
     s.anchor_y = toward(s.anchor_y, 336, 2);
     if (!waited()) return;
     if (!step_parts_toward(p.parts.pose_gun_low, SIZE_MAX)) {
-        ctx.sounds.push_back(p.ready_sound);
+        ctx.sounds().push_back(p.ready_sound);
         set_timer(544);
         go(Phase::GunFire);
     }
@@ -331,7 +331,7 @@ void Fight::core_surge()
 void Fight::sinking()
 {
     auto const t = timer();
-    ctx.player_effect = PLAYER_EFFECT_HOLD;
+    ctx.requests().set_player_effect(PLAYER_EFFECT_HOLD);
     auto const v = t - 1;
     set_timer(v);
     if (s.anchor_x < -72) {
@@ -343,8 +343,8 @@ void Fight::sinking()
     s.anchor_x += s.drift;
     if ((v & 7) == 0) {
         auto const r = step_random();
-        auto params = ctx.tables.explosion_a;
-        params.sound = p.sinking_sound < ctx.tables.sound_list.size() ? ctx.tables.sound_list[p.sinking_sound] : 0;
+        auto params = ctx.tables().explosion_a;
+        params.sound = p.sinking_sound < ctx.tables().sound_list.size() ? ctx.tables().sound_list[p.sinking_sound] : 0;
         enemies::spawn_explosion_at(ctx, slot.x + (static_cast<std::int8_t>(r & 0xFF) >> 1), slot.y, params);
     }
     if ((v & 15) == 0) {
@@ -357,7 +357,7 @@ void Fight::sinking()
 void Fight::end_fight()
 {
     auto const t = timer();
-    ctx.player_effect = PLAYER_EFFECT_HOLD;
+    ctx.requests().set_player_effect(PLAYER_EFFECT_HOLD);
     auto const v = t - 1;
     set_timer(v);
     if ((v & 7) == 0) palette(PaletteOp::fade_to_base(2));

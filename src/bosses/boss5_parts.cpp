@@ -90,14 +90,14 @@ void Part::upper(std::uint32_t c)
             if (t == 59) {
                 s.sweep_point = 256;
                 s.sweep_stage = 0;
-                ctx.sounds.push_back(p.sweep_sound);
+                ctx.sounds().push_back(p.sweep_sound);
             }
             sweep(t, t - 59);
         }
         break;
     case 3:
         if (t == 0) {
-            ctx.sounds.push_back(p.command3_sound);
+            ctx.sounds().push_back(p.command3_sound);
             slot.box_id = p.command3_frames.empty() ? 0 : p.command3_frames.front().second;
         } else {
             slot.box_id = frame_for(p.command3_frames, static_cast<std::uint32_t>(t)).value_or(0);
@@ -155,7 +155,7 @@ void Part::fire_shot(std::int32_t point)
 void Part::steer_shots()
 {
     std::vector<Point32> splashes;
-    for (auto& o : ctx.combat_objects) {
+    for (auto& o : ctx.combat_objects()) {
         if (!owned::by_current(ctx, o) || o.active == 0) continue;
         auto const frame = frame_for(p.shot_frames, o.age);
         if (!frame) {
@@ -183,8 +183,8 @@ void Part::steer_shots()
 
 void Part::launch(combat::CombatObject& ball, std::int32_t age)
 {
-    auto const tx = ctx.player_x;
-    auto const ty = wrap32(std::int64_t { ctx.player_y } - 16);
+    auto const tx = ctx.view().player_x;
+    auto const ty = wrap32(std::int64_t { ctx.view().player_y } - 16);
     auto const dx = static_cast<std::uint16_t>(std::llabs(std::int64_t { tx } - ball.x));
     auto const dy = static_cast<std::uint16_t>(std::llabs(std::int64_t { ty } - ball.y));
     auto angle = slope_angle(p.angle_table, 16u * dy, dx, dy);
@@ -218,9 +218,9 @@ void Part::spawn_balls()
 // Waiting balls sit at their homes until their wait is up; flying ones leave trails and burst on the ground.
 BallEvents Part::move_balls()
 {
-    enemies::TerrainView const view(terrain, ctx.current_layer());
+    enemies::TerrainView const view(terrain, ctx.instances().current_layer());
     BallEvents events;
-    for (auto& o : ctx.combat_objects) {
+    for (auto& o : ctx.combat_objects()) {
         if (!owned::by_current(ctx, o) || o.active == 0) continue;
         auto const* ball = o.kind_state.find<Boss5BallState>();
         if (ball == nullptr) continue;
@@ -252,14 +252,14 @@ BallEvents Part::move_balls()
 void Part::show(BallEvents const& events)
 {
     for (unsigned i = 0; i < events.launches; ++i)
-        ctx.sounds.push_back(p.launch_sound);
+        ctx.sounds().push_back(p.launch_sound);
     for (auto const& at : events.points) {
-        auto const before = ctx.ambient.size();
+        auto const before = ctx.ambient().size();
         enemies::spawn_scatter_particle(ctx, at.x, at.y, 0);
-        if (ctx.ambient.size() > before) {
-            ctx.ambient.back().kind = AmbientKind::TimedSpark;
-            ctx.ambient.back().step = 1;
-            ctx.ambient.back().counted = 1;
+        if (ctx.ambient().size() > before) {
+            ctx.ambient().back().kind = AmbientKind::TimedSpark;
+            ctx.ambient().back().step = 1;
+            ctx.ambient().back().counted = 1;
         }
     }
     for (std::size_t i = 0; i < events.trails.size(); ++i) {
@@ -276,7 +276,7 @@ void Part::show(BallEvents const& events)
         enemies::push_ambient_object(ctx, trail);
     }
     for (auto const& at : events.bursts) {
-        if (enemies::near_camera(at.x, at.y, ctx.camera_x, ctx.camera_y))
+        if (enemies::near_camera(at.x, at.y, ctx.view().camera_x, ctx.view().camera_y))
             enemies::queue_table_sound(ctx, BURST_SOUND);
         spawn_boss5_sparks(ctx, at.x, at.y, 4);
     }
@@ -293,7 +293,7 @@ void Part::lower(std::uint32_t c)
     auto const [reach, back] = p.arm_offsets;
     auto const y = wrap32(std::int64_t { slot.y } - 8);
     auto const side = slot.facing_left != 0 ? -1 : 1;
-    ctx.signals.push_back(game_types::GameSignal::pin_device(1, wrap32(std::int64_t { slot.x } + side * reach), y,
+    ctx.signals().push_back(game_types::GameSignal::pin_device(1, wrap32(std::int64_t { slot.x } + side * reach), y,
                                                             wrap32(std::int64_t { slot.x } + side * back), y));
 }
 
@@ -304,7 +304,7 @@ void Enemy7CHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord 
 {
     // A part lives only as long as its core.
     ParentSnapshot const* core = nullptr;
-    if (slot.parent && *slot.parent < ctx.parents.size()) core = &ctx.parents[*slot.parent];
+    if (slot.parent && *slot.parent < ctx.instances().parents().size()) core = &ctx.instances().parents()[*slot.parent];
     auto const* commands = core ? core->type_state.find<Boss5State>() : nullptr;
     if (!commands || core->live == 0 || core->layer == 2) {
         slot.state = enemies::STATE_DEFEATED;

@@ -98,31 +98,31 @@ struct Core : BossTick<Boss5> {
 
     void publish()
     {
-        ctx.signals.push_back(GameSignal::head_copy(slot.facing_left, base_x(), base_y()));
+        ctx.signals().push_back(GameSignal::head_copy(slot.facing_left, base_x(), base_y()));
         auto const bank = this->bank();
         if (bank < 1 || bank > 6) return;
         auto const ticks = ++s.bank_ticks;
         if (ticks % 8 != 0) return;
         auto const rotate = PaletteOp::rotate_right(HEALTH_LINE, 13, 3);
-        ctx.signals.push_back(GameSignal::palette(rotate));
-        ctx.signals.push_back(GameSignal::palette(rotate));
+        ctx.signals().push_back(GameSignal::palette(rotate));
+        ctx.signals().push_back(GameSignal::palette(rotate));
         // A triangle 0..15..0 over 128 ticks.
         auto v = static_cast<std::uint16_t>((slot.age >> 2) & 15);
         if ((slot.age & 64) != 0) v ^= 15;
-        ctx.signals.push_back(GameSignal::palette(PaletteOp::set_entry(v, HEALTH_LINE, 12)));
+        ctx.signals().push_back(GameSignal::palette(PaletteOp::set_entry(v, HEALTH_LINE, 12)));
     }
 
     void drop_rock()
     {
         std::uint16_t r = 0;
         do {
-            r = ctx.random.step_slow();
+            r = ctx.random().step_slow();
         } while ((r & 511) >= 320);
-        auto const x = wrap32(std::int64_t { ctx.camera_x } + (r & 511));
+        auto const x = wrap32(std::int64_t { ctx.view().camera_x } + (r & 511));
         auto const kind = ((static_cast<std::uint16_t>(r - 1) & 2) != 0) ? p.rock_kinds[0] : p.rock_kinds[1];
-        ctx.random.step_slow();
-        auto const delay = static_cast<std::uint8_t>(ctx.random.step_slow() & 63);
-        auto rock = owned::object(ctx, x, ctx.camera_y);
+        ctx.random().step_slow();
+        auto const delay = static_cast<std::uint8_t>(ctx.random().step_slow() & 63);
+        auto rock = owned::object(ctx, x, ctx.view().camera_y);
         rock.mapping = kind;
         rock.attr = 0x2000;
         rock.power = p.rock_damage;
@@ -173,7 +173,7 @@ struct Core : BossTick<Boss5> {
         std::int32_t v = 0;
         if (left > 0 && left % 2 == 0 && static_cast<std::size_t>(left) < p.shake_table.size())
             v = p.shake_table[static_cast<std::size_t>(left)];
-        ctx.signals.push_back(GameSignal::vertical_offset(v));
+        ctx.signals().push_back(GameSignal::vertical_offset(v));
     }
 
     void flash()
@@ -189,7 +189,7 @@ struct Core : BossTick<Boss5> {
             auto const red = std::min<std::int64_t>((colours[i] & 15) + redden, 15);
             colours[i] = static_cast<std::uint16_t>((colours[i] & ~15u) | static_cast<std::uint16_t>(red));
         }
-        ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_first(colours, HEALTH_LINE, 12)));
+        ctx.signals().push_back(GameSignal::palette(PaletteOp::fade_first(colours, HEALTH_LINE, 12)));
     }
 
     void take_hits()
@@ -211,7 +211,7 @@ struct Core : BossTick<Boss5> {
             command(s.upper_command, 3);
             return;
         }
-        ctx.signals.push_back(GameSignal::palette(
+        ctx.signals().push_back(GameSignal::palette(
             PaletteOp::fill_first(PaletteOp::WHITE, HEALTH_LINE, static_cast<std::uint8_t>(p.flash_colours))));
         s.flash_timer = FLASH_TICKS;
         auto const h = saturate<std::uint16_t>(std::uint32_t { slot.health } + slot.damage_taken);
@@ -224,9 +224,9 @@ struct Core : BossTick<Boss5> {
 
     void land_rocks()
     {
-        enemies::TerrainView const view(terrain, ctx.current_layer());
+        enemies::TerrainView const view(terrain, ctx.instances().current_layer());
         std::size_t landed = 0;
-        for (auto& o : ctx.combat_objects) {
+        for (auto& o : ctx.combat_objects()) {
             auto* rock = o.kind_state.find<Boss5RockState>();
             if (!owned::by_current(ctx, o) || o.active == 0 || rock == nullptr) continue;
             if (rock->delay > 0) --rock->delay;
@@ -246,11 +246,11 @@ struct Core : BossTick<Boss5> {
 
     void stage_event()
     {
-        if (bank() != 1 || ctx.enemy_tick_flag == 0 || owned::any_enemy_object_live(ctx)) return;
+        if (bank() != 1 || ctx.view().enemy_tick_flag == 0 || owned::any_enemy_object_live(ctx)) return;
         auto const phase = phase_of<Phase>(slot);
         if (phase == Phase::Sweep || phase == Phase::SweepAgain || phase == Phase::SweepLast) return;
-        auto const old = ctx.random.word();
-        ctx.random.step_slow();
+        auto const old = ctx.random().word();
+        ctx.random().step_slow();
         goto_phase((old & 1) != 0 ? Phase::LowerAttack : Phase::Sweep);
     }
 
@@ -264,17 +264,17 @@ struct Core : BossTick<Boss5> {
     {
         queue(p.landing_sound);
         s.shake = SHAKE_START;
-        ctx.player_effect = 6;
+        ctx.requests().set_player_effect(6);
         goto_phase(Phase::Landed);
     }
     void landed()
     {
-        ctx.player_effect = 6;
+        ctx.requests().set_player_effect(6);
         advance();
     }
     void hold_then(Phase next)
     {
-        ctx.player_effect = 6;
+        ctx.requests().set_player_effect(6);
         goto_phase(next);
     }
     void glow(std::int32_t ticks);
@@ -293,13 +293,13 @@ struct Core : BossTick<Boss5> {
     void lower_attack(std::int32_t count)
     {
         if (count == 0) command(s.lower_command, 1);
-        set_facing(slot.x < ctx.player_x);
+        set_facing(slot.x < ctx.view().player_x);
         if (count > 225) advance();
     }
     void wait(std::int32_t ticks)
     {
-        ctx.player_effect = 6;
-        if (ticks >= p.difficulty_waits[ctx.difficulty & 3]) advance();
+        ctx.requests().set_player_effect(6);
+        if (ticks >= p.difficulty_waits[ctx.view().difficulty & 3]) advance();
     }
     void sparks(std::int32_t count)
     {
@@ -308,7 +308,7 @@ struct Core : BossTick<Boss5> {
     }
     void pick()
     {
-        auto const r = ctx.random.step_slow();
+        auto const r = ctx.random().step_slow();
         goto_phase(static_cast<Phase>(p.random_phases[r & 3]));
     }
 };
@@ -318,7 +318,7 @@ std::uint32_t column(std::int32_t x) { return (static_cast<std::uint32_t>(x) + 2
 
 void Core::start()
 {
-    ctx.player_effect = 5;
+    ctx.requests().set_player_effect(5);
     slot.health = static_cast<std::uint16_t>(p.start_health + 1);
     slot.hurt_phase = static_cast<std::uint16_t>(Phase::Hurt);
     slot.defeat_phase = static_cast<std::uint16_t>(Phase::Defeat);
@@ -358,7 +358,7 @@ void Core::defeat(std::int32_t count)
         publish();
         return;
     }
-    ctx.player_effect = 6;
+    ctx.requests().set_player_effect(6);
     slot.vy = 0;
     // The core sinks one pixel every eight ticks.
     auto const was = slot.y_frac;
@@ -378,8 +378,8 @@ void Core::defeat(std::int32_t count)
             enemies::push_ambient_object(ctx, smoke);
         }
         for (int i = 0; i < 4; ++i) {
-            auto const r1 = ctx.random.step_slow();
-            auto const r2 = ctx.random.step_slow();
+            auto const r1 = ctx.random().step_slow();
+            auto const r2 = ctx.random().step_slow();
             spawn_boss5_sparks(ctx, wrap32(std::int64_t { slot.x } - 64 + (r1 & 127)),
                                wrap32(std::int64_t { slot.y } + 96 - (r2 & 127)), 1);
         }
@@ -395,10 +395,10 @@ void Core::defeat(std::int32_t count)
     if (fade > 0) --fade;
     if (fade % 8 == 0) {
         for (std::uint8_t line = 1; line <= 3; ++line)
-            ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.final_palettes[line - 1u], line)));
+            ctx.signals().push_back(GameSignal::palette(PaletteOp::fade_to(p.final_palettes[line - 1u], line)));
     }
     if (fade == 0) {
-        ctx.signals.push_back(GameSignal::pin_device(0, 0, 0, 0, 0));
+        ctx.signals().push_back(GameSignal::pin_device(0, 0, 0, 0, 0));
         leave_fight();
     }
 }
@@ -406,12 +406,12 @@ void Core::defeat(std::int32_t count)
 // The core glows and cools again: its glow colour first, then its whole line.
 void Core::glow(std::int32_t ticks)
 {
-    ctx.player_effect = 6;
+    ctx.requests().set_player_effect(6);
     if (ticks % 4 == 0) {
         if (phase_of<Phase>(slot) == Phase::Glow)
-            ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_entry(p.core_palette[12], HEALTH_LINE, 12)));
+            ctx.signals().push_back(GameSignal::palette(PaletteOp::fade_entry(p.core_palette[12], HEALTH_LINE, 12)));
         else
-            ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.core_palette, HEALTH_LINE)));
+            ctx.signals().push_back(GameSignal::palette(PaletteOp::fade_to(p.core_palette, HEALTH_LINE)));
     }
     if (ticks >= 60) advance();
 }
@@ -419,8 +419,8 @@ void Core::glow(std::int32_t ticks)
 void Core::charge(std::int32_t count)
 {
     if (count == 0) begin_attack(1);
-    ctx.player_effect = 6;
-    if (count > 0 && count % 4 == 0) ctx.signals.push_back(GameSignal::palette(PaletteOp::fade_to(p.charge_palette, 3)));
+    ctx.requests().set_player_effect(6);
+    if (count > 0 && count % 4 == 0) ctx.signals().push_back(GameSignal::palette(PaletteOp::fade_to(p.charge_palette, 3)));
     if (count >= 60) advance();
 }
 
@@ -436,14 +436,14 @@ void Core::chase_start()
 {
     clear_hop();
     set_phase(slot, Phase::Chase);
-    if (column(slot.x) == column(ctx.player_x)) advance();
+    if (column(slot.x) == column(ctx.view().player_x)) advance();
 }
 
 // Hops toward the player's column and moves on once it has landed there.
 void Core::chase()
 {
     bool const air = hop();
-    auto const m = column(slot.x), o = column(ctx.player_x);
+    auto const m = column(slot.x), o = column(ctx.view().player_x);
     if (air && m != o) {
         s.base_x += m < o ? 1 : -1;
         set_facing(m < o);
@@ -456,15 +456,15 @@ void Core::approach_start(Phase next)
 {
     s.hop_step = 0;
     set_phase(slot, next);
-    set_facing(ctx.player_x > slot.x);
-    auto const d = std::int64_t { ctx.player_x } - slot.x;
+    set_facing(ctx.view().player_x > slot.x);
+    auto const d = std::int64_t { ctx.view().player_x } - slot.x;
     if (std::llabs(d) > 127 || base_x() < 64 || base_x() > 254) advance();
 }
 
 // Hops about near the player, within its bounds, until the player is far or it has left them.
 void Core::approach()
 {
-    auto const d = std::int64_t { ctx.player_x } - slot.x;
+    auto const d = std::int64_t { ctx.view().player_x } - slot.x;
     bool const inside = base_x() >= 64 && base_x() <= 254;
     bool const air = hop();
     if (std::llabs(d) < 128) {
@@ -543,12 +543,12 @@ SweepWalk sweep_walk(bool out_right, std::int32_t steps)
 
 void spawn_boss5_sparks(enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y, unsigned n)
 {
-    auto const& sine_table = ctx.tables.sine_table;
+    auto const& sine_table = ctx.tables().sine_table;
     auto const sine = [&](std::uint32_t angle) {
         return (angle & 1023u) < sine_table.size() ? std::int32_t { sine_table[angle & 1023u] } : 0;
     };
     for (unsigned i = 0; i < n; ++i) {
-        auto const r = ctx.random.step_slow();
+        auto const r = ctx.random().step_slow();
         // Angles 512..1023 of the table: the upper half turn.
         auto const s = sine((r & 511u) | 512u);
         auto const c = sine(((r & 511u) + 768u) & 1023u);
@@ -573,9 +573,9 @@ void Boss5Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     using boss5::PLAYER_LIMIT_X;
     using game_types::GameSignal;
     Core c { { m_params, ctx, slot, terrain } };
-    ctx.signals.push_back(GameSignal::player_layer());
-    ctx.signals.push_back(GameSignal::limit_player_x(PLAYER_LIMIT_X));
-    ctx.signals.push_back(GameSignal::limit_camera_x(CAMERA_LIMIT_X));
+    ctx.signals().push_back(GameSignal::player_layer());
+    ctx.signals().push_back(GameSignal::limit_player_x(PLAYER_LIMIT_X));
+    ctx.signals().push_back(GameSignal::limit_camera_x(CAMERA_LIMIT_X));
     c.shake();
     c.flash();
     c.take_hits();

@@ -48,22 +48,22 @@ struct Fight : BossTick<Boss6> {
     static std::size_t door_index(std::int32_t door) { return static_cast<std::size_t>(std::clamp(door, 0, 5)); }
     std::int32_t door_x(std::int32_t door) const
     {
-        return wrap32(std::int64_t { p.doors[door_index(door)].first } + ctx.camera_x);
+        return wrap32(std::int64_t { p.doors[door_index(door)].first } + ctx.view().camera_x);
     }
     std::int32_t door_y(std::int32_t door) const
     {
-        return wrap32(std::int64_t { p.doors[door_index(door)].second } + ctx.camera_y);
+        return wrap32(std::int64_t { p.doors[door_index(door)].second } + ctx.view().camera_y);
     }
     // $FF faces the player, 1 faces right, anything else faces left.
     std::uint8_t door_facing(std::int32_t door) const
     {
         auto const rule = p.door_facing[door_index(door)];
-        if (rule == 0xFF) return ctx.player_x >= door_x(door) ? 1 : 0;
+        if (rule == 0xFF) return ctx.view().player_x >= door_x(door) ? 1 : 0;
         return rule == 1 ? 1 : 0;
     }
     void door_signal(std::int32_t door, std::int32_t frame)
     {
-        ctx.signals.push_back(GameSignal::kabuki_door(static_cast<std::uint8_t>(door), static_cast<std::uint8_t>(frame)));
+        ctx.signals().push_back(GameSignal::kabuki_door(static_cast<std::uint8_t>(door), static_cast<std::uint8_t>(frame)));
     }
     void fade_line(combat::Palette const& colours, std::uint8_t line)
     {
@@ -73,8 +73,8 @@ struct Fight : BossTick<Boss6> {
 
     std::optional<combat::BoxOffset> box_entry() const
     {
-        auto const found = ctx.mappings.find(slot.box_id);
-        if (found == ctx.mappings.end()) return std::nullopt;
+        auto const found = ctx.mappings().find(slot.box_id);
+        if (found == ctx.mappings().end()) return std::nullopt;
         return combat::mapping_box(found->second);
     }
 

@@ -10,14 +10,14 @@ namespace quillon::bosses::boss6 {
 
 void Fight::check_decoy()
 {
-    bool const standing = std::any_of(ctx.combat_objects.begin(), ctx.combat_objects.end(), [&](CombatObject const& o) {
+    bool const standing = std::any_of(ctx.combat_objects().begin(), ctx.combat_objects().end(), [&](CombatObject const& o) {
         return owned::by_current(ctx, o) && o.lifetime == DECOY_LIFETIME && o.active == 1;
     });
     // A decoy struck down last tick is gone from the list: it is dropped after a blink.
     if (!standing && s.decoy_open != 0 && s.second_door >= 0)
         s.decoy_countdown = DECOY_DROP_TICKS;
     s.decoy_open = 0;
-    std::erase_if(ctx.combat_objects, [&](CombatObject const& o) {
+    std::erase_if(ctx.combat_objects(), [&](CombatObject const& o) {
         return owned::by_current(ctx, o) && o.lifetime == DECOY_LIFETIME;
     });
 }
@@ -62,16 +62,15 @@ void Fight::contact(std::int32_t n)
     }
     if (!test) return;
     auto const box = box_entry();
-    if (!box || ctx.forced_contact != 0 || !ctx.player_box) return;
+    if (!box || ctx.requests().forced_contact() || !ctx.view().player_box) return;
     bool const turned_over = slot.attr_override && (*slot.attr_override & combat::ATTR_VERTICAL_FLIP) != 0;
     auto const cx = std::int64_t { slot.x } + (facing() ? -box->dx : box->dx);
     auto const cy = std::int64_t { slot.y } + (turned_over ? 16 - box->dy : box->dy - 16);
     auto const extra = phase() == Phase::Leap ? 16 : 0;
-    auto const& player = *ctx.player_box;
+    auto const& player = *ctx.view().player_box;
     if (std::llabs(player.x - cx) < std::int64_t { box->half_w } + player.half_w
         && std::llabs(player.y - cy) < std::int64_t { box->half_h } + player.half_h + extra) {
-        ctx.forced_contact = 1;
-        ctx.forced_contact_damage = 1;
+        ctx.requests().force_contact(1);
     }
 }
 
@@ -110,7 +109,7 @@ void Fight::push_decoy(std::int32_t k2, std::int32_t y, std::optional<combat::Bo
 {
     auto const mirrored = static_cast<std::uint8_t>(s.second_facing != 0 ? 1 : 0);
     CombatObject decoy;
-    decoy.parent = ctx.current_index;
+    decoy.parent = ctx.instances().current_index();
     decoy.hostile = 1;
     decoy.active = 1;
     decoy.x = door_x(k2);

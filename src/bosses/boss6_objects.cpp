@@ -17,14 +17,14 @@ void Fight::petals()
         return;
     }
     s.petal_counter = 0;
-    auto const before = ctx.random.word();
-    ctx.random.step_slow();
-    auto const r2 = ctx.random.step_slow();
-    ctx.random.step_slow();
+    auto const before = ctx.random().word();
+    ctx.random().step_slow();
+    auto const r2 = ctx.random().step_slow();
+    ctx.random().step_slow();
     AmbientObject petal;
     petal.vy = (before & 1) != 0 ? 0x14000 : 0xA000;
-    petal.x = wrap32(std::int64_t { r2 % 320 } + ctx.camera_x);
-    petal.y = ctx.camera_y;
+    petal.x = wrap32(std::int64_t { r2 % 320 } + ctx.view().camera_x);
+    petal.y = ctx.view().camera_y;
     petal.origin_x = petal.x;
     petal.origin_y = petal.y;
     petal.mapping = PETAL_MAPPING;
@@ -36,7 +36,7 @@ void Fight::petals()
 
 void Fight::aim_orb(CombatObject& orb) const
 {
-    auto const d = enemies::direction_ratio(orb.x, orb.y, ctx.player_x, wrap32(std::int64_t { ctx.player_y } - 16));
+    auto const d = enemies::direction_ratio(orb.x, orb.y, ctx.view().player_x, wrap32(std::int64_t { ctx.view().player_y } - 16));
     orb.vx = wrap32(std::int64_t { d.ux } * 4);
     orb.vy = wrap32(std::int64_t { d.uy } * 4);
 }
@@ -45,9 +45,9 @@ void Fight::steer_objects()
 {
     std::vector<std::uint8_t> sounds;
     auto const top = static_cast<std::uint16_t>(slot.y - 160);
-    for (auto& o : ctx.combat_objects) {
+    for (auto& o : ctx.combat_objects()) {
         if (!owned::by_current(ctx, o)) continue;
-        auto const screen_y = std::int64_t { o.y } - ctx.camera_y;
+        auto const screen_y = std::int64_t { o.y } - ctx.view().camera_y;
         bool const piece = std::find(p.piece_mappings.begin(), p.piece_mappings.end(), o.mapping) != p.piece_mappings.end();
         // Pieces fly through the band of the door sills.
         if (piece && screen_y >= 104 && screen_y <= 127) o.hit_terrain = 0;
@@ -92,8 +92,8 @@ void Fight::steer_objects()
                 auto const n = o.age - delay;
                 o.x_frac = 1;
                 // Up from below the stage ten pixels a tick, to stand at 216, then sink.
-                o.y = wrap32(std::max<std::int64_t>(std::int64_t { ctx.camera_y } + 216,
-                                                    std::int64_t { ctx.camera_y } + 288 - 10 * n));
+                o.y = wrap32(std::max<std::int64_t>(std::int64_t { ctx.view().camera_y } + 216,
+                                                    std::int64_t { ctx.view().camera_y } + 288 - 10 * n));
                 if (n >= 38) o.vy = 0x12000;
             }
         }
@@ -132,7 +132,7 @@ void Fight::raise_pillars()
     static constexpr std::array<std::uint16_t, 3> DELAYS = { 2020, 2070, 2120 };
     for (std::size_t i = 0; i < 3; ++i) {
         auto pillar = owned::object(ctx, door_x(static_cast<std::int32_t>(i)),
-                                          wrap32(std::int64_t { ctx.camera_y } + 288));
+                                          wrap32(std::int64_t { ctx.view().camera_y } + 288));
         pillar.lifetime = slot.facing_left != 0 ? DELAYS[i] : DELAYS[2 - i];
         pillar.mapping = p.pillar_mapping;
         pillar.attr = 0x2000;
@@ -144,8 +144,8 @@ void Fight::raise_pillars()
 
 void Fight::spark()
 {
-    auto const before = ctx.random.word();
-    ctx.random.step_slow();
+    auto const before = ctx.random().word();
+    ctx.random().step_slow();
     AmbientObject s;
     s.x = slot.x;
     s.y = wrap32(std::int64_t { slot.y } - 24);
@@ -161,8 +161,8 @@ void Fight::spark()
 
 void Fight::smoke_puff()
 {
-    auto const r1 = ctx.random.step_slow();
-    auto const r2 = ctx.random.step_slow();
+    auto const r1 = ctx.random().step_slow();
+    auto const r2 = ctx.random().step_slow();
     AmbientObject puff;
     puff.x = wrap32(std::int64_t { slot.x } + (r1 % 32) - 16);
     puff.y = wrap32(std::int64_t { slot.y } - (r2 % 64));
@@ -174,9 +174,9 @@ void Fight::smoke_puff()
 void Fight::dying_puffs(std::int32_t t)
 {
     std::int32_t cx = slot.x, cy = wrap32(std::int64_t { slot.y } - 16);
-    if (slot.explicit_box || ctx.mappings.contains(slot.box_id)) {
+    if (slot.explicit_box || ctx.mappings().contains(slot.box_id)) {
         auto const centre = combat::object_hit_box(
-            ctx.mappings, { .x = slot.x,
+            ctx.mappings(), { .x = slot.x,
                             .y = slot.y,
                             .facing = facing() ? combat::Facing::Left : combat::Facing::Right,
                             .box_id = slot.box_id,
@@ -198,7 +198,7 @@ void Fight::dying_puffs(std::int32_t t)
 
 void Fight::cloud()
 {
-    auto const mapping = ctx.tables.debris_frames.empty() ? std::uint16_t { 0 } : ctx.tables.debris_frames[0];
+    auto const mapping = ctx.tables().debris_frames.empty() ? std::uint16_t { 0 } : ctx.tables().debris_frames[0];
     for (int i = 0; i < 20; ++i) {
         AmbientObject puff;
         puff.x = wrap32(std::int64_t { slot.x } - 24 + 12 * (i % 5));

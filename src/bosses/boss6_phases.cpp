@@ -28,7 +28,7 @@ void Fight::phase_start()
 
 void Fight::phase_rise(std::int32_t t)
 {
-    ctx.player_effect = 5;
+    ctx.requests().set_player_effect(5);
     // Line 3 fades in over the rise, one palette every 8 ticks.
     if (t > 34 && (t - 35) % 8 == 7) {
         auto const k = std::max(8 - (t - 35) / 8, 0);
@@ -98,7 +98,7 @@ void Fight::phase_enter(std::int32_t t)
         if (first && second >= 0) door_signal(second, s.second_facing != 0 ? (f + 1) % 6 : 5 - f);
     }
     if (t >= 16 && !first) {
-        combat::fade_to_health_palette(p.health_palette, ctx.signals, health_index());
+        combat::fade_to_health_palette(p.health_palette, ctx.signals(), health_index());
     } else if (t == 0) {
         for (int i = 0; i < (first ? 3 : 1); ++i)
             queue(p.door_sound);
@@ -126,7 +126,7 @@ void Fight::phase_burst(std::int32_t t)
     if (!first_form()) {
         if (t % 5 == 0 && t <= 35) spawn_boss6_burst(p, ctx, slot.x, slot.y, p.burst_codes[static_cast<std::size_t>(t / 5)]);
     } else if (t == 24) {
-        auto const tx = ctx.player_x, ty = wrap32(std::int64_t { ctx.player_y } - 16);
+        auto const tx = ctx.view().player_x, ty = wrap32(std::int64_t { ctx.view().player_y } - 16);
         spawn_boss6_burst(p, ctx, slot.x, slot.y, boss6_aim(p, slot.x, wrap32(std::int64_t { slot.y } - 24), tx, ty));
         auto const second = s.second_door;
         if (second >= 0) {
@@ -145,8 +145,8 @@ void Fight::phase_climb(std::int32_t t)
 {
     if (s.risen == 0) {
         --slot.y;
-        if (std::int64_t { slot.y } - ctx.camera_y < 209) {
-            slot.y = wrap32(std::int64_t { ctx.camera_y } + 208);
+        if (std::int64_t { slot.y } - ctx.view().camera_y < 209) {
+            slot.y = wrap32(std::int64_t { ctx.view().camera_y } + 208);
             s.timer = 0;
             s.risen = 1;
         }
@@ -180,9 +180,9 @@ void Fight::phase_leap(std::int32_t t)
         slot.vx = s.door == 0 ? 0x18000 : -0x18000;
         raise_pillars();
     }
-    auto const sx = std::int64_t { slot.x } - ctx.camera_x;
+    auto const sx = std::int64_t { slot.x } - ctx.view().camera_x;
     if ((slot.vx > 0 && sx >= 256) || (slot.vx < 0 && sx < 64)) slot.vx = 0;
-    bool const high = std::int64_t { slot.y } - ctx.camera_y < 72;
+    bool const high = std::int64_t { slot.y } - ctx.view().camera_y < 72;
     slot.box_id = static_cast<std::uint16_t>(p.base_mapping + (high ? 2 : 1));
     if (high) {
         auto const count = s.spark_counter + 1;
@@ -206,7 +206,7 @@ void Fight::phase_leap(std::int32_t t)
 
 void Fight::phase_end(std::int32_t t)
 {
-    ctx.player_effect = 6;
+    ctx.requests().set_player_effect(6);
     if (t == 40) {
         cloud();
         queue(CLOUD_SOUND);
@@ -218,8 +218,8 @@ void Fight::phase_end(std::int32_t t)
 void Fight::phase_change(std::int32_t t)
 {
     auto const n = t + 1;
-    auto const anim = ctx.player_anim.value_or(0);
-    if (!ctx.player_anim || (anim != 41 && anim != 42 && anim != 43 && anim != 46)) ctx.player_effect = 5;
+    auto const anim = ctx.view().player_anim.value_or(0);
+    if (!ctx.view().player_anim || (anim != 41 && anim != 42 && anim != 43 && anim != 46)) ctx.requests().set_player_effect(5);
     bool settle = true;
     if (t < 52 && n % 4 == 0) {
         fade_line(BLACK, HEALTH_LINE);
@@ -232,7 +232,7 @@ void Fight::phase_change(std::int32_t t)
     }
     slot.box_id = 0;
     if (!settle || n < 314) return;
-    combat::set_health_palette(p.health_palette, ctx.signals, 3);
+    combat::set_health_palette(p.health_palette, ctx.signals(), 3);
     s.form = SECOND_FORM;
     if (!defeated()) slot.health = p.form_health;
     s.door = 4;

@@ -45,7 +45,7 @@ void Fight::step(std::int32_t t)
         go(Phase::Exit);
         break;
     case Phase::Dying:
-        ctx.player_effect = 6;
+        ctx.requests().set_player_effect(6);
         if (n % 15 == 0) queue(p.death_sound);
         dying_puffs(t);
         if (n >= 120) {
@@ -78,11 +78,11 @@ using enemies::EnemySlot;
 
 std::uint8_t choose_boss6_attack(Boss6 const& p, EnemyCtx& ctx, std::int32_t previous)
 {
-    auto const sx = std::int64_t { ctx.player_x } - ctx.camera_x;
-    auto const sy = std::int64_t { ctx.player_y } - ctx.camera_y;
+    auto const sx = std::int64_t { ctx.view().player_x } - ctx.view().camera_x;
+    auto const sy = std::int64_t { ctx.view().player_y } - ctx.view().camera_y;
     std::size_t row = sx < 112 ? 2 : sx >= 208 ? 4 : 0;
     if (sy >= 112) ++row;
-    auto const c = ctx.random.step_slow() % 5u;
+    auto const c = ctx.random().step_slow() % 5u;
     auto v = p.attack_rows[row][c];
     if (v == previous) v = p.attack_rows[row][(c + 1) % 5];
     return v;
@@ -122,7 +122,7 @@ void spawn_boss6_burst(Boss6 const& p, EnemyCtx& ctx, std::int32_t x, std::int32
         piece.power = p.burst_power;
         piece.box_mode = combat::BoxMode::Explicit;
         if (!enemies::spawn_combat_object(ctx, piece, BOSS6_OBJECT_LIMIT)) return;
-        if (n == 0) ctx.sounds.push_back(p.burst_sound);
+        if (n == 0) ctx.sounds().push_back(p.burst_sound);
     }
 }
 
@@ -133,7 +133,7 @@ void Boss6Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     f.check_decoy();
     f.petals();
     auto flash = f.s.flash;
-    combat::flash_health_palette(m_params.flash_palette, ctx.signals, flash, m_params.health_palette,
+    combat::flash_health_palette(m_params.flash_palette, ctx.signals(), flash, m_params.health_palette,
                          f.first_form() ? 3 : f.health_index());
     f.s.flash = flash;
     f.take_hits();

@@ -111,7 +111,7 @@ bool Fight::player_casts() const
 
 std::int32_t Fight::player_distance() const
 {
-    return saturate<std::int32_t>(std::llabs(std::int64_t { ctx.player_x } - slot.x));
+    return saturate<std::int32_t>(std::llabs(std::int64_t { ctx.view().player_x } - slot.x));
 }
 
 void Fight::clamp_velocity()
@@ -151,7 +151,7 @@ void Fight::knockback()
 {
     face_player();
     go(Phase::Knockback);
-    slot.vx = ctx.player_x < slot.x ? p.knockback_speed_x : wrap32(wrap_neg(p.knockback_speed_x));
+    slot.vx = ctx.view().player_x < slot.x ? p.knockback_speed_x : wrap32(wrap_neg(p.knockback_speed_x));
     slot.vy = p.knockback_speed_y;
     slot.ay = p.jump_gravity;
     slot.ax = 0;
@@ -163,7 +163,7 @@ void Fight::start_walk()
     start_animation(p.walk_animation);
     face_player();
     if (player_distance() >= p.walk_stop_distance) {
-        slot.vx = ctx.player_x < slot.x ? p.walk_speed : wrap32(wrap_neg(p.walk_speed));
+        slot.vx = ctx.view().player_x < slot.x ? p.walk_speed : wrap32(wrap_neg(p.walk_speed));
         slot.box_id = p.walk_box;
         raise(fl::VARIANT);
     }
@@ -172,10 +172,10 @@ void Fight::start_walk()
 
 void Fight::start()
 {
-    if (!player_casts()) ctx.player_effect = 5;
+    if (!player_casts()) ctx.requests().set_player_effect(5);
     s = {};
-    s.roam_left = wrap32(std::int64_t { ctx.camera_x } + p.home_offset_x);
-    slot.y = ctx.camera_y;
+    s.roam_left = wrap32(std::int64_t { ctx.view().camera_x } + p.home_offset_x);
+    slot.y = ctx.view().camera_y;
     slot.vx = slot.vy = slot.ax = 0;
     slot.ay = p.gravity;
     slot.x_frac = slot.y_frac = 0;
@@ -187,7 +187,7 @@ void Fight::start()
     slot.stun = 0;
     slot.explicit_box.reset();
     go(Phase::FallIn);
-    ctx.signals.push_back(game_types::GameSignal::palette(game_types::PaletteOp::set_line(p.start_palette, 1)));
+    ctx.signals().push_back(game_types::GameSignal::palette(game_types::PaletteOp::set_line(p.start_palette, 1)));
 }
 
 void Fight::contact_test()
@@ -202,16 +202,15 @@ void Fight::contact_test()
         return;
     }
     if (!slot.live()) return;
-    auto const body = combat::object_hit_box(ctx.mappings, { .x = slot.x,
+    auto const body = combat::object_hit_box(ctx.mappings(), { .x = slot.x,
                                                              .y = slot.y,
                                                              .facing = facing() ? combat::Facing::Left
                                                                                 : combat::Facing::Right,
                                                              .box_id = slot.box_id });
-    if (ctx.forced_contact != 0 || !ctx.player_box || !combat::overlaps(*ctx.player_box, body)) return;
-    ctx.forced_contact = 1;
+    if (ctx.requests().forced_contact() || !ctx.view().player_box || !combat::overlaps(*ctx.view().player_box, body)) return;
     bool const heavy = slot.box_id == static_cast<std::uint16_t>(p.dash_end_box + 1)
                        || slot.box_id == static_cast<std::uint16_t>(p.dash_end_box + 2);
-    ctx.forced_contact_damage = heavy ? 2 : 1;
+    ctx.requests().force_contact(heavy ? 2 : 1);
 }
 
 void Fight::pending_hit()
@@ -230,7 +229,7 @@ void Fight::pending_hit()
             go(Phase::Deflect);
             face_player();
             s.push_ticks = 30;
-            bool const grows = ctx.player_anim && (*ctx.player_anim == 20 || flagged(*ctx.player_anim, 1));
+            bool const grows = ctx.view().player_anim && (*ctx.view().player_anim == 20 || flagged(*ctx.view().player_anim, 1));
             set_deflect_streak(deflect_streak() + (grows ? 1 : 0));
             if (deflect_streak() > 1) {
                 start_animation(p.counter_animation);
@@ -238,10 +237,10 @@ void Fight::pending_hit()
                 push_row_sound(p.counter_row_sound);
             } else {
                 // The guard pose meets the blow at the height of the nearest attack.
-                auto const layer = ctx.current_layer();
+                auto const layer = ctx.instances().current_layer();
                 std::optional<enemies::AttackPoint> nearest;
                 std::int64_t best = 0;
-                for (auto const& point : ctx.player_attacks) {
+                for (auto const& point : ctx.view().player_attacks) {
                     if (point.layer != layer) continue;
                     auto const d = std::llabs(std::int64_t { point.x } - slot.x) + std::llabs(std::int64_t { point.y } - slot.y);
                     if (!nearest || d < best) {
@@ -249,7 +248,7 @@ void Fight::pending_hit()
                         best = d;
                     }
                 }
-                auto const target_y = nearest ? nearest->y : wrap32(std::int64_t { ctx.player_y } - 27);
+                auto const target_y = nearest ? nearest->y : wrap32(std::int64_t { ctx.view().player_y } - 27);
                 auto const rise = static_cast<std::uint16_t>(slot.y - target_y);
                 start_animation(rise >= static_cast<std::uint32_t>(p.deflect_height) ? p.deflect_animations[1]
                                                                                      : p.deflect_animations[0]);
@@ -278,8 +277,8 @@ void Fight::pending_hit()
 void Fight::special_attack_reaction()
 {
     if (phase() != Phase::Idle && phase() != Phase::Attack && phase() != Phase::Deflect) return;
-    if (has(fl::TRANSFORM_PENDING) || !ctx.player_anim) return;
-    auto const id = *ctx.player_anim;
+    if (has(fl::TRANSFORM_PENDING) || !ctx.view().player_anim) return;
+    auto const id = *ctx.view().player_anim;
     if (id != 65 && id < 67) return;
     if (terrain.is_solid_for(slot.x, slot.y, slot.layer != 0)) {
         // Standing on ground the screen attack cannot reach: it vanishes and comes back beside the player.
@@ -317,16 +316,16 @@ void Fight::push_player()
     }
     if (then_flagged && flagged_id && d <= 111) probe = true;
     if (!probe) return;
-    std::int32_t const w = ctx.player_facing * 4 - 2;
-    std::int32_t const h = ctx.player_box ? ctx.player_box->half_w : 15;
-    auto const probe_x = wrap32(std::int64_t { ctx.target_x } + w + (w > 0 ? h : -std::int64_t { h }));
-    if (!terrain.is_solid_for(probe_x, wrap32(std::int64_t { ctx.target_y } - 1), ctx.current_layer() != 0))
-        ctx.signals.push_back(game_types::GameSignal::push_player(w));
+    std::int32_t const w = ctx.view().player_facing * 4 - 2;
+    std::int32_t const h = ctx.view().player_box ? ctx.view().player_box->half_w : 15;
+    auto const probe_x = wrap32(std::int64_t { ctx.view().player_x } + w + (w > 0 ? h : -std::int64_t { h }));
+    if (!terrain.is_solid_for(probe_x, wrap32(std::int64_t { ctx.view().player_y } - 1), ctx.instances().current_layer() != 0))
+        ctx.signals().push_back(game_types::GameSignal::push_player(w));
 }
 
 void Fight::fall_in()
 {
-    if (!player_casts()) ctx.player_effect = 5;
+    if (!player_casts()) ctx.requests().set_player_effect(5);
     clamp_velocity();
     if (slot.vy != 0) return;
     if (!animation_done()) step_animation();
@@ -367,8 +366,8 @@ void Fight::idle()
         set_sub_state(at::LAUNCH_OR_ANTI_AIR);
         start_animation(p.launch_animation);
     } else {
-        auto const r = ctx.random.word();
-        ctx.random.step_slow();
+        auto const r = ctx.random().word();
+        ctx.random().step_slow();
         if ((r & 1) == 0) {
             set_sub_state(at::SUMMON);
             start_animation(p.summon_animation);
@@ -394,10 +393,9 @@ void Fight::deflect()
         if (has(fl::COUNTER_POSE) && !animation_done()) {
             if (slot.box_id == p.deflect_box) {
                 if (frame_countdown() == 1) push_row_sound(p.deflect_row_sound);
-            } else if (frame_countdown() == 10 && ctx.forced_contact == 0) {
+            } else if (frame_countdown() == 10 && !ctx.requests().forced_contact()) {
                 // The counter swing: a touch that throws the player without hurting.
-                ctx.forced_contact = 1;
-                ctx.forced_contact_damage = 0;
+                ctx.requests().force_contact(0);
             }
         } else {
             finish();
@@ -460,7 +458,7 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     // A finished fight stays finished even if it is stepped again.
     if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
     Fight f { { m_params, ctx, slot, terrain } };
-    enemies::types::round7::remove_children_kind2(ctx, ctx.current_index);
+    enemies::types::round7::remove_children_kind2(ctx, ctx.instances().current_index());
     if (f.phase() == Phase::Start) {
         f.start();
         return;

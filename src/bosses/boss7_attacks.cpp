@@ -21,7 +21,7 @@ void Fight::anti_air_start(bool from_attack)
     start_animation(p.anti_air_animation);
     clear(fl::EFFECT_DONE | (from_attack ? fl::ANIMATION_DONE : 0));
     raise(fl::ANTI_AIR);
-    slot.vx = slot.x <= ctx.player_x ? p.anti_air_speed_x : neg(p.anti_air_speed_x);
+    slot.vx = slot.x <= ctx.view().player_x ? p.anti_air_speed_x : neg(p.anti_air_speed_x);
 }
 
 void Fight::anti_air_check()
@@ -92,8 +92,8 @@ void Fight::launch()
     }
     if (!animation_done()) return;
     face_player();
-    auto const r = ctx.random.word();
-    ctx.random.step_slow();
+    auto const r = ctx.random().word();
+    ctx.random().step_slow();
     if ((r & 1) != 0) raise(fl::VARIANT);
     else clear(fl::VARIANT);
     if ((r & 1) == 0) {
@@ -142,7 +142,7 @@ void Fight::dash()
         face_player();
         start_animation(p.dash_animation);
         clear(fl::VARIANT);
-        slot.vx = slot.x <= ctx.player_x ? p.dash_speed : neg(p.dash_speed);
+        slot.vx = slot.x <= ctx.view().player_x ? p.dash_speed : neg(p.dash_speed);
     }
     if (slot.ax == 0) {
         slot.box_id = (timer() & 1) != 0 ? p.dash_box : 0; // the rush flickers
@@ -289,7 +289,7 @@ void Fight::rise_and_volley()
             set_timer(p.defeat_delay_ticks);
             s.defeat_ticks = 0;
             push_row_sound(p.defeat_row_sound);
-            ctx.sounds.push_back(0xFF); // silences the music
+            ctx.sounds().push_back(0xFF); // silences the music
             return;
         }
         set_step(8);
@@ -341,7 +341,7 @@ void Fight::pounce()
                         break;
                     }
                 set_timer(tier->ticks);
-                slot.vx = slot.x <= ctx.player_x ? tier->speed_x : neg(tier->speed_x);
+                slot.vx = slot.x <= ctx.view().player_x ? tier->speed_x : neg(tier->speed_x);
                 slot.ay = p.jump_gravity;
                 slot.vy = tier->speed_y;
                 queue_sound(p.jump_sound);

@@ -139,7 +139,7 @@ void Fight::summon_effect(EffectTick const& e)
         }
     }
     raise(fl::EFFECT_DONE);
-    auto shot = owned(ctx.current_index);
+    auto shot = owned(ctx.instances().current_index());
     std::int64_t const d = e.facing ? 1 : -1;
     shot.x = add(e.x, d * p.summon_shot_offset_x);
     shot.y = add(e.y, p.summon_shot_offset_y);
@@ -159,11 +159,11 @@ void Fight::summon_effect(EffectTick const& e)
 
 void Fight::drag_effect(EffectTick const& e)
 {
-    auto const found = std::find_if(ctx.combat_objects.begin(), ctx.combat_objects.end(), [&](CombatObject const& o) {
-        return mine(o, ctx.current_index) && o.lifetime != ONE_TICK
+    auto const found = std::find_if(ctx.combat_objects().begin(), ctx.combat_objects().end(), [&](CombatObject const& o) {
+        return mine(o, ctx.instances().current_index()) && o.lifetime != ONE_TICK
                && (o.mapping == p.summon_shot_mappings[0] || o.mapping == p.summon_shot_mappings[1]);
     });
-    if (found == ctx.combat_objects.end()) {
+    if (found == ctx.combat_objects().end()) {
         end_effect(true);
         return;
     }
@@ -172,9 +172,9 @@ void Fight::drag_effect(EffectTick const& e)
     if (flagged(id, 0) && slot.box_id != p.knockback_box) {
         // The shot has caught the player and hauls him along beside it.
         auto const beside = std::int64_t { found->x } + (e.facing ? 32 : -32);
-        auto const target = std::clamp<std::int64_t>(beside, std::int64_t { ctx.camera_x } + 40,
-                                                     std::int64_t { ctx.camera_x } + 280);
-        ctx.signals.push_back(game_types::GameSignal::push_player(wrap32(target - ctx.player_x)));
+        auto const target = std::clamp<std::int64_t>(beside, std::int64_t { ctx.view().camera_x } + 40,
+                                                     std::int64_t { ctx.view().camera_x } + 280);
+        ctx.signals().push_back(game_types::GameSignal::push_player(wrap32(target - ctx.view().player_x)));
         return;
     }
     found->active = 0;
@@ -203,7 +203,7 @@ void Fight::guard_step()
 {
     bool const odd_quarter = (slot.age & 2) != 0;
     bool const force = slot.box_id == p.knockback_box
-                       || (ctx.player_anim && *ctx.player_anim > 64 && *ctx.player_anim != 66);
+                       || (ctx.view().player_anim && *ctx.view().player_anim > 64 && *ctx.view().player_anim != 66);
     for (auto const guard : { Guard { GuardKind::Dive, fl::DIVE_GUARD }, Guard { GuardKind::Pounce, fl::POUNCE_GUARD },
                               Guard { GuardKind::Summon, fl::SUMMON_GUARD } })
         step_guard(guard.kind, guard.wanted, odd_quarter, force);
@@ -211,9 +211,9 @@ void Fight::guard_step()
 
 std::optional<std::size_t> Fight::find_guard(GuardKind kind) const
 {
-    for (std::size_t i = 0; i < ctx.combat_objects.size(); ++i) {
-        auto const& o = ctx.combat_objects[i];
-        if (mine(o, ctx.current_index) && o.player_hit_note != combat::PLAYER_HIT_UNTRACKED && is_guard(o, kind))
+    for (std::size_t i = 0; i < ctx.combat_objects().size(); ++i) {
+        auto const& o = ctx.combat_objects()[i];
+        if (mine(o, ctx.instances().current_index()) && o.player_hit_note != combat::PLAYER_HIT_UNTRACKED && is_guard(o, kind))
             return i;
     }
     return std::nullopt;
@@ -238,7 +238,7 @@ void Fight::step_guard(GuardKind kind, std::uint32_t wanted, bool odd_quarter, b
         if (index) remove_object(ctx, *index);
         return;
     }
-    if (odd_quarter && index && ctx.combat_objects[*index].player_hit_note == 1 && kind != GuardKind::Summon) {
+    if (odd_quarter && index && ctx.combat_objects()[*index].player_hit_note == 1 && kind != GuardKind::Summon) {
         push_row_sound(kind == GuardKind::Dive ? p.dive_guard_row_sound : p.pounce_guard_row_sound);
         if (kind == GuardKind::Pounce) {
             shatter_pounce_guard(*index);
@@ -249,7 +249,7 @@ void Fight::step_guard(GuardKind kind, std::uint32_t wanted, bool odd_quarter, b
     auto const px = facing() ? add(slot.x, -std::int64_t { o.x }) : add(slot.x, o.x);
     auto const py = add(slot.y, o.y);
     if (!index) {
-        auto object = owned(ctx.current_index);
+        auto object = owned(ctx.instances().current_index());
         object.x = px;
         object.y = py;
         object.attr = kind == GuardKind::Dive ? DIVE_GUARD_ATTR : ATTR;
@@ -262,16 +262,16 @@ void Fight::step_guard(GuardKind kind, std::uint32_t wanted, bool odd_quarter, b
             clear(wanted);
             return;
         }
-        index = ctx.combat_objects.size() - 1;
+        index = ctx.combat_objects().size() - 1;
     }
-    place_guard(ctx.combat_objects[*index], kind, px, py, odd_quarter);
+    place_guard(ctx.combat_objects()[*index], kind, px, py, odd_quarter);
 }
 
 // The guard's box is its mapping's, the dive guard's grown; it shows on odd quarters only.
 void Fight::place_guard(CombatObject& object, GuardKind kind, std::int32_t px, std::int32_t py, bool odd_quarter)
 {
-    auto const found = ctx.mappings.find(object.mapping);
-    auto const box = found != ctx.mappings.end() ? combat::mapping_box(found->second) : combat::BoxOffset {};
+    auto const found = ctx.mappings().find(object.mapping);
+    auto const box = found != ctx.mappings().end() ? combat::mapping_box(found->second) : combat::BoxOffset {};
     object.box_mode = combat::BoxMode::Explicit;
     object.box_dx = object.moving_left() != (object.flip != 0) ? neg(box.dx) : box.dx;
     object.box_dy = (object.attr & combat::ATTR_VERTICAL_FLIP) != 0 ? neg(box.dy) : box.dy;
@@ -298,15 +298,15 @@ void Fight::place_guard(CombatObject& object, GuardKind kind, std::int32_t px, s
 // A struck pounce guard breaks into a circle of pieces, each playing the circle's frames as it flies.
 void Fight::shatter_pounce_guard(std::size_t index)
 {
-    auto const from_x = ctx.combat_objects[index].x;
-    auto const from_y = ctx.combat_objects[index].y;
+    auto const from_x = ctx.combat_objects()[index].x;
+    auto const from_y = ctx.combat_objects()[index].y;
     remove_object(ctx, index);
-    auto const& sines = ctx.tables.sine_table;
+    auto const& sines = ctx.tables().sine_table;
     for (auto const& row : p.circle_table) {
         auto const cos = std::int64_t { sines.empty() ? std::int16_t { 0 } : sines[(row.angle + 256u) % 1024u % sines.size()] };
         auto const sin = std::int64_t { sines.empty() ? std::int16_t { 0 } : sines[row.angle % 1024u % sines.size()] };
         auto vx = shifted(floor_div(cos, 4) + 4 * cos, row.shift);
-        if (ctx.player_facing != 0) vx = neg(vx);
+        if (ctx.view().player_facing != 0) vx = neg(vx);
         auto const vy = shifted(4 * sin, row.shift);
         auto x = add(from_x, std::int64_t { row.x } + (vx >> 16));
         auto y = add(from_y, std::int64_t { row.y } + (vy >> 16));

@@ -99,17 +99,17 @@ struct Fight : BossTick<Boss7> {
     std::int32_t origin_y() const { return static_cast<std::int16_t>(s.effect_origin >> 16); }
 
     // The player.
-    bool player_is(std::uint64_t id) const { return ctx.player_anim && *ctx.player_anim == id; }
+    bool player_is(std::uint64_t id) const { return ctx.view().player_anim && *ctx.view().player_anim == id; }
     bool player_casts() const; // the ninjutsu poses that freeze the boss
-    std::uint64_t player_id_or_one() const { return ctx.player_anim ? *ctx.player_anim : 1; }
+    std::uint64_t player_id_or_one() const { return ctx.view().player_anim ? *ctx.view().player_anim : 1; }
     bool flagged(std::uint64_t id, std::uint8_t value) const
     {
         return id < p.player_animation_flags.size() && p.player_animation_flags[id] == value;
     }
     std::int32_t player_distance() const;
-    void face_player() { slot.facing_left = ctx.player_x >= slot.x ? 1 : 0; }
+    void face_player() { slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0; }
     bool facing() const { return slot.facing_left != 0; }
-    bool airborne_player() const { return (ctx.player_airborne & 1) != 0; }
+    bool airborne_player() const { return (ctx.view().player_airborne & 1) != 0; }
 
     // Motion.
     void stop() { slot.vx = slot.vy = slot.ax = slot.ay = 0; }
@@ -120,7 +120,7 @@ struct Fight : BossTick<Boss7> {
     void queue_sound(std::uint8_t n) { enemies::queue_table_sound(ctx, n); }
     void push_row_sound(std::uint8_t n)
     {
-        if (n < p.row_sound_ids.size()) ctx.sounds.push_back(p.row_sound_ids[n]);
+        if (n < p.row_sound_ids.size()) ctx.sounds().push_back(p.row_sound_ids[n]);
     }
 
     void go_idle();

@@ -63,9 +63,9 @@ inline bool mine(CombatObject const& object, std::uint64_t owner) { return objec
 
 inline void remove_object(EnemyCtx& ctx, std::size_t index)
 {
-    auto const& object = ctx.combat_objects[index];
-    if (object.holds_free_id != 0) ctx.free_ids.push_back(object.spin);
-    ctx.combat_objects.erase(ctx.combat_objects.begin() + static_cast<std::ptrdiff_t>(index));
+    auto const& object = ctx.combat_objects()[index];
+    if (object.holds_free_id != 0) ctx.free_ids().push_back(object.spin);
+    ctx.combat_objects().erase(ctx.combat_objects().begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 } // namespace quillon::bosses::boss7::kit

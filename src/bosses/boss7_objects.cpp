@@ -30,7 +30,7 @@ Boss7Point direction(Boss7 const& p, std::uint8_t dir)
 void Fight::spawn_effect_object(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint16_t previous,
                                 std::uint16_t attr, bool facing_bit, std::uint8_t power, bool facing_form)
 {
-    auto object = owned(ctx.current_index);
+    auto object = owned(ctx.instances().current_index());
     object.x = x;
     object.y = y;
     if (facing_form && facing_bit) object.vx = -1;
@@ -50,7 +50,7 @@ void Fight::launch_shots()
     for (std::int32_t i = p.launch_count; i >= 0; --i) {
         auto const r = static_cast<std::size_t>(std::min(i, 2));
         auto const& row = p.launch_table[r];
-        auto object = owned(ctx.current_index);
+        auto object = owned(ctx.instances().current_index());
         object.x = facing() ? add(slot.x, -std::int64_t { row.x }) : add(slot.x, row.x);
         object.y = add(slot.y, row.y);
         object.vx = facing() ? row.speed_x : neg(row.speed_x);
@@ -66,12 +66,12 @@ void Fight::launch_shots()
 void Fight::spread_shots()
 {
     if (p.spread_count < 0) return;
-    bool const toward_right = slot.x <= ctx.player_x;
+    bool const toward_right = slot.x <= ctx.view().player_x;
     for (std::int32_t i = p.spread_count; i >= 0; --i) {
         auto const r = static_cast<std::size_t>(std::min(i, 7));
         auto const& row = p.spread_table[r];
         auto const v = direction(p, row.direction);
-        auto object = owned(ctx.current_index);
+        auto object = owned(ctx.instances().current_index());
         object.vx = shifted(toward_right ? v.x : neg(v.x), row.shift);
         object.vy = shifted(v.y, row.shift);
         object.x = facing() ? add(slot.x, -std::int64_t { row.x }) : add(slot.x, row.x);
@@ -89,7 +89,7 @@ void Fight::fire_volley_shot(std::int32_t x, std::int32_t y, std::uint64_t row, 
     if (row > LAST_VOLLEY_ROW) return;
     auto const& entry = p.volley_table[row];
     auto const v = direction(p, entry.direction);
-    auto object = owned(ctx.current_index);
+    auto object = owned(ctx.instances().current_index());
     object.vx = wrap32(std::int64_t { v.x } * 8);
     object.vy = wrap32(std::int64_t { v.y } * 8);
     object.x = x;
@@ -118,7 +118,7 @@ void Fight::push_first_orb()
 
 void Fight::release_orbs()
 {
-    for (auto& orb : ctx.ambient)
+    for (auto& orb : ctx.ambient())
         if (orb.kind == AmbientKind::BossOrb && orb.live != 0 && orb.phase_word == 0) orb.flags |= ORB_RELEASE;
 }
 
@@ -142,7 +142,7 @@ void Fight::explosion_particles(std::int32_t x, std::int32_t y)
 
 void Fight::move_orb(std::size_t i)
 {
-    auto& orb = ctx.ambient[i];
+    auto& orb = ctx.ambient()[i];
     orb.mapping = slot.age % 2 == 0 ? p.orb_mapping : std::uint16_t { 0 };
     orb.vx = add_saturating(orb.vx, orb.ax);
     orb.vy = add_saturating(orb.vy, orb.ay);
@@ -153,7 +153,7 @@ void Fight::move_orb(std::size_t i)
 // An orb at its height stacks the next one of its column on itself.
 void Fight::orb_arrives(std::size_t i)
 {
-    auto& orb = ctx.ambient[i];
+    auto& orb = ctx.ambient()[i];
     orb.step = 12;
     AmbientObject next;
     next.origin_x = next.x = orb.x;
@@ -161,7 +161,7 @@ void Fight::orb_arrives(std::size_t i)
     next.attr = ATTR;
     next.phase_word = static_cast<std::uint16_t>(orb.phase_word + 1);
     next.kind = AmbientKind::BossOrb;
-    auto& self = ctx.ambient[i];
+    auto& self = ctx.ambient()[i];
     if ((self.flags & ORB_RELEASE) != 0) {
         self.flags &= static_cast<std::uint16_t>(~ORB_RELEASE);
         self.step = 16;
@@ -174,19 +174,19 @@ void Fight::orb_arrives(std::size_t i)
 void Fight::orb_step()
 {
     // Orbs pushed during the pass are stepped in it too, so the list is walked by index.
-    for (std::size_t i = 0; i < ctx.ambient.size(); ++i)
-        if (ctx.ambient[i].kind == AmbientKind::BossOrb && ctx.ambient[i].live != 0) step_orb(i);
+    for (std::size_t i = 0; i < ctx.ambient().size(); ++i)
+        if (ctx.ambient()[i].kind == AmbientKind::BossOrb && ctx.ambient()[i].live != 0) step_orb(i);
 }
 
 void Fight::step_orb(std::size_t i)
 {
-    auto& orb = ctx.ambient[i];
+    auto& orb = ctx.ambient()[i];
     auto const rise = (orb.flags & ORB_FIRST) != 0 ? 0 : p.orb_rise;
     auto const target = std::int64_t { orb.origin_y } - rise;
     switch (orb.step) {
     case 0: {
-        bool const in_view = orb.x >= std::int64_t { ctx.camera_x } - 15 && orb.x <= std::int64_t { ctx.camera_x } + 336
-                             && orb.y >= std::int64_t { ctx.camera_y } - 15 && orb.y <= std::int64_t { ctx.camera_y } + 240;
+        bool const in_view = orb.x >= std::int64_t { ctx.view().camera_x } - 15 && orb.x <= std::int64_t { ctx.view().camera_x } + 336
+                             && orb.y >= std::int64_t { ctx.view().camera_y } - 15 && orb.y <= std::int64_t { ctx.view().camera_y } + 240;
         if (!in_view) {
             orb.live = 0;
             break;
@@ -226,7 +226,7 @@ void Fight::step_orb(std::size_t i)
         orb.live = 0;
         orb.mapping = slot.age % 2 == 0 ? p.orb_mapping : std::uint16_t { 0 };
         // The next orb up the column rises in its turn.
-        for (auto& next : ctx.ambient)
+        for (auto& next : ctx.ambient())
             if (next.kind == AmbientKind::BossOrb && next.origin_x == orb.origin_x
                 && next.phase_word == orb.phase_word + 1)
                 next.flags |= ORB_RELEASE;

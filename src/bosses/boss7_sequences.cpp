@@ -20,17 +20,17 @@ constexpr std::uint16_t FLAGS_FROZEN = 0x1000;
 constexpr std::uint16_t FLAGS_DEFEAT = 0x1002;
 constexpr std::int32_t VANISH_ANIMATION = 16;
 
-void push_palette(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals.push_back(GameSignal::palette(op)); }
+void push_palette(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals().push_back(GameSignal::palette(op)); }
 
 } // namespace
 
 void Fight::intro()
 {
     if (sub_state() == 2) push_palette(ctx, PaletteOp::backdrop(p.intro_palette_param));
-    if (!player_casts()) ctx.player_effect = 5;
+    if (!player_casts()) ctx.requests().set_player_effect(5);
     auto const w = slot.stun;
     auto const h = s.scroll_height;
-    ctx.signals.push_back(GameSignal::scroll_override(sub_state() >= 2 ? 7 : 3, w, h));
+    ctx.signals().push_back(GameSignal::scroll_override(sub_state() >= 2 ? 7 : 3, w, h));
     s.scroll_height = static_cast<std::uint16_t>(h + 32);
     switch (sub_state()) {
     case 0: {
@@ -66,7 +66,7 @@ void Fight::intro()
         break;
     }
     case 2:
-        ctx.signals.push_back(GameSignal::load_boss_art(BOSS7_ART_ARENA));
+        ctx.signals().push_back(GameSignal::load_boss_art(BOSS7_ART_ARENA));
         slot.stun = 0;
         set_timer(0);
         set_sub_state(3);
@@ -100,8 +100,8 @@ void Fight::transformation()
             raise(fl::TRANSFORM_JUMPED);
             return;
         }
-        if (ctx.player_airborne != 0) return;
-        if (!player_casts()) ctx.player_effect = 5;
+        if (ctx.view().player_airborne != 0) return;
+        if (!player_casts()) ctx.requests().set_player_effect(5);
         set_sub_state(4);
         slot.box_id = p.transform_box;
         push_first_orb();
@@ -111,7 +111,7 @@ void Fight::transformation()
         queue_sound(p.transform_sound);
         return;
     }
-    if (!player_casts()) ctx.player_effect = 5;
+    if (!player_casts()) ctx.requests().set_player_effect(5);
     auto const tick = [&] {
         set_timer(wrap32(std::int64_t { timer() } - 1));
         if (timer() >= 1) return false;
@@ -125,7 +125,7 @@ void Fight::transformation()
             set_sub_state(8);
         } else {
             set_fade_level(Fade::Form, fade_level(Fade::Form) + 1);
-            combat::whiten_palette_lines(ctx.signals, 1, 3);
+            combat::whiten_palette_lines(ctx.signals(), 1, 3);
         }
         break;
     case 8:
@@ -149,7 +149,7 @@ void Fight::transformation()
         clear(fl::COUNTER_POSE | fl::EFFECT_DONE);
         raise(fl::SECOND_FORM);
         set_deflect_streak(0);
-        ctx.signals.push_back(GameSignal::load_boss_art(BOSS7_ART_SECOND_FORM));
+        ctx.signals().push_back(GameSignal::load_boss_art(BOSS7_ART_SECOND_FORM));
         go_idle();
         break;
     }
@@ -159,15 +159,15 @@ void Fight::reappearance()
 {
     face_player();
     if (sub_state() == 0) {
-        if ((ctx.player_anim && *ctx.player_anim >= 64) || ctx.player_airborne != 0) return;
+        if ((ctx.view().player_anim && *ctx.view().player_anim >= 64) || ctx.view().player_airborne != 0) return;
         s.effect = 0;
         stop();
         s.flags &= fl::SECOND_FORM | fl::SECOND_LIFE;
         set_sub_state(4);
-        slot.y = ctx.player_y;
-        auto const beside = std::int64_t { ctx.player_x } + (ctx.player_facing != 0 ? 40 : -40);
-        slot.x = static_cast<std::int32_t>(std::clamp<std::int64_t>(beside, std::int64_t { ctx.camera_x } + 32,
-                                                                     std::int64_t { ctx.camera_x } + 288));
+        slot.y = ctx.view().player_y;
+        auto const beside = std::int64_t { ctx.view().player_x } + (ctx.view().player_facing != 0 ? 40 : -40);
+        slot.x = static_cast<std::int32_t>(std::clamp<std::int64_t>(beside, std::int64_t { ctx.view().camera_x } + 32,
+                                                                     std::int64_t { ctx.view().camera_x } + 288));
         start_animation(VANISH_ANIMATION);
         return;
     }
@@ -184,8 +184,8 @@ void Fight::reappearance()
 
 void Fight::defeat()
 {
-    ctx.signals.push_back(GameSignal::game_flags(FLAGS_DEFEAT));
-    ctx.player_effect = 6;
+    ctx.signals().push_back(GameSignal::game_flags(FLAGS_DEFEAT));
+    ctx.requests().set_player_effect(6);
     set_timer(wrap32(std::int64_t { timer() } - 1));
     if (timer() < 1) {
         set_timer(p.defeat_step_ticks);
@@ -196,11 +196,11 @@ void Fight::defeat()
             return;
         }
         set_fade_level(Fade::Form, fade_level(Fade::Form) + 1);
-        combat::whiten_palette_lines(ctx.signals, 1, 3);
+        combat::whiten_palette_lines(ctx.signals(), 1, 3);
     }
-    auto const r1 = ctx.random.step_slow();
-    auto const r2 = ctx.random.step_slow();
-    explosion_particles(wrap32(std::int64_t { ctx.camera_x } + r1 % 320), wrap32(std::int64_t { ctx.camera_y } + r2 % 224));
+    auto const r1 = ctx.random().step_slow();
+    auto const r2 = ctx.random().step_slow();
+    explosion_particles(wrap32(std::int64_t { ctx.view().camera_x } + r1 % 320), wrap32(std::int64_t { ctx.view().camera_y } + r2 % 224));
     if (++s.defeat_ticks == 8) {
         s.defeat_ticks = 0;
         queue_sound(p.defeat_tick_sound);
@@ -209,14 +209,14 @@ void Fight::defeat()
 
 void Fight::frozen()
 {
-    ctx.signals.push_back(GameSignal::game_flags(FLAGS_FROZEN));
-    ctx.player_effect = 6;
+    ctx.signals().push_back(GameSignal::game_flags(FLAGS_FROZEN));
+    ctx.requests().set_player_effect(6);
 }
 
 bool Fight::end()
 {
-    ctx.signals.push_back(GameSignal::game_flags(FLAGS_FROZEN));
-    ctx.player_effect = 6;
+    ctx.signals().push_back(GameSignal::game_flags(FLAGS_FROZEN));
+    ctx.requests().set_player_effect(6);
     set_timer(timer() + 1);
     if (static_cast<std::int8_t>(timer() & 0xFF) >= 0) return false;
     // The stage clears once: the instance leaves the dispatch for good.

@@ -43,13 +43,13 @@ struct BossTick {
     enemies::EnemySlot& slot;
     assets::CollisionMap const& terrain;
 
-    void queue(std::uint8_t sound) { ctx.sounds.push_back(sound); }
+    void queue(std::uint8_t sound) { ctx.sounds().push_back(sound); }
     void stop() { slot.vx = slot.vy = slot.ax = slot.ay = 0; }
     // The combat sine table, $4000 = 1.0, a turn of 1024.
     std::int32_t sine(std::uint32_t angle) const
     {
         auto const i = angle & 1023u;
-        return i < ctx.tables.sine_table.size() ? ctx.tables.sine_table[i] : 0;
+        return i < ctx.tables().sine_table.size() ? ctx.tables().sine_table[i] : 0;
     }
     // The stage is cleared once; the instance is left defeated for good, so the dispatch runs it no more.
     void leave_fight()

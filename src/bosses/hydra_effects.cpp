@@ -46,15 +46,15 @@ void Tick::head_step()
         debris(timer, whole(w.head_x), p.head_debris_dx);
         w.head_timer = static_cast<std::int16_t>(timer);
     }
-    auto const rest = wrap32((std::int64_t { p.head.dy } + ctx.camera_y) * ONE);
+    auto const rest = wrap32((std::int64_t { p.head.dy } + ctx.view().camera_y) * ONE);
     switch (w.head_state) {
     case hs::HIDDEN:
         if (tick_phase == Phase::Defeated) {
-            w.head_x = wrap32((std::int64_t { p.head_enter_x } + ctx.camera_x) * ONE);
+            w.head_x = wrap32((std::int64_t { p.head_enter_x } + ctx.view().camera_x) * ONE);
             w.head_y = rest;
             w.head_state = hs::COMING_OUT;
         } else if (w.flag(HydraWork::HEAD_BUSY)) {
-            w.head_x = wrap32((std::int64_t { p.head_enter_x } + ctx.camera_x) * ONE);
+            w.head_x = wrap32((std::int64_t { p.head_enter_x } + ctx.view().camera_x) * ONE);
             w.head_y = rest;
             w.head_timer = static_cast<std::int16_t>(by_level(p.timer_by_level));
             w.head_state = hs::WAITING;
@@ -64,7 +64,7 @@ void Tick::head_step()
     case hs::WAITING:
     case hs::COMING_OUT: {
         if (w.head_state == hs::WAITING && w.head_timer >= 0) break;
-        auto const target = wrap32(std::int64_t { ctx.camera_y } * ONE + p.head_top);
+        auto const target = wrap32(std::int64_t { ctx.view().camera_y } * ONE + p.head_top);
         auto const d = wrap32((std::int64_t { w.head_y } - target) >> 4);
         w.head_y = add(w.head_y, -std::int64_t { d > ONE ? d : ONE });
         if (target >= w.head_y) {
@@ -168,7 +168,7 @@ void Tick::charge_tick()
                                     + std::int64_t { sine(ctx, a) } * 4 + 0x1100000) >> 16), 24);
         enemies::spawn_scatter_particle(ctx, spark_x, oy, 2);
     }
-    if (static_cast<std::uint16_t>(spark_x) >= static_cast<std::uint16_t>(ctx.player_x))
+    if (static_cast<std::uint16_t>(spark_x) >= static_cast<std::uint16_t>(ctx.view().player_x))
         signal(GameSignal::push_player(1));
 }
 
@@ -211,9 +211,9 @@ void Tick::beam_lines(std::int8_t step)
 void Tick::beam_tick()
 {
     auto random_colour = [this] {
-        auto const r1 = ctx.random.step_slow();
-        auto const r2 = ctx.random.step_slow();
-        auto const r3 = ctx.random.step_slow();
+        auto const r1 = ctx.random().step_slow();
+        auto const r2 = ctx.random().step_slow();
+        auto const r3 = ctx.random().step_slow();
         auto const colour = static_cast<std::uint16_t>((r1 / 16u + r2 / 16u + r3) & 0xFFFu);
         palette(PaletteOp::set_entry(colour, 0, 0));
         palette(PaletteOp::fade_to(p.flicker_palette, BREATH_LINE));
@@ -237,7 +237,7 @@ void Tick::post_step()
     if (w.fade != 0) {
         w.fade = static_cast<std::uint8_t>(w.fade + 1);
         if (w.fade % 8 == 0) {
-            combat::fade_to_health_palette(p.health, ctx.signals, health_index);
+            combat::fade_to_health_palette(p.health, ctx.signals(), health_index);
             if (fade_steps_left(p.health.at(health_index)) < w.fade / 8) {
                 w.fade = 0;
                 plane_patch(REST_PATCH);
@@ -260,13 +260,13 @@ void Tick::post_step()
     std::uint16_t t = w.wave_phase;
     for (auto& h : rows) {
         auto const sway = sine(ctx, (t / 2u) & 1023u) >> 12;
-        h = static_cast<std::int16_t>(std::int64_t { whole(w.body_x) } + sway - ctx.camera_x);
+        h = static_cast<std::int16_t>(std::int64_t { whole(w.body_x) } + sway - ctx.view().camera_x);
         t = static_cast<std::uint16_t>(t + w.wave_step);
     }
     GameSignal::ColumnScroll columns {};
     for (std::size_t k = 0; k < columns.size(); ++k) {
         auto const s = sine(ctx, w.wave_phase + 128u + 32u * static_cast<std::uint32_t>(k)) >> 12;
-        columns[k] = static_cast<std::int16_t>(std::int64_t { s } + ctx.camera_y - whole(w.body_y) - BODY_TO_SLOT_Y);
+        columns[k] = static_cast<std::int16_t>(std::int64_t { s } + ctx.view().camera_y - whole(w.body_y) - BODY_TO_SLOT_Y);
     }
     signal(GameSignal::column_scroll(1, rows, columns));
 
@@ -285,8 +285,8 @@ void Tick::patch_animation()
 void Tick::shove_boxes()
 {
     for (auto const* part : { &p.part_a, &p.part_b, &p.part_c }) {
-        auto const found = ctx.mappings.find(part->mapping);
-        if (found == ctx.mappings.end()) {
+        auto const found = ctx.mappings().find(part->mapping);
+        if (found == ctx.mappings().end()) {
             signal(GameSignal::shove_box(0, 0, 0, 0));
             continue;
         }

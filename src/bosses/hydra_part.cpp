@@ -50,7 +50,7 @@ void fly(HydraPartParams const& p, EnemyCtx& ctx, EnemySlot& slot)
     }
     // The flame's sprite, on the layer of its flight.
     enemies::push_combat_object(ctx, hydra::one_tick_object(p.flame.mapping, slot.x, slot.y, p.flame.contact));
-    ctx.combat_objects.back().layer = layer;
+    ctx.combat_objects().back().layer = layer;
 }
 
 void follow(HydraPartParams const& p, EnemyCtx const& ctx, EnemySlot& slot, HydraWork const& w, std::uint32_t mode)
@@ -95,8 +95,8 @@ void follow(HydraPartParams const& p, EnemyCtx const& ctx, EnemySlot& slot, Hydr
 // The Hydra's state as the tick's snapshot shows it; none once it has gone.
 HydraWork const* body_of(EnemyCtx const& ctx, EnemySlot const& slot)
 {
-    if (!slot.parent || *slot.parent >= ctx.parents.size()) return nullptr;
-    auto const& parent = ctx.parents[*slot.parent];
+    if (!slot.parent || *slot.parent >= ctx.instances().parents().size()) return nullptr;
+    auto const& parent = ctx.instances().parents()[*slot.parent];
     if (parent.live == 0 || parent.layer == SNAPSHOT_GONE_LAYER) return nullptr;
     return parent.type_state.find<HydraWork>();
 }

@@ -22,7 +22,7 @@ constexpr std::int32_t add(std::int32_t a, std::int64_t b) { return wrap32(std::
 
 inline std::int32_t sine(enemies::EnemyCtx const& ctx, std::uint32_t angle)
 {
-    auto const& table = ctx.tables.sine_table;
+    auto const& table = ctx.tables().sine_table;
     auto const i = angle & 1023u;
     return i < table.size() ? table[i] : 0;
 }
@@ -53,9 +53,9 @@ inline combat::CombatObject one_tick_object(std::uint16_t mapping, std::int32_t 
 inline bool outside_view(enemies::EnemyCtx const& ctx, std::int32_t x, std::int32_t y)
 {
     constexpr std::int32_t MARGIN = 96;
-    return x <= std::int64_t { ctx.camera_x } + ctx.view_left - MARGIN
-        || x >= std::int64_t { ctx.camera_x } + ctx.view_right + MARGIN
-        || std::llabs(std::int64_t { ctx.camera_y } - y + 112) > 255;
+    return x <= std::int64_t { ctx.view().camera_x } + ctx.view().view_left - MARGIN
+        || x >= std::int64_t { ctx.view().camera_x } + ctx.view().view_right + MARGIN
+        || std::llabs(std::int64_t { ctx.view().camera_y } - y + 112) > 255;
 }
 
 struct Tick {
@@ -67,12 +67,12 @@ struct Tick {
     HydraPhase tick_phase = HydraPhase::Start;
     bool head_was_hidden = false;
 
-    std::uint32_t by_level(LevelTable const& table) const { return table[std::min<std::size_t>(ctx.difficulty, 3)]; }
+    std::uint32_t by_level(LevelTable const& table) const { return table[std::min<std::size_t>(ctx.view().difficulty, 3)]; }
     void sound_from_list(std::size_t n) { enemies::queue_table_sound(ctx, n); }
-    void signal(game_types::GameSignal const& s) { ctx.signals.push_back(s); }
+    void signal(game_types::GameSignal const& s) { ctx.signals().push_back(s); }
     void plane_patch(std::uint32_t address) { signal(game_types::GameSignal::word_map(address)); }
     void palette(game_types::PaletteOp const& op) { signal(game_types::GameSignal::palette(op)); }
-    void health_palette() { combat::set_health_palette(p.health, ctx.signals, health_index); }
+    void health_palette() { combat::set_health_palette(p.health, ctx.signals(), health_index); }
     std::uint32_t damage_patch() const;
 
     // Body half.

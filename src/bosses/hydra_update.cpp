@@ -151,9 +151,9 @@ bool Tick::act(std::uint8_t code)
     case 20: {
         set_phase(slot, Phase::Approach);
         w.timer = static_cast<std::int32_t>(by_level(p.timer_by_level));
-        auto target = std::int64_t { ctx.player_x } - p.approach_gap;
+        auto target = std::int64_t { ctx.view().player_x } - p.approach_gap;
         if (target < 0) target = p.approach_min;
-        auto const x = std::min<std::int64_t>(whole(p.walk_limit), target) - ctx.camera_x;
+        auto const x = std::min<std::int64_t>(whole(p.walk_limit), target) - ctx.view().camera_x;
         w.body_x = with_whole_part(w.body_x, x);
         sound_from_list(p.sound_index);
         debris(w.timer, slot.x, DEBRIS_X_OFFSET);
@@ -196,8 +196,8 @@ void Tick::debris(std::int32_t& counter, std::int32_t x, std::int32_t dx)
 {
     counter = add(counter, -1);
     if ((counter & 3) != 0) return;
-    auto const old = ctx.random.word();
-    auto const v = ctx.random.step_slow();
+    auto const old = ctx.random().word();
+    auto const v = ctx.random().step_slow();
     auto const s = std::int64_t { sine(ctx, (v & 255u) + 384u) };
     auto const c = std::int64_t { sine(ctx, (v & 255u) + 640u) };
     auto const g = p.debris_speeds[(v >> 2) & 7u];
@@ -259,7 +259,7 @@ void Tick::approach()
 
 void Tick::hurt()
 {
-    if (w.hurt_count > 0 && --w.hurt_count == 0) ctx.sounds.push_back(p.hurt_sound);
+    if (w.hurt_count > 0 && --w.hurt_count == 0) ctx.sounds().push_back(p.hurt_sound);
     if (w.flag(HydraWork::HEAD_BUSY)) return;
     slot.phase = slot.prev_phase;
     if (phase_of<Phase>(slot) == Phase::Wait) {
@@ -270,13 +270,13 @@ void Tick::hurt()
 
 bool Tick::defeat()
 {
-    ctx.player_effect = 6;
+    ctx.requests().set_player_effect(6);
     if (w.timer >= 0) {
         if (w.body_y > p.rise_limit) w.body_y = add(w.body_y, -ONE);
         debris(w.timer, slot.x, DEBRIS_X_OFFSET);
         if (w.timer < 0) {
             sound_from_list(p.sound_index);
-            ctx.sounds.push_back(p.defeat_sound);
+            ctx.sounds().push_back(p.defeat_sound);
         }
     }
     if (w.timer < 0 && w.body_y > p.dive_floor) {

@@ -15,7 +15,7 @@ namespace quillon::bosses::owned {
 inline combat::CombatObject object(enemies::EnemyCtx const& ctx, std::int32_t x, std::int32_t y)
 {
     combat::CombatObject o;
-    o.parent = ctx.current_index;
+    o.parent = ctx.instances().current_index();
     o.hostile = 1;
     o.active = 1;
     o.x = x;
@@ -26,12 +26,12 @@ inline combat::CombatObject object(enemies::EnemyCtx const& ctx, std::int32_t x,
 
 inline bool by_current(enemies::EnemyCtx const& ctx, combat::CombatObject const& o)
 {
-    return o.parent && *o.parent == ctx.current_index;
+    return o.parent && *o.parent == ctx.instances().current_index();
 }
 
 inline bool any_enemy_object_live(enemies::EnemyCtx const& ctx)
 {
-    return std::any_of(ctx.combat_objects.begin(), ctx.combat_objects.end(),
+    return std::any_of(ctx.combat_objects().begin(), ctx.combat_objects().end(),
                        [](combat::CombatObject const& o) { return o.hostile != 0 && o.active != 0; });
 }
 

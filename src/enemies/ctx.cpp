@@ -28,18 +28,18 @@ std::uint8_t layer_of_attr(std::uint16_t attr) { return static_cast<std::uint8_t
 
 bool spawn_combat_object_with_layer(EnemyCtx& ctx, CombatObject object, std::uint8_t layer, std::size_t limit)
 {
-    auto const hostile = std::count_if(ctx.combat_objects.begin(), ctx.combat_objects.end(),
-                                       [](CombatObject const& live) { return live.hostile != 0; });
+    auto& objects = ctx.combat_objects();
+    auto const hostile = std::ranges::count_if(objects, [](CombatObject const& live) { return live.hostile != 0; });
     if (static_cast<std::size_t>(hostile) >= limit) return false;
     std::uint16_t id = 0;
-    if (!ctx.free_ids.empty()) {
-        id = ctx.free_ids.back();
-        ctx.free_ids.pop_back();
+    if (auto& free_ids = ctx.free_ids(); !free_ids.empty()) {
+        id = free_ids.back();
+        free_ids.pop_back();
     }
     if (object.mapping >= FIRST_STAR_MAPPING && object.mapping <= LAST_STAR_MAPPING) object.spin = id;
     object.layer = layer;
     object.holds_free_id = 1;
-    ctx.combat_objects.push_back(std::move(object));
+    objects.push_back(std::move(object));
     return true;
 }
 
@@ -51,9 +51,52 @@ ParentSnapshot snapshot_of(EnemySlot const& slot)
              slot.layer };
 }
 
-std::uint8_t EnemyCtx::current_layer() const
+std::uint8_t Instances::current_layer() const
 {
-    return current_index < parents.size() ? parents[current_index].layer : 0;
+    return m_current_index < m_parents.size() ? m_parents[m_current_index].layer : 0;
+}
+
+ParentSnapshot const* Instances::parent_of(EnemySlot const& slot) const
+{
+    if (!slot.parent || *slot.parent >= m_parents.size()) return nullptr;
+    return &m_parents[*slot.parent];
+}
+
+void EnemyCtx::carry_player(std::int32_t x, std::int32_t y)
+{
+    if (m_view.player_box) {
+        m_view.player_box->x = wrap32(std::int64_t { m_view.player_box->x } + x - m_view.player_x);
+        m_view.player_box->y = wrap32(std::int64_t { m_view.player_box->y } + y - m_view.player_y);
+    }
+    m_view.player_x = x;
+    m_view.player_y = y;
+}
+
+void TickDriver::set_current(std::uint64_t index, std::uint16_t flags)
+{
+    m_ctx.m_instances.m_current_index = index;
+    m_ctx.m_instances.m_current_flags = flags;
+}
+
+void TickDriver::refresh_snapshot(std::vector<EnemySlot> const& slots, std::size_t index)
+{
+    auto& parents = m_ctx.m_instances.m_parents;
+    if (index < parents.size()) parents[index] = snapshot_of(slots[index]);
+}
+
+void TickDriver::refresh_snapshots(std::vector<EnemySlot> const& slots)
+{
+    auto& parents = m_ctx.m_instances.m_parents;
+    parents.clear();
+    for (auto const& slot : slots)
+        parents.push_back(snapshot_of(slot));
+}
+
+void TickDriver::award(std::uint32_t points)
+{
+    if (m_ctx.m_view.no_score != 0) return;
+    auto& score = m_ctx.m_lists.score;
+    score = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t { score } + points, 0xFFFFFFFFu));
 }
 
 std::uint8_t take_pending_hit(EnemyCtx& ctx, EnemySlot& slot)
@@ -72,7 +115,7 @@ std::uint8_t take_pending_hit(EnemyCtx& ctx, EnemySlot& slot)
         slot.phase = slot.defeat_phase;
         break;
     case HIT_DEFLECTED:
-        ctx.sounds.push_back(ctx.tables.deflect_sound);
+        ctx.sounds().push_back(ctx.tables().deflect_sound);
         spawn_hit_effect(ctx, slot, false);
         break;
     default: break;
@@ -84,11 +127,11 @@ void spawn_hit_effect(EnemyCtx& ctx, EnemySlot const& slot, bool defeat)
 {
     // A hit that recorded where it came from leaves its own effect.
     if (slot.hit_from_set != 0) return;
-    auto const& frames = defeat ? ctx.tables.defeat_spark_frames : ctx.tables.hurt_spark_frames;
+    auto const& frames = defeat ? ctx.tables().defeat_spark_frames : ctx.tables().hurt_spark_frames;
     if (frames.empty()) return;
     AmbientObject effect;
-    if (slot.explicit_box || ctx.mappings.contains(slot.box_id)) {
-        auto const box = combat::object_hit_box(ctx.mappings,
+    if (slot.explicit_box || ctx.mappings().contains(slot.box_id)) {
+        auto const box = combat::object_hit_box(ctx.mappings(),
                                                 { .x = slot.x,
                                                   .y = slot.y,
                                                   .facing = slot.facing_left != 0 ? combat::Facing::Left
@@ -104,31 +147,33 @@ void spawn_hit_effect(EnemyCtx& ctx, EnemySlot const& slot, bool defeat)
     }
     effect.mapping = frames.front();
     effect.kind = defeat ? AmbientKind::DefeatSpark : AmbientKind::HurtSpark;
-    ctx.ambient.push_back(effect);
+    ctx.ambient().push_back(effect);
 }
 
 SpawnedEnemy* spawn_extra_enemy(EnemyCtx& ctx, std::uint16_t type, std::int32_t x, std::int32_t y)
 {
-    if (type % 4 != 0 || ctx.extra_spawns.size() + ctx.live_count >= MAX_LIVE_INSTANCES
-        || type / 4u >= ctx.tables.type_params.size())
+    auto& instances = ctx.m_instances;
+    auto const& params = ctx.tables().type_params;
+    if (type % 4 != 0 || instances.m_extra_spawns.size() + instances.m_live_count >= MAX_LIVE_INSTANCES
+        || type / 4u >= params.size())
         return nullptr;
-    if (type == FC_TYPE) ++ctx.type_fc_count;
+    if (type == FC_TYPE) ++ctx.counters().type_fc_count;
     SpawnedEnemy spawned;
     auto& slot = spawned.slot;
-    slot.parent = ctx.current_index;
+    slot.parent = instances.m_current_index;
     slot.x = slot.home_x = x;
     slot.y = slot.home_y = y;
-    slot.health = static_cast<std::uint16_t>(ctx.tables.type_params[type / 4u].health_minus_1 + 1u);
-    slot.layer = ctx.current_layer();
+    slot.health = static_cast<std::uint16_t>(params[type / 4u].health_minus_1 + 1u);
+    slot.layer = instances.current_layer();
     slot.state = STATE_ACTIVE;
     spawned.type = type;
-    ctx.extra_spawns.push_back(spawned);
-    return &ctx.extra_spawns.back();
+    instances.m_extra_spawns.push_back(spawned);
+    return &instances.m_extra_spawns.back();
 }
 
 bool spawn_combat_object(EnemyCtx& ctx, CombatObject object, std::size_t limit)
 {
-    auto const layer = ctx.current_layer();
+    auto const layer = ctx.instances().current_layer();
     return spawn_combat_object_with_layer(ctx, std::move(object), layer, limit);
 }
 
@@ -139,8 +184,8 @@ bool spawn_combat_object_on_layer(EnemyCtx& ctx, CombatObject object, std::uint1
 
 void push_combat_object(EnemyCtx& ctx, CombatObject object)
 {
-    object.layer = ctx.current_layer();
-    ctx.combat_objects.push_back(std::move(object));
+    object.layer = ctx.instances().current_layer();
+    ctx.combat_objects().push_back(std::move(object));
 }
 
 void spawn_child_object(EnemyCtx& ctx, std::uint8_t power, bool side, std::int32_t x_from)
@@ -148,9 +193,10 @@ void spawn_child_object(EnemyCtx& ctx, std::uint8_t power, bool side, std::int32
     // A one-tick hostile object on the player: from the side of x_from, or a body contact.
     CombatObject object;
     auto dx = 0;
-    if (side) dx = x_from >= ctx.player_x ? 1 : -1;
-    object.x = wrap32(static_cast<std::int64_t>(ctx.player_x) + dx);
-    object.y = wrap32(static_cast<std::int64_t>(ctx.player_y) + (side ? -10 : 40));
+    auto const& view = ctx.view();
+    if (side) dx = x_from >= view.player_x ? 1 : -1;
+    object.x = wrap32(static_cast<std::int64_t>(view.player_x) + dx);
+    object.y = wrap32(static_cast<std::int64_t>(view.player_y) + (side ? -10 : 40));
     object.power = power;
     object.mapping = 1;
     object.lifetime = 1;
@@ -159,15 +205,15 @@ void spawn_child_object(EnemyCtx& ctx, std::uint8_t power, bool side, std::int32
     object.active = 1;
     object.deflected = 1;
     object.body_contact = side ? 0 : 1;
-    object.layer = ctx.current_layer();
-    ctx.combat_objects.push_back(std::move(object));
+    object.layer = ctx.instances().current_layer();
+    ctx.combat_objects().push_back(std::move(object));
 }
 
-void push_ambient_object(EnemyCtx& ctx, AmbientObject const& object) { ctx.ambient.push_back(object); }
+void push_ambient_object(EnemyCtx& ctx, AmbientObject const& object) { ctx.ambient().push_back(object); }
 
-void push_stage_clear_signal(EnemyCtx& ctx) { ctx.signals.push_back(GameSignal::stage_clear()); }
+void push_stage_clear_signal(EnemyCtx& ctx) { ctx.signals().push_back(GameSignal::stage_clear()); }
 
-void push_palette_signal(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals.push_back(GameSignal::palette(op)); }
+void push_palette_signal(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals().push_back(GameSignal::palette(op)); }
 
 void push_palette_load_signal(EnemyCtx& ctx, std::uint8_t line, std::array<std::uint8_t, 32> const& colours)
 {
@@ -190,7 +236,7 @@ void push_palette_line_signal(EnemyCtx& ctx, std::uint8_t line)
 
 void queue_table_sound(EnemyCtx& ctx, std::size_t n)
 {
-    if (n < ctx.tables.sound_list.size()) ctx.sounds.push_back(ctx.tables.sound_list[n]);
+    if (n < ctx.tables().sound_list.size()) ctx.sounds().push_back(ctx.tables().sound_list[n]);
 }
 
 bool near_camera(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int32_t camera_y)
@@ -202,7 +248,7 @@ bool near_camera(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int
 
 void queue_sound_near(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::size_t n)
 {
-    if (near_camera(x, y, ctx.camera_x, ctx.camera_y)) queue_table_sound(ctx, n);
+    if (near_camera(x, y, ctx.view().camera_x, ctx.view().camera_y)) queue_table_sound(ctx, n);
 }
 
 Direction direction_ratio(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)

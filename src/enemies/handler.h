@@ -15,7 +15,7 @@
 
 namespace quillon::enemies {
 
-struct EnemyCtx;
+class EnemyCtx;
 
 // A sprite piece a handler adds to the game's sprite table beside its mapping.
 // A stage object still to come (a scheduled pickup) carries its speed and word.

@@ -102,18 +102,21 @@ void stop_moving(EnemySlot& slot) { slot.vx = slot.vy = slot.ax = slot.ay = 0; }
 
 bool in_activation_window(EnemyCtx const& ctx, combat::SpawnRecord const& record)
 {
-    auto const camera_x = static_cast<std::int64_t>(ctx.camera_x);
+    auto const& view = ctx.view();
+    auto const camera_x = static_cast<std::int64_t>(view.camera_x);
     auto const fixed = record.type == FIXED_WINDOW_TYPE;
-    auto const left = fixed ? camera_x - 64 : camera_x + ctx.view_left - 64;
-    auto const right = fixed ? camera_x + 384 : camera_x + ctx.view_right + 64;
+    auto const left = fixed ? camera_x - 64 : camera_x + view.view_left - 64;
+    auto const right = fixed ? camera_x + 384 : camera_x + view.view_right + 64;
     if (record.x <= left || record.x >= right) return false;
-    auto const dy = static_cast<std::int64_t>(ctx.camera_y) + 112 - record.y;
+    auto const dy = static_cast<std::int64_t>(view.camera_y) + 112 - record.y;
     return dy >= -VERTICAL_REACH && dy <= VERTICAL_REACH;
 }
 
 void run_engine_motion(EnemyCtx const& ctx, EnemyHandler const& handler, EnemySlot& slot)
 {
-    if (handler.engine_motion() && slot.live()) motion_step(slot, ctx.camera_x, ctx.camera_y, ctx.view_left, ctx.view_right);
+    auto const& view = ctx.view();
+    if (handler.engine_motion() && slot.live())
+        motion_step(slot, view.camera_x, view.camera_y, view.view_left, view.view_right);
 }
 
 // A defeat is scored the first time the dispatch sees it; the pending score is
@@ -122,10 +125,7 @@ void account_defeat(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& r
 {
     if (slot.pending_hit != HIT_DEFEATED) return;
     if (handler != nullptr && !handler->awards_score(ctx, record.type, record)) return;
-    auto const points = std::exchange(slot.pending_score, 0u);
-    if (ctx.no_score != 0) return;
-    auto const sum = static_cast<std::uint64_t>(ctx.score) + points;
-    ctx.score = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+    TickDriver(ctx).award(std::exchange(slot.pending_score, 0u));
 }
 
 // A type without a handler ends its defeat at once: the defeat effect and an explosion.
@@ -134,7 +134,7 @@ void finish_defeat_without_handler(EnemyCtx& ctx, EnemySlot& slot)
     if (std::exchange(slot.pending_hit, HIT_NONE) == HIT_DEFEATED) {
         slot.stun = 0;
         if (slot.defeat_effect != 0) spawn_hit_effect(ctx, slot, true);
-        spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+        spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
         slot.box_id = 0;
     }
     slot.defeat_running = 0;
@@ -166,7 +166,8 @@ bool try_activate(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& rec
     if ((record.flags & FLAG_WAKES_ELSEWHERE) != 0) return false;
     if (!in_activation_window(ctx, record)) return false;
     if ((record.flags & FLAG_EVERY_64_TICKS) != 0 && tick_count % 64 != 0) return false;
-    if (ctx.extra_spawns.size() + ctx.live_count >= MAX_LIVE_INSTANCES) return false;
+    auto const& instances = ctx.instances();
+    if (instances.extra_spawns().size() + instances.live_count() >= MAX_LIVE_INSTANCES) return false;
 
     slot.home_x = slot.x;
     slot.stun = 0;
@@ -176,11 +177,11 @@ bool try_activate(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& rec
     slot.x_frac = slot.y_frac = 0;
     if (handler != nullptr) {
         handler->activate(ctx, slot, record);
-        if (slot.live()) ++ctx.live_count;
+        if (slot.live()) TickDriver(ctx).add_live(1);
     } else {
         slot.box_id = record.mapping_id;
         slot.state = STATE_ACTIVE;
-        ++ctx.live_count;
+        TickDriver(ctx).add_live(1);
     }
     return true;
 }
@@ -196,7 +197,7 @@ void step_without_handler(EnemyCtx& ctx, EnemySlot& slot)
         slot.state = STATE_HURT;
     } else {
         if (hit == HIT_DEFLECTED) {
-            ctx.sounds.push_back(ctx.tables.deflect_sound);
+            ctx.sounds().push_back(ctx.tables().deflect_sound);
             spawn_hit_effect(ctx, slot, false);
         }
         if (slot.state == STATE_HURT) {
@@ -229,7 +230,7 @@ void HandlerRegistry::dispatch(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnReco
                                std::uint64_t tick_count, assets::CollisionMap const& terrain) const
 {
     auto const* handler = find(record.type);
-    ctx.current_flags = record.flags;
+    TickDriver(ctx).set_current(ctx.instances().current_index(), record.flags);
     if (slot.state == STATE_DEFEATED) {
         step_defeated(ctx, slot, record, handler, terrain);
         return;

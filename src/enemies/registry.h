@@ -20,7 +20,7 @@
 
 namespace quillon::enemies {
 
-struct EnemyCtx;
+class EnemyCtx;
 
 // At most this many live non-boss instances.
 inline constexpr std::uint64_t MAX_LIVE_INSTANCES = 12;
@@ -40,7 +40,7 @@ public:
     std::uint8_t hit_class(std::uint16_t type, EnemySlot const& slot, std::uint8_t power) const;
     bool contact_follow_up(std::uint16_t type) const;
 
-    // One step of one instance; ctx.current_index must hold the slot's index.
+    // One step of one instance; ctx.instances().current_index() must hold the slot's index.
     void dispatch(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record, std::uint64_t tick_count,
                   assets::CollisionMap const& terrain) const;
 

@@ -63,7 +63,7 @@ void spawn_explosion(CombatRomTables const& tables, Random& random, std::vector<
 
 void spawn_explosion_at(EnemyCtx& ctx, std::int32_t x, std::int32_t y, combat::ExplosionParams const& params)
 {
-    spawn_explosion(ctx.tables, ctx.random, ctx.ambient, ctx.sounds, x, y, params, ctx.current_layer());
+    spawn_explosion(ctx.tables(), ctx.random(), ctx.ambient(), ctx.sounds(), x, y, params, ctx.instances().current_layer());
 }
 
 void spawn_debris_burst(CombatRomTables const& tables, Random& random, std::vector<AmbientObject>& ambient,
@@ -89,21 +89,21 @@ void spawn_debris_burst(CombatRomTables const& tables, Random& random, std::vect
 void spawn_debris_spray(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
     for (std::uint16_t i = 0; i < SPRAY_PIECES; ++i) {
-        auto const before = ctx.random.word();
-        auto const angle = ctx.random.step_debris() & SPRAY_ANGLE_MASK;
+        auto const before = ctx.random().word();
+        auto const angle = ctx.random().step_debris() & SPRAY_ANGLE_MASK;
         AmbientObject piece;
         piece.x = offset(x, -32 + (Random::dust(before) & 63));
         piece.y = offset(y, -(Random::slow(before) & 63));
-        piece.vx = debris_speed(cosine(ctx.tables, angle));
-        piece.vy = 8 * sine(ctx.tables, angle);
+        piece.vx = debris_speed(cosine(ctx.tables(), angle));
+        piece.vy = 8 * sine(ctx.tables(), angle);
         piece.kind = AmbientKind::Debris;
-        ctx.ambient.push_back(piece);
+        ctx.ambient().push_back(piece);
     }
 }
 
 void spawn_shatter(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
-    auto const& tables = ctx.tables;
+    auto const& tables = ctx.tables();
     // A group without frames has nothing to show and makes no shards.
     auto const shards = [&](auto const& angles, std::vector<std::uint16_t> const& frames, std::uint32_t vy_shift,
                             std::uint32_t gravity, AmbientKind kind) {
@@ -117,21 +117,21 @@ void spawn_shatter(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
             piece.ay = static_cast<std::int32_t>(gravity);
             piece.mapping = frames.front();
             piece.kind = kind;
-            ctx.ambient.push_back(piece);
+            ctx.ambient().push_back(piece);
         }
     };
     shards(tables.shard_angles, tables.shard_frames, 4, tables.shard_gravity, AmbientKind::Shard);
     shards(tables.small_shard_angles, tables.small_shard_frames, 3, tables.small_shard_gravity, AmbientKind::SmallShard);
-    ctx.sounds.push_back(tables.shatter_sound);
+    ctx.sounds().push_back(tables.shatter_sound);
 }
 
 void spawn_scatter_particle(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::uint16_t pattern)
 {
     if (pattern >= SCATTER_PATTERNS) return;
-    auto const& tables = ctx.tables;
+    auto const& tables = ctx.tables();
     auto const mask = tables.scatter_patterns[2 * pattern];
     auto const base = tables.scatter_patterns[2 * pattern + 1];
-    auto const angle = static_cast<std::uint16_t>((ctx.random.step_slow() & mask) + base);
+    auto const angle = static_cast<std::uint16_t>((ctx.random().step_slow() & mask) + base);
     if (tables.scatter_frames.empty()) return;
     auto const s = sine(tables, angle);
     auto const c = cosine(tables, angle);
@@ -148,7 +148,7 @@ void spawn_scatter_particle(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::
     particle.attr = tables.scatter_attr;
     particle.layer = static_cast<std::uint8_t>(tables.scatter_attr >> 15);
     particle.kind = AmbientKind::Scatter;
-    ctx.ambient.push_back(particle);
+    ctx.ambient().push_back(particle);
 }
 
 } // namespace quillon::enemies

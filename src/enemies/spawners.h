@@ -14,7 +14,7 @@
 
 namespace quillon::enemies {
 
-struct EnemyCtx;
+class EnemyCtx;
 
 // Pieces start one tick apart; the sound is queued even for no pieces.
 void spawn_explosion(combat::CombatRomTables const& tables, combat::Random& random,

@@ -81,7 +81,7 @@ void set_bit(std::uint16_t& word, std::uint16_t bit, bool on) { word = on ? (wor
 
 void bouncing_debris(UpdateScope& scope, AmbientObject& object)
 {
-    auto const& tables = scope.ctx.tables;
+    auto const& tables = scope.ctx.tables();
     std::uint16_t const flips = tables.debris_flips[(object.age >> 3) & 3] & 0x1800;
     object.attr = std::uint16_t((object.attr & ~0x1800) | flips);
     if (object.step == 0) {
@@ -104,7 +104,7 @@ std::int32_t sway_speed(std::int16_t c) { return 8 * std::int32_t(c) + 2 * (std:
 
 void drifting_leaf(UpdateScope& scope, AmbientObject& object)
 {
-    auto const& tables = scope.ctx.tables;
+    auto const& tables = scope.ctx.tables();
     if (object.step == 0) {
         if (object.age % 8 != 0) return;
         object.x = add_wrapping(object.x, tables.leaf_drift_steps[3 - (object.timer & 3)]);
@@ -152,18 +152,18 @@ Motion blown_particle(AmbientObject& object)
 
 void rising_sway(UpdateScope& scope, AmbientObject& object)
 {
-    std::int32_t const c = sine_at(scope.ctx.tables, ((16 * std::int64_t(object.phase_word)) + 256) & 0x3F0);
+    std::int32_t const c = sine_at(scope.ctx.tables(), ((16 * std::int64_t(object.phase_word)) + 256) & 0x3F0);
     std::int64_t const swing = ((std::int64_t(c >> 2) + 4 * std::int64_t(c)) * 40) >> 16;
     object.x = add_wrapping(object.origin_x, swing);
     object.phase_word = (object.phase_word + 1) & 127;
-    if (std::int64_t(object.y) > std::int64_t(scope.ctx.camera_y) + 200) end(object);
+    if (std::int64_t(object.y) > std::int64_t(scope.ctx.view().camera_y) + 200) end(object);
 }
 
 std::uint8_t drip_byte(combat::DripTable const& drip, std::uint8_t code) { return drip.drip_bytes[code & 15]; }
 
 Motion drip(UpdateScope& scope, AmbientObject& object)
 {
-    auto const& drip = scope.ctx.tables.drip;
+    auto const& drip = scope.ctx.tables().drip;
     if (object.step >= 1 && (object.flags & AmbientObject::OUT_OF_RANGE)) {
         end(object);
         return Motion::None;
@@ -209,7 +209,7 @@ Motion drip(UpdateScope& scope, AmbientObject& object)
 Motion splash_spot(UpdateScope& scope, AmbientObject& object)
 {
     if (count_down_below_zero(object)) return Motion::FlagOnly;
-    auto const& spots = scope.ctx.tables.drip.spots;
+    auto const& spots = scope.ctx.tables().drip.spots;
     std::size_t const index = 3 * std::size_t(object.step) + ((object.timer >> 3) & 3);
     if (index >= spots.size()) {
         end(object);
@@ -224,7 +224,7 @@ Motion splash_spot(UpdateScope& scope, AmbientObject& object)
 Motion falling_drop(UpdateScope& scope, AmbientObject& object)
 {
     if (count_down_below_zero(object)) return Motion::None;
-    auto const& frame = scope.ctx.tables.drip.drop_frames[(object.timer >> 3) & 3];
+    auto const& frame = scope.ctx.tables().drip.drop_frames[(object.timer >> 3) & 3];
     std::uint16_t const old_attr = object.attr;
     object.mapping = frame.mapping;
     object.attr = std::uint16_t((old_attr & 0xF7FF) | (frame.value & 0x07FF));
@@ -236,7 +236,7 @@ Motion falling_drop(UpdateScope& scope, AmbientObject& object)
 Motion sided_particle(UpdateScope& scope, AmbientObject& object)
 {
     if (count_down_below_zero(object)) return Motion::None;
-    auto const& frame = scope.ctx.tables.drip.frame_list[(object.timer >> 2) & 7];
+    auto const& frame = scope.ctx.tables().drip.frame_list[(object.timer >> 2) & 7];
     object.mapping = frame.mapping;
     object.layer = frame.all_high != object.side;
     return Motion::Move;
@@ -255,11 +255,11 @@ void launcher_spark_frame(combat::LeaderDecorations const& p, AmbientObject& obj
 
 void burst_launcher(UpdateScope& scope, AmbientObject const& launcher)
 {
-    auto const& p = scope.ctx.tables.leader_decorations;
+    auto const& p = scope.ctx.tables().leader_decorations;
     auto const gravity = std::int32_t(p.spark_gravity);
     for (std::uint64_t n = 0; n < p.sparks_per_burst; ++n) {
-        std::uint32_t const e = std::uint32_t(scope.ctx.random.word()) * 5u;
-        scope.ctx.random.step_debris();
+        std::uint32_t const e = std::uint32_t(scope.ctx.random().word()) * 5u;
+        scope.ctx.random().step_debris();
         std::int32_t const t = std::int32_t((e << 24) + 0x1000000u);
         std::int32_t const v = std::int32_t((((e * 5u) << 10) + 0x1800u) | 0xFFFE0000u);
         AmbientObject spark;
@@ -281,7 +281,7 @@ void burst_launcher(UpdateScope& scope, AmbientObject const& launcher)
 
 void launcher(UpdateScope& scope, AmbientObject& object)
 {
-    auto const& p = scope.ctx.tables.leader_decorations;
+    auto const& p = scope.ctx.tables().leader_decorations;
     if (object.step == 0) {
         object.timer = add_wrapping(object.timer, -1);
         if (object.timer > 0) return;
@@ -306,7 +306,7 @@ void launcher(UpdateScope& scope, AmbientObject& object)
 void launcher_spark(UpdateScope& scope, AmbientObject& object)
 {
     object.timer = add_wrapping(object.timer, -1);
-    launcher_spark_frame(scope.ctx.tables.leader_decorations, object);
+    launcher_spark_frame(scope.ctx.tables().leader_decorations, object);
     if (object.timer <= 0) end(object);
 }
 
@@ -314,7 +314,7 @@ bool has_size(combat::HitBox const& box) { return box.half_w >= 1 && box.half_h 
 
 Motion falling_block(UpdateScope& scope, AmbientObject& object)
 {
-    auto const& p = scope.ctx.tables.leader_decorations;
+    auto const& p = scope.ctx.tables().leader_decorations;
     if (object.step == 0) {
         object.timer = add_wrapping(object.timer, -1);
         if (object.timer <= 0) {
@@ -328,10 +328,10 @@ Motion falling_block(UpdateScope& scope, AmbientObject& object)
         if (object.timer <= 0) object.step = 2;
     }
     auto const& ctx = scope.ctx;
-    auto const block = combat::mapping_box_at(ctx.mappings, object.mapping, object.x, object.y, combat::Facing::Right);
-    auto const player = combat::mapping_box_at(ctx.mappings, 1, ctx.player_x, ctx.player_y, combat::Facing::Right);
+    auto const block = combat::mapping_box_at(ctx.mappings(), object.mapping, object.x, object.y, combat::Facing::Right);
+    auto const player = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
     if (has_size(block) && player.half_w > 0 && player.half_h > 0 && combat::overlaps(block, player))
-        scope.ctx.signals.push_back(game_types::GameSignal::push_player(std::int32_t(p.block_push)));
+        scope.ctx.signals().push_back(game_types::GameSignal::push_player(std::int32_t(p.block_push)));
     return Motion::Move;
 }
 
@@ -343,7 +343,7 @@ void orbit(UpdateScope& scope, AmbientObject& object)
         object.timer = add_wrapping(object.timer, -1);
         if ((old_timer & 7) == 0) object.mapping = std::uint16_t(object.mapping - 1);
     }
-    auto const& tables = scope.ctx.tables;
+    auto const& tables = scope.ctx.tables();
     std::int64_t const s = sine_at(tables, object.phase_word);
     std::int64_t const c = sine_at(tables, std::int64_t(object.phase_word) + 256);
     // The radius shrinks with the timer (4 * timer + 32, in 1/256 of the sine's scale).
@@ -372,7 +372,7 @@ void spinning_piece(AmbientObject& object)
 
 void timed_frames(UpdateScope& scope, AmbientObject& object)
 {
-    auto const& tables = scope.ctx.tables;
+    auto const& tables = scope.ctx.tables();
     std::uint16_t const g = std::uint16_t(std::uint16_t(object.timer) + object.age - 1);
     if (object.step != 0) {
         pair_by(object, tables.scatter_frames, g);
@@ -391,7 +391,7 @@ void timed_frames(UpdateScope& scope, AmbientObject& object)
 Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
 {
     using enum AmbientKind;
-    auto const& tables = scope.ctx.tables;
+    auto const& tables = scope.ctx.tables();
     std::int64_t const age = object.age;
     switch (object.kind) {
     case Sparkle: case ImpactSpark: frame_by(object, tables.sparkle_frames, age - 1); break;
@@ -411,7 +411,7 @@ Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
     case BouncingPiece: bouncing_piece(scope, object); break;
     case KaruraBurst: case KaruraFlutter: case KaruraSpark: {
         auto const answer = combat::karura_particle_update(tables.karura_particles, object, scope.terrain,
-                                                                    scope.ctx.random);
+                                                                    scope.ctx.random());
         if (!answer.lives) end(object);
         else object.mapping = answer.mapping;
         break;
@@ -511,14 +511,14 @@ void update_ambient_objects(enemies::EnemyCtx& ctx, assets::CollisionMap const& 
 {
     std::vector<AmbientObject> created;
     UpdateScope scope { ctx, terrain, created };
-    auto& objects = ctx.ambient;
+    auto& objects = ctx.ambient();
     for (auto& object : objects) {
         if (stepped_by_creator(object.kind)) continue;
         if (object.delay != 0 && --object.delay != 0) continue;
         if (object.age != 0xFFFF) ++object.age;
         switch (run_kind_rule(scope, object)) {
-        case Motion::Move: move(object, ctx.camera_x, ctx.camera_y); break;
-        case Motion::FlagOnly: update_range_flag(object, ctx.camera_x, ctx.camera_y); break;
+        case Motion::Move: move(object, ctx.view().camera_x, ctx.view().camera_y); break;
+        case Motion::FlagOnly: update_range_flag(object, ctx.view().camera_x, ctx.view().camera_y); break;
         case Motion::None: break;
         }
     }
@@ -534,7 +534,7 @@ void run_ambient_update(CombatContext& context, std::int32_t player_x, std::int3
     auto ctx = enemy_ctx_over(context, outcome.sounds, no_targets, player_x, player_y, facing_left, camera_x, camera_y);
     make_hit_sparks(context);
     update_ambient_objects(ctx, terrain);
-    outcome.signals.insert(outcome.signals.end(), ctx.signals.begin(), ctx.signals.end());
+    outcome.signals.insert(outcome.signals.end(), ctx.signals().begin(), ctx.signals().end());
     step_push_back(context.hand_overs, player_x, outcome);
 }
 

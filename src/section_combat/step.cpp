@@ -3,7 +3,6 @@
 #include "section_combat/ambient.h"
 #include "section_combat/hits.h"
 #include "section_combat/projectiles.h"
-#include "section_combat/tick_setup.h"
 #include "section_combat/weapons.h"
 
 #include <algorithm>
@@ -30,13 +29,15 @@ void dispatch_slot(CombatContext& context, enemies::EnemyCtx& ctx, std::size_t i
     if (slot.spawn_index >= context.objects.spawn_records.size()) return;
     auto const& record = context.objects.spawn_records[slot.spawn_index];
     bool const was_dormant = slot.state == enemies::STATE_DORMANT;
-    auto const queued_before = ctx.extra_spawns.size();
-    ctx.current_index = index;
+    enemies::TickDriver driver(ctx);
+    auto& queued = driver.extra_spawns();
+    auto const queued_before = queued.size();
+    driver.set_current(index, record.flags);
     context.data.registry.dispatch(ctx, slot, record, context.tick.tick_count, terrain);
-    if (record.routine == SNAPSHOT_AFTER_ROUTINE) refresh_snapshot(ctx, context.objects.slots, index);
+    if (record.routine == SNAPSHOT_AFTER_ROUTINE) driver.refresh_snapshot(context.objects.slots, index);
     if (was_dormant && slot.state != enemies::STATE_DORMANT) slot.activation_serial = ++context.tick.tick_aux;
-    for (auto i = queued_before; i < ctx.extra_spawns.size(); ++i)
-        ctx.extra_spawns[i].slot.activation_serial = ++context.tick.tick_aux;
+    for (auto i = queued_before; i < queued.size(); ++i)
+        queued[i].slot.activation_serial = ++context.tick.tick_aux;
 }
 
 // Every slot, then what the handlers queued, and what those queued, all in this tick.
@@ -44,12 +45,13 @@ void dispatch_all(CombatContext& context, enemies::EnemyCtx& ctx, assets::Collis
 {
     for (std::size_t i = 0; i < context.objects.slots.size(); ++i)
         dispatch_slot(context, ctx, i, terrain);
-    while (!ctx.extra_spawns.empty()) {
-        auto const queued = std::exchange(ctx.extra_spawns, {});
+    enemies::TickDriver driver(ctx);
+    while (!driver.extra_spawns().empty()) {
+        auto const queued = driver.take_extra_spawns();
         auto const added
             = add_spawned_enemies(context.data.tables, context.objects.slots, context.objects.spawn_records, queued);
-        ctx.live_count += added.size();
-        refresh_snapshots(ctx, context.objects.slots);
+        driver.add_live(added.size());
+        driver.refresh_snapshots(context.objects.slots);
         for (auto index : added)
             dispatch_slot(context, ctx, index, terrain);
     }
@@ -200,11 +202,12 @@ CombatOutcome enemy_update_tick(CombatContext& context, std::int32_t player_x, s
     {
         auto ctx = make_enemy_ctx(context, outcome.sounds, player_x, player_y, facing_left, camera_x, camera_y);
         dispatch_all(context, ctx, terrain);
-        take_signals(context, ctx.signals, player_box, outcome);
-        context.tick.forced_contact = ctx.forced_contact;
-        context.tick.forced_contact_damage = ctx.forced_contact_damage;
-        outcome.player_event = ctx.player_event;
-        outcome.player_effect = ctx.player_effect;
+        take_signals(context, ctx.signals(), player_box, outcome);
+        auto const& requests = ctx.requests();
+        context.tick.forced_contact = requests.forced_contact() ? 1 : 0;
+        context.tick.forced_contact_damage = requests.forced_contact_damage();
+        outcome.player_event = requests.player_event();
+        outcome.player_effect = requests.player_effect();
     }
     for (auto& slot : context.objects.slots)
         slot.hit_this_tick = 0;

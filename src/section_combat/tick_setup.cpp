@@ -4,7 +4,6 @@
 #include "section_combat/step.h"
 
 #include "section_combat/projectiles.h"
-#include "section_combat/tick_setup.h"
 #include "section_combat/weapons.h"
 
 #include <algorithm>
@@ -52,21 +51,10 @@ combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::Enemy
                                               slot.box_id, slot.explicit_box, slot.attr_override });
 }
 
-void refresh_snapshot(enemies::EnemyCtx& ctx, std::vector<enemies::EnemySlot> const& slots, std::size_t index)
-{
-    if (index < ctx.parents.size()) ctx.parents[index] = enemies::snapshot_of(slots[index]);
-}
+namespace {
 
-void refresh_snapshots(enemies::EnemyCtx& ctx, std::vector<enemies::EnemySlot> const& slots)
-{
-    ctx.parents.clear();
-    for (auto const& slot : slots)
-        ctx.parents.push_back(enemies::snapshot_of(slot));
-}
-
-enemies::EnemyCtx enemy_ctx_over(CombatContext& context, std::vector<std::uint8_t>& sounds,
-                                 std::vector<enemies::TargetBox>& targets, std::int32_t player_x, std::int32_t player_y,
-                                 bool facing_left, std::int32_t camera_x, std::int32_t camera_y)
+enemies::CtxLists ctx_lists(CombatContext& context, std::vector<std::uint8_t>& sounds,
+                            std::vector<enemies::TargetBox>& targets)
 {
     return {
         .aux_list = targets,
@@ -79,49 +67,75 @@ enemies::EnemyCtx enemy_ctx_over(CombatContext& context, std::vector<std::uint8_
         .random = context.tick.random,
         .sounds = sounds,
         .score = context.run.score,
-        .type_fc_count = context.tick.enemy_tick_bytes[0],
-        .player_x = player_x,
-        .player_y = player_y,
-        .camera_x = camera_x,
-        .camera_y = camera_y,
-        .player_facing = static_cast<std::uint8_t>(facing_left),
+        .counters = { .type_fc_count = context.tick.enemy_tick_bytes[0] },
     };
 }
+
+enemies::TickView placed_view(std::int32_t player_x, std::int32_t player_y, bool facing_left, std::int32_t camera_x,
+                              std::int32_t camera_y)
+{
+    return { .player_x = player_x,
+             .player_y = player_y,
+             .camera_x = camera_x,
+             .camera_y = camera_y,
+             .player_facing = static_cast<std::uint8_t>(facing_left) };
+}
+
+} // namespace
+
+enemies::EnemyCtx enemy_ctx_over(CombatContext& context, std::vector<std::uint8_t>& sounds,
+                                 std::vector<enemies::TargetBox>& targets, std::int32_t player_x, std::int32_t player_y,
+                                 bool facing_left, std::int32_t camera_x, std::int32_t camera_y)
+{
+    return enemies::EnemyCtx(ctx_lists(context, sounds, targets),
+                             placed_view(player_x, player_y, facing_left, camera_x, camera_y));
+}
+
+namespace {
+
+// What the handlers see of the tick beyond the player's place and the camera.
+void fill_view(CombatContext& context, enemies::TickView& view, std::int32_t camera_x, bool facing_left)
+{
+    // The handlers see the window relative to the camera.
+    auto const window = view_window(context.tick, camera_x);
+    view.player_anim = context.weapons.player_anim;
+    view.tick_handoff = std::exchange(context.hand_overs.tick_handoff, std::nullopt);
+    view.player_attacks = attack_points(context, view.player_x, view.player_y, facing_left);
+    view.view_left = static_cast<std::int32_t>(std::int64_t { window.left } - camera_x);
+    view.view_right = static_cast<std::int32_t>(std::int64_t { window.right } - camera_x);
+    view.player_input = context.tick.player_input;
+    view.no_score = context.tick.enemy_tick_byte;
+    view.player_airborne = context.weapons.player_block.airborne;
+    view.enemy_tick_word = { static_cast<std::uint8_t>(context.tick.enemy_tick_word),
+                             static_cast<std::uint8_t>(context.tick.enemy_tick_word >> 8) };
+    view.enemy_tick_flag = context.tick.enemy_tick_flag;
+    view.projectile_damage = context.tick.projectile_damage;
+    view.sound_event_16 = context.tick.sound_event_16;
+    view.difficulty = static_cast<std::uint8_t>(context.run.difficulty & 3);
+    if (context.tick.player_box_off == 0 && context.weapons.player_block.player_layer == 0)
+        view.player_box = player_hit_box(context, view.player_x, view.player_y, facing_left);
+}
+
+} // namespace
 
 enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_t>& sounds, std::int32_t player_x,
                                  std::int32_t player_y, bool facing_left, std::int32_t camera_x,
                                  std::int32_t camera_y)
 {
     auto const [x, y] = ctx_player_position(context.weapons, player_x, player_y);
-    // The handlers see the window relative to the camera.
-    auto const view = view_window(context.tick, camera_x);
-    auto ctx = enemy_ctx_over(context, sounds, context.hand_overs.aux_list, x, y, facing_left, camera_x, camera_y);
-    ctx.player_anim = context.weapons.player_anim;
-    ctx.tick_handoff = std::exchange(context.hand_overs.tick_handoff, std::nullopt);
-    ctx.player_attacks = attack_points(context, x, y, facing_left);
-    ctx.rock_budget = &context.tick.enemy_tick_bytes[1];
-    ctx.target_x = x;
-    ctx.target_y = y;
-    ctx.view_left = static_cast<std::int32_t>(std::int64_t { view.left } - camera_x);
-    ctx.view_right = static_cast<std::int32_t>(std::int64_t { view.right } - camera_x);
-    ctx.player_input = context.tick.player_input;
-    ctx.no_score = context.tick.enemy_tick_byte;
-    ctx.player_airborne = context.weapons.player_block.airborne;
-    ctx.enemy_tick_word = { static_cast<std::uint8_t>(context.tick.enemy_tick_word),
-                            static_cast<std::uint8_t>(context.tick.enemy_tick_word >> 8) };
-    ctx.enemy_tick_flag = context.tick.enemy_tick_flag;
-    ctx.projectile_damage = context.tick.projectile_damage;
-    ctx.sound_event_16 = context.tick.sound_event_16;
-    ctx.difficulty = static_cast<std::uint8_t>(context.run.difficulty & 3);
-    if (context.tick.player_box_off == 0 && context.weapons.player_block.player_layer == 0)
-        ctx.player_box = player_hit_box(context, x, y, facing_left);
-    refresh_snapshots(ctx, context.objects.slots);
-    for (std::size_t i = 0; i < context.objects.slots.size(); ++i) {
-        auto const& slot = context.objects.slots[i];
+    auto lists = ctx_lists(context, sounds, context.hand_overs.aux_list);
+    lists.counters.rock_budget = &context.tick.enemy_tick_bytes[1];
+    enemies::EnemyCtx ctx(lists, placed_view(x, y, facing_left, camera_x, camera_y));
+    enemies::TickDriver driver(ctx);
+    fill_view(context, driver.view(), camera_x, facing_left);
+    driver.refresh_snapshots(context.objects.slots);
+    std::uint64_t live = 0;
+    for (auto const& slot : context.objects.slots) {
         if (slot.live() && slot.spawn_index < context.objects.spawn_records.size()
             && context.objects.spawn_records[slot.spawn_index].type != combat::BOSS_TYPE)
-            ++ctx.live_count;
+            ++live;
     }
+    driver.set_live_count(live);
     return ctx;
 }
 

@@ -124,12 +124,12 @@ struct Fight {
         h.dispatching_on_layer(0);
         slot.state = enemies::STATE_ACTIVE;
         slot.y = 200;
-        h.ctx.player_y = 200;
-        h.ctx.player_x = 20;
+        h.view().player_y = 200;
+        h.view().player_x = 20;
     }
     void tick()
     {
-        h.ctx.signals.clear();
+        h.ctx.signals().clear();
         h.sounds.clear();
         if (slot.state == enemies::STATE_DEFEATED) boss.update_defeated(h.ctx, slot, record, terrain);
         else boss.update(h.ctx, slot, record, terrain);
@@ -152,7 +152,7 @@ struct Fight {
     std::uint8_t hit_class() const { return Boss1Handler::hit_class_from_mode(slot); }
     std::size_t count(SignalKind kind) const
     {
-        return static_cast<std::size_t>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
+        return static_cast<std::size_t>(std::count_if(h.ctx.signals().begin(), h.ctx.signals().end(),
                                                       [&](auto const& s) { return s.kind() == kind; }));
     }
 };
@@ -170,7 +170,7 @@ TEST(Boss1Fight, EntranceThenWalkSteps)
     while (f.slot.age < 12)
         f.tick();
     EXPECT_EQ(f.phase(), Phase::EnterCount);
-    EXPECT_EQ(f.h.ctx.player_effect, 6);
+    EXPECT_EQ(f.h.ctx.requests().player_effect(), 6);
     while (f.slot.age < 24)
         f.tick();
     EXPECT_EQ(f.phase(), Phase::EnterCount);
@@ -198,8 +198,8 @@ TEST(Boss1Fight, ReactionsChooseAttacksOrGuard)
                            Case { 3, Phase::Guard }, Case { 56, Phase::Guard } }) {
         Fight f;
         f.enter();
-        f.h.ctx.player_x = f.slot.x - 20;
-        f.h.ctx.player_anim = c.anim;
+        f.h.view().player_x = f.slot.x - 20;
+        f.h.view().player_anim = c.anim;
         f.tick(); // near
         f.tick();
         EXPECT_EQ(f.phase(), c.phase) << c.anim;
@@ -207,8 +207,8 @@ TEST(Boss1Fight, ReactionsChooseAttacksOrGuard)
     // Attack A: its sound on leaving sub-step 0, its frames, then back to the guard when near.
     Fight f;
     f.enter();
-    f.h.ctx.player_x = f.slot.x - 20;
-    f.h.ctx.player_anim = data::ANIM_ATTACK_A;
+    f.h.view().player_x = f.slot.x - 20;
+    f.h.view().player_anim = data::ANIM_ATTACK_A;
     f.tick();
     f.tick();
     ASSERT_EQ(f.phase(), Phase::AttackA);
@@ -246,8 +246,8 @@ TEST(Boss1Fight, GuardBoxesAndPatience)
         set_phase(f.slot, Phase::Guard);
         f.slot.facing_left = 0;
         f.set_counter(100);
-        f.h.ctx.player_anim = c.anim;
-        f.h.ctx.player_facing = c.player_facing;
+        f.h.view().player_anim = c.anim;
+        f.h.view().player_facing = c.player_facing;
         boss.update(f.h.ctx, f.slot, f.record, f.terrain);
         EXPECT_EQ(f.phase(), Phase::Guard);
         EXPECT_EQ(f.hit_class(), c.hit_class) << c.anim;
@@ -256,8 +256,8 @@ TEST(Boss1Fight, GuardBoxesAndPatience)
     // Entered from the near phase with nothing to answer, the boss strikes after its patience runs out.
     Fight f;
     f.enter();
-    f.h.ctx.player_x = f.slot.x - 20;
-    f.h.ctx.player_anim = 3;
+    f.h.view().player_x = f.slot.x - 20;
+    f.h.view().player_anim = 3;
     f.tick();
     f.tick();
     ASSERT_EQ(f.phase(), Phase::Guard);
@@ -282,13 +282,13 @@ TEST(Boss1Fight, WithoutAnAnimationTheBossReadsThePlayer)
                            Case { 200, enemies::AttackPoint { 71, 150, 0 }, Phase::Guard } }) {
         Fight f;
         f.enter();
-        f.h.ctx.player_x = f.slot.x - 20;
-        f.h.ctx.player_y = c.player_y;
+        f.h.view().player_x = f.slot.x - 20;
+        f.h.view().player_y = c.player_y;
         if (c.attack) {
             auto point = *c.attack;
-            point.x += f.h.ctx.player_x - 30;
+            point.x += f.h.ctx.view().player_x - 30;
             point.y += c.player_y - 200;
-            f.h.ctx.player_attacks = { point };
+            f.h.view().player_attacks = { point };
         }
         f.tick();
         f.tick();
@@ -300,22 +300,22 @@ TEST(Boss1Fight, TouchingTheBodyHurtsOnce)
 {
     Fight f;
     f.enter();
-    f.h.ctx.player_x = f.slot.x;
-    f.h.ctx.player_box = combat::HitBox { f.slot.x, f.slot.y - 16, 8, 16 };
+    f.h.view().player_x = f.slot.x;
+    f.h.view().player_box = combat::HitBox { f.slot.x, f.slot.y - 16, 8, 16 };
     f.tick();
-    EXPECT_EQ(f.h.ctx.forced_contact, 1);
-    EXPECT_EQ(f.h.ctx.forced_contact_damage, f.boss.params().body_contact_damage);
-    f.h.ctx.forced_contact = 0;
-    f.h.ctx.player_box->x += 32; // edges that only meet do not touch
+    EXPECT_EQ(f.h.ctx.requests().forced_contact(), (1) != 0);
+    EXPECT_EQ(f.h.ctx.requests().forced_contact_damage(), f.boss.params().body_contact_damage);
+    f.h.drive().requests() = {};
+    f.h.view().player_box->x += 32; // edges that only meet do not touch
     f.tick();
-    EXPECT_EQ(f.h.ctx.forced_contact, 0);
+    EXPECT_EQ(f.h.ctx.requests().forced_contact(), (0) != 0);
 }
 
 TEST(Boss1Fight, HurtRecoilStepsAndCharges)
 {
     Fight f;
     f.enter();
-    f.h.ctx.player_x = 100;
+    f.h.view().player_x = 100;
     f.slot.pending_hit = enemies::HIT_HURT;
     f.tick();
     EXPECT_EQ(f.phase(), Phase::Recoil);
@@ -323,9 +323,9 @@ TEST(Boss1Fight, HurtRecoilStepsAndCharges)
     EXPECT_EQ(f.slot.box_id, data::FIRST_FRAME + 8);
     EXPECT_EQ(f.slot.facing_left, 0);
     f.tick();
-    ASSERT_GE(f.h.ctx.signals.size(), 2u);
-    EXPECT_EQ(f.h.ctx.signals[1].palette_op().kind(), PaletteOpKind::SetLine);
-    EXPECT_EQ(f.h.ctx.signals[1].palette_op().colours(), f.boss.params().flash_palette);
+    ASSERT_GE(f.h.ctx.signals().size(), 2u);
+    EXPECT_EQ(f.h.ctx.signals()[1].palette_op().kind(), PaletteOpKind::SetLine);
+    EXPECT_EQ(f.h.ctx.signals()[1].palette_op().colours(), f.boss.params().flash_palette);
     // Recoil frames, then the steps 0..3 away from nothing but its facing, then the charge.
     std::vector<std::int32_t> xs;
     while (f.phase() == Phase::Recoil && f.slot.age < 200) {
@@ -359,16 +359,16 @@ TEST(Boss1Fight, RecoilPushesASwingingPlayerUnlessAWallIsBehind)
         Fight f;
         f.terrain = enemies::test::UniformMap { code };
         f.enter();
-        f.h.ctx.player_x = 100;
+        f.h.view().player_x = 100;
         f.slot.pending_hit = enemies::HIT_HURT;
         f.tick();
         f.tick();
-        f.h.ctx.player_anim = data::ANIM_ATTACK_A;
+        f.h.view().player_anim = data::ANIM_ATTACK_A;
         f.tick();
         bool const solid = assets::LAYER0_SOLID_CODES.contains(code);
         EXPECT_EQ(f.count(SignalKind::PushPlayer), solid ? 0u : 1u) << int(code);
         if (!solid) {
-            EXPECT_EQ(f.h.ctx.signals.back().a(), -2);
+            EXPECT_EQ(f.h.ctx.signals().back().a(), -2);
         }
     }
 }
@@ -377,7 +377,7 @@ TEST(Boss1Fight, DefeatExplodesWhitensFadesAndClearsOnce)
 {
     Fight f;
     f.enter();
-    f.h.ctx.player_x = 100;
+    f.h.view().player_x = 100;
     f.slot.pending_hit = enemies::HIT_DEFEATED;
     while (f.phase() != Phase::Explode && f.slot.age < 300)
         f.tick();
@@ -393,7 +393,7 @@ TEST(Boss1Fight, DefeatExplodesWhitensFadesAndClearsOnce)
     std::size_t whitening = 0, fades = 0, clears = 0, ticks = 0;
     while (f.slot.live() && ticks++ < 1000) {
         f.tick();
-        for (auto const& s : f.h.ctx.signals) {
+        for (auto const& s : f.h.ctx.signals()) {
             if (s.kind() == SignalKind::StageClear) ++clears;
             if (s.kind() != SignalKind::Palette) continue;
             if (s.palette_op().kind() == PaletteOpKind::Whiten) ++whitening;
@@ -421,8 +421,8 @@ TEST(Boss1Fight, BothStrikePartsCanHitInOneTick)
     f.set_counter(100);
     f.slot.box_id = params.parts[0].box_id;
     f.slot.facing_left = 1;
-    f.h.ctx.player_x = f.slot.x + 18;
-    f.h.ctx.player_y = f.slot.y;
+    f.h.view().player_x = f.slot.x + 18;
+    f.h.view().player_y = f.slot.y;
     boss.update(f.h.ctx, f.slot, f.record, f.terrain);
     ASSERT_EQ(f.h.objects.size(), 2u);
     EXPECT_EQ(f.h.objects[0].power, 3);

@@ -213,10 +213,10 @@ struct Fight {
         box.header = { 0xF8, 0xF0, 8, 16 };
         h.mappings[1] = box;
         h.dispatching_on_layer(0);
-        h.ctx.camera_x = data::ARENA_CAMERA_X;
-        h.ctx.camera_y = data::ARENA_CAMERA_Y;
-        h.ctx.player_x = 60;
-        h.ctx.player_y = data::ARENA_FLOOR_Y;
+        h.view().camera_x = data::ARENA_CAMERA_X;
+        h.view().camera_y = data::ARENA_CAMERA_Y;
+        h.view().player_x = 60;
+        h.view().player_y = data::ARENA_FLOOR_Y;
         slot.state = enemies::STATE_ACTIVE;
         slot.health = 32;
         slot.y = 312;
@@ -237,19 +237,19 @@ struct Fight {
             o.vy += o.ay;
             advance(o.x, o.x_frac, o.vx);
             advance(o.y, o.y_frac, o.vy);
-            bool const out = std::abs(o.x - h.ctx.camera_x - 160) > 400 || std::abs(o.y - h.ctx.camera_y - 112) > 300;
+            bool const out = std::abs(o.x - h.ctx.view().camera_x - 160) > 400 || std::abs(o.y - h.ctx.view().camera_y - 112) > 300;
             if (out || (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime)) o.active = 0;
         }
     }
     void tick()
     {
         step_objects();
-        h.ctx.signals.clear();
+        h.ctx.signals().clear();
         h.sounds.clear();
-        h.ctx.player_effect = 0;
+        h.ctx.requests().set_player_effect(0);
         if (slot.state == enemies::STATE_DEFEATED) boss.update_defeated(h.ctx, slot, record, terrain);
         else boss.update(h.ctx, slot, record, terrain);
-        signals.insert(signals.end(), h.ctx.signals.begin(), h.ctx.signals.end());
+        signals.insert(signals.end(), h.ctx.signals().begin(), h.ctx.signals().end());
         sounds.insert(sounds.end(), h.sounds.begin(), h.sounds.end());
         ++slot.age;
         slot.damage_taken = 0;
@@ -408,7 +408,7 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
 {
     Fight f;
     f.run_until(Phase::Sweep);
-    f.h.ctx.player_x = 20;
+    f.h.view().player_x = 20;
     f.slot.pending_hit = enemies::HIT_DEFEATED;
     f.slot.state = enemies::STATE_DEFEATED;
     f.slot.defeat_running = 1;
@@ -421,7 +421,7 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
     int ticks = 0;
     while (f.slot.live() && ticks++ < 1000) {
         f.tick();
-        EXPECT_EQ(f.h.ctx.player_effect, 6);
+        EXPECT_EQ(f.h.ctx.requests().player_effect(), 6);
     }
     EXPECT_EQ(ticks, 129) << "the animation's 128 ticks of falling, then the clear";
     EXPECT_EQ(f.count(SignalKind::StageClear), 1u);
@@ -440,7 +440,7 @@ TEST(Boss2Fight, ColourCyclingRunsEveryTickButInTheDropRecovery)
     f.tick();
     auto const cycling = [&] {
         std::vector<PaletteOp> ops;
-        for (auto const& s : f.h.ctx.signals)
+        for (auto const& s : f.h.ctx.signals())
             if (s.kind() == SignalKind::Palette) ops.push_back(s.palette_op());
         return ops;
     };

@@ -67,9 +67,9 @@ struct Arena {
         slot.y = 296;
         slot.health = 31;
         slot.attr_override = std::uint16_t { 0x2000 };
-        h.ctx.player_x = 100;
-        h.ctx.player_y = 300;
-        h.ctx.view_right = 320;
+        h.view().player_x = 100;
+        h.view().player_y = 300;
+        h.view().view_right = 320;
     }
 
     boss4::Fight fight() { return { boss.params(), h.ctx, slot }; }
@@ -86,15 +86,15 @@ struct Arena {
 
     void tick()
     {
-        h.ctx.signals.clear();
+        h.ctx.signals().clear();
         h.sounds.clear();
         h.aux.clear();
-        h.ctx.forced_contact = 0;
+        h.drive().requests() = {};
         if (slot.state == enemies::STATE_DEFEATED)
             boss.update_defeated(h.ctx, slot, record, terrain);
         else
             boss.update(h.ctx, slot, record, terrain);
-        stage_clears += static_cast<int>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
+        stage_clears += static_cast<int>(std::count_if(h.ctx.signals().begin(), h.ctx.signals().end(),
             [](auto const& s) { return s.kind() == SignalKind::StageClear; }));
     }
     void run(int ticks)
@@ -132,14 +132,14 @@ struct Arena {
     std::vector<SignalKind> kinds() const
     {
         std::vector<SignalKind> out;
-        for (auto const& s : h.ctx.signals)
+        for (auto const& s : h.ctx.signals())
             out.push_back(s.kind());
         return out;
     }
     std::vector<PaletteOpKind> palette_ops() const
     {
         std::vector<PaletteOpKind> out;
-        for (auto const& s : h.ctx.signals)
+        for (auto const& s : h.ctx.signals())
             if (s.kind() == SignalKind::Palette) out.push_back(s.palette_op().kind());
         return out;
     }
@@ -185,7 +185,7 @@ TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
     a.tick();
     using K = SignalKind;
     EXPECT_EQ(a.kinds(), (std::vector<K> { K::Palette, K::PlaneFill, K::PackedWordMap, K::ColumnScroll }));
-    EXPECT_EQ(a.h.ctx.signals[2].address(), HULL_PLANE_CODE);
+    EXPECT_EQ(a.h.ctx.signals()[2].address(), HULL_PLANE_CODE);
     EXPECT_EQ(a.palette_ops(), (std::vector<PaletteOpKind> { PaletteOpKind::StartFlash }));
     EXPECT_EQ(a.phase(), Phase::Intro);
     EXPECT_EQ(a.slot.health, 0x4000);
@@ -239,7 +239,7 @@ TEST(Boss4Fight, WakeSignalEvery512TicksCyclesItsValues)
     for (int t = 0; t < 4 * 512 + 1; ++t) {
         a.tick();
         a.age_objects();
-        for (auto const& s : a.h.ctx.signals)
+        for (auto const& s : a.h.ctx.signals())
             if (s.kind() == SignalKind::SpawnPickup) values.push_back(s.b());
     }
     auto const& b = fixture_boss4().wake_pickup.ys;
@@ -261,8 +261,8 @@ TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer)
              Case { "above, the other way", 0, -100, 0, 0x7E0 } }) {
         combat::CombatObject shell;
         shell.kind_state.start(boss4::Shot { .aimed = true, .angle = c.start });
-        a.h.ctx.player_x = c.player_x;
-        a.h.ctx.player_y = c.player_y;
+        a.h.view().player_x = c.player_x;
+        a.h.view().player_y = c.player_y;
         f.aim_at_player(shell);
         auto const angle = shell.kind_state.read<boss4::Shot>().angle;
         EXPECT_EQ(angle, c.expected & 0x7F0) << c.what;
@@ -382,13 +382,13 @@ TEST(Boss4Parts, ClawsTouchOverTheirContactSizeAroundTheirMappingBox)
         auto& claw = a.h.ambient[a.parts()[0]];
         boss4::part_of(claw).size = boss4::size::CLAW;
         claw.mapping = c.tile;
-        a.h.ctx.player_y = claw.y - 40; // the claw is below: a touch hurts all the same
-        a.h.ctx.player_box = combat::HitBox { claw.x + c.player_dx, claw.y, 8, 16 };
-        a.h.ctx.forced_contact = 0;
+        a.h.view().player_y = claw.y - 40; // the claw is below: a touch hurts all the same
+        a.h.view().player_box = combat::HitBox { claw.x + c.player_dx, claw.y, 8, 16 };
+        a.h.drive().requests() = {};
         f.step_parts();
-        EXPECT_EQ(a.h.ctx.forced_contact != 0, c.hurt) << c.what;
+        EXPECT_EQ(a.h.ctx.requests().forced_contact(), c.hurt) << c.what;
         if (c.hurt) {
-            EXPECT_EQ(a.h.ctx.forced_contact_damage, fixture_boss4().parts.contact_damage) << c.what;
+            EXPECT_EQ(a.h.ctx.requests().forced_contact_damage(), fixture_boss4().parts.contact_damage) << c.what;
         }
     }
 }
@@ -409,7 +409,7 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     auto const debris = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before),
         a.h.ambient.end(), [](auto const& o) { return o.kind == AmbientKind::BouncingPiece; });
     EXPECT_EQ(debris, 8);
-    EXPECT_EQ(a.h.ctx.signals.back().kind(), SignalKind::SpawnPickup);
+    EXPECT_EQ(a.h.ctx.signals().back().kind(), SignalKind::SpawnPickup);
     int ticks = 0;
     while (!f.part_destroyed(1) && ticks < 200) {
         f.step_parts();
@@ -439,7 +439,7 @@ TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
     EXPECT_EQ(a.palette_ops(), (std::vector<P> { P::StartFlash, P::FillFirst, P::FillLine, P::FillLine, P::FillLine }));
     auto const kinds = a.kinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::PlaneFill), 6);
-    EXPECT_EQ(a.h.ctx.signals[1].palette_op().count(), 12);
+    EXPECT_EQ(a.h.ctx.signals()[1].palette_op().count(), 12);
     EXPECT_EQ(a.phase(), Phase::CoolDown);
     EXPECT_EQ(std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
                             [](auto const& o) { return o.kind == AmbientKind::FallingDrop; }),
@@ -473,7 +473,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
     EXPECT_EQ(boss4::part_of(hit).health, 3);
     EXPECT_EQ(hit.attr & boss4::PALETTE_BITS, 0x4000); // palette line 2 while it flashes
     EXPECT_EQ(a.palette_ops()[1], PaletteOpKind::FillLine);
-    EXPECT_EQ(a.h.ctx.signals[1].palette_op().line(), 3);
+    EXPECT_EQ(a.h.ctx.signals()[1].palette_op().line(), 3);
     // The open gun lends the boss its box for the next hit.
     EXPECT_EQ(a.state().box_is_part, 1);
 
@@ -487,7 +487,7 @@ TEST(Boss4Fight, WreckPartsTakeTheHitsAndTheCoreBurnsItsParts)
         a.slot.health = static_cast<std::uint16_t>(a.own_health()); // one below the baseline
         a.slot.pending_hit = enemies::HIT_HURT;
         a.tick();
-        auto const burns = std::count_if(a.h.ctx.signals.begin(), a.h.ctx.signals.end(),
+        auto const burns = std::count_if(a.h.ctx.signals().begin(), a.h.ctx.signals().end(),
             [](auto const& s) { return s.kind() == SignalKind::ByteMap; });
         EXPECT_EQ(burns, round == 0 ? 1 : 0) << round;
     }
@@ -514,7 +514,7 @@ TEST(Boss4Fight, ItsPlaneSignalsDrawOnItsStage)
     for (auto const& [threshold, address] : b.parts.burn_steps)
         f.signal(game_types::GameSignal::byte_map(static_cast<std::uint32_t>(address)));
     int drawn = 0;
-    for (auto const& signal : a.h.ctx.signals) {
+    for (auto const& signal : a.h.ctx.signals()) {
         if (static_cast<int>(signal.kind()) > static_cast<int>(SignalKind::LineScrollFill)) continue;
         auto const result = stage::draw_boss_planes(*planes, rom, signal);
         EXPECT_TRUE(result) << static_cast<int>(signal.kind()) << ": " << result.error();

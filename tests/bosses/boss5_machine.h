@@ -73,10 +73,10 @@ struct Machine {
         h.tables.sine_table.resize(1024);
         for (std::size_t i = 0; i < 1024; ++i)
             h.tables.sine_table[i] = static_cast<std::int16_t>(i < 512 ? 0x2000 : -0x2000);
-        h.ctx.camera_x = 64;
-        h.ctx.camera_y = 224;
-        h.ctx.player_x = 200;
-        h.ctx.player_y = 400;
+        h.view().camera_x = 64;
+        h.view().camera_y = 224;
+        h.view().player_x = 200;
+        h.view().player_y = 400;
         slots[0].state = enemies::STATE_ACTIVE;
     }
     void rebuild(Boss5 changed)
@@ -88,37 +88,37 @@ struct Machine {
 
     void snapshot()
     {
-        h.ctx.parents.clear();
+        h.drive().parents().clear();
         for (auto const& s : slots)
-            h.ctx.parents.push_back(enemies::snapshot_of(s));
+            h.drive().parents().push_back(enemies::snapshot_of(s));
     }
     // One tick: the core, then each part; the parts see the core as it is after its update.
     void tick()
     {
         signals.clear();
         h.sounds.clear();
-        h.ctx.signals.clear();
+        h.ctx.signals().clear();
         snapshot();
-        h.ctx.current_index = 0;
-        h.ctx.extra_spawns.clear();
+        h.drive().set_current_index(0);
+        h.drive().extra_spawns().clear();
         if (core().state == enemies::STATE_DEFEATED) {
             if (core().defeat_running != 0) boss->update_defeated(h.ctx, core(), record, terrain);
         } else {
             boss->update(h.ctx, core(), record, terrain);
         }
         ++core().age;
-        for (auto& spawned : h.ctx.extra_spawns)
+        for (auto& spawned : h.ctx.instances().extra_spawns())
             slots.push_back(spawned.slot);
         snapshot();
         for (std::size_t i = 1; i < slots.size(); ++i) {
             if (!slots[i].live()) continue;
-            h.ctx.current_index = i;
+            h.drive().set_current_index(i);
             parts.update(h.ctx, slots[i], record, terrain);
             ++slots[i].age;
         }
         for (auto& o : h.objects)
             ++o.age;
-        signals = h.ctx.signals;
+        signals = h.ctx.signals();
     }
     std::size_t count(SignalKind kind) const
     {

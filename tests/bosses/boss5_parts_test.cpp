@@ -104,8 +104,8 @@ TEST(Boss5Parts, BallsWaitThenLaunchAtThePlayer)
     EXPECT_EQ(first.x, lower.x - 2 + data::BALL_DX[0]);
     EXPECT_EQ(first.y, lower.y + data::BALL_DY[0]);
     // The player straight above the first ball: it flies straight up (angle 32 of the quarter table).
-    m.h.ctx.player_x = first.x;
-    m.h.ctx.player_y = first.y - 100;
+    m.h.view().player_x = first.x;
+    m.h.view().player_y = first.y - 100;
     int launches = 0;
     for (int t = 1; t < data::BALL_WAITS[0]; ++t) {
         m.tick();
@@ -147,8 +147,8 @@ TEST(Boss5Parts, LaunchesTurnIntoTheTargetsQuadrant)
         m.h.objects = { ball };
         m.tick(); // placed at its home beside the lower part
         m.h.objects[0].age = static_cast<std::uint16_t>(data::BALL_WAITS[0] - 1);
-        m.h.ctx.player_x = m.h.objects[0].x + c.dx;
-        m.h.ctx.player_y = m.h.objects[0].y + c.dy + 16; // it aims 16 pixels above the player's feet
+        m.h.view().player_x = m.h.objects[0].x + c.dx;
+        m.h.view().player_y = m.h.objects[0].y + c.dy + 16; // it aims 16 pixels above the player's feet
         m.tick();
         auto const sign = [](std::int32_t v) { return (v > 0) - (v < 0); };
         EXPECT_EQ(ball_flying(m.h.objects[0]), true);
@@ -160,7 +160,7 @@ TEST(Boss5Parts, LaunchesTurnIntoTheTargetsQuadrant)
 TEST(Boss5Parts, FlyingBallsLeaveTrailsAndBurstAtTheEdge)
 {
     Machine m;
-    m.h.ctx.camera_x = 200;
+    m.h.view().camera_x = 200;
     m.tick();
     m.go(Phase::WaitStart);
     CombatObject ball;

@@ -166,7 +166,7 @@ TEST(Boss5Update, AllBanksEmptyWaitsAgainAndAgain)
     // The wait hands over to its second half, which waits its level's ticks and looks again; the level's two low bits count.
     for (std::uint8_t difficulty : { 0, 1, 2, 3, 6 }) {
         Machine m;
-        m.h.ctx.difficulty = difficulty;
+        m.h.view().difficulty = difficulty;
         auto empty = fixture_boss5();
         for (auto& bank : empty.phase_banks)
             bank.clear();
@@ -191,7 +191,7 @@ TEST(Boss5Update, HopHeightsAndLanding)
 {
     Machine m;
     m.in_bank1(Phase::Approach);
-    m.h.ctx.player_x = 1000; // far: hop in place
+    m.h.view().player_x = 1000; // far: hop in place
     std::vector<std::int32_t> heights;
     for (int i = 0; i < 25; ++i) {
         m.tick();
@@ -210,8 +210,8 @@ TEST(Boss5Update, HopHeightsAndLanding)
     // Bank 1 drops two rocks from the top of the view.
     ASSERT_EQ(m.h.objects.size(), 2u);
     for (auto const& rock : m.h.objects) {
-        EXPECT_EQ(rock.y, m.h.ctx.camera_y);
-        EXPECT_LT(rock.x - m.h.ctx.camera_x, 320);
+        EXPECT_EQ(rock.y, m.h.ctx.view().camera_y);
+        EXPECT_LT(rock.x - m.h.ctx.view().camera_x, 320);
         EXPECT_TRUE(rock.kind_state.holds<Boss5RockState>());
         EXPECT_EQ(rock.power, fixture::boss5_data::ROCK_DAMAGE);
         EXPECT_TRUE(rock.mapping == data::ROCK_KINDS[0] || rock.mapping == data::ROCK_KINDS[1]);
@@ -222,7 +222,7 @@ TEST(Boss5Update, RocksRespectTheLimitAndLandOnTerrain)
 {
     Machine m;
     m.in_bank1(Phase::Approach);
-    m.h.ctx.player_x = 1000;
+    m.h.view().player_x = 1000;
     // Fourteen enemy objects live: only two more fit under 16.
     CombatObject other;
     other.hostile = 1;

@@ -102,10 +102,10 @@ struct Stage {
     Stage()
     {
         h.dispatching_on_layer(0);
-        h.ctx.camera_x = 1000;
-        h.ctx.camera_y = 100;
-        h.ctx.player_x = 1160;
-        h.ctx.player_y = 300;
+        h.view().camera_x = 1000;
+        h.view().camera_y = 100;
+        h.view().player_x = 1160;
+        h.view().player_y = 300;
         slot.state = enemies::STATE_ACTIVE;
         rom::SpriteMapping box;
         box.header = { 0, 0xF0, 12, 16 };
@@ -114,7 +114,7 @@ struct Stage {
     }
     void tick()
     {
-        h.ctx.signals.clear();
+        h.ctx.signals().clear();
         h.sounds.clear();
         if (slot.state == enemies::STATE_DEFEATED) {
             if (slot.defeat_running != 0) boss.update_defeated(h.ctx, slot, record, terrain);
@@ -124,7 +124,7 @@ struct Stage {
         ++slot.age;
         for (auto& o : h.objects)
             ++o.age;
-        signals = h.ctx.signals;
+        signals = h.ctx.signals();
     }
     void run_until(Phase phase, int limit = 2000)
     {
@@ -213,8 +213,8 @@ TEST(Boss6Update, ChoiceByScreenPositionAvoidsTheLastDoor)
     };
     for (auto const& c : { Case { 111, 50, 2 }, Case { 111, 112, 3 }, Case { 112, 0, 0 }, Case { 207, 200, 1 },
                            Case { 208, 50, 4 }, Case { -5, 120, 3 }, Case { 300, 300, 5 } }) {
-        s.h.ctx.player_x = s.h.ctx.camera_x + c.screen_x;
-        s.h.ctx.player_y = s.h.ctx.camera_y + c.screen_y;
+        s.h.view().player_x = s.h.view().camera_x + c.screen_x;
+        s.h.view().player_y = s.h.view().camera_y + c.screen_y;
         for (std::uint16_t r = 0; r < 5; ++r) {
             s.h.random.set_word(r);
             auto const column = combat::Random::slow(r) % 5u;
@@ -344,7 +344,7 @@ TEST(Boss6Update, PillarsRiseInTurnAndSink)
     for (int i = 0; i < 170; ++i) {
         s.go(Phase::Stand);
         s.tick();
-        ys.push_back(s.h.objects[0].y - s.h.ctx.camera_y);
+        ys.push_back(s.h.objects[0].y - s.h.ctx.view().camera_y);
     }
     EXPECT_EQ(ys[100], 288);
     EXPECT_EQ(ys[120], 288 - 10);

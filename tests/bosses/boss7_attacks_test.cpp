@@ -115,7 +115,7 @@ TEST(Boss7Attacks, DashBrakesNearThePlayerAndFlickers)
         boxes.push_back(f.slot.box_id);
         if (f.slot.ax == f.p.dash_brake) {
             braked = true;
-            EXPECT_LT(std::abs(f.h.ctx.player_x - f.slot.x), f.p.dash_brake_distance + 8);
+            EXPECT_LT(std::abs(f.h.ctx.view().player_x - f.slot.x), f.p.dash_brake_distance + 8);
         }
     }
     EXPECT_TRUE(braked);
@@ -180,13 +180,13 @@ TEST(Boss7Attacks, AntiAirDiveWithItsGuard)
     f.to_idle();
     f.second_form();
     f.player(f.slot.x - 40);
-    f.h.ctx.player_airborne = 1;
+    f.h.view().player_airborne = 1;
     f.tick();
     EXPECT_EQ(f.sub_state(), at::LAUNCH_OR_ANTI_AIR);
     EXPECT_TRUE(f.has(fl::ANTI_AIR));
     EXPECT_EQ(f.handler->hit_class(f.slot, 256, 2), 0);
     EXPECT_EQ(f.slot.vx, -f.p.anti_air_speed_x);
-    f.h.ctx.player_airborne = 0;
+    f.h.view().player_airborne = 0;
     ASSERT_TRUE(f.until([&] { return f.has(fl::DIVE_GUARD); }, 30));
     EXPECT_EQ(f.slot.vx, 0);
     EXPECT_EQ(f.slot.vy, f.p.dive_speed_y + f.p.dive_gravity);
@@ -251,14 +251,14 @@ TEST(Boss7Attacks, SummonedShotDragsThePlayer)
             if (o.mapping == 0x3A0) o.touching_player = 1;
     };
     touching();
-    f.h.ctx.player_anim = 3;
+    f.h.view().player_anim = 3;
     f.forget();
     f.tick();
     ASSERT_EQ(f.count(SignalKind::PushPlayer), 1u);
     auto const shot_x = f.owned(false)[0].x;
-    EXPECT_EQ(f.signals[0].value(), std::clamp(shot_x - 32, 40, 280) - f.h.ctx.player_x);
+    EXPECT_EQ(f.signals[0].value(), std::clamp(shot_x - 32, 40, 280) - f.h.ctx.view().player_x);
     // A flagged animation breaks free: the shot dies and the effect ends.
-    f.h.ctx.player_anim = 5;
+    f.h.view().player_anim = 5;
     touching();
     f.tick();
     EXPECT_EQ(f.effect_kind(), 0u);

@@ -89,18 +89,18 @@ struct Fight {
         slot.health = 37;
         slot.pending_hit = enemies::HIT_NONE;
         player(60);
-        h.ctx.player_y = h.ctx.target_y = FLOOR;
+        h.view().player_y = FLOOR;
     }
 
-    void player(std::int32_t x) { h.ctx.player_x = h.ctx.target_x = x; }
+    void player(std::int32_t x) { h.view().player_x = x; }
     void tick()
     {
-        h.ctx.signals.clear();
+        h.ctx.signals().clear();
         h.sounds.clear();
-        h.ctx.forced_contact = 0;
-        h.ctx.player_effect = 0;
+        h.drive().requests() = {};
+        h.ctx.requests().set_player_effect(0);
         registry.dispatch(h.ctx, slot, record, ticks++, terrain);
-        signals.insert(signals.end(), h.ctx.signals.begin(), h.ctx.signals.end());
+        signals.insert(signals.end(), h.ctx.signals().begin(), h.ctx.signals().end());
         sounds.insert(sounds.end(), h.sounds.begin(), h.sounds.end());
     }
     void ticks_for(int n)

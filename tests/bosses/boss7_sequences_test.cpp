@@ -61,10 +61,10 @@ TEST(Boss7Sequences, TransformationWaitsForTheGroundAndJumpsAClosePlayerOnce)
 {
     Fight f;
     into_transformation(f);
-    f.h.ctx.player_airborne = 1;
+    f.h.view().player_airborne = 1;
     f.ticks_for(5);
     EXPECT_EQ(f.sub_state(), 0) << "the player is in the air";
-    f.h.ctx.player_airborne = 0;
+    f.h.view().player_airborne = 0;
     f.player(f.slot.x - 10);
     f.tick();
     EXPECT_EQ(f.phase(), Phase::Attack);
@@ -91,15 +91,15 @@ TEST(Boss7Sequences, ReappearanceBesideThePlayer)
                            Case { "and at its right", 270, 1, 288 } }) {
         Fight f;
         f.to_idle();
-        f.h.ctx.player_anim = 65;
+        f.h.view().player_anim = 65;
         f.tick();
         ASSERT_EQ(f.phase(), Phase::Reappear);
         f.ticks_for(3);
         EXPECT_EQ(f.sub_state(), 0) << "waits while the special attack lasts";
-        f.h.ctx.player_anim = 1;
+        f.h.view().player_anim = 1;
         f.player(c.player_x);
-        f.h.ctx.player_y = FLOOR - 16;
-        f.h.ctx.player_facing = c.facing;
+        f.h.view().player_y = FLOOR - 16;
+        f.h.view().player_facing = c.facing;
         f.tick();
         EXPECT_EQ(f.slot.x, c.x) << c.name;
         EXPECT_EQ(f.slot.y, FLOOR - 16);
@@ -181,9 +181,9 @@ TEST(Boss7Sequences, AFinalFallTheCombatCodeDidNotDefeatStillEndsOnce)
     Fight f;
     last_hit_point(f);
     f.terrain.ground_code = false;
-    f.h.ctx.player_anim = 67;
+    f.h.view().player_anim = 67;
     f.tick();
-    f.h.ctx.player_anim = 1;
+    f.h.view().player_anim = 1;
     ASSERT_EQ(f.phase(), Phase::Knockback);
     EXPECT_EQ(f.slot.state, enemies::STATE_ACTIVE);
     ASSERT_TRUE(f.until([&] { return f.count(SignalKind::StageClear) != 0; }, 1500));

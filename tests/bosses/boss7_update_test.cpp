@@ -8,8 +8,8 @@ using namespace boss7_test;
 TEST(Boss7Update, TheFirstTickOnlyStartsTheBoss)
 {
     Fight f;
-    f.h.ctx.camera_x = 32;
-    f.h.ctx.camera_y = 40;
+    f.h.view().camera_x = 32;
+    f.h.view().camera_y = 40;
     f.tick();
     EXPECT_EQ(f.phase(), Phase::FallIn);
     EXPECT_EQ(f.state().roam_left, 48);
@@ -24,7 +24,7 @@ TEST(Boss7Update, TheFirstTickOnlyStartsTheBoss)
     EXPECT_EQ(op.kind(), PaletteOpKind::SetLine);
     EXPECT_EQ(op.line(), 1);
     EXPECT_EQ(op.colours(), f.p.start_palette);
-    EXPECT_EQ(f.h.ctx.player_effect, 5);
+    EXPECT_EQ(f.h.ctx.requests().player_effect(), 5);
 }
 
 TEST(Boss7Update, FallsInThenTheIntroRevealsTheArena)
@@ -134,10 +134,10 @@ TEST(Boss7Update, BodyContact)
         f.edit([&](Boss7State& s) { s.sub_state = c.sub_state; });
         f.edit([&](Boss7State& s) { s.step = 99; }); // a step that only plays the animation out
         f.slot.box_id = c.box;
-        f.h.ctx.player_box = combat::HitBox { f.slot.x - 4, f.slot.y - 4, 8, 16 };
+        f.h.view().player_box = combat::HitBox { f.slot.x - 4, f.slot.y - 4, 8, 16 };
         f.tick();
-        EXPECT_EQ(f.h.ctx.forced_contact, c.expected != 0 ? 1 : 0) << c.name;
-        if (c.expected != 0) EXPECT_EQ(f.h.ctx.forced_contact_damage, c.expected) << c.name;
+        EXPECT_EQ(f.h.ctx.requests().forced_contact(), (c.expected != 0 ? 1 : 0) != 0) << c.name;
+        if (c.expected != 0) EXPECT_EQ(f.h.ctx.requests().forced_contact_damage(), c.expected) << c.name;
     }
 }
 
@@ -145,7 +145,7 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
 {
     Fight f;
     f.to_idle();
-    f.h.ctx.player_anim = 3;
+    f.h.view().player_anim = 3;
     f.hit(2);
     f.tick();
     EXPECT_EQ(f.phase(), Phase::Deflect);
@@ -159,7 +159,7 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     EXPECT_EQ(f.h.ambient.size(), 1u);
     ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 20));
     f.ticks_for(10);
-    f.h.ctx.player_attacks = { { f.slot.x - 30, FLOOR - 40, 0 }, { f.slot.x - 8, FLOOR - 5, 0 }, { f.slot.x, FLOOR, 1 } };
+    f.h.view().player_attacks = { { f.slot.x - 30, FLOOR - 40, 0 }, { f.slot.x - 8, FLOOR - 5, 0 }, { f.slot.x, FLOOR, 1 } };
     f.hit(2);
     f.tick();
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFLECT_SOUND)), 2u) << "the cooldown has run out";
@@ -168,7 +168,7 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     // Swings of animation 20 build a streak; the second deflect in it is answered with the counter.
     Fight g;
     g.to_idle();
-    g.h.ctx.player_anim = 20;
+    g.h.view().player_anim = 20;
     g.hit(2);
     g.tick();
     EXPECT_FALSE(g.has(fl::COUNTER_POSE));
@@ -180,7 +180,7 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     g.forget();
     for (int n = 0; g.phase() == Phase::Deflect && n < 200; ++n) {
         g.tick();
-        if (g.h.ctx.forced_contact != 0) contacts.push_back(g.h.ctx.forced_contact_damage);
+        if (g.h.ctx.requests().forced_contact()) contacts.push_back(g.h.ctx.requests().forced_contact_damage());
     }
     EXPECT_EQ(contacts, std::vector<std::uint8_t> { 0 }) << "one shove of no damage, on countdown 10 of the swing";
     EXPECT_EQ(g.count_sound(g.row_sound(data::DEFLECT_ROW)), 1u);
@@ -260,7 +260,7 @@ TEST(Boss7Update, SpecialAttacks)
         f.to_idle();
         f.terrain.ground_code = c.ground_code;
         f.edit([&](Boss7State& s) { s.hit_points_left = 20; });
-        f.h.ctx.player_anim = c.anim;
+        f.h.view().player_anim = c.anim;
         f.tick();
         EXPECT_EQ(f.phase(), c.phase) << c.name;
         if (c.phase == Phase::Knockback) { EXPECT_EQ(f.state().hit_points_left, 12); }
@@ -292,10 +292,10 @@ TEST(Boss7Update, PushesThePlayerBack)
         Fight f;
         f.to_idle();
         f.player(f.slot.x - c.distance);
-        f.h.ctx.player_anim = c.anim;
-        f.h.ctx.player_facing = c.facing;
+        f.h.view().player_anim = c.anim;
+        f.h.view().player_facing = c.facing;
         f.edit([&](Boss7State& s) { s.push_ticks = c.push_ticks; });
-        f.terrain.wall_from = c.wall_from == 0 ? f.h.ctx.player_x : open;
+        f.terrain.wall_from = c.wall_from == 0 ? f.h.ctx.view().player_x : open;
         f.tick();
         std::vector<std::int32_t> pushes;
         for (auto const& s : f.signals)
@@ -347,17 +347,17 @@ TEST(Boss7Update, ACastFreezesTheBossForGood)
 {
     Fight f;
     f.to_idle();
-    f.h.ctx.player_anim = 42;
+    f.h.view().player_anim = 42;
     f.tick();
     EXPECT_EQ(f.phase(), Phase::Frozen);
     EXPECT_EQ(f.slot.box_id, 0x2F8);
-    f.h.ctx.player_anim = 1;
+    f.h.view().player_anim = 1;
     f.forget();
     f.ticks_for(50);
     EXPECT_EQ(f.phase(), Phase::Frozen);
     EXPECT_EQ(f.count(SignalKind::GameFlags), 50u);
     EXPECT_EQ(f.signals.back().flags(), 0x1000);
-    EXPECT_EQ(f.h.ctx.player_effect, 6);
+    EXPECT_EQ(f.h.ctx.requests().player_effect(), 6);
 }
 
 } // namespace

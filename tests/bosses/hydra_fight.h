@@ -62,10 +62,10 @@ struct Fight {
         for (std::uint16_t id : { data::BODY_MAPPING, data::HEAD_MAPPING, data::ZONE_MAPPING, data::BREATH_MAPPING,
                                   data::FLAME_MAPPING, std::uint16_t { 1 } })
             h.mappings[id] = *rom::read_sprite_mapping(rom, id);
-        h.ctx.view_left = 0;
-        h.ctx.view_right = 320;
-        h.ctx.player_x = 60;
-        h.ctx.player_y = 368;
+        h.view().view_left = 0;
+        h.view().view_right = 320;
+        h.view().player_x = 60;
+        h.view().player_y = 368;
         EnemySlot boss;
         boss.state = enemies::STATE_ACTIVE;
         boss.x = 464;
@@ -82,28 +82,28 @@ struct Fight {
     void tick(HydraParams const* with = nullptr)
     {
         HydraHandler const hydra(with != nullptr ? *with : params);
-        h.ctx.signals.clear();
+        h.ctx.signals().clear();
         h.sounds.clear();
         h.objects.clear();
         for (std::size_t i = 0; i < preset_objects; ++i)
             h.objects.push_back(combat::CombatObject { .hostile = 1, .active = 1 });
-        h.ctx.extra_spawns.clear();
-        h.ctx.parents.clear();
+        h.drive().extra_spawns().clear();
+        h.drive().parents().clear();
         for (auto const& s : slots)
-            h.ctx.parents.push_back(enemies::snapshot_of(s));
-        h.ctx.live_count = 0;
+            h.drive().parents().push_back(enemies::snapshot_of(s));
+        h.drive().set_live_count(0);
         for (std::size_t i = 0; i < slots.size(); ++i) {
             if (!slots[i].live()) continue;
-            h.ctx.current_index = i;
+            h.drive().set_current_index(i);
             if (types[i] == 256) hydra.update(h.ctx, slots[i], record, terrain);
             else parts.update(h.ctx, slots[i], record, terrain);
             if (slots[i].attr_override) slots[i].layer = (*slots[i].attr_override & 0x8000) != 0 ? 1 : 0;
         }
-        for (auto const& spawned : h.ctx.extra_spawns) {
+        for (auto const& spawned : h.ctx.instances().extra_spawns()) {
             slots.push_back(spawned.slot);
             types.push_back(spawned.type);
         }
-        signals = h.ctx.signals;
+        signals = h.ctx.signals();
         sounds = h.sounds;
     }
     std::size_t count(SignalKind kind) const

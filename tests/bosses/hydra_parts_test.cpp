@@ -74,7 +74,7 @@ TEST(HydraParts, FlamesFlyLeaveSpritesAndGoOffView)
     w.cursor = 0x4000;
     w.body_x = p.walk_limit; // the walk is over: the script moves on
     f.boss().type_state.start(w);
-    f.h.ctx.camera_y = 200; // a view tall enough for the whole arc
+    f.h.view().camera_y = 200; // a view tall enough for the whole arc
     auto const x0 = f.boss().x;
     f.tick(&p);
     EXPECT_EQ(phase_of<Phase>(f.boss()), Phase::HeadAttack); // the flames do not end the call
@@ -111,8 +111,8 @@ TEST(HydraParts, FlamesFlyLeaveSpritesAndGoOffView)
     // A hidden flame is removed at its next tick.
     f.slots[6].type_state.as<HydraPartState>().hidden = true;
     f.slots[6].state = enemies::STATE_ACTIVE;
-    f.slots[6].x = f.h.ctx.camera_x + 100;
-    f.slots[6].y = f.h.ctx.camera_y + 100;
+    f.slots[6].x = f.h.ctx.view().camera_x + 100;
+    f.slots[6].y = f.h.ctx.view().camera_y + 100;
     f.tick(&p);
     EXPECT_FALSE(f.slots[6].live());
 }

@@ -337,7 +337,7 @@ TEST(HydraBody, DefeatRisesSinksAndClearsTheStageOnce)
         } else {
             shoves_after += f.count(SignalKind::ShoveBox) == 3 ? 0 : 1;
         }
-        EXPECT_EQ(f.h.ctx.player_effect, 6);
+        EXPECT_EQ(f.h.ctx.requests().player_effect(), 6);
     }
     for (int i = 0; i < 5; ++i)
         f.tick();

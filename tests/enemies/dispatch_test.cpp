@@ -26,10 +26,10 @@ combat::SpawnRecord record_of(std::uint16_t type, std::int32_t x, std::int32_t y
 // The camera at (1000, 500): the vertical window is centred on y 612.
 void place_camera(Harness& h, std::int32_t view_left = 0, std::int32_t view_right = 320)
 {
-    h.ctx.camera_x = 1000;
-    h.ctx.camera_y = 500;
-    h.ctx.view_left = view_left;
-    h.ctx.view_right = view_right;
+    h.view().camera_x = 1000;
+    h.view().camera_y = 500;
+    h.view().view_left = view_left;
+    h.view().view_right = view_right;
 }
 
 TEST(Dispatch, ActivationWindowAndLimits) {
@@ -72,15 +72,15 @@ TEST(Dispatch, ActivationWindowAndLimits) {
     for (auto const& c : cases) {
         Harness h;
         place_camera(h, c.view_left, c.view_right);
-        h.ctx.live_count = c.live;
-        h.ctx.extra_spawns.resize(c.queued);
+        h.drive().set_live_count(c.live);
+        h.drive().extra_spawns().resize(c.queued);
         auto const record = record_of(c.type, c.x, c.y, c.flags);
         auto slot = make_enemy_slot(record, 0, registry);
         registry.dispatch(h.ctx, slot, record, c.tick, terrain);
         EXPECT_EQ(slot.state, c.wakes ? STATE_ACTIVE : STATE_DORMANT) << c.name;
-        EXPECT_EQ(h.ctx.live_count, c.live + (c.wakes ? 1 : 0)) << c.name;
+        EXPECT_EQ(h.ctx.instances().live_count(), c.live + (c.wakes ? 1 : 0)) << c.name;
         EXPECT_EQ(slot.age, c.wakes ? 1u : 0u) << c.name << ": the first step runs in the same tick";
-        EXPECT_EQ(h.ctx.current_flags, c.flags) << c.name;
+        EXPECT_EQ(h.ctx.instances().current_flags(), c.flags) << c.name;
     }
 }
 
@@ -127,7 +127,7 @@ TEST(Dispatch, ActivateMayChooseTheState) {
         registry.dispatch(h.ctx, slot, record, 1, UniformMap(0));
         EXPECT_EQ(script.activations, 1) << c.name;
         EXPECT_EQ(script.updates, 1) << c.name << ": the first update follows whatever the state";
-        EXPECT_EQ(h.ctx.live_count, c.live_after) << c.name;
+        EXPECT_EQ(h.ctx.instances().live_count(), c.live_after) << c.name;
     }
 }
 
@@ -150,7 +150,7 @@ TEST(Dispatch, DefeatIsScoredOnce) {
     for (auto const& c : cases) {
         Harness h;
         h.score = c.score_before;
-        h.ctx.no_score = c.no_score;
+        h.view().no_score = c.no_score;
         Script script { .awards = c.awards };
         HandlerRegistry registry;
         registry.register_handler(HANDLED_TYPE, std::make_shared<ScriptedHandler>(script));

@@ -37,7 +37,7 @@ struct SamuraiScene : ForestScene {
     std::vector<PaletteOp> palettes() const
     {
         std::vector<PaletteOp> ops;
-        for (auto const& signal : h.ctx.signals)
+        for (auto const& signal : h.ctx.signals())
             if (signal.kind() == SignalKind::Palette) ops.push_back(signal.palette_op());
         return ops;
     }
@@ -85,10 +85,10 @@ TEST(ForestSamurai, TheBodyBoxFollowsTheMappingFacingAndVerticalFlip)
         s.player_at(c.player_x, FLOOR);
         s.step();
         s.slots[n].attr_override = c.attr;
-        s.h.ctx.signals.clear();
+        s.h.ctx.signals().clear();
         s.step();
-        ASSERT_FALSE(s.h.ctx.signals.empty());
-        EXPECT_EQ(s.h.ctx.signals.front().bytes(), c.expected.bytes());
+        ASSERT_FALSE(s.h.ctx.signals().empty());
+        EXPECT_EQ(s.h.ctx.signals().front().bytes(), c.expected.bytes());
     }
 }
 
@@ -121,7 +121,7 @@ TEST(ForestSamurai, RaisesFireSwingsASwordWaveAndCanBeHurtOnlyAfterTheSwing)
 
     // The rest of the swing, the rest after it, then it stands and parries again.
     EXPECT_EQ(s.step_until([&] { return samurai.state == types::forest::STATE_CROUCHING; }), 13);
-    s.h.ctx.signals.clear();
+    s.h.ctx.signals().clear();
     EXPECT_EQ(s.step_until([&] { return samurai.state == STATE_ACTIVE; }), 30);
     EXPECT_EQ(s.palettes(), std::vector<PaletteOp> { s.health_palette(2) });
     EXPECT_EQ(s.registry.hit_class(SAMURAI, samurai, 1), 2);
@@ -134,7 +134,7 @@ TEST(ForestSamurai, AHurtFlashesAndParriesUntilTheFlashEnds)
     s.player_at(300, FLOOR);
     auto& samurai = s.slots[n];
     s.step_until([&] { return !s.h.objects.empty(); });
-    s.h.ctx.signals.clear();
+    s.h.ctx.signals().clear();
     s.hurt(n);
     s.step();
     EXPECT_EQ(samurai.state, STATE_HURT);
@@ -143,7 +143,7 @@ TEST(ForestSamurai, AHurtFlashesAndParriesUntilTheFlashEnds)
     EXPECT_EQ(s.palettes(), std::vector<PaletteOp> { s.flash() });
     EXPECT_EQ(s.registry.hit_class(SAMURAI, samurai, 1), 2);
     // The dispatch counts the flash down; at 1 the health palette comes back.
-    s.h.ctx.signals.clear();
+    s.h.ctx.signals().clear();
     s.steps(fixture::SAMURAI_FLASH_TIME - 1);
     EXPECT_EQ(samurai.timer, 1);
     EXPECT_EQ(s.palettes(), std::vector<PaletteOp> { s.health_palette(2) });
@@ -180,7 +180,7 @@ TEST(ForestSamurai, TheHealthPaletteClampsToTheSixPalettes)
         s.slots[n].state = STATE_HURT;
         s.slots[n].stun = 1;
         s.slots[n].health = c.health;
-        s.h.ctx.signals.clear();
+        s.h.ctx.signals().clear();
         s.step();
         EXPECT_EQ(s.palettes(), std::vector<PaletteOp> { s.health_palette(c.palette) });
     }
@@ -192,7 +192,7 @@ TEST(ForestSamurai, ADefeatedSamuraiFallsBackExplodesAndEnds)
     auto const n = s.add(SAMURAI, 200, FLOOR);
     s.player_at(300, FLOOR);
     s.step();
-    s.h.ctx.signals.clear();
+    s.h.ctx.signals().clear();
     s.defeat(n);
     s.step();
     auto const& samurai = s.slots[n];
@@ -224,7 +224,7 @@ TEST(ForestLeader, WaitsBesideTheScreenWithTheCameraLockedWhileThePlayerStandsBa
     auto const& leader = s.slots[n];
     EXPECT_EQ(leader.x, 336);
     EXPECT_EQ(leader_phase(leader), LeaderPhase::Waiting);
-    EXPECT_EQ(s.h.ctx.player_effect, CAMERA_LOCK);
+    EXPECT_EQ(s.h.ctx.requests().player_effect(), CAMERA_LOCK);
     EXPECT_EQ(s.registry.hit_class(LEADER, leader, 1), 5);
     // Its decorations: a falling block per pair, a launcher per step, numbered.
     auto const& record = s.h.tables.leader_decorations;
@@ -236,7 +236,7 @@ TEST(ForestLeader, WaitsBesideTheScreenWithTheCameraLockedWhileThePlayerStandsBa
     s.steps(50);
     EXPECT_EQ(leader_phase(leader), LeaderPhase::Waiting);
     EXPECT_EQ(leader.x, 336);
-    EXPECT_EQ(s.h.ctx.player_effect, CAMERA_LOCK);
+    EXPECT_EQ(s.h.ctx.requests().player_effect(), CAMERA_LOCK);
     EXPECT_FALSE(s.queued(s.h.tables.event_sounds[22]));
 }
 
@@ -257,16 +257,16 @@ TEST(ForestLeader, EntersWhenThePlayerComesNearAndFightsOnceInsideTheFightLine)
             s.player_at(137, FLOOR);
             s.step();
         }
-        EXPECT_EQ(s.h.ctx.player_effect, 0);
+        EXPECT_EQ(s.h.ctx.requests().player_effect(), 0);
         EXPECT_EQ(leader_phase(leader), LeaderPhase::Entering);
         EXPECT_TRUE(s.queued(s.h.tables.event_sounds[22]));
         EXPECT_EQ(s.registry.hit_class(LEADER, leader, 1), 5);
         // It walks in a pixel a tick until its screen position falls below the fight line.
-        s.h.ctx.signals.clear();
+        s.h.ctx.signals().clear();
         auto const x = leader.x;
         auto const ticks = s.step_until([&] { return leader_phase(leader) == LeaderPhase::Fighting; });
         EXPECT_EQ(x - leader.x, ticks);
-        EXPECT_EQ(leader.x + 1 - s.h.ctx.camera_x + 128, 399);
+        EXPECT_EQ(leader.x + 1 - s.h.ctx.view().camera_x + 128, 399);
         EXPECT_EQ(s.palettes().back(), s.health_palette(2));
         EXPECT_EQ(s.registry.hit_class(LEADER, leader, 1), 2);
     }
@@ -339,12 +339,12 @@ TEST(ForestLeader, AfterItsDefeatTheStageClearsOnlyOnceThePlayerPassesTheClearLi
 
         s.player_at(c.limit - 1, FLOOR);
         s.steps(20);
-        EXPECT_EQ(s.h.ctx.player_effect, CAMERA_LOCK);
+        EXPECT_EQ(s.h.ctx.requests().player_effect(), CAMERA_LOCK);
         EXPECT_TRUE(leader.live());
         EXPECT_EQ(s.signals_of_kind(SignalKind::StageClear), 0u);
         s.player_at(c.limit, FLOOR);
         s.step();
-        EXPECT_EQ(s.h.ctx.player_effect, 0);
+        EXPECT_EQ(s.h.ctx.requests().player_effect(), 0);
         EXPECT_EQ(s.signals_of_kind(SignalKind::StageClear), 1u);
         EXPECT_FALSE(leader.live());
     }

@@ -67,8 +67,8 @@ struct ForestScene {
         if (tables) h.tables = *tables;
         auto registered = types::forest::register_round1_handlers(fixture::default_fixture(), stage::StageId {}, registry);
         EXPECT_TRUE(registered.has_value());
-        h.ctx.camera_x = 0;
-        h.ctx.camera_y = FLOOR - 112 - 32;
+        h.view().camera_x = 0;
+        h.view().camera_y = FLOOR - 112 - 32;
     }
 
     types::forest::ForestHandler const& handler() const
@@ -89,17 +89,17 @@ struct ForestScene {
 
     void player_at(std::int32_t x, std::int32_t y)
     {
-        h.ctx.player_x = h.ctx.target_x = x;
-        h.ctx.player_y = h.ctx.target_y = y;
+        h.view().player_x = x;
+        h.view().player_y = y;
     }
 
     // One tick of every instance through the dispatch.
     void step()
     {
-        h.ctx.parents.assign(slots.size(), ParentSnapshot {});
-        h.ctx.player_effect = 0;
+        h.drive().parents().assign(slots.size(), ParentSnapshot {});
+        h.ctx.requests().set_player_effect(0);
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            h.ctx.current_index = i;
+            h.drive().set_current_index(i);
             registry.dispatch(h.ctx, slots[i], records[i], tick, map);
         }
         ++tick;
@@ -140,7 +140,7 @@ struct ForestScene {
     }
     std::size_t signals_of_kind(game_types::SignalKind kind) const
     {
-        return static_cast<std::size_t>(std::count_if(h.ctx.signals.begin(), h.ctx.signals.end(),
+        return static_cast<std::size_t>(std::count_if(h.ctx.signals().begin(), h.ctx.signals().end(),
                                                       [&](game_types::GameSignal const& s) { return s.kind() == kind; }));
     }
 };

@@ -26,8 +26,8 @@ constexpr std::uint8_t STAR_DAMAGE = 5;
 struct WalkerScene : ForestScene {
     WalkerScene()
     {
-        h.ctx.sound_event_16 = STAR_SOUND;
-        h.ctx.projectile_damage = STAR_DAMAGE;
+        h.view().sound_event_16 = STAR_SOUND;
+        h.view().projectile_damage = STAR_DAMAGE;
     }
 };
 
@@ -210,7 +210,7 @@ TEST(ForestNinja, ADefeatedNinjaExplodesOnTheFloorOrOffScreen)
         s.step();
         EXPECT_EQ(s.ambient_of_kind(AmbientKind::DefeatSpark), 1u);
         EXPECT_EQ(s.slots[n].box_id, 0x26);
-        s.h.ctx.camera_x = c.camera_x;
+        s.h.view().camera_x = c.camera_x;
         auto const ticks = s.step_until([&] { return s.slots[n].defeat_running == 0; });
         EXPECT_EQ(ticks == 1, c.at_once);
         EXPECT_EQ(s.ambient_of_kind(AmbientKind::Debris), s.h.tables.explosion_count);

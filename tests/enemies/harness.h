@@ -26,27 +26,32 @@ struct Harness {
     std::vector<std::uint8_t> sounds;
     std::uint32_t score = 0;
     std::uint8_t fc_count = 0;
-    EnemyCtx ctx { .aux_list = aux,
-                   .tables = tables,
-                   .mappings = mappings,
-                   .object_art_bases = art_bases,
-                   .ambient = ambient,
-                   .combat_objects = objects,
-                   .free_ids = free_ids,
-                   .random = random,
-                   .sounds = sounds,
-                   .score = score,
-                   .type_fc_count = fc_count };
+    EnemyCtx ctx { CtxLists { .aux_list = aux,
+                              .tables = tables,
+                              .mappings = mappings,
+                              .object_art_bases = art_bases,
+                              .ambient = ambient,
+                              .combat_objects = objects,
+                              .free_ids = free_ids,
+                              .random = random,
+                              .sounds = sounds,
+                              .score = score,
+                              .counters = { .type_fc_count = fc_count } } };
 
     Harness() = default;
     Harness(Harness const&) = delete;
     Harness& operator=(Harness const&) = delete;
 
+    // Stands in for the combat step, which alone sets what the handlers see.
+    TickDriver drive() { return TickDriver(ctx); }
+    TickView& view() { return drive().view(); }
+
     // The instance being dispatched sits at index 0 on the given layer.
     void dispatching_on_layer(std::uint8_t layer)
     {
-        ctx.parents.assign(1, ParentSnapshot { .layer = layer });
-        ctx.current_index = 0;
+        TickDriver driver(ctx);
+        driver.parents().assign(1, ParentSnapshot { .layer = layer });
+        driver.set_current_index(0);
     }
 };
 

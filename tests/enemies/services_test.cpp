@@ -14,12 +14,12 @@ combat::TypeParams params_with_health_minus_1(std::uint8_t value) { return { .he
 
 TEST(CurrentLayer, FromTheDispatchedSnapshot) {
     Harness h;
-    EXPECT_EQ(h.ctx.current_layer(), 0) << "no snapshot";
-    h.ctx.parents = { ParentSnapshot { .layer = 0 }, ParentSnapshot { .layer = 1 } };
-    h.ctx.current_index = 1;
-    EXPECT_EQ(h.ctx.current_layer(), 1);
-    h.ctx.current_index = 2;
-    EXPECT_EQ(h.ctx.current_layer(), 0) << "past the snapshots";
+    EXPECT_EQ(h.ctx.instances().current_layer(), 0) << "no snapshot";
+    h.drive().parents() = { ParentSnapshot { .layer = 0 }, ParentSnapshot { .layer = 1 } };
+    h.drive().set_current_index(1);
+    EXPECT_EQ(h.ctx.instances().current_layer(), 1);
+    h.drive().set_current_index(2);
+    EXPECT_EQ(h.ctx.instances().current_layer(), 0) << "past the snapshots";
 }
 
 TEST(SpawnExtraEnemy, Limits) {
@@ -42,20 +42,20 @@ TEST(SpawnExtraEnemy, Limits) {
     for (auto const& c : cases) {
         Harness h;
         h.tables.type_params.assign(c.type_params, params_with_health_minus_1(4));
-        h.ctx.live_count = c.live;
-        h.ctx.extra_spawns.resize(c.queued);
+        h.drive().set_live_count(c.live);
+        h.drive().extra_spawns().resize(c.queued);
         auto const* spawned = spawn_extra_enemy(h.ctx, c.type, 10, 20);
         EXPECT_EQ(spawned != nullptr, c.queues) << c.name;
-        EXPECT_EQ(h.ctx.extra_spawns.size(), c.queued + (c.queues ? 1 : 0)) << c.name;
+        EXPECT_EQ(h.ctx.instances().extra_spawns().size(), c.queued + (c.queues ? 1 : 0)) << c.name;
     }
 }
 
 TEST(SpawnExtraEnemy, TheQueuedInstance) {
     Harness h;
     h.tables.type_params.assign(64, params_with_health_minus_1(4));
-    h.ctx.live_count = 11;
-    h.ctx.parents = { ParentSnapshot {}, ParentSnapshot {}, ParentSnapshot { .layer = 1 } };
-    h.ctx.current_index = 2;
+    h.drive().set_live_count(11);
+    h.drive().parents() = { ParentSnapshot {}, ParentSnapshot {}, ParentSnapshot { .layer = 1 } };
+    h.drive().set_current_index(2);
     auto* spawned = spawn_extra_enemy(h.ctx, 0x24, -5, 70);
     ASSERT_NE(spawned, nullptr);
     EnemySlot expected;
@@ -247,8 +247,8 @@ TEST(SpawnChildObject, PlacedOnThePlayer) {
     for (auto const& c : cases) {
         Harness h;
         h.dispatching_on_layer(1);
-        h.ctx.player_x = 500;
-        h.ctx.player_y = 300;
+        h.view().player_x = 500;
+        h.view().player_y = 300;
         spawn_child_object(h.ctx, 6, c.side, c.x_from);
         ASSERT_EQ(h.objects.size(), 1u) << c.name;
         combat::CombatObject expected;
@@ -275,30 +275,30 @@ TEST(Signals, RecordLayout) {
     push_palette_value_signal(h.ctx, 0x5A, 0x0EEE);
     push_palette_line_signal(h.ctx, 3);
     push_palette_signal(h.ctx, game_types::PaletteOp::whiten(1));
-    ASSERT_EQ(h.ctx.signals.size(), 5u);
+    ASSERT_EQ(h.ctx.signals().size(), 5u);
 
-    EXPECT_EQ(h.ctx.signals[0], game_types::GameSignal::stage_clear());
+    EXPECT_EQ(h.ctx.signals()[0], game_types::GameSignal::stage_clear());
 
-    auto const& load = h.ctx.signals[1].bytes();
+    auto const& load = h.ctx.signals()[1].bytes();
     EXPECT_EQ(load[0], 17);
     EXPECT_EQ(load[2], 3) << "sub-kind";
     EXPECT_EQ(load[3], 0);
     EXPECT_TRUE(std::equal(colours.begin(), colours.end(), load.begin() + 4)) << "colours at 4..35 as given";
     EXPECT_EQ(load[36], 2) << "line";
 
-    auto const& value = h.ctx.signals[2].bytes();
+    auto const& value = h.ctx.signals()[2].bytes();
     EXPECT_EQ(value[0], 17);
     EXPECT_EQ(value[2], 6);
     EXPECT_EQ(value[4], 0xEE) << "the 16-bit value at 4";
     EXPECT_EQ(value[5], 0x0E);
     EXPECT_EQ(value[6], 0x5A) << "the 8-bit value at 6";
 
-    auto const& line = h.ctx.signals[3].bytes();
+    auto const& line = h.ctx.signals()[3].bytes();
     EXPECT_EQ(line[0], 17);
     EXPECT_EQ(line[2], 8);
     EXPECT_EQ(line[4], 3);
 
-    EXPECT_EQ(h.ctx.signals[4].palette_op(), game_types::PaletteOp::whiten(1));
+    EXPECT_EQ(h.ctx.signals()[4].palette_op(), game_types::PaletteOp::whiten(1));
 }
 
 TEST(QueueSound, TableAndNearTheCamera) {
@@ -321,8 +321,8 @@ TEST(QueueSound, TableAndNearTheCamera) {
     for (auto const& c : cases) {
         Harness h;
         h.tables.sound_list = { 0x20, 0x21, 0x22 };
-        h.ctx.camera_x = 100;
-        h.ctx.camera_y = 200;
+        h.view().camera_x = 100;
+        h.view().camera_y = 200;
         queue_sound_near(h.ctx, c.x, c.y, c.n);
         EXPECT_EQ(h.sounds, c.queued) << c.name;
     }

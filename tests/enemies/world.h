@@ -42,39 +42,37 @@ struct World : SceneT {
 
     void snapshots()
     {
-        auto& ctx = this->ctx;
-        ctx.parents.clear();
-        for (auto const& slot : slots)
-            ctx.parents.push_back(snapshot_of(slot));
+        TickDriver(this->ctx).refresh_snapshots(slots);
     }
 
     void dispatch(std::size_t index)
     {
         auto& ctx = this->ctx;
         if (!slots[index].live()) return;
-        ctx.current_index = index;
+        TickDriver(ctx).set_current_index(index);
         auto const* handler = registry.find(types[index]);
         handler->update(ctx, slots[index], this->record, this->terrain());
+        auto const& view = ctx.view();
         if (handler->engine_motion() && slots[index].live())
-            motion_step(slots[index], ctx.camera_x, ctx.camera_y, ctx.view_left, ctx.view_right);
+            motion_step(slots[index], view.camera_x, view.camera_y, view.view_left, view.view_right);
     }
 
     void tick()
     {
-        auto& ctx = this->ctx;
+        TickDriver driver(this->ctx);
         snapshots();
-        ctx.live_count = others_live;
+        driver.set_live_count(others_live);
         for (auto const& slot : slots)
-            ctx.live_count += slot.live() ? 1 : 0;
-        ctx.player_effect = 0;
+            driver.add_live(slot.live() ? 1 : 0);
+        driver.clear_player_effect();
         for (std::size_t i = 0; i < slots.size(); ++i)
             dispatch(i);
-        while (!ctx.extra_spawns.empty()) {
-            auto const queued = std::exchange(ctx.extra_spawns, {});
+        while (!driver.extra_spawns().empty()) {
+            auto const queued = driver.take_extra_spawns();
             auto const first = slots.size();
             for (auto const& spawned : queued)
                 add(spawned.type, spawned.slot);
-            ctx.live_count += queued.size();
+            driver.add_live(queued.size());
             snapshots();
             for (auto i = first; i < slots.size(); ++i)
                 dispatch(i);

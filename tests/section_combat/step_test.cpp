@@ -175,7 +175,7 @@ TEST(EnemyUpdateTick, RefreshesTheSnapshotAfterTheRound5BossRoutine)
             0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx&, EnemySlot& slot) { slot.x += 10; }));
         context.data.registry.register_handler(
             0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
-                script_of(slot).seen_x = static_cast<std::uint32_t>(ctx.parents[0].x);
+                script_of(slot).seen_x = static_cast<std::uint32_t>(ctx.instances().parents()[0].x);
             }));
         place(context, { .x = 200 });
         place(context, { .type = 0x18, .x = 220 });
@@ -266,11 +266,11 @@ TEST(EnemyUpdateTick, TakesSignals15And30ItselfAndPassesTheRest)
     auto context = empty_context();
     context.data.registry.register_handler(
         0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot&) {
-            ctx.signals.push_back(GameSignal::shove_box(500, 300, 8, 8)); // far from the player
-            ctx.signals.push_back(GameSignal::stage_clear());
-            ctx.signals.push_back(GameSignal::player_layer());
-            ctx.signals.push_back(GameSignal::shove_box(110, 330, 4, 4)); // on the player's box
-            ctx.signals.push_back(GameSignal::fight_start());
+            ctx.signals().push_back(GameSignal::shove_box(500, 300, 8, 8)); // far from the player
+            ctx.signals().push_back(GameSignal::stage_clear());
+            ctx.signals().push_back(GameSignal::player_layer());
+            ctx.signals().push_back(GameSignal::shove_box(110, 330, 4, 4)); // on the player's box
+            ctx.signals().push_back(GameSignal::fight_start());
         }));
     place(context, { .x = 600 });
     // Deferred, so that the push-back does not take its first step in this tick.
@@ -360,10 +360,7 @@ TEST(EnemyUpdateTick, ThePlayersContact)
             [](CombatContext& c) {
                 c.data.registry.register_handler(0x14,
                     std::make_shared<ScriptedHandler>(
-                        [](enemies::EnemyCtx& ctx, EnemySlot&) {
-                            ctx.forced_contact = 1;
-                            ctx.forced_contact_damage = 7;
-                        },
+                        [](enemies::EnemyCtx& ctx, EnemySlot&) { ctx.requests().force_contact(7); },
                         3, true, true));
                 place(c, { .x = 100 });
             },
@@ -499,26 +496,26 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
 
     std::vector<std::uint8_t> sounds;
     auto ctx = make_enemy_ctx(context, sounds, 100, 352, true, 0, 240);
-    EXPECT_EQ(ctx.live_count, 1u) << "the boss does not count";
-    ASSERT_EQ(ctx.parents.size(), 3u);
-    EXPECT_EQ(ctx.parents[0], (enemies::ParentSnapshot { .x = 10, .y = 352, .live = 1, .facing_left = 1 }));
-    EXPECT_EQ(ctx.parents[1].live, 0);
-    EXPECT_EQ(ctx.player_attacks, (std::vector<enemies::AttackPoint> { { 5, 6, 1 }, { -3, 7, 0 }, { 84, 292, 0 } }));
+    EXPECT_EQ(ctx.instances().live_count(), 1u) << "the boss does not count";
+    ASSERT_EQ(ctx.instances().parents().size(), 3u);
+    EXPECT_EQ(ctx.instances().parents()[0], (enemies::ParentSnapshot { .x = 10, .y = 352, .live = 1, .facing_left = 1 }));
+    EXPECT_EQ(ctx.instances().parents()[1].live, 0);
+    EXPECT_EQ(ctx.view().player_attacks, (std::vector<enemies::AttackPoint> { { 5, 6, 1 }, { -3, 7, 0 }, { 84, 292, 0 } }));
     EXPECT_EQ(
-        ctx.player_box, combat::mapping_box_at(context.data.mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
-    EXPECT_EQ(ctx.tick_handoff, 2u);
+        ctx.view().player_box, combat::mapping_box_at(context.data.mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
+    EXPECT_EQ(ctx.view().tick_handoff, 2u);
     EXPECT_FALSE(context.hand_overs.tick_handoff) << "moved into the tick";
-    EXPECT_EQ(ctx.enemy_tick_word, (std::array<std::uint8_t, 2> { 1, 2 }));
-    EXPECT_EQ(ctx.no_score, 1);
-    EXPECT_EQ(ctx.player_facing, 1);
+    EXPECT_EQ(ctx.view().enemy_tick_word, (std::array<std::uint8_t, 2> { 1, 2 }));
+    EXPECT_EQ(ctx.view().no_score, 1);
+    EXPECT_EQ(ctx.view().player_facing, 1);
 
     context.weapons.fixed_weapon_origin = { 1, { { { 40, 50 }, { 60, 70 } } } };
     context.weapons.player_block.player_layer = 1;
     auto fixed = make_enemy_ctx(context, sounds, 100, 352, false, 0, 240);
-    EXPECT_EQ(fixed.player_x, 40);
-    EXPECT_EQ(fixed.target_y, 50);
-    EXPECT_EQ(fixed.player_attacks.back(), (enemies::AttackPoint { 76, 10, 1 })) << "a slash from origin 1";
-    EXPECT_FALSE(fixed.player_box) << "no box off layer 0";
+    EXPECT_EQ(fixed.view().player_x, 40);
+    EXPECT_EQ(fixed.view().player_y, 50);
+    EXPECT_EQ(fixed.view().player_attacks.back(), (enemies::AttackPoint { 76, 10, 1 })) << "a slash from origin 1";
+    EXPECT_FALSE(fixed.view().player_box) << "no box off layer 0";
 }
 
 TEST(MakeEnemyCtx, KeepsAWideViewInsideItsLimits)
@@ -539,8 +536,8 @@ TEST(MakeEnemyCtx, KeepsAWideViewInsideItsLimits)
         context.tick.view_max_x = c.high;
         std::vector<std::uint8_t> sounds;
         auto ctx = make_enemy_ctx(context, sounds, 0, 0, false, c.camera_x, 0);
-        EXPECT_EQ(ctx.view_left, c.left) << c.width << " " << c.camera_x;
-        EXPECT_EQ(ctx.view_right, c.left + c.width);
+        EXPECT_EQ(ctx.view().view_left, c.left) << c.width << " " << c.camera_x;
+        EXPECT_EQ(ctx.view().view_right, c.left + c.width);
     }
 }
 

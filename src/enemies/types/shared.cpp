@@ -49,8 +49,8 @@ CombatObject hostile_object(std::int32_t x, std::int32_t y, std::uint16_t mappin
 
 std::uint16_t object_art_base(EnemyCtx const& ctx, std::uint16_t type)
 {
-    auto const found = ctx.object_art_bases.find(type);
-    return found != ctx.object_art_bases.end() ? found->second : DEFAULT_ART_BASE;
+    auto const found = ctx.object_art_bases().find(type);
+    return found != ctx.object_art_bases().end() ? found->second : DEFAULT_ART_BASE;
 }
 
 } // namespace quillon::enemies::types

@@ -59,7 +59,7 @@ TEST(Guard, BreaksAtItsDefeat) {
     EXPECT_EQ(s.h->hit_class(s.slot, TYPE_94, 0), 0) << "breaking";
     EXPECT_TRUE(s.slot.live());
     auto const effects = s.ambient.size();
-    s.ctx.player_x = 300;
+    s.view().player_x = 300;
     s.update();
     EXPECT_FALSE(s.slot.live());
     ASSERT_EQ(s.ambient.size(), effects + 3);
@@ -85,16 +85,16 @@ TEST(Guard, BreaksWhenItsRiderIsDefeatedWhetherNewFallingOrWalking) {
     for (int before : { 0, 1, 2 }) {
         GuardScene s;
         EnemySlot rider;
-        s.ctx.parents = { ParentSnapshot { .live = 1 }, ParentSnapshot {} };
+        s.drive().parents() = { ParentSnapshot { .live = 1 }, ParentSnapshot {} };
         s.slot.parent = 0;
-        s.ctx.current_index = 1;
+        s.drive().set_current_index(1);
         for (int i = 0; i < before; ++i) {
             if (i == 1) s.slot.y = static_cast<std::int32_t>(s.p.landing_y);
             s.update();
         }
         ASSERT_TRUE(s.slot.live());
         rider.type_state.start(mid_boss::State { .defeated = 1 });
-        s.ctx.parents[0].type_state = rider.type_state;
+        s.drive().parents()[0].type_state = rider.type_state;
         s.update();
         EXPECT_FALSE(s.slot.live()) << before;
         EXPECT_EQ(s.ambient.size(), 3u);

@@ -22,7 +22,7 @@ struct PostScene : Scene {
     explicit PostScene(std::uint16_t flags)
     {
         record.flags = flags;
-        ctx.player_y = 180; // inside the band
+        view().player_y = 180; // inside the band
     }
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
     int until(EnemyHandler const& h, Phase phase, int limit = 500)
@@ -66,7 +66,7 @@ TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
 
 TEST(GunPost, OutOfTheBandItOnlyWatches) {
     PostScene s(0);
-    s.ctx.player_y = 180 + static_cast<std::int32_t>(s.p.band_dy) + 1;
+    s.view().player_y = 180 + static_cast<std::int32_t>(s.p.band_dy) + 1;
     auto const h = make_gun_post(s.p);
     for (int i = 0; i < 300; ++i) {
         s.update(*h);
@@ -77,7 +77,7 @@ TEST(GunPost, OutOfTheBandItOnlyWatches) {
 
 TEST(GunPost, OffTheScreenItGoesThroughTheMotionsWithoutFiring) {
     PostScene s(0);
-    s.ctx.camera_x = 1000;
+    s.view().camera_x = 1000;
     auto const h = make_gun_post(s.p);
     ASSERT_GT(s.until(*h, Phase::Fire), 0);
     EXPECT_TRUE(s.objects.empty());
@@ -108,7 +108,7 @@ TEST(GunPost, SlidingPostSlidesOutFiresAndSlidesBack) {
     ASSERT_GT(s.until(*h, Phase::Fire), 0);
     EXPECT_EQ(s.objects.size(), 1u);
     ASSERT_GT(s.until(*h, Phase::Watch), 0);
-    s.ctx.player_y = -1000;
+    s.view().player_y = -1000;
     ASSERT_GT(s.until(*h, Phase::SlideBack), 0);
     ASSERT_GT(s.until(*h, Phase::Watch), 0);
     EXPECT_EQ(s.slot.x, 200 - static_cast<std::int32_t>(s.p.slide_dx)) << "back where it started";

@@ -19,8 +19,8 @@ struct FighterScene : Scene {
     explicit FighterScene(std::uint16_t flags = 0)
     {
         record.flags = flags;
-        ctx.camera_x = 40;
-        ctx.player_x = 100;
+        view().camera_x = 40;
+        view().player_x = 100;
         ground.floor_y = 201;
     }
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
@@ -34,14 +34,14 @@ struct FighterScene : Scene {
 
 TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
     FighterScene s;
-    s.ctx.player_x = -100;
+    s.view().player_x = -100;
     auto const h = make_kusarigama(s.p);
     s.update(*h);
     for (int i = 0; i < 20; ++i)
         s.update(*h);
     EXPECT_EQ(s.phase(), Phase::Idle);
     EXPECT_EQ(s.slot.box_id, s.p.idle_pose);
-    s.ctx.player_x = 100;
+    s.view().player_x = 100;
     s.update(*h);
     EXPECT_EQ(s.phase(), Phase::WindUp);
     EXPECT_EQ(s.until(*h, Phase::Script), static_cast<int>(s.p.wind_time));
@@ -114,7 +114,7 @@ TEST(Kusarigama, WithoutASickleItWaitsUntilFarFromTheCentre) {
     for (int i = 0; i < 50; ++i)
         s.update(*h);
     EXPECT_EQ(s.slot.box_id, pose) << "it waits";
-    s.ctx.camera_x = 40 + static_cast<std::int32_t>(s.p.centre_range);
+    s.view().camera_x = 40 + static_cast<std::int32_t>(s.p.centre_range);
     s.update(*h);
     s.update(*h);
     EXPECT_EQ(s.slot.box_id, s.p.idle_pose);
@@ -141,7 +141,7 @@ TEST(Kusarigama, ParriesThrownObjectsInFront) {
         auto const h = make_kusarigama(s.p);
         set_phase(s.slot, Phase::Idle);
         s.slot.box_id = s.p.idle_pose;
-        s.ctx.player_x = -500; // far: it stays idle
+        s.view().player_x = -500; // far: it stays idle
         s.objects.push_back(combat::CombatObject { .x = c.x, .y = c.y, .hostile = c.hostile, .active = 1 });
         s.update(*h);
         EXPECT_EQ(s.objects[0].active, c.parried ? 0 : 1) << c.name;
@@ -177,7 +177,7 @@ TEST(Kusarigama, FacesThePlayerWhenBothFacingBitsAreSet) {
     } const cases[] = { { 0x10, 100, 1 }, { 0x00, 300, 0 }, { 0x30, 300, 1 }, { 0x30, 100, 0 } };
     for (auto const& c : cases) {
         FighterScene s(c.flags);
-        s.ctx.player_x = c.player_x;
+        s.view().player_x = c.player_x;
         auto const h = make_kusarigama(s.p);
         s.update(*h);
         EXPECT_EQ(s.slot.facing_left, c.facing_left) << c.flags << " " << c.player_x;

@@ -40,11 +40,11 @@ TEST(MidBoss, EntranceStartsTheFight) {
     BossWorld w;
     w.art_bases[TYPE_08] = 0x2600;
     w.tick();
-    ASSERT_EQ(w.ctx.signals.size(), 8u);
-    EXPECT_EQ(w.ctx.signals[0].kind(), SignalKind::FightStart);
+    ASSERT_EQ(w.ctx.signals().size(), 8u);
+    EXPECT_EQ(w.ctx.signals()[0].kind(), SignalKind::FightStart);
     for (std::size_t i = 0; i < 7; ++i) {
-        auto const op = w.ctx.signals[1 + i].palette_op();
-        EXPECT_EQ(w.ctx.signals[1 + i].kind(), SignalKind::Palette);
+        auto const op = w.ctx.signals()[1 + i].palette_op();
+        EXPECT_EQ(w.ctx.signals()[1 + i].kind(), SignalKind::Palette);
         EXPECT_EQ(op.colour(), w.p.palette[i]);
         EXPECT_EQ(op.line(), 1);
         EXPECT_EQ(op.first(), 9 + i);
@@ -56,7 +56,7 @@ TEST(MidBoss, EntranceStartsTheFight) {
 
 TEST(MidBoss, RidesTheKiteInJumpsOffAndRunsOff) {
     BossWorld w;
-    w.ctx.camera_y = 10;
+    w.view().camera_y = 10;
     w.tick();
     w.tick();
     ASSERT_TRUE(w.kite());
@@ -154,7 +154,7 @@ TEST(MidBoss, AttackJumpStrikesWithItsWeapon) {
     set_phase(w.boss(), Phase::Approach);
     w.boss().x = 120;
     w.boss().y = static_cast<std::int32_t>(w.p.ground_y);
-    w.ctx.player_x = 100;
+    w.view().player_x = 100;
     w.tick();
     EXPECT_EQ(w.boss().box_id, w.p.attack_pose);
     EXPECT_EQ(w.sounds, (std::vector<std::uint8_t> { w.p.attack_sound }));
@@ -178,11 +178,11 @@ TEST(MidBoss, KnockedByItsOwnHitOnThePlayer) {
     BossWorld w;
     set_phase(w.boss(), Phase::Run);
     w.boss().type_state.start(mid_boss::State { .countdown = 100 });
-    w.ctx.tick_handoff = w.rider;
+    w.view().tick_handoff = w.rider;
     w.tick();
     EXPECT_EQ(w.boss().box_id, w.p.knock_pose);
     EXPECT_EQ(w.sounds.front(), w.p.knock_sound);
-    w.ctx.tick_handoff.reset();
+    w.view().tick_handoff.reset();
     auto const on_ground = [&] { return w.boss().vy == 0 && w.boss().y == static_cast<std::int32_t>(w.p.ground_y); };
     ASSERT_GT(w.until(on_ground, 300), 0) << "lands";
 }
@@ -214,7 +214,7 @@ TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
         auto const sounds = w.sounds.size();
         w.tick();
         ++ticks;
-        EXPECT_EQ(w.ctx.player_effect, 6);
+        EXPECT_EQ(w.ctx.requests().player_effect(), 6);
         for (auto i = sounds; i < w.sounds.size(); ++i)
             blasts += w.sounds[i] == 100 + w.p.blast_sound ? 1 : 0;
         if (phase_of<Phase>(w.boss()) == Phase::Pause) {
@@ -224,8 +224,8 @@ TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
     }
     EXPECT_EQ(blasts, static_cast<int>(w.p.defeat_time) + 1);
     EXPECT_EQ(ticks, static_cast<int>(8 * w.p.defeat_time + w.p.defeat_pause + w.p.clear_time + 3));
-    ASSERT_FALSE(w.ctx.signals.empty());
-    EXPECT_EQ(w.ctx.signals.back().kind(), SignalKind::StageClear);
+    ASSERT_FALSE(w.ctx.signals().empty());
+    EXPECT_EQ(w.ctx.signals().back().kind(), SignalKind::StageClear);
     EXPECT_EQ(std::count(w.sounds.begin(), w.sounds.end(), w.p.clear_sound), 1);
     EXPECT_EQ(state(w.boss()).defeated, 1) << "its guards see the defeat";
     EXPECT_NE(state(w.slots[k]).carrier.phase, CarrierPhase::Circling) << "the kite was let go";

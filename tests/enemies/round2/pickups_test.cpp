@@ -22,22 +22,22 @@ struct PickupScene : Scene {
 TEST(PickupScheduler, RequestsEachEntryAsTheCameraPasses) {
     PickupScene s(0 << 2);
     auto const h = make_pickup_scheduler(s.p);
-    s.ctx.camera_x = 600;
+    s.view().camera_x = 600;
     s.update(*h);
-    EXPECT_TRUE(s.ctx.signals.empty()) << "not yet passed";
-    s.ctx.camera_x = 1000;
+    EXPECT_TRUE(s.ctx.signals().empty()) << "not yet passed";
+    s.view().camera_x = 1000;
     s.update(*h);
     s.update(*h);
-    ASSERT_EQ(s.ctx.signals.size(), 2u) << "one request a tick, in schedule order";
-    auto const& first = s.ctx.signals[0];
+    ASSERT_EQ(s.ctx.signals().size(), 2u) << "one request a tick, in schedule order";
+    auto const& first = s.ctx.signals()[0];
     EXPECT_EQ(first.kind(), SignalKind::SpawnPickup);
     EXPECT_EQ(first.x(), 600 + s.p.spawn_dx);
     EXPECT_EQ(first.y(), 150);
     EXPECT_EQ(first.pickup_value(), s.p.speed);
     EXPECT_EQ(first.pickup_kind(), 1);
     EXPECT_EQ(first.variant(), 0);
-    EXPECT_EQ(s.ctx.signals[1].x(), 900 + s.p.spawn_dx);
-    EXPECT_EQ(s.ctx.signals[1].variant(), 1);
+    EXPECT_EQ(s.ctx.signals()[1].x(), 900 + s.p.spawn_dx);
+    EXPECT_EQ(s.ctx.signals()[1].variant(), 1);
     EXPECT_TRUE(s.slot.live());
     s.update(*h);
     EXPECT_FALSE(s.slot.live()) << "its schedule is used up";
@@ -50,7 +50,7 @@ TEST(PickupScheduler, NoScheduleOrAnEmptyOneFinishesAtOnce) {
         auto const h = make_pickup_scheduler(s.p);
         s.update(*h);
         EXPECT_FALSE(s.slot.live()) << flags;
-        EXPECT_TRUE(s.ctx.signals.empty());
+        EXPECT_TRUE(s.ctx.signals().empty());
         EXPECT_TRUE(h->extra_pieces(s.slot, s.record, 0, 256).empty());
     }
 }

@@ -36,19 +36,19 @@ TEST(RunnerSender, SendsItsRunnersFromTheEdgeThenFinishes) {
     SenderScene s(0x0003);
     EXPECT_EQ(s.slot.attr_override, std::optional<std::uint16_t> { 0 });
     s.art_bases[TYPE_08] = 0x2500;
-    s.ctx.current_flags = 0x4000;
-    s.ctx.camera_y = 20;
+    s.drive().set_current_flags(0x4000);
+    s.view().camera_y = 20;
     s.step(*s.h, s.slot);
     s.step(*s.h, s.slot);
     int first = 0;
-    while (s.ctx.extra_spawns.empty() && first < 200) {
+    while (s.ctx.instances().extra_spawns().empty() && first < 200) {
         s.step(*s.h, s.slot);
         ++first;
     }
     EXPECT_EQ(first, static_cast<int>(combat::Random::slow(0) & 63) + 16) << "a random wait before each runner";
     EXPECT_GT(s.run(400), 0);
-    ASSERT_EQ(s.ctx.extra_spawns.size(), 3u);
-    for (auto const& runner : s.ctx.extra_spawns) {
+    ASSERT_EQ(s.ctx.instances().extra_spawns().size(), 3u);
+    for (auto const& runner : s.ctx.instances().extra_spawns()) {
         EXPECT_EQ(runner.type, TYPE_0C);
         EXPECT_EQ(runner.slot.x, s.p.send_screen_x);
         EXPECT_EQ(runner.slot.y, 20 + static_cast<std::int32_t>(s.p.send_dy));
@@ -63,21 +63,21 @@ TEST(RunnerSender, SendsItsRunnersFromTheEdgeThenFinishes) {
 
 TEST(RunnerSender, CountsRunnersTheLimitRefused) {
     SenderScene s(0x0002);
-    s.ctx.live_count = MAX_LIVE_INSTANCES;
+    s.drive().set_live_count(MAX_LIVE_INSTANCES);
     EXPECT_GT(s.run(400), 0);
-    EXPECT_TRUE(s.ctx.extra_spawns.empty());
+    EXPECT_TRUE(s.ctx.instances().extra_spawns().empty());
 }
 
 TEST(RunnerSender, NoRunnersToSendFinishesAtOnce) {
     SenderScene s(0x0100);
     EXPECT_EQ(s.run(10), 2);
-    EXPECT_TRUE(s.ctx.extra_spawns.empty());
+    EXPECT_TRUE(s.ctx.instances().extra_spawns().empty());
 }
 
 TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
     for (std::uint16_t flags : { 0x0010, 0x0012 }) {
         SenderScene s(flags);
-        s.ctx.camera_x = 1000;
+        s.view().camera_x = 1000;
         auto const carrier = [&] { return s.slot.type_state.read<sender::State>().carrier.phase; };
         s.step(*s.h, s.slot);
         s.step(*s.h, s.slot);
@@ -87,14 +87,14 @@ TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
         int finished = -1;
         for (int n = 0; n < 3000 && finished < 0; ++n) {
             if (carrier() == CarrierPhase::Entering || carrier() == CarrierPhase::FirstCircle)
-                dropped_before_circle = s.ctx.extra_spawns.size();
+                dropped_before_circle = s.ctx.instances().extra_spawns().size();
             s.step(*s.h, s.slot);
             if (!s.slot.live()) finished = n;
         }
         EXPECT_GT(finished, 0) << "it leaves once released";
         EXPECT_EQ(dropped_before_circle, 0u);
-        ASSERT_EQ(s.ctx.extra_spawns.size(), (flags & 15) + 1u);
-        for (auto const& runner : s.ctx.extra_spawns) {
+        ASSERT_EQ(s.ctx.instances().extra_spawns().size(), (flags & 15) + 1u);
+        for (auto const& runner : s.ctx.instances().extra_spawns()) {
             EXPECT_EQ(phase_of<runner::Phase>(runner.slot), runner::Phase::DropIn)
                 << "a dropped runner arrives from the air";
             EXPECT_EQ(runner.slot.box_id, s.p.drop_pose);
@@ -184,7 +184,7 @@ TEST(Runner, ThrowsOneStarOnTheWayDownAndLands) {
     } const cases[] = { { "a pass left: runs back", 0, false }, { "no pass left: leaves", -1, true } };
     for (auto const& c : cases) {
         RunnerScene s;
-        s.ctx.projectile_damage = 3;
+        s.view().projectile_damage = 3;
         set_phase(s.slot, runner::Phase::Jump);
         s.slot.x = 200;
         s.slot.y = 120;
@@ -260,9 +260,9 @@ TEST(Runner, ReentersOutsideAWideView) {
     rom::SpriteMapping run;
     run.pieces.push_back({ .width = 2, .height = 2, .x_offset = -24 }); // 24 to 8 pixels left, or right when mirrored
     s.mappings[s.p.run_frame_base] = run;
-    s.ctx.camera_x = 1000;
-    s.ctx.view_left = -48;
-    s.ctx.view_right = 368;
+    s.view().camera_x = 1000;
+    s.view().view_left = -48;
+    s.view().view_right = 368;
     for (std::uint8_t facing : { 0, 1 }) {
         set_phase(s.slot, runner::Phase::ReEnter);
         s.slot.facing_left = facing;

@@ -63,10 +63,10 @@ struct Scene : enemies::test::Harness {
         tables.knockback = { 0x18000, static_cast<std::uint32_t>(-0x40000), 0x3000 };
         tables.explosion_a = { .vy_shift = 1, .vx_shift = 1, .sound = 0x51 };
         tables.explosion_c = { .vy_shift = 2, .vx_shift = 2, .sound = 0x52 };
-        ctx.camera_x = 0;
-        ctx.camera_y = 0;
-        ctx.player_x = 100;
-        ctx.player_y = 190;
+        view().camera_x = 0;
+        view().camera_y = 0;
+        view().player_x = 100;
+        view().player_y = 190;
         dispatching_on_layer(0);
     }
 
@@ -77,7 +77,7 @@ struct Scene : enemies::test::Harness {
     {
         handler.update(ctx, slot, record, ground);
         if (handler.engine_motion() && slot.live())
-            motion_step(slot, ctx.camera_x, ctx.camera_y, ctx.view_left, ctx.view_right);
+            motion_step(slot, ctx.view().camera_x, ctx.view().camera_y, ctx.view().view_left, ctx.view().view_right);
     }
     void steps(EnemyHandler const& handler, EnemySlot& slot, int count)
     {

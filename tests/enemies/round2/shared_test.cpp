@@ -32,9 +32,9 @@ TEST(OffscreenSpawnX, StandardAndWideViews) {
         Scene s;
         s.mappings[7] = mapping_with_piece(0, 3);
         s.mappings[8] = mapping_with_piece(-16, 2);
-        s.ctx.camera_x = 1000;
-        s.ctx.view_left = c.view_left;
-        s.ctx.view_right = c.view_right;
+        s.view().camera_x = 1000;
+        s.view().view_left = c.view_left;
+        s.view().view_right = c.view_right;
         EXPECT_EQ(offscreen_spawn_x(s.ctx, c.screen_x, { 7, 8, 99 }, c.mirrored), 1000 + c.expected) << c.name;
     }
 }
@@ -53,7 +53,7 @@ TEST(TypeAttrWord, LayerBitBecomesPriority) {
     for (auto const& c : cases) {
         Scene s;
         if (c.art) s.art_bases[TYPE_08] = *c.art;
-        s.ctx.current_flags = c.flags;
+        s.drive().set_current_flags(c.flags);
         EXPECT_EQ(type_attr_word(s.ctx, TYPE_08), c.expected) << fmt::format("flags {:04x}", c.flags);
     }
 }
@@ -69,7 +69,7 @@ TEST(CarrierStep, EntryEndsWithTwoPuffsAndTheFirstCircle) {
     Scene s;
     auto slot = test::live_slot(300, 40);
     slot.vx = 0x10000;
-    s.ctx.camera_x = 100;
+    s.view().camera_x = 100;
     CarrierState flight { .phase = CarrierPhase::Entering, .count = 0, .ticks = 8 }; // even: no odd-tick offset
     EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, flight, true), CarrierReport::None);
     EXPECT_EQ(flight.phase, CarrierPhase::FirstCircle);
@@ -200,7 +200,7 @@ TEST(ThrowObject, RefusedAtTheLimitLeavesNoTrace) {
 
 TEST(ThrowObject, FarFromTheCameraIsSilent) {
     Scene s;
-    s.ctx.camera_x = 1000;
+    s.view().camera_x = 1000;
     auto slot = test::live_slot(100, 200);
     EXPECT_TRUE(throw_object(recipe(), s.ctx, slot, 0));
     EXPECT_TRUE(s.sounds.empty());

@@ -46,13 +46,13 @@ TEST(StandingThrower, ThrowsABurstWhileThePlayerIsInItsBand) {
 
 TEST(StandingThrower, RestsWhileThePlayerIsOutOfItsBand) {
     ThrowerScene s;
-    s.ctx.player_y = 200 - static_cast<std::int32_t>(s.p.watch_dy);
+    s.view().player_y = 200 - static_cast<std::int32_t>(s.p.watch_dy);
     auto const h = make_standing_thrower(s.p);
     for (int i = 0; i < 400; ++i)
         s.update(*h);
     EXPECT_TRUE(s.objects.empty());
     EXPECT_EQ(s.slot.box_id, s.p.pose);
-    s.ctx.player_y = 200;
+    s.view().player_y = 200;
     auto const n = s.until(*h, s.slot, [&] { return !s.objects.empty(); });
     EXPECT_GT(n, 0);
     EXPECT_LE(n, static_cast<int>(s.p.idle_time)) << "it watches all the while";
@@ -60,12 +60,12 @@ TEST(StandingThrower, RestsWhileThePlayerIsOutOfItsBand) {
 
 TEST(StandingThrower, AnIdleTimeOfZeroDoesNotHang) {
     ThrowerScene s;
-    s.ctx.player_y = -1000;
+    s.view().player_y = -1000;
     s.p.idle_time = 0;
     auto const h = make_standing_thrower(s.p);
     s.update(*h);
     s.update(*h);
-    s.ctx.player_y = 200;
+    s.view().player_y = 200;
     s.update(*h);
     EXPECT_EQ(s.objects.size(), 1u) << "it watches every update";
 }

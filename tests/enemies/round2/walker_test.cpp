@@ -42,7 +42,7 @@ TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
     EXPECT_EQ(s.slot.box_id, s.p.throw_pose + 1) << "the release pose";
     EXPECT_EQ(s.until(*h, s.slot, [&] { return s.slot.box_id == s.p.throw_pose; }),
               static_cast<int>(s.p.throw_hold_time));
-    s.ctx.player_x = 300;
+    s.view().player_x = 300;
     EXPECT_EQ(s.until(*h, s.slot, [&] { return s.slot.vx != 0; }), static_cast<int>(s.p.throw_recover_time));
     EXPECT_EQ(s.slot.facing_left, 0) << "the player has passed it";
     EXPECT_EQ(s.slot.vx, s.p.walk_speed);
@@ -62,7 +62,7 @@ TEST(WalkingThrower, TurnsAtWallsAndLedges) {
     };
     for (auto const& c : cases) {
         WalkerScene s;
-        s.ctx.player_x = 400;
+        s.view().player_x = 400;
         s.ground.right = c.floor_right;
         s.ground.wall_x = c.wall_x;
         auto const h = s.handler();
@@ -89,7 +89,7 @@ TEST(WalkingThrower, HighThrowAtAnAttackAboveOnThePlayersSide) {
         WalkerScene s;
         auto const h = s.handler();
         h->update(s.ctx, s.slot, s.record, s.ground);
-        s.ctx.player_attacks = { c.target };
+        s.view().player_attacks = { c.target };
         h->update(s.ctx, s.slot, s.record, s.ground);
         EXPECT_EQ(s.slot.vx == 0, c.seen) << c.name << ": stops to throw";
         if (!c.seen) continue;

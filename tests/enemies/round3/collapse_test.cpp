@@ -20,14 +20,14 @@ struct CollapseScene : test::Scene {
 
     CollapseScene()
     {
-        ctx.camera_x = 1000;
-        ctx.camera_y = 312;
-        ctx.player_x = 1100;
-        ctx.player_y = 400;
+        view().camera_x = 1000;
+        view().camera_y = 312;
+        view().player_x = 1100;
+        view().player_y = 400;
     }
     void update(EnemyHandler const& h)
     {
-        ctx.player_effect = 0;
+        ctx.requests().set_player_effect(0);
         h.update(ctx, slot, record, land);
     }
 };
@@ -41,11 +41,11 @@ TEST(Collapse, DropsRocksWhileTheBudgetLasts) {
     std::vector<int> drops;
     for (int n = 2; n <= 120; ++n) {
         auto const r = s.random.word();
-        auto const before = s.ctx.extra_spawns.size();
+        auto const before = s.ctx.instances().extra_spawns().size();
         s.update(*h);
-        if (s.ctx.extra_spawns.size() == before) continue;
+        if (s.ctx.instances().extra_spawns().size() == before) continue;
         drops.push_back(n);
-        auto const& rock = s.ctx.extra_spawns.back();
+        auto const& rock = s.ctx.instances().extra_spawns().back();
         auto const index = ((combat::Random::slow(r) & s.p.drop_mask) >> 1) % 16;
         EXPECT_EQ(rock.type, TYPE_A4);
         EXPECT_EQ(rock.slot.x, 1000 + s.p.rock_offsets[index]);
@@ -74,7 +74,7 @@ TEST(Collapse, ABudgetOfMinusOneDropsNothing) {
     auto const h = make_collapse(p);
     auto const n = s.until(*h, s.slot, collapse::Phase::LastCritters);
     EXPECT_EQ(n, 32) << "the first expired wait sees the spent budget";
-    EXPECT_TRUE(s.ctx.extra_spawns.empty());
+    EXPECT_TRUE(s.ctx.instances().extra_spawns().empty());
     EXPECT_EQ(s.random.word(), combat::Random::slow(0)) << "the random word still steps";
 }
 
@@ -89,8 +89,8 @@ TEST(Collapse, ARockIndexPast15WrapsToTheTable) {
     edit_state<collapse::State>(s.slot, [](auto& st) { st.wait = 0; });
     s.random.set_word(r);
     s.update(*h);
-    ASSERT_EQ(s.ctx.extra_spawns.size(), 1u);
-    EXPECT_EQ(s.ctx.extra_spawns[0].slot.x, 1000 + s.p.rock_offsets[4]);
+    ASSERT_EQ(s.ctx.instances().extra_spawns().size(), 1u);
+    EXPECT_EQ(s.ctx.instances().extra_spawns()[0].slot.x, 1000 + s.p.rock_offsets[4]);
 }
 
 TEST(Collapse, WaitsForTheLastCritterThenQuakes) {
@@ -103,18 +103,18 @@ TEST(Collapse, WaitsForTheLastCritterThenQuakes) {
     for (int n = 0; n < 5; ++n)
         s.update(*h);
     EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::LastCritters);
-    EXPECT_EQ(s.ctx.player_effect, 0);
+    EXPECT_EQ(s.ctx.requests().player_effect(), 0);
     EXPECT_EQ(state<collapse::State>(s.slot).budget_copy, -1) << "the budget, sign-extended";
     EXPECT_EQ(state<collapse::State>(s.slot).critters_copy, 2);
 
     s.fc_count = 0;
     s.update(*h);
     EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::Quake);
-    EXPECT_EQ(s.ctx.player_effect, 6);
+    EXPECT_EQ(s.ctx.requests().player_effect(), 6);
     int ticks = 0;
     while (phase_of<collapse::Phase>(s.slot) == collapse::Phase::Quake && ticks < 200) {
         s.update(*h);
-        EXPECT_EQ(s.ctx.player_effect, 6);
+        EXPECT_EQ(s.ctx.requests().player_effect(), 6);
         ++ticks;
     }
     EXPECT_EQ(ticks, static_cast<int>(s.p.quake_ticks));
@@ -122,10 +122,10 @@ TEST(Collapse, WaitsForTheLastCritterThenQuakes) {
     EXPECT_EQ(s.slot.x, s.p.stage_x);
     EXPECT_EQ(s.slot.y, s.p.stage_y);
     EXPECT_EQ(s.slot.stun, 0);
-    ASSERT_EQ(s.ctx.signals.size(), 1u);
+    ASSERT_EQ(s.ctx.signals().size(), 1u);
     GameSignal::ColumnValues all {};
     all.fill(312);
-    EXPECT_EQ(s.ctx.signals[0], GameSignal::column_override(all));
+    EXPECT_EQ(s.ctx.signals()[0], GameSignal::column_override(all));
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { s.p.quake_sound }));
 }
 
@@ -148,14 +148,14 @@ TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
     edit_state<collapse::State>(s.slot, [](auto& st) { st.wait = 0; });
     s.update(*h);
     ASSERT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::Sinking);
-    s.ctx.signals.clear();
+    s.ctx.signals().clear();
     s.sounds.clear();
 
     // The first sinking tick: stun 0 (even) leaves no dust.
     s.update(*h);
     EXPECT_TRUE(s.ambient.empty());
-    ASSERT_EQ(s.ctx.signals.size(), 1u);
-    auto values = s.ctx.signals[0].column_values();
+    ASSERT_EQ(s.ctx.signals().size(), 1u);
+    auto values = s.ctx.signals()[0].column_values();
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i < 13 || i > 16) {
             EXPECT_EQ(values[i], 312) << i;
@@ -192,7 +192,7 @@ TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
     EXPECT_EQ(levels, (std::vector<std::int32_t> { 309, 306, 303, 300, 297 }));
     EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::FallingThrough);
     EXPECT_EQ(s.sounds.back(), s.p.collapse_sound);
-    std::vector<GameSignal> tail(s.ctx.signals.end() - 9, s.ctx.signals.end());
+    std::vector<GameSignal> tail(s.ctx.signals().end() - 9, s.ctx.signals().end());
     std::vector<GameSignal> expected;
     for (std::int32_t i = 0; i < 4; ++i)
         for (std::int32_t j = 0; j < 2; ++j)
@@ -215,9 +215,9 @@ TEST(Collapse, ClearsTheStageOnceThePlayerHasFallenThrough) {
         auto const h = make_collapse(s.p);
         s.update(*h);
         set_phase(s.slot, collapse::Phase::FallingThrough);
-        s.ctx.player_y = c.player_y;
+        s.view().player_y = c.player_y;
         s.update(*h);
-        EXPECT_EQ(s.ctx.player_effect, 6);
+        EXPECT_EQ(s.ctx.requests().player_effect(), 6);
         EXPECT_EQ(s.signals_of(SignalKind::StageClear), c.cleared ? 1u : 0u) << c.player_y;
         EXPECT_EQ(s.slot.live(), !c.cleared) << c.player_y;
         if (!c.cleared) {
@@ -230,8 +230,8 @@ TEST(Collapse, ClearsTheStageOnceThePlayerHasFallenThrough) {
 struct World : enemies::test::World<test::Scene, register_round3_handlers> {
     World()
     {
-        ctx.player_x = 20; // far left: the critters hop toward it and stay in view
-        ctx.player_y = 100;
+        view().player_x = 20; // far left: the critters hop toward it and stay in view
+        view().player_y = 100;
     }
     // The player's attacks defeat every critter on the ground.
     void defeat_critters()

@@ -19,8 +19,8 @@ struct CritterScene : test::Scene {
     CritterScene()
     {
         tables.debris_burst = { .mapping = 0x2E0, .pieces = 2, .angle_mask = 0x3FF, .sound_row = 7 };
-        ctx.player_x = 260;
-        ctx.player_y = 180;
+        view().player_x = 260;
+        view().player_y = 180;
         fc_count = 1;
         budget = 5;
     }
@@ -58,8 +58,8 @@ TEST(Critter, HopsTowardThePlayerRestsAndJumpsAgain) {
 
 TEST(Critter, HopsHighTowardAPlayerAbove) {
     CritterScene s;
-    s.ctx.player_y = 100;
-    s.ctx.player_x = 120;
+    s.view().player_y = 100;
+    s.view().player_x = 120;
     s.update();
     EXPECT_EQ(s.slot.vy, s.p.high_hop_vy);
     EXPECT_EQ(s.slot.vx, -s.p.hop_vx);
@@ -157,7 +157,7 @@ TEST(Critter, DefeatFlipsItOverAndItLeapsAway) {
         CritterScene s;
         s.update();
         s.slot.attr_override = c.attr;
-        s.ctx.current_flags = c.flags;
+        s.drive().set_current_flags(c.flags);
         s.slot.state = STATE_DEFEATED;
         s.slot.defeat_running = 1;
         s.slot.pending_hit = HIT_DEFEATED;

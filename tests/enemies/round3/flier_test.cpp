@@ -16,7 +16,7 @@ struct FlierScene : test::Scene {
     FlierScene()
     {
         tables.debris_burst = { .mapping = 0x2E0, .pieces = 3, .angle_mask = 0x3FF, .sound_row = 7 };
-        ctx.player_x = 400; // 200 from the nest: out of reach
+        view().player_x = 400; // 200 from the nest: out of reach
     }
     void update(std::shared_ptr<EnemyHandler const> const& h) { h->update(ctx, slot, record, land); }
 };
@@ -32,7 +32,7 @@ TEST(Flier, WaitsThenChasesCallingCountPlusOneTimes) {
     EXPECT_EQ(state<flier::State>(s.slot).nest_x, 200);
     EXPECT_EQ(state<flier::State>(s.slot).nest_y, 100);
 
-    s.ctx.player_x = 300;
+    s.view().player_x = 300;
     s.update(h);
     ASSERT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Chasing);
     std::vector<int> calls;
@@ -62,7 +62,7 @@ TEST(Flier, ACallCountOfMinusOneGivesNoCall) {
     auto p = s.p;
     p.call_count = -1;
     auto const h = make_flier(p);
-    s.ctx.player_x = 250;
+    s.view().player_x = 250;
     for (int n = 0; n < 60; ++n)
         s.update(h);
     EXPECT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Chasing);
@@ -72,21 +72,21 @@ TEST(Flier, ACallCountOfMinusOneGivesNoCall) {
 TEST(Flier, GivesUpFliesHomeAndStopsNearTheNest) {
     FlierScene s;
     auto const h = make_flier(s.p);
-    s.ctx.player_x = 250;
+    s.view().player_x = 250;
     s.update(h);
     s.slot.x = 260; // chased off its nest
     s.slot.y = 150;
-    s.ctx.player_x = 200 + static_cast<std::int32_t>(s.p.give_up_distance);
+    s.view().player_x = 200 + static_cast<std::int32_t>(s.p.give_up_distance);
     s.update(h);
     ASSERT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Returning);
 
     // The player coming back within resume_distance turns it round at once.
-    s.ctx.player_x = 200 + static_cast<std::int32_t>(s.p.resume_distance) - 1;
+    s.view().player_x = 200 + static_cast<std::int32_t>(s.p.resume_distance) - 1;
     s.slot.vx = 0x1234;
     s.update(h);
     EXPECT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Chasing);
     EXPECT_EQ(s.slot.vx, 0x1234) << "nothing else that tick";
-    s.ctx.player_x = 500;
+    s.view().player_x = 500;
     s.update(h);
     ASSERT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Returning);
     s.slot.vx = s.slot.vy = 0;
@@ -110,7 +110,7 @@ TEST(Flier, GivesUpFliesHomeAndStopsNearTheNest) {
 TEST(Flier, AHurtRestartsWithTheCurrentPositionAsNest) {
     FlierScene s;
     auto const h = make_flier(s.p);
-    s.ctx.player_x = 250;
+    s.view().player_x = 250;
     s.update(h);
     s.update(h);
     s.slot.x = 230;
@@ -128,7 +128,7 @@ TEST(Flier, DefeatFallsAndBurstsOnItsLayer) {
     FlierScene s;
     auto const h = make_flier(s.p);
     s.dispatching_on_layer(1);
-    s.ctx.player_x = 250;
+    s.view().player_x = 250;
     s.update(h);
     s.slot.ax = 0x500;
     s.slot.vx = 0x20000;

@@ -23,8 +23,8 @@ struct GrabberScene : test::Scene {
 
     GrabberScene()
     {
-        ctx.player_x = 400;
-        ctx.player_y = 100;
+        view().player_x = 400;
+        view().player_y = 100;
     }
     void update() { h->update(ctx, slot, record, land); }
     // Opened and hidden, waiting for the player.
@@ -48,7 +48,7 @@ TEST(Grabber, OpensHidesRisesPeeksAndSinks) {
     EXPECT_EQ(state<grabber::State>(s.slot).open, 6);
     EXPECT_EQ(s.slot.box_id, s.p.frame_base + 6) << "the box shows the counter before the tick's step";
 
-    s.ctx.player_x = 250; // within wake_x, out of reach
+    s.view().player_x = 250; // within wake_x, out of reach
     s.update();
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Rising);
     EXPECT_EQ(s.slot.vy, s.p.lunge_vy);
@@ -89,9 +89,9 @@ TEST(Grabber, SeizesPullsAndHolds) {
     s.slot.y = 176;
     edit_state<grabber::State>(s.slot, [](auto& st) { st.wait = 30; });
     // The mouth at (200, 152); the player 5 left of it and 3 above.
-    s.ctx.player_x = 195;
-    s.ctx.player_y = 149;
-    s.ctx.player_box = combat::HitBox { .x = 195, .y = 130, .half_w = 8, .half_h = 16 };
+    s.view().player_x = 195;
+    s.view().player_y = 149;
+    s.view().player_box = combat::HitBox { .x = 195, .y = 130, .half_w = 8, .half_h = 16 };
     s.update();
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Seized);
     EXPECT_EQ(state<grabber::State>(s.slot).pull_dx, 5);
@@ -100,18 +100,18 @@ TEST(Grabber, SeizesPullsAndHolds) {
     std::vector<std::pair<std::int32_t, std::int32_t>> positions;
     for (int n = 0; n < 6; ++n) {
         s.update();
-        positions.emplace_back(s.ctx.player_x, s.ctx.player_y);
+        positions.emplace_back(s.ctx.view().player_x, s.ctx.view().player_y);
     }
     EXPECT_EQ(positions, (std::vector<std::pair<std::int32_t, std::int32_t>> {
                              { 196, 150 }, { 197, 151 }, { 198, 152 }, { 199, 152 }, { 200, 152 }, { 200, 152 } }));
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Holding) << "held once both offsets are used up";
     EXPECT_EQ(s.slot.vy, s.p.hold_vy);
     EXPECT_EQ(state<grabber::State>(s.slot).grace, 3);
-    EXPECT_EQ(s.ctx.target_x, 200);
-    EXPECT_EQ(s.ctx.player_box->x, 200);
-    EXPECT_EQ(s.ctx.player_box->y, 133);
+    EXPECT_EQ(s.view().player_x, 200);
+    EXPECT_EQ(s.ctx.view().player_box->x, 200);
+    EXPECT_EQ(s.ctx.view().player_box->y, 133);
     EXPECT_EQ(s.signals_of(SignalKind::PlacePlayer), 7u) << "the first hold tick pulls too";
-    EXPECT_EQ(s.ctx.signals.back(), GameSignal::place_player(200, 152));
+    EXPECT_EQ(s.ctx.signals().back(), GameSignal::place_player(200, 152));
 }
 
 TEST(Grabber, TheStruggleFreesThePlayer) {
@@ -121,16 +121,16 @@ TEST(Grabber, TheStruggleFreesThePlayer) {
     edit_state<grabber::State>(s.slot, [](auto& st) { st.open = 0; });
     edit_state<grabber::State>(s.slot, [](auto& st) { st.grace = 3; });
     s.slot.stun = 0; // stun 1, 2, 3, 4, ...: the mouth closes on multiples of 4
-    s.ctx.player_x = 200;
-    s.ctx.player_y = 176;
+    s.view().player_x = 200;
+    s.view().player_y = 176;
     std::vector<std::int32_t> open;
     int squeezes = 0;
     for (int n = 1; n <= 30 && phase_of<grabber::Phase>(s.slot) == grabber::Phase::Holding; ++n) {
-        s.ctx.player_input = n % 2 == 0 ? PRESS_A : PRESS_LEFT; // A does not count
-        s.ctx.player_effect = 0;
+        s.view().player_input = n % 2 == 0 ? PRESS_A : PRESS_LEFT; // A does not count
+        s.ctx.requests().set_player_effect(0);
         s.update();
         open.push_back(state<grabber::State>(s.slot).open);
-        squeezes += s.ctx.player_effect == 10 ? 1 : 0;
+        squeezes += s.ctx.requests().player_effect() == 10 ? 1 : 0;
     }
     // Presses on odd ticks: the first three use up grace, then the counter climbs to 6 against its closing.
     EXPECT_EQ(open, (std::vector<std::int32_t> { 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 2, 1, 2, 2, 3, 2, 3, 3, 4, 3, 4, 4, 5, 4,
@@ -156,9 +156,9 @@ TEST(Grabber, SomeAnimationsSlipAway) {
         set_phase(s.slot, c.phase);
         edit_state<grabber::State>(s.slot, [](auto& st) { st.wait = 30; });
         s.slot.y = 190;
-        s.ctx.player_x = 200;
-        s.ctx.player_y = 166;
-        s.ctx.player_anim = c.anim;
+        s.view().player_x = 200;
+        s.view().player_y = 166;
+        s.view().player_anim = c.anim;
         s.update();
         EXPECT_EQ(phase_of<grabber::Phase>(s.slot) == grabber::Phase::Seized, c.seized)
             << std::to_underlying(c.phase) << " " << c.anim;
@@ -166,7 +166,7 @@ TEST(Grabber, SomeAnimationsSlipAway) {
     GrabberScene s;
     s.hidden();
     set_phase(s.slot, grabber::Phase::Holding);
-    s.ctx.player_anim = 43;
+    s.view().player_anim = 43;
     s.update();
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::LetGo) << "a held player in one of them is let go";
 }
@@ -175,7 +175,7 @@ TEST(Grabber, OffScreenItWaits) {
     GrabberScene s;
     s.hidden();
     s.slot.off_screen = 1;
-    s.ctx.player_x = 200;
+    s.view().player_x = 200;
     s.slot.pending_hit = HIT_HURT;
     s.update();
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Hidden);
@@ -188,7 +188,7 @@ TEST(Grabber, AHurtCostsATickAndADefeatShatters) {
     s.hidden();
     set_phase(s.slot, grabber::Phase::Peeking);
     edit_state<grabber::State>(s.slot, [](auto& st) { st.wait = 30; });
-    s.ctx.player_x = 250;
+    s.view().player_x = 250;
     s.slot.pending_hit = HIT_HURT;
     s.update();
     EXPECT_EQ(s.slot.phase, s.p.hurt_phase);

@@ -19,9 +19,9 @@ struct RockScene : test::Scene {
 
     RockScene()
     {
-        ctx.camera_x = 50;
-        ctx.camera_y = 50;
-        ctx.live_count = 1;
+        view().camera_x = 50;
+        view().camera_y = 50;
+        drive().set_live_count(1);
     }
     void update() { h->update(ctx, slot, record, land); }
     // A falling rock as the collapse drops it.
@@ -35,7 +35,7 @@ struct RockScene : test::Scene {
     }
     std::size_t critters() const
     {
-        return static_cast<std::size_t>(std::count_if(ctx.extra_spawns.begin(), ctx.extra_spawns.end(),
+        return static_cast<std::size_t>(std::count_if(ctx.instances().extra_spawns().begin(), ctx.instances().extra_spawns().end(),
                                                       [](SpawnedEnemy const& e) { return e.type == TYPE_FC; }));
     }
 };
@@ -66,8 +66,8 @@ TEST(Rock, FallsRollsDownASlopeAndFallsAgain) {
         s.run(*s.h, s.slot);
     EXPECT_FALSE(s.slot.live()) << "broke on the flat ground";
     EXPECT_EQ(s.critters(), 1u);
-    EXPECT_EQ(s.ctx.extra_spawns[0].slot.y, 240);
-    EXPECT_EQ(s.ctx.extra_spawns[0].slot.x, 206);
+    EXPECT_EQ(s.ctx.instances().extra_spawns()[0].slot.y, 240);
+    EXPECT_EQ(s.ctx.instances().extra_spawns()[0].slot.x, 206);
 }
 
 TEST(Rock, ALeftSlopeRollsLeft) {
@@ -102,18 +102,18 @@ TEST(Rock, BreakingReleasesACritterWhileTheDirectorAllows) {
         RockScene s;
         s.falling();
         if (c.director) {
-            s.ctx.parents.assign(2, ParentSnapshot {});
+            s.drive().parents().assign(2, ParentSnapshot {});
             EnemySlot director;
             director.type_state.start(collapse::State { .budget_copy = c.budget, .critters_copy = c.critters });
-            s.ctx.parents[0].type_state = director.type_state;
+            s.drive().parents()[0].type_state = director.type_state;
             s.slot.parent = 0;
-            s.ctx.current_index = 1;
+            s.drive().set_current_index(1);
         } else {
             s.slot.parent = 5; // past the snapshots
         }
         for (std::size_t i = 0; i < c.queued; ++i)
             spawn_extra_enemy(s.ctx, TYPE_FC, 0, 0);
-        s.ctx.live_count = 1;
+        s.drive().set_live_count(1);
         s.slot.y = 205;
         s.update();
         EXPECT_FALSE(s.slot.live()) << c.name;
@@ -169,7 +169,7 @@ TEST(Rock, FragmentsFlyAwayFromThePlayerInPairs) {
     for (std::int32_t player_x : { 100, 300 }) {
         RockScene s;
         s.falling();
-        s.ctx.player_x = player_x;
+        s.view().player_x = player_x;
         s.slot.y = 205;
         s.update();
         ASSERT_EQ(s.ambient.size(), 8u);
@@ -197,22 +197,22 @@ TEST(Rock, FragmentsFlyAwayFromThePlayerInPairs) {
 TEST(Rock, AClusterOpensEverySpotInReachSpotTwoFirst) {
     RockScene s;
     s.art_bases[0xA4] = 0x2A00;
-    s.ctx.player_x = 200;
-    s.ctx.player_y = 140;
+    s.view().player_x = 200;
+    s.view().player_y = 140;
     s.update();
     EXPECT_EQ(phase_of<rock::Phase>(s.slot), rock::Phase::Cluster);
     EXPECT_EQ(s.slot.attr_override, std::optional<std::uint16_t> { 0x2A00 });
     s.update();
     EXPECT_FALSE(s.slot.live()) << "all three spots open: the rock ends";
-    ASSERT_EQ(s.ctx.extra_spawns.size(), 3u);
+    ASSERT_EQ(s.ctx.instances().extra_spawns().size(), 3u);
     std::vector<std::pair<std::int32_t, std::int32_t>> at;
-    for (auto const& e : s.ctx.extra_spawns)
+    for (auto const& e : s.ctx.instances().extra_spawns())
         at.emplace_back(e.slot.x, e.slot.y);
     EXPECT_EQ(at, (std::vector<std::pair<std::int32_t, std::int32_t>> { { 216, 142 }, { 200, 126 }, { 184, 142 } }));
     EXPECT_EQ(s.ambient.size(), 24u);
     EXPECT_EQ(s.sounds.size(), 3u);
-    ASSERT_EQ(s.ctx.signals.size(), 6u);
-    auto const& mark = s.ctx.signals[1];
+    ASSERT_EQ(s.ctx.signals().size(), 6u);
+    auto const& mark = s.ctx.signals()[1];
     EXPECT_EQ(mark.kind(), SignalKind::BlockEdit);
     EXPECT_EQ(mark.x(), 216 + 16);
     EXPECT_EQ(mark.y(), 142 + 16 + 0);
@@ -222,15 +222,15 @@ TEST(Rock, AClusterOpensEverySpotInReachSpotTwoFirst) {
 
 TEST(Rock, AClusterOpensOnlyWhatThePlayerReaches) {
     RockScene s;
-    s.ctx.player_x = 160; // spot 0 at 184 only
-    s.ctx.player_y = 142;
+    s.view().player_x = 160; // spot 0 at 184 only
+    s.view().player_y = 142;
     s.update();
     s.update();
     s.update();
     EXPECT_TRUE(s.slot.live());
     EXPECT_EQ(phase_of<rock::Phase>(s.slot), rock::Phase::Cluster);
     EXPECT_EQ(state<rock::State>(s.slot).open_spots, 1);
-    EXPECT_EQ(s.ctx.extra_spawns.size(), 1u) << "a spot opens once";
+    EXPECT_EQ(s.ctx.instances().extra_spawns().size(), 1u) << "a spot opens once";
     EXPECT_EQ(state<rock::State>(s.slot).spot_x, 184);
     EXPECT_EQ(state<rock::State>(s.slot).spot_y, 142);
 }
@@ -238,7 +238,7 @@ TEST(Rock, AClusterOpensOnlyWhatThePlayerReaches) {
 TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
     RockScene s;
     s.slot.type_state.start(rock::State { .form = rock::Form::Nest });
-    s.ctx.player_x = 400;
+    s.view().player_x = 400;
     s.update();
     EXPECT_EQ(s.slot.phase, s.p.nest_phase);
     EXPECT_FALSE(s.slot.attr_override.has_value()) << "no art for the type";
@@ -249,14 +249,14 @@ TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
     for (int n = 0; n < 40; ++n)
         s.update();
-    EXPECT_TRUE(s.ctx.extra_spawns.empty()) << "the player is far";
+    EXPECT_TRUE(s.ctx.instances().extra_spawns().empty()) << "the player is far";
 
-    s.ctx.player_x = 250;
+    s.view().player_x = 250;
     std::vector<std::uint16_t> at;
     for (int n = 0; n < 70; ++n) {
-        auto const before = s.ctx.extra_spawns.size();
+        auto const before = s.ctx.instances().extra_spawns().size();
         s.update();
-        if (s.ctx.extra_spawns.size() > before) at.push_back(s.slot.stun);
+        if (s.ctx.instances().extra_spawns().size() > before) at.push_back(s.slot.stun);
     }
     EXPECT_EQ(at, (std::vector<std::uint16_t> { 64, 96 })) << "on ticks where stun & 31 is 0";
 
@@ -269,12 +269,12 @@ TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
     s.slot.state = STATE_DEFEATED;
     s.slot.defeat_running = 1;
     s.slot.pending_hit = HIT_DEFEATED;
-    auto const signals = s.ctx.signals.size();
+    auto const signals = s.ctx.signals().size();
     s.sounds.clear();
     s.update();
     EXPECT_FALSE(s.slot.live());
-    ASSERT_EQ(s.ctx.signals.size(), signals + 2);
-    EXPECT_EQ(s.ctx.signals[signals].x(), 200) << "the marks go where the last critter came out";
+    ASSERT_EQ(s.ctx.signals().size(), signals + 2);
+    EXPECT_EQ(s.ctx.signals()[signals].x(), 200) << "the marks go where the last critter came out";
     EXPECT_EQ(s.sounds.size(), 2u);
     EXPECT_EQ(s.ambient[s.ambient.size() - 8].x, 210 - 8) << "the fragments at the nest";
 }

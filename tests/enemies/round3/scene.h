@@ -31,7 +31,7 @@ struct Scene : round2::test::Scene {
     Land land;
     std::uint8_t budget = 0;
 
-    Scene() { ctx.rock_budget = &budget; }
+    Scene() { ctx.counters().rock_budget = &budget; }
 
     assets::CollisionMap const& terrain() const { return land; }
 
@@ -41,7 +41,7 @@ struct Scene : round2::test::Scene {
         for (int i = 0; i < ticks; ++i) {
             handler.update(ctx, slot, record, land);
             if (handler.engine_motion() && slot.live())
-                motion_step(slot, ctx.camera_x, ctx.camera_y, ctx.view_left, ctx.view_right);
+                motion_step(slot, ctx.view().camera_x, ctx.view().camera_y, ctx.view().view_left, ctx.view().view_right);
         }
     }
     // Updates without motion until the phase is reached: the number of updates, or -1.
@@ -56,7 +56,7 @@ struct Scene : round2::test::Scene {
     }
     std::size_t signals_of(game_types::SignalKind kind) const
     {
-        return static_cast<std::size_t>(std::count_if(ctx.signals.begin(), ctx.signals.end(),
+        return static_cast<std::size_t>(std::count_if(ctx.signals().begin(), ctx.signals().end(),
                                                       [&](game_types::GameSignal const& s) { return s.kind() == kind; }));
     }
 };

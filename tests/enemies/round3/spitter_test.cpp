@@ -17,7 +17,7 @@ struct SpitterScene : test::Scene {
     SpitterScene()
     {
         tables.explosion_count = 2;
-        ctx.player_x = 100;
+        view().player_x = 100;
     }
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, land); }
     // Walking until the first spit starts: the number of ticks, with motion.
@@ -34,13 +34,13 @@ struct SpitterScene : test::Scene {
 TEST(Spitter, WakesStepsAndSpitsAfterTheFirstStep) {
     SpitterScene s;
     auto const h = make_spitter(s.p);
-    s.ctx.player_x = 400;
+    s.view().player_x = 400;
     s.update(*h);
     EXPECT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::Waiting);
     EXPECT_EQ(s.slot.hurt_phase, s.p.hurt_phase);
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
     EXPECT_EQ(s.slot.box_id, 0x250);
-    s.ctx.player_x = 100;
+    s.view().player_x = 100;
     s.update(*h);
     EXPECT_EQ(phase_of<spitter::Phase>(s.slot), spitter::Phase::StepStart);
     s.update(*h);
@@ -157,7 +157,7 @@ TEST(Spitter, TheShotGoesToThePlayersSide) {
         SpitterScene s;
         auto const h = make_spitter(s.p);
         s.art_bases[TYPE_98] = 0x6400;
-        s.ctx.player_x = c.player_x;
+        s.view().player_x = c.player_x;
         s.update(*h);
         set_phase(s.slot, spitter::Phase::Aim);
         edit_state<spitter::State>(s.slot, [](auto& st) { st.phase_timer = 0; });

@@ -41,7 +41,7 @@ struct EmitterScene : test::HandlerScene {
         if (spawn_dy >= 0) p.spawn_dy = static_cast<std::uint32_t>(spawn_dy);
         p.layer_word = 0x8000;
         handler = make_emitter(p);
-        ctx.camera_x = 150;
+        view().camera_x = 150;
     }
 };
 
@@ -60,7 +60,7 @@ TEST(Round4Emitter, ReleasesOnePerPassedThresholdAndEnds) {
     EXPECT_EQ(drop.parent, std::optional<std::uint64_t> { 0 });
     s.update(slot);
     EXPECT_EQ(s.objects.size(), 1u);
-    s.ctx.camera_x = 1000; // both others passed: still one a tick
+    s.view().camera_x = 1000; // both others passed: still one a tick
     s.update(slot);
     EXPECT_EQ(s.objects.size(), 2u);
     s.fill_hostile_objects(8); // refused, yet the threshold is used up
@@ -93,18 +93,18 @@ struct SpawnerScene : test::HandlerScene {
         handler = make_spawner(p);
         record.type = TYPE_SPAWNER;
         record.health_minus_1 = 4;
-        ctx.camera_x = 500;
-        ctx.current_flags = 0x4000;
+        view().camera_x = 500;
+        drive().set_current_flags(0x4000);
         art_bases[TYPE_SHOOTER] = 0x4120;
     }
     // Updates until something is queued or the spawner ends: the number of updates.
     int until_spawn(EnemySlot& slot)
     {
-        auto const before = ctx.extra_spawns.size();
+        auto const before = ctx.instances().extra_spawns().size();
         for (int n = 1; n < 500; ++n) {
             ++slot.age;
             handler->update(ctx, slot, record, ground);
-            if (ctx.extra_spawns.size() != before || !slot.live()) return n;
+            if (ctx.instances().extra_spawns().size() != before || !slot.live()) return n;
         }
         return -1;
     }
@@ -114,8 +114,8 @@ TEST(Round4Spawner, SendsItsCountOfSkimmersOnePerPeriod) {
     SpawnerScene s;
     auto slot = s.activated(0x0003);
     EXPECT_EQ(s.until_spawn(slot), s.p.period + 1);
-    ASSERT_EQ(s.ctx.extra_spawns.size(), 1u);
-    auto const& sent = s.ctx.extra_spawns[0];
+    ASSERT_EQ(s.ctx.instances().extra_spawns().size(), 1u);
+    auto const& sent = s.ctx.instances().extra_spawns()[0];
     EXPECT_EQ(sent.type, s.p.spawn_types[0]);
     EXPECT_EQ(sent.slot.x, 500 + s.p.spawn_dx);
     EXPECT_EQ(sent.slot.y, s.p.offsets_y[2]);
@@ -127,7 +127,7 @@ TEST(Round4Spawner, SendsItsCountOfSkimmersOnePerPeriod) {
     EXPECT_EQ(test::state<skimmer::State>(sent.slot).bob_angle, 2) << "the skimmer's bob starts at the count still to come";
     EXPECT_EQ(s.until_spawn(slot), s.p.period + 1);
     EXPECT_EQ(s.until_spawn(slot), s.p.period + 1);
-    EXPECT_EQ(s.ctx.extra_spawns.size(), 3u);
+    EXPECT_EQ(s.ctx.instances().extra_spawns().size(), 3u);
     EXPECT_EQ(s.until_spawn(slot), 1);
     EXPECT_EQ(slot.state, STATE_DEFEATED);
 }
@@ -136,9 +136,9 @@ TEST(Round4Spawner, ModeTwoUsesTheSecondTypeAndAlternatingHeights) {
     SpawnerScene s;
     auto slot = s.activated(0x0012);
     s.until_spawn(slot);
-    ASSERT_EQ(s.ctx.extra_spawns.size(), 1u);
-    EXPECT_EQ(s.ctx.extra_spawns[0].type, s.p.spawn_types[1]);
-    EXPECT_EQ(s.ctx.extra_spawns[0].slot.y, s.p.offsets_y[(slot.age & 1) | 2]);
+    ASSERT_EQ(s.ctx.instances().extra_spawns().size(), 1u);
+    EXPECT_EQ(s.ctx.instances().extra_spawns()[0].type, s.p.spawn_types[1]);
+    EXPECT_EQ(s.ctx.instances().extra_spawns()[0].slot.y, s.p.offsets_y[(slot.age & 1) | 2]);
 }
 
 TEST(Round4Spawner, NoCountEndsAtOnceAndRefusalsUseItUp) {
@@ -146,14 +146,14 @@ TEST(Round4Spawner, NoCountEndsAtOnceAndRefusalsUseItUp) {
     auto none = s.activated(0x0000);
     EXPECT_EQ(s.until_spawn(none), 1);
     EXPECT_EQ(none.state, STATE_DEFEATED);
-    EXPECT_TRUE(s.ctx.extra_spawns.empty());
+    EXPECT_TRUE(s.ctx.instances().extra_spawns().empty());
 
     SpawnerScene full;
-    full.ctx.live_count = MAX_LIVE_INSTANCES;
+    full.drive().set_live_count(MAX_LIVE_INSTANCES);
     auto slot = full.activated(0x0002);
     for (int i = 0; i < 2 * (full.p.period + 1) + 1; ++i)
         full.handler->update(full.ctx, slot, full.record, full.ground);
-    EXPECT_TRUE(full.ctx.extra_spawns.empty());
+    EXPECT_TRUE(full.ctx.instances().extra_spawns().empty());
     EXPECT_EQ(slot.state, STATE_DEFEATED) << "both spawns were refused and counted";
 }
 
@@ -169,7 +169,7 @@ struct WalkerScene : test::HandlerScene {
 
 TEST(Round4Walker, WalksOutAttacksFiresAndWalksHome) {
     WalkerScene s;
-    s.ctx.player_x = 300; // near, not within reach
+    s.view().player_x = 300; // near, not within reach
     auto slot = s.activated(0, 200, 150);
     EXPECT_EQ(s.until_phase(slot, walker::Phase::WalkOut), 1);
     EXPECT_EQ(slot.facing_left, 1);
@@ -192,13 +192,13 @@ TEST(Round4Walker, WalksOutAttacksFiresAndWalksHome) {
 
 TEST(Round4Walker, AttacksAtOnceWithinReachAndRemembersItsSteps) {
     WalkerScene s;
-    s.ctx.player_x = 300;
+    s.view().player_x = 300;
     auto slot = s.activated(0, 200, 150);
     s.update(slot);
     for (int i = 0; i < 9; ++i)
         s.update(slot); // two steps taken
     EXPECT_EQ(phase_of<walker::Phase>(slot), walker::Phase::WalkOut);
-    s.ctx.player_x = slot.x + 10;
+    s.view().player_x = slot.x + 10;
     s.update(slot);
     EXPECT_EQ(phase_of<walker::Phase>(slot), walker::Phase::Attack);
     EXPECT_EQ(test::state<walker::State>(slot).budget_left, static_cast<std::int32_t>(s.p.step_budget) - 2);
@@ -206,7 +206,7 @@ TEST(Round4Walker, AttacksAtOnceWithinReachAndRemembersItsSteps) {
 
 TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
     WalkerScene s;
-    s.ctx.player_x = 100;
+    s.view().player_x = 100;
     auto slot = s.activated(1, 200, 150);
     s.update(slot);
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0x2300 | 0x1000 });
@@ -223,7 +223,7 @@ TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
 
 TEST(Round4Walker, HurtResumesAndDefeatExplodesOnTheGround) {
     WalkerScene s;
-    s.ctx.player_x = 1000;
+    s.view().player_x = 1000;
     auto slot = s.activated(0, 200, 150);
     s.update(slot);
     slot.pending_hit = HIT_HURT;
@@ -232,7 +232,7 @@ TEST(Round4Walker, HurtResumesAndDefeatExplodesOnTheGround) {
     slot.state = STATE_DEFEATED;
     slot.defeat_running = 1;
     slot.pending_hit = HIT_DEFEATED;
-    s.ctx.player_x = 300;
+    s.view().player_x = 300;
     s.update(slot);
     EXPECT_EQ(phase_of<walker::Phase>(slot), walker::Phase::Fall);
     EXPECT_EQ(slot.box_id, s.p.fall_mapping);

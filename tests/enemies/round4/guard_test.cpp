@@ -33,7 +33,7 @@ struct GuardScene : test::Scene {
     std::vector<game_types::PaletteOp> palette_ops() const
     {
         std::vector<game_types::PaletteOp> ops;
-        for (auto const& s : ctx.signals)
+        for (auto const& s : ctx.signals())
             if (s.kind() == SignalKind::Palette) ops.push_back(s.palette_op());
         return ops;
     }
@@ -42,8 +42,8 @@ struct GuardScene : test::Scene {
 
 TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     GuardScene s;
-    s.ctx.camera_x = 1000;
-    s.ctx.live_count = MAX_LIVE_INSTANCES; // the escorts are effects: no instance limit holds them back
+    s.view().camera_x = 1000;
+    s.drive().set_live_count(MAX_LIVE_INSTANCES); // the escorts are effects: no instance limit holds them back
     s.fill_hostile_objects(8);
     auto slot = test::live_slot(0, 0);
     s.update(slot);
@@ -52,9 +52,9 @@ TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     EXPECT_EQ(slot.box_id, s.p.appear_mapping);
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0 });
     // The flash of the all-zero state shows the health colours first, then the fight starts.
-    ASSERT_EQ(s.ctx.signals.size(), 6u + 2u);
-    EXPECT_EQ(s.ctx.signals[6].kind(), SignalKind::FightStart);
-    auto const line = s.ctx.signals[7].palette_op();
+    ASSERT_EQ(s.ctx.signals().size(), 6u + 2u);
+    EXPECT_EQ(s.ctx.signals()[6].kind(), SignalKind::FightStart);
+    auto const line = s.ctx.signals()[7].palette_op();
     EXPECT_EQ(line.kind(), PaletteOpKind::SetLine);
     EXPECT_EQ(line.line(), 1);
     EXPECT_EQ(line.colours(), s.p.palette);
@@ -152,9 +152,9 @@ TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint) {
 
 TEST(Round4Guard, BombFlightStopsHoldsAndVanishes) {
     GuardScene s;
-    s.ctx.camera_y = 0;
-    s.ctx.player_x = 40;
-    s.ctx.player_y = 190;
+    s.view().camera_y = 0;
+    s.view().player_x = 40;
+    s.view().player_y = 190;
     auto slot = test::live_slot(100, 150);
     set_phase(slot, Phase::Landed);
     slot.type_state.start(State { .hover_height = 40, .bomb = Bomb::Flying });
@@ -209,8 +209,8 @@ TEST(Round4Guard, ReentersWithTheMidBossArtOnItsLayerAndEntryColours) {
         SCOPED_TRACE(art);
         GuardScene s;
         s.art_bases[0x10] = art;
-        s.ctx.camera_x = 500;
-        s.ctx.camera_y = 20;
+        s.view().camera_x = 500;
+        s.view().camera_y = 20;
         auto slot = test::live_slot(900, 50);
         set_phase(slot, Phase::Flap);
         test::with_state<State>(slot, [&](State& st) { st.flash_ticks = -1; });
@@ -322,7 +322,7 @@ TEST(Round4Guard, DefeatClearsTheStage) {
     s.objects.push_back(shot);
     s.update(slot);
     EXPECT_EQ(phase_of<Phase>(slot), Phase::Exploding);
-    EXPECT_EQ(s.ctx.player_effect, 6);
+    EXPECT_EQ(s.ctx.requests().player_effect(), 6);
     EXPECT_EQ(s.objects[0].active, 0);
     EXPECT_EQ(s.objects[1].active, 0);
     EXPECT_EQ(slot.vx, static_cast<std::int32_t>(s.p.defeat_vx));
@@ -332,7 +332,7 @@ TEST(Round4Guard, DefeatClearsTheStage) {
         ++ticks;
     }
     ASSERT_EQ(slot.defeat_running, 0);
-    EXPECT_EQ(s.ctx.signals.back().kind(), SignalKind::StageClear);
+    EXPECT_EQ(s.ctx.signals().back().kind(), SignalKind::StageClear);
     EXPECT_EQ(phase_of<Phase>(slot), Phase::Clearing);
     EXPECT_TRUE(s.heard(s.p.clear_sound));
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.defeat_sound_index)));

@@ -14,7 +14,7 @@ struct FlamerScene : test::HandlerScene {
 
 TEST(Round4Flamer, RestsAimsAndSweepsFlames) {
     FlamerScene s;
-    s.ctx.player_x = 100;
+    s.view().player_x = 100;
     auto slot = test::live_slot(160, 100);
     EXPECT_EQ(s.until_phase(slot, flamer::Phase::Gather), static_cast<int>(s.p.rest_ticks) + 1);
     EXPECT_EQ(slot.facing_left, 0) << "the player is to its left";
@@ -134,12 +134,12 @@ TEST(Round4Circler, HurtRestartsWithANewHome) {
 
 TEST(Round4Circler, ArmedCirclerWakesNearThePlayer) {
     CirclerScene s;
-    s.ctx.player_x = 1000;
+    s.view().player_x = 1000;
     auto slot = s.activated(1);
     s.update(slot);
     EXPECT_EQ(phase_of<circler::Phase>(slot), circler::Phase::Wait);
     EXPECT_EQ(slot.box_id, s.p.rest_mapping);
-    s.ctx.player_x = 100;
+    s.view().player_x = 100;
     s.step(slot);
     EXPECT_EQ(phase_of<circler::Phase>(slot), circler::Phase::Rise);
     EXPECT_EQ(slot.box_id, s.p.wake_mapping);
@@ -159,9 +159,9 @@ TEST(Round4Circler, ArmedCirclerThrowsOnTheSeventhTickWithBitNineClear) {
     } const cases[] = { { 0, 5, true }, { 0, 4, false }, { 0x200, 5, false }, { 0x100, 0x85, true } };
     for (auto const& c : cases) {
         CirclerScene s;
-        s.ctx.projectile_damage = 3;
-        s.ctx.player_x = 210;
-        s.ctx.player_y = 150; // exactly diagonal
+        s.view().projectile_damage = 3;
+        s.view().player_x = 210;
+        s.view().player_y = 150; // exactly diagonal
         auto slot = s.activated(1);
         slot.state = STATE_ACTIVE;
         set_phase(slot, circler::Phase::Orbit);
@@ -188,7 +188,7 @@ TEST(Round4Circler, ArmedCirclerThrowsOnTheSeventhTickWithBitNineClear) {
 TEST(Round4Circler, DefeatFallsAndExplodes) {
     for (bool round6 : { false, true }) {
         CirclerScene s(round6);
-        s.ctx.player_x = 300;
+        s.view().player_x = 300;
         s.ground.floor_y = 150;
         auto slot = s.activated(0);
         slot.state = STATE_DEFEATED;

@@ -57,7 +57,7 @@ TEST(Round4Skimmer, DropperEntersWithShadowTrailAndSound) {
 TEST(Round4Skimmer, DropperDropsOnlyWithThePlayerAhead) {
     for (bool player_ahead : { false, true }) {
         SkimmerScene s(1);
-        s.ctx.player_x = player_ahead ? 200 : 50;
+        s.view().player_x = player_ahead ? 200 : 50;
         auto slot = test::live_slot(100, 100);
         set_phase(slot, DropperPhase::Hover);
         test::with_state<State>(slot, [&](State& st) { st.shots = 2; });
@@ -90,7 +90,7 @@ TEST(Round4Skimmer, DropLifetimeReachesTheSurface) {
         auto params = fixture_skimmer(1);
         params.drop_speed = c.speed;
         SkimmerScene s(1, params);
-        s.ctx.player_x = 1000;
+        s.view().player_x = 1000;
         auto slot = test::live_slot(100, c.y);
         set_phase(slot, DropperPhase::Hover);
         slot.stun = 7;
@@ -118,7 +118,7 @@ TEST(Round4Skimmer, ShooterFiresLandingShots) {
     SkimmerScene s(0);
     auto slot = test::live_slot(200, 100);
     set_phase(slot, ShooterPhase::Pass);
-    s.ctx.player_x = 50;
+    s.view().player_x = 50;
     test::with_state<State>(slot, [&](State& st) { st.shots = 0; });
     s.update(slot);
     auto const shots = s.objects_with_mapping(s.p.landing.projectile_mapping);

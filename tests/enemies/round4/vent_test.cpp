@@ -25,8 +25,8 @@ struct VentScene : test::HandlerScene {
         record.entry_address = 0x1234;
         if (round4_placement) p.round4_entries.insert(record.entry_address);
         handler = make_vent(p);
-        ctx.camera_x = 0;
-        ctx.camera_y = 0;
+        view().camera_x = 0;
+        view().camera_y = 0;
     }
     std::size_t ambient_puffs() const
     {
@@ -139,8 +139,8 @@ TEST(Round4Vent, PuffsAnimateByAge) {
 
 TEST(Round4Vent, OffScreenItDoesNothing) {
     VentScene s;
-    s.ctx.camera_x = 1000;
-    auto slot = s.activated(0x0000, 1000 + s.ctx.view_left - 97);
+    s.view().camera_x = 1000;
+    auto slot = s.activated(0x0000, 1000 + s.ctx.view().view_left - 97);
     slot.pending_hit = HIT_HURT;
     s.update(slot);
     EXPECT_EQ(slot.off_screen, 1);
@@ -170,12 +170,12 @@ TEST(Round4Vent, DestructionEditsTheSceneryAndBursts) {
         s.ambient.clear();
         s.update(slot);
         auto const& list = (round4 ? s.p.debris_lists_a : s.p.debris_lists_b)[2];
-        ASSERT_EQ(s.ctx.signals.size(), list.size());
+        ASSERT_EQ(s.ctx.signals().size(), list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
-            EXPECT_EQ(s.ctx.signals[i].kind(), game_types::SignalKind::BlockEdit);
-            EXPECT_EQ(s.ctx.signals[i].a(), 160 + list[i].dx);
-            EXPECT_EQ(s.ctx.signals[i].b(), 100 + list[i].dy);
-            EXPECT_EQ(s.ctx.signals[i].block(), list[i].value);
+            EXPECT_EQ(s.ctx.signals()[i].kind(), game_types::SignalKind::BlockEdit);
+            EXPECT_EQ(s.ctx.signals()[i].a(), 160 + list[i].dx);
+            EXPECT_EQ(s.ctx.signals()[i].b(), 100 + list[i].dy);
+            EXPECT_EQ(s.ctx.signals()[i].block(), list[i].value);
         }
         EXPECT_EQ(s.count_ambient(combat::AmbientKind::Shard), 3u);
         for (auto const& a : s.ambient)

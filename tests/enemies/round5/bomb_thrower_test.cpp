@@ -76,7 +76,7 @@ TEST(Round5BombThrower, BombSpeedFollowsTheDistanceModulo512) {
     for (auto const& c : cases) {
         ThrowerScene s;
         s.record.flags = c.facing_left;
-        s.ctx.player_x = c.player_x;
+        s.view().player_x = c.player_x;
         s.until(Phase::Thrown);
         ASSERT_EQ(s.objects.size(), 1u);
         EXPECT_EQ(s.objects[0].vx, c.vx) << c.player_x;
@@ -95,7 +95,7 @@ TEST(Round5BombThrower, AFullObjectListThrowsNothingButGoesOn) {
 
 TEST(Round5BombThrower, AThrowFarFromTheCameraIsSilent) {
     ThrowerScene s;
-    s.ctx.camera_x = 200 - 352;
+    s.view().camera_x = 200 - 352;
     s.until(Phase::Thrown);
     EXPECT_EQ(s.objects.size(), 1u);
     EXPECT_EQ(s.count_sound(Scene::table_sound(24)), 0u);
@@ -225,7 +225,7 @@ TEST(Round5BombThrower, AHurtStartsItOverAndADefeatKnocksItApart) {
     EXPECT_EQ(s.ambient.size(), pieces + 7) << "the shatter's seven shards";
 
     ThrowerScene right;
-    right.ctx.player_x = 300;
+    right.view().player_x = 300;
     right.run();
     right.slot.pending_hit = HIT_DEFEATED;
     right.run();
@@ -236,7 +236,7 @@ using Round5World = enemies::test::World<Scene, register_round5_handlers>;
 
 TEST(Round5BombThrower, LeavesQuietlyWhenTheCommandoEnters) {
     Round5World w;
-    w.ctx.parents.clear();
+    w.drive().parents().clear();
     auto commando = live_slot(0, 0);
     commando.health = 20;
     w.add(TYPE_10, commando);
@@ -246,7 +246,7 @@ TEST(Round5BombThrower, LeavesQuietlyWhenTheCommandoEnters) {
     w.tick();
     EXPECT_EQ(w.count_live(TYPE_28), 2u);
     w.slots[far_thrower].off_screen = 1;
-    w.ctx.enemy_tick_word[0] = 1;
+    w.view().enemy_tick_word[0] = 1;
     w.tick();
     EXPECT_TRUE(w.slots[0].type_state.read<commando::State>().entering);
     EXPECT_EQ(w.count_live(TYPE_28), 2u) << "the throwers see it entering from the next tick's snapshots";

@@ -35,7 +35,7 @@ struct CommandoScene : Scene {
     std::vector<game_types::PaletteOp> palette_ops() const
     {
         std::vector<game_types::PaletteOp> ops;
-        for (auto const& s : ctx.signals)
+        for (auto const& s : ctx.signals())
             if (s.kind() == game_types::SignalKind::Palette) ops.push_back(s.palette_op());
         return ops;
     }
@@ -43,7 +43,7 @@ struct CommandoScene : Scene {
 
 TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker) {
     CommandoScene s;
-    s.ctx.camera_x = 64;
+    s.view().camera_x = 64;
     s.run(40);
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Waiting) << "no arena lock yet";
     EXPECT_EQ(s.slot.box_id, 0);
@@ -53,11 +53,11 @@ TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker) {
     EXPECT_EQ(s.state().flash, -1);
     EXPECT_EQ(s.state().last_health, 20);
 
-    s.ctx.enemy_tick_word[1] = 1;
+    s.view().enemy_tick_word[1] = 1;
     s.run();
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Waiting) << "the high byte is another flag";
 
-    s.ctx.enemy_tick_word = { 1, 0 };
+    s.view().enemy_tick_word = { 1, 0 };
     s.slot.stun = 3; // the entrance counts a quarter on every fourth tick from here
     s.run();
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Entering);
@@ -156,7 +156,7 @@ TEST(Round5Commando, AimsAndFiresVolleys) {
     EXPECT_EQ(s.objects.size(), 2u);
     EXPECT_EQ(s.run_until(Phase::Aiming), 9) << "another volley";
     EXPECT_EQ(s.state().repeats_left, 0);
-    s.ctx.player_x = 300;
+    s.view().player_x = 300;
     EXPECT_EQ(s.run_until(Phase::FireHold), 9);
     EXPECT_EQ(s.objects.back().vx, 2 << 16) << "the player is to the right";
     EXPECT_EQ(s.objects.back().x, 200 + 16);
@@ -230,7 +230,7 @@ TEST(Round5Commando, ReachIsAWindowBeforeTheCamera) {
                         { -40, Phase::Standing, false }, { 200, Phase::Entering, false } };
     for (auto const& c : cases) {
         CommandoScene s;
-        s.ctx.camera_x = 0;
+        s.view().camera_x = 0;
         s.run();
         s.slot.x = c.x;
         set_phase(s.slot, c.phase);
@@ -277,12 +277,12 @@ TEST(Round5Commando, AHurtFlashesAndResumes) {
     ASSERT_EQ(ops.size(), 7u) << "entries 2 to 8 in the flash colour";
     EXPECT_EQ(ops.back().colour(), 0x0EEE);
     s.run(as_i32(s.params.flash_time) - 1);
-    s.ctx.signals.clear();
+    s.ctx.signals().clear();
     s.run();
     ops = s.palette_ops();
     EXPECT_EQ(ops.size(), 6u) << "the flash ends with the health colours, entry 8 kept";
     EXPECT_EQ(s.state().flash, -1);
-    s.ctx.signals.clear();
+    s.ctx.signals().clear();
     s.run();
     EXPECT_TRUE(s.palette_ops().empty());
 }
@@ -323,13 +323,13 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
     EXPECT_EQ(s.slot.vx, 0x10000);
     EXPECT_EQ(s.slot.ax, 0);
     EXPECT_EQ(s.state().countdown, 4);
-    EXPECT_EQ(s.ctx.player_effect, 0);
+    EXPECT_EQ(s.ctx.requests().player_effect(), 0);
     s.sounds.clear();
     int ticks = 0;
     while (phase_of<Phase>(s.slot) == Phase::Blasts && ticks < 100) {
-        s.ctx.player_effect = 0;
+        s.ctx.requests().set_player_effect(0);
         s.handler->update(s.ctx, s.slot, s.record, s.ground);
-        EXPECT_EQ(s.ctx.player_effect, 6);
+        EXPECT_EQ(s.ctx.requests().player_effect(), 6);
         ++ticks;
     }
     EXPECT_EQ(ticks, 20) << "five blasts, one every fourth tick";
@@ -342,13 +342,13 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
     auto const exit_sound = loaded(sound_ids::lookup_sound_row(fixture::default_fixture(), sound_ids::SoundTable::Music, 0x13B37));
     EXPECT_EQ(s.sounds.back(), exit_sound) << "a sound id, not an index";
     s.handler->update(s.ctx, s.slot, s.record, s.ground);
-    EXPECT_TRUE(s.ctx.signals.empty() || s.ctx.signals.back().kind() != game_types::SignalKind::StageClear);
+    EXPECT_TRUE(s.ctx.signals().empty() || s.ctx.signals().back().kind() != game_types::SignalKind::StageClear);
     for (int i = 0; i < 60; ++i)
         s.handler->update(s.ctx, s.slot, s.record, s.ground);
     EXPECT_EQ(s.slot.state, STATE_DEFEATED);
     EXPECT_EQ(s.slot.defeat_running, 0);
     std::size_t clears = 0;
-    for (auto const& signal : s.ctx.signals)
+    for (auto const& signal : s.ctx.signals())
         clears += signal.kind() == game_types::SignalKind::StageClear ? 1 : 0;
     EXPECT_EQ(clears, 1u);
 }

@@ -50,8 +50,8 @@ struct KaruraScene : test::Scene {
 
 TEST(Karura, StartsInTheMiddleAndFormsInsideAGrowingRing) {
     KaruraScene s;
-    s.ctx.camera_x = 1000;
-    s.ctx.camera_y = 40;
+    s.view().camera_x = 1000;
+    s.view().camera_y = 40;
     s.run(*s.h, s.slot);
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Forming);
     EXPECT_EQ(s.slot.x, 1160);

@@ -88,11 +88,11 @@ TEST(Shuttle, TheWayBackEndsOnlyAtOrBeyondTheStart) {
 TEST(Shuttle, TheTriggeredShuttleWaitsForThePlayerAndSoundsOnlyNearTheCamera) {
     ShuttleScene s;
     auto const h = make_shuttle(s.p90);
-    s.ctx.player_x = 100 + 64;
+    s.view().player_x = 100 + 64;
     s.run(*h, s.slot, 3);
     EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Waiting) << "64 pixels away is not near enough";
-    s.ctx.player_x = 100 - 63;
-    s.ctx.camera_x = 101; // the shuttle is left of the camera
+    s.view().player_x = 100 - 63;
+    s.view().camera_x = 101; // the shuttle is left of the camera
     s.run(*h, s.slot);
     EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Out);
     EXPECT_TRUE(s.sounds.empty()) << "left of the camera: the unsigned window test fails";

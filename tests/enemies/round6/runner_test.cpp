@@ -117,8 +117,8 @@ TEST(Runner, JumpsOverGapsAndOntoLedges) {
 
 TEST(Runner, IdlesWhileThePlayerIsAtAnotherHeight) {
     RunnerScene s;
-    s.ctx.player_y = 100;
-    s.ctx.player_x = -200; // left of the entry: patience starts negative
+    s.view().player_y = 100;
+    s.view().player_x = -200; // left of the entry: patience starts negative
     s.h->update(s.ctx, s.slot, s.record, s.land);
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Idle) << "negative patience idles on the first running step";
     EXPECT_EQ(state(s.slot).patience, static_cast<std::int32_t>(s.p.patience_reset));
@@ -129,13 +129,13 @@ TEST(Runner, IdlesWhileThePlayerIsAtAnotherHeight) {
 
 TEST(Runner, IdlingEndsWhenThePlayerComesLevel) {
     RunnerScene s;
-    s.ctx.player_y = 100;
-    s.ctx.player_x = -200;
+    s.view().player_y = 100;
+    s.view().player_x = -200;
     s.h->update(s.ctx, s.slot, s.record, s.land);
     s.phases(100, Phase::IdleSteps);
     ASSERT_EQ(phase_of<Phase>(s.slot), Phase::IdleSteps);
     EXPECT_EQ(s.slot.box_id, s.p.idle_steps[0].mapping);
-    s.ctx.player_y = 190;
+    s.view().player_y = 190;
     s.h->update(s.ctx, s.slot, s.record, s.land);
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Running);
 }
@@ -150,7 +150,7 @@ TEST(Runner, TheDropStopsAfter64Probes) {
 
 TEST(Runner, AHurtRestartsItAndADefeatThrowsItUpToExplodeOnTheGround) {
     RunnerScene s;
-    s.ctx.player_x = 300;
+    s.view().player_x = 300;
     s.run(*s.h, s.slot, 3);
     s.slot.pending_hit = HIT_HURT;
     s.run(*s.h, s.slot);

@@ -30,9 +30,9 @@ TEST(Round7Effects, MotionFramesPlayAlongThePath) {
     motion.vx = 0x10000;
     motion.ay = 0x8000;
     spawn_motion_frames(s.ctx, 0, 0, motion, 0x8000, 3, Timeline { { 0x10, 4 }, { 0x11, 0 }, { 0x12, 4 } }, 1);
-    ASSERT_EQ(s.ctx.ambient.size(), 2u) << "a pair of duration 0 makes nothing";
-    auto const& a = s.ctx.ambient[0];
-    auto const& b = s.ctx.ambient[1];
+    ASSERT_EQ(s.ctx.ambient().size(), 2u) << "a pair of duration 0 makes nothing";
+    auto const& a = s.ctx.ambient()[0];
+    auto const& b = s.ctx.ambient()[1];
     EXPECT_EQ(a.delay, 4);
     EXPECT_EQ(b.delay, 8);
     EXPECT_EQ(a.x, 3);
@@ -50,13 +50,13 @@ TEST(Round7Effects, MotionFramesPlayAlongThePath) {
 
 TEST(Round7Effects, DebrisPairStepsTheRandomWordFourTimes) {
     Scene s;
-    s.ctx.random.set_word(0x1234);
+    s.ctx.random().set_word(0x1234);
     auto const slot = placed_at(100, 50);
     spawn_debris_pair(s.ctx, slot, 0, -8);
     using R = combat::Random;
-    EXPECT_EQ(s.ctx.random.word(), R::slow(R::debris(R::slow(R::debris(0x1234)))));
-    ASSERT_EQ(s.ctx.ambient.size(), 2u);
-    for (auto const& piece : s.ctx.ambient) {
+    EXPECT_EQ(s.ctx.random().word(), R::slow(R::debris(R::slow(R::debris(0x1234)))));
+    ASSERT_EQ(s.ctx.ambient().size(), 2u);
+    for (auto const& piece : s.ctx.ambient()) {
         EXPECT_EQ(piece.kind, AmbientKind::Debris);
         EXPECT_EQ(piece.layer, 1);
         EXPECT_EQ(piece.attr, 0x8000);
@@ -65,7 +65,7 @@ TEST(Round7Effects, DebrisPairStepsTheRandomWordFourTimes) {
         EXPECT_GE(piece.y, 42);
         EXPECT_LE(piece.y, 42 + 31);
     }
-    EXPECT_EQ(s.ctx.ambient[0].x, 100 - 31 + (R::slow(0x1234) & 63));
+    EXPECT_EQ(s.ctx.ambient()[0].x, 100 - 31 + (R::slow(0x1234) & 63));
 }
 
 TEST(Round7Turret, AimAngles) {
@@ -88,13 +88,13 @@ struct TurretScene : Scene {
     TurretScene()
     {
         EXPECT_TRUE(register_round7_handlers(fixture::default_fixture(), {}, registry).has_value());
-        ctx.player_x = 100;
-        ctx.player_y = 150;
+        view().player_x = 100;
+        view().player_y = 150;
     }
     EnemyHandler const& turret() const { return *registry.find(TYPE_DC); }
     std::size_t barrels() const
     {
-        return static_cast<std::size_t>(std::count_if(ctx.ambient.begin(), ctx.ambient.end(),
+        return static_cast<std::size_t>(std::count_if(ctx.ambient().begin(), ctx.ambient().end(),
                                                       [](combat::AmbientObject const& a) { return a.timer == 1; }));
     }
 };
@@ -107,19 +107,19 @@ TEST(Round7Turret, AlertsFiresAndReloads) {
     EXPECT_EQ(slot.hurt_phase, std::to_underlying(turret::Phase::Hurt));
     EXPECT_EQ(slot.defeat_phase, std::to_underlying(turret::Phase::Destroyed));
     ASSERT_EQ(s.barrels(), 1u);
-    EXPECT_EQ(s.ctx.ambient.back().mapping, 0x0740 + turret::aim(loaded(load_turret_params(fixture::default_fixture())), s.ctx, slot));
+    EXPECT_EQ(s.ctx.ambient().back().mapping, 0x0740 + turret::aim(loaded(load_turret_params(fixture::default_fixture())), s.ctx, slot));
     int n = s.until(s.turret(), slot, turret::Phase::AboutToFire);
     EXPECT_EQ(n, 31) << "alert time 30";
-    s.ctx.sounds.clear();
+    s.ctx.sounds().clear();
     n = s.until(s.turret(), slot, turret::Phase::Reloading);
     EXPECT_EQ(n, 11) << "fire delay 10";
-    ASSERT_EQ(s.ctx.combat_objects.size(), 1u);
-    EXPECT_EQ(s.ctx.combat_objects[0].parent, s.ctx.current_index);
-    EXPECT_EQ(s.ctx.sounds.size(), 1u);
-    auto const ambient_before = s.ctx.ambient.size();
+    ASSERT_EQ(s.ctx.combat_objects().size(), 1u);
+    EXPECT_EQ(s.ctx.combat_objects()[0].parent, s.ctx.instances().current_index());
+    EXPECT_EQ(s.ctx.sounds().size(), 1u);
+    auto const ambient_before = s.ctx.ambient().size();
     n = s.until(s.turret(), slot, turret::Phase::Idle);
     EXPECT_EQ(n, 20) << "reload time 20";
-    auto const puffs = std::count_if(s.ctx.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before), s.ctx.ambient.end(),
+    auto const puffs = std::count_if(s.ctx.ambient().begin() + static_cast<std::ptrdiff_t>(ambient_before), s.ctx.ambient().end(),
                                      [&](combat::AmbientObject const& a) { return a.mapping == s.tables.puff_a.mapping; });
     EXPECT_EQ(puffs, 1) << "the casing";
     EXPECT_EQ(slot.type_state.read<turret::State>().recoil_dx, 0);
@@ -133,8 +133,8 @@ TEST(Round7Turret, ARefusedShellMakesNoRecoilNorSound) {
     s.fill_hostile_objects(8);
     s.turret().update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<turret::Phase>(slot), turret::Phase::Reloading);
-    EXPECT_EQ(s.ctx.combat_objects.size(), 8u);
-    EXPECT_TRUE(s.ctx.sounds.empty());
+    EXPECT_EQ(s.ctx.combat_objects().size(), 8u);
+    EXPECT_TRUE(s.ctx.sounds().empty());
 }
 
 TEST(Round7Turret, BelowTheViewOnlyDrawsItsBarrel) {
@@ -142,7 +142,7 @@ TEST(Round7Turret, BelowTheViewOnlyDrawsItsBarrel) {
     auto slot = placed_at(100, 300); // visible depth 240
     set_phase(slot, turret::Phase::Idle);
     slot.pending_hit = HIT_HURT;
-    s.ctx.player_y = 300;
+    s.view().player_y = 300;
     s.turret().update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<turret::Phase>(slot), turret::Phase::Idle);
     EXPECT_EQ(slot.pending_hit, HIT_HURT) << "the hit waits";
@@ -189,7 +189,7 @@ TEST(Round7Emitter, SetUpAndChargeFrames) {
     }
     std::uint16_t const idle = 0x0760, c = 0x0761, full = 0x0765;
     EXPECT_EQ(boxes, (std::vector<std::uint16_t> { idle, c, idle, c + 1, idle, c + 2, idle, full, idle, full }));
-    EXPECT_FALSE(s.ctx.ambient.empty()) << "a charge spark on the eighth tick";
+    EXPECT_FALSE(s.ctx.ambient().empty()) << "a charge spark on the eighth tick";
 }
 
 TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick) {
@@ -204,11 +204,11 @@ TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick) {
     for (int i = 0; i < 9; ++i) {
         emitter->update(s.ctx, slot, s.record, s.terrain());
         std::size_t beams = 0;
-        for (auto const& o : s.ctx.combat_objects) {
+        for (auto const& o : s.ctx.combat_objects()) {
             if (o.lifetime != 2) continue;
             ++beams;
             frames.push_back(o.mapping);
-            EXPECT_EQ(o.parent, s.ctx.current_index);
+            EXPECT_EQ(o.parent, s.ctx.instances().current_index());
             EXPECT_EQ(o.y, 50 + 16);
             EXPECT_EQ(o.box_mode, combat::BoxMode::Explicit);
         }
@@ -229,7 +229,7 @@ TEST(Round7Emitter, OffScreenOnlyTheBeamMoves) {
     emitter->update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(slot.stun, 0);
     EXPECT_EQ(slot.pending_hit, HIT_HURT);
-    EXPECT_EQ(s.ctx.combat_objects.size(), 1u);
+    EXPECT_EQ(s.ctx.combat_objects().size(), 1u);
 }
 
 TEST(Round7Emitter, HurtPausesAndDefeatFallsApart) {
@@ -265,18 +265,18 @@ TEST(Round7RecoilGun, ActsOnlyInItsBandAndFiresVolleys) {
     s.record.flags = 0;
     gun->update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<recoil_gun::Phase>(slot), recoil_gun::Phase::Charging) << "no wait: charging from the set-up";
-    EXPECT_EQ(s.ctx.sounds.size(), 1u);
+    EXPECT_EQ(s.ctx.sounds().size(), 1u);
     int shells = 0;
     for (int n = 0; n < 200 && phase_of<recoil_gun::Phase>(slot) != recoil_gun::Phase::Waiting; ++n) {
         gun->update(s.ctx, slot, s.record, s.terrain());
-        shells += static_cast<int>(s.ctx.combat_objects.size());
-        if (!s.ctx.combat_objects.empty()) {
-            auto const& shell = s.ctx.combat_objects[0];
+        shells += static_cast<int>(s.ctx.combat_objects().size());
+        if (!s.ctx.combat_objects().empty()) {
+            auto const& shell = s.ctx.combat_objects()[0];
             EXPECT_EQ(shell.impact_kind, combat::ImpactKind::Explosion);
             EXPECT_EQ(shell.break_effect.effect_kind, combat::BreakKind::Explosion);
             EXPECT_EQ(shell.vx, -3 * 65536);
         }
-        s.ctx.combat_objects.clear();
+        s.ctx.combat_objects().clear();
     }
     EXPECT_EQ(shells, 3) << "shots + 1";
     EXPECT_EQ(slot.x, 100) << "slid back home";
@@ -292,7 +292,7 @@ TEST(Round7RecoilGun, ARefusedShellIsSilentButStillKicks) {
     gun->update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<recoil_gun::Phase>(slot), recoil_gun::Phase::Recoil);
     EXPECT_EQ(slot.x, 106);
-    EXPECT_TRUE(s.ctx.sounds.empty());
+    EXPECT_TRUE(s.ctx.sounds().empty());
 }
 
 TEST(Round7RecoilGun, DefeatedItIsThrownAndExplodesWhereItLands) {

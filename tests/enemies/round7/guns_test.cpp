@@ -42,11 +42,11 @@ TEST(Round7Cannon, FlagsSetBurstsPauseAndRest) {
     std::vector<std::int32_t> shot_dy;
     int updates = 1;
     while (phase_of<cannon::Phase>(slot) != cannon::Phase::Volley || updates == 1) {
-        auto const before = s.ctx.combat_objects.size();
+        auto const before = s.ctx.combat_objects().size();
         cannon.update(s.ctx, slot, s.record, s.terrain());
         ++updates;
-        for (auto i = before; i < s.ctx.combat_objects.size(); ++i) shot_dy.push_back(s.ctx.combat_objects[i].y - 100);
-        s.ctx.combat_objects.clear(); // the object pass would let them fly; keep below the limit
+        for (auto i = before; i < s.ctx.combat_objects().size(); ++i) shot_dy.push_back(s.ctx.combat_objects()[i].y - 100);
+        s.ctx.combat_objects().clear(); // the object pass would let them fly; keep below the limit
         ASSERT_LT(updates, 2000);
     }
     ASSERT_EQ(shot_dy.size(), 16u);
@@ -62,11 +62,11 @@ TEST(Round7Cannon, ShellCarriesTheTrailAndAGapOfZeroFiresABurstAtOnce) {
     params.shot_gap = 0;
     auto const cannon = make_cannon(params);
     auto slot = live_at(100, 100);
-    s.ctx.current_index = 5;
+    s.drive().set_current_index(5);
     cannon->update(s.ctx, slot, s.record, s.terrain());
     cannon->update(s.ctx, slot, s.record, s.terrain());
-    ASSERT_EQ(s.ctx.combat_objects.size(), 4u);
-    auto const& shell = s.ctx.combat_objects.front();
+    ASSERT_EQ(s.ctx.combat_objects().size(), 4u);
+    auto const& shell = s.ctx.combat_objects().front();
     EXPECT_EQ(shell.parent, 5u);
     EXPECT_EQ(shell.trail, params.shot_trail);
     EXPECT_EQ(shell.vx, -2 * 65536);
@@ -139,15 +139,15 @@ TEST(Round7Crawler, TurnsBackWhereTheWallEndsAndBlinksOut) {
 TEST(Round7Swooper, WaitsDropsAndStrafesWithOneShot) {
     Handlers h;
     Scene s;
-    s.ctx.camera_y = 0;
-    s.ctx.player_x = 300;
-    s.ctx.player_y = 180;
+    s.view().camera_y = 0;
+    s.view().player_x = 300;
+    s.view().player_y = 180;
     auto const& swooper = h.of(TYPE_50);
     auto slot = live_at(100, 0);
     swooper.update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Waiting);
     EXPECT_EQ(slot.y, -32) << "hovers above the screen";
-    s.ctx.player_x = 150; // within the trigger range of 64
+    s.view().player_x = 150; // within the trigger range of 64
     swooper.update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Dropping);
     EXPECT_EQ(slot.vy >> 16, 3);
@@ -158,20 +158,20 @@ TEST(Round7Swooper, WaitsDropsAndStrafesWithOneShot) {
     swooper.update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Settling);
     slot.y = 100;
-    s.ctx.player_x = 200;
+    s.view().player_x = 200;
     swooper.update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Swoop);
     EXPECT_EQ(slot.type_state.read<swooper::State>().mode, swooper::Mode::Level)
         << "the player is farther across than below: a level swoop";
-    s.ctx.player_x = 110; // d 10 <= v 64: the swoop ends in strafe
+    s.view().player_x = 110; // d 10 <= v 64: the swoop ends in strafe
     swooper.update(s.ctx, slot, s.record, s.terrain());
     EXPECT_EQ(phase_of<swooper::Phase>(slot), swooper::Phase::Strafe);
-    s.ctx.sounds.clear();
+    s.ctx.sounds().clear();
     swooper.update(s.ctx, slot, s.record, s.terrain());
     swooper.update(s.ctx, slot, s.record, s.terrain());
-    ASSERT_EQ(s.ctx.combat_objects.size(), 1u) << "one shot a pass";
-    EXPECT_EQ(s.ctx.combat_objects[0].vx, 2 * 65536);
-    EXPECT_EQ(s.ctx.sounds.size(), 1u);
+    ASSERT_EQ(s.ctx.combat_objects().size(), 1u) << "one shot a pass";
+    EXPECT_EQ(s.ctx.combat_objects()[0].vx, 2 * 65536);
+    EXPECT_EQ(s.ctx.sounds().size(), 1u);
 }
 
 TEST(Round7Swooper, ShotDownOffScreenBurstsAtOnce) {

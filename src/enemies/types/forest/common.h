@@ -25,7 +25,7 @@ std::uint8_t take_hit(EnemyCtx& ctx, EnemySlot& slot);
 // The player is less than `distance` pixels away horizontally.
 inline bool player_near(EnemyCtx const& ctx, EnemySlot const& slot, std::uint32_t distance)
 {
-    return std::llabs(std::int64_t { ctx.player_x } - slot.x) < std::int64_t { distance };
+    return std::llabs(std::int64_t { ctx.view().player_x } - slot.x) < std::int64_t { distance };
 }
 
 // Hidden until the player comes within `wake_distance`, then a puff on each tick whose age has no bit of `mask`;

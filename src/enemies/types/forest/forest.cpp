@@ -35,7 +35,7 @@ void knock_back_by_type(ForestParams const& p, EnemyCtx const& ctx, EnemySlot& s
     switch (type) {
     case NINJA: knock_back(ctx, slot, p.ninja.knockback, p.ninja.hurt_pose); break;
     case KOMUSO: knock_back(ctx, slot, p.komuso.knockback, p.komuso.hurt_pose); break;
-    default: knock_back(ctx, slot, hopper_knockback(ctx.tables), p.hopper.poses[4]); break;
+    default: knock_back(ctx, slot, hopper_knockback(ctx.tables()), p.hopper.poses[4]); break;
     }
 }
 
@@ -146,7 +146,7 @@ void ForestHandler::update_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::Spaw
             motion_step(slot);
     }
     if (explode) {
-        spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+        spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
         slot.defeat_running = 0;
         stop(slot);
     }
@@ -155,7 +155,7 @@ void ForestHandler::update_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::Spaw
 std::uint8_t take_hit(EnemyCtx& ctx, EnemySlot& slot)
 {
     auto const hit = std::exchange(slot.pending_hit, HIT_NONE);
-    if (hit == HIT_DEFLECTED) ctx.sounds.push_back(ctx.tables.deflect_sound);
+    if (hit == HIT_DEFLECTED) ctx.sounds().push_back(ctx.tables().deflect_sound);
     if (hit == HIT_HURT || hit == HIT_DEFLECTED) spawn_hit_effect(ctx, slot, false);
     return hit;
 }
@@ -199,7 +199,7 @@ void knock_back(EnemyCtx const& ctx, EnemySlot& slot, Knockback const& knockback
     slot.box_id = hurt_pose;
     slot.home_y = slot.y;
     slot.ay = static_cast<std::int32_t>(knockback.gravity);
-    auto const away = ctx.player_x < slot.x ? std::int64_t { knockback.x_speed } : -std::int64_t { knockback.x_speed };
+    auto const away = ctx.view().player_x < slot.x ? std::int64_t { knockback.x_speed } : -std::int64_t { knockback.x_speed };
     slot.vx = saturate<std::int32_t>(wrap32(away) + std::int64_t { slot.ax });
     slot.vy = saturate<std::int32_t>(std::int64_t { knockback.y_speed } + slot.ay);
     advance_position(slot);
@@ -208,8 +208,8 @@ void knock_back(EnemyCtx const& ctx, EnemySlot& slot, Knockback const& knockback
 bool off_screen(EnemyCtx const& ctx, EnemySlot const& slot)
 {
     std::int64_t const x = slot.x;
-    return x < std::int64_t { ctx.camera_x } + ctx.view_left - 96 || x > std::int64_t { ctx.camera_x } + ctx.view_right + 96
-        || std::int64_t { slot.y } > std::int64_t { ctx.camera_y } + 320;
+    return x < std::int64_t { ctx.view().camera_x } + ctx.view().view_left - 96 || x > std::int64_t { ctx.view().camera_x } + ctx.view().view_right + 96
+        || std::int64_t { slot.y } > std::int64_t { ctx.view().camera_y } + 320;
 }
 
 bool leave_when_off_screen(EnemyCtx const& ctx, EnemySlot& slot)
@@ -229,13 +229,13 @@ combat::CombatObject thrown_object()
 
 void spawn_appear_puff(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
-    auto const r1 = ctx.random.step_slow();
-    auto const r2 = ctx.random.step_slow();
+    auto const r1 = ctx.random().step_slow();
+    auto const r2 = ctx.random().step_slow();
     combat::AmbientObject puff;
     puff.x = offset(x, std::int64_t { r1 & 63 } - 31);
     puff.y = offset(y, std::int64_t { r2 & 63 } - 31);
-    puff.mapping = ctx.tables.appear_puff_mapping;
-    puff.attr = ctx.tables.appear_puff_attr;
+    puff.mapping = ctx.tables().appear_puff_mapping;
+    puff.attr = ctx.tables().appear_puff_attr;
     puff.kind = combat::AmbientKind::DriftingLeaf;
     push_ambient_object(ctx, puff);
 }
@@ -243,17 +243,17 @@ void spawn_appear_puff(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 void spawn_burst_debris(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
     // Without a frame for the pieces there is nothing to show.
-    if (ctx.tables.burst_debris_frames.empty()) return;
-    for (auto const angle : ctx.tables.burst_debris_angles) {
-        auto const c = sine(ctx.tables, angle + 256u);
-        auto const s = sine(ctx.tables, angle);
+    if (ctx.tables().burst_debris_frames.empty()) return;
+    for (auto const angle : ctx.tables().burst_debris_angles) {
+        auto const c = sine(ctx.tables(), angle + 256u);
+        auto const s = sine(ctx.tables(), angle);
         auto const t = (c >> 2) + 4 * c;
         combat::AmbientObject piece;
         piece.x = x;
         piece.y = y;
         piece.vx = (t >> 2) + (t >> 1);
         piece.vy = 3 * s;
-        piece.mapping = ctx.tables.burst_debris_frames.front();
+        piece.mapping = ctx.tables().burst_debris_frames.front();
         piece.kind = combat::AmbientKind::BurstDebris;
         push_ambient_object(ctx, piece);
     }

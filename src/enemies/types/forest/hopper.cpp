@@ -16,7 +16,7 @@ constexpr std::uint8_t STATE_LEAVING = STATE_CROUCHING;
 void hidden(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
     if (!emerge(ctx, slot, state.emergence, p.wake_distance, p.appear_count, p.appear_mask)) return;
-    slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
+    slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
     slot.box_id = p.poses[0];
     slot.vx = 0;
     slot.vy = p.appear_vy;
@@ -27,10 +27,10 @@ void hidden(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 // A hop toward the player; the fractions and a little of the gravity come from the random word.
 void hop(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    auto const r1 = ctx.random.step_slow();
-    auto const r2 = ctx.random.step_slow();
-    auto const r3 = ctx.random.step_slow();
-    auto const toward_right = ctx.player_x >= slot.x;
+    auto const r1 = ctx.random().step_slow();
+    auto const r2 = ctx.random().step_slow();
+    auto const r3 = ctx.random().step_slow();
+    auto const toward_right = ctx.view().player_x >= slot.x;
     slot.facing_left = toward_right ? 1 : 0;
     slot.ay = static_cast<std::int32_t>(p.gravity | (r3 & p.gravity_mask));
     auto const vy = static_cast<std::int32_t>((p.jump_vy & 0xFFFF0000u) | r2);

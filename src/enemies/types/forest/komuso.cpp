@@ -14,7 +14,7 @@ void start_attack(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, S
     slot.state = STATE_THROWING;
     state.thrown = false;
     slot.box_id = p.poses[3];
-    slot.facing_left = ctx.player_x < slot.x ? 1 : 0;
+    slot.facing_left = ctx.view().player_x < slot.x ? 1 : 0;
     slot.stun = p.windup_time;
 }
 
@@ -123,7 +123,7 @@ void komuso_finish_defeat(EnemyCtx& ctx, EnemySlot& slot)
     }
     // Fallen below where it was struck: it breaks, and one piece bounces away.
     spawn_shatter(ctx, slot.x, slot.y);
-    auto const& t = ctx.tables;
+    auto const& t = ctx.tables();
     combat::AmbientObject piece;
     piece.x = offset(slot.x, t.komuso_piece_dx);
     piece.y = offset(slot.y, t.komuso_piece_dy);

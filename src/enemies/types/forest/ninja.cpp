@@ -37,15 +37,15 @@ void ninja_throw(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& st
         auto const step = whole_pixels(static_cast<std::uint32_t>(p.star_step));
         star.x_step = f == 0 ? -step : step;
     } else {
-        auto const direction = direction_ratio(slot.x, slot.y, ctx.player_x, ctx.player_y);
+        auto const direction = direction_ratio(slot.x, slot.y, ctx.view().player_x, ctx.view().player_y);
         star.vx = STAR_SPEED * direction.ux;
         star.vy = STAR_SPEED * direction.uy;
     }
     star.mapping = STAR_MAPPING;
     star.pose_override = combat::ObjectPose {};
     star.lifetime = combat::UNLIMITED_LIFETIME;
-    star.power = ctx.projectile_damage;
-    if (spawn_combat_object(ctx, star, HOSTILE_OBJECT_LIMIT)) ctx.sounds.push_back(ctx.sound_event_16);
+    star.power = ctx.view().projectile_damage;
+    if (spawn_combat_object(ctx, star, HOSTILE_OBJECT_LIMIT)) ctx.sounds().push_back(ctx.view().sound_event_16);
 }
 
 // Down on its feet again: it throws once the delay has passed, without waiting for the player.
@@ -62,9 +62,9 @@ void jump(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state, co
 {
     std::int32_t start;
     if ((record.flags & FLAG_RANDOM_JUMP) != 0)
-        start = static_cast<std::int32_t>((p.jump_vy_random & 0xFFFF0000u) | ctx.random.step_slow());
+        start = static_cast<std::int32_t>((p.jump_vy_random & 0xFFFF0000u) | ctx.random().step_slow());
     else
-        start = ctx.player_y >= slot.y ? p.jump_vy_level : p.jump_vy_up;
+        start = ctx.view().player_y >= slot.y ? p.jump_vy_level : p.jump_vy_up;
     slot.state = STATE_AIRBORNE;
     state.throws_at_top = true;
     slot.box_id = p.poses[1];
@@ -195,7 +195,7 @@ void ninja_update(ForestData const& data, EnemyCtx& ctx, EnemySlot& slot, combat
 {
     auto const& p = data.params.ninja;
     auto& state = slot.type_state.as<ninja::State>();
-    slot.facing_left = std::int64_t { ctx.player_x } - slot.x >= 0 ? 1 : 0;
+    slot.facing_left = std::int64_t { ctx.view().player_x } - slot.x >= 0 ? 1 : 0;
     switch (slot.state) {
     case STATE_HIDDEN: ninja::hidden(p, ctx, slot, state); break;
     case STATE_ACTIVE: ninja::standing(data, ctx, slot, state, record); break;

@@ -36,33 +36,33 @@ constexpr std::uint8_t PALETTE_LINE = 1;
 constexpr std::uint8_t FLASH_COLOURS = 8;
 constexpr std::uint8_t HEALTH_PALETTES = 6;
 
-void queue_event_sound(EnemyCtx& ctx, std::size_t event) { ctx.sounds.push_back(ctx.tables.event_sounds[event]); }
+void queue_event_sound(EnemyCtx& ctx, std::size_t event) { ctx.sounds().push_back(ctx.tables().event_sounds[event]); }
 
 // The half palette that shows how much health is left: one per health 1 to 6 and above.
 void push_health_palette_signal(EnemyCtx& ctx, std::uint16_t health)
 {
     auto const index = std::min<std::uint16_t>(std::max<std::uint16_t>(health, 1) - 1, HEALTH_PALETTES - 1);
-    push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables.samurai_health_palettes[index], PALETTE_LINE, 0));
+    push_palette_signal(ctx, PaletteOp::set_entries(ctx.tables().samurai_health_palettes[index], PALETTE_LINE, 0));
 }
 
 void push_flash_signal(EnemyCtx& ctx)
 {
-    push_palette_signal(ctx, PaletteOp::fill_first(ctx.tables.flash_colour, PALETTE_LINE, FLASH_COLOURS));
+    push_palette_signal(ctx, PaletteOp::fill_first(ctx.tables().flash_colour, PALETTE_LINE, FLASH_COLOURS));
 }
 
 // The box the player is pushed back from while it overlaps.
 void push_body_box_signal(EnemyCtx& ctx, EnemySlot const& slot)
 {
-    auto const found = ctx.mappings.find(slot.box_id);
-    if (found == ctx.mappings.end()) {
-        ctx.signals.push_back(GameSignal::shove_box(0, 0, 0, 0));
+    auto const found = ctx.mappings().find(slot.box_id);
+    if (found == ctx.mappings().end()) {
+        ctx.signals().push_back(GameSignal::shove_box(0, 0, 0, 0));
         return;
     }
     auto const box = combat::mapping_box(found->second);
     auto const flipped = slot.attr_override && (*slot.attr_override & combat::ATTR_VERTICAL_FLIP) != 0;
     auto const x = offset(slot.x, slot.facing_left != 0 ? -std::int64_t { box.dx } : box.dx);
     auto const y = offset(slot.y, flipped ? -std::int64_t { box.dy } : box.dy);
-    ctx.signals.push_back(GameSignal::shove_box(x, y, box.half_w, box.half_h));
+    ctx.signals().push_back(GameSignal::shove_box(x, y, box.half_w, box.half_h));
 }
 
 std::optional<std::size_t> frame_at(std::vector<FrameStep> const& frames, std::uint16_t tick)
@@ -76,7 +76,7 @@ std::optional<std::size_t> frame_at(std::vector<FrameStep> const& frames, std::u
 void spawn_fire(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t reach, std::uint16_t spread_mask, std::int32_t rise,
                 std::int32_t q_rise_shift)
 {
-    auto const r = ctx.random.step_slow();
+    auto const r = ctx.random().step_slow();
     auto const q = static_cast<std::int32_t>(r & spread_mask);
     auto const dx = slot.facing_left != 0 ? reach - q : -(reach - q);
     spawn_scatter_particle(ctx, offset(slot.x, dx), offset(slot.y, -std::int64_t { q >> q_rise_shift } - rise), 0);
@@ -103,7 +103,7 @@ void enter(EnemyCtx& ctx, EnemySlot& slot, State& state)
 // The leader's decorations: falling blocks at its pairs, launchers at its steps.
 void place_decorations(EnemyCtx& ctx)
 {
-    auto const& record = ctx.tables.leader_decorations;
+    auto const& record = ctx.tables().leader_decorations;
     for (auto const& [x, y] : record.block_spots) {
         combat::AmbientObject block;
         block.x = static_cast<std::int32_t>(x + record.block_dx);
@@ -130,8 +130,8 @@ void place_decorations(EnemyCtx& ctx)
 // The x of the rightmost launcher, which the player must reach before the stage clears.
 std::int64_t clear_line(EnemyCtx const& ctx)
 {
-    auto const& record = ctx.tables.leader_decorations;
-    if (record.launcher_spots.empty()) return std::int64_t { ctx.camera_x } + 320;
+    auto const& record = ctx.tables().leader_decorations;
+    if (record.launcher_spots.empty()) return std::int64_t { ctx.view().camera_x } + 320;
     std::int64_t line = 0;
     for (std::size_t i = 0; i < record.launcher_spots.size(); ++i) {
         auto const x = std::int64_t { static_cast<std::int32_t>(record.launcher_spots[i].x + record.launcher_dx) };
@@ -153,7 +153,7 @@ void walk_animation(SamuraiParams const& p, EnemySlot& slot, State& state)
 // To and fro between two screen positions; answers the screen position before the step.
 std::int64_t walk(SamuraiParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& state)
 {
-    auto const screen = std::int64_t { slot.x } - ctx.camera_x + 128;
+    auto const screen = std::int64_t { slot.x } - ctx.view().camera_x + 128;
     auto const speed = static_cast<std::int32_t>(p.leader_walk_speed);
     if (state.walking_right) {
         advance_axis(slot.x, slot.x_frac, speed);
@@ -218,8 +218,8 @@ void leader_standing(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, Sta
 {
     switch (phase_of<LeaderPhase>(slot)) {
     case LeaderPhase::Waiting:
-        if (std::int64_t { ctx.player_x } <= std::int64_t { slot.x } - p.leader_trigger_distance)
-            ctx.player_effect = CAMERA_LOCK;
+        if (std::int64_t { ctx.view().player_x } <= std::int64_t { slot.x } - p.leader_trigger_distance)
+            ctx.requests().set_player_effect(CAMERA_LOCK);
         else
             enter(ctx, slot, state);
         return;
@@ -258,7 +258,7 @@ void start_defeat(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State&
     push_flash_signal(ctx);
     slot.vy = slot.ax = slot.ay = 0;
     slot.vx = static_cast<std::int32_t>(slot.facing_left != 0 ? 0u - p.defeat_vx : p.defeat_vx);
-    auto const& puffs = ctx.tables.defeat_spark_frames;
+    auto const& puffs = ctx.tables().defeat_spark_frames;
     if (slot.defeat_effect != 0 && slot.hit_from_set == 0 && !puffs.empty()) {
         combat::AmbientObject puff;
         puff.x = offset(slot.x, slot.facing_left != 0 ? 40 : -40);
@@ -278,7 +278,7 @@ void fall_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State
         motion_step(slot);
         return;
     }
-    spawn_explosion_at(ctx, slot.x, slot.y, type == SAMURAI ? ctx.tables.explosion_a : ctx.tables.explosion_b);
+    spawn_explosion_at(ctx, slot.x, slot.y, type == SAMURAI ? ctx.tables().explosion_a : ctx.tables().explosion_b);
     if (type != SAMURAI) queue_event_sound(ctx, SOUND_LEADER_DEFEATED);
     state.defeat_step = DefeatStep::Waiting;
     slot.box_id = 0;
@@ -293,18 +293,18 @@ void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, st
     slot.box_id = p.stand_pose;
     slot.stun = p.idle_time;
     if (type == SAMURAI) {
-        push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables.samurai_palette, samurai::PALETTE_LINE, 1));
+        push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables().samurai_palette, samurai::PALETTE_LINE, 1));
         samurai::push_health_palette_signal(ctx, slot.health);
     } else {
         auto& state = slot.type_state.as<samurai::State>();
-        slot.x = offset(ctx.camera_x, p.leader_entry_x);
+        slot.x = offset(ctx.view().camera_x, p.leader_entry_x);
         set_phase(slot, samurai::LeaderPhase::Waiting);
         samurai::place_decorations(ctx);
         // With the player already close it enters at once; otherwise the camera holds until the player comes.
-        if (std::int64_t { slot.x } - p.leader_trigger_distance < ctx.player_x)
+        if (std::int64_t { slot.x } - p.leader_trigger_distance < ctx.view().player_x)
             samurai::enter(ctx, slot, state);
         else
-            ctx.player_effect = samurai::CAMERA_LOCK;
+            ctx.requests().set_player_effect(samurai::CAMERA_LOCK);
     }
     slot.state = STATE_ACTIVE;
     samurai::push_body_box_signal(ctx, slot);
@@ -321,7 +321,7 @@ void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std:
         slot.state = STATE_HURT;
         return;
     }
-    slot.facing_left = slot.x <= ctx.player_x ? 1 : 0;
+    slot.facing_left = slot.x <= ctx.view().player_x ? 1 : 0;
     if (slot.timer == 1) samurai::push_health_palette_signal(ctx, slot.health); // the flash ends
     auto& state = slot.type_state.as<samurai::State>();
     switch (slot.state) {
@@ -353,7 +353,7 @@ void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& s
         samurai::start_defeat(p, ctx, slot, state);
         return;
     }
-    if (slot.timer == 1) push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables.samurai_defeat_palette, samurai::PALETTE_LINE, 1));
+    if (slot.timer == 1) push_palette_signal(ctx, game_types::PaletteOp::set_entries(ctx.tables().samurai_defeat_palette, samurai::PALETTE_LINE, 1));
     auto const line = samurai::clear_line(ctx);
     switch (samurai::defeat_step(state)) {
     case samurai::DefeatStep::NotStarted:
@@ -368,9 +368,9 @@ void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& s
         }
         break;
     case samurai::DefeatStep::HoldingCamera: {
-        auto const limit = std::min(line, std::int64_t { ctx.camera_x } + 352);
-        if (ctx.player_x < limit) {
-            ctx.player_effect = samurai::CAMERA_LOCK;
+        auto const limit = std::min(line, std::int64_t { ctx.view().camera_x } + 352);
+        if (ctx.view().player_x < limit) {
+            ctx.requests().set_player_effect(samurai::CAMERA_LOCK);
             break;
         }
         push_stage_clear_signal(ctx);

@@ -60,8 +60,8 @@ private:
     // The mid-boss that dropped it has been defeated.
     static bool rider_defeated(EnemyCtx const& ctx, EnemySlot const& slot)
     {
-        if (!slot.parent || *slot.parent >= ctx.parents.size()) return false;
-        auto const* rider = ctx.parents[*slot.parent].type_state.find<mid_boss::State>();
+        if (!slot.parent || *slot.parent >= ctx.instances().parents().size()) return false;
+        auto const* rider = ctx.instances().parents()[*slot.parent].type_state.find<mid_boss::State>();
         return rider != nullptr && rider->defeated == 1;
     }
 
@@ -69,7 +69,7 @@ private:
     {
         auto const piece = [&](Pair const& v, std::uint16_t mapping) {
             auto object = ambient(AmbientKind::BouncingPiece, slot.x, slot.y, mapping);
-            object.vx = ctx.player_x < slot.x ? neg32(v[0]) : v[0];
+            object.vx = ctx.view().player_x < slot.x ? neg32(v[0]) : v[0];
             object.vy = v[1];
             object.ay = m_p.piece_gravity;
             object.timer = as_i32(m_p.piece_word);
@@ -80,7 +80,7 @@ private:
         piece(m_p.piece_b_v, m_p.piece_b_mapping);
         piece(m_p.piece_a_v, m_p.piece_a_mapping);
         push_ambient_object(ctx,
-            ambient(AmbientKind::HurtSpark, slot.x, add32(slot.y, m_p.spark_dy), hit_spark_mapping(ctx.tables)));
+            ambient(AmbientKind::HurtSpark, slot.x, add32(slot.y, m_p.spark_dy), hit_spark_mapping(ctx.tables())));
         finish(slot);
     }
 };

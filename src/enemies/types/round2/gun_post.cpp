@@ -152,7 +152,7 @@ private:
     bool in_band(EnemyCtx const& ctx, EnemySlot const& slot) const
     {
         auto const d = static_cast<std::uint16_t>(static_cast<std::uint32_t>(slot.y) + m_p.band_dy
-                                                  - static_cast<std::uint32_t>(ctx.player_y));
+                                                  - static_cast<std::uint32_t>(ctx.view().player_y));
         return d < m_p.band_height;
     }
 
@@ -179,23 +179,23 @@ private:
 
     void fire(EnemyCtx& ctx, EnemySlot const& slot, bool plus_x) const
     {
-        if (((static_cast<std::uint32_t>(slot.x) - static_cast<std::uint32_t>(ctx.camera_x) + 32u) & 0xFF80u) > 383u)
+        if (((static_cast<std::uint32_t>(slot.x) - static_cast<std::uint32_t>(ctx.view().camera_x) + 32u) & 0xFF80u) > 383u)
             return;
         std::uint32_t const angle = plus_x ? 0u : m_p.shot_angle;
         std::int32_t const ox = plus_x ? -m_p.shot_dx : m_p.shot_dx;
-        auto const s = sine_at(ctx.tables, angle);
-        auto const c = sine_at(ctx.tables, angle + 256u);
+        auto const s = sine_at(ctx.tables(), angle);
+        auto const c = sine_at(ctx.tables(), angle + 256u);
         auto const shift = static_cast<std::uint32_t>(m_p.shot_shift) & 31u;
         auto shot = hostile_object(add32(slot.x, ox), add32(slot.y, m_p.shot_dy), m_p.shot_mapping, m_p.shot_power, true);
         shot.vx = static_cast<std::int32_t>(static_cast<std::uint32_t>(4 * c + (c >> 2)) << shift);
         shot.vy = static_cast<std::int32_t>(static_cast<std::uint32_t>(4 * s) << shift);
         if (!spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT)) return;
 
-        auto const& pairs = ctx.tables.muzzle_flash_frames;
+        auto const& pairs = ctx.tables().muzzle_flash_frames;
         push_ambient_object(ctx, ambient(AmbientKind::MuzzleFlash, add32(slot.x, ox), add32(slot.y, m_p.shot_dy),
                                          pairs.empty() ? std::uint16_t { 0 } : pairs.front().second));
         bool const f = slot.facing_left != 0;
-        auto const& puff = ctx.tables.puff_a;
+        auto const& puff = ctx.tables().puff_a;
         auto smoke = ambient(AmbientKind::BouncingPiece, add32(slot.x, m_p.muzzle_offsets.dx(f)),
                              add32(slot.y, std::int64_t { m_p.muzzle_offsets.dy(f) } + m_p.muzzle_offsets.b[0]),
                              puff.mapping);

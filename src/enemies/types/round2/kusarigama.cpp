@@ -46,7 +46,7 @@ public:
         take_pending_hit(ctx, slot);
         auto const flags = record.flags;
         if ((flags & FLAG_FACES_PLAYER) == FLAG_FACES_PLAYER)
-            slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
+            slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
         else
             slot.facing_left = (flags & FLAG_FACING) != 0 ? 1 : 0;
         auto& state = slot.type_state.as<State>();
@@ -70,7 +70,7 @@ private:
             return;
         case Phase::Idle:
             slot.box_id = m_p.idle_pose;
-            if (distance(ctx.player_x, slot.x) < m_p.wake_range) wind_up(ctx, slot, state, flags);
+            if (distance(ctx.view().player_x, slot.x) < m_p.wake_range) wind_up(ctx, slot, state, flags);
             return;
         case Phase::WindUp:
             if (lowered(state.step) < 0) choose(ctx, slot, state, flags);
@@ -168,9 +168,9 @@ private:
     void parry(EnemyCtx& ctx, EnemySlot const& slot) const
     {
         auto const front = std::int64_t { slot.x } + (slot.facing_left != 0 ? 16 : -16);
-        bool const player_left = ctx.player_x < slot.x;
+        bool const player_left = ctx.view().player_x < slot.x;
         std::vector<std::pair<std::int32_t, std::int32_t>> parried;
-        for (auto& object : ctx.combat_objects) {
+        for (auto& object : ctx.combat_objects()) {
             if (object.hostile != 0 || object.active == 0) continue;
             auto const t = std::int64_t { object.x } - front;
             auto const below = std::int64_t { slot.y } - object.y;
@@ -180,9 +180,9 @@ private:
             }
         }
         for (auto const& [x, y] : parried) {
-            push_ambient_object(ctx, ambient(AmbientKind::HurtSpark, x, y, hit_spark_mapping(ctx.tables)));
-            if (near_camera(x, y, ctx.camera_x, ctx.camera_y) && ctx.tables.sound_list.size() > PARRY_SOUND)
-                ctx.sounds.push_back(ctx.tables.sound_list[PARRY_SOUND]);
+            push_ambient_object(ctx, ambient(AmbientKind::HurtSpark, x, y, hit_spark_mapping(ctx.tables())));
+            if (near_camera(x, y, ctx.view().camera_x, ctx.view().camera_y) && ctx.tables().sound_list.size() > PARRY_SOUND)
+                ctx.sounds().push_back(ctx.tables().sound_list[PARRY_SOUND]);
         }
     }
 
@@ -197,22 +197,22 @@ private:
     {
         state.script = (flags & FLAG_HIGH) + 2 * ((flags & FLAG_CLOSE) != 0 ? 1 : 0);
         state.step = 0;
-        bool const close = distance(ctx.player_x, slot.x) < m_p.close_range;
+        bool const close = distance(ctx.view().player_x, slot.x) < m_p.close_range;
         set_phase(slot, (flags & FLAG_CLOSE) != 0 || close ? Phase::Close : Phase::Script);
     }
 
     // The first of its sickles that is still out.
     combat::CombatObject const* own_sickle(EnemyCtx const& ctx) const
     {
-        for (auto const& object : ctx.combat_objects) {
-            if (object.parent == ctx.current_index && object.return_x && object.active != 0) return &object;
+        for (auto const& object : ctx.combat_objects()) {
+            if (object.parent == ctx.instances().current_index() && object.return_x && object.active != 0) return &object;
         }
         return nullptr;
     }
 
     void wait_for_sickle(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (distance(std::int64_t { ctx.camera_x } + 160, slot.x) >= m_p.centre_range) {
+        if (distance(std::int64_t { ctx.view().camera_x } + 160, slot.x) >= m_p.centre_range) {
             set_phase(slot, Phase::Idle);
             return;
         }
@@ -234,7 +234,7 @@ private:
         auto sickle = hostile_object(wrap32(slot.x + d * m_p.throw_dx),
                                      add32(slot.y, m_p.throw_dy[(flags & FLAG_HIGH) != 0 ? 1 : 0]),
                                      static_cast<std::uint16_t>(frames[0].mapping), m_p.sickle_power, true);
-        sickle.parent = ctx.current_index;
+        sickle.parent = ctx.instances().current_index();
         sickle.vx = wrap32(d * m_p.throw_speed);
         sickle.ax = wrap32(d * m_p.throw_decel);
         std::array<combat::CycleFrame, 4> cycle {};
@@ -260,17 +260,17 @@ private:
     {
         if (state.sickle_out) {
             std::optional<std::pair<std::int32_t, std::int32_t>> last;
-            for (auto& object : ctx.combat_objects) {
-                if (object.parent != ctx.current_index || !object.return_x || object.active == 0) continue;
+            for (auto& object : ctx.combat_objects()) {
+                if (object.parent != ctx.instances().current_index() || !object.return_x || object.active == 0) continue;
                 object.active = 0;
                 last = std::pair { object.x, object.y };
             }
-            if (last) spawn_explosion_at(ctx, last->first, last->second, ctx.tables.explosion_a);
+            if (last) spawn_explosion_at(ctx, last->first, last->second, ctx.tables().explosion_a);
         }
         slot.vy = as_i32(m_p.defeat_vy);
         slot.ay = as_i32(m_p.defeat_gravity);
         slot.box_id = m_p.defeat_pose;
-        slot.vx = ctx.player_x < slot.x ? as_i32(m_p.defeat_vx) : neg32(as_i32(m_p.defeat_vx));
+        slot.vx = ctx.view().player_x < slot.x ? as_i32(m_p.defeat_vx) : neg32(as_i32(m_p.defeat_vx));
         set_phase(slot, Phase::Knocked);
         auto weapon = ambient(AmbientKind::BouncingPiece, add32(slot.x, m_p.drop_offset[0]),
                               add32(slot.y, m_p.drop_offset[1]), m_p.drop_mapping);

@@ -43,19 +43,19 @@ public:
 
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        if (ctx.tick_handoff == ctx.current_index && phase_of<Phase>(slot) < Phase::Hurt) {
-            ctx.sounds.push_back(m_p.knock_sound);
+        if (ctx.view().tick_handoff == ctx.instances().current_index() && phase_of<Phase>(slot) < Phase::Hurt) {
+            ctx.sounds().push_back(m_p.knock_sound);
             set_phase(slot, Phase::Knock);
         }
-        for (auto& object : ctx.combat_objects) {
-            if (object.parent == ctx.current_index && object.mapping == m_p.weapon_mapping
+        for (auto& object : ctx.combat_objects()) {
+            if (object.parent == ctx.instances().current_index() && object.mapping == m_p.weapon_mapping
                 && std::int64_t { object.y } > m_p.weapon_floor)
                 object.active = 0;
         }
         while (step(ctx, slot, state) == Flow::Again) { }
         lay_trail(ctx, slot, state);
         state.vulnerable = slot.phase >= m_p.vulnerable_phase
-                && std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.vulnerable_dx;
+                && std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.vulnerable_dx;
     }
 
 private:
@@ -64,8 +64,8 @@ private:
     void update_kite(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         bool held = false;
-        if (slot.parent && *slot.parent < ctx.parents.size()) {
-            auto const& rider = ctx.parents[*slot.parent];
+        if (slot.parent && *slot.parent < ctx.instances().parents().size()) {
+            auto const& rider = ctx.instances().parents()[*slot.parent];
             auto const* ridden = rider.type_state.find<State>();
             held = rider.live != 0 && ridden != nullptr && ridden->kite_attached == 1;
         }
@@ -84,7 +84,7 @@ private:
 
     std::int32_t random_time(EnemyCtx const& ctx, std::uint16_t mask, std::uint32_t time) const
     {
-        return add32(ctx.random.word() & mask, time);
+        return add32(ctx.random().word() & mask, time);
     }
 
     Flow step(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -143,7 +143,7 @@ private:
     // The defeat: it flies back through blasts, vanishes, and the stage clears.
     Flow defeat_step(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        ctx.player_effect = PLAYER_EFFECT_DEFEAT;
+        ctx.requests().set_player_effect(PLAYER_EFFECT_DEFEAT);
         switch (phase_of<Phase>(slot)) {
         case Phase::Defeat:
             state.defeated = 1;
@@ -160,7 +160,7 @@ private:
             if (lowered(state.frame) >= 0) return Flow::Done;
             state.frame = as_i32(m_p.clear_time);
             set_phase(slot, Phase::Clear);
-            ctx.sounds.push_back(m_p.clear_sound);
+            ctx.sounds().push_back(m_p.clear_sound);
             return Flow::Done;
         default:
             if (lowered(state.frame) >= 0) return Flow::Done;
@@ -174,13 +174,13 @@ private:
     {
         slot.stun = 0;
         stop(slot);
-        ctx.signals.push_back(game_types::GameSignal::fight_start());
+        ctx.signals().push_back(game_types::GameSignal::fight_start());
         for (std::size_t i = 0; i < m_p.palette.size(); ++i)
             push_palette_signal(ctx,
                                 game_types::PaletteOp::set_entry(m_p.palette[i], 1, static_cast<std::uint8_t>(9 + i)));
         slot.attr_override = type_attr_word(ctx, TYPE_08);
         set_phase(slot, Phase::CallKite);
-        ctx.sounds.push_back(m_p.music);
+        ctx.sounds().push_back(m_p.music);
     }
 
     // Runs off the screen after landing, then waits there with its afterimages on.
@@ -255,7 +255,7 @@ private:
     void approach(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         animate(slot, state);
-        auto const dx = std::int64_t { ctx.player_x } - slot.x;
+        auto const dx = std::int64_t { ctx.view().player_x } - slot.x;
         if ((dx < 0 ? -dx : dx) >= m_p.attack_range) return;
         slot.vx = with_upper(slot.vx, m_p.attack_v[0]);
         slot.vy = with_upper(slot.vy, m_p.attack_v[1]);
@@ -263,7 +263,7 @@ private:
         slot.box_id = m_p.attack_pose;
         state.countdown = as_i32(m_p.attack_time);
         set_phase(slot, Phase::Attack);
-        ctx.sounds.push_back(m_p.attack_sound);
+        ctx.sounds().push_back(m_p.attack_sound);
     }
 
     Flow land(EnemySlot& slot, Phase next, Flow then) const
@@ -325,7 +325,7 @@ private:
         auto& kite = spawned->slot;
         auto& flight = kite.type_state.start(State {});
         flight.is_kite = 1;
-        flight.rider = static_cast<std::uint32_t>(ctx.current_index);
+        flight.rider = static_cast<std::uint32_t>(ctx.instances().current_index());
         kite.attr_override = 0;
         start_carrier(m_p.kite, ctx, kite, flight.carrier, m_p.kite_circle_time);
         state.kite_attached = 1;
@@ -334,10 +334,10 @@ private:
     // Its kite among the live instances, or none.
     static ParentSnapshot const* find_kite(EnemyCtx const& ctx)
     {
-        for (auto const& snapshot : ctx.parents) {
+        for (auto const& snapshot : ctx.instances().parents()) {
             if (snapshot.live != 1) continue;
             auto const* kite = snapshot.type_state.find<State>();
-            if (kite && kite->is_kite == 1 && std::uint64_t { kite->rider } == ctx.current_index) return &snapshot;
+            if (kite && kite->is_kite == 1 && std::uint64_t { kite->rider } == ctx.instances().current_index()) return &snapshot;
         }
         return nullptr;
     }
@@ -384,7 +384,7 @@ private:
         set_phase(slot, Phase::Strike);
         auto weapon = hostile_object(add32(slot.x, m_p.weapon_offset[0]), add32(slot.y, m_p.weapon_offset[1]),
                                      m_p.weapon_mapping, m_p.weapon_power, true);
-        weapon.parent = ctx.current_index;
+        weapon.parent = ctx.instances().current_index();
         weapon.vx = slot.vx;
         weapon.vy = slot.vy;
         weapon.ax = slot.ax;

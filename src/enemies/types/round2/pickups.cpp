@@ -38,8 +38,8 @@ public:
             return;
         }
         auto const& e = (*entries)[static_cast<std::size_t>(cursor)];
-        if (e.x >= ctx.camera_x) return;
-        ctx.signals.push_back(game_types::GameSignal::spawn_pickup(add32(e.x, m_p.spawn_dx), e.y, m_p.speed, e.kind,
+        if (e.x >= ctx.view().camera_x) return;
+        ctx.signals().push_back(game_types::GameSignal::spawn_pickup(add32(e.x, m_p.spawn_dx), e.y, m_p.speed, e.kind,
                                                                    e.flagged ? 1 : 0));
         state.cursor = cursor + 1;
     }

@@ -58,7 +58,7 @@ private:
             set_phase(slot, (state.to_send & 16) != 0 ? SenderPhase::Launch : SenderPhase::Choose);
             return;
         case SenderPhase::Choose: {
-            auto const r = ctx.random.step_slow();
+            auto const r = ctx.random().step_slow();
             state.to_send &= 15;
             if (state.to_send == 0) return end_run(slot, state);
             state.countdown = (r & 63) + 15;
@@ -96,7 +96,7 @@ private:
     void launch(EnemyCtx& ctx, EnemySlot& slot, SenderState& state) const
     {
         state.to_drop = state.to_send & 15;
-        auto const r = ctx.random.step_slow();
+        auto const r = ctx.random().step_slow();
         start_carrier(m_p.carrier, ctx, slot, state.carrier, (r & 127) + 64);
         state.held = true;
         state.to_send = 1;
@@ -116,7 +116,7 @@ private:
     void send_runner(EnemyCtx& ctx) const
     {
         auto const x = offscreen_spawn_x(ctx, m_p.send_screen_x, { m_p.send_pose, m_p.drop_pose }, true);
-        auto const y = add32(ctx.camera_y, m_p.send_dy);
+        auto const y = add32(ctx.view().camera_y, m_p.send_dy);
         auto* runner = spawn_extra_enemy(ctx, TYPE_0C, x, y);
         if (runner == nullptr) return;
         runner->slot.attr_override = type_attr_word(ctx, TYPE_08);
@@ -130,7 +130,7 @@ private:
     {
         auto* runner = spawn_extra_enemy(ctx, TYPE_0C, add32(slot.x, -8), slot.y);
         if (runner == nullptr) return;
-        auto const speed = std::int32_t { ctx.random.word() } - ONE;
+        auto const speed = std::int32_t { ctx.random().word() } - ONE;
         runner->slot.attr_override = type_attr_word(ctx, TYPE_08);
         runner->slot.facing_left = 1;
         runner->slot.vx = speed;
@@ -169,7 +169,7 @@ public:
         case RunnerPhase::RunBack:
             if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
             animate(slot, state);
-            if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.exit_dx && slot.off_screen != 0)
+            if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.exit_dx && slot.off_screen != 0)
                 set_phase(slot, RunnerPhase::ReEnter);
             return;
         case RunnerPhase::Jump: return jump(ctx, slot, state);
@@ -187,7 +187,7 @@ public:
             return;
         default:
             if (lowered(state.run_time) >= 0) return;
-            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_c);
+            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_c);
             finish(slot);
             return;
         }
@@ -212,7 +212,7 @@ private:
     void run_step(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state, std::int32_t s) const
     {
         slot.defeat_phase = m_p.defeat_phase;
-        auto const r = ctx.random.step_slow();
+        auto const r = ctx.random().step_slow();
         slot.vx = with_upper(r, s);
         slot.box_id = static_cast<std::uint16_t>(m_p.sent_pose + ((slot.stun >> 2) & 1u));
         if (slot.off_screen != 0) {
@@ -225,9 +225,9 @@ private:
     {
         slot.layer = 0;
         lowered(state.passes);
-        slot.vx = std::int32_t { ctx.random.step_slow() } - 2 * ONE;
-        state.run_time = (ctx.random.step_slow() & 63) + 32;
-        state.turn_dx = ctx.random.step_slow() & 255;
+        slot.vx = std::int32_t { ctx.random().step_slow() } - 2 * ONE;
+        state.run_time = (ctx.random().step_slow() & 63) + 32;
+        state.turn_dx = ctx.random().step_slow() & 255;
         state.run_frame = 0;
         slot.x = offscreen_spawn_x(ctx, as_i32(m_p.reentry_screen_x), { m_p.run_frame_base }, slot.facing_left != 0);
         slot.y = as_i32(m_p.run_y);
@@ -244,7 +244,7 @@ private:
             slot.ay = as_i32(m_p.jump_gravity);
             slot.box_id = m_p.jump_pose;
             set_phase(slot, RunnerPhase::Jump);
-        } else if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + state.turn_dx) {
+        } else if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + state.turn_dx) {
             run_back(ctx, slot);
         }
     }
@@ -252,7 +252,7 @@ private:
     static void run_back(EnemyCtx& ctx, EnemySlot& slot)
     {
         set_phase(slot, RunnerPhase::RunBack);
-        slot.vx = 4 * ONE + ctx.random.step_slow();
+        slot.vx = 4 * ONE + ctx.random().step_slow();
     }
 
     void jump(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state) const
@@ -280,10 +280,10 @@ private:
     bool throw_star(EnemyCtx& ctx, EnemySlot const& slot) const
     {
         bool const f = slot.facing_left != 0;
-        auto const aim = direction_ratio(slot.x, slot.y, ctx.player_x, ctx.player_y);
+        auto const aim = direction_ratio(slot.x, slot.y, ctx.view().player_x, ctx.view().player_y);
         auto star = hostile_object(add32(slot.x, m_p.star_offsets.dx(f)),
                                    add32(slot.y, std::int64_t { m_p.star_offsets.dy(f) } + m_p.star_offsets.b[0]),
-                                   ENEMY_STAR_MAPPING, ctx.projectile_damage, false);
+                                   ENEMY_STAR_MAPPING, ctx.view().projectile_damage, false);
         star.vx = wrap32(3 * std::int64_t { aim.ux });
         star.vy = wrap32(3 * std::int64_t { aim.uy });
         if (!spawn_combat_object(ctx, std::move(star), OBJECT_LIMIT)) return false;

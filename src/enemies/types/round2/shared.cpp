@@ -21,7 +21,7 @@ bool throw_object(ThrowRecipe const& recipe, EnemyCtx& ctx, EnemySlot& slot, int
     object.x_step = f ? -s : s;
     if (!spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)) return false;
 
-    auto const& puff = recipe.puff_kind == 0 ? ctx.tables.puff_a : ctx.tables.puff_b;
+    auto const& puff = recipe.puff_kind == 0 ? ctx.tables().puff_a : ctx.tables().puff_b;
     auto effect = ambient(AmbientKind::BouncingPiece, add32(slot.x, recipe.puff_offsets.dx(f)),
                           add32(slot.y, std::int64_t { recipe.puff_offsets.dy(f) } + recipe.puff_offsets.b[v]), puff.mapping);
     effect.vx = f ? puff.vx : neg32(puff.vx);
@@ -36,13 +36,13 @@ bool throw_object(ThrowRecipe const& recipe, EnemyCtx& ctx, EnemySlot& slot, int
 std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x, std::initializer_list<std::uint16_t> mappings,
                                bool mirrored)
 {
-    std::int64_t const camera_x = ctx.camera_x;
-    if (std::int64_t { ctx.view_right } - ctx.view_left == 320) return wrap32(camera_x + screen_x);
+    std::int64_t const camera_x = ctx.view().camera_x;
+    if (std::int64_t { ctx.view().view_right } - ctx.view().view_left == 320) return wrap32(camera_x + screen_x);
     std::int64_t e = 0;
     std::int64_t r = 0;
     for (auto id : mappings) {
-        auto const found = ctx.mappings.find(id);
-        if (found == ctx.mappings.end()) continue;
+        auto const found = ctx.mappings().find(id);
+        if (found == ctx.mappings().end()) continue;
         for (auto const& piece : found->second.pieces) {
             std::int64_t const o = piece.x_offset;
             std::int64_t const w = 8 * std::int64_t { piece.width };
@@ -55,15 +55,15 @@ std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x, std::
             }
         }
     }
-    if (screen_x < 0) return wrap32(camera_x + ctx.view_left + std::min<std::int64_t>(screen_x, -r - 8));
-    return wrap32(camera_x + ctx.view_right + std::max<std::int64_t>(std::int64_t { screen_x } - 320, 8 - e));
+    if (screen_x < 0) return wrap32(camera_x + ctx.view().view_left + std::min<std::int64_t>(screen_x, -r - 8));
+    return wrap32(camera_x + ctx.view().view_right + std::max<std::int64_t>(std::int64_t { screen_x } - 320, 8 - e));
 }
 
 std::uint16_t type_attr_word(EnemyCtx const& ctx, std::uint16_t type)
 {
-    auto const found = ctx.object_art_bases.find(type);
-    std::uint32_t const base = found != ctx.object_art_bases.end() ? (found->second & 0x7FFFu) : 0x2300u;
-    return static_cast<std::uint16_t>((ctx.current_flags & 0xC000u) * 2u + base);
+    auto const found = ctx.object_art_bases().find(type);
+    std::uint32_t const base = found != ctx.object_art_bases().end() ? (found->second & 0x7FFFu) : 0x2300u;
+    return static_cast<std::uint16_t>((ctx.instances().current_flags() & 0xC000u) * 2u + base);
 }
 
 namespace {
@@ -72,9 +72,9 @@ namespace {
 void circle_step(EnemyCtx const& ctx, EnemySlot& slot, CarrierState& carrier)
 {
     carrier.angle = static_cast<std::int32_t>((static_cast<std::uint32_t>(carrier.angle) + 2u) & 0xFFFFu);
-    auto const c = sine_at(ctx.tables, static_cast<std::uint32_t>(carrier.angle) + 256u);
+    auto const c = sine_at(ctx.tables(), static_cast<std::uint32_t>(carrier.angle) + 256u);
     std::int32_t const f = 4 * c + (c >> 2);
-    slot.x = wrap32(std::int64_t { ctx.camera_x } + carrier.dx + (f >> 19));
+    slot.x = wrap32(std::int64_t { ctx.view().camera_x } + carrier.dx + (f >> 19));
     advance_axis(slot.y, slot.y_frac, -(f >> 3));
 }
 
@@ -88,7 +88,7 @@ void start_carrier(CarrierParams const& p, EnemyCtx const& ctx, EnemySlot& slot,
     carrier.ticks = 0;
     slot.x = offscreen_spawn_x(ctx, as_i32(p.entry_screen_x), { p.frame_base, static_cast<std::uint16_t>(p.frame_base + 1u) },
                                false);
-    slot.y = add32(ctx.camera_y, p.entry_dy);
+    slot.y = add32(ctx.view().camera_y, p.entry_dy);
     slot.vx = p.fly_vx;
     slot.vy = p.fly_vy;
     slot.ay = p.fly_gravity;
@@ -123,7 +123,7 @@ CarrierReport carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slo
         stop(slot);
         carrier.count = as_i32(p.circle_time);
         carrier.angle = 256;
-        carrier.dx = wrap32(std::int64_t { slot.x } - ctx.camera_x);
+        carrier.dx = wrap32(std::int64_t { slot.x } - ctx.view().camera_x);
         carrier.phase = CarrierPhase::FirstCircle;
         [[fallthrough]];
     case CarrierPhase::FirstCircle:

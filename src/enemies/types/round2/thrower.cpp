@@ -51,7 +51,7 @@ private:
         case Phase::Watch: {
             if (!standing()) return fall(ctx, slot);
             if (lowered(state.countdown) >= 0) return Flow::Done;
-            auto const dy = std::int64_t { ctx.player_y } - slot.y;
+            auto const dy = std::int64_t { ctx.view().player_y } - slot.y;
             if ((dy < 0 ? -dy : dy) >= m_p.watch_dy)
                 rest(slot, state);
             else
@@ -107,7 +107,7 @@ private:
         slot.box_id = m_p.defeat_pose;
         slot.vy = as_i32(m_p.defeat_vy);
         slot.ay = as_i32(m_p.defeat_gravity);
-        slot.vx = ctx.player_x < slot.x ? as_i32(m_p.defeat_vx) : neg32(as_i32(m_p.defeat_vx));
+        slot.vx = ctx.view().player_x < slot.x ? as_i32(m_p.defeat_vx) : neg32(as_i32(m_p.defeat_vx));
         state.throws_left = as_i32(m_p.defeat_time);
         set_phase(slot, Phase::Blowing);
         burst_pieces(m_p.pieces, ctx, slot, TYPE_2C);

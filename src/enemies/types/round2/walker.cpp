@@ -101,7 +101,7 @@ private:
 
     void start_walk(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
-        slot.facing_left = ctx.player_x < slot.x ? 1 : 0;
+        slot.facing_left = ctx.view().player_x < slot.x ? 1 : 0;
         slot.vx = slot.facing_left != 0 ? neg32(m_p.walk_speed) : m_p.walk_speed;
         state.countdown = as_i32(m_p.walk_time);
         set_phase(slot, Phase::Walk);
@@ -127,11 +127,11 @@ private:
 
     void knocked(EnemyCtx const& ctx, EnemySlot& slot) const
     {
-        auto const& knock = ctx.tables.knockback;
+        auto const& knock = ctx.tables().knockback;
         slot.box_id = m_p.fall_pose;
         slot.vy = as_i32(knock[1]);
         slot.ay = as_i32(knock[2]);
-        slot.vx = ctx.player_x < slot.x ? as_i32(knock[0]) : neg32(as_i32(knock[0]));
+        slot.vx = ctx.view().player_x < slot.x ? as_i32(knock[0]) : neg32(as_i32(knock[0]));
         set_phase(slot, Phase::Flying);
     }
 
@@ -142,7 +142,7 @@ private:
             if (signs_differ(slot.vy, slot.ay)) return;
             if (!terrain.is_solid(slot.x, slot.y)) return;
         }
-        spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+        spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
         finish(slot);
     }
 
@@ -179,9 +179,9 @@ private:
     // One of the player's attacks above it, on its layer and on the player's side.
     bool sees_target(EnemyCtx const& ctx, EnemySlot const& slot) const
     {
-        auto const layer = ctx.current_layer();
-        bool const player_left = ctx.player_x < slot.x;
-        for (auto const& target : ctx.player_attacks) {
+        auto const layer = ctx.instances().current_layer();
+        bool const player_left = ctx.view().player_x < slot.x;
+        for (auto const& target : ctx.view().player_attacks) {
             auto const above = std::int64_t { slot.y } - target.y;
             auto const across = std::int64_t { target.x } - slot.x;
             if (above <= m_p.watch_dy && target.y < slot.y && (across < 0 ? -across : across) <= m_p.watch_dx

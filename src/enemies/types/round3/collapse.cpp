@@ -65,7 +65,7 @@ private:
         case Phase::Dropping:
             if (step_down(state.wait) < 0) {
                 state.wait = as_i32(m_p.drop_interval);
-                auto const r = ctx.random.step_slow();
+                auto const r = ctx.random().step_slow();
                 if (rock_budget(ctx) >= 0) drop_rock(ctx, r);
             }
             if (rock_budget(ctx) < 0) set_phase(slot, Phase::LastCritters);
@@ -73,23 +73,23 @@ private:
         case Phase::LastCritters:
             if (critter_count(ctx) > 0) return;
             set_phase(slot, Phase::Quake);
-            ctx.player_effect = SHAKE_EFFECT;
+            ctx.requests().set_player_effect(SHAKE_EFFECT);
             state.wait = as_i32(m_p.quake_ticks - 1u);
             if (state.wait < 0) end_quake(ctx, slot, state);
             return;
         case Phase::Quake:
-            ctx.player_effect = SHAKE_EFFECT;
+            ctx.requests().set_player_effect(SHAKE_EFFECT);
             if (step_down(state.wait) < 0) end_quake(ctx, slot, state);
             return;
         case Phase::Sinking: sink(ctx, slot, state, s); return;
         case Phase::FallingThrough:
-            ctx.player_effect = SHAKE_EFFECT;
-            if (ctx.player_y < m_p.fall_y) return;
+            ctx.requests().set_player_effect(SHAKE_EFFECT);
+            if (ctx.view().player_y < m_p.fall_y) return;
             set_phase(slot, Phase::Clearing);
             [[fallthrough]];
         default:
-            ctx.player_effect = SHAKE_EFFECT;
-            if (ctx.player_y < m_p.clear_y) return;
+            ctx.requests().set_player_effect(SHAKE_EFFECT);
+            if (ctx.view().player_y < m_p.clear_y) return;
             push_stage_clear_signal(ctx);
             finish(slot);
             return;
@@ -99,8 +99,8 @@ private:
     void drop_rock(EnemyCtx& ctx, std::uint16_t r) const
     {
         auto const index = static_cast<std::size_t>((r & m_p.drop_mask) >> 1) % m_p.rock_offsets.size();
-        auto* spawned = spawn_extra_enemy(ctx, TYPE_A4, add32(ctx.camera_x, m_p.rock_offsets[index]),
-                                          add32(ctx.camera_y, m_p.drop_y));
+        auto* spawned = spawn_extra_enemy(ctx, TYPE_A4, add32(ctx.view().camera_x, m_p.rock_offsets[index]),
+                                          add32(ctx.view().camera_y, m_p.drop_y));
         if (spawned == nullptr) return;
         auto& rock = spawned->slot;
         rock.type_state.start(rock::State { .form = rock::Form::Falling });
@@ -117,24 +117,24 @@ private:
         slot.stun = 0;
         slot.x = m_p.stage_x;
         slot.y = m_p.stage_y;
-        state.floor_level = ctx.camera_y;
+        state.floor_level = ctx.view().camera_y;
         state.angle = 0;
-        state.history.fill(ctx.camera_y);
+        state.history.fill(ctx.view().camera_y);
         GameSignal::ColumnValues values;
-        values.fill(ctx.camera_y);
-        ctx.signals.push_back(GameSignal::column_override(values));
-        ctx.sounds.push_back(m_p.quake_sound);
+        values.fill(ctx.view().camera_y);
+        ctx.signals().push_back(GameSignal::column_override(values));
+        ctx.sounds().push_back(m_p.quake_sound);
         set_phase(slot, Phase::Sinking);
     }
 
     void sink(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t s) const
     {
-        ctx.player_effect = SHAKE_EFFECT;
+        ctx.requests().set_player_effect(SHAKE_EFFECT);
         if ((s & 1u) != 0) push_dust(ctx, slot);
 
         // The floor's edge waves as it sinks; the last four levels trail behind.
         auto const angle = static_cast<std::uint32_t>(state.angle);
-        auto const c = sine_at(ctx.tables, angle + 272u);
+        auto const c = sine_at(ctx.tables(), angle + 272u);
         state.angle = as_i32((angle + 16u) & 0xFFFFu);
         for (std::size_t i = HISTORY_LENGTH - 1; i > 0; --i)
             state.history[i] = state.history[i - 1];
@@ -142,27 +142,27 @@ private:
         state.history[0] = add32(state.floor_level, wave);
 
         GameSignal::ColumnValues values;
-        values.fill(ctx.camera_y);
+        values.fill(ctx.view().camera_y);
         for (std::size_t i = 0; i < HISTORY_LENGTH; ++i)
             values[13 + i] = state.history[i];
-        ctx.signals.push_back(GameSignal::column_override(values));
+        ctx.signals().push_back(GameSignal::column_override(values));
 
         if (((s + 1u) & m_p.sink_mask) != 0) return;
         state.floor_level = add32(state.floor_level, -std::int64_t { m_p.sink_step });
         if (state.floor_level >= m_p.sink_end) return;
         for (std::int32_t i = 0; i < 4; ++i)
             for (std::int32_t j = 0; j < 2; ++j)
-                ctx.signals.push_back(GameSignal::block_edit(add32(m_p.block_x, 16 * i), add32(m_p.block_y, 16 * j), 0));
-        ctx.signals.push_back(GameSignal::part_marker(m_p.break_command));
-        ctx.sounds.push_back(m_p.collapse_sound);
+                ctx.signals().push_back(GameSignal::block_edit(add32(m_p.block_x, 16 * i), add32(m_p.block_y, 16 * j), 0));
+        ctx.signals().push_back(GameSignal::part_marker(m_p.break_command));
+        ctx.sounds().push_back(m_p.collapse_sound);
         set_phase(slot, Phase::FallingThrough);
     }
 
     void push_dust(EnemyCtx& ctx, EnemySlot const& slot) const
     {
         auto const& dust = m_p.dust;
-        auto const r = ctx.random.word();
-        ctx.random.step_dust();
+        auto const r = ctx.random().word();
+        ctx.random().step_dust();
         auto particle = ambient(combat::AmbientKind::BouncingPiece,
                                 add32(slot.x, std::int64_t { dust.x_mask & combat::Random::slow(r) } - dust.x_offset),
                                 slot.y, dust.mapping);

@@ -89,8 +89,8 @@ private:
         auto cycle = state.cycle + m_p.cycle_step;
         if (cycle == m_p.cycle_end) cycle = 0;
         state.cycle = cycle;
-        auto const art = ctx.object_art_bases.find(TYPE_A8);
-        if (art != ctx.object_art_bases.end()) slot.attr_override = static_cast<std::uint16_t>(art->second + cycle);
+        auto const art = ctx.object_art_bases().find(TYPE_A8);
+        if (art != ctx.object_art_bases().end()) slot.attr_override = static_cast<std::uint16_t>(art->second + cycle);
     }
 
     // Probe k ahead of the motion: its offsets take the signs of the velocity (0 counts as positive).

@@ -30,7 +30,7 @@ public:
                 assets::CollisionMap const& terrain) const override
     {
         raise_stun(slot);
-        slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
+        slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
         take_pending_hit(ctx, slot);
         auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, terrain);
@@ -46,7 +46,7 @@ private:
             slot.stun = 0;
             slot.vx = slot.vy = slot.ax = 0;
             slot.defeat_phase = m_p.defeat_phase;
-            if (ctx.player_y >= slot.y) {
+            if (ctx.view().player_y >= slot.y) {
                 slot.vy = m_p.hop_vy;
             } else {
                 slot.vy = m_p.high_hop_vy;
@@ -92,7 +92,7 @@ private:
         set_phase(slot, Phase::Airborne);
         slot.ay = m_p.hop_ay;
         slot.vx = toward_player(ctx, slot);
-        slot.vy = as_i32((m_p.rehop_speed & 0xFFFF0000u) + ctx.random.step_slow());
+        slot.vy = as_i32((m_p.rehop_speed & 0xFFFF0000u) + ctx.random().step_slow());
         if (step_down(state.hops_left) < 0) {
             state.wait = as_i32(m_p.rest_ticks);
             set_phase(slot, Phase::Resting);
@@ -103,7 +103,7 @@ private:
 
     std::int32_t toward_player(EnemyCtx const& ctx, EnemySlot const& slot) const
     {
-        return ctx.player_x >= slot.x ? m_p.hop_vx : neg32(m_p.hop_vx);
+        return ctx.view().player_x >= slot.x ? m_p.hop_vx : neg32(m_p.hop_vx);
     }
 
     void fly(EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const
@@ -124,7 +124,7 @@ private:
 
     bool leaving(EnemyCtx& ctx, EnemySlot& slot) const
     {
-        if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.leave_margin) return false;
+        if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.leave_margin) return false;
         lower_critter_count(ctx);
         finish(slot);
         return true;
@@ -136,13 +136,13 @@ private:
             *slot.attr_override ^= 0x1000;
         } else {
             std::uint32_t attr = object_art_base(ctx, TYPE_FC) & 0x7FFFu;
-            if ((ctx.current_flags & 0x4000u) != 0) attr += 0x8000u;
+            if ((ctx.instances().current_flags() & 0x4000u) != 0) attr += 0x8000u;
             slot.attr_override = static_cast<std::uint16_t>(attr ^ 0x1000u);
         }
         slot.box_id = m_p.flee_box;
         slot.vy = m_p.flee_vy;
         slot.ay = as_i32(m_p.flee_ay);
-        slot.vx = ctx.player_x < slot.x ? m_p.flee_vx : neg32(m_p.flee_vx);
+        slot.vx = ctx.view().player_x < slot.x ? m_p.flee_vx : neg32(m_p.flee_vx);
         slot.phase = static_cast<std::uint16_t>(slot.defeat_phase + 4u);
     }
 
@@ -150,7 +150,7 @@ private:
     {
         if (terrain.is_solid(slot.x, add32(slot.y, m_p.floor_probe_dy))) {
             layered_debris_burst(ctx, slot.x, slot.y);
-        } else if (std::int64_t { slot.y } <= std::int64_t { ctx.camera_y } + 320) {
+        } else if (std::int64_t { slot.y } <= std::int64_t { ctx.view().camera_y } + 320) {
             return;
         }
         lower_rock_budget(ctx);

@@ -50,7 +50,7 @@ private:
             set_phase(slot, Phase::Waiting);
             [[fallthrough]];
         case Phase::Waiting:
-            if (within(ctx.player_x, state.nest_x, m_p.wake_distance)) {
+            if (within(ctx.view().player_x, state.nest_x, m_p.wake_distance)) {
                 state.calls_left = m_p.call_count;
                 state.call_wait = m_p.call_delay;
                 set_phase(slot, Phase::Chasing);
@@ -109,16 +109,16 @@ private:
         clamp_velocity(slot, m_p.chase_speed);
         if (step_down(state.retarget_wait) < 0) {
             state.retarget_wait = as_i32(m_p.retarget_ticks);
-            steer(slot, add32(ctx.player_x, m_p.target_dx), add32(ctx.player_y, m_p.target_dy));
+            steer(slot, add32(ctx.view().player_x, m_p.target_dx), add32(ctx.view().player_y, m_p.target_dy));
         }
-        if (!within(ctx.player_x, state.nest_x, m_p.give_up_distance)) set_phase(slot, Phase::Returning);
+        if (!within(ctx.view().player_x, state.nest_x, m_p.give_up_distance)) set_phase(slot, Phase::Returning);
     }
 
     void go_home(EnemyCtx const& ctx, EnemySlot& slot, State const& state) const
     {
         auto const nest_x = state.nest_x;
         auto const nest_y = state.nest_y;
-        if (within(ctx.player_x, nest_x, m_p.resume_distance)) {
+        if (within(ctx.view().player_x, nest_x, m_p.resume_distance)) {
             set_phase(slot, Phase::Chasing);
             return;
         }

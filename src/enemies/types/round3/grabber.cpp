@@ -26,7 +26,7 @@ constexpr std::array<std::uint64_t, 4> SLIPPERY_WHILE_SINKING { 30, 46, 54, 62 }
 template <std::size_t N>
 bool in_animation(EnemyCtx const& ctx, std::array<std::uint64_t, N> const& set)
 {
-    return ctx.player_anim && std::find(set.begin(), set.end(), *ctx.player_anim) != set.end();
+    return ctx.view().player_anim && std::find(set.begin(), set.end(), *ctx.view().player_anim) != set.end();
 }
 
 class Grabber final : public EnemyHandler {
@@ -75,9 +75,9 @@ private:
     // The player within reach of the mouth is seized.
     bool seize(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
-        if (!within(slot.x, ctx.player_x, m_p.grab_x) || !within(mouth_y(slot), ctx.player_y, m_p.grab_y)) return false;
-        state.pull_dx = add32(slot.x, -std::int64_t { ctx.player_x });
-        state.pull_dy = add32(mouth_y(slot), -std::int64_t { ctx.player_y });
+        if (!within(slot.x, ctx.view().player_x, m_p.grab_x) || !within(mouth_y(slot), ctx.view().player_y, m_p.grab_y)) return false;
+        state.pull_dx = add32(slot.x, -std::int64_t { ctx.view().player_x });
+        state.pull_dy = add32(mouth_y(slot), -std::int64_t { ctx.view().player_y });
         set_phase(slot, Phase::Seized);
         return true;
     }
@@ -90,13 +90,8 @@ private:
         state.pull_dy = toward_zero(state.pull_dy);
         auto const x = add32(slot.x, -std::int64_t { state.pull_dx });
         auto const y = add32(mouth_y(slot), -std::int64_t { state.pull_dy });
-        if (ctx.player_box) {
-            ctx.player_box->x = add32(ctx.player_box->x, std::int64_t { x } - ctx.player_x);
-            ctx.player_box->y = add32(ctx.player_box->y, std::int64_t { y } - ctx.player_y);
-        }
-        ctx.player_x = ctx.target_x = x;
-        ctx.player_y = ctx.target_y = y;
-        ctx.signals.push_back(game_types::GameSignal::place_player(x, y));
+        ctx.carry_player(x, y);
+        ctx.signals().push_back(game_types::GameSignal::place_player(x, y));
     }
 
     static void settle_at_rest(EnemySlot& slot, State const& state)
@@ -110,7 +105,7 @@ private:
     bool struggle(EnemyCtx const& ctx, EnemySlot const& slot, State& state) const
     {
         if ((m_p.close_mask & slot.stun) == 0) close_one(state);
-        if (((ctx.player_input >> 16) & STRUGGLE_BUTTONS) == 0) return false;
+        if (((ctx.view().player_input >> 16) & STRUGGLE_BUTTONS) == 0) return false;
         if (state.grace >= 1) {
             step_down(state.grace);
             return false;
@@ -139,7 +134,7 @@ private:
             return;
         case Phase::Hidden:
             settle_at_rest(slot, state);
-            if (!within(slot.x, ctx.player_x, m_p.wake_x)) return;
+            if (!within(slot.x, ctx.view().player_x, m_p.wake_x)) return;
             [[fallthrough]];
         case Phase::Alert:
         case Phase::Rising:
@@ -182,7 +177,7 @@ private:
             [[fallthrough]];
         case Phase::Peeking:
             if (!in_animation(ctx, SLIPPERY) && seize(ctx, slot, state)) return;
-            if (within(slot.x, ctx.player_x, m_p.wake_x) && step_down(state.wait) >= 0) return;
+            if (within(slot.x, ctx.view().player_x, m_p.wake_x) && step_down(state.wait) >= 0) return;
             [[fallthrough]];
         case Phase::SinkStart:
             slot.vy = m_p.sink_vy;
@@ -228,7 +223,7 @@ private:
                 return;
             }
             pull(ctx, slot, state);
-            if ((m_p.squeeze_mask & slot.stun) == 0) ctx.player_effect = SQUEEZE_EFFECT;
+            if ((m_p.squeeze_mask & slot.stun) == 0) ctx.requests().set_player_effect(SQUEEZE_EFFECT);
             settle_at_rest(slot, state);
             return;
         }

@@ -64,9 +64,9 @@ private:
             return;
         }
         std::int64_t const x = slot.x;
-        bool const in_view = std::int64_t { ctx.camera_x } + ctx.view_left - 96 < x
-                             && x < std::int64_t { ctx.camera_x } + ctx.view_right + 96
-                             && std::llabs(std::int64_t { ctx.camera_y } + 112 - slot.y) <= 255;
+        bool const in_view = std::int64_t { ctx.view().camera_x } + ctx.view().view_left - 96 < x
+                             && x < std::int64_t { ctx.view().camera_x } + ctx.view().view_right + 96
+                             && std::llabs(std::int64_t { ctx.view().camera_y } + 112 - slot.y) <= 255;
         if (!in_view) {
             finish(slot);
             return;
@@ -99,8 +99,8 @@ private:
             case Phase::Start: {
                 slot.stun = 0;
                 stop(slot);
-                auto const art = ctx.object_art_bases.find(m_p.art_type);
-                slot.attr_override = art != ctx.object_art_bases.end() ? std::optional(art->second) : std::nullopt;
+                auto const art = ctx.object_art_bases().find(m_p.art_type);
+                slot.attr_override = art != ctx.object_art_bases().end() ? std::optional(art->second) : std::nullopt;
                 slot.box_id = 0;
                 state.open_spots = 0;
                 if (state.form == Form::Nest)
@@ -126,8 +126,8 @@ private:
             case Phase::Nest:
                 // A hit taken goes on with the phase it led to.
                 if (take_pending_hit(ctx, slot) != HIT_NONE) continue;
-                if ((slot.stun & m_p.nest_mask) == 0 && within(slot.x, ctx.player_x, m_p.wake_x)
-                    && within(slot.y, ctx.player_y, m_p.wake_y)) {
+                if ((slot.stun & m_p.nest_mask) == 0 && within(slot.x, ctx.view().player_x, m_p.wake_x)
+                    && within(slot.y, ctx.view().player_y, m_p.wake_y)) {
                     state.spot_x = slot.x;
                     state.spot_y = slot.y;
                     spawn_extra_enemy(ctx, TYPE_FC, slot.x, slot.y);
@@ -160,8 +160,8 @@ private:
             auto const& offset = m_p.spots[static_cast<std::size_t>(spot)];
             auto const sx = add32(slot.x, offset[0]);
             auto const sy = add32(slot.y, offset[1]);
-            if ((state.open_spots & bit) != 0 || !within(sx, ctx.player_x, m_p.near_x)
-                || !within(sy, ctx.player_y, m_p.near_y))
+            if ((state.open_spots & bit) != 0 || !within(sx, ctx.view().player_x, m_p.near_x)
+                || !within(sy, ctx.view().player_y, m_p.near_y))
                 continue;
             state.open_spots |= bit;
             state.spot_x = sx;
@@ -184,7 +184,7 @@ private:
         auto const* director = parent_of(ctx, slot);
         if (auto const* counters = director ? director->type_state.find<collapse::State>() : nullptr) {
             count = counters->critters_copy;
-            for (auto const& queued : ctx.extra_spawns)
+            for (auto const& queued : ctx.instances().extra_spawns())
                 count += queued.type == TYPE_FC ? 1 : 0;
             allowed = counters->budget_copy >= 0;
         }
@@ -196,18 +196,18 @@ private:
     void scatter_fragments(EnemyCtx& ctx, std::int32_t x0, std::int32_t y0) const
     {
         for (std::size_t pair = 0; pair < 4; ++pair) {
-            auto const r = ctx.random.word();
-            ctx.random.step_slow();
+            auto const r = ctx.random().word();
+            ctx.random().step_slow();
             auto const ay = as_i32(m_p.fragment_gravity + (combat::Random::slow(r) & m_p.fragment_gravity_mask));
             for (std::size_t k = 2 * pair; k < 2 * pair + 2; ++k) {
                 auto const& fragment = m_p.fragments[k];
-                auto const s = sine_at(ctx.tables, fragment.angle);
-                auto const c = sine_at(ctx.tables, fragment.angle + 256u);
+                auto const s = sine_at(ctx.tables(), fragment.angle);
+                auto const c = sine_at(ctx.tables(), fragment.angle + 256u);
                 auto const shift = (fragment.shift + 1u) & 31u;
                 auto piece = ambient(AmbientKind::BouncingPiece, add32(x0, fragment.dx), add32(y0, fragment.dy),
                                      k % 2 == 0 ? m_p.fragment_mapping_a : m_p.fragment_mapping_b);
                 auto const vx = as_i32(static_cast<std::uint32_t>((c >> 2) + c * 4) << shift);
-                piece.vx = x0 < ctx.player_x ? neg32(vx) : vx;
+                piece.vx = x0 < ctx.view().player_x ? neg32(vx) : vx;
                 piece.vy = as_i32(static_cast<std::uint32_t>(s * 4) << shift);
                 piece.ay = ay;
                 piece.timer = 255;
@@ -221,7 +221,7 @@ private:
     void push_marks(EnemyCtx& ctx, std::int32_t x0, std::int32_t y0) const
     {
         for (auto const& mark : m_p.marks)
-            ctx.signals.push_back(game_types::GameSignal::block_edit(
+            ctx.signals().push_back(game_types::GameSignal::block_edit(
                 add32(x0, mark.first), add32(y0, std::int64_t { m_p.mark_dy } + mark.second), mark.code));
     }
 };

@@ -29,7 +29,7 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
-        slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
+        slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
         raise_stun(slot);
         if (mouth_open(slot) && take_pending_hit(ctx, slot) != HIT_NONE) return;
         auto& state = slot.type_state.as<State>();
@@ -59,7 +59,7 @@ private:
             set_phase(slot, Phase::Waiting);
             [[fallthrough]];
         case Phase::Waiting:
-            if (within(ctx.player_x, slot.x, m_p.wake_distance)) set_phase(slot, Phase::StepStart);
+            if (within(ctx.view().player_x, slot.x, m_p.wake_distance)) set_phase(slot, Phase::StepStart);
             return;
         case Phase::StepStart:
             slot.box_id = m_p.frames.front().box_id;
@@ -83,7 +83,7 @@ private:
             return;
         case Phase::AfterShot: after_shot(ctx, slot, state); return;
         case Phase::Exploding:
-            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
             finish(slot);
             return;
         default:
@@ -107,7 +107,7 @@ private:
         auto const accel = static_cast<std::int16_t>(static_cast<std::uint32_t>(slot.ax) & 0xFFFFu);
         if ((speed < 0) != (accel < 0)) return;
         if (step_down(state.steps_to_spit) < 0) {
-            state.steps_to_spit = ctx.random.step_slow() & m_p.spit_mask;
+            state.steps_to_spit = ctx.random().step_slow() & m_p.spit_mask;
             slot.stun = 0;
             state.frame_index = 0;
             stop(slot);
@@ -177,10 +177,10 @@ private:
     {
         auto const& spray = m_p.spray;
         for (std::uint64_t n = 0; n < spray.count; ++n) {
-            auto const r = ctx.random.word();
-            auto const a = static_cast<std::uint16_t>(spray.angle_base + (ctx.random.step_debris() & spray.angle_mask));
-            auto const s = sine_at(ctx.tables, a);
-            auto const c = sine_at(ctx.tables, a + 256u);
+            auto const r = ctx.random().word();
+            auto const a = static_cast<std::uint16_t>(spray.angle_base + (ctx.random().step_debris() & spray.angle_mask));
+            auto const s = sine_at(ctx.tables(), a);
+            auto const c = sine_at(ctx.tables(), a + 256u);
             auto particle = ambient(combat::AmbientKind::BouncingPiece,
                                     add32(slot.x, std::int64_t { combat::Random::slow(r) & spray.x_mask } - spray.x_offset),
                                     add32(slot.y, -std::int64_t { combat::Random::dust(r) & spray.y_mask }), spray.mapping);

@@ -60,11 +60,11 @@ private:
         case Phase::Knocked: return knocked(ctx, slot, record);
         case Phase::Fall:
             if (slot.off_screen == 0 && (signs_differ(slot.vy, slot.ay) || !terrain.is_solid(slot.x, slot.y))) return;
-            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
             finish(slot);
             return;
         default:
-            if (phase_of<Phase>(slot) < Phase::FallAway || std::int64_t { slot.y } <= std::int64_t { ctx.camera_y } + FALL_DEPTH)
+            if (phase_of<Phase>(slot) < Phase::FallAway || std::int64_t { slot.y } <= std::int64_t { ctx.view().camera_y } + FALL_DEPTH)
                 return;
             spawn_explosion_at(ctx, slot.x, slot.y, m_p.explosion);
             finish(slot);
@@ -91,7 +91,7 @@ private:
 
     void wait(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
-        if (std::llabs(std::int64_t { ctx.player_x } - slot.x) >= std::int64_t { m_p.near_x }) return;
+        if (std::llabs(std::int64_t { ctx.view().player_x } - slot.x) >= std::int64_t { m_p.near_x }) return;
         slot.ay = WAKE_AY;
         slot.vy = WAKE_VY;
         slot.box_id = m_p.wake_mapping;
@@ -132,7 +132,7 @@ private:
         slot.box_id = m_p.fall_mapping;
         slot.vy = as_i32(m_p.fall_vy);
         slot.ay = as_i32(m_p.fall_ay);
-        slot.vx = ctx.player_x < slot.x ? as_i32(m_p.fall_vx) : neg32(as_i32(m_p.fall_vx));
+        slot.vx = ctx.view().player_x < slot.x ? as_i32(m_p.fall_vx) : neg32(as_i32(m_p.fall_vx));
         set_phase(slot, m_p.round6_entries.contains(record.entry_address) ? Phase::FallAway : Phase::Fall);
     }
 
@@ -177,15 +177,15 @@ private:
     void throw_star(EnemyCtx& ctx, EnemySlot const& slot) const
     {
         bool const left = slot.facing_left != 0;
-        auto const ratio = direction_ratio(slot.x, slot.y, ctx.player_x, ctx.player_y);
+        auto const ratio = direction_ratio(slot.x, slot.y, ctx.view().player_x, ctx.view().player_y);
         auto star = round4_object(add32(slot.x, m_p.shot_offsets.dx(left)),
                                   add32(slot.y, std::int64_t { m_p.shot_offsets.dy(left) } + m_p.shot_offsets.b[0]),
-                                  STAR_MAPPING, ctx.projectile_damage);
+                                  STAR_MAPPING, ctx.view().projectile_damage);
         star.vx = STAR_SPEED * ratio.ux;
         star.vy = STAR_SPEED * ratio.uy;
         star.pose_override = combat::ObjectPose { .mapping = 0, .flip = 0, .vflip = 0 };
         if (!spawn_combat_object(ctx, std::move(star), OBJECT_LIMIT)) return;
-        if (std::int64_t { slot.x } - ctx.camera_x <= 351 && std::int64_t { slot.y } - ctx.camera_y <= 351)
+        if (std::int64_t { slot.x } - ctx.view().camera_x <= 351 && std::int64_t { slot.y } - ctx.view().camera_y <= 351)
             queue_table_sound(ctx, m_p.shot_sound_index);
     }
 };

@@ -28,7 +28,7 @@ public:
             set_phase(slot, Phase::Releasing);
         }
         auto const released = static_cast<std::size_t>(state.released);
-        if (released < m_p.thresholds.size() && m_p.thresholds[released] < ctx.camera_x) {
+        if (released < m_p.thresholds.size() && m_p.thresholds[released] < ctx.view().camera_x) {
             release(ctx);
             raise(state.released);
         }
@@ -40,12 +40,12 @@ private:
 
     void release(EnemyCtx& ctx) const
     {
-        auto const x = add32(ctx.camera_x, m_p.spawn_dx);
-        auto const y = add32(ctx.camera_y, m_p.spawn_dy);
+        auto const x = add32(ctx.view().camera_x, m_p.spawn_dx);
+        auto const y = add32(ctx.view().camera_y, m_p.spawn_dy);
         auto object = landing_shot(ctx, x, y, m_p.landing);
         object.mapping = m_p.mapping;
         if (std::int64_t { y } < std::int64_t { m_p.landing.surface_y }) {
-            object.vx = ctx.random.step_slow() & 0x7FFF;
+            object.vx = ctx.random().step_slow() & 0x7FFF;
             spawn_combat_object_on_layer(ctx, std::move(object), m_p.layer_word, OBJECT_LIMIT);
             return;
         }
@@ -106,7 +106,7 @@ private:
     {
         auto const type = m_p.spawn_types[mode ? 1 : 0];
         auto const dy = m_p.offsets_y[mode ? ((age & 1u) | 2u) : static_cast<std::uint32_t>(remaining) & 15u];
-        auto* spawned = spawn_extra_enemy(ctx, type, add32(ctx.camera_x, m_p.spawn_dx), add32(ctx.camera_y, dy));
+        auto* spawned = spawn_extra_enemy(ctx, type, add32(ctx.view().camera_x, m_p.spawn_dx), add32(ctx.view().camera_y, dy));
         if (spawned == nullptr) return;
         auto& enemy = spawned->slot;
         enemy.vx = m_p.spawn_vx;

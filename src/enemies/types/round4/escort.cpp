@@ -64,10 +64,10 @@ void add_hover_escort(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const&
 
 void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p)
 {
-    auto const present = ctx.ambient.size();
+    auto const present = ctx.ambient().size();
     for (std::size_t i = 0; i < present; ++i) {
-        if (ctx.ambient[i].kind != AmbientKind::GuardEscort || ctx.ambient[i].live == 0) continue;
-        auto e = ctx.ambient[i];
+        if (ctx.ambient()[i].kind != AmbientKind::GuardEscort || ctx.ambient()[i].live == 0) continue;
+        auto e = ctx.ambient()[i];
         auto const before = e.phase_word;
         auto const q = static_cast<std::uint16_t>(before + 1u);
         e.phase_word = q;
@@ -112,8 +112,8 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
         case EscortStep::Leaving:
             spray();
             e.mapping = flight_frame(p, leg, q);
-            if (std::llabs(std::int64_t { ctx.camera_x } + 160 - e.x) > 255
-                || std::llabs(std::int64_t { ctx.camera_y } + 112 - e.y) > 255) {
+            if (std::llabs(std::int64_t { ctx.view().camera_x } + 160 - e.x) > 255
+                || std::llabs(std::int64_t { ctx.view().camera_y } + 112 - e.y) > 255) {
                 e.live = 0;
                 moves = false;
             }
@@ -126,9 +126,9 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
             types::advance(e.y, e.y_frac, e.vy);
             types::advance(e.x, e.x_frac, e.vx);
         }
-        ctx.ambient[i] = e;
+        ctx.ambient()[i] = e;
     }
-    std::erase_if(ctx.ambient,
+    std::erase_if(ctx.ambient(),
         [](AmbientObject const& a) { return a.kind == AmbientKind::GuardEscort && a.live == 0; });
 }
 

@@ -34,8 +34,8 @@ public:
                 assets::CollisionMap const&) const override
     {
         raise_stun(slot);
-        for (auto& o : ctx.combat_objects)
-            if (o.parent == ctx.current_index && o.age < m_p.frames.size()) o.mapping = m_p.frames[o.age];
+        for (auto& o : ctx.combat_objects())
+            if (o.parent == ctx.instances().current_index() && o.age < m_p.frames.size()) o.mapping = m_p.frames[o.age];
         take_pending_hit(ctx, slot);
         auto& state = slot.type_state.as<State>();
         run_phase(ctx, slot, state);
@@ -54,7 +54,7 @@ private:
         case Phase::Hurt: slot.phase = slot.prev_phase; return;
         default:
             if (phase_of<Phase>(slot) < Phase::Defeat) return;
-            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
             finish(slot);
             return;
         }
@@ -73,12 +73,12 @@ private:
     // Turned toward the player until the player comes near at the end of a rest.
     void hover(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
+        slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
         slot.box_id = m_p.rest_mapping;
         bob(ctx, slot, state);
         if (lower(state.timer) >= 0) return;
         state.timer = as_i32(m_p.rest_ticks);
-        if (std::llabs(std::int64_t { slot.x } - ctx.player_x) >= std::int64_t { m_p.near_x }) return;
+        if (std::llabs(std::int64_t { slot.x } - ctx.view().player_x) >= std::int64_t { m_p.near_x }) return;
         state.timer = as_i32(m_p.aim_ticks);
         slot.box_id = m_p.aim_mapping;
         set_phase(slot, Phase::Gather);

@@ -93,7 +93,7 @@ public:
         settle_landed_projectiles(ctx, m_p.landing);
         take_pending_hit(ctx, slot);
         if (phase_of<Phase>(slot) >= Phase::Defeat && phase_of<Phase>(slot) <= Phase::Clearing)
-            ctx.player_effect = PLAYER_EFFECT_DEFEAT;
+            ctx.requests().set_player_effect(PLAYER_EFFECT_DEFEAT);
         flash(ctx, slot, state);
         if (slot.phase >= m_p.wake_phase_first && slot.phase < m_p.wake_phase_end) wake(ctx, slot);
         if (state.bomb != Bomb::None) bomb_step(ctx, state);
@@ -150,13 +150,13 @@ private:
 
     std::int32_t shot_wait(EnemyCtx& ctx) const
     {
-        return as_i32((ctx.random.step_slow() & m_p.shot_mask) + m_p.shot_base);
+        return as_i32((ctx.random().step_slow() & m_p.shot_mask) + m_p.shot_base);
     }
 
     void fire_shot(EnemyCtx& ctx, EnemySlot const& slot) const
     {
         auto shot = landing_shot(ctx, slot.x, add32(slot.y, m_p.shot_dy), m_p.landing);
-        std::int32_t const r = ctx.random.step_slow();
+        std::int32_t const r = ctx.random().step_slow();
         shot.vx = m_p.shot_velocity[0] | r;
         shot.vy = m_p.shot_velocity[1] | r;
         shot.ay = m_p.shot_ay;
@@ -179,14 +179,14 @@ private:
         if (!spawn_combat_object(ctx, std::move(bomb), OBJECT_LIMIT)) return;
         queue_table_sound(ctx, m_p.throw_sound_index);
         state.bomb = Bomb::Flying;
-        state.hover_height = as_i32((ctx.random.step_slow() & 0x3Fu) + 32u);
+        state.hover_height = as_i32((ctx.random().step_slow() & 0x3Fu) + 32u);
     }
 
     std::optional<std::size_t> find_bomb(EnemyCtx const& ctx) const
     {
-        for (std::size_t i = 0; i < ctx.combat_objects.size(); ++i) {
-            auto const& o = ctx.combat_objects[i];
-            if (o.parent == ctx.current_index && o.active != 0 && o.mapping == m_p.throw_mapping) return i;
+        for (std::size_t i = 0; i < ctx.combat_objects().size(); ++i) {
+            auto const& o = ctx.combat_objects()[i];
+            if (o.parent == ctx.instances().current_index() && o.active != 0 && o.mapping == m_p.throw_mapping) return i;
         }
         return std::nullopt;
     }
@@ -199,15 +199,15 @@ private:
             state.bomb = Bomb::None;
             return;
         }
-        auto& bomb = ctx.combat_objects[*found];
+        auto& bomb = ctx.combat_objects()[*found];
         if (state.bomb == Bomb::Flying) {
-            auto const g = add32(ctx.camera_y, state.hover_height);
+            auto const g = add32(ctx.view().camera_y, state.hover_height);
             if (bomb.y > g) return;
             bomb.y = g;
             bomb.vx = bomb.vy = bomb.ax = bomb.ay = 0;
             bomb.x_frac = bomb.y_frac = 0;
-            state.target_x = ctx.player_x;
-            state.target_y = ctx.player_y;
+            state.target_x = ctx.view().player_x;
+            state.target_y = ctx.view().player_y;
             state.hold_ticks = BOMB_HOLD_TICKS;
             state.bomb = Bomb::Holding;
             return;
@@ -216,7 +216,7 @@ private:
         bomb.active = 0;
         auto const bx = bomb.x;
         auto const by = bomb.y;
-        auto const t = bomb_direction(ctx.tables, add32(state.target_x, -std::int64_t { bx }),
+        auto const t = bomb_direction(ctx.tables(), add32(state.target_x, -std::int64_t { bx }),
                                       add32(state.target_y, -std::int64_t { by }));
         for (int k = -1; k <= 1; ++k) {
             auto const a = static_cast<std::uint32_t>(4 * t + k * FRAGMENT_SPREAD) & 1023u;
@@ -226,15 +226,15 @@ private:
             fragment.vy = 16 * sine(ctx, a);
             spawn_combat_object(ctx, std::move(fragment), OBJECT_LIMIT);
         }
-        spawn_explosion_at(ctx, bx, by, ctx.tables.explosion_a);
+        spawn_explosion_at(ctx, bx, by, ctx.tables().explosion_a);
         state.bomb = Bomb::None;
     }
 
     void defeat_children(EnemyCtx& ctx, State& state) const
     {
         std::vector<std::pair<std::int32_t, std::int32_t>> points;
-        for (auto& o : ctx.combat_objects) {
-            if (o.parent != ctx.current_index || o.active == 0) continue;
+        for (auto& o : ctx.combat_objects()) {
+            if (o.parent != ctx.instances().current_index() || o.active == 0) continue;
             if (o.mapping == m_p.throw_mapping || o.mapping == m_p.burst_mapping) {
                 o.active = 0;
                 points.emplace_back(o.x, o.y);
@@ -243,7 +243,7 @@ private:
             }
         }
         for (auto const& [x, y] : points)
-            spawn_explosion_at(ctx, x, y, ctx.tables.explosion_a);
+            spawn_explosion_at(ctx, x, y, ctx.tables().explosion_a);
         state.bomb = Bomb::None;
     }
 
@@ -278,7 +278,7 @@ private:
         case Phase::Throw: return dive_step(ctx, slot, state, Phase::Climb);
         case Phase::Climb: return climb(ctx, slot, state);
         case Phase::AwayAfterDive: return after_timer(slot, state, Phase::Comeback, [&] {
-                state.timer = as_i32((ctx.random.step_slow() & m_p.turn_mask) + m_p.turn_base);
+                state.timer = as_i32((ctx.random().step_slow() & m_p.turn_mask) + m_p.turn_base);
                 slot.vx = minus_one_plus_fraction(slot.vx);
             });
         case Phase::Comeback:
@@ -304,18 +304,18 @@ private:
     {
         slot.stun = 0;
         stop(slot);
-        ctx.signals.push_back(game_types::GameSignal::fight_start());
+        ctx.signals().push_back(game_types::GameSignal::fight_start());
         on_hits(slot, Phase::Hurt, Phase::Defeat);
         state.flash_ticks = -1;
-        slot.x = add32(ctx.camera_x, m_p.appear_dx);
-        slot.y = add32(ctx.camera_y, m_p.appear_dy);
+        slot.x = add32(ctx.view().camera_x, m_p.appear_dx);
+        slot.y = add32(ctx.view().camera_y, m_p.appear_dy);
         slot.box_id = m_p.appear_mapping;
         slot.attr_override = 0;
         slot.vx = as_i32(m_p.appear_vx);
         state.timer = as_i32(m_p.intro_ticks);
         push_palette_signal(ctx, PaletteOp::set_line(m_p.palette, PALETTE_LINE));
         launch_escorts(ctx, slot, m_p.escort);
-        ctx.sounds.push_back(m_p.appear_sound);
+        ctx.sounds().push_back(m_p.appear_sound);
         set_phase(slot, Phase::Appear);
     }
 
@@ -330,8 +330,8 @@ private:
         // off the player's layer, out of reach of his weapons while its shots and body pass him by.
         slot.attr_override = static_cast<std::uint16_t>((object_art_base(ctx, MID_BOSS_ART_TYPE) & 0x7FFFu)
                                                         | (slot.layer != 0 ? 0x8000u : 0u));
-        slot.x = add32(ctx.camera_x, m_p.enter_dx);
-        slot.y = ctx.camera_y;
+        slot.x = add32(ctx.view().camera_x, m_p.enter_dx);
+        slot.y = ctx.view().camera_y;
         slot.vx = m_p.enter_velocity[0];
         slot.vy = m_p.enter_velocity[1];
         slot.ay = m_p.enter_ay;
@@ -356,7 +356,7 @@ private:
     {
         wake(ctx, slot);
         return after_timer(slot, state, Phase::Land, [&] {
-            for (auto& a : ctx.ambient)
+            for (auto& a : ctx.ambient())
                 if (a.kind == combat::AmbientKind::GuardEscort && escort_step(a) == EscortStep::Hovering) a.timer = 1;
             slot.ay = m_p.drop_ay;
         });
@@ -405,12 +405,12 @@ private:
     void return_to_dive(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         trail_step(ctx, slot, state);
-        if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.dive_x) return;
+        if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.dive_x) return;
         slot.vx = fraction_only(slot.vx);
         state.timer = as_i32(m_p.dip_ticks);
         state.waves = 1;
         slot.box_id = m_p.dive_mapping;
-        ctx.sounds.push_back(m_p.dive_sound);
+        ctx.sounds().push_back(m_p.dive_sound);
         set_phase(slot, Phase::Dip);
     }
 
@@ -472,7 +472,7 @@ private:
         case Phase::Exploded:
             after_timer(slot, state, Phase::Clearing, [&] {
                 state.timer = as_i32(m_p.clear_ticks);
-                ctx.sounds.push_back(m_p.clear_sound);
+                ctx.sounds().push_back(m_p.clear_sound);
             });
             return false;
         default:
@@ -487,8 +487,8 @@ private:
     void exploding(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         if ((slot.stun & 7u) != 0) return;
-        auto blast = ctx.tables.explosion_b;
-        if (ctx.tables.sound_list.size() >= 2) blast.sound = ctx.tables.sound_list[1];
+        auto blast = ctx.tables().explosion_b;
+        if (ctx.tables().sound_list.size() >= 2) blast.sound = ctx.tables().sound_list[1];
         spawn_explosion_at(ctx, slot.x, slot.y, blast);
         if (lower(state.timer) >= 0) return;
         slot.stun = 0;

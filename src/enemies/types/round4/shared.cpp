@@ -18,7 +18,7 @@ CombatObject round4_object(std::int32_t x, std::int32_t y, std::uint16_t mapping
 CombatObject child_object(EnemyCtx const& ctx, std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power)
 {
     auto object = round4_object(x, y, mapping, power);
-    object.parent = ctx.current_index;
+    object.parent = ctx.instances().current_index();
     return object;
 }
 
@@ -28,7 +28,7 @@ CombatObject landing_shot(EnemyCtx const& ctx, std::int32_t x, std::int32_t y, L
     object.deflected = 1;
     object.keep_offscreen = 1;
     object.impact_kind = combat::ImpactKind::Explosion;
-    object.impact_explosion = ctx.tables.explosion_c;
+    object.impact_explosion = ctx.tables().explosion_c;
     return object;
 }
 
@@ -37,7 +37,7 @@ void push_spray(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::uint32_t tim
     AmbientObject effect;
     effect.x = x;
     effect.y = y;
-    effect.vx = static_cast<std::int32_t>(0u - ctx.tables.drip.drift_speed - 0x40000u);
+    effect.vx = static_cast<std::int32_t>(0u - ctx.tables().drip.drift_speed - 0x40000u);
     effect.timer = as_i32(timer);
     effect.kind = AmbientKind::FallingDrop;
     push_ambient_object(ctx, effect);
@@ -51,7 +51,7 @@ void push_landing_effect(EnemyCtx& ctx, LandingParams const& landing, std::int32
 void settle_landed_projectiles(EnemyCtx& ctx, LandingParams const& landing)
 {
     std::vector<std::pair<std::int32_t, std::int32_t>> landed;
-    for (auto& object : ctx.combat_objects) {
+    for (auto& object : ctx.combat_objects()) {
         if (object.hostile == 0 || object.active == 0 || object.mapping != landing.projectile_mapping) continue;
         if (std::int64_t { object.y } < static_cast<std::int32_t>(landing.surface_y)) continue;
         object.mapping = static_cast<std::uint16_t>(object.mapping + 1u);
@@ -64,7 +64,7 @@ void settle_landed_projectiles(EnemyCtx& ctx, LandingParams const& landing)
         push_landing_effect(ctx, landing, x, y);
 }
 
-std::int32_t sine(EnemyCtx const& ctx, std::uint32_t angle) { return types::sine_at(ctx.tables, angle); }
+std::int32_t sine(EnemyCtx const& ctx, std::uint32_t angle) { return types::sine_at(ctx.tables(), angle); }
 
 std::uint16_t art_with_layer(EnemyCtx const& ctx, std::uint16_t type) { return round2::type_attr_word(ctx, type); }
 

@@ -87,7 +87,7 @@ private:
 
     std::int32_t wait_draw(EnemyCtx& ctx, std::uint32_t mask, std::uint32_t base) const
     {
-        return as_i32((ctx.random.step_slow() & mask) + base);
+        return as_i32((ctx.random().step_slow() & mask) + base);
     }
 
     void bob(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
@@ -107,7 +107,7 @@ private:
 
     void float_husks(EnemyCtx& ctx) const
     {
-        for (auto& a : ctx.ambient) {
+        for (auto& a : ctx.ambient()) {
             if (a.kind != AmbientKind::BouncingPiece || a.mapping != m_p.husk_mapping || a.ay == 0) continue;
             if (std::int64_t { a.y } < std::int64_t { m_p.surface_y }) continue;
             a.vx = m_p.float_vx;
@@ -137,8 +137,8 @@ private:
         queue_table_sound(ctx, m_p.drop_sound_index);
         if ((state.shots & 1) == 0) {
             auto puff = piece_at(x, y, m_p.puff_mapping);
-            puff.vx = as_i32((ctx.random.step_slow() & 0x7FFFu) | 0x10000u);
-            puff.vy = as_i32((ctx.random.step_slow() & 0x7FFFu) | 0xFFFD0000u);
+            puff.vx = as_i32((ctx.random().step_slow() & 0x7FFFu) | 0x10000u);
+            puff.vy = as_i32((ctx.random().step_slow() & 0x7FFFu) | 0xFFFD0000u);
             puff.ay = PUFF_AY;
             puff.timer = PUFF_TICKS;
             puff.flicker = 1;
@@ -206,9 +206,9 @@ private:
     // Off the left edge until its wait runs out; then in at a random height.
     void drop_wait(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        slot.x = add32(ctx.camera_x, -48);
+        slot.x = add32(ctx.view().camera_x, -48);
         if (lower(state.timer) >= 0) return;
-        slot.y = as_i32(m_p.y_base_c + (ctx.random.step_slow() & m_p.y_mask_c));
+        slot.y = as_i32(m_p.y_base_c + (ctx.random().step_slow() & m_p.y_mask_c));
         state.shots = as_i32(m_p.drop_count);
         state.timer = -1;
         slot.attr_override = static_cast<std::uint16_t>((attribute_base(ctx, slot) & 0x1FFFu) | 0x8000u);
@@ -221,15 +221,15 @@ private:
     void drop_hover(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         if (!bob_unless_hit(ctx, slot, state)) return;
-        if (state.shots < 0 || ctx.player_x < slot.x) {
+        if (state.shots < 0 || ctx.view().player_x < slot.x) {
             if (state.shots < 0 && lower(state.timer) < 0) state.shots = as_i32(m_p.drop_count);
         } else if ((slot.stun & 7u) == 0) {
             drop(ctx, slot, state);
         }
-        if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.hover_x) return;
+        if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.hover_x) return;
         slot.stun = 0;
         slot.ay = slot.vy = slot.ax = 0;
-        slot.x = add32(ctx.camera_x, m_p.entry_x);
+        slot.x = add32(ctx.view().camera_x, m_p.entry_x);
         slot.vx = as_i32(m_p.return_vx);
         set_phase(slot, DropperPhase::Return);
         drop_return(ctx, slot, state);
@@ -239,7 +239,7 @@ private:
     {
         // After a hurt or a defeat the pass goes on from the phase it set.
         if (!bob_unless_hit(ctx, slot, state)) return;
-        if (std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.return_x) return;
+        if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.return_x) return;
         if (lower(state.passes) < 0)
             set_phase(slot, DropperPhase::Leave);
         else
@@ -280,7 +280,7 @@ private:
             if (lower(state.timer) < 0) start_pass(ctx, slot, state);
             return true;
         case ShooterPhase::Enter:
-            if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.entry_x) return true;
+            if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.entry_x) return true;
             slot.stun = 0;
             stop(slot);
             state.timer = wait_draw(ctx, m_p.wait_mask_a, m_p.wait_base_a);
@@ -303,9 +303,9 @@ private:
     // Off the right edge until its wait runs out; then in at a random height.
     void shot_wait(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        slot.x = add32(ctx.camera_x, m_p.entry_x);
+        slot.x = add32(ctx.view().camera_x, m_p.entry_x);
         if (lower(state.timer) >= 0) return;
-        slot.y = as_i32(m_p.y_base_a + (m_p.y_mask_a & ctx.random.step_slow()));
+        slot.y = as_i32(m_p.y_base_a + (m_p.y_mask_a & ctx.random().step_slow()));
         slot.attr_override = static_cast<std::uint16_t>(attribute_base(ctx, slot) | 0x8000u);
         slot.box_id = m_p.fly_mapping;
         slot.vx = as_i32(m_p.fly_vx);
@@ -319,7 +319,7 @@ private:
     {
         if (!bob_unless_hit(ctx, slot, state)) return;
         shot_countdown(ctx, slot, state);
-        if (std::int64_t { slot.x } > std::int64_t { ctx.player_x } + m_p.turn_x) return;
+        if (std::int64_t { slot.x } > std::int64_t { ctx.view().player_x } + m_p.turn_x) return;
         if (state.passes >= 0) {
             state.timer = as_i32(m_p.turn_ticks);
             slot.stun = 0;
@@ -345,7 +345,7 @@ private:
     {
         if (!bob_unless_hit(ctx, slot, state)) return;
         shot_countdown(ctx, slot, state);
-        if (std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.back_x) return;
+        if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.back_x) return;
         slot.stun = 0;
         stop(slot);
         state.timer = wait_draw(ctx, m_p.wait_mask_b, m_p.wait_base_b);
@@ -368,8 +368,8 @@ private:
         case HitStep::Husk: return shed_husk(ctx, slot, a);
         case HitStep::Fall:
             if ((slot.stun & 1u) == 0) {
-                auto const r1 = ctx.random.step_slow();
-                auto const r2 = ctx.random.step_slow();
+                auto const r1 = ctx.random().step_slow();
+                auto const r2 = ctx.random().step_slow();
                 AmbientObject smoke;
                 smoke.x = add32(slot.x, std::int64_t { r1 & 63 } - 31);
                 smoke.y = add32(slot.y, std::int64_t { r2 & 7 } - 3);
@@ -419,7 +419,7 @@ private:
             piece.flicker = 1;
             push_ambient_object(ctx, piece);
         }
-        spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_b);
+        spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_b);
         finish(slot);
     }
 
@@ -455,7 +455,7 @@ private:
         }
         auto const trail = static_cast<std::uint16_t>(state.trail);
         if (trail == 0) return;
-        if (slot.phase >= FIRST_PHASE_WITHOUT_TRAIL || std::int64_t { slot.x } > std::int64_t { ctx.camera_x } + m_p.entry_x) {
+        if (slot.phase >= FIRST_PHASE_WITHOUT_TRAIL || std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.entry_x) {
             state.trail = 0;
             return;
         }

@@ -95,11 +95,11 @@ private:
     static bool visible(EnemyCtx const& ctx, EnemySlot& slot)
     {
         std::int64_t const x = slot.x;
-        if (x <= std::int64_t { ctx.camera_x } + ctx.view_left - 96 || x >= std::int64_t { ctx.camera_x } + ctx.view_right + 96) {
+        if (x <= std::int64_t { ctx.view().camera_x } + ctx.view().view_left - 96 || x >= std::int64_t { ctx.view().camera_x } + ctx.view().view_right + 96) {
             slot.off_screen = 1;
             return false;
         }
-        slot.off_screen = std::llabs(std::int64_t { ctx.camera_y } - slot.y + 112) > 255 ? 1 : 0;
+        slot.off_screen = std::llabs(std::int64_t { ctx.view().camera_y } - slot.y + 112) > 255 ? 1 : 0;
         return slot.off_screen == 0;
     }
 
@@ -117,10 +117,10 @@ private:
 
     void animate_puffs(EnemyCtx& ctx) const
     {
-        for (auto& o : ctx.combat_objects)
-            if (o.parent == ctx.current_index)
+        for (auto& o : ctx.combat_objects())
+            if (o.parent == ctx.instances().current_index())
                 if (auto const m = puff_mapping(o.age)) o.mapping = *m;
-        for (auto& a : ctx.ambient)
+        for (auto& a : ctx.ambient())
             if (a.kind == AmbientKind::BouncingPiece && a.phase_word == PUFF_TAG)
                 if (auto const m = puff_mapping(a.age)) a.mapping = *m;
     }
@@ -130,8 +130,8 @@ private:
         auto const e = state.emissions;
         raise(state.emissions);
         auto const& nozzle = m_p.nozzles[d];
-        auto const w = static_cast<std::uint16_t>((ctx.random.step_slow() & 15u) + nozzle.angle - 8u);
-        auto const v = as_i32((ctx.random.step_slow() & 0x7FFu) | 0x1000u);
+        auto const w = static_cast<std::uint16_t>((ctx.random().step_slow() & 15u) + nozzle.angle - 8u);
+        auto const v = as_i32((ctx.random().step_slow() & 0x7FFu) | 0x1000u);
         // Without frames a puff has nothing to show: none is made.
         if (m_p.puff_frames.empty()) return;
         std::int32_t ax = 0;
@@ -179,14 +179,14 @@ private:
     void destroy(EnemyCtx& ctx, EnemySlot& slot, std::vector<DebrisEntry> const& debris) const
     {
         for (auto const& entry : debris)
-            ctx.signals.push_back(
+            ctx.signals().push_back(
                 game_types::GameSignal::block_edit(add32(slot.x, entry.dx), add32(slot.y, entry.dy), entry.value));
-        auto const first = ctx.ambient.size();
-        spawn_debris_burst(ctx.tables, ctx.random, ctx.ambient, ctx.sounds, ctx.camera_x, ctx.camera_y, slot.x, slot.y);
-        auto const layer = ctx.current_layer();
-        for (auto i = first; i < ctx.ambient.size(); ++i) {
-            ctx.ambient[i].attr = static_cast<std::uint16_t>(layer * 0x8000u);
-            ctx.ambient[i].layer = layer;
+        auto const first = ctx.ambient().size();
+        spawn_debris_burst(ctx.tables(), ctx.random(), ctx.ambient(), ctx.sounds(), ctx.view().camera_x, ctx.view().camera_y, slot.x, slot.y);
+        auto const layer = ctx.instances().current_layer();
+        for (auto i = first; i < ctx.ambient().size(); ++i) {
+            ctx.ambient()[i].attr = static_cast<std::uint16_t>(layer * 0x8000u);
+            ctx.ambient()[i].layer = layer;
         }
         finish(slot);
     }

@@ -56,7 +56,7 @@ private:
         case Phase::Knocked: return knocked(ctx, slot);
         case Phase::Fall:
             if (slot.off_screen == 0 && (signs_differ(slot.vy, slot.ay) || !terrain.is_solid(slot.x, slot.y))) return;
-            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
             finish(slot);
             return;
         default:
@@ -71,7 +71,7 @@ private:
         stop(slot);
         auto const flip = static_cast<std::uint32_t>(state.spawn_flags & FLAG_UPSIDE_DOWN) << 12;
         slot.attr_override = static_cast<std::uint16_t>(((object_art_base(ctx, TYPE_WALKER) & 0x7FFFu) | flip)
-                                                        + (ctx.current_flags & 0xC000u) * 2u);
+                                                        + (ctx.instances().current_flags() & 0xC000u) * 2u);
         slot.box_id = m_p.rest_mapping;
         on_hits(slot, Phase::Hurt, Phase::Knocked);
         state.start_x = slot.x;
@@ -82,7 +82,7 @@ private:
     // Turned toward the player until the player comes near.
     void stand(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
-        slot.facing_left = ctx.player_x >= slot.x ? 1 : 0;
+        slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
         if (distance(ctx, slot) >= m_p.near_x) return;
         state.timer = as_i32(m_p.step_budget);
         state.step = 0;
@@ -107,17 +107,17 @@ private:
 
     void knocked(EnemyCtx const& ctx, EnemySlot& slot) const
     {
-        auto const& knock = ctx.tables.knockback;
+        auto const& knock = ctx.tables().knockback;
         slot.box_id = m_p.fall_mapping;
         slot.vy = as_i32(knock[1]);
         slot.ay = as_i32(knock[2]);
-        slot.vx = ctx.player_x < slot.x ? as_i32(knock[0]) : neg32(as_i32(knock[0]));
+        slot.vx = ctx.view().player_x < slot.x ? as_i32(knock[0]) : neg32(as_i32(knock[0]));
         set_phase(slot, Phase::Fall);
     }
 
     static std::uint64_t distance(EnemyCtx const& ctx, EnemySlot const& slot)
     {
-        return static_cast<std::uint64_t>(std::llabs(std::int64_t { ctx.player_x } - slot.x));
+        return static_cast<std::uint64_t>(std::llabs(std::int64_t { ctx.view().player_x } - slot.x));
     }
 
     // One step of a walk when its timer runs out; the step budget counts down in the phase timer.

@@ -56,7 +56,7 @@ private:
 
     static bool commando_entering(EnemyCtx const& ctx)
     {
-        return std::ranges::any_of(ctx.parents, [](ParentSnapshot const& parent) {
+        return std::ranges::any_of(ctx.instances().parents(), [](ParentSnapshot const& parent) {
             auto const* commando = parent.type_state.find<commando::State>();
             return parent.live != 0 && commando != nullptr && commando->entering;
         });
@@ -64,8 +64,8 @@ private:
 
     void track_bomb(EnemyCtx& ctx, State& state, assets::CollisionMap const& terrain) const
     {
-        for (auto const& object : ctx.combat_objects) {
-            if (object.parent != ctx.current_index || object.mapping != m_p.bomb.bomb_frame || object.active == 0)
+        for (auto const& object : ctx.combat_objects()) {
+            if (object.parent != ctx.instances().current_index() || object.mapping != m_p.bomb.bomb_frame || object.active == 0)
                 continue;
             state.bomb_seen = true;
             state.bomb_x = object.x;
@@ -88,8 +88,8 @@ private:
         auto const fire_y = add32(static_cast<std::int32_t>(static_cast<std::uint32_t>(y) & ~15u), bomb.fire_y);
         for (auto i = bomb.fire_angles.size(); i-- > 0;) {
             auto const angle = std::uint32_t { bomb.fire_angles[i] };
-            auto const s = sine_at(ctx.tables, angle);
-            auto const c = sine_at(ctx.tables, angle + 0x100);
+            auto const s = sine_at(ctx.tables(), angle);
+            auto const c = sine_at(ctx.tables(), angle + 0x100);
             combat::CombatObject fire;
             fire.sway = combat::Sway { bomb.fire_frames, x, 0 };
             fire.x = x;
@@ -141,7 +141,7 @@ private:
             slot.box_id = m_p.defeat_frame;
             slot.vy = as_i32(m_p.fall_vy);
             slot.ay = as_i32(m_p.fall_gravity);
-            slot.vx = ctx.player_x < slot.x ? as_i32(m_p.fall_vx) : neg32(as_i32(m_p.fall_vx));
+            slot.vx = ctx.view().player_x < slot.x ? as_i32(m_p.fall_vx) : neg32(as_i32(m_p.fall_vx));
             state.fall_countdown = as_i32(m_p.fall_time);
             set_phase(slot, Phase::Falling);
             round2::burst_pieces(m_p.pieces, ctx, slot, TYPE_28);
@@ -159,10 +159,10 @@ private:
     {
         auto const& bomb = m_p.bomb;
         auto const& from = bomb.throw_offsets[slot.facing_left & 1u];
-        auto const distance = static_cast<std::uint32_t>(std::llabs(std::int64_t { ctx.player_x } - slot.x)) & 0x1FFu;
+        auto const distance = static_cast<std::uint32_t>(std::llabs(std::int64_t { ctx.view().player_x } - slot.x)) & 0x1FFu;
         auto const speed = as_i32(distance * 256u + from.speed);
         combat::CombatObject object;
-        object.parent = ctx.current_index;
+        object.parent = ctx.instances().current_index();
         object.box_mode = combat::BoxMode::PreviousPose;
         object.x = add32(slot.x, from.dx);
         object.y = add32(slot.y, from.dy);
@@ -174,7 +174,7 @@ private:
         object.hostile = 1;
         object.active = 1;
         object.power = bomb.bomb_power;
-        if (spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT) && near_camera(slot.x, slot.y, ctx.camera_x, ctx.camera_y))
+        if (spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT) && near_camera(slot.x, slot.y, ctx.view().camera_x, ctx.view().camera_y))
             queue_table_sound(ctx, bomb.throw_sound);
     }
 };

@@ -52,7 +52,7 @@ public:
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        if (in_defeat_blasts(slot)) ctx.player_effect = PLAYER_EFFECT_DEFEAT;
+        if (in_defeat_blasts(slot)) ctx.requests().set_player_effect(PLAYER_EFFECT_DEFEAT);
         animate_shots(ctx);
         auto& state = slot.type_state.as<State>();
         // A step that moves on at once runs the next phase's step in the same update.
@@ -79,8 +79,8 @@ private:
     void animate_shots(EnemyCtx& ctx) const
     {
         auto const& frames = m_p.shot_frames;
-        for (auto& object : ctx.combat_objects) {
-            if (object.parent != ctx.current_index) continue;
+        for (auto& object : ctx.combat_objects()) {
+            if (object.parent != ctx.instances().current_index()) continue;
             if (std::find(frames.begin(), frames.end(), object.mapping) == frames.end()) continue;
             object.mapping = frames[std::min<std::size_t>(object.age / 2u, frames.size() - 1)];
         }
@@ -123,8 +123,8 @@ private:
             set_phase(slot, Phase::Waiting);
             return true;
         case Phase::Waiting:
-            if (ctx.enemy_tick_word[0] == 0) return false;
-            slot.x = add32(ctx.camera_x, m_p.entry_x);
+            if (ctx.view().enemy_tick_word[0] == 0) return false;
+            slot.x = add32(ctx.view().camera_x, m_p.entry_x);
             slot.y = as_i32(m_p.entry_y);
             slot.box_id = m_p.entry_frame;
             state.entering = true;
@@ -159,7 +159,7 @@ private:
             return false;
         case Phase::Dashing:
             if (slot.off_screen == 0) return false;
-            slot.x = add32(ctx.camera_x, m_p.reentry_x[slot.facing_left & 1u]);
+            slot.x = add32(ctx.view().camera_x, m_p.reentry_x[slot.facing_left & 1u]);
             slot.facing_left ^= 1;
             slot.stun = 0;
             stop(slot);
@@ -254,10 +254,10 @@ private:
 
     void fire(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        bool const player_left = ctx.player_x < slot.x;
+        bool const player_left = ctx.view().player_x < slot.x;
         auto const& muzzle = m_p.muzzle[player_left ? 1 : 0];
         combat::CombatObject shot;
-        shot.parent = ctx.current_index;
+        shot.parent = ctx.instances().current_index();
         shot.box_mode = combat::BoxMode::CurrentPose;
         shot.x = add32(slot.x, muzzle.dx);
         shot.y = add32(slot.y, muzzle.dy);
@@ -309,7 +309,7 @@ private:
             if (!run_out(state)) return;
             state.countdown = as_i32(m_p.exit_time);
             set_phase(slot, Phase::LastWait);
-            ctx.sounds.push_back(m_p.exit_sound);
+            ctx.sounds().push_back(m_p.exit_sound);
             return;
         default:
             if (!run_out(state)) return;
@@ -344,7 +344,7 @@ private:
 
     bool near_middle(EnemyCtx const& ctx, EnemySlot const& slot) const
     {
-        auto const d = add32(add32(ctx.camera_x, m_p.reach_x), neg32(slot.x));
+        auto const d = add32(add32(ctx.view().camera_x, m_p.reach_x), neg32(slot.x));
         return std::llabs(std::int64_t { d }) < std::int64_t { as_i32(m_p.reach_half_width) };
     }
 
@@ -366,7 +366,7 @@ private:
         image.flip = slot.facing_left;
         image.live = 1;
         image.flicker = 1;
-        ctx.ambient.push_back(image);
+        ctx.ambient().push_back(image);
     }
 };
 

@@ -30,7 +30,7 @@ public:
     {
         bool const right = (record.flags & 0x100) != 0;
         auto& state = slot.type_state.as<State>();
-        if (launch(ctx, right, std::max(state.launch_age, 0)) && near_camera(slot.x, slot.y, ctx.camera_x, ctx.camera_y))
+        if (launch(ctx, right, std::max(state.launch_age, 0)) && near_camera(slot.x, slot.y, ctx.view().camera_x, ctx.view().camera_y))
             queue_table_sound(ctx, m_p.dart_sound_index);
 
         if (phase_of<Phase>(slot) != Phase::Start) {
@@ -50,8 +50,8 @@ private:
     bool launch(EnemyCtx& ctx, bool right, std::int32_t min_age) const
     {
         bool launched = false;
-        for (auto& dart : ctx.combat_objects) {
-            if (dart.parent != ctx.current_index || dart.mapping != m_p.dart_mapping || dart.x_step != 0
+        for (auto& dart : ctx.combat_objects()) {
+            if (dart.parent != ctx.instances().current_index() || dart.mapping != m_p.dart_mapping || dart.x_step != 0
                 || dart.power != 0 || dart.age < min_age)
                 continue;
             dart.x_step = right ? as_i32(m_p.dart_speed) : -as_i32(m_p.dart_speed);
@@ -69,7 +69,7 @@ private:
     {
         std::int32_t const n = flags & 0xFF;
         combat::CombatObject dart;
-        dart.parent = ctx.current_index;
+        dart.parent = ctx.instances().current_index();
         dart.x = slot.x;
         dart.y = slot.y;
         dart.mapping = m_p.dart_mapping;

@@ -87,9 +87,9 @@ private:
         if (phase_of<Phase>(slot) == Phase::Swoop && r == HIT_HURT) {
             // A hurt during the swoops is dodged: no damage, and it vanishes.
             slot.health = state.last_health;
-            ctx.sounds.push_back(m_p.sound_appear);
+            ctx.sounds().push_back(m_p.sound_appear);
             slot.box_id = 0;
-            state.rel_x = wrap32(std::int64_t { slot.x } - ctx.camera_x);
+            state.rel_x = wrap32(std::int64_t { slot.x } - ctx.view().camera_x);
             enter(slot, state, Phase::Vanishing, 1);
             spawn_ring(ctx, slot, 16);
             return true;
@@ -101,12 +101,12 @@ private:
         state.health_index = std::max(state.health_index - 1, 0);
         if (r == HIT_DEFEATED) state.defeated = true;
         slot.box_id = mapping(8);
-        slot.vx = ctx.player_x < slot.x ? 2 * ONE : -2 * ONE;
+        slot.vx = ctx.view().player_x < slot.x ? 2 * ONE : -2 * ONE;
         slot.vy = -4 * ONE;
         slot.ay = 0x5000;
         for (int i = 0; i < 2; ++i) {
-            auto const r0 = ctx.random.word();
-            ctx.random.step_slow();
+            auto const r0 = ctx.random().word();
+            ctx.random().step_slow();
             auto piece = particle(AmbientKind::BouncingPiece, slot.x, std::int64_t { slot.y } - 32);
             piece.vx = (r0 & 1) != 0 ? -ONE : ONE;
             piece.vy = 4 * ONE;
@@ -147,15 +147,15 @@ private:
 
     static std::int32_t at_camera_x(EnemyCtx const& ctx, State const& state)
     {
-        return wrap32(std::int64_t { ctx.camera_x } + state.rel_x);
+        return wrap32(std::int64_t { ctx.view().camera_x } + state.rel_x);
     }
 
     void start(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         stop(slot);
         state.rel_x = 160;
-        slot.x = wrap32(std::int64_t { ctx.camera_x } + 160);
-        slot.y = wrap32(std::int64_t { ctx.camera_y } + 112);
+        slot.x = wrap32(std::int64_t { ctx.view().camera_x } + 160);
+        slot.y = wrap32(std::int64_t { ctx.view().camera_y } + 112);
         slot.health = static_cast<std::uint16_t>(std::max<std::uint32_t>(m_p.segments, 4) * 6u);
         state.last_health = slot.health;
         state.base_y = static_cast<std::int16_t>(slot.y);
@@ -167,7 +167,7 @@ private:
         slot.defeat_phase = static_cast<std::uint16_t>(Phase::Defeat);
         slot.box_id = 0;
         slot.attr_override = m_p.sprite_attr;
-        ctx.sounds.push_back(m_p.sound_appear);
+        ctx.sounds().push_back(m_p.sound_appear);
         enter(slot, state, Phase::Forming);
     }
 
@@ -190,7 +190,7 @@ private:
 
     static void plan_swoop(EnemyCtx& ctx, EnemySlot const& slot, State& state)
     {
-        auto const o = std::int64_t { slot.x } - ctx.camera_x;
+        auto const o = std::int64_t { slot.x } - ctx.view().camera_x;
         bool d = false;
         std::int64_t room = 0;
         if (o < 80) {
@@ -199,17 +199,17 @@ private:
         } else if (o > 239) {
             room = o;
         } else {
-            d = (ctx.random.step_slow() & 1) != 0;
+            d = (ctx.random().step_slow() & 1) != 0;
             room = d ? 320 - o : o;
         }
-        auto const x_word = ctx.random.word();
+        auto const x_word = ctx.random().word();
         auto const a = std::int64_t { combat::Random::slow(x_word) } % room;
-        ctx.random.set_word(combat::Random::dust(x_word));
-        std::int64_t m = ctx.random.word() % 80;
+        ctx.random().set_word(combat::Random::dust(x_word));
+        std::int64_t m = ctx.random().word() % 80;
         if (state.mirrored) m = -m;
         state.mirrored = !state.mirrored;
         state.rel_x = wrap32(o);
-        state.rel_y = wrap32(std::int64_t { slot.y } - ctx.camera_y);
+        state.rel_y = wrap32(std::int64_t { slot.y } - ctx.view().camera_y);
         auto const high = d ? a : -a;
         state.arc = wrap32(wrap_mul(high, 65536) + ((m - state.rel_y + 120) & 0xFFFF));
         state.track = 0;
@@ -220,8 +220,8 @@ private:
         slot.box_id = 0;
         auto const [c, s] = m_p.circle_at(static_cast<std::uint32_t>(std::min(state.track / 2, 32)));
         auto const arc = state.arc;
-        slot.x = wrap32(std::int64_t { ctx.camera_x } + state.rel_x + scaled(arc >> 16, 4096 - std::int64_t { c }));
-        slot.y = wrap32(std::int64_t { ctx.camera_y } + state.rel_y + scaled(static_cast<std::int16_t>(arc), s));
+        slot.x = wrap32(std::int64_t { ctx.view().camera_x } + state.rel_x + scaled(arc >> 16, 4096 - std::int64_t { c }));
+        slot.y = wrap32(std::int64_t { ctx.view().camera_y } + state.rel_y + scaled(static_cast<std::int16_t>(arc), s));
         spawn_ring(ctx, slot, 16);
         state.track = add32(state.track, 1);
         if (state.track <= 65) return;
@@ -230,9 +230,9 @@ private:
             plan_swoop(ctx, slot, state);
             return;
         }
-        ctx.sounds.push_back(m_p.sound_appear);
+        ctx.sounds().push_back(m_p.sound_appear);
         slot.box_id = 0;
-        state.rel_x = wrap32(std::int64_t { slot.x } - ctx.camera_x);
+        state.rel_x = wrap32(std::int64_t { slot.x } - ctx.view().camera_x);
         enter(slot, state, Phase::Vanishing);
     }
 
@@ -248,7 +248,7 @@ private:
         slot.box_id = 0;
         state.rel_x = 160;
         slot.y = state.base_y;
-        ctx.sounds.push_back(m_p.sound_appear);
+        ctx.sounds().push_back(m_p.sound_appear);
         enter(slot, state, Phase::Forming);
     }
 
@@ -281,8 +281,8 @@ private:
         slot.x = at_camera_x(ctx, state);
         slot.y = wrap32(std::int64_t { state.base_y } + m_p.bob_offsets[k] / 2);
         slot.box_id = mapping(m_p.hover_frames[k]);
-        if (k == 20) ctx.sounds.push_back(m_p.sound_flap);
-        if (k == 22 && at_edge && std::int64_t { ctx.player_y } - slot.y >= 41) {
+        if (k == 20) ctx.sounds().push_back(m_p.sound_flap);
+        if (k == 22 && at_edge && std::int64_t { ctx.view().player_y } - slot.y >= 41) {
             state.arc = right ? 0 : 64;
             enter(slot, state, Phase::Swing);
             return;
@@ -295,15 +295,15 @@ private:
         bool const right = state.right_side;
         state.arc = wrap32(std::int64_t { state.arc } + (right ? -2 : 2));
         auto const [c, s] = m_p.circle_at(static_cast<std::uint32_t>(state.arc));
-        slot.x = wrap32(std::int64_t { ctx.camera_x } + (right ? 234 : 76) + scaled(c, 20));
+        slot.x = wrap32(std::int64_t { ctx.view().camera_x } + (right ? 234 : 76) + scaled(c, 20));
         slot.y = wrap32(std::int64_t { state.base_y } + 20 - scaled(s, 60));
         if (v == 16) {
             slot.box_id = mapping(2);
             return;
         }
         if (u < 32) return;
-        state.rel_x = wrap32(std::clamp<std::int64_t>(std::int64_t { ctx.player_x } - ctx.camera_x, 74, 236));
-        auto const depth = std::int64_t { ctx.player_y } - slot.y - 40;
+        state.rel_x = wrap32(std::clamp<std::int64_t>(std::int64_t { ctx.view().player_x } - ctx.view().camera_x, 74, 236));
+        auto const depth = std::int64_t { ctx.view().player_y } - slot.y - 40;
         state.rel_y = depth > 0 ? wrap32(depth) : 32;
         state.arc = right ? 0 : 64;
         state.track = 0;
@@ -314,7 +314,7 @@ private:
     {
         auto const j = static_cast<std::uint32_t>(state.track);
         if (j >= DIVE_LENGTH) {
-            state.rel_x = wrap32(std::int64_t { slot.x } - ctx.camera_x);
+            state.rel_x = wrap32(std::int64_t { slot.x } - ctx.view().camera_x);
             state.track = 0;
             enter(slot, state, Phase::Hover);
             return;
@@ -323,12 +323,12 @@ private:
         auto const [c, s] = m_p.circle_at(static_cast<std::uint32_t>(arc));
         std::int64_t const rel_x = state.rel_x;
         auto const k = arc < 32 ? 254 - rel_x : rel_x - 56;
-        slot.x = wrap32(std::int64_t { ctx.camera_x } + rel_x + scaled(k, c));
+        slot.x = wrap32(std::int64_t { ctx.view().camera_x } + rel_x + scaled(k, c));
         slot.y = wrap32(std::int64_t { state.base_y } + scaled(std::int64_t { state.rel_y } + (j >= 32 ? 20 : 0), s)
                         + (j < 32 ? 20 : 0));
         slot.box_id = mapping(m_p.dive_frames[j]);
-        if (j == 32) ctx.sounds.push_back(m_p.sound_dive);
-        if (j == 55 || j == 87) ctx.sounds.push_back(m_p.sound_flap);
+        if (j == 32) ctx.sounds().push_back(m_p.sound_dive);
+        if (j == 55 || j == 87) ctx.sounds().push_back(m_p.sound_flap);
         std::int64_t const t = j < TURNS_LENGTH ? m_p.dive_turns[j] : 0;
         state.arc = wrap32(std::int64_t { arc } + (state.right_side ? t : -t));
         state.track = static_cast<std::int32_t>(j + 1);
@@ -336,7 +336,7 @@ private:
 
     void thrown(EnemyCtx& ctx, EnemySlot& slot, State& state, std::int32_t v) const
     {
-        if (v == 10) ctx.sounds.push_back(m_p.sound_hurt);
+        if (v == 10) ctx.sounds().push_back(m_p.sound_hurt);
         if (v == 34) {
             stop(slot);
             state.rel_x = slot.x;
@@ -350,7 +350,7 @@ private:
         std::int64_t const w = (4096 - std::int64_t { c }) / 2;
         std::int64_t const rel_x = state.rel_x;
         std::int64_t const rel_y = state.rel_y;
-        slot.x = wrap32(rel_x + scaled(std::int64_t { ctx.camera_x } + 160 - rel_x, w));
+        slot.x = wrap32(rel_x + scaled(std::int64_t { ctx.view().camera_x } + 160 - rel_x, w));
         slot.y = wrap32(rel_y + scaled(state.base_y - rel_y, w));
         auto const k = static_cast<std::size_t>(g % static_cast<std::int64_t>(BOB_LENGTH));
         slot.box_id = mapping(m_p.hover_frames[k]);
@@ -358,20 +358,20 @@ private:
         if (defeated) {
             auto const shudder = static_cast<std::int8_t>(m_p.shudder_offsets[static_cast<std::size_t>((g / 2) % 38)]);
             slot.x = wrap32(std::int64_t { slot.x } + shudder);
-            if (k == 20) ctx.sounds.push_back(m_p.sound_flap);
+            if (k == 20) ctx.sounds().push_back(m_p.sound_flap);
             if (done) enter(slot, state, Phase::Burst);
             return;
         }
         if (g % 2 == 0) slot.box_id = 0;
-        if (k == 20) ctx.sounds.push_back(m_p.sound_flap);
+        if (k == 20) ctx.sounds().push_back(m_p.sound_flap);
         if (done) to_middle(ctx, slot, state);
     }
 
     void burst(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         slot.box_id = mapping(3);
-        ctx.sounds.push_back(m_p.sound_burst);
-        auto const& data = ctx.tables.karura_particles;
+        ctx.sounds().push_back(m_p.sound_burst);
+        auto const& data = ctx.tables().karura_particles;
         std::array<std::uint8_t, 7> angles {};
         std::copy(data.burst_angles_first.begin(), data.burst_angles_first.end(), angles.begin());
         std::copy(data.burst_angles_rest.begin(), data.burst_angles_rest.end(), angles.begin() + 4);
@@ -383,7 +383,7 @@ private:
             piece.ay = data.burst_gravity;
             push_ambient_object(ctx, piece);
         }
-        ctx.sounds.push_back(SOUND_BURST_END);
+        ctx.sounds().push_back(SOUND_BURST_END);
         enter(slot, state, Phase::Falling);
     }
 
@@ -397,7 +397,7 @@ private:
             slot.ay = 0x1000;
             return;
         }
-        if (v == 54) ctx.sounds.push_back(m_p.sound_fall);
+        if (v == 54) ctx.sounds().push_back(m_p.sound_fall);
         if (slot.ay != 0) {
             state.spark_radius = (state.spark_radius + 8) & 255;
             spark(ctx, slot, state.spark_radius);
@@ -413,10 +413,10 @@ private:
 
     static void spark(EnemyCtx& ctx, EnemySlot const& slot, std::int64_t radius)
     {
-        auto const x_word = ctx.random.word();
+        auto const x_word = ctx.random().word();
         auto const dx = (((combat::Random::slow(x_word) & 255) * radius) >> 7) - radius;
         auto const dy = std::int64_t { (combat::Random::dust(x_word) >> 2) & 63 } - 64;
-        auto const word = ctx.random.step_debris();
+        auto const word = ctx.random().step_debris();
         auto piece = particle(AmbientKind::KaruraSpark, slot.x + dx, slot.y + dy);
         piece.origin_x = wrap32(dx);
         piece.origin_y = wrap32(dy);
@@ -426,7 +426,7 @@ private:
 
     void spawn_flutter_burst(EnemyCtx& ctx, EnemySlot const& slot, std::size_t count) const
     {
-        auto const& data = ctx.tables.karura_particles;
+        auto const& data = ctx.tables().karura_particles;
         auto const step = 16 / count;
         bool const appearing = phase_of<Phase>(slot) == Phase::Appearing;
         for (std::size_t j = 0; j < count; ++j) {
@@ -439,7 +439,7 @@ private:
             piece.vy = wrap32(-((std::int64_t { s } * ((b & 4) != 0 ? 96 : 128)) & ~0xFFFFll));
             piece.ay = data.flutter_gravity;
             piece.attr = 0x2000;
-            ctx.ambient.push_back(piece);
+            ctx.ambient().push_back(piece);
         }
     }
 
@@ -463,12 +463,12 @@ private:
 
     void tail(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        for (auto& object : ctx.ambient) {
+        for (auto& object : ctx.ambient()) {
             if (object.kind != AmbientKind::KaruraSpark || object.step != 1) continue;
             object.x = wrap32(std::int64_t { object.origin_x } + slot.x);
             object.y = wrap32(std::int64_t { object.origin_y } + slot.y);
         }
-        combat::flash_health_palette(m_p.flash_palette, ctx.signals, state.flash, m_p.health_palette,
+        combat::flash_health_palette(m_p.flash_palette, ctx.signals(), state.flash, m_p.health_palette,
                                      static_cast<std::size_t>(std::max(state.health_index, 0)));
         if (slot.box_id == 0)
             slot.explicit_box = combat::BoxOffset { .dx = 0, .dy = -40, .half_w = 8, .half_h = 8 };

@@ -116,7 +116,7 @@ private:
             return true;
         default: {
             if (!counted_down(state)) return false;
-            auto const d = types::add32(ctx.player_x, -std::int64_t { slot.x });
+            auto const d = types::add32(ctx.view().player_x, -std::int64_t { slot.x });
             slot.facing_left = d < 0 ? 1 : 0;
             state.run_velocity = d < 0 ? m_p.run_speed : neg32(m_p.run_speed);
             state.patience = patience_of(d);
@@ -149,7 +149,7 @@ private:
             show_idle_step(slot, state, 0);
             return true;
         default: {
-            if (distance(ctx.player_y, slot.y) < m_p.height_range) {
+            if (distance(ctx.view().player_y, slot.y) < m_p.height_range) {
                 resume(slot, state);
                 return false;
             }
@@ -237,16 +237,16 @@ private:
         stop(slot);
         slot.defeat_phase = m_p.defeat_phase_value;
         std::size_t i = record.flags & 1u;
-        if ((record.flags & 2u) != 0) i += ctx.random.step_slow() & 1u;
-        slot.x = add32(ctx.camera_x, m_p.entry_x[i]);
+        if ((record.flags & 2u) != 0) i += ctx.random().step_slow() & 1u;
+        slot.x = add32(ctx.view().camera_x, m_p.entry_x[i]);
         slot.y &= ~7;
         for (int n = 0; n < FLOOR_PROBES && !terrain.is_solid(slot.x, slot.y); ++n)
             slot.y = add32(slot.y, 8);
-        auto const d = add32(ctx.player_x, -std::int64_t { slot.x });
+        auto const d = add32(ctx.view().player_x, -std::int64_t { slot.x });
         slot.facing_left = d >= 0 ? 1 : 0;
         state.run_velocity = d >= 0 ? m_p.run_speed : neg32(m_p.run_speed);
         state.patience = patience_of(d);
-        auto const r = ctx.random.step_slow();
+        auto const r = ctx.random().step_slow();
         state.attack = (r & m_p.jumper_mask) < m_p.jumper_threshold ? Attack::Leap : Attack::Stop;
         slot.vx = state.run_velocity;
         state.run_frame = 0;
@@ -269,19 +269,19 @@ private:
             jump(slot, state, m_p.gap_jump_vy);
         } else if (terrain.is_solid(ahead, add32(slot.y, -16))) {
             jump(slot, state, m_p.ledge_jump_vy);
-        } else if (distance(ctx.player_y, slot.y) >= m_p.height_range) {
+        } else if (distance(ctx.view().player_y, slot.y) >= m_p.height_range) {
             state.patience = add32(state.patience, -1);
             if (state.patience < 0) {
                 state.patience = as_i32(m_p.patience_reset);
                 set_phase(slot, Phase::Idle);
             }
         } else {
-            auto const d = distance(ctx.player_x, slot.x);
+            auto const d = distance(ctx.view().player_x, slot.x);
             if (state.attack == Attack::Stop && d < m_p.stop_distance) {
                 set_phase(slot, Phase::Stopping);
                 state.attack = Attack::Spent;
             } else if (state.attack == Attack::Leap && d < m_p.leap_distance) {
-                auto const r = ctx.random.step_slow();
+                auto const r = ctx.random().step_slow();
                 jump(slot, state, as_i32(static_cast<std::uint32_t>(m_p.leap_vy) | r));
             }
         }
@@ -316,9 +316,9 @@ private:
 
     bool touches_player(EnemyCtx const& ctx, EnemySlot const& slot) const
     {
-        auto const player = combat::mapping_box_at(ctx.mappings, 1, ctx.player_x, ctx.player_y, combat::Facing::Right);
+        auto const player = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
         auto const own = combat::object_hit_box(
-            ctx.mappings, { .x = slot.x,
+            ctx.mappings(), { .x = slot.x,
                             .y = slot.y,
                             .facing = slot.facing_left != 0 ? combat::Facing::Left : combat::Facing::Right,
                             .box_id = slot.box_id,
@@ -344,12 +344,12 @@ private:
             slot.vy = m_p.defeat_vy;
             slot.ay = as_i32(m_p.defeat_gravity);
             slot.box_id = m_p.defeat_pose;
-            slot.vx = ctx.player_x < slot.x ? m_p.defeat_vx : neg32(m_p.defeat_vx);
+            slot.vx = ctx.view().player_x < slot.x ? m_p.defeat_vx : neg32(m_p.defeat_vx);
             slot.phase = static_cast<std::uint16_t>(m_p.defeat_phase_value + 4u);
             return;
         }
         if (terrain.is_solid(slot.x, slot.y)) {
-            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_a);
+            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
             finish(slot);
         } else if (slot.off_screen != 0) {
             finish(slot);

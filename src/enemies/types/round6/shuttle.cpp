@@ -58,7 +58,7 @@ private:
         switch (phase_of<Phase>(slot)) {
         case Phase::Start: start(slot, state, flags); return;
         case Phase::Waiting:
-            if (m_p.has_trigger != 0 && std::llabs(std::int64_t { ctx.player_x } - slot.x) >= m_p.trigger_distance)
+            if (m_p.has_trigger != 0 && std::llabs(std::int64_t { ctx.view().player_x } - slot.x) >= m_p.trigger_distance)
                 return;
             state.wait = state.out_ticks;
             set_phase(slot, Phase::Out);

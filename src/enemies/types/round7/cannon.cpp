@@ -69,8 +69,8 @@ private:
         case Phase::Hurt:
         case Phase::HurtWait: hurt_step<Phase>(slot, state.hurt_count, m_p.hurt_time); return;
         default:
-            spawn_explosion(ctx.tables, ctx.random, ctx.ambient, ctx.sounds, add32(slot.x, m_p.explosion_dx),
-                            add32(slot.y, m_p.explosion_dy), ctx.tables.explosion_c, ctx.current_layer());
+            spawn_explosion(ctx.tables(), ctx.random(), ctx.ambient(), ctx.sounds(), add32(slot.x, m_p.explosion_dx),
+                            add32(slot.y, m_p.explosion_dy), ctx.tables().explosion_c, ctx.instances().current_layer());
             finish(slot);
             return;
         }
@@ -85,7 +85,7 @@ private:
             auto const x = add32(slot.x, muzzle.dx);
             auto const y = add32(slot.y, muzzle.dy);
             auto shell = gun_shell(x, y, m_p.shot_frame, m_p.shot_power, false);
-            shell.parent = ctx.current_index;
+            shell.parent = ctx.instances().current_index();
             shell.vx = types::whole(m_p.shot_vx);
             shell.vy = types::whole(m_p.shot_vy);
             shell.trail = m_p.shot_trail;

@@ -61,7 +61,7 @@ private:
 
     std::int32_t leap_wait(EnemyCtx& ctx) const
     {
-        return as_i32((ctx.random.step_slow() & m_p.jump_wait_mask) + m_p.jump_wait);
+        return as_i32((ctx.random().step_slow() & m_p.jump_wait_mask) + m_p.jump_wait);
     }
 
     void set_up(EnemyCtx& ctx, EnemySlot& slot, State& state, assets::CollisionMap const& terrain) const

@@ -48,17 +48,17 @@ combat::CombatObject gun_shell(std::int32_t x, std::int32_t y, std::uint16_t map
 void spawn_debris_pair(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t dx, std::int32_t dy)
 {
     for (int piece = 0; piece < 2; ++piece) {
-        auto const r0 = ctx.random.word();
-        auto const r1 = ctx.random.step_debris();
+        auto const r0 = ctx.random().word();
+        auto const r1 = ctx.random().step_debris();
         std::uint32_t a = r1 & 0x3E0u;
         std::uint32_t ca = (a + 256) & 0x3E0u;
         if (piece == 0) {
             a |= 2;
             ca = (a + 256) & 0x3E2u;
         }
-        auto const r2 = ctx.random.step_slow();
-        auto const s = sine_at(ctx.tables, a);
-        auto const c = sine_at(ctx.tables, ca);
+        auto const r2 = ctx.random().step_slow();
+        auto const s = sine_at(ctx.tables(), a);
+        auto const c = sine_at(ctx.tables(), ca);
         combat::AmbientObject o;
         o.x = add32(slot.x, std::int64_t { dx } - 31 + (combat::Random::slow(r0) & 63));
         o.y = add32(slot.y, std::int64_t { dy } + (combat::Random::dust(r0) & 31));
@@ -107,7 +107,7 @@ void spawn_debris_burst_on_layer(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 
 void spawn_table_puff(EnemyCtx& ctx, std::int32_t x, std::int32_t y, bool rightward, int which)
 {
-    auto const& puff = which == 0 ? ctx.tables.puff_a : ctx.tables.puff_b;
+    auto const& puff = which == 0 ? ctx.tables().puff_a : ctx.tables().puff_b;
     combat::AmbientObject o;
     o.x = x;
     o.y = y;

@@ -40,7 +40,7 @@ public:
 
     void update_beam(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
-        remove_children_kind2(ctx, ctx.current_index);
+        remove_children_kind2(ctx, ctx.instances().current_index());
         if (state.beam == Beam::None) return;
         auto const t = step_up(state.beam_tick) - 1;
         auto const hold = m_p.hold_frames[(t & 1) != 0 ? 0 : 1];
@@ -74,9 +74,9 @@ public:
 
     void spawn_charge_spark(EnemyCtx& ctx, std::int32_t x, std::int32_t y) const
     {
-        auto const r = ctx.random.word();
+        auto const r = ctx.random().word();
         auto const sy = add32(y, std::int64_t { m_p.spark_dy } + (combat::Random::slow(r) & 63));
-        auto const r2 = ctx.random.step_dust();
+        auto const r2 = ctx.random().step_dust();
         auto const sx = add32(x, -std::int64_t { m_p.spark_dx } + (r2 & 31));
         auto const direction = direction_ratio(sx, sy, x, y);
         Motion motion;
@@ -216,12 +216,12 @@ private:
 
     void smoke_puff(EnemyCtx& ctx, EnemySlot const& slot) const
     {
-        auto const r1 = ctx.random.step_slow();
-        auto const r2 = ctx.random.step_slow();
-        auto const r3 = ctx.random.step_slow();
+        auto const r1 = ctx.random().step_slow();
+        auto const r2 = ctx.random().step_slow();
+        auto const r3 = ctx.random().step_slow();
         auto const a = (m_p.smoke_angle + (r3 & 63u) - 31u) & 0x3FFu;
-        auto const s = static_cast<std::uint32_t>(sine_at(ctx.tables, a));
-        auto const c = static_cast<std::uint32_t>(sine_at(ctx.tables, a + 256));
+        auto const s = static_cast<std::uint32_t>(sine_at(ctx.tables(), a));
+        auto const c = static_cast<std::uint32_t>(sine_at(ctx.tables(), a + 256));
         combat::AmbientObject o;
         o.x = add32(slot.x, std::int64_t { r1 & 63 } - 31);
         o.y = add32(slot.y, r2 & 31);
@@ -237,7 +237,7 @@ private:
     void spawn_beam(EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t frame) const
     {
         auto beam = gun_shell(slot.x, add32(slot.y, m_p.beam_dy), frame, m_p.beam_power, true, BEAM_LIFETIME);
-        beam.parent = ctx.current_index;
+        beam.parent = ctx.instances().current_index();
         beam.attr = m_p.attr_word;
         beam.box_mode = combat::BoxMode::Explicit;
         beam.box_dx = 0;
@@ -253,9 +253,9 @@ private:
 
 void remove_children_kind2(EnemyCtx& ctx, std::uint64_t parent)
 {
-    std::erase_if(ctx.combat_objects, [&](combat::CombatObject const& object) {
+    std::erase_if(ctx.combat_objects(), [&](combat::CombatObject const& object) {
         if (object.parent != parent || object.lifetime != 2) return false;
-        if (object.holds_free_id != 0) ctx.free_ids.push_back(object.spin);
+        if (object.holds_free_id != 0) ctx.free_ids().push_back(object.spin);
         return true;
     });
 }

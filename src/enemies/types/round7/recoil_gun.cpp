@@ -31,7 +31,7 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override
     {
-        if (!(ctx.camera_x < slot.x && std::int64_t { slot.x } <= std::int64_t { ctx.camera_x } + m_p.active_width)) return;
+        if (!(ctx.view().camera_x < slot.x && std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.active_width)) return;
         raise_stun(slot);
         take_pending_hit(ctx, slot);
         auto& state = slot.type_state.as<State>();
@@ -108,9 +108,9 @@ private:
         shell.attr = m_p.attr_word;
         shell.flip = 1;
         shell.impact_kind = combat::ImpactKind::Explosion;
-        shell.impact_explosion = ctx.tables.explosion_b;
+        shell.impact_explosion = ctx.tables().explosion_b;
         shell.break_effect.effect_kind = combat::BreakKind::Explosion;
-        shell.break_effect.effect_explosion = ctx.tables.explosion_b;
+        shell.break_effect.effect_explosion = ctx.tables().explosion_b;
         if (spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT)) queue_table_sound(ctx, m_p.shot_sound);
         state.anchor_x = slot.x;
         slot.x = add32(slot.x, m_p.recoil_dx);
@@ -147,7 +147,7 @@ private:
             queue_table_sound(ctx, m_p.debris_sound);
         }
         if (terrain.is_solid(slot.x, slot.y)) {
-            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables.explosion_b);
+            spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_b);
             finish(slot);
         } else if (slot.off_screen != 0) {
             finish(slot);

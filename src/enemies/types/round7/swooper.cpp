@@ -40,10 +40,10 @@ public:
                 assets::CollisionMap const& terrain) const override
     {
         take_pending_hit(ctx, slot);
-        auto const dx = std::int64_t { ctx.player_x } - slot.x;
-        auto const below = std::int64_t { ctx.player_y } - (std::int64_t { slot.y } + m_p.aim_offset);
+        auto const dx = std::int64_t { ctx.view().player_x } - slot.x;
+        auto const below = std::int64_t { ctx.view().player_y } - (std::int64_t { slot.y } + m_p.aim_offset);
         Sight const sight { .dx = dx, .across = std::llabs(dx), .below = std::max<std::int64_t>(below, 0),
-                            .player_y = ctx.player_y };
+                            .player_y = ctx.view().player_y };
         auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, sight, terrain);
     }
@@ -102,9 +102,9 @@ private:
         auto const py = sight.player_y;
         switch (phase_of<Phase>(slot)) {
         case Phase::Waiting:
-            slot.y = add32(ctx.camera_y, -std::int64_t { m_p.hover_height });
-            if (std::int64_t { ctx.player_x } - m_p.trigger_range < slot.x
-                && slot.x <= std::int64_t { ctx.player_x } + m_p.trigger_range) {
+            slot.y = add32(ctx.view().camera_y, -std::int64_t { m_p.hover_height });
+            if (std::int64_t { ctx.view().player_x } - m_p.trigger_range < slot.x
+                && slot.x <= std::int64_t { ctx.view().player_x } + m_p.trigger_range) {
                 slot.vy = with_upper(slot.vy, m_p.descent_speed);
                 set_phase(slot, Phase::Dropping);
             }
@@ -134,8 +134,8 @@ private:
     // A puff of smoke somewhere around the point, one object per frame.
     void smoke(EnemyCtx& ctx, std::int32_t x, std::int32_t y) const
     {
-        auto const r1 = ctx.random.step_slow();
-        auto const r2 = ctx.random.step_slow();
+        auto const r1 = ctx.random().step_slow();
+        auto const r2 = ctx.random().step_slow();
         auto const sx = std::int64_t { m_p.smoke_spread_x };
         auto const sy = std::int64_t { m_p.smoke_spread_y };
         auto const px = add32(x, m_p.smoke_dx - sx + ((sx * (r1 & 255) * 2) >> 8));
@@ -216,13 +216,13 @@ private:
     {
         auto const countdown = state.timer;
         if (static_cast<std::uint32_t>(countdown) == m_p.strafe_time) {
-            bool const right = slot.x <= ctx.player_x;
+            bool const right = slot.x <= ctx.view().player_x;
             auto shot = types::hostile_object(slot.x, slot.y, m_p.shot_frame, m_p.shot_power, false);
             shot.vx = types::whole(right ? m_p.shot_vx : neg32(m_p.shot_vx));
             shot.vy = types::whole(m_p.shot_vy);
             shot.flip = shot.vx < 0 ? 1 : 0;
             if (spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT)
-                && near_camera(slot.x, slot.y, ctx.camera_x, ctx.camera_y))
+                && near_camera(slot.x, slot.y, ctx.view().camera_x, ctx.view().camera_y))
                 queue_table_sound(ctx, m_p.shot_sound);
         }
         slot.box_id = static_cast<std::uint16_t>(m_p.rest_frame + (countdown & 1));

@@ -26,8 +26,8 @@ Bearing bearing(TurretParams const& p, EnemyCtx const& ctx, std::int32_t aim_cod
     auto const w = aim_code >= 0 && aim_code < static_cast<std::int32_t>(p.direction_angles.size())
         ? std::uint32_t { p.direction_angles[static_cast<std::size_t>(aim_code)] }
         : 0u;
-    auto const c = std::int64_t { sine_at(ctx.tables, w + 0x100) };
-    return { sine_at(ctx.tables, w), (c >> 2) + 4 * c };
+    auto const c = std::int64_t { sine_at(ctx.tables(), w + 0x100) };
+    return { sine_at(ctx.tables(), w), (c >> 2) + 4 * c };
 }
 
 class Turret final : public EnemyHandler {
@@ -65,7 +65,7 @@ private:
             falling(ctx, slot, state, terrain);
             return;
         }
-        if (slot.off_screen != 0 || std::int64_t { slot.y } > std::int64_t { ctx.camera_y } + m_p.visible_depth) {
+        if (slot.off_screen != 0 || std::int64_t { slot.y } > std::int64_t { ctx.view().camera_y } + m_p.visible_depth) {
             // A pending hit waits until the turret is in view.
             if (armed(slot)) push_barrel(ctx, slot, state, flags);
             return;
@@ -100,8 +100,8 @@ private:
             [[fallthrough]];
         case Phase::Idle:
             slot.box_id = m_p.base_frame;
-            if (std::llabs(std::int64_t { ctx.player_x } - slot.x) < m_p.alert_range
-                && std::llabs(std::int64_t { ctx.player_y } - slot.y) < m_p.alert_range) {
+            if (std::llabs(std::int64_t { ctx.view().player_x } - slot.x) < m_p.alert_range
+                && std::llabs(std::int64_t { ctx.view().player_y } - slot.y) < m_p.alert_range) {
                 state.countdown = as_i32(m_p.alert_time);
                 set_phase(slot, Phase::Alert);
             }
@@ -135,7 +135,7 @@ private:
         spawn_debris_burst_on_layer(ctx, slot.x, slot.y);
         slot.x = add32(slot.x, state.recoil_dx);
         slot.y = add32(slot.y, state.recoil_dy);
-        slot.vx = as_i32((static_cast<std::uint32_t>(slot.x) - static_cast<std::uint32_t>(ctx.player_x)) * 256u);
+        slot.vx = as_i32((static_cast<std::uint32_t>(slot.x) - static_cast<std::uint32_t>(ctx.view().player_x)) * 256u);
         slot.vy = as_i32(m_p.fall_vy);
         slot.ax = 0;
         slot.ay = as_i32(m_p.fall_gravity);
@@ -151,7 +151,7 @@ private:
         auto const [s, c] = bearing(m_p, ctx, state.aim_code);
         auto shell = types::hostile_object(add32(slot.x, (12 * c) >> 16), add32(slot.y, (48 * s) >> 16), m_p.shot_frame,
                                             m_p.shot_power, false);
-        shell.parent = ctx.current_index;
+        shell.parent = ctx.instances().current_index();
         shell.vx = static_cast<std::int32_t>(3 * c);
         shell.vy = static_cast<std::int32_t>(12 * s);
         shell.flip = shell.vx < 0 ? 1 : 0;
@@ -163,7 +163,7 @@ private:
 
     void reloaded(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        auto const distance = std::llabs(std::int64_t { ctx.player_x } - slot.x);
+        auto const distance = std::llabs(std::int64_t { ctx.view().player_x } - slot.x);
         spawn_table_puff(ctx, slot.x, slot.y, (distance & 2) != 0, 0);
         state.recoil_dx = 0;
         state.recoil_dy = 0;
@@ -191,17 +191,17 @@ private:
             return;
         }
         if ((slot.stun & 1) == 0) {
-            auto const a = ctx.random.step_slow() & 0x3FFu;
-            auto const s = sine_at(ctx.tables, a);
-            auto const c = static_cast<std::uint32_t>(sine_at(ctx.tables, a + 256));
+            auto const a = ctx.random().step_slow() & 0x3FFu;
+            auto const s = sine_at(ctx.tables(), a);
+            auto const c = static_cast<std::uint32_t>(sine_at(ctx.tables(), a + 256));
             Motion motion;
             motion.vx = as_i32(8u * c + 2u * static_cast<std::uint32_t>(static_cast<std::int32_t>(c) >> 2));
             motion.vy = as_i32(8u * static_cast<std::uint32_t>(s));
             motion.ay = m_p.debris_gravity;
-            auto const first = ctx.ambient.size();
+            auto const first = ctx.ambient().size();
             spawn_motion_frames(ctx, slot.x, slot.y, motion, static_cast<std::uint16_t>((slot.layer & 1u) << 15), 0,
                                 m_p.debris_frames, 1);
-            for (auto i = first; i < ctx.ambient.size(); ++i) ctx.ambient[i].layer = slot.layer;
+            for (auto i = first; i < ctx.ambient().size(); ++i) ctx.ambient()[i].layer = slot.layer;
         }
         if (step_down(state.spin) < 0) state.spin = m_p.spin_frames;
         slot.box_id = static_cast<std::uint16_t>(m_p.barrel_frame + state.spin);
@@ -239,9 +239,9 @@ std::uint8_t aim_angle(combat::CombatRomTables const& tables, std::int64_t tx, s
 
 std::int32_t aim(TurretParams const& params, EnemyCtx const& ctx, EnemySlot const& slot)
 {
-    auto const tx = std::int64_t { ctx.player_x } - slot.x;
-    auto const ty = std::int64_t { ctx.player_y } + params.aim_dy - slot.y;
-    return params.direction_codes[aim_angle(ctx.tables, tx, ty) >> 3];
+    auto const tx = std::int64_t { ctx.view().player_x } - slot.x;
+    auto const ty = std::int64_t { ctx.view().player_y } + params.aim_dy - slot.y;
+    return params.direction_codes[aim_angle(ctx.tables(), tx, ty) >> 3];
 }
 
 } // namespace quillon::enemies::types::round7::turret
