@@ -23,14 +23,29 @@ namespace {
 // Packs named by the `pack` setting, resolved against the art-packs folder.
 class ArtPacks final : public quillon::loop::ArtLibrary {
 public:
-    quillon::Result<quillon::loop::LoadedArt> load(std::string const& selection) const override
+    quillon::Result<quillon::loop::LoadedArt> load(std::string const& selection, std::stop_token stop) const override
     {
-        return load_path(quillon::art_pack::resolve_selection(quillon::art_pack::library_directory(), selection));
+        namespace art_pack = quillon::art_pack;
+        return load_from(art_pack::resolve_selection(art_pack::library_directory(), selection), std::move(stop));
     }
     quillon::Result<quillon::loop::LoadedArt> load_path(std::filesystem::path const& path) const override
     {
+        return load_from(path, {});
+    }
+    std::string selection_value(std::filesystem::path const& path) const override
+    {
+        return quillon::art_pack::selection_value(quillon::art_pack::library_directory(), path);
+    }
+    quillon::Result<void> export_template(std::span<uint8_t const> rom, quillon::loop::ArtRequest const& request) const override
+    {
+        return quillon::art_pack::export_template(rom, { request.round, request.substage, request.part }, request.path, request.scale);
+    }
+
+private:
+    static quillon::Result<quillon::loop::LoadedArt> load_from(std::filesystem::path const& path, std::stop_token stop)
+    {
         namespace art_pack = quillon::art_pack;
-        auto loaded = art_pack::ArtPack::load(path);
+        auto loaded = art_pack::ArtPack::load(path, art_pack::KEPT_ART_LIMIT, std::move(stop));
         // Every message names the pack as loaded.
         if (!loaded)
             return quillon::fail(fmt::format("{}: {}", art_pack::path_text(path), loaded.error()));
@@ -42,14 +57,6 @@ public:
         art.replacement_count = pack->replacement_count();
         art.player_frame_count = pack->player_frame_count();
         return art;
-    }
-    std::string selection_value(std::filesystem::path const& path) const override
-    {
-        return quillon::art_pack::selection_value(quillon::art_pack::library_directory(), path);
-    }
-    quillon::Result<void> export_template(std::span<uint8_t const> rom, quillon::loop::ArtRequest const& request) const override
-    {
-        return quillon::art_pack::export_template(rom, { request.round, request.substage, request.part }, request.path, request.scale);
     }
 };
 

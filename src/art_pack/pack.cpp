@@ -37,22 +37,22 @@ Result<void> ArtBudget::charge(uint64_t bytes)
 namespace {
 
 // Counts a decoded sheet against the pack's budget.
-Result<void> count_decoded(uint64_t& decoded, SheetImage const& image)
+Result<void> count_decoded(uint64_t& decoded, uint64_t width, uint64_t height)
 {
-    decoded += image.width * image.height * 4;
+    decoded += width * height * 4;
     if (decoded > DECODED_PACK_LIMIT)
         return fail("art pack exceeds 1 GiB of decoded sheets");
     return {};
 }
 
 // The sheet's scale: how many PNG pixels one native pixel takes, the same both ways; none when not 1..10.
-std::optional<uint64_t> sheet_scale(SheetImage const& image, uint64_t width, uint64_t height)
+std::optional<uint64_t> sheet_scale(uint64_t image_width, uint64_t image_height, uint64_t width, uint64_t height)
 {
     if (width == 0)
         return std::nullopt;
-    uint64_t const scale = image.width / width;
-    // width * scale <= image.width cannot wrap; the height is compared by division, as it may be anything.
-    if (scale < 1 || scale > 10 || image.width != width * scale || image.height % scale != 0 || image.height / scale != height)
+    uint64_t const scale = image_width / width;
+    // width * scale <= image_width cannot wrap; the height is compared by division, as it may be anything.
+    if (scale < 1 || scale > 10 || image_width != width * scale || image_height % scale != 0 || image_height / scale != height)
         return std::nullopt;
     return scale;
 }
@@ -88,62 +88,124 @@ bool edited(std::vector<std::array<uint8_t, 4>> const& texels, uint64_t scale, r
     return false;
 }
 
-Result<void> load_sheet(PackSource const& source, Sheet const& sheet, ArtPack& pack, uint64_t& decoded)
+// Whether a cell lies inside its sheet, in native pixels, on a palette line that exists. x and y are at most the
+// sheet's size when the subtractions are made, so nothing wraps.
+bool inside_sheet(Cell const& cell, Sheet const& sheet)
 {
-    SheetImage const image = TRY(source.read_sheet(sheet.file));
-    TRY(count_decoded(decoded, image));
-    auto const scale = sheet_scale(image, sheet.width, sheet.height);
-    if (!scale)
-        return fail(fmt::format("{}: PNG must be 1..10 times the manifest dimensions in both axes", sheet.file));
-    pack.scale = std::max(pack.scale, *scale);
-    uint64_t const L = *scale;
-    uint64_t const side = 8 * L;
-    for (Cell const& cell : sheet.cells) {
-        render::Tile const tile = TRY(parse_tile_hex(cell.tile));
-        // Native sums; x and y are at most the sheet's size here, so + 8 cannot overflow.
-        if (cell.line > 3 || cell.x > sheet.width || sheet.width - cell.x < 8 || cell.y > sheet.height
-            || sheet.height - cell.y < 8)
-            return fail(fmt::format("{}: cell outside sheet or invalid palette line", sheet.file));
-        SheetPalette const& palette = sheet.palettes[cell.line];
-        if (cell.baseline && cell.baseline->size() != 64)
-            return fail("cell baseline must contain 64 RGBA pixels");
-        std::vector<std::array<uint8_t, 4>> texels(side * side);
-        for (uint64_t r = 0; r < side; ++r) {
-            uint64_t const row = L * cell.y + (cell.flip_y ? side - 1 - r : r);
-            for (uint64_t c = 0; c < side; ++c) {
-                uint64_t const column = L * cell.x + (cell.flip_x ? side - 1 - c : c);
-                texels[r * side + c] = image.pixels[row * image.width + column];
+    return cell.line <= 3 && cell.x <= sheet.width && sheet.width - cell.x >= 8 && cell.y <= sheet.height
+        && sheet.height - cell.y >= 8;
+}
+
+// Cuts a sheet's cells in the manifest's order as the rows they need are decoded, holding only the rows that
+// cells still to come need: a sheet painted from top to bottom is never held whole.
+class CellCutter final : public SheetReader {
+public:
+    CellCutter(Sheet const& sheet, ArtPack& pack, uint64_t& decoded, std::stop_token const& stop)
+        : m_sheet(sheet), m_pack(pack), m_decoded(decoded), m_stop(stop)
+    {
+    }
+
+protected:
+    Result<void> start(uint64_t width, uint64_t height) override
+    {
+        TRY(count_decoded(m_decoded, width, height));
+        auto const scale = sheet_scale(width, height, m_sheet.width, m_sheet.height);
+        if (!scale)
+            return fail(fmt::format("{}: PNG must be 1..10 times the manifest dimensions in both axes", m_sheet.file));
+        m_scale = *scale;
+        m_pack.scale = std::max(m_pack.scale, m_scale);
+        plan_rows(height);
+        return {};
+    }
+
+    Result<void> take(SheetRows& rows) override
+    {
+        auto const& cells = m_sheet.cells;
+        for (; m_next < cells.size() && m_row_ends[m_next] <= rows.end(); ++m_next) {
+            if (m_stop.stop_requested())
+                return fail(std::string(LOAD_STOPPED));
+            TRY(cut(cells[m_next], rows));
+        }
+        rows.release_before(m_keep_from[m_next]);
+        return {};
+    }
+
+private:
+    // For each cell, the row after its last (0 when it needs none: it is refused without them), and the first
+    // row that it or any later cell needs.
+    void plan_rows(uint64_t height)
+    {
+        auto const& cells = m_sheet.cells;
+        m_row_ends.assign(cells.size(), 0);
+        m_keep_from.assign(cells.size() + 1, height);
+        for (std::size_t k = cells.size(); k-- > 0;) {
+            m_keep_from[k] = m_keep_from[k + 1];
+            if (inside_sheet(cells[k], m_sheet)) {
+                m_row_ends[k] = m_scale * (cells[k].y + 8);
+                m_keep_from[k] = std::min(m_keep_from[k], m_scale * cells[k].y);
             }
         }
+    }
+
+    Result<void> cut(Cell const& cell, SheetRows const& rows)
+    {
+        render::Tile const tile = TRY(parse_tile_hex(cell.tile));
+        if (!inside_sheet(cell, m_sheet))
+            return fail(fmt::format("{}: cell outside sheet or invalid palette line", m_sheet.file));
+        SheetPalette const& palette = m_sheet.palettes[cell.line];
+        if (cell.baseline && cell.baseline->size() != 64)
+            return fail("cell baseline must contain 64 RGBA pixels");
+        uint64_t const L = m_scale;
+        uint64_t const side = 8 * L;
+        std::vector<std::array<uint8_t, 4>> texels(side * side);
+        for (uint64_t r = 0; r < side; ++r) {
+            auto const row = rows.row(L * cell.y + (cell.flip_y ? side - 1 - r : r));
+            for (uint64_t c = 0; c < side; ++c)
+                texels[r * side + c] = row[L * cell.x + (cell.flip_x ? side - 1 - c : c)];
+        }
         if (!edited(texels, L, tile, palette, cell.baseline))
-            continue;
+            return {};
         auto art = std::make_shared<render::Replacement>();
         art->pixels = std::move(texels);
         art->scale = uint32_t(L);
         art->palette = to_palette(palette);
-        auto [at, added] = pack.replacements.try_emplace(ReplacementKey {tile, cell.line}, art);
+        auto [at, added] = m_pack.replacements.try_emplace(ReplacementKey {tile, cell.line}, art);
         if (!added && !(*at->second == *art))
             return fail(fmt::format(
                 "conflicting edits of shared tile {} on line {}; edit one occurrence or keep copies identical", cell.tile,
                 cell.line));
         if (added)
-            TRY(pack.budget.charge(replacement_cost(L)));
+            TRY(m_pack.budget.charge(replacement_cost(L)));
+        return {};
     }
-    return {};
-}
+
+    Sheet const& m_sheet;
+    ArtPack& m_pack;
+    uint64_t& m_decoded;
+    std::stop_token const& m_stop;
+    uint64_t m_scale = 1;
+    std::vector<uint64_t> m_row_ends;
+    std::vector<uint64_t> m_keep_from;
+    std::size_t m_next = 0;
+};
 
 } // namespace
 
-Result<ArtPack> ArtPack::load(std::filesystem::path const& path, uint64_t kept_limit)
+Result<ArtPack> ArtPack::load(std::filesystem::path const& path, uint64_t kept_limit, std::stop_token stop)
 {
-    PackSource const source = TRY(PackSource::open(path));
+    PackSource const source = TRY(PackSource::open(path, std::move(stop)));
     Manifest const manifest = TRY(read_manifest(source));
+    if (source.stop().stop_requested())
+        return fail(std::string(LOAD_STOPPED));
     ArtPack pack;
     pack.name = manifest.name;
     pack.budget.limit = kept_limit;
     uint64_t decoded = 0;
-    for (Sheet const& sheet : manifest.sheets)
-        TRY(load_sheet(source, sheet, pack, decoded));
+    for (Sheet const& sheet : manifest.sheets) {
+        CellCutter cutter(sheet, pack, decoded, source.stop());
+        TRY(source.read_sheet(sheet.file, cutter));
+        TRY(cutter.outcome());
+    }
     pack.player_art = TRY(load_player_sheets(source, manifest.player_frames, decoded, pack.budget));
     pack.scale = std::max(pack.scale, largest_player_scale(pack.player_art));
     return pack;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 
@@ -70,8 +71,10 @@ public:
     // What the pack keeps; player frames are cut only while they fit, else they are drawn with the game's art.
     mutable ArtBudget budget;
 
-    // A pack folder, a manifest file or a ZIP archive; `kept_limit` bounds what it may keep.
-    static Result<ArtPack> load(std::filesystem::path const& path, uint64_t kept_limit = KEPT_ART_LIMIT);
+    // A pack folder, a manifest file or a ZIP archive; `kept_limit` bounds what it may keep. Once `stop` is
+    // requested the load fails with LOAD_STOPPED at its next piece of work: a ZIP entry, a chunk of a file, a cell.
+    static Result<ArtPack> load(std::filesystem::path const& path, uint64_t kept_limit = KEPT_ART_LIMIT,
+        std::stop_token stop = {});
 
     std::shared_ptr<render::Replacement const> replacement(render::Tile const& tile, std::optional<uint8_t> line) const override;
     std::shared_ptr<render::ReplacementList const> player_frame_art(uint64_t id, std::span<render::PlayerCell const> cells) const override;

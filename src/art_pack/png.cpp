@@ -11,8 +11,105 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <stop_token>
 
 namespace quillon::art_pack {
+
+void SheetRows::release_before(uint64_t y)
+{
+    while (m_ready > 0 && m_first < y) {
+        // A spare buffer is kept only while it is cheap to: pushing it can fail only where no memory is left.
+        try {
+            m_spare.push_back(std::move(m_rows.front()));
+        } catch (...) {
+        }
+        m_rows.pop_front();
+        ++m_first;
+        --m_ready;
+    }
+}
+
+bool SheetRows::begin(uint64_t width, uint64_t height, bool interlaced) noexcept
+{
+    m_width = width;
+    m_height = height;
+    m_interlaced = interlaced;
+    if (!interlaced)
+        return true;
+    try {
+        m_rows.assign(std::size_t(height), std::vector<Rgba>(std::size_t(width)));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+Rgba* SheetRows::add_row() noexcept
+{
+    try {
+        if (m_spare.empty())
+            m_rows.emplace_back(std::size_t(m_width));
+        else {
+            m_rows.push_back(std::move(m_spare.back()));
+            m_spare.pop_back();
+        }
+    } catch (...) {
+        return nullptr;
+    }
+    ++m_ready;
+    return m_rows.back().data();
+}
+
+bool SheetRows::complete() noexcept
+{
+    if (m_interlaced) {
+        m_ready = m_rows.size();
+        return true;
+    }
+    while (end() < m_height) {
+        Rgba* row = add_row();
+        if (!row)
+            return false;
+        std::fill_n(row, m_width, Rgba {0, 0, 0, 0});
+    }
+    return true;
+}
+
+void SheetReader::give(SheetRows& rows)
+{
+    if (rows.width() == 0) // no header yet
+        return;
+    if (m_outcome && !m_started) {
+        m_started = true;
+        m_outcome = start(rows.width(), rows.height());
+    }
+    if (m_outcome)
+        m_outcome = take(rows);
+    if (!m_outcome)
+        rows.release_before(rows.end());
+}
+
+Result<void> WholeImage::start(uint64_t width, uint64_t height)
+{
+    image.width = width;
+    image.height = height;
+    try {
+        image.pixels.reserve(std::size_t(width * height));
+    } catch (...) {
+        return fail("out of memory for the PNG");
+    }
+    return {};
+}
+
+Result<void> WholeImage::take(SheetRows& rows)
+{
+    for (uint64_t y = rows.first(); y < rows.end(); ++y) {
+        auto const row = rows.row(y);
+        image.pixels.insert(image.pixels.end(), row.begin(), row.end());
+    }
+    rows.release_before(rows.end());
+    return {};
+}
 
 namespace {
 
@@ -31,7 +128,7 @@ struct PngState {
     uint32_t width = 0;
     uint32_t height = 0;
     int last_pass = 0;
-    std::vector<Rgba>* pixels = nullptr;
+    SheetRows* rows = nullptr;
 };
 
 void on_error(png_structp png, png_const_charp message)
@@ -42,16 +139,6 @@ void on_error(png_structp png, png_const_charp message)
 }
 
 void on_warning(png_structp, png_const_charp) {}
-
-bool allocate(std::vector<Rgba>& pixels, std::size_t count) noexcept
-{
-    try {
-        pixels.resize(count);
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
 
 // The header: refuses an image too large before any pixel data is inflated, and sets up the expansions.
 void on_header(png_structp png, png_infop info)
@@ -71,16 +158,21 @@ void on_header(png_structp png, png_infop info)
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != std::size_t(state.width) * 4)
         png_error(png, "unexpected PNG row size");
-    if (!allocate(*state.pixels, std::size_t(state.width) * state.height))
+    if (!state.rows->begin(state.width, state.height, state.last_pass > 0))
         png_error(png, "out of memory for the PNG");
 }
 
 void on_row(png_structp png, png_bytep row, png_uint_32 number, int pass)
 {
     auto& state = *static_cast<PngState*>(png_get_progressive_ptr(png));
-    // Interlaced images report every row in every pass, without data where the pass has none.
-    if (row && number < state.height)
-        png_progressive_combine_row(png, (*state.pixels)[std::size_t(number) * state.width].data(), row);
+    // Interlaced images report every row in every pass, without data where the pass has none; plain ones
+    // report each row once, in order.
+    if (row && number < state.height) {
+        Rgba* target = state.last_pass > 0 ? state.rows->interlaced_row(number) : state.rows->add_row();
+        if (!target)
+            png_error(png, "out of memory for the PNG");
+        png_progressive_combine_row(png, target->data(), row);
+    }
     state.done = pass == state.last_pass && number + 1 == state.height;
 }
 
@@ -97,6 +189,9 @@ bool configure(PngState& state)
         return false;
     png_set_chunk_malloc_max(state.png, DECODER_MEMORY_LIMIT);
     png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    // The image data's chunks carry CRCs, and the stream's own checksum follows the last row, which is never
+    // read: computing it was a fifth of a large sheet's decoding.
+    png_set_option(state.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_set_progressive_read_fn(state.png, &state, on_header, on_row, on_end);
     return true;
 }
@@ -111,7 +206,7 @@ bool process(PngState& state, std::span<uint8_t const> bytes)
 
 // Feeds the decoder until the image's rows are complete: what follows them is never read, so data after the
 // last row (a stream of zeros, say) costs nothing.
-Result<SheetImage> decode(PngInput const& input)
+Result<void> decode(PngInput const& input, SheetReader& reader, std::stop_token const& stop)
 {
     PngState state;
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
@@ -124,18 +219,28 @@ Result<SheetImage> decode(PngInput const& input)
     } cleanup {state};
     if (!state.info || !configure(state))
         return fail("could not create the PNG decoder");
-    SheetImage image;
-    state.pixels = &image.pixels;
+    SheetRows rows;
+    state.rows = &rows;
     while (!state.done && !state.ended) {
-        std::span<uint8_t const> const bytes = TRY(input());
+        std::span<uint8_t const> bytes = TRY(input());
         if (bytes.empty())
             return fail("Read Error: file truncated");
-        if (!process(state, bytes))
-            return fail(state.error);
+        // Fed in small pieces, as a piece of compressed zeros inflates to about a thousand times its size: the
+        // rows a piece adds are handed on before the next.
+        while (!bytes.empty()) {
+            if (stop.stop_requested())
+                return fail(std::string(LOAD_STOPPED));
+            auto const piece = bytes.first(std::min<std::size_t>(bytes.size(), 1024));
+            bytes = bytes.subspan(piece.size());
+            if (!process(state, piece))
+                return fail(state.error);
+            reader.give(rows);
+        }
     }
-    image.width = state.width;
-    image.height = state.height;
-    return image;
+    if (!rows.complete())
+        return fail("out of memory for the PNG");
+    reader.give(rows);
+    return {};
 }
 
 bool encode(std::FILE* file, uint32_t width, uint32_t height, Rgba const* pixels, PngState& state)
@@ -181,29 +286,49 @@ Result<void> write_png_rgba(std::filesystem::path const& path, uint32_t width, u
     return {};
 }
 
-Result<SheetImage> decode_png_rgba(std::span<uint8_t const> bytes)
+Result<void> decode_png_rgba(std::span<uint8_t const> bytes, SheetReader& reader, std::stop_token const& stop)
 {
-    return decode([&bytes]() -> Result<std::span<uint8_t const>> {
-        auto const chunk = bytes.first(std::min<std::size_t>(bytes.size(), 65536));
-        bytes = bytes.subspan(chunk.size());
-        return chunk;
-    });
+    return decode(
+        [&bytes]() -> Result<std::span<uint8_t const>> {
+            auto const piece = bytes.first(std::min<std::size_t>(bytes.size(), 65536));
+            bytes = bytes.subspan(piece.size());
+            return piece;
+        },
+        reader, stop);
 }
 
-Result<SheetImage> decode_png_rgba(PackFile& file, uint64_t limit)
+Result<SheetImage> decode_png_rgba(std::span<uint8_t const> bytes)
+{
+    WholeImage whole;
+    TRY(decode_png_rgba(bytes, whole));
+    TRY(whole.outcome());
+    return std::move(whole.image);
+}
+
+Result<void> decode_png_rgba(PackFile& file, uint64_t limit, SheetReader& reader, std::stop_token const& stop)
 {
     if (file.size() > limit)
         return fail(exceeds_message(limit));
     std::array<uint8_t, 8192> buffer;
     uint64_t total = 0;
-    return decode([&]() -> Result<std::span<uint8_t const>> {
-        std::size_t const got = TRY(file.read(buffer));
-        // The file may have grown since it was opened.
-        total += got;
-        if (total > limit)
-            return fail(exceeds_message(limit));
-        return std::span<uint8_t const>(buffer.data(), got);
-    });
+    return decode(
+        [&]() -> Result<std::span<uint8_t const>> {
+            std::size_t const got = TRY(file.read(buffer));
+            // The file may have grown since it was opened.
+            total += got;
+            if (total > limit)
+                return fail(exceeds_message(limit));
+            return std::span<uint8_t const>(buffer.data(), got);
+        },
+        reader, stop);
+}
+
+Result<SheetImage> decode_png_rgba(PackFile& file, uint64_t limit)
+{
+    WholeImage whole;
+    TRY(decode_png_rgba(file, limit, whole));
+    TRY(whole.outcome());
+    return std::move(whole.image);
 }
 
 Result<SheetImage> decode_png_rgba(std::filesystem::path const& path)

@@ -28,7 +28,7 @@ bool inside(fs::path const& root, fs::path const& path)
     return root_end == root.end() && path_at != path.end();
 }
 
-Result<PackSource::Zip> open_zip(fs::path const& path)
+Result<PackSource::Zip> open_zip(fs::path const& path, std::stop_token const& stop)
 {
     // The archive's own path may be a link; it is opened once, without blocking, and must be a regular file.
     PackFile file = TRY(PackFile::open(path, PackFile::Links::Followed));
@@ -44,6 +44,8 @@ Result<PackSource::Zip> open_zip(fs::path const& path)
         return fail("ZIP contains too many entries");
     std::vector<std::string> candidates;
     for (uint64_t index = 0; index < count; ++index) {
+        if (stop.stop_requested())
+            return fail(std::string(LOAD_STOPPED));
         auto entry = zip.archive->entry(index);
         if (!entry)
             return fail(fmt::format("ZIP: {}", entry.error()));
@@ -94,11 +96,11 @@ Result<PackFile> open_checked(Checked const& checked)
     return PackFile::open(checked.path, PackFile::Links::Refused, &checked.identity);
 }
 
-// A reason about one file of the pack, naming it.
+// A reason about one file of the pack, naming it; a stopped load says only that.
 template <typename T>
 Result<T> naming(std::string_view file, Result<T> result)
 {
-    if (!result)
+    if (!result && result.error() != LOAD_STOPPED)
         return fail(fmt::format("{}: {}", file, result.error()));
     return result;
 }
@@ -128,11 +130,11 @@ bool has_zip_extension(fs::path const& path)
     return extension == ".zip";
 }
 
-Result<PackSource> PackSource::open(fs::path const& path)
+Result<PackSource> PackSource::open(fs::path const& path, std::stop_token stop)
 {
     std::error_code error;
     if (has_zip_extension(path) && !fs::is_directory(path, error))
-        return PackSource(TRY(open_zip(path)));
+        return PackSource(TRY(open_zip(path, stop)), std::move(stop));
     Folder folder;
     folder.manifest = fs::is_directory(path, error) ? path / "pack.json" : path;
     fs::path parent = folder.manifest.parent_path();
@@ -141,7 +143,7 @@ Result<PackSource> PackSource::open(fs::path const& path)
     folder.root = fs::canonical(parent, error);
     if (error)
         return fail(error.message());
-    return PackSource(std::move(folder));
+    return PackSource(std::move(folder), std::move(stop));
 }
 
 Result<void> check_pack_path(std::string_view path)
@@ -175,24 +177,32 @@ Result<std::string> PackSource::locate_sheet(std::string_view file) const
     return std::string(file);
 }
 
-Result<SheetImage> PackSource::read_sheet(std::string_view file) const
+Result<void> PackSource::read_sheet(std::string_view file, SheetReader& reader) const
 {
     if (auto const* zip = std::get_if<Zip>(&m_form)) {
         std::string const name = TRY(locate_sheet(file));
-        auto const bytes = TRY(naming(file, zip->archive->read(zip->names.at(name), SHEET_ENTRY_LIMIT)));
-        return naming(file, decode_png_rgba(bytes));
+        auto const bytes = TRY(naming(file, zip->archive->read(zip->names.at(name), SHEET_ENTRY_LIMIT, m_stop)));
+        return naming(file, decode_png_rgba(bytes, reader, m_stop));
     }
     // Checked here again and opened at once: the check that counts is the one just before the open.
     Checked const checked = TRY(check_sheet(std::get<Folder>(m_form), file));
     PackFile opened = TRY(naming(file, open_checked(checked)));
-    return naming(file, decode_png_rgba(opened, SHEET_ENTRY_LIMIT));
+    return naming(file, decode_png_rgba(opened, SHEET_ENTRY_LIMIT, reader, m_stop));
+}
+
+Result<SheetImage> PackSource::read_sheet(std::string_view file) const
+{
+    WholeImage whole;
+    TRY(read_sheet(file, whole));
+    TRY(naming(file, whole.outcome()));
+    return std::move(whole.image);
 }
 
 Result<Manifest> read_manifest(PackSource const& source)
 {
     std::vector<uint8_t> bytes;
     if (auto const* zip = std::get_if<PackSource::Zip>(&source.m_form))
-        bytes = TRY(naming(zip->manifest, zip->archive->read(zip->names.at(zip->manifest), MANIFEST_LIMIT)));
+        bytes = TRY(naming(zip->manifest, zip->archive->read(zip->names.at(zip->manifest), MANIFEST_LIMIT, source.m_stop)));
     else
         bytes = TRY(read_folder_manifest(std::get<PackSource::Folder>(source.m_form)));
     auto parsed = parse_manifest(std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()));

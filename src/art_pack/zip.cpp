@@ -1,6 +1,7 @@
 #include "art_pack/zip.h"
 
 #include "art_pack/pack_file.h"
+#include "art_pack/source.h"
 
 #include <fmt/format.h>
 #include <zip.h>
@@ -68,7 +69,7 @@ Result<ZipEntry> ZipArchive::entry(uint64_t index) const
     return entry;
 }
 
-Result<std::vector<uint8_t>> ZipArchive::read(uint64_t index, uint64_t limit) const
+Result<std::vector<uint8_t>> ZipArchive::read(uint64_t index, uint64_t limit, std::stop_token const& stop) const
 {
     zip_t* archive = handle(m_archive);
     zip_stat_t stat;
@@ -88,9 +89,12 @@ Result<std::vector<uint8_t>> ZipArchive::read(uint64_t index, uint64_t limit) co
     bytes.reserve(std::size_t(stat.size));
     uint8_t buffer[65536];
     for (;;) {
-        zip_int64_t const got = zip_fread(file, buffer, sizeof buffer);
+        bool const stopped = stop.stop_requested();
+        zip_int64_t const got = stopped ? 0 : zip_fread(file, buffer, sizeof buffer);
         std::string failure;
-        if (got < 0)
+        if (stopped)
+            failure = LOAD_STOPPED;
+        else if (got < 0)
             failure = fmt::format("ZIP: {}", zip_error_strerror(zip_file_get_error(file)));
         else if (uint64_t(got) > stat.size - bytes.size())
             failure = "ZIP: entry larger than its recorded size";

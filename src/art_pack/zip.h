@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ public:
     // The entry's name and mode, once its directory record shows it stored or deflated and not encrypted.
     Result<ZipEntry> entry(uint64_t index) const;
     // The entry's bytes: refused when its directory claims more than `limit`, or as soon as it inflates past
-    // what its directory claims.
-    Result<std::vector<uint8_t>> read(uint64_t index, uint64_t limit) const;
+    // what its directory claims; stopped between chunks once `stop` is requested.
+    Result<std::vector<uint8_t>> read(uint64_t index, uint64_t limit, std::stop_token const& stop = {}) const;
 
 private:
     explicit ZipArchive(void* archive) : m_archive(archive) {}

@@ -18,6 +18,8 @@ Result<uint64_t> WindowLoop::run()
     bool running = true;
     while (running)
         TRY(iteration(running));
+    // A pack still loading is not wanted any more: it stops while the run is wound up.
+    m_art_loading.cancel();
     m_screenshots.finish();
     if (loop::PlayHost* play = host())
         play->checkpoint();

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include <SDL.h>
 
 #include "core/result.h"
+#include "desktop/art_load.h"
 #include "desktop/audio.h"
 #include "desktop/capture.h"
 #include "desktop/crt.h"
@@ -203,8 +203,7 @@ private:
     std::string m_art_name = "Original";
     std::optional<loop::LoadedArt> m_art;
     // The settings' pack while it loads; the panel's own choice supersedes it.
-    std::future<Result<loop::LoadedArt>> m_art_loading;
-    bool m_art_superseded = false;
+    ArtLoad m_art_loading;
     Pacing m_pacing = Pacing::Clock;
     std::optional<Clock::time_point> m_log_start;
     std::filesystem::path m_screenshot_folder;

@@ -227,13 +227,13 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
         }
         m_art_status = fmt::format("Loaded {} at {}x.", art->name, art->scale);
         m_settings.art_pack = m_hooks.art->selection_value(request.path);
-        m_art_superseded = true;
+        m_art_loading.cancel();
         return install_art(std::move(*art));
     }
     case Kind::Original:
         m_settings.art_pack.clear();
         m_art_status = "Using original artwork.";
-        m_art_superseded = true;
+        m_art_loading.cancel();
         return install_art(std::nullopt);
     case Kind::Export: {
         std::error_code error;

@@ -96,19 +96,17 @@ void WindowLoop::start_art_load()
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
     if (m_settings.art_pack.empty() || !m_hooks.art)
         return;
-    m_art_loading = std::async(std::launch::async,
-        [library = m_hooks.art, selection = m_settings.art_pack] { return library->load(selection); });
+    m_art_loading.start(*m_hooks.art, m_settings.art_pack);
 }
 
 // A finished load is attached, unless the panel chose other art meanwhile; a failure leaves the game's own art
 // and tells the panel, and the error stream while no panel shows it.
 Result<void> WindowLoop::collect_art()
 {
-    if (!m_art_loading.valid() || m_art_loading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    auto finished = m_art_loading.take();
+    if (!finished)
         return {};
-    auto art = m_art_loading.get();
-    if (m_art_superseded)
-        return {};
+    Result<loop::LoadedArt>& art = *finished;
     if (!art) {
         m_art_status = fmt::format("Could not load artwork: {}", art.error());
         say(m_art_status);

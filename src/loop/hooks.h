@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,9 +108,10 @@ struct ArtRequest {
 class ArtLibrary {
 public:
     virtual ~ArtLibrary() = default;
-    // The pack that a `pack` setting names. The window loop calls it on a thread of its own at start; the
-    // returned `attach` runs on the loop's thread.
-    virtual Result<LoadedArt> load(std::string const& selection) const = 0;
+    // The pack that a `pack` setting names. The window loop calls it on a thread of its own at start and
+    // requests `stop` when it no longer wants the pack (quitting, other art chosen); the returned `attach` runs
+    // on the loop's thread.
+    virtual Result<LoadedArt> load(std::string const& selection, std::stop_token stop) const = 0;
     virtual Result<LoadedArt> load_path(std::filesystem::path const& pack) const = 0;
     // The `pack` setting that names this pack.
     virtual std::string selection_value(std::filesystem::path const& pack) const = 0;

@@ -68,12 +68,16 @@ struct Tint {
     }
 };
 
+// What a texel row of encoded art holds: only opaque texels, only clear ones, both but nothing in between
+// (copied with a mask), or some partly transparent texels (blended one by one).
+enum class RowKind : uint8_t { Clear, Opaque, Cutout, Mixed };
+
 // A replacement encoded into pixel entries for one slot at one scale.
 struct EncodedArt {
     uint32_t scale = 1;
-    std::vector<std::pair<uint32_t, uint8_t>> pixels; // (entry, alpha) per texel, rows from the top
-    std::vector<uint32_t> values;                     // the entries alone, for opaque copies
-    std::vector<uint8_t> row_alpha;                   // per texel row: 255 all opaque, 0 all clear, 128 mixed
+    std::vector<uint32_t> values; // pixel entry per texel, rows from the top
+    std::vector<uint8_t> alpha;   // alpha per texel
+    std::vector<RowKind> rows;    // per texel row
 };
 
 struct ArtKey {
@@ -83,6 +87,23 @@ struct ArtKey {
     friend constexpr auto operator<=>(ArtKey const&, ArtKey const&) = default;
 };
 
+// The budget of the art caches: tested once a frame at clear, and before each new encoding.
+inline constexpr std::size_t ART_CACHE_BYTES = std::size_t(64) << 20;
+// Accounted bytes per tint record.
+inline constexpr std::size_t TINT_BYTES = 48;
+// Blends a frame holds before partly clear art texels stop blending (64 MiB of them): past it such texels are drawn
+// opaque from half alpha up and left out below.
+inline constexpr std::size_t HD_BLEND_LIMIT = std::size_t(1) << 21;
+
+// The art of the last plane span's cell: a plane line asks for the same cell on each texel row of a pixel row.
+// Slot numbers hold only within a frame, so it is forgotten at every clear.
+struct SpanArt {
+    std::array<uint8_t, 32> tile {};
+    std::optional<uint32_t> slot;
+    std::shared_ptr<EncodedArt const> encoded; // none: the game's own tile
+    bool blank = false;                        // nothing to draw
+};
+
 // Replacement-art caches; they live across frames until reset.
 struct ArtCache {
     std::vector<Tint> tints;
@@ -90,12 +111,15 @@ struct ArtCache {
     std::map<ArtKey, std::shared_ptr<EncodedArt const>> entries;
     std::size_t bytes = 0; // accounted size of the encoded art
     bool dirty = false;    // a fade moved slot numbers; the next clear resets
+    std::size_t budget = ART_CACHE_BYTES; // tests lower it
+    SpanArt last_span;
 
     // Drops the lookups that map art and tints to numbers (the tint list stays).
     void forget_lookups()
     {
         tint_entries.clear();
         entries.clear();
+        last_span = {};
     }
     void reset()
     {
@@ -105,10 +129,5 @@ struct ArtCache {
         dirty = false;
     }
 };
-
-// The budget of the art caches, tested once a frame at clear.
-inline constexpr std::size_t ART_CACHE_BYTES = std::size_t(64) << 20;
-// Accounted bytes per tint record.
-inline constexpr std::size_t TINT_BYTES = 48;
 
 } // namespace quillon::render

@@ -244,14 +244,17 @@ void Frame::reset()
     m_slots.clear();
     m_blends.clear();
     m_changes.clear();
-    if (m_high_marked)
+    // Both planes' marks are written only while marking.
+    bool const marked = m_high_marked;
+    if (marked)
         std::fill(m_high.begin(), m_high.end(), uint8_t(0));
     // Marking stays on across a clear.
     m_high_marked = m_marking;
     m_sat.reset();
-    if (m_art.dirty || m_art.bytes + TINT_BYTES * m_art.tints.size() > ART_CACHE_BYTES)
+    if (m_art.dirty || m_art.bytes + TINT_BYTES * m_art.tints.size() > m_art.budget)
         m_art.reset();
-    if (m_hd)
+    m_art.last_span = {};
+    if (m_hd && marked)
         std::fill(m_hd->high.begin(), m_hd->high.end(), uint8_t(0));
 }
 
@@ -437,15 +440,6 @@ void Frame::tile_rows_with_art(
     // Without an HD plane a blank tile changes nothing (with one, a pack may paint it).
     if (!m_hd && blank(tile))
         return;
-    // Replacement art (given, or the pack's for this tile and slot) draws its own HD half first; the native
-    // half is then written native-only.
-    std::shared_ptr<Replacement const> looked_up;
-    if (!art && m_hd) {
-        looked_up = replacement(tile, slot);
-        art = looked_up.get();
-    }
-    bool const native_only = art != nullptr && m_hd;
-
     int64_t const px = int64_t(x) + m_origin_x;
     // Clip the tile once: columns [first_x, last_x), rows [first_y, last_y); the line clip bounds the rows.
     int64_t const first_x = std::clamp<int64_t>(-px, 0, 8);
@@ -458,9 +452,22 @@ void Frame::tile_rows_with_art(
         return;
     drop_images();
 
+    // Replacement art (given, or the pack's for this tile and slot) draws its own HD half first; the native
+    // half is then written native-only. Art the cache cannot take leaves the game's own tile.
+    std::shared_ptr<EncodedArt const> encoded;
+    if (m_hd) {
+        std::shared_ptr<Replacement const> looked_up;
+        if (!art) {
+            looked_up = replacement(tile, slot);
+            art = looked_up.get();
+        }
+        if (art)
+            encoded = replacement_entries(slot, *art, m_hd->scale);
+    }
+
     uint32_t const base = slot.index * 16;
-    if (native_only)
-        art_tile_rows(*art, slot, px, y, flip, rows);
+    if (encoded)
+        art_tile_rows(*encoded, px, y, flip, rows);
     else if (m_hd) {
         for (int64_t dy = first_y; dy < last_y; ++dy) {
             if (!(rows & (1u << dy)))

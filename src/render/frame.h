@@ -257,6 +257,8 @@ public:
     // sample one tile where `samples` say; only the HD plane is written. The stage's planes, off whole pixels.
     void hd_tile_span(Tile const& tile, Slot slot, ScreenPoint screen, std::span<TileSample const> samples, Flip flip);
     ArtCache& art_cache() { return m_art; }
+    // The blends a frame holds before partly clear art texels stop blending: HD_BLEND_LIMIT; tests lower it.
+    void limit_art_blends(std::size_t limit) { m_blend_limit = limit; }
     SpriteTable& sat() { return m_sat; }
     uint32_t append_blend(PixelBlend const& blend);
     void drop_images();
@@ -270,12 +272,16 @@ private:
     uint32_t resolve_entry(uint32_t entry, uint32_t limit, uint32_t depth) const;
     void resolve_tints();
     void apply_hd_step(uint32_t x, uint32_t y, uint32_t entry);
-    // The HD half of a tile drawn with replacement art.
-    void art_tile_rows(Replacement const& art, Slot slot, int64_t px, int64_t y, Flip flip, uint8_t rows);
+    // The HD half of a tile drawn with replacement art encoded at the output scale.
+    void art_tile_rows(EncodedArt const& encoded, int64_t px, int64_t y, Flip flip, uint8_t rows);
+    // The HD half of a scanline run: `run` pixels of tile row `row` from tile column `first`, clipped, at frame
+    // pixel (x, y).
+    void art_run_rows(EncodedArt const& encoded, int64_t x, int64_t y, int64_t first, uint32_t row, int64_t run, Flip flip);
     // One HD texel write of (entry, alpha) at texel index t, without the clip test.
     void hd_texel(std::size_t t, uint32_t entry, uint8_t alpha);
-    // Copies opaque entries to consecutive texels from t, respecting `behind`.
-    void hd_copy(std::size_t t, std::span<uint32_t const> entries);
+    // `count` texels of texel row `row` of encoded art to consecutive texels from t, read from `column` on, right
+    // to left when mirrored.
+    void hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint32_t column, std::size_t count, bool mirrored);
     uint32_t encode_color(std::array<uint8_t, 4> const& texel, Palette const& palette, Slot slot);
 
     uint32_t m_width;
@@ -299,9 +305,11 @@ private:
     std::shared_ptr<ArtSource const> m_art_pack;
     std::optional<HdPlane> m_hd;
     ArtCache m_art;
-    // Resolution scratch, sized once: the colour of every slot entry and of every tint, packed r | g << 8 | b << 16.
+    std::size_t m_blend_limit = HD_BLEND_LIMIT;
+    // Resolution scratch: the colour of every slot entry, then of every tint from TINT_TABLE on, packed
+    // r | g << 8 | b << 16.
+    static constexpr uint32_t TINT_TABLE = SLOT_LIMIT * 16;
     std::vector<uint32_t> m_table;
-    std::vector<uint32_t> m_tint_colors;
 };
 
 } // namespace quillon::render

@@ -46,7 +46,9 @@ uint32_t round_channel(float sum)
         return 0;
     if (sum >= 255.0f)
         return 255;
-    return uint32_t(std::round(sum));
+    // std::round without the library call: below 255 the fraction is exact.
+    uint32_t const whole = uint32_t(sum);
+    return whole + (sum - float(whole) >= 0.5f ? 1 : 0);
 }
 
 std::string system_message(int code) { return std::system_category().message(code ? code : EIO); }
@@ -60,10 +62,10 @@ constexpr uint32_t BLEND_DEPTH_LIMIT = 4096;
 // GCC 12's AVX-512 headers start some results from an undefined register and warn about it.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-// Resolves a run of slot and direct entries sixteen at a time, up to the first block holding any other kind;
-// returns how many pixels it resolved.
-QUILLON_WIDE_TARGET uint32_t resolve_run_wide(
-    uint32_t const* source, uint32_t count, uint32_t const* table, uint32_t table_size, uint8_t* dest)
+// Resolves a run of slot, tint and direct entries sixteen at a time, up to the first block holding any other
+// kind; returns how many pixels it resolved.
+QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t count, uint32_t const* table,
+    uint32_t table_size, uint32_t tint_count, uint8_t* dest)
 {
     // Output byte 3i + c is byte 4i + 2 - c of the packed colours: red, green, blue.
     alignas(64) std::array<uint8_t, 64> order {};
@@ -74,14 +76,25 @@ QUILLON_WIDE_TARGET uint32_t resolve_run_wide(
     }
     __m512i const byte_order = _mm512_load_si512(order.data());
     __m512i const limit = _mm512_set1_epi32(int(table_size));
+    __m512i const tint_limit = _mm512_set1_epi32(int(tint_count));
+    __m512i const tint_kind = _mm512_set1_epi32(int(Frame::TINT));
+    __m512i const kinds = _mm512_set1_epi32(int(Frame::DIRECT | Frame::BLEND | Frame::TINT));
     uint32_t x = 0;
     for (; x + 16 <= count; x += 16) {
         __m512i const entries = _mm512_loadu_si512(source + x);
         __mmask16 const plain = _mm512_cmplt_epu32_mask(entries, limit);
         __mmask16 const direct = _mm512_movepi32_mask(entries);
-        if (__mmask16(plain | direct) != 0xFFFF)
+        __m512i const numbers = _mm512_andnot_si512(tint_kind, entries);
+        __mmask16 const tint = _mm512_cmpeq_epi32_mask(_mm512_and_si512(entries, kinds), tint_kind)
+            & _mm512_cmplt_epu32_mask(numbers, tint_limit);
+        if (__mmask16(plain | direct | tint) != 0xFFFF)
             break;
-        __m512i const colors = _mm512_mask_i32gather_epi32(entries, plain, entries, table, 4);
+        // Tint colours follow the slot colours in the table; blocks of direct colours need no look-up.
+        __m512i colors = entries;
+        if (__mmask16(plain | tint) != 0) {
+            __m512i const at = _mm512_mask_add_epi32(entries, tint, numbers, limit);
+            colors = _mm512_mask_i32gather_epi32(entries, plain | tint, at, table, 4);
+        }
         _mm512_mask_storeu_epi8(dest + x * 3, 0x0000FFFFFFFFFFFFull, _mm512_permutexvar_epi8(byte_order, colors));
     }
     return x;
@@ -117,15 +130,15 @@ uint32_t Frame::resolve_entry(uint32_t entry, uint32_t limit, uint32_t depth) co
     }
     if (entry & TINT) {
         uint32_t const number = entry & ~TINT;
-        return number < m_tint_colors.size() ? m_tint_colors[number] : 0;
+        return number < m_table.size() - TINT_TABLE ? m_table[TINT_TABLE + number] : 0;
     }
-    return entry < m_table.size() ? m_table[entry] : 0;
+    return entry < TINT_TABLE ? m_table[entry] : 0;
 }
 
 void Frame::resolve_tints()
 {
     auto const& tints = m_art.tints;
-    m_tint_colors.resize(tints.size());
+    m_table.resize(TINT_TABLE + tints.size());
     std::size_t const known = m_slots.size() * 16;
     for (std::size_t n = 0; n < tints.size(); ++n) {
         Tint const& tint = tints[n];
@@ -142,7 +155,7 @@ void Frame::resolve_tints()
                                                : color[i] * live_total / std::max<uint32_t>(total, 1);
             out[i] = std::min<uint32_t>(value, 255);
         }
-        m_tint_colors[n] = pack_channels(out[0], out[1], out[2]);
+        m_table[TINT_TABLE + n] = pack_channels(out[0], out[1], out[2]);
     }
 }
 
@@ -154,10 +167,10 @@ void Frame::resolve_pixels(
         for (std::size_t i = 0; i < 16; ++i)
             m_table[s * 16 + i] = pack(m_slots[s].colors[i]);
     }
-    std::fill(m_table.begin() + std::ptrdiff_t(known), m_table.end(), 0u);
+    std::fill(m_table.begin() + std::ptrdiff_t(known), m_table.begin() + TINT_TABLE, 0u);
     resolve_tints();
 
-    uint32_t const table_size = uint32_t(m_table.size());
+    uint32_t const table_size = TINT_TABLE;
 #ifdef QUILLON_WIDE
     bool const wide = wide::enabled();
 #endif
@@ -185,7 +198,7 @@ void Frame::resolve_pixels(
         for (uint32_t x = 0; x < row_width;) {
 #ifdef QUILLON_WIDE
             if (wide)
-                x += resolve_run_wide(source + x, row_width - x, table, table_size, dest + std::size_t(x) * 3);
+                x += resolve_run_wide(source + x, row_width - x, table, table_size, uint32_t(m_art.tints.size()), dest + std::size_t(x) * 3);
 #endif
             for (uint32_t const stop = std::min(row_width, x + 16); x < stop; ++x) {
                 uint32_t const entry = source[x];

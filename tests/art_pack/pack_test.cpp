@@ -145,6 +145,75 @@ TEST_F(LoadPack, CutsCellsBackToStoredOrientation)
     EXPECT_FALSE(pack->replacement(tile, 1));
 }
 
+TEST_F(LoadPack, CellsAreCutWhereverTheyLieInAnyOrder)
+{
+    // A sheet 32 cells high at 2x, noisy so that it decodes in many batches of rows; no texel matches the
+    // palette, so every cell is an edit.
+    constexpr uint32_t WIDE = 16, HIGH = 512;
+    std::vector<Rgba> pixels(WIDE * HIGH);
+    uint32_t noise = 1;
+    for (Rgba& texel : pixels) {
+        noise = noise * 1103515245 + 12345;
+        texel = {uint8_t(noise >> 16), uint8_t(noise >> 24), 7, 255};
+    }
+    test::PngLayout interlaced {WIDE, HIGH, 6, 8, true};
+    for (uint32_t y = 0; y < HIGH; ++y)
+        interlaced.rows.emplace_back(pixels[y * WIDE].data(), pixels[y * WIDE].data() + WIDE * 4);
+
+    struct Place {
+        uint64_t y;
+        bool flip_y;
+    };
+    struct Case {
+        char const* what;
+        std::vector<Place> places;
+    };
+    Case const cases[] = {
+        {"top to bottom", {{0, false}, {64, false}, {128, false}, {248, false}}},
+        {"bottom to top", {{248, false}, {128, false}, {64, false}, {0, false}}},
+        {"overlapping, out of order and flipped", {{200, true}, {0, false}, {4, true}, {248, false}, {100, false}, {2, false}}},
+    };
+    for (Case const& c : cases) {
+        for (bool const is_interlaced : {false, true}) {
+            std::string const what = fmt::format("{}{}", c.what, is_interlaced ? ", interlaced" : "");
+            Manifest manifest;
+            manifest.sheets.push_back(sheet("s.png", 8, 256, WIDE, HIGH, pixels));
+            if (is_interlaced)
+                test::write_file(m_dir / "s.png", test::png_bytes(interlaced));
+            std::vector<render::Tile> tiles;
+            for (Place const& place : c.places) {
+                tiles.push_back(two_tone());
+                tiles.back().bytes[0] = uint8_t(tiles.size());
+                Cell placed = cell(tiles.back(), 0, 0, place.y);
+                placed.flip_y = place.flip_y;
+                manifest.sheets[0].cells.push_back(placed);
+            }
+            auto pack = load(manifest);
+            ASSERT_TRUE(pack) << what << ": " << pack.error();
+            for (std::size_t n = 0; n < c.places.size(); ++n) {
+                auto const art = pack->replacement(tiles[n], 0);
+                ASSERT_TRUE(art) << what << ", cell " << n;
+                std::vector<Rgba> expected;
+                for (uint64_t r = 0; r < 16; ++r) {
+                    uint64_t const row = 2 * c.places[n].y + (c.places[n].flip_y ? 15 - r : r);
+                    expected.insert(expected.end(), &pixels[row * WIDE], &pixels[row * WIDE] + WIDE);
+                }
+                EXPECT_EQ(art->pixels, expected) << what << ", cell " << n;
+            }
+        }
+    }
+
+    // A fault of the file outranks a fault of its cells, whichever comes first.
+    Manifest cut_short;
+    cut_short.sheets.push_back(sheet("s.png", 8, 256, WIDE, HIGH, pixels));
+    cut_short.sheets[0].cells = {cell(two_tone(), 4)};
+    std::string const whole = test::rgba_png(WIDE, HIGH, pixels);
+    test::write_file(m_dir / "s.png", whole.substr(0, whole.size() / 2));
+    auto refused = load(cut_short);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "s.png: Read Error: file truncated");
+}
+
 TEST_F(LoadPack, SharedTilesMustAgree)
 {
     render::Tile const tile = two_tone();
@@ -322,6 +391,30 @@ TEST_F(LoadPack, WhatThePackKeepsHasABudget)
             ASSERT_FALSE(pack) << c.what;
             EXPECT_EQ(pack.error(), c.message) << c.what;
         }
+    }
+}
+
+TEST_F(LoadPack, ALoadAskedToStopStopsWithoutThePack)
+{
+    render::Tile const tile = two_tone();
+    std::vector<Rgba> const painted(64, Rgba {200, 0, 0, 255});
+    Manifest manifest;
+    manifest.name = "T";
+    manifest.sheets.push_back(sheet("s.png", 8, 8, 8, 8, painted));
+    manifest.sheets[0].cells = {cell(tile)};
+    std::string const png = test::rgba_png(8, 8, painted);
+    test::write_file(m_dir / "s.png", png);
+    test::write_file(m_dir / "sheets.json", write_manifest(manifest));
+    test::write_file(m_dir / "empty.json", write_manifest(Manifest {1, "T"}));
+    test::write_file(m_dir / "pack.zip", test::zip_bytes({{"pack.json", write_manifest(manifest)}, {"s.png", png, true}}));
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    for (char const* file : {"sheets.json", "empty.json", "pack.zip"}) {
+        ASSERT_TRUE(ArtPack::load(m_dir / file)) << file;
+        auto pack = ArtPack::load(m_dir / file, KEPT_ART_LIMIT, stopped.get_token());
+        ASSERT_FALSE(pack) << file;
+        EXPECT_EQ(pack.error(), LOAD_STOPPED) << file;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "art_pack/source.h"
+#include "art_pack/zip.h"
 
 #include "pack_files.h"
 #include "temp_folder.h"
@@ -363,6 +364,50 @@ TEST_F(PackFolder, ReadingStopsOnceTheRowsAreComplete)
     auto short_of_rows = decode_png_rgba(bytes_of(ending_after_the_rows(test::rgba_png(9, 7, pixels)).substr(0, 60)));
     ASSERT_FALSE(short_of_rows);
     EXPECT_EQ(short_of_rows.error(), "Read Error: file truncated");
+}
+
+// Asks the load to stop once it has rows.
+class StoppingReader final : public SheetReader {
+public:
+    std::stop_source stop;
+    uint64_t rows_seen = 0;
+
+protected:
+    Result<void> start(uint64_t, uint64_t) override { return {}; }
+    Result<void> take(SheetRows& rows) override
+    {
+        rows_seen = rows.end();
+        rows.release_before(rows.end());
+        stop.request_stop();
+        return {};
+    }
+};
+
+TEST_F(PackFolder, ReadsAskedToStopStopBetweenPieces)
+{
+    // Noise, so that the image decodes in many pieces.
+    std::vector<Rgba> pixels(64 * 256);
+    uint32_t noise = 1;
+    for (Rgba& texel : pixels) {
+        noise = noise * 1103515245 + 12345;
+        texel = {uint8_t(noise >> 16), uint8_t(noise >> 24), 0, 255};
+    }
+    std::string const png = test::rgba_png(64, 256, pixels);
+    StoppingReader reader;
+    auto const decoded = decode_png_rgba(bytes_of(png), reader, reader.stop.get_token());
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), LOAD_STOPPED);
+    EXPECT_GT(reader.rows_seen, 0u);
+    EXPECT_LT(reader.rows_seen, 256u);
+
+    auto archive = PackSource::open(zip({{"pack.json", MINIMAL}, {"a.png", png, true}}));
+    ASSERT_TRUE(archive) << archive.error();
+    auto const& entries = std::get<PackSource::Zip>(archive->form());
+    std::stop_source stopped;
+    stopped.request_stop();
+    auto const entry = entries.archive->read(entries.names.at("a.png"), SHEET_ENTRY_LIMIT, stopped.get_token());
+    ASSERT_FALSE(entry);
+    EXPECT_EQ(entry.error(), LOAD_STOPPED);
 }
 
 TEST(DecodePng, ExpandsEveryColourTypeToRgba)

@@ -2,6 +2,8 @@
 // pushed into SDL's queue from another thread.
 #include "loop_driver.h"
 
+#include <stop_token>
+
 TEST_F(Loop, FramesLimitEndsAfterExactlyThatManyTicks)
 {
     loop::WindowConfig options;
@@ -311,11 +313,12 @@ struct WatchingPanel : loop::Companion {
     }
 };
 
-// Art packs that load only when the test lets them, or fail.
+// Art packs that load only when the test lets them, or fail; a load asked to stop stops.
 struct HeldArt : loop::ArtLibrary {
     mutable std::mutex mutex;
-    mutable std::condition_variable released_changed;
+    mutable std::condition_variable_any released_changed;
     bool released = false;
+    mutable bool stopped = false;
     std::optional<std::string> failure;
 
     void release()
@@ -324,10 +327,18 @@ struct HeldArt : loop::ArtLibrary {
         released = true;
         released_changed.notify_all();
     }
-    Result<loop::LoadedArt> load(std::string const& selection) const override
+    bool asked_to_stop() const
+    {
+        std::lock_guard lock(mutex);
+        return stopped;
+    }
+    Result<loop::LoadedArt> load(std::string const&, std::stop_token stop) const override
     {
         std::unique_lock lock(mutex);
-        released_changed.wait_for(lock, GUARD, [&] { return released; });
+        released_changed.wait_for(lock, stop, GUARD, [&] { return released; });
+        stopped = stop.stop_requested();
+        if (stopped)
+            return fail("stopped");
         if (failure)
             return fail(*failure);
         loop::LoadedArt art;
@@ -397,4 +408,20 @@ TEST_F(Loop, TheSettingsArtPackLoadsWhileTheGameRuns)
     }, {}, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_NE(outcome.errors.find("Could not load artwork: held: no pack.json\n"), std::string::npos) << outcome.errors;
+}
+
+TEST_F(Loop, QuittingStopsTheSettingsArtPackStillLoading)
+{
+    std::ofstream(folder / "settings.ini") << "[art]\npack = held\n";
+    HeldArt art; // never released: only a stop request ends its load
+    loop::Hooks hooks;
+    hooks.art = &art;
+    auto outcome = run_demo([&](ErrorStream const& stream) {
+        stream.wait_for_tick(10);
+        tap(SDL_SCANCODE_ESCAPE);
+    }, {}, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_TRUE(art.asked_to_stop());
+    // A stopped load is no failure to report.
+    EXPECT_EQ(outcome.errors.find("Could not load artwork"), std::string::npos) << outcome.errors;
 }

@@ -2,9 +2,13 @@
 
 #include "frame_fixture.h"
 
+#include "render/wide.h"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace quillon::render {
 namespace {
@@ -260,6 +264,181 @@ TEST(ArtFrame, NativeImageIsTheSameWithAndWithoutAPack)
     // art at (3x, 3y), mirrored.
     Color const c = palette[1 + (3 * 7 + 2 * 3 * 2) % 15];
     EXPECT_EQ(hd_color(with_art, uint32_t(10 + with_art.origin_x()), 22), c);
+}
+
+// Spans of one cell in a row look its art up once; a clear (slot numbers start again) or a fade (tints and slots
+// move) makes them look again.
+TEST(ArtFrame, SpansLookTheirArtUpAgainAfterAClearOrAFade)
+{
+    Palette const palette = grey_palette(40);
+    Tile const tile = solid_tile(3);
+    auto pack = std::make_shared<TestArt>(1);
+    pack->add(tile, 0, flat(1, palette, {7, 77, 177, 255}));
+    Frame frame;
+    frame.set_art_pack(pack);
+    std::vector<TileSample> const samples(8, TileSample {2.5f, 2.5f});
+    auto const span = [&](uint8_t line, int32_t y) {
+        frame.hd_tile_span(tile, frame.slot(PaletteRef::cram(line, palette)), {0, y}, samples, {});
+        return hd_color(frame, 0, uint32_t(y));
+    };
+    frame.clear(BLACK);
+    EXPECT_EQ(span(0, 0), (Color {7, 77, 177}));
+    frame.clear(BLACK);
+    EXPECT_EQ(span(1, 0), palette[3]); // the same slot number, now line 1: no art
+    frame.clear(BLACK);
+    EXPECT_EQ(span(0, 0), (Color {7, 77, 177}));
+    frame.fade(Fade::out(7));
+    EXPECT_EQ(span(0, 1), (Color {7, 77, 177})); // drawn after the fade: unfaded
+    EXPECT_NE(hd_color(frame, 0, 0), (Color {7, 77, 177}));
+}
+
+// Each texel of a tile's art as its alpha says (opaque, clear, or blended with what is beneath), in whole rows of
+// each kind, mirrored, cut at the frame's left edge, and behind a high-priority sprite; with the wide loops and
+// without.
+TEST(ArtFrame, ArtRowsDrawEachTexelAsItsAlphaSays)
+{
+    Palette const palette = grey_palette(40);
+    Tile const tile = test::row_numbered_tile();
+    Replacement art = patterned(2, palette);
+    auto const alpha_at = [](uint32_t x, uint32_t y) -> uint8_t {
+        if (y < 4)
+            return 255;
+        if (y < 10)
+            return (x + y) % 3 == 0 ? 0 : 255;
+        if (y < 14)
+            return (x * y) % 5 == 1 ? 128 : x % 4 == 0 ? 0 : 255;
+        return 0;
+    };
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            art.pixels[y * 16 + x][3] = alpha_at(x, y);
+    auto pack = std::make_shared<TestArt>(2);
+    pack->add(tile, 0, art);
+    Color const backdrop {1, 2, 3}, sprite {90, 90, 90};
+    for (bool const wide : {true, false}) {
+        wide::set_enabled(wide);
+        for (int c = 0; c < 8; ++c) {
+            Flip const flip {(c & 1) != 0, (c & 2) != 0};
+            bool const behind = (c & 4) != 0;
+            Frame frame;
+            frame.set_art_pack(pack);
+            frame.clear(backdrop);
+            frame.mark_high_sprites(true);
+            frame.tile(solid_tile(9), PaletteRef::fixed(grey_palette(81)), 1, 13);
+            frame.mark_high_sprites(false);
+            frame.behind_high_sprites(behind);
+            frame.tile(tile, PaletteRef::cram(0, palette), -3, 10, flip);
+            for (uint32_t ty = 0; ty < 16; ++ty) {
+                for (uint32_t tx = 6; tx < 16; ++tx) {
+                    uint32_t const sx = flip.x ? 15 - tx : tx, sy = flip.y ? 15 - ty : ty;
+                    bool const covered = tx >= 8 && ty >= 6;
+                    Color const under = covered ? sprite : backdrop;
+                    Color const color = palette[1 + (sx + 2 * sy) % 15];
+                    uint8_t const alpha = alpha_at(sx, sy);
+                    Color const got = hd_color(frame, tx - 6, 20 + ty);
+                    std::string const where = fmt::format("wide {} case {} texel {},{}", wide, c, tx, ty);
+                    if ((behind && covered) || alpha == 0)
+                        EXPECT_EQ(got, under) << where;
+                    else if (alpha == 255)
+                        EXPECT_EQ(got, color) << where;
+                    else
+                        EXPECT_NEAR(got.r, (color.r + under.r) / 2.0, 1.0) << where;
+                }
+            }
+        }
+    }
+    wide::set_enabled(true);
+}
+
+// The art caches stay within their budget in the middle of a frame too: a full cache drops its encodings and draws
+// on; art that still would not fit leaves the game's own tile, in every drawing way; the native plane is the same
+// throughout.
+TEST(ArtFrame, ArtCachesStayWithinTheirBudget)
+{
+    Palette const palette = grey_palette(40);
+    std::vector<Tile> tiles;
+    auto pack = std::make_shared<TestArt>(2);
+    for (uint8_t n = 1; n <= 5; ++n) {
+        tiles.push_back(solid_tile(n));
+        Replacement art = flat(2, palette, {uint8_t(7 * n), 77, 177, 255});
+        // The last two with a colour of their own in every texel: a tint each.
+        for (std::size_t t = 0; n > 3 && t < art.pixels.size(); ++t)
+            art.pixels[t] = {uint8_t(t), uint8_t(n), 200, 255};
+        pack->add(tiles.back(), 0, art);
+    }
+    Frame frame, plain;
+    frame.set_art_pack(pack);
+    // Room for one encoding of 256 texels with a tint each, or for two without.
+    frame.art_cache().budget = 20000;
+    auto const cache_bytes = [&] { return frame.art_cache().bytes + TINT_BYTES * frame.art_cache().tints.size(); };
+    for (std::size_t n = 0; n < 5; ++n) {
+        for (Frame* f : {&frame, &plain})
+            f->tile(tiles[n], PaletteRef::cram(0, palette), int32_t(10 * n), 0);
+        EXPECT_LE(cache_bytes(), 20000u) << n;
+    }
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color {7, 77, 177}));
+    EXPECT_EQ(hd_color(frame, 40, 0), (Color {21, 77, 177})); // after the cache dropped the first two
+    EXPECT_EQ(hd_color(frame, 61, 0), (Color {1, 4, 200}));
+    EXPECT_EQ(hd_color(frame, 80, 0), palette[5]); // no room left: the game's own tile
+
+    Slot const slot = frame.slot(PaletteRef::cram(0, palette));
+    frame.hd_tile_run(tiles[4], slot, {100, 1}, 0, 1, 8, {});
+    plain.hd_tile_run(tiles[4], plain.slot(PaletteRef::cram(0, palette)), {100, 1}, 0, 1, 8, {});
+    std::vector<TileSample> const samples(6, TileSample {1.5f, 1.5f});
+    frame.hd_tile_span(tiles[4], slot, {240, 8}, samples, {});
+    EXPECT_LE(cache_bytes(), 20000u);
+    EXPECT_EQ(hd_color(frame, 200, 2), palette[5]);
+    EXPECT_EQ(hd_color(frame, 240, 8), palette[5]);
+    EXPECT_EQ(frame.checksum(), plain.checksum());
+}
+
+// The HD plane's priority marks go with a clear, unless marking stays on through it.
+TEST(ArtFrame, AClearForgetsTheHdPlanesHighMarks)
+{
+    Palette const palette = grey_palette(100);
+    PaletteRef const line = PaletteRef::cram(0, palette);
+    for (bool const through : {false, true}) {
+        Frame frame;
+        frame.set_art_pack(std::make_shared<TestArt>(2));
+        frame.mark_high_sprites(true);
+        frame.tile(solid_tile(1), line, 0, 0);
+        frame.mark_high_sprites(through);
+        frame.clear(BLACK);
+        frame.tile(solid_tile(2), line, 8, 0);
+        frame.mark_high_sprites(false);
+        frame.behind_high_sprites(true);
+        frame.tile(solid_tile(3), line, 0, 0);
+        frame.tile(solid_tile(3), line, 8, 0);
+        frame.behind_high_sprites(false);
+        EXPECT_EQ(hd_color(frame, 1, 1), palette[3]) << through;
+        EXPECT_EQ(hd_color(frame, 17, 1), through ? palette[2] : palette[3]) << through;
+    }
+}
+
+// Past its blends, a frame draws partly clear art texels from half alpha up and leaves them out below.
+TEST(ArtFrame, BlendsStopAtTheFrameLimit)
+{
+    Palette const palette = grey_palette(40);
+    Tile const tile = solid_tile(1);
+    Tile const faint = solid_tile(2);
+    auto pack = std::make_shared<TestArt>(1);
+    pack->add(tile, 0, flat(1, palette, {41, 41, 41, 128}));
+    pack->add(faint, 0, flat(1, palette, {41, 41, 41, 127}));
+    Frame frame;
+    frame.set_art_pack(pack);
+    frame.limit_art_blends(32);
+    frame.clear({1, 2, 3});
+    frame.tile(tile, PaletteRef::cram(0, palette), 0, 0);
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color {21, 22, 22}));
+    EXPECT_EQ(hd_color(frame, 7, 3), (Color {21, 22, 22}));
+    EXPECT_EQ(hd_color(frame, 0, 4), (Color {41, 41, 41}));
+    frame.tile(faint, PaletteRef::cram(0, palette), 8, 0);
+    EXPECT_EQ(frame.blends().size(), 32u);
+    EXPECT_EQ(hd_color(frame, 8, 0), (Color {1, 2, 3}));
+    // A new frame blends again.
+    frame.clear({1, 2, 3});
+    frame.tile(tile, PaletteRef::cram(0, palette), 0, 0);
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color {21, 22, 22}));
 }
 
 } // namespace

@@ -16,8 +16,9 @@ struct Picture {
     uint64_t checksum;
 };
 
-// Everything the fast loops touch: tiles, index runs, cell rows and index lines at every clip position and flip, row masks,
-// priority marks, the line clip, direct colours, blends, a tint, slots past the table and CRAM changes.
+// Everything the fast loops touch: tiles, index runs, cell rows and index lines at every clip position and flip, row
+// masks, priority marks, the line clip, direct colours, blends, tints, slots and tints past their tables and CRAM
+// changes.
 Picture draw_everything(uint32_t width)
 {
     std::mt19937 random(99);
@@ -72,7 +73,14 @@ Picture draw_everything(uint32_t width)
     frame.behind_high_sprites(false);
     frame.clip_lines(std::nullopt);
     frame.art_cache().tints.push_back({{90, 80, 70}, {60, 60, 60}, 17});
+    frame.art_cache().tints.push_back({{10, 200, 30}, {60, 60, 60}, 18});
+    frame.art_cache().tints.push_back({{250, 5, 90}, {60, 60, 60}, 33});
     frame.write_entry(7, 7, render::Frame::TINT | 0);
+    // Runs of tints among slot entries, and tints past the list.
+    for (uint32_t x = 20; x < 90; ++x) {
+        frame.write_entry(x, 9, x % 5 ? render::Frame::TINT | (x % 3) : 17);
+        frame.write_entry(x, 10, render::Frame::TINT | (x % 4));
+    }
     frame.write_entry(8, 7, 4095); // a slot this frame lacks
     frame.change_cram_line({100, 2, test::grey_palette(120)});
     frame.change_cram_line({150, 0, test::grey_palette(160)});

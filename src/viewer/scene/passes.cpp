@@ -281,10 +281,8 @@ struct Pass {
         else
             strip(cells, line, h, columns);
         frame.native_only(false);
-        hd_line.draw(frame, cells, line, h, columns, wave,
+        hd_line.draw(frame, cells, line, h, columns, wave, [&](std::uint16_t word) { return admits(word, filter); },
             [&](std::uint16_t word, std::int64_t x, std::int64_t y, std::span<render::TileSample const> samples) {
-                if (!admits(word, filter))
-                    return;
                 render::Tile tile;
                 tile.bytes = tile_of(word);
                 frame.hd_tile_span(tile, slot_of(word), {saturate<std::int32_t>(x), saturate<std::int32_t>(y)}, samples,
