@@ -47,20 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     (void)stage_data.describe();
     auto effects = assets::load_stage_effects(rom, id, stage_data.mode_flags & stage::MODE_BOSS_ARENA);
     if (auto background = stage::build_background_planes(stage_data)) {
-        using game_types::GameSignal;
+        namespace signal = game_types::signal;
         auto video_address = static_cast<std::uint16_t>(0xC000 + 2 * data[size - 1]);
-        GameSignal const signals[] = {
-            GameSignal::kabuki_door(static_cast<std::uint8_t>(size % 7), data[size - 1]),
-            GameSignal::head_copy(data[size / 2], data[size - 1], -static_cast<std::int32_t>(size)),
-            GameSignal::word_map(0x35A28),
-            GameSignal::byte_map(0x35A28),
-            GameSignal::packed_word_map(0x35A28),
-            GameSignal::plane_fill(data[size / 2], 3, video_address, 0),
-            GameSignal::plane_restore(data[size / 2], 3, video_address),
-            GameSignal::column_scroll(data[size / 2], {}, {}),
-            GameSignal::line_scroll_fill(data[size - 1], 255, data[size / 2], 0),
+        game_types::BossPlaneSignal const signals[] = {
+            signal::KabukiDoor { static_cast<std::uint8_t>(size % 7), data[size - 1] },
+            signal::HeadCopy { data[size / 2], data[size - 1], -static_cast<std::int32_t>(size) },
+            signal::WordMap { 0x35A28 },
+            signal::ByteMap { 0x35A28 },
+            signal::PackedWordMap { 0x35A28 },
+            signal::PlaneFill { data[size / 2], 3, video_address, 0 },
+            signal::PlaneRestore { data[size / 2], 3, video_address },
+            signal::ColumnScroll { data[size / 2], {}, {} },
+            signal::LineScrollFill { data[size - 1], 255, data[size / 2], 0 },
         };
-        for (GameSignal const& signal : signals)
+        for (game_types::BossPlaneSignal const& signal : signals)
             (void)stage::draw_boss_planes(*background, rom, signal);
     }
     (void)stage::write_final_boss_arena(stage_data, rom);
