@@ -261,11 +261,14 @@ void Frame::reset()
 void Frame::fill(uint32_t entry)
 {
 #ifdef QUILLON_WIDE
-    if (wide::enabled())
+    if (wide::enabled()) {
         rows::fill_wide(m_pixels, entry);
-    else
+        if (m_hd)
+            rows::fill_wide(m_hd->pixels, entry);
+        return;
+    }
 #endif
-        std::fill(m_pixels.begin(), m_pixels.end(), entry);
+    std::fill(m_pixels.begin(), m_pixels.end(), entry);
     if (m_hd)
         std::fill(m_hd->pixels.begin(), m_hd->pixels.end(), entry);
 }

@@ -62,6 +62,39 @@ constexpr uint32_t BLEND_DEPTH_LIMIT = 4096;
 // GCC 12's AVX-512 headers start some results from an undefined register and warn about it.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+// The first SMALL_TABLE slot entries and tints in eight registers: most blocks look their colours up by
+// permutes, far cheaper than a gather.
+constexpr uint32_t SMALL_TABLE = 64;
+
+struct SmallTable {
+    __m512i parts[8]; // slot entries 0..63, then tints 0..63
+};
+
+QUILLON_WIDE_TARGET inline SmallTable load_small_table(uint32_t const* table, uint32_t table_size, uint32_t tint_count)
+{
+    SmallTable small;
+    for (uint32_t k = 0; k < 4; ++k) {
+        small.parts[k] = _mm512_loadu_si512(table + 16 * k);
+        // Tints past the list are never looked up; the mask keeps the loads inside the table.
+        uint32_t const present = std::min<uint32_t>(tint_count - std::min(tint_count, 16 * k), 16);
+        small.parts[4 + k] = _mm512_maskz_loadu_epi32(__mmask16((1u << present) - 1), table + table_size + 16 * k);
+    }
+    return small;
+}
+
+// Colours of sixteen lanes numbered 0..127 (bits 0-4 pick within a register pair, bits 5 and 6 the pair).
+QUILLON_WIDE_TARGET inline __m512i small_lookup(SmallTable const& small, __m512i at)
+{
+    __m512i pairs[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        pairs[k] = _mm512_permutex2var_epi32(small.parts[2 * k], at, small.parts[2 * k + 1]);
+    __mmask16 const upper_half = _mm512_test_epi32_mask(at, _mm512_set1_epi32(32));
+    __mmask16 const tints = _mm512_test_epi32_mask(at, _mm512_set1_epi32(64));
+    __m512i const slots = _mm512_mask_blend_epi32(upper_half, pairs[0], pairs[1]);
+    __m512i const tinted = _mm512_mask_blend_epi32(upper_half, pairs[2], pairs[3]);
+    return _mm512_mask_blend_epi32(tints, slots, tinted);
+}
+
 // Resolves a run of slot, tint and direct entries sixteen at a time, up to the first block holding any other
 // kind; returns how many pixels it resolved.
 QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t count, uint32_t const* table,
@@ -77,8 +110,10 @@ QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t c
     __m512i const byte_order = _mm512_load_si512(order.data());
     __m512i const limit = _mm512_set1_epi32(int(table_size));
     __m512i const tint_limit = _mm512_set1_epi32(int(tint_count));
+    __m512i const small_limit = _mm512_set1_epi32(int(SMALL_TABLE));
     __m512i const tint_kind = _mm512_set1_epi32(int(Frame::TINT));
     __m512i const kinds = _mm512_set1_epi32(int(Frame::DIRECT | Frame::BLEND | Frame::TINT));
+    SmallTable const small = load_small_table(table, table_size, tint_count);
     uint32_t x = 0;
     for (; x + 16 <= count; x += 16) {
         __m512i const entries = _mm512_loadu_si512(source + x);
@@ -92,8 +127,15 @@ QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t c
         // Tint colours follow the slot colours in the table; blocks of direct colours need no look-up.
         __m512i colors = entries;
         if (__mmask16(plain | tint) != 0) {
-            __m512i const at = _mm512_mask_add_epi32(entries, tint, numbers, limit);
-            colors = _mm512_mask_i32gather_epi32(entries, plain | tint, at, table, 4);
+            __mmask16 const small_plain = _mm512_cmplt_epu32_mask(entries, small_limit);
+            __mmask16 const small_tint = _mm512_mask_cmplt_epu32_mask(tint, numbers, small_limit);
+            if (__mmask16(small_plain | small_tint | direct) == 0xFFFF) {
+                __m512i const at = _mm512_mask_add_epi32(entries, tint, numbers, small_limit);
+                colors = _mm512_mask_blend_epi32(plain | tint, entries, small_lookup(small, at));
+            } else {
+                __m512i const at = _mm512_mask_add_epi32(entries, tint, numbers, limit);
+                colors = _mm512_mask_i32gather_epi32(entries, plain | tint, at, table, 4);
+            }
         }
         _mm512_mask_storeu_epi8(dest + x * 3, 0x0000FFFFFFFFFFFFull, _mm512_permutexvar_epi8(byte_order, colors));
     }
