@@ -3,9 +3,9 @@
 #include "art_pack/library.h"
 #include "art_pack/pack.h"
 #include "art_pack/template.h"
-#include "desktop/panel/panel.h"
+#include "desktop_panel/panel.h"
 #include "desktop/rom_picker.h"
-#include "desktop/benchmark/benchmark.h"
+#include "desktop_benchmark/benchmark.h"
 #include "desktop/run.h"
 #include "entry/run.h"
 #include "loop/hooks.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
     ArtPacks const art_packs;
-    quillon::desktop::panel::Panel panel;
+    quillon::desktop_panel::Panel panel;
     quillon::loop::Hooks hooks;
     hooks.art = &art_packs;
     hooks.companion = &panel;
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     desktop.pick_rom = quillon::desktop::pick_rom;
     std::vector<std::string> const command(argv, argv + argc);
     desktop.benchmark = [&command](auto const& directory, uint64_t samples, auto const& rom) {
-        return quillon::desktop::benchmark::run(directory, samples, rom, command);
+        return quillon::desktop_benchmark::run(directory, samples, rom, command);
     };
     return quillon::entry::main(arguments, std::cout, std::cerr, desktop);
 }

@@ -1,7 +1,7 @@
 // Loading packs: the rendering benchmark's 10x pack, and a ZIP at the limit of 100,000 entries.
 
 #include "art_pack/pack.h"
-#include "desktop/benchmark/benchmark.h"
+#include "desktop_benchmark/benchmark.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -38,7 +38,7 @@ void time_loading(benchmark::State& state, fs::path const& pack_path)
 void load_procedural_hd10(benchmark::State& state)
 {
     fs::path const folder = scratch("hd10");
-    if (!desktop::benchmark::hd_pack(folder))
+    if (!desktop_benchmark::hd_pack(folder))
         state.SkipWithError("the pack could not be made");
     time_loading(state, folder / "procedural-hd10");
     fs::remove_all(folder);

@@ -3,7 +3,7 @@
 // it. The run's six stretches are timed apart, which shows whether a tick grows dearer as play goes on. Then the
 // same tape as a save's history, replayed over its first 9,000, 18,000 and all 36,000 ticks.
 
-#include "devtools/replay/replay.h"
+#include "devtools_replay/replay.h"
 #include "entry/scene.h"
 #include "entry/sound_output.h"
 #include "fixture/default_fixture.h"
@@ -144,9 +144,9 @@ void replay_sustained_play(benchmark::State& state)
 {
     auto const ticks = static_cast<std::uint64_t>(state.range(0));
     devtools::SaveHistory const history = patrol_history(ticks);
-    devtools::replay::PlayKit const kit { std::make_shared<modes::SceneBuilders const>(), nullptr };
+    devtools_replay::PlayKit const kit { std::make_shared<modes::SceneBuilders const>(), nullptr };
     for (auto _ : state) {
-        auto replayed = devtools::replay::replay_save(history, fixture::default_fixture(), CROWD, 0, kit);
+        auto replayed = devtools_replay::replay_save(history, fixture::default_fixture(), CROWD, 0, kit);
         benchmark::DoNotOptimize(replayed);
         // The checksum 0 never matches; any other outcome means the tape was not played through.
         if (replayed || !replayed.error().starts_with("save replay differs"))

@@ -1,7 +1,7 @@
 #include "assets/stage_assets.h"
 #include "fixture/default_fixture.h"
 #include "input/input.h"
-#include "movement/player/player.h"
+#include "player/player.h"
 #include "player_assets/draw.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +11,7 @@ namespace player_bench {
 namespace {
 
 using namespace quillon;
-using namespace quillon::movement::player;
+using namespace quillon::player;
 using input::Button;
 using input::button_bit;
 

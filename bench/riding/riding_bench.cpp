@@ -21,7 +21,7 @@ void riding_tick(benchmark::State& state, stage::StageId id)
     auto const& rom = fixture::default_fixture();
     auto part = stage::read_stage_parts(rom, id.round_index(), id.substage_index()).value().at(0);
     part.words[13] = 0x0305;
-    auto player = movement::player::Player::make(200, 300);
+    auto player = player::Player::make(200, 300);
     auto ride = riding::load_special_mode(rom, id, part, player).value();
     section_combat::CombatContext combat;
     combat.run.health = combat.run.max_health = 4;

@@ -2,7 +2,7 @@
 // standing on everything and a slash at his side, and enters another part; the first input byte picks the two
 // parts and the last the player's place.
 #include "fixture_mutation.h"
-#include "movement/player/player.h"
+#include "player/player.h"
 #include "section_combat/context.h"
 #include "stage_objects/objects.h"
 #include "support/terrain.h"
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         combat.data.mappings[1] = rom::SpriteMapping { { 0, 0xF0, 8, 16 }, { { 1, 1, 0, 0, 1 } } };
         combat.run.health = combat.run.max_health = 16;
         combat.weapons.swing_box_valid = 1;
-        movement::player::Player player;
+        player::Player player;
         std::uint8_t place = data[size - 1];
         player.x = (100 + 8 * (place & 15)) * 256;
         player.y = (300 + 4 * (place >> 4)) * 256;

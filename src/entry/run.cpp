@@ -3,7 +3,7 @@
 #include "boot_screens/factories.h"
 #include "boot_screens/orvo_logo.h"
 #include "demo/demo.h"
-#include "devtools/replay/replay.h"
+#include "devtools_replay/replay.h"
 #include "ending/ending.h"
 #include "game/builders.h"
 #include "game/mode.h"
@@ -13,8 +13,8 @@
 #include "round_screens/round_screen.h"
 #include "options/options_screen.h"
 #include "title/title.h"
-#include "menu/practice/practice_menu.h"
-#include "profile/screen/profile_screen.h"
+#include "practice_menu/practice_menu.h"
+#include "profile_screen/profile_screen.h"
 #include "core/sample_rate.h"
 #include "entry/engine_demo.h"
 #include "entry/headless.h"
@@ -29,7 +29,7 @@
 #include "rom_source/rom_source.h"
 #include "sound/cue.h"
 #include "sound/headers.h"
-#include "viewer/scene/effect_switches.h"
+#include "scene/effect_switches.h"
 #include "viewer/viewer.h"
 
 #include <fmt/format.h>
@@ -119,13 +119,13 @@ Result<void> write_report(std::filesystem::path const& path, std::string const& 
 }
 
 // The asset viewer's scene for the chosen stage part, with the view, page, palette and camera asked for.
-Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
+Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, scene::EffectSwitches effects)
 {
     stage::StageId const id {options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part)};
     auto assets = TRY(assets::StageAssets::load(rom, id));
-    auto viewer = viewer::scene::StageScene::make(std::move(assets), uint8_t(options.view.value_or(viewer::AssetView::Scene)));
+    auto viewer = scene::StageScene::make(std::move(assets), uint8_t(options.view.value_or(viewer::AssetView::Scene)));
     for (std::size_t i = 0; i < effects.size(); ++i)
-        viewer.set_effect(viewer::scene::Effect(i), effects[i]);
+        viewer.set_effect(scene::Effect(i), effects[i]);
     if (options.page) {
         uint64_t const pages = viewer::asset_view_pages(viewer);
         if (*options.page == 0 || *options.page > pages)
@@ -175,12 +175,12 @@ Scene play_scene(std::function<modes::ModePtr(std::shared_ptr<modes::SceneBuilde
     boot_screens::add_boot_screens(builders);
     title::add_title(builders);
     options::add_options_screen(builders);
-    profile::add_profile_screen(builders);
-    menu::add_practice_menu(builders);
+    profile_screen::add_profile_screen(builders);
+    practice_menu::add_practice_menu(builders);
     game::add_game(builders);
     game::add_practice(builders);
     auto const screens = game_screens(builders);
-    devtools::replay::add_resume(builders, screens);
+    devtools_replay::add_resume(builders, screens);
     game::use_screens(builders, screens);
     demo::add_attract_demo(builders);
     ending::add_ending(builders);
@@ -197,7 +197,7 @@ namespace {
 
 // The whole game from the start-up logo: a fresh scene context with the effect switches, and the logo in the
 // variant its random word picks as the host's first mode.
-Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
+Result<Scene> build_boot(Options const& options, rom::RomBytes rom, scene::EffectSwitches effects)
 {
     if (options.asset_report) {
         // Only for the report: the boot path itself starts without a game.
@@ -214,7 +214,7 @@ Result<Scene> build_boot(Options const& options, rom::RomBytes rom, viewer::scen
 
 // Direct play: a new run at the chosen stage with the default options, the first mode of a host that has every
 // screen this build holds.
-Result<Scene> build_play(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects)
+Result<Scene> build_play(Options const& options, rom::RomBytes rom, scene::EffectSwitches effects)
 {
     stage::StageId const id { options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part) };
     auto shared = std::make_shared<rom::RomImage const>(rom.begin(), rom.end());
@@ -226,7 +226,7 @@ Result<Scene> build_play(Options const& options, rom::RomBytes rom, viewer::scen
 
 // The scene the mode runs; the sound demo shows the asset viewer.
 Result<Scene> build_scene(Options const& options, std::optional<rom::RomImage> const& image,
-    viewer::scene::EffectSwitches effects)
+    scene::EffectSwitches effects)
 {
     if (options.assets || options.sound)
         return build_viewer(options, TRY(rom_for_mode(image)), effects);
@@ -238,7 +238,7 @@ Result<Scene> build_scene(Options const& options, std::optional<rom::RomImage> c
 }
 
 // What the window loop takes from the options: the settled mode and a few switches.
-loop::WindowConfig window_config(Options const& options, viewer::scene::EffectSwitches effects)
+loop::WindowConfig window_config(Options const& options, scene::EffectSwitches effects)
 {
     loop::WindowConfig config;
     if (options.assets)
@@ -315,7 +315,7 @@ Result<void> run_sound_cue(Options const& options, std::optional<rom::RomImage> 
 }
 
 // The options only some modes take, checked before the scene is built; answers the effect switches.
-Result<viewer::scene::EffectSwitches> check_scene_options(Options const& options)
+Result<scene::EffectSwitches> check_scene_options(Options const& options)
 {
     if (!options.assets && (options.view || options.page || options.palette || options.camera))
         return fail("asset options require --assets");
@@ -323,7 +323,7 @@ Result<viewer::scene::EffectSwitches> check_scene_options(Options const& options
         return fail("--asset-report requires --assets, --play or --sound");
     if (options.scripted && options.assets)
         return fail("--scripted applies only to the engine demo or gameplay");
-    auto const effects = TRY(viewer::scene::effect_switches(options.disabled_effects));
+    auto const effects = TRY(scene::effect_switches(options.disabled_effects));
     if (options.stage_given() && !(options.assets || options.play))
         return fail("--part, --round and --substage require --assets or --play");
     if (options.part >= PART_LIMIT)
@@ -368,7 +368,7 @@ struct RunOutputs {
 };
 
 // The headless loop, or the window loop that the desktop build provides; answers the ticks run.
-Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, viewer::scene::EffectSwitches effects, Scene& scene,
+Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, scene::EffectSwitches effects, Scene& scene,
     render::Frame& frame, loop::TickSound* soundtrack, RunOutputs& outputs, Desktop const& desktop)
 {
     if (options.headless) {

@@ -3,7 +3,7 @@
 // The program's road from the command line to the summary line.
 
 #include "core/result.h"
-#include "entry/command_line/options.h"
+#include "command_line/options.h"
 #include "loop/config.h"
 #include "rom/image.h"
 

@@ -1,6 +1,6 @@
 #include "entry/scene.h"
 
-#include "devtools/replay/tools.h"
+#include "devtools_replay/tools.h"
 
 #include "game/mode.h"
 #include "loop/sound_tick.h"
@@ -97,7 +97,7 @@ input::Input Scene::scripted_input(uint64_t tick) const
     if (auto const* game = running_game())
         return scripted_game_input(*game, tick);
     return std::visit(Overloaded { [&](EngineDemo const&) { return engine_demo_input(tick); },
-                          [](viewer::scene::StageScene const&) { return input::Input {}; },
+                          [](scene::StageScene const&) { return input::Input {}; },
                           [&](PlayRun const&) { return scripted_menu_input(tick); } }, m_scene);
 }
 
@@ -111,7 +111,7 @@ game::Game const* Scene::running_game() const
 bool Scene::tick(input::Input input, uint32_t width)
 {
     return std::visit(Overloaded { [&](EngineDemo& demo) { return demo.tick(input.held, input.pressed); },
-                          [&](viewer::scene::StageScene& viewer) {
+                          [&](scene::StageScene& viewer) {
                               viewer::tick_asset_view(viewer, input.held, input.pressed);
                               return false;
                           },
@@ -125,7 +125,7 @@ bool Scene::tick(input::Input input, uint32_t width)
 void Scene::draw(render::Frame& frame) const
 {
     std::visit(Overloaded { [&](EngineDemo const& demo) { demo.draw(frame); },
-                   [&](viewer::scene::StageScene const& viewer) { viewer::draw_asset_view(viewer, frame); },
+                   [&](scene::StageScene const& viewer) { viewer::draw_asset_view(viewer, frame); },
                    [&](PlayRun const& play) { play.host->draw(frame); } }, m_scene);
 }
 
@@ -164,7 +164,7 @@ std::unique_ptr<loop::Tools> Scene::make_tools(std::span<uint8_t const> rom)
     auto* run = std::get_if<PlayRun>(&m_scene);
     if (!run)
         return nullptr;
-    return std::make_unique<devtools::replay::DevTools>(rom, devtools::replay::PlayKit { run->scenes, run->screens });
+    return std::make_unique<devtools_replay::DevTools>(rom, devtools_replay::PlayKit { run->scenes, run->screens });
 }
 
 loop::PlayHost* Scene::play_host()

@@ -8,7 +8,7 @@
 #include "loop/scene.h"
 #include "modes/factory.h"
 #include "modes/host.h"
-#include "viewer/scene/scene.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +37,7 @@ class Scene final : public loop::Scene {
 public:
     explicit Scene(EngineDemo demo) : m_scene(demo) {}
     // The asset viewer over a stage scene.
-    explicit Scene(viewer::scene::StageScene viewer) : m_scene(std::move(viewer)) {}
+    explicit Scene(scene::StageScene viewer) : m_scene(std::move(viewer)) {}
     explicit Scene(PlayRun play) : m_scene(std::move(play)) {}
 
     input::Input scripted_input(uint64_t tick) const override;
@@ -52,13 +52,13 @@ public:
     std::unique_ptr<loop::Tools> make_tools(std::span<uint8_t const> rom) override;
 
     EngineDemo const* engine_demo() const { return std::get_if<EngineDemo>(&m_scene); }
-    viewer::scene::StageScene const* viewer() const { return std::get_if<viewer::scene::StageScene>(&m_scene); }
+    scene::StageScene const* viewer() const { return std::get_if<scene::StageScene>(&m_scene); }
     modes::Modes const* play() const;
     // The game the host runs now, if any.
     game::Game const* running_game() const;
 
 private:
-    std::variant<EngineDemo, viewer::scene::StageScene, PlayRun> m_scene;
+    std::variant<EngineDemo, scene::StageScene, PlayRun> m_scene;
 };
 
 // Play under a host that holds every screen and the game this build has, starting with the mode `first`

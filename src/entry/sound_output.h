@@ -4,7 +4,7 @@
 // the isolated cue and the WAV file.
 
 #include "core/result.h"
-#include "entry/command_line/options.h"
+#include "command_line/options.h"
 #include "loop/sound_tick.h"
 #include "rom/image.h"
 #include "sound/player.h"

@@ -304,7 +304,7 @@ void Game::draw(render::Frame& frame) const
     auto const& clip_rule = live_rule().h_interrupt_line;
     bool const clip = clip_rule && static_cast<unsigned>(m_player.animation.anim) < 64;
     std::uint32_t const clip_line = clip ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*clip_rule + 1, 224)) : 224;
-    viewer::scene::draw_stage_planes(m_scene, frame, 0, 224, clip, clip_line);
+    scene::draw_stage_planes(m_scene, frame, 0, 224, clip, clip_line);
     if (clip)
         frame.clip_lines(clip_line);
 
@@ -324,16 +324,16 @@ void Game::draw(render::Frame& frame) const
     hud::window_masks(frame);
     frame.end_sprite_table();
     frame.draw_sprite_table(0, pass_sprites);
-    if (m_scene.effect(viewer::scene::EFFECT_PRIORITY)) {
+    if (m_scene.effect(scene::EFFECT_PRIORITY)) {
         frame.behind_high_sprites(true);
         if (m_scene.layers != 1)
-            viewer::scene::draw_plane_back(m_scene, frame, 0, 224, viewer::scene::FILTER_HIGH);
+            scene::draw_plane_back(m_scene, frame, 0, 224, scene::FILTER_HIGH);
         if (m_scene.layers != 2)
-            viewer::scene::draw_plane_front(m_scene, frame, 0, 224, viewer::scene::FILTER_HIGH);
+            scene::draw_plane_front(m_scene, frame, 0, 224, scene::FILTER_HIGH);
         frame.behind_high_sprites(false);
     }
     frame.draw_sprite_table(pass_sprites, frame.sprite_count());
-    viewer::scene::fill_wide_edges(m_scene, frame);
+    scene::fill_wide_edges(m_scene, frame);
     frame.center_content();
 
     auto const& run = m_combat.run;

@@ -8,7 +8,7 @@ namespace quillon::game {
 void Game::set_effects(std::array<bool, 4> const& effects)
 {
     for (std::size_t i = 0; i < effects.size(); ++i)
-        m_scene.set_effect(viewer::scene::Effect(i), effects[i]);
+        m_scene.set_effect(scene::Effect(i), effects[i]);
 }
 
 void Game::add_bonus(std::uint32_t amount)

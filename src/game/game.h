@@ -14,7 +14,7 @@
 #include "hud/data.h"
 #include "modes/mode.h"
 #include "modes/running_game.h"
-#include "movement/player/player.h"
+#include "player/player.h"
 #include "ninjutsu_fx/effect.h"
 #include "player_assets/assets.h"
 #include "profile/data.h"
@@ -24,7 +24,7 @@
 #include "stage/parts.h"
 #include "stage_objects/objects.h"
 #include "text/font.h"
-#include "viewer/scene/scene.h"
+#include "scene/scene.h"
 
 #include <algorithm>
 #include <array>
@@ -298,8 +298,8 @@ public:
     LoadedStage const& loaded() const { return m_loaded; }
     SoundState const& sound() const { return m_sound; }
     section_combat::CombatContext const& combat() const { return m_combat; }
-    viewer::scene::StageScene const& scene() const { return m_scene; }
-    movement::player::Player const& player() const { return m_player; }
+    scene::StageScene const& scene() const { return m_scene; }
+    player::Player const& player() const { return m_player; }
     stage_objects::StageObjects const& objects() const { return m_objects; }
     riding::SpecialState const& special() const { return m_special; }
     std::optional<ninjutsu_fx::NinjutsuFx> const& ninjutsu_fx() const { return m_ninjutsu_fx; }
@@ -384,7 +384,7 @@ private:
     // True when no life was left.
     bool restart_section();
     void refresh_part();
-    void place_player(movement::player::Player fresh);
+    void place_player(player::Player fresh);
     void reset_part_state();
     void load_part_objects();
     void renew_part_records();
@@ -471,7 +471,7 @@ private:
     LoadedStage m_loaded;
     SoundState m_sound;
     section_combat::CombatContext m_combat;
-    viewer::scene::StageScene m_scene;
+    scene::StageScene m_scene;
     // `death`: whether the player is dying, how, and the sequence's timer.
     DeathState m_death;
     // `special`: the riding state of a horse or surf-board stage, or none.
@@ -481,7 +481,7 @@ private:
     // `deferred_signals`: pins, pickups and block edits held for the stage objects' step; a door, a
     // respawn and a stage advance keep them.
     std::vector<StageSignal> m_deferred_signals;
-    movement::player::Player m_player;
+    player::Player m_player;
     stage_objects::StageObjects m_objects;
     stage_objects::BonusCounts m_bonus;
     DoorSequence m_door_sequence;

@@ -161,16 +161,16 @@ Result<Game> Game::load_stage(SharedRom shared_rom, StageId stage)
     game.m_sound.pending_music = game.m_sound.current_music;
 
     stage::PartRecord const& part = game.m_loaded.parts[stage.part];
-    game.m_player = movement::player::Player::make(part.player_start.x, part.player_start.y);
+    game.m_player = player::Player::make(part.player_start.x, part.player_start.y);
     game.m_player.on_ground = live_assets.floor_above(part.player_start.x, part.player_start.y + 1);
     game.m_player.camera_x = part.camera_start.x;
     game.m_player.camera_y = part.camera_start.y;
     game.m_special = TRY(riding::load_special_mode(rom, stage, part, game.m_player));
     game.m_camera.autoscroll = make_autoscroll(part.words[13], game.m_player.camera_x, game.m_player.camera_y);
 
-    game.m_scene = viewer::scene::StageScene::make(std::move(live_assets), 0);
+    game.m_scene = scene::StageScene::make(std::move(live_assets), 0);
     if (stage.round == 5 && stage.substage == 3)
-        viewer::scene::reset_scene_effects(game.m_scene);
+        scene::reset_scene_effects(game.m_scene);
     game.m_door_sequence = TRY(stage_start_words(rom, stage, part.mode_flags));
 
     game_types::GameOptions const defaults;
@@ -273,8 +273,8 @@ void Game::check_extra_life()
 // What an advance and a continue both keep of the session.
 void Game::carry_session_into(Game& next) const
 {
-    for (std::size_t i = 0; i < viewer::scene::EFFECT_COUNT; ++i) {
-        auto const effect = static_cast<viewer::scene::Effect>(i);
+    for (std::size_t i = 0; i < scene::EFFECT_COUNT; ++i) {
+        auto const effect = static_cast<scene::Effect>(i);
         next.m_scene.set_effect(effect, m_scene.effect(effect));
     }
     next.m_session.options = m_session.options;

@@ -30,9 +30,9 @@ constexpr std::uint8_t EVENT_JUMP = 1;
 
 // The hit the combat settled, as the player's tick reads it. The source word
 // keeps its kind in the low byte and the striker's x in the high half.
-movement::player::PlayerContact player_contact(section_combat::CombatOutcome const& outcome)
+player::PlayerContact player_contact(section_combat::CombatOutcome const& outcome)
 {
-    movement::player::PlayerContact contact;
+    player::PlayerContact contact;
     contact.side = outcome.hit_tag;
     if (outcome.hit_tag == section_combat::NO_HIT)
         return contact;
@@ -122,7 +122,7 @@ void Game::weapon_step()
 // against a water wall (0 left, 1 right) the last two.
 void Game::splash_terrain_events()
 {
-    for (movement::player::TerrainEvent const& event : m_player.terrain_events) {
+    for (player::TerrainEvent const& event : m_player.terrain_events) {
         if (event.kind == 255)
             break;
         combat::AmbientObject splash;
@@ -200,18 +200,18 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     std::uint8_t const sequence
         = m_door_sequence.variant == DOOR_NONE ? 0 : (m_door_sequence.step == 0 ? 6 : 2 * m_door_sequence.variant + 3);
     // The lock reaches the player with or without a hit: a handler's lock walks him on while nothing touches him.
-    movement::player::PlayerContact contact = player_contact(hits);
+    player::PlayerContact contact = player_contact(hits);
     contact.forced_control = camera_lock(sequence, hits.player_effect);
 
     m_combat.weapons.queued_hit = static_cast<std::uint32_t>(
         section_combat::nearest_target_distance(m_combat, px, py, m_player.facing_left != 0));
     section_combat::ContextCombatLink link(m_combat);
-    movement::player::PlayerLinks links;
+    player::PlayerLinks links;
     links.start_x = px;
     links.start_y = py;
     links.combat = &link;
-    std::vector<movement::player::TerrainDevice> const devices = m_objects.terrain_devices();
-    movement::player::TerrainQuery query { &m_scene.assets, false, devices,
+    std::vector<player::TerrainDevice> const devices = m_objects.terrain_devices();
+    player::TerrainQuery query { &m_scene.assets, false, devices,
         m_combat.weapons.player_block.player_layer };
     std::uint32_t const shurikens_before = m_combat.run.shurikens;
     m_player.tick_with(*m_loaded.player_assets->tables, held, pressed, query, contact, links);

@@ -73,7 +73,7 @@ void Game::start_practice(modes::SceneContext const& context, modes::PracticeKin
     m_session.top_score = context.top_score;
     m_session.demo_counter = context.demo_counter;
     for (std::size_t i = 0; i < context.effects.size(); ++i)
-        m_scene.set_effect(viewer::scene::Effect(i), context.effects[i]);
+        m_scene.set_effect(scene::Effect(i), context.effects[i]);
     start_run(context.options);
     m_session.run.practice = true;
 

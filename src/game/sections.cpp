@@ -82,7 +82,7 @@ void Game::replace_combat(section_combat::CombatContext fresh, bool keep_protect
 
 // A player placed at the live part's start, with its camera, autoscroll and
 // floor test.
-void Game::place_player(movement::player::Player fresh)
+void Game::place_player(player::Player fresh)
 {
     stage::PartRecord const& part = live_part();
     m_player = std::move(fresh);
@@ -156,7 +156,7 @@ void Game::enter_door()
     m_scene.backdrop = 0;
 
     stage::PartRecord const& part = live_part();
-    auto fresh = movement::player::Player::make(part.player_start.x, part.player_start.y);
+    auto fresh = player::Player::make(part.player_start.x, part.player_start.y);
     fresh.high_jump = m_player.high_jump;
     place_player(std::move(fresh));
     reset_part_state();
@@ -194,12 +194,12 @@ bool Game::restart_section()
             stop("previously validated final arena");
         m_scene.assets = std::move(*arena);
     }
-    viewer::scene::reset_scene_effects(m_scene);
+    scene::reset_scene_effects(m_scene);
     load_part_objects();
     m_combat.run.shurikens = starting_shurikens(m_session.options, rom_bytes());
 
     stage::PartRecord const& part = live_part();
-    place_player(movement::player::Player::make(part.player_start.x, part.player_start.y));
+    place_player(player::Player::make(part.player_start.x, part.player_start.y));
     reset_part_state();
     renew_part_records();
     // The camera starts where the part says, without following the player.

@@ -86,11 +86,11 @@ public:
 
 private:
     Game& m_game;
-    movement::player::Player& m_player;
+    player::Player& m_player;
 };
 
 // Boss art arrives in the scene's tile image. The stage's load already loaded every group its boss asks for.
-static void load_boss_art_group(viewer::scene::StageScene& scene, rom::RomBytes rom, std::uint8_t group)
+static void load_boss_art_group(scene::StageScene& scene, rom::RomBytes rom, std::uint8_t group)
 {
     auto& data = scene.assets.data;
     std::size_t const before = data.art_groups.size();

@@ -113,7 +113,7 @@ Result<BoardPin> read_board_pin(rom::RomBytes rom)
 }
 
 Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, stage::PartRecord const& part,
-                                       movement::player::Player& player)
+                                       player::Player& player)
 {
     std::uint8_t kind = KIND_NONE;
     if (id.round == 2 && id.substage == 1)
@@ -135,7 +135,7 @@ Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, sta
 }
 
 std::uint64_t riding_frame(player_animation::PlayerTables const& tables, SpecialState const& s,
-                           movement::player::Player& player, std::int32_t d)
+                           player::Player& player, std::int32_t d)
 {
     std::uint64_t frame = 0;
     if (s.ride_anim < tables.animations.size()) {

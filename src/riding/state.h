@@ -5,7 +5,7 @@
 
 #include "core/result.h"
 #include "game_types/game_signal.h"
-#include "movement/player/player.h"
+#include "player/player.h"
 #include "player_animation/tables.h"
 #include "rom/image.h"
 #include "stage/parts.h"
@@ -143,9 +143,9 @@ struct SpecialState {
 
     // In place of the player's tick on the riding stages, and while the rider dies. The link is the
     // player's over the same context: casts go through it, and its cast block also stops the blink.
-    RideOutcome tick(std::uint16_t held, std::uint16_t pressed, movement::player::Player& player,
+    RideOutcome tick(std::uint16_t held, std::uint16_t pressed, player::Player& player,
                      section_combat::CombatContext& combat, section_combat::ContextCombatLink& link);
-    RideOutcome tick_dying(std::uint16_t held, std::uint16_t pressed, movement::player::Player& player,
+    RideOutcome tick_dying(std::uint16_t held, std::uint16_t pressed, player::Player& player,
                            section_combat::CombatContext& combat, section_combat::ContextCombatLink const& link);
 
     bool operator==(SpecialState const&) const = default;
@@ -157,7 +157,7 @@ void push_riding_effect(section_combat::PartObjects& combat, std::int32_t x, std
 // The riding state of a stage, kind none where it has no riding mode or the
 // cartridge lacks its tables. Fails only when the player animations are missing.
 Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, stage::PartRecord const& part,
-                                       movement::player::Player& player);
+                                       player::Player& player);
 
 Result<SurfFall> read_surf_fall(rom::RomBytes rom);
 Result<HorseFall> read_horse_fall(rom::RomBytes rom);
@@ -166,6 +166,6 @@ Result<std::vector<std::uint32_t>> read_cue_positions(rom::RomBytes rom, std::ui
 
 // The frame the rider shows, stored in the player too.
 std::uint64_t riding_frame(player_animation::PlayerTables const& tables, SpecialState const& state,
-                           movement::player::Player& player, std::int32_t d);
+                           player::Player& player, std::int32_t d);
 
 } // namespace quillon::riding

@@ -13,7 +13,7 @@ namespace {
 
 using input::Button;
 using input::button_bit;
-using movement::player::Player;
+using player::Player;
 using player_animation::Anim;
 using player_animation::PlayerTables;
 using player_animation::id;

@@ -39,7 +39,7 @@ void ContextCombatLink::record_cast(std::uint8_t kind)
     if (kind == MIJIN) m_context.weapons.ninjutsu_bytes[1] = 1;
 }
 
-movement::player::AttackSpawn ContextCombatLink::spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y,
+player::AttackSpawn ContextCombatLink::spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y,
                                                                      bool facing_left, bool airborne, std::int32_t vy)
 {
     // The throw's height follows the jump: the player hands over his state first.

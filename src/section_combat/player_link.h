@@ -3,7 +3,7 @@
 // The player's view of combat, over the live combat context: health and death,
 // the ninjutsu stock and selection, and starting attacks.
 
-#include "movement/player/links.h"
+#include "player/links.h"
 #include "section_combat/context.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace quillon::section_combat {
 
 // The context keeps the selected ninjutsu in ninjutsu_byte, the casts in
 // ninjutsu_bytes[0] and the mark that kind 3 was cast in ninjutsu_bytes[1].
-class ContextCombatLink final : public movement::player::CombatLink {
+class ContextCombatLink final : public player::CombatLink {
 public:
     explicit ContextCombatLink(CombatContext& context)
         : m_context(context) { }
@@ -29,7 +29,7 @@ public:
     bool may_cast() const override;
     std::uint8_t ninjutsu_kind() const override;
     void record_cast(std::uint8_t kind) override;
-    movement::player::AttackSpawn spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y,
+    player::AttackSpawn spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y,
                                                       bool facing_left, bool airborne, std::int32_t vy) override;
 
 private:

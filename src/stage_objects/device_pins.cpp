@@ -3,7 +3,7 @@
 
 #include "stage_objects/pass.h"
 
-#include "movement/player/probes.h"
+#include "player/probes.h"
 
 #include <algorithm>
 
@@ -79,9 +79,9 @@ void StageObjects::remove_pinned_devices()
     std::erase_if(devices, [](StageDevice const& d) { return d.kind == PINNED_PLATFORM; });
 }
 
-std::vector<movement::player::TerrainDevice> StageObjects::terrain_devices() const
+std::vector<player::TerrainDevice> StageObjects::terrain_devices() const
 {
-    std::vector<movement::player::TerrainDevice> out;
+    std::vector<player::TerrainDevice> out;
     out.reserve(devices.size());
     for (auto const& d : devices)
         out.push_back({ .x = d.x, .y = d.y, .dx = d.box.dx, .dy = d.box.dy, .half_w = d.box.half_w,

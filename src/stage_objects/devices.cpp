@@ -3,7 +3,7 @@
 
 #include "stage_objects/device_kinds.h"
 
-#include "movement/player/probes.h"
+#include "player/probes.h"
 
 #include <algorithm>
 #include <cstdlib>

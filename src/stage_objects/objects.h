@@ -29,10 +29,10 @@ namespace quillon::section_combat {
 struct CombatContext;
 }
 
-namespace quillon::movement::player {
+namespace quillon::player {
 struct Player;
 struct TerrainDevice;
-} // namespace quillon::movement::player
+} // namespace quillon::player
 
 namespace quillon::stage_objects {
 
@@ -441,7 +441,7 @@ struct BonusCounts {
 // What the game hands the pass for one call.
 struct TickContext {
     section_combat::CombatContext& combat;
-    movement::player::Player& player;
+    player::Player& player;
     assets::CollisionMap const& terrain;
     BonusCounts& bonus;
     std::int32_t camera_x = 0;
@@ -524,7 +524,7 @@ struct StageObjects {
     void remove_pinned_devices();
 
     // The live devices as the player's probes see them.
-    std::vector<movement::player::TerrainDevice> terrain_devices() const;
+    std::vector<player::TerrainDevice> terrain_devices() const;
 
     bool operator==(StageObjects const&) const = default;
 };

@@ -7,7 +7,7 @@
 
 #include "combat/hit_boxes.h"
 #include "core/fixed.h"
-#include "movement/player/player.h"
+#include "player/player.h"
 #include "section_combat/context.h"
 #include "section_combat/hits.h"
 

@@ -6,7 +6,7 @@
 #include "core/result.h"
 #include "render/color.h"
 #include "viewer/asset_view.h"
-#include "viewer/scene/scene.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/panel/driver.h"
+#include "desktop_panel/driver.h"
 #include "desktop/rom_picker.h"
 
 namespace rom_picker_cases {

@@ -4,7 +4,7 @@
 // file behind. The kills follow the writer's own progress, read from a pipe,
 // so the test holds on a slow or a loaded machine alike.
 
-#include "devtools/replay/tools.h"
+#include "devtools_replay/tools.h"
 #include "devtools/save_file.h"
 #include "fixture/default_fixture.h"
 #include "modes/host.h"
@@ -79,7 +79,7 @@ protected:
     fs::path settings_file() const { return folder / "settings.ini"; }
     fs::path profile_file() const { return folder / "profile.json"; }
     fs::path continue_file() const { return folder / "continue.qls"; }
-    fs::path slot_file() const { return devtools::replay::slot_file(folder / "saves", 3); }
+    fs::path slot_file() const { return devtools_replay::slot_file(folder / "saves", 3); }
 
     // Rewrites every file, one version after another, telling the pipe after each round.
     [[noreturn]] void write_for_ever(int report, std::uint64_t from, std::uint32_t identity) const
@@ -121,7 +121,7 @@ TEST_F(KilledWrites, LeaveWholeFilesAndNoTemporariesAfterTheNextStart)
         profile::PracticeResult trial { frames, frames.size() - 1, profile::PracticeResult::TIME_TRIAL, true };
         ASSERT_TRUE(store.record_time_trial("1-1", trial));
     }
-    devtools::replay::DevTools tools(*rom, {});
+    devtools_replay::DevTools tools(*rom, {});
 
     std::mt19937 random(20261215);
     std::uint64_t settings_seen = 0, profile_seen = 0, continue_seen = 0, slot_seen = 0, next = 1;

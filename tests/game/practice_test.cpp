@@ -3,7 +3,7 @@
 
 #include "game/mode.h"
 #include "game/practice.h"
-#include "menu/practice/practice_menu.h"
+#include "practice_menu/practice_menu.h"
 #include "modes/host.h"
 #include "render/frame.h"
 
@@ -188,7 +188,7 @@ TEST(Practice, WhatEndsOrSpoilsAnAttempt)
 modes::SceneBuilders builders(std::vector<std::string>& messages)
 {
     auto shared = std::make_shared<modes::SceneBuilders>();
-    menu::add_practice_menu(shared);
+    practice_menu::add_practice_menu(shared);
     auto real = shared->practice_menu;
     modes::SceneBuilders b = *shared;
     b.practice_menu = [real, &messages](modes::SceneContext c, profile::Data d, PracticeKind k,

@@ -251,7 +251,7 @@ TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
 {
     Game game = game_without_objects();
     inside(game).combat().objects.ambient_objects.clear();
-    using movement::player::TerrainEvent;
+    using player::TerrainEvent;
     inside(game).player().terrain_events
         = { TerrainEvent { 100, 335, 2 }, TerrainEvent { 120, 320, 3 }, TerrainEvent { 140, 47, 0 },
               TerrainEvent { 160, -1, 1 }, TerrainEvent { 180, 40, 255 }, TerrainEvent { 200, 40, 2 } };

@@ -21,12 +21,12 @@ public:
     LoadedStage& loaded() const { return m_game.m_loaded; }
     SoundState& sound() const { return m_game.m_sound; }
     section_combat::CombatContext& combat() const { return m_game.m_combat; }
-    viewer::scene::StageScene& scene() const { return m_game.m_scene; }
+    scene::StageScene& scene() const { return m_game.m_scene; }
     DeathState& death() const { return m_game.m_death; }
     riding::SpecialState& special() const { return m_game.m_special; }
     std::optional<ninjutsu_fx::NinjutsuFx>& ninjutsu_fx() const { return m_game.m_ninjutsu_fx; }
     std::vector<StageSignal>& deferred_signals() const { return m_game.m_deferred_signals; }
-    movement::player::Player& player() const { return m_game.m_player; }
+    player::Player& player() const { return m_game.m_player; }
     stage_objects::StageObjects& objects() const { return m_game.m_objects; }
     stage_objects::BonusCounts& bonus() const { return m_game.m_bonus; }
     DoorSequence& door_sequence() const { return m_game.m_door_sequence; }

@@ -12,7 +12,7 @@ namespace quillon::riding {
 namespace {
 
 using fixture::default_fixture;
-using movement::player::Player;
+using player::Player;
 
 // The rider as the loaded state and its frame show him: on the horse at three steps of the gallop, on the
 // board standing, dashing and crouched. Written to the working folder for a look (docs/images holds a PNG of it).

@@ -11,7 +11,7 @@ namespace quillon::riding {
 namespace {
 
 using fixture::default_fixture;
-using movement::player::Player;
+using player::Player;
 
 stage::PartRecord part_of(rom::RomBytes rom, stage::StageId id)
 {

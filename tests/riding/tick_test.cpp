@@ -16,7 +16,7 @@ namespace {
 using fixture::default_fixture;
 using input::Button;
 using input::button_bit;
-using movement::player::Player;
+using player::Player;
 using section_combat::CombatContext;
 
 constexpr std::uint16_t LEFT = button_bit(Button::Left), RIGHT = button_bit(Button::Right),

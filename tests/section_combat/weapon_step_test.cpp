@@ -1,6 +1,6 @@
 #include "section_combat/weapons.h"
 
-#include "movement/player/doubles.h"
+#include "player/doubles.h"
 #include "weapon_fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ ThrownStar flying(std::int32_t x, std::int32_t y, std::int32_t vx, std::int64_t 
 // The whole step: the player's objects move and hit, the burst stars end in walls and water, the swing goes on.
 TEST(PlayerWeaponStep, StepsEverythingThePlayerPutOut)
 {
-    movement::player::test::GridMap terrain(64);
+    player::test::GridMap terrain(64);
     terrain.set(6, 6, 1);   // a wall at x 96..111, y 96..111
     terrain.set(12, 6, 15); // water at x 192..207
     auto context = weapon_context();

@@ -1,6 +1,6 @@
 #include "section_combat/weapons.h"
 
-#include "movement/player/doubles.h"
+#include "player/doubles.h"
 #include "weapon_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ using test::event;
 using test::weapon_context;
 
 // Open air unless painted, in 16 x 16 blocks.
-using movement::player::test::GridMap;
+using player::test::GridMap;
 constexpr unsigned COLUMNS = 64;
 
 // A burst star at a whole pixel, one pixel a tick to the right unless told otherwise.

@@ -7,7 +7,7 @@
 
 #include "assets/collision_map.h"
 #include "fixture/default_fixture.h"
-#include "movement/player/player.h"
+#include "player/player.h"
 #include "section_combat/context.h"
 #include "support/terrain.h"
 
@@ -65,7 +65,7 @@ inline StageObjects const& fixture_objects()
 struct World {
     StageObjects objects = fixture_objects();
     section_combat::CombatContext combat;
-    movement::player::Player player;
+    player::Player player;
     Terrain terrain;
     BonusCounts bonus;
     std::int32_t camera_x = 0, camera_y = 200;

@@ -2,7 +2,7 @@
 
 #include "render/frame.h"
 #include "rom/reader.h"
-#include "viewer/scene/scene.h"
+#include "scene/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(Picture, APartWithDevicesAndPickups)
     auto const& rom = fixture::default_fixture();
     auto assets = assets::StageAssets::load(rom, { 1, 1, 0 });
     ASSERT_TRUE(assets.has_value()) << assets.error();
-    auto scene = viewer::scene::StageScene::make(std::move(assets).value(), 0);
+    auto scene = scene::StageScene::make(std::move(assets).value(), 0);
     std::int32_t const camera_x = 96, camera_y = 288;
     scene.set_camera(camera_x, camera_y);
 
@@ -60,7 +60,7 @@ TEST(Picture, APartWithDevicesAndPickups)
 
     render::Frame frame;
     frame.clear_backdrop(render::PaletteRef::cram(0, scene.palettes[0]), 0);
-    viewer::scene::draw_stage_planes(scene, frame, 0, render::HEIGHT, false, 0);
+    scene::draw_stage_planes(scene, frame, 0, render::HEIGHT, false, 0);
     frame.begin_sprite_table();
     BlockArt art;
     auto lines = render::cram_lines(scene.palettes);
@@ -69,8 +69,8 @@ TEST(Picture, APartWithDevicesAndPickups)
     frame.end_sprite_table();
     EXPECT_GT(frame.sprite_count(), 10u);
     frame.draw_sprite_table(0, frame.sprite_count());
-    viewer::scene::draw_plane_back(scene, frame, 0, render::HEIGHT, viewer::scene::FILTER_HIGH);
-    viewer::scene::draw_plane_front(scene, frame, 0, render::HEIGHT, viewer::scene::FILTER_HIGH);
+    scene::draw_plane_back(scene, frame, 0, render::HEIGHT, scene::FILTER_HIGH);
+    scene::draw_plane_front(scene, frame, 0, render::HEIGHT, scene::FILTER_HIGH);
     auto written = frame.write_ppm_file(std::filesystem::path("stage_objects_1_1.ppm"));
     ASSERT_TRUE(written.has_value()) << written.error();
 }

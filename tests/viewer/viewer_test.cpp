@@ -15,7 +15,7 @@
 namespace quillon::viewer {
 namespace {
 
-using viewer::scene::StageScene;
+using scene::StageScene;
 
 StageScene viewer_scene(stage::StageId id, AssetView view = AssetView::Scene)
 {

@@ -1,0 +1,111 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "art_pack/pack.h"
+#include "art_pack/source.h"
+#include "desktop_benchmark/benchmark.h"
+#include "desktop_benchmark/metadata.h"
+
+namespace fixture_cases {
+
+using namespace quillon;
+using desktop_benchmark::fixture;
+
+TEST(BenchmarkFixture, CoversTheScreenWithTilesUnderSprites)
+{
+    struct Case {
+        uint32_t width;
+        size_t background;
+        int32_t first_x;
+    } const cases[] = {
+        { 320, 28 * 40, 0 },
+        // A wider frame starts its columns at its left edge: 39 pixels left of the game screen.
+        { 398, 28 * 50, -39 },
+        { 426, 28 * 54, -53 },
+    };
+    for (auto const& c : cases) {
+        auto const batch = fixture(c.width, 0);
+        EXPECT_EQ(batch.commands.size(), c.background + 160) << c.width;
+        EXPECT_EQ(batch.commands.front().x, c.first_x) << c.width;
+        EXPECT_EQ(batch.tiles.size(), 32u);
+        EXPECT_EQ(batch.palettes.size(), 4u);
+        EXPECT_EQ(batch.backdrop, (render::Color { 17, 23, 31 }));
+        ASSERT_EQ(batch.changes.size(), 1u);
+        EXPECT_EQ(batch.changes[0].line, 113u);
+        EXPECT_EQ(batch.changes[0].cram_line, 1u);
+        EXPECT_EQ(batch.changes[0].colors[0], batch.palettes[1][3]);
+        EXPECT_EQ(batch.changes[0].colors[13], batch.palettes[1][0]);
+    }
+}
+
+TEST(BenchmarkFixture, SpriteZeroIsMaskedAndCut)
+{
+    auto const batch = fixture(320, 0);
+    auto const& sprite = batch.commands[28 * 40];
+    EXPECT_EQ(sprite.rows, 0b1011'0101);
+    EXPECT_EQ(sprite.end, 200u);
+    EXPECT_EQ(sprite.x, -8);
+    EXPECT_EQ(sprite.y, -8);
+    EXPECT_EQ(sprite.flip, (render::Flip { true, true }));
+}
+
+TEST(BenchmarkFixture, TicksMoveOnlyRedAndSpritePositions)
+{
+    auto const a = fixture(398, 0), b = fixture(398, 1);
+    EXPECT_EQ(a.tiles, b.tiles);
+    for (size_t p = 0; p < a.palettes.size(); ++p)
+        for (size_t i = 0; i < 16; ++i) {
+            EXPECT_EQ(uint8_t(a.palettes[p][i].r + 1), b.palettes[p][i].r);
+            EXPECT_EQ(a.palettes[p][i].g, b.palettes[p][i].g);
+            EXPECT_EQ(a.palettes[p][i].b, b.palettes[p][i].b);
+        }
+    size_t const background = 28 * 50;
+    for (size_t i = 0; i < a.commands.size(); ++i) {
+        auto moved = b.commands[i];
+        if (i >= background)
+            moved.x = a.commands[i].x;
+        EXPECT_EQ(std::tie(moved.tile, moved.palette, moved.x, moved.y, moved.flip, moved.rows, moved.end),
+            std::tie(a.commands[i].tile, a.commands[i].palette, a.commands[i].x, a.commands[i].y, a.commands[i].flip,
+                a.commands[i].rows, a.commands[i].end))
+            << i;
+    }
+    // Sprite 1 steps right by one pixel a tick.
+    EXPECT_EQ(b.commands[background + 1].x, a.commands[background + 1].x + 1);
+}
+
+TEST(BenchmarkPack, WritesAndLoadsTheTenTimesPack)
+{
+    auto const folder = std::filesystem::path(::testing::TempDir()) / "quillon-benchmark-pack";
+    std::filesystem::remove_all(folder);
+    auto const pack = desktop_benchmark::hd_pack(folder);
+    ASSERT_TRUE(pack.has_value()) << pack.error();
+    EXPECT_EQ((*pack)->replacement_count(), 128u);
+    EXPECT_EQ((*pack)->scale, 10u);
+    EXPECT_EQ((*pack)->name, "Procedural renderer benchmark");
+    auto const sheet = art_pack::decode_png_rgba(folder / "procedural-hd10" / "tiles.png");
+    ASSERT_TRUE(sheet.has_value()) << sheet.error();
+    EXPECT_EQ(sheet->width, 1280u);
+    EXPECT_EQ(sheet->height, 640u);
+    // Tile 1 on line 0: its pixel (0, 0) is index 2, a little redder than the palette's colour; every eleventh texel
+    // half clear.
+    auto const colour = fixture(320, 0).palettes[0][2];
+    EXPECT_EQ(sheet->pixels[8 * 10], (art_pack::Rgba { uint8_t(colour.r + 1), colour.g, colour.b, 128 }));
+    EXPECT_EQ(sheet->pixels[8 * 10 + 1], (art_pack::Rgba { uint8_t(colour.r + 2), colour.g, colour.b, 255 }));
+    // Tile 0's pixel (0, 0) is transparent.
+    EXPECT_EQ(sheet->pixels[0][3], 0);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(BenchmarkMetadata, CpuIsTheFirstModelNameLine)
+{
+    using desktop_benchmark::cpu_model;
+    EXPECT_EQ(cpu_model("processor\t: 0\nmodel name\t: Example CPU @ 3.0GHz\nflags\t: x\nmodel name\t: other\n"),
+        "model name\t: Example CPU @ 3.0GHz");
+    EXPECT_EQ(cpu_model("model name\t: last line without a break"), "model name\t: last line without a break");
+    EXPECT_EQ(cpu_model("processor\t: 0\nCPU part\t: 0xd0c\n"), std::nullopt);
+    EXPECT_EQ(cpu_model(""), std::nullopt);
+}
+
+} // namespace fixture_cases
