@@ -4,6 +4,8 @@
 #include "render/wide.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <unordered_map>
 
 namespace quillon::render {
@@ -70,6 +72,17 @@ QUILLON_WIDE_TARGET inline uint32_t write_block_wide(uint32_t* pixels, uint8_t* 
     if (rule.store)
         _mm_mask_storeu_epi8(high + i, write, _mm_set1_epi8(char(rule.marking)));
     return partial;
+}
+
+// A row whose texels are all opaque (Opaque) or each opaque or clear.
+// The rule comes as plain values: a byte struct built on the stack stalls the load that passes it.
+template <bool Opaque>
+QUILLON_WIDE_TARGET void write_row_wide(uint32_t* pixels, uint8_t* high, uint32_t const* values, uint8_t const* alpha,
+    std::size_t count, bool mirrored, bool test, bool store, uint8_t marking)
+{
+    rows::HighRule const rule {test, store, marking};
+    for (std::size_t i = 0; i < count; i += 16)
+        write_block_wide<Opaque>(pixels, high, values, alpha, i, uint32_t(std::min<std::size_t>(16, count - i)), mirrored, rule);
 }
 #endif
 
@@ -145,8 +158,7 @@ std::shared_ptr<EncodedArt const> Frame::replacement_entries(Slot slot, Replacem
     // do name them. Art that could still pass the budget is not drawn, and the game's own tile stands in.
     auto const over = [&] { return m_art.bytes + cost + TINT_BYTES * (m_art.tints.size() + texels) > m_art.budget; };
     if (over()) {
-        m_art.entries.clear();
-        m_art.last_span = {};
+        m_art.forget_encodings();
         m_art.bytes = 0;
     }
     if (over())
@@ -184,6 +196,23 @@ std::shared_ptr<EncodedArt const> Frame::replacement_entries(Slot slot, Replacem
     return encoded;
 }
 
+std::shared_ptr<EncodedArt const> Frame::tile_art(Tile const& tile, Slot slot)
+{
+    std::array<uint64_t, 4> words;
+    std::memcpy(words.data(), tile.bytes.data(), sizeof(words));
+    uint64_t const mixed = (words[0] ^ std::rotl(words[1], 16) ^ std::rotl(words[2], 32) ^ std::rotl(words[3], 48) ^ slot.index)
+        * 0x9E3779B97F4A7C15ull;
+    RecentArt& recent = m_art.recent[mixed >> 58];
+    if (recent.slot == slot.index && recent.tile == tile.bytes)
+        return recent.encoded;
+    auto const art = replacement(tile, slot);
+    auto encoded = art ? replacement_entries(slot, *art, m_hd->scale) : nullptr;
+    // Art the cache had no room for is asked for again next time.
+    if (!art || encoded)
+        recent = {tile.bytes, slot.index, encoded};
+    return encoded;
+}
+
 void Frame::hd_texel(std::size_t t, uint32_t entry, uint8_t alpha)
 {
     HdPlane& hd = *m_hd;
@@ -217,12 +246,15 @@ void Frame::hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint3
     rows::HighRule const rule = rows::high_rule(m_marking, m_behind, m_high_marked);
 #ifdef QUILLON_WIDE
     if (wide::enabled()) {
+        if (kind != RowKind::Mixed) {
+            if (kind == RowKind::Opaque)
+                write_row_wide<true>(pixels, high, values, alpha, count, mirrored, rule.test, rule.store, rule.marking);
+            else
+                write_row_wide<false>(pixels, high, values, alpha, count, mirrored, rule.test, rule.store, rule.marking);
+            return;
+        }
         for (std::size_t i = 0; i < count; i += 16) {
             uint32_t const n = uint32_t(std::min<std::size_t>(16, count - i));
-            if (kind == RowKind::Opaque) {
-                write_block_wide<true>(pixels, high, values, alpha, i, n, mirrored, rule);
-                continue;
-            }
             uint32_t partial = write_block_wide<false>(pixels, high, values, alpha, i, n, mirrored, rule);
             for (; partial != 0; partial &= partial - 1) {
                 std::size_t const k = i + std::size_t(__builtin_ctz(partial));

@@ -97,17 +97,23 @@ QUILLON_WIDE_TARGET inline __m512i small_lookup(SmallTable const& small, __m512i
 
 // Resolves a run of slot, tint and direct entries sixteen at a time, up to the first block holding any other
 // kind; returns how many pixels it resolved.
-QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t count, uint32_t const* table,
-    uint32_t table_size, uint32_t tint_count, uint8_t* dest)
-{
-    // Output byte 3i + c is byte 4i + 2 - c of the packed colours: red, green, blue.
-    alignas(64) std::array<uint8_t, 64> order {};
+// Output byte 3i + c is byte 4i + 2 - c of the packed colours: red, green, blue.
+alignas(64) constexpr std::array<uint8_t, 64> RGB_ORDER = [] {
+    std::array<uint8_t, 64> order {};
     for (unsigned i = 0; i < 16; ++i) {
         order[3 * i] = uint8_t(4 * i + 2);
         order[3 * i + 1] = uint8_t(4 * i + 1);
         order[3 * i + 2] = uint8_t(4 * i);
     }
-    __m512i const byte_order = _mm512_load_si512(order.data());
+    return order;
+}();
+
+// `room` is the bytes the buffer holds from `dest` on. A block's 48 bytes go out in a whole 64-byte store where
+// there is room past them (the next block overwrites the rest); a masked store costs several times more.
+QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t count, uint32_t const* table,
+    uint32_t table_size, uint32_t tint_count, uint8_t* dest, std::size_t room)
+{
+    __m512i const byte_order = _mm512_load_si512(RGB_ORDER.data());
     __m512i const limit = _mm512_set1_epi32(int(table_size));
     __m512i const tint_limit = _mm512_set1_epi32(int(tint_count));
     __m512i const small_limit = _mm512_set1_epi32(int(SMALL_TABLE));
@@ -137,7 +143,11 @@ QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t c
                 colors = _mm512_mask_i32gather_epi32(entries, plain | tint, at, table, 4);
             }
         }
-        _mm512_mask_storeu_epi8(dest + x * 3, 0x0000FFFFFFFFFFFFull, _mm512_permutexvar_epi8(byte_order, colors));
+        __m512i const bytes = _mm512_permutexvar_epi8(byte_order, colors);
+        if (std::size_t(x) * 3 + 64 <= room)
+            _mm512_storeu_si512(dest + x * 3, bytes);
+        else
+            _mm512_mask_storeu_epi8(dest + x * 3, 0x0000FFFFFFFFFFFFull, bytes);
     }
     return x;
 }
@@ -240,7 +250,8 @@ void Frame::resolve_pixels(
         for (uint32_t x = 0; x < row_width;) {
 #ifdef QUILLON_WIDE
             if (wide)
-                x += resolve_run_wide(source + x, row_width - x, table, table_size, uint32_t(m_art.tints.size()), dest + std::size_t(x) * 3);
+                x += resolve_run_wide(source + x, row_width - x, table, table_size, uint32_t(m_art.tints.size()),
+                    dest + std::size_t(x) * 3, out.size() - std::size_t(dest - out.data()) - std::size_t(x) * 3);
 #endif
             for (uint32_t const stop = std::min(row_width, x + 16); x < stop; ++x) {
                 uint32_t const entry = source[x];
