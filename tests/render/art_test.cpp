@@ -268,30 +268,36 @@ TEST(ArtFrame, NativeImageIsTheSameWithAndWithoutAPack)
     EXPECT_EQ(hd_color(with_art, uint32_t(10 + with_art.origin_x()), 22), c);
 }
 
-// Spans of one cell in a row look its art up once; a clear (slot numbers start again) or a fade (tints and slots
-// move) makes them look again.
-TEST(ArtFrame, SpansLookTheirArtUpAgainAfterAClearOrAFade)
+// Spans of one cell in a row, and whole tiles, look their art up once; a clear (slot numbers start again) or a fade
+// (tints and slots move) makes them look again.
+TEST(ArtFrame, ArtIsLookedUpAgainAfterAClearOrAFade)
 {
     Palette const palette = grey_palette(40);
     Tile const tile = solid_tile(3);
     auto pack = std::make_shared<TestArt>(1);
     pack->add(tile, 0, flat(1, palette, {7, 77, 177, 255}));
-    Frame frame;
-    frame.set_art_pack(pack);
-    std::vector<TileSample> const samples(8, TileSample {2.5f, 2.5f});
-    auto const span = [&](uint8_t line, int32_t y) {
-        frame.hd_tile_span(tile, frame.slot(PaletteRef::cram(line, palette)), {0, y}, samples, {});
-        return hd_color(frame, 0, uint32_t(y));
-    };
-    frame.clear(BLACK);
-    EXPECT_EQ(span(0, 0), (Color {7, 77, 177}));
-    frame.clear(BLACK);
-    EXPECT_EQ(span(1, 0), palette[3]); // the same slot number, now line 1: no art
-    frame.clear(BLACK);
-    EXPECT_EQ(span(0, 0), (Color {7, 77, 177}));
-    frame.fade(Fade::out(7));
-    EXPECT_EQ(span(0, 1), (Color {7, 77, 177})); // drawn after the fade: unfaded
-    EXPECT_NE(hd_color(frame, 0, 0), (Color {7, 77, 177}));
+    for (bool const whole : {false, true}) {
+        Frame frame;
+        frame.set_art_pack(pack);
+        std::vector<TileSample> const samples(8, TileSample {2.5f, 2.5f});
+        auto const span = [&](uint8_t line, int32_t y) {
+            Slot const slot = frame.slot(PaletteRef::cram(line, palette));
+            if (whole)
+                frame.tile_slot(tile, slot, 0, y);
+            else
+                frame.hd_tile_span(tile, slot, {0, y}, samples, {});
+            return hd_color(frame, 0, uint32_t(y));
+        };
+        frame.clear(BLACK);
+        EXPECT_EQ(span(0, 0), (Color {7, 77, 177})) << whole;
+        frame.clear(BLACK);
+        EXPECT_EQ(span(1, 0), palette[3]) << whole; // the same slot number, now line 1: no art
+        frame.clear(BLACK);
+        EXPECT_EQ(span(0, 0), (Color {7, 77, 177})) << whole;
+        frame.fade(Fade::out(7));
+        EXPECT_EQ(span(0, 1), (Color {7, 77, 177})) << whole; // drawn after the fade: unfaded
+        EXPECT_NE(hd_color(frame, 0, 0), (Color {7, 77, 177})) << whole;
+    }
 }
 
 // Each texel of a tile's art as its alpha says (opaque, clear, or blended with what is beneath), in whole rows of
