@@ -37,10 +37,11 @@ void write_masked(uint32_t* pixels, uint8_t* high, uint32_t const* values, uint8
 #ifdef QUILLON_WIDE
 // Texels i .. i + n - 1 (n up to 16) as write_masked writes them, by masked stores; a mirrored read loads the
 // texels it needs, all inside the art, and turns them round. An opaque row skips its alpha. Partly clear texels
-// are left to the caller: their lanes come back as a mask.
+// are left to the caller: their lanes come back as a mask. The mark rule comes as plain values: a byte struct
+// built on the stack stalls the load that passes it.
 template <bool Opaque>
 QUILLON_WIDE_TARGET inline uint32_t write_block_wide(uint32_t* pixels, uint8_t* high, uint32_t const* values,
-    uint8_t const* alpha, std::size_t i, uint32_t n, bool mirrored, rows::HighRule rule)
+    uint8_t const* alpha, std::size_t i, uint32_t n, bool mirrored, bool test, bool store, uint8_t marking)
 {
     __mmask16 const lanes = __mmask16((1u << n) - 1);
     __m512i texels;
@@ -64,25 +65,29 @@ QUILLON_WIDE_TARGET inline uint32_t write_block_wide(uint32_t* pixels, uint8_t* 
     __mmask16 const opaque = Opaque ? lanes : _mm_mask_cmpeq_epi8_mask(lanes, opacity, _mm_set1_epi8(char(255)));
     __mmask16 const partial = Opaque ? 0 : __mmask16(_mm_mask_test_epi8_mask(lanes, opacity, opacity) & ~opaque);
     __mmask16 write = opaque;
-    if (rule.test) {
+    if (test) {
         __m128i const flags = _mm_maskz_loadu_epi8(lanes, high + i);
         write &= __mmask16(~_mm_test_epi8_mask(flags, flags));
     }
-    _mm512_mask_storeu_epi32(pixels + i, write, texels);
-    if (rule.store)
-        _mm_mask_storeu_epi8(high + i, write, _mm_set1_epi8(char(rule.marking)));
+    // A whole block goes out in a plain store: a masked one costs several.
+    if (write == 0xFFFF)
+        _mm512_storeu_si512(pixels + i, texels);
+    else
+        _mm512_mask_storeu_epi32(pixels + i, write, texels);
+    if (store)
+        _mm_mask_storeu_epi8(high + i, write, _mm_set1_epi8(char(marking)));
     return partial;
 }
 
 // A row whose texels are all opaque (Opaque) or each opaque or clear.
-// The rule comes as plain values: a byte struct built on the stack stalls the load that passes it.
 template <bool Opaque>
 QUILLON_WIDE_TARGET void write_row_wide(uint32_t* pixels, uint8_t* high, uint32_t const* values, uint8_t const* alpha,
     std::size_t count, bool mirrored, bool test, bool store, uint8_t marking)
 {
-    rows::HighRule const rule {test, store, marking};
-    for (std::size_t i = 0; i < count; i += 16)
-        write_block_wide<Opaque>(pixels, high, values, alpha, i, uint32_t(std::min<std::size_t>(16, count - i)), mirrored, rule);
+    for (std::size_t i = 0; i < count; i += 16) {
+        uint32_t const n = uint32_t(std::min<std::size_t>(16, count - i));
+        write_block_wide<Opaque>(pixels, high, values, alpha, i, n, mirrored, test, store, marking);
+    }
 }
 #endif
 
@@ -255,7 +260,7 @@ void Frame::hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint3
         }
         for (std::size_t i = 0; i < count; i += 16) {
             uint32_t const n = uint32_t(std::min<std::size_t>(16, count - i));
-            uint32_t partial = write_block_wide<false>(pixels, high, values, alpha, i, n, mirrored, rule);
+            uint32_t partial = write_block_wide<false>(pixels, high, values, alpha, i, n, mirrored, rule.test, rule.store, rule.marking);
             for (; partial != 0; partial &= partial - 1) {
                 std::size_t const k = i + std::size_t(__builtin_ctz(partial));
                 std::ptrdiff_t const at = mirrored ? -std::ptrdiff_t(k) : std::ptrdiff_t(k);

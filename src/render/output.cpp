@@ -119,7 +119,9 @@ QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t c
     __m512i const small_limit = _mm512_set1_epi32(int(SMALL_TABLE));
     __m512i const tint_kind = _mm512_set1_epi32(int(Frame::TINT));
     __m512i const kinds = _mm512_set1_epi32(int(Frame::DIRECT | Frame::BLEND | Frame::TINT));
-    SmallTable const small = load_small_table(table, table_size, tint_count);
+    // Loaded at the first block that uses it: runs often end at their first block, on a blend.
+    SmallTable small;
+    bool small_loaded = false;
     uint32_t x = 0;
     for (; x + 16 <= count; x += 16) {
         __m512i const entries = _mm512_loadu_si512(source + x);
@@ -136,6 +138,10 @@ QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t c
             __mmask16 const small_plain = _mm512_cmplt_epu32_mask(entries, small_limit);
             __mmask16 const small_tint = _mm512_mask_cmplt_epu32_mask(tint, numbers, small_limit);
             if (__mmask16(small_plain | small_tint | direct) == 0xFFFF) {
+                if (!small_loaded) {
+                    small = load_small_table(table, table_size, tint_count);
+                    small_loaded = true;
+                }
                 __m512i const at = _mm512_mask_add_epi32(entries, tint, numbers, small_limit);
                 colors = _mm512_mask_blend_epi32(plain | tint, entries, small_lookup(small, at));
             } else {
