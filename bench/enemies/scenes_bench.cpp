@@ -30,7 +30,7 @@ game::Game warmed_up(stage::StageId stage, int warm_up)
 std::size_t live(section_combat::CombatContext const& context)
 {
     return static_cast<std::size_t>(
-        std::ranges::count_if(context.objects.slots, [](auto const& s) { return s.live(); }));
+        std::ranges::count_if(context.objects().slots, [](auto const& s) { return s.live(); }));
 }
 
 // The scene thins out as its enemies leave or break; every 60 steps it starts again from the same tick.
@@ -53,7 +53,7 @@ void combat_step(benchmark::State& state, stage::StageId stage)
         benchmark::DoNotOptimize(outcome.sounds.data());
     }
     state.counters["live"] = static_cast<double>(live(start));
-    state.counters["objects"] = static_cast<double>(start.objects.combat_objects.size());
+    state.counters["objects"] = static_cast<double>(start.objects().combat_objects.size());
 }
 
 } // namespace

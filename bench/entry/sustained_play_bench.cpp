@@ -77,10 +77,11 @@ std::string not_sustained(entry::Scene const& scene)
     auto const* game = scene.running_game();
     if (!game)
         return "the game ended";
-    if (game->stage() != CROWD || game->combat().run.lives != 3)
-        return fmt::format("left the crowd: {} with {} lives", stage::to_string(game->stage()), game->combat().run.lives);
+    if (game->stage() != CROWD || game->combat().run().lives != 3)
+        return fmt::format(
+            "left the crowd: {} with {} lives", stage::to_string(game->stage()), game->combat().run().lives);
     std::size_t live = 0;
-    for (auto const& slot : game->combat().objects.slots)
+    for (auto const& slot : game->combat().objects().slots)
         live += slot.live();
     return live == 0 ? "no enemy is live" : "";
 }

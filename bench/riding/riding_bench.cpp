@@ -24,7 +24,7 @@ void riding_tick(benchmark::State& state, stage::StageId id)
     auto player = player::Player::make(200, 300);
     auto ride = riding::load_special_mode(rom, id, part, player).value();
     section_combat::CombatContext combat;
-    combat.run.health = combat.run.max_health = 4;
+    combat.run().health = combat.run().max_health = 4;
     section_combat::ContextCombatLink link(combat);
     std::uint32_t t = 0;
     std::uint16_t last = 0;
@@ -38,8 +38,8 @@ void riding_tick(benchmark::State& state, stage::StageId id)
         benchmark::DoNotOptimize(out);
         last = held;
         ++t;
-        if (combat.objects.ambient_objects.size() > 64)
-            combat.objects.ambient_objects.clear();
+        if (combat.objects().ambient_objects.size() > 64)
+            combat.objects().ambient_objects.clear();
     }
 }
 

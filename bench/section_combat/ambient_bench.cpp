@@ -16,9 +16,9 @@ namespace {
 section_combat::CombatContext thirty_effects()
 {
     section_combat::CombatContext context;
-    context.data.tables.sine_table.resize(1024);
+    context.data().tables.sine_table.resize(1024);
     for (std::size_t a = 0; a < 1024; ++a)
-        context.data.tables.sine_table[a]
+        context.data().tables.sine_table[a]
             = std::int16_t(std::lround(16384 * std::sin(2 * std::numbers::pi * double(a) / 1024)));
     for (int i = 0; i < 30; ++i) {
         combat::AmbientObject object;
@@ -31,7 +31,7 @@ section_combat::CombatContext thirty_effects()
         object.step = std::uint8_t(object.kind == Orbit ? 3 : 0); // debris in open air never lands
         object.timer = 1 << 30;
         object.mapping = 1;
-        context.objects.ambient_objects.push_back(object);
+        context.objects().ambient_objects.push_back(object);
     }
     return context;
 }
@@ -46,9 +46,9 @@ static void run_ambient_update_30(benchmark::State& state)
     section_combat::CombatOutcome outcome;
     for (auto _ : state) {
         section_combat::run_ambient_update(context, 160, 100, false, 0, 0, terrain, outcome);
-        benchmark::DoNotOptimize(context.objects.ambient_objects.data());
+        benchmark::DoNotOptimize(context.objects().ambient_objects.data());
     }
-    if (context.objects.ambient_objects.size() != 30) state.SkipWithError("an effect ended");
+    if (context.objects().ambient_objects.size() != 30) state.SkipWithError("an effect ended");
 }
 BENCHMARK(run_ambient_update_30)->Unit(benchmark::kNanosecond);
 

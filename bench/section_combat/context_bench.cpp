@@ -40,21 +40,22 @@ rom::RomBytes fixture_rom() { return fixture::default_fixture(); }
 section_combat::CombatContext busy_context()
 {
     auto context = section_combat::load_section_combat(fixture_rom(), { 1, 1, 0 }, GAME_TYPES).value();
-    context.data.registry.register_handler(0x14, std::make_shared<Pacer>());
-    context.objects.spawn_records.resize(1);
-    context.objects.slots.clear();
+    context.data().registry.register_handler(0x14, std::make_shared<Pacer>());
+    context.objects().spawn_records.resize(1);
+    context.objects().slots.clear();
     for (std::int32_t i = 0; i < 12; ++i) {
-        auto record = context.objects.spawn_records[0];
+        auto record = context.objects().spawn_records[0];
         record.x = 40 + 24 * i;
         record.y = 352;
         record.type = 0x14;
-        context.objects.spawn_records.push_back(record);
-        auto slot = enemies::make_enemy_slot(record, context.objects.spawn_records.size() - 1, context.data.registry);
+        context.objects().spawn_records.push_back(record);
+        auto slot
+            = enemies::make_enemy_slot(record, context.objects().spawn_records.size() - 1, context.data().registry);
         slot.state = enemies::STATE_ACTIVE;
-        context.objects.slots.push_back(slot);
+        context.objects().slots.push_back(slot);
     }
-    context.objects.spawn_records.erase(context.objects.spawn_records.begin());
-    for (auto& slot : context.objects.slots)
+    context.objects().spawn_records.erase(context.objects().spawn_records.begin());
+    for (auto& slot : context.objects().slots)
         --slot.spawn_index;
     for (std::int32_t i = 0; i < 30; ++i) {
         combat::AmbientObject effect;
@@ -63,7 +64,7 @@ section_combat::CombatContext busy_context()
         effect.timer = 0x7FFFFFFF;
         effect.x = 10 * i;
         effect.y = 300;
-        context.objects.ambient_objects.push_back(effect);
+        context.objects().ambient_objects.push_back(effect);
     }
     return context;
 }
@@ -81,7 +82,7 @@ static void load_section_combat(benchmark::State& state)
             state.SkipWithError(context.error().c_str());
             return;
         }
-        benchmark::DoNotOptimize(context->objects.slots.data());
+        benchmark::DoNotOptimize(context->objects().slots.data());
     }
 }
 BENCHMARK(load_section_combat)->Unit(benchmark::kMicrosecond);
@@ -96,8 +97,8 @@ static void enemy_update_tick(benchmark::State& state)
         benchmark::DoNotOptimize(outcome.sounds.data());
     }
     state.counters["live"]
-        = static_cast<double>(std::ranges::count_if(context.objects.slots, [](auto const& s) { return s.live(); }));
-    state.counters["ambient"] = static_cast<double>(context.objects.ambient_objects.size());
+        = static_cast<double>(std::ranges::count_if(context.objects().slots, [](auto const& s) { return s.live(); }));
+    state.counters["ambient"] = static_cast<double>(context.objects().ambient_objects.size());
 }
 BENCHMARK(enemy_update_tick)->Unit(benchmark::kMicrosecond);
 
@@ -107,7 +108,7 @@ static void copy_context(benchmark::State& state)
     auto const context = busy_context();
     for (auto _ : state) {
         section_combat::CombatContext copy = context;
-        benchmark::DoNotOptimize(copy.objects.slots.data());
+        benchmark::DoNotOptimize(copy.objects().slots.data());
     }
 }
 BENCHMARK(copy_context)->Unit(benchmark::kMicrosecond);

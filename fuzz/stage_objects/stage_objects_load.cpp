@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     (void)stage_objects::read_blast_cells(rom, next);
     if (auto loaded = stage_objects::load_section_objects(rom, id)) {
         section_combat::CombatContext combat;
-        combat.data.player_mappings = { 0, 1 };
-        combat.data.mappings[1] = rom::SpriteMapping { { 0, 0xF0, 8, 16 }, { { 1, 1, 0, 0, 1 } } };
-        combat.run.health = combat.run.max_health = 16;
-        combat.weapons.swing_box_valid = 1;
+        combat.data().player_mappings = { 0, 1 };
+        combat.data().mappings[1] = rom::SpriteMapping { { 0, 0xF0, 8, 16 }, { { 1, 1, 0, 0, 1 } } };
+        combat.run().health = combat.run().max_health = 16;
+        combat.weapons().swing_box_valid = 1;
         player::Player player;
         std::uint8_t place = data[size - 1];
         player.x = (100 + 8 * (place & 15)) * 256;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         test::OpenTerrain terrain;
         stage_objects::BonusCounts bonus;
         for (int tick = 0; tick < 24; ++tick) {
-            combat.weapons.swing_box = { player.x >> 8, (player.y >> 8) - 16, 24, 24 };
+            combat.weapons().swing_box = { player.x >> 8, (player.y >> 8) - 16, 24, 24 };
             stage_objects::TickContext context { combat, player, terrain, bonus, 0, 200, std::uint64_t(tick),
                                                  0xFFFFFFFFu };
             (void)loaded->update(context);

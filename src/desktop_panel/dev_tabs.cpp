@@ -66,9 +66,9 @@ void game_readout(game::Game const& game)
     auto const [x, y] = game.player().pixel_position();
     text(Line("Player {}, {}  camera {}, {}", x, y, game.player().camera_x, game.player().camera_y));
     auto const& combat = game.combat();
-    text(Line("Health {}/{}  lives {}  ammo {}", combat.run.health, combat.run.max_health, combat.run.lives,
-        combat.run.shurikens));
-    text(Line("Score {}", combat.run.score));
+    text(Line("Health {}/{}  lives {}  ammo {}", combat.run().health, combat.run().max_health, combat.run().lives,
+        combat.run().shurikens));
+    text(Line("Score {}", combat.run().score));
 }
 
 void presentation_readout(PresentRing const& presents)

@@ -317,7 +317,7 @@ void DevTools::refill(modes::Modes& host)
 std::optional<bool> DevTools::powered(modes::Modes& host) const
 {
     if (game::Game const* game = current_game(host))
-        return game->combat().weapons.player_block.powered != 0;
+        return game->combat().weapons().player_block.powered != 0;
     return std::nullopt;
 }
 

@@ -37,9 +37,9 @@ Result<void> trace_tick(TraceWriter& trace, Scene const& scene, uint64_t tick)
             .complete = game->session().game_complete,
             .round = game->stage().round,
             .substage = game->stage().substage,
-            .health = combat.run.health,
-            .score = combat.run.score,
-            .lives = combat.run.lives });
+            .health = combat.run().health,
+            .score = combat.run().score,
+            .lives = combat.run().lives });
     }
     modes::Modes const* host = scene.play();
     return trace.write_menu_row(tick, host && host->name() == "Ending");

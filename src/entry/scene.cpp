@@ -62,21 +62,21 @@ input::Input scripted_game_input(game::Game const& game, uint64_t tick)
     auto const [px, py] = game.player().pixel_position();
     auto const& combat = game.combat();
     std::optional<std::size_t> target;
-    for (std::size_t i = 0; i < combat.objects.slots.size(); ++i) {
-        auto const& slot = combat.objects.slots[i];
+    for (std::size_t i = 0; i < combat.objects().slots.size(); ++i) {
+        auto const& slot = combat.objects().slots[i];
         if (slot.state == enemies::STATE_DEFEATED)
             continue;
         int64_t const dx = std::abs(int64_t { slot.x } - px), dy = std::abs(int64_t { slot.y } - py);
         if (dy > 71 || dx > 191)
             continue;
-        if (!target || dx < std::abs(int64_t { combat.objects.slots[*target].x } - px))
+        if (!target || dx < std::abs(int64_t { combat.objects().slots[*target].x } - px))
             target = i;
     }
     if (!target)
         return input;
-    auto const& slot = combat.objects.slots[*target];
+    auto const& slot = combat.objects().slots[*target];
     uint16_t const type
-        = *target < combat.objects.spawn_records.size() ? combat.objects.spawn_records[*target].type : 0;
+        = *target < combat.objects().spawn_records.size() ? combat.objects().spawn_records[*target].type : 0;
     int64_t const reach = type == ENEMY_TYPE_LONG_A || type == ENEMY_TYPE_LONG_B ? 56 : 40;
     int64_t const dx = int64_t { slot.x } - px;
     uint16_t const direction = dx >= 0 ? RIGHT : LEFT;

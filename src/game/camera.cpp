@@ -144,19 +144,19 @@ void Game::camera_clamp(std::uint8_t lock_request)
         else if (m_player.x > high)
             m_player.x = high;
     }
-    for (auto& slot : m_combat.objects.slots) {
-        bool const spared = slot.spawn_index < m_combat.objects.spawn_records.size()
-            && m_combat.objects.spawn_records[slot.spawn_index].type == 0x10;
+    for (auto& slot : m_combat.objects().slots) {
+        bool const spared = slot.spawn_index < m_combat.objects().spawn_records.size()
+            && m_combat.objects().spawn_records[slot.spawn_index].type == 0x10;
         if (!spared && slot.x < m_camera.pan.x - 32) {
             slot.state = enemies::STATE_DEFEATED;
             slot.defeat_running = 0;
         }
     }
-    bool const cleared
-        = std::all_of(m_combat.objects.slots.begin(), m_combat.objects.slots.end(), [](enemies::EnemySlot const& slot) {
-              return slot.state == enemies::STATE_DORMANT
-                  || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
-          });
+    bool const cleared = std::all_of(
+        m_combat.objects().slots.begin(), m_combat.objects().slots.end(), [](enemies::EnemySlot const& slot) {
+            return slot.state == enemies::STATE_DORMANT
+                || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
+        });
     if (arrived && cleared)
         m_requests |= REQUEST_STAGE_FINISHED;
 }

@@ -37,7 +37,7 @@ struct Painter {
 
     void mapping(std::uint16_t id, std::int32_t x, std::int32_t y) const
     {
-        auto const& mappings = game.combat().data.mappings;
+        auto const& mappings = game.combat().data().mappings;
         auto found = mappings.find(id);
         if (found == mappings.end())
             return;
@@ -62,7 +62,7 @@ struct Painter {
     // The shield's images come with tiles of their own; false when the mapping is missing.
     bool shielded(std::uint16_t id, std::int32_t x, std::int32_t y, bool facing) const
     {
-        auto const& art = game.combat().data.extra_art;
+        auto const& art = game.combat().data().extra_art;
         auto found = art.mappings.find(id);
         if (found == art.mappings.end())
             return false;
@@ -172,7 +172,7 @@ struct Painter {
     // The dropped mount, the board's pieces and the trail are drawn with the player's art.
     void player_art_ambient(std::uint8_t pass) const
     {
-        auto const& objects = game.combat().objects.ambient_objects;
+        auto const& objects = game.combat().objects().ambient_objects;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
             if (!combat::drawn_with_player_art(it->kind) || it->draw_pass != pass)
                 continue;
@@ -194,8 +194,8 @@ struct Painter {
 
     void priority_layer_ambient() const
     {
-        for (auto it = game.combat().objects.ambient_objects.rbegin();
-             it != game.combat().objects.ambient_objects.rend(); ++it) {
+        for (auto it = game.combat().objects().ambient_objects.rbegin();
+             it != game.combat().objects().ambient_objects.rend(); ++it) {
             if (it->kind != combat::AmbientKind::BossPart || it->draw_pass != 1)
                 continue;
             frame.mark_high_sprites(it->attr & ATTR_PRIORITY);
@@ -214,18 +214,18 @@ struct Painter {
         if (state == 42 || state == 54)
             return;
         bool const shown = always || state == 29 || state == 50 || (state >= 40 && state <= 47) || state >= 64
-            || game.combat().run.invulnerable_timer < 5 || (flags & 1) || game.combat().weapons.shield_hits != 0;
+            || game.combat().run().invulnerable_timer < 5 || (flags & 1) || game.combat().weapons().shield_hits != 0;
         if (!shown)
             return;
         auto const [x, y] = p.pixel_position();
-        frame.mark_high_sprites(game.combat().weapons.player_block.player_layer != 0);
+        frame.mark_high_sprites(game.combat().weapons().player_block.player_layer != 0);
         if (!always && game.special().kind == riding::KIND_HORSE)
             if (auto const* horse = frame_art(game.special().mount_frame))
                 player_frame(*horse, x, y, false, 1);
         // During a ninjutsu effect the shield shows on every fourth tick, switching image every four.
         std::uint64_t const shield_flags = game.ninjutsu_fx() ? game.ninjutsu_fx()->ticks : flags;
         bool drawn = false;
-        if (game.combat().weapons.shield_hits != 0 && !(shield_flags & 3)) {
+        if (game.combat().weapons().shield_hits != 0 && !(shield_flags & 3)) {
             std::uint16_t const image = (state >= 32 && state <= 47 ? SHIELD_IMAGE_HIGH : SHIELD_IMAGE)
                 + ((shield_flags >> 2) & 1);
             drawn = shielded(image, x, y, p.facing_left);
@@ -270,7 +270,7 @@ void draw_sprite_passes(Game const& game, render::Frame& frame, Painter const& p
             paint.priority_layer_ambient();
         if (pass == WEAPON_PASS) {
             section_combat::draw_weapons(game.combat(), frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
-                game.combat().weapons.player_block.player_layer);
+                game.combat().weapons().player_block.player_layer);
             if (game.ninjutsu_fx())
                 ninjutsu_fx::draw_special_effects(
                     *game.ninjutsu_fx(), frame, paint.lines, paint.camera_x, paint.camera_y);
@@ -315,7 +315,7 @@ void Game::draw(render::Frame& frame) const
 
     section_combat::draw_priority_ambient(m_combat, frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y);
     // Markers blink: shown 12 of every 16 ticks.
-    if (!m_loaded.markers.empty() && (m_combat.tick.tick_count & 0x0C))
+    if (!m_loaded.markers.empty() && (m_combat.tick().tick_count & 0x0C))
         for (PartMarker const& marker : m_loaded.markers)
             paint.mapping(marker.mapping, static_cast<std::int32_t>(marker.x), static_cast<std::int32_t>(marker.y));
     paint.riding_hints();
@@ -336,9 +336,9 @@ void Game::draw(render::Frame& frame) const
     scene::fill_wide_edges(m_scene, frame);
     frame.center_content();
 
-    auto const& run = m_combat.run;
+    auto const& run = m_combat.run();
     hud::HudValues const values { run.displayed_score, run.shurikens, run.health, run.max_health, run.lives,
-        m_combat.weapons.ninjutsu_stock, m_combat.weapons.ninjutsu_byte, m_session.options.infinite,
+        m_combat.weapons().ninjutsu_stock, m_combat.weapons().ninjutsu_byte, m_session.options.infinite,
         m_session.options.shurikens == MELEE_ONLY_ROW };
     hud::draw_hud(*m_loaded.hud, frame, values);
 

@@ -307,9 +307,9 @@ public:
     std::shared_ptr<GameScreens const> const& screens() const { return m_screens; }
     StageId const& stage() const { return m_stage; }
     std::uint8_t requests() const { return m_requests; }
-    std::uint32_t score() const { return m_combat.run.score; }
+    std::uint32_t score() const { return m_combat.run().score; }
     // The higher of the top score and this run's score.
-    std::uint32_t best_score() const { return std::max(m_session.top_score, m_combat.run.score); }
+    std::uint32_t best_score() const { return std::max(m_session.top_score, m_combat.run().score); }
     text::FontSet const* text_art() const { return m_loaded.text_art.get(); }
     stage::PartRecord const& live_part() const { return m_loaded.parts[m_stage.part]; }
 
@@ -322,8 +322,8 @@ public:
     void set_top_score(std::uint32_t score) { m_session.top_score = score; }
     void set_demo_counter(std::uint16_t counter) { m_session.demo_counter = counter; }
     void set_run_id(std::uint64_t id) { m_session.run.id = id; }
-    void set_shurikens(std::uint16_t count) { m_combat.run.shurikens = count; }
-    void choose_ninjutsu(std::uint8_t choice) { m_combat.weapons.ninjutsu_byte = choice; }
+    void set_shurikens(std::uint16_t count) { m_combat.run().shurikens = count; }
+    void choose_ninjutsu(std::uint8_t choice) { m_combat.weapons().ninjutsu_byte = choice; }
     void start_fade_in() { m_presentation.fade_in = Fade::fade_in(); }
     // The current track starts again when the game next runs.
     void restart_music() { m_sound.pending_music = m_sound.current_music; }
@@ -344,7 +344,7 @@ public:
     // Full health again unless the player is already dying.
     void lock_health();
     void refill();
-    void set_powered(bool on) { m_combat.weapons.player_block.powered = on ? 1 : 0; }
+    void set_powered(bool on) { m_combat.weapons().player_block.powered = on ? 1 : 0; }
     void set_infinite(bool on) { m_session.options.infinite = on; }
     void set_invincible(bool on) { m_session.options.invincible = on; }
     void skip_stage() { m_requests |= REQUEST_STAGE_FINISHED; }

@@ -229,13 +229,13 @@ void Game::start_run(game_types::GameOptions const& chosen)
 void Game::apply_options()
 {
     LivesHealth const start = level_lives_health(m_session.options, rom_bytes());
-    m_combat.run.score = 0;
-    m_combat.run.displayed_score = 0;
-    m_combat.run.lives = start.lives;
-    m_combat.run.health = start.health;
-    m_combat.run.max_health = start.health;
+    m_combat.run().score = 0;
+    m_combat.run().displayed_score = 0;
+    m_combat.run().lives = start.lives;
+    m_combat.run().health = start.health;
+    m_combat.run().max_health = start.health;
     m_session.game_over = false;
-    m_combat.run.shurikens = starting_shurikens(m_session.options, rom_bytes());
+    m_combat.run().shurikens = starting_shurikens(m_session.options, rom_bytes());
     ExtraLifeRule const rule = extra_life_rule(m_session.options, rom_bytes());
     m_session.extra_life
         = rule.enabled ? std::optional<ExtraLife> { ExtraLife { rule.step, rule.step } } : std::nullopt;
@@ -245,25 +245,25 @@ void Game::apply_options()
 void Game::apply_shuriken_options()
 {
     bool const melee_only = m_session.options.shurikens == MELEE_ONLY_ROW;
-    m_combat.weapons.melee_only = melee_only;
-    m_combat.weapons.infinite_stars = m_session.options.infinite && !melee_only;
+    m_combat.weapons().melee_only = melee_only;
+    m_combat.weapons().infinite_stars = m_session.options.infinite && !melee_only;
     m_objects.melee_only = melee_only;
     if (melee_only) {
-        m_combat.run.shurikens = 0;
+        m_combat.run().shurikens = 0;
         // Shuriken pickups already out vanish too.
         std::erase_if(m_objects.pickups,
                       [](stage_objects::Pickup const& pickup) { return stage_objects::shuriken_item(pickup.item); });
     } else if (m_session.options.infinite) {
-        m_combat.run.shurikens = INFINITE_SHURIKENS;
+        m_combat.run().shurikens = INFINITE_SHURIKENS;
     }
 }
 
 void Game::check_extra_life()
 {
-    if (!m_session.extra_life || m_combat.run.score < m_session.extra_life->next)
+    if (!m_session.extra_life || m_combat.run().score < m_session.extra_life->next)
         return;
-    if (m_combat.run.lives < 255)
-        ++m_combat.run.lives;
+    if (m_combat.run().lives < 255)
+        ++m_combat.run().lives;
     std::uint64_t const next = std::uint64_t { m_session.extra_life->next } + m_session.extra_life->step;
     m_session.extra_life->next = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFF));
     if (auto sound = rom::read_byte(rom_bytes(), EXTRA_LIFE_SOUND))
@@ -281,7 +281,7 @@ void Game::carry_session_into(Game& next) const
     next.m_screens = m_screens;
     next.m_session.continues_left = m_session.continues_left;
     next.m_session.demo_counter = m_session.demo_counter;
-    next.m_session.top_score = std::max(m_session.top_score, m_combat.run.score);
+    next.m_session.top_score = std::max(m_session.top_score, m_combat.run().score);
     next.m_session.practice_run = m_session.practice_run;
 }
 
@@ -296,10 +296,10 @@ Result<Game> Game::advance_stage(StageId next) const
     if (!same_round) {
         game.m_session.run.round_ticks = 0;
         game.m_session.run.round_died = false;
-        game.m_session.run.round_start_ammo = m_combat.run.shurikens;
+        game.m_session.run.round_start_ammo = m_combat.run().shurikens;
     }
     carry_combat_values(m_combat, game.m_combat);
-    game.m_combat.run.invulnerable_timer = m_combat.run.invulnerable_timer;
+    game.m_combat.run().invulnerable_timer = m_combat.run().invulnerable_timer;
     game.m_session.game_over = m_session.game_over;
     carry_session_into(game);
     game.m_session.extra_life = m_session.extra_life;
@@ -327,7 +327,7 @@ Result<Game> Game::continue_game() const
     game.m_session.round.threw = m_session.round.threw;
     game.m_session.round.used_ninjutsu = m_session.round.used_ninjutsu;
     game.m_session.round.damaged = m_session.round.damaged;
-    game.m_combat.weapons.ninjutsu_byte = m_combat.weapons.ninjutsu_byte;
+    game.m_combat.weapons().ninjutsu_byte = m_combat.weapons().ninjutsu_byte;
     // A practice attempt ends at its game over; a continue never carries one.
     game.m_session.practice_run.reset();
     game.apply_options();

@@ -22,10 +22,10 @@ bool GameSession::set_view_width(std::uint16_t width)
     std::int32_t const right
         = static_cast<std::int32_t>(std::min<std::int64_t>(greatest + 320, m_game.m_scene.assets.data.width_px()));
     bool const changed
-        = view != combat.tick.view_width || left != combat.tick.view_min_x || right != combat.tick.view_max_x;
-    combat.tick.view_width = view;
-    combat.tick.view_min_x = left;
-    combat.tick.view_max_x = right;
+        = view != combat.tick().view_width || left != combat.tick().view_min_x || right != combat.tick().view_max_x;
+    combat.tick().view_width = view;
+    combat.tick().view_min_x = left;
+    combat.tick().view_max_x = right;
     return changed;
 }
 

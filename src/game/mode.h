@@ -25,13 +25,13 @@ public:
     stage::StageId stage() const override { return m_game.m_stage; }
     SharedRom const& rom() const override { return m_game.m_rom; }
     text::FontSet const& text_art() const override { return *m_game.m_loaded.text_art; }
-    std::uint32_t score() const override { return m_game.m_combat.run.score; }
+    std::uint32_t score() const override { return m_game.m_combat.run().score; }
     std::uint32_t top_score() const override { return m_game.m_session.top_score; }
     std::uint16_t demo_counter() const override { return m_game.m_session.demo_counter; }
     std::array<bool, 4> effects() const override { return m_game.m_scene.effects; }
     std::uint8_t current_music() const override { return m_game.m_sound.current_music; }
     void play_music(std::uint8_t music) override { m_game.play_music(music); }
-    std::uint16_t shuriken_stock() const override { return m_game.m_combat.run.shurikens; }
+    std::uint16_t shuriken_stock() const override { return m_game.m_combat.run().shurikens; }
     std::uint16_t starting_shurikens() const override;
     bool is_practice_attempt() const override { return m_game.m_session.practice_run.has_value(); }
     void invalidate_practice() override

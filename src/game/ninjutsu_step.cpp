@@ -107,14 +107,14 @@ void Game::start_ninjutsu(std::uint8_t kind)
 // Mijin without a life left: the player dies on the spot. False ends the effect.
 bool Game::pay_mijin_price()
 {
-    if (m_combat.run.lives != 0) {
-        --m_combat.run.lives;
-        m_combat.run.health = m_combat.run.max_health;
+    if (m_combat.run().lives != 0) {
+        --m_combat.run().lives;
+        m_combat.run().health = m_combat.run().max_health;
         return true;
     }
-    m_combat.run.player_dead = 1;
-    m_combat.weapons.shield_hits = 0;
-    m_combat.run.health = 0;
+    m_combat.run().player_dead = 1;
+    m_combat.weapons().shield_hits = 0;
+    m_combat.run().health = 0;
     show_scene_palettes(0);
     bool const board = m_special.kind != riding::KIND_NONE && (m_special.surf & 1);
     std::uint8_t const kind = board ? 30 : 42;
@@ -141,7 +141,7 @@ bool Game::special_step()
             m_hold_ticks = 1;
         if (riding) {
             ++m_player.tick_count;
-            m_combat.run.invulnerable_timer = RIDING_PROTECTION;
+            m_combat.run().invulnerable_timer = RIDING_PROTECTION;
             if (m_special.tables)
                 riding::riding_frame(*m_special.tables, m_special, m_player, 0);
             m_player.animation.anim = riding_pose_after_ninjutsu(m_special);
@@ -176,7 +176,7 @@ bool Game::special_step()
             event_sound(static_cast<std::uint8_t>(command.value));
             break;
         case Op::Shield:
-            m_combat.weapons.shield_hits = static_cast<std::uint8_t>(command.value);
+            m_combat.weapons().shield_hits = static_cast<std::uint8_t>(command.value);
             break;
         case Op::ScreenAttack:
             section_combat::apply_screen_attack(

@@ -72,25 +72,25 @@ void Game::start_death(std::uint8_t kind, std::uint16_t timer)
 // The player's snapshot the combat reads this tick.
 void Game::publish_player_to_combat(bool down_held)
 {
-    auto& block = m_combat.weapons.player_block;
+    auto& block = m_combat.weapons().player_block;
     block.down_held = down_held;
     block.vertical_speed = m_player.vy;
     block.airborne = m_player.on_ground == 0;
-    m_combat.tick.player_frame = m_player.animation.frame;
-    m_combat.weapons.player_anim = static_cast<std::uint64_t>(m_player.animation.anim);
+    m_combat.tick().player_frame = m_player.animation.frame;
+    m_combat.weapons().player_anim = static_cast<std::uint64_t>(m_player.animation.anim);
 }
 
 void Game::enemy_step(bool down_held)
 {
     m_scene.camera_limits = camera_limits();
     auto const [least, greatest] = camera_limits();
-    m_combat.tick.view_min_x = std::max<std::int32_t>(0, least);
-    m_combat.tick.view_max_x = static_cast<std::int32_t>(
+    m_combat.tick().view_min_x = std::max<std::int32_t>(0, least);
+    m_combat.tick().view_max_x = static_cast<std::int32_t>(
         std::min<std::int64_t>(m_scene.assets.data.width_px(), std::int64_t { greatest } + 320));
     publish_player_to_combat(down_held);
     // A mid-boss waits for this: the pan has stopped on the part's arena.
-    m_combat.tick.enemy_tick_word = static_cast<std::uint16_t>(
-        (m_combat.tick.enemy_tick_word & 0xFF00) | (m_camera.pan.state == PAN_ARRIVED ? 1 : 0));
+    m_combat.tick().enemy_tick_word = static_cast<std::uint16_t>(
+        (m_combat.tick().enemy_tick_word & 0xFF00) | (m_camera.pan.state == PAN_ARRIVED ? 1 : 0));
     m_presentation.mirror.on = false;
     m_presentation.mirror.aux = false;
     auto const [px, py] = m_player.pixel_position();
@@ -129,18 +129,18 @@ void Game::splash_terrain_events()
         splash.kind = combat::AmbientKind::SplashSpot;
         splash.x = event.x;
         splash.y = event.y & ~15;
-        splash.timer = m_combat.data.tables.drip.splash_life;
+        splash.timer = m_combat.data().tables.drip.splash_life;
         splash.step = event.kind == 2 ? 0 : event.kind == 3 ? 1 : static_cast<std::uint8_t>(event.kind | 2);
-        m_combat.objects.ambient_objects.push_back(splash);
+        m_combat.objects().ambient_objects.push_back(splash);
     }
     m_player.terrain_events.clear();
 }
 
 void Game::fall_to_death()
 {
-    m_combat.run.health = 0;
-    m_combat.run.player_dead = 1;
-    m_combat.weapons.shield_hits = 0;
+    m_combat.run().health = 0;
+    m_combat.run().player_dead = 1;
+    m_combat.weapons().shield_hits = 0;
     m_player.animation.anim = Anim { 43 };
     m_player.vx = m_player.vy = 0;
     start_death(43, 0);
@@ -196,14 +196,14 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     auto const hits = hits_on_player(px, py);
 
     m_presentation.mirror.apply(held, pressed);
-    m_combat.tick.player_input = held;
+    m_combat.tick().player_input = held;
     std::uint8_t const sequence
         = m_door_sequence.variant == DOOR_NONE ? 0 : (m_door_sequence.step == 0 ? 6 : 2 * m_door_sequence.variant + 3);
     // The lock reaches the player with or without a hit: a handler's lock walks him on while nothing touches him.
     player::PlayerContact contact = player_contact(hits);
     contact.forced_control = camera_lock(sequence, hits.player_effect);
 
-    m_combat.weapons.queued_hit = static_cast<std::uint32_t>(
+    m_combat.weapons().queued_hit = static_cast<std::uint32_t>(
         section_combat::nearest_target_distance(m_combat, px, py, m_player.facing_left != 0));
     section_combat::ContextCombatLink link(m_combat);
     player::PlayerLinks links;
@@ -212,25 +212,25 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     links.combat = &link;
     std::vector<player::TerrainDevice> const devices = m_objects.terrain_devices();
     player::TerrainQuery query { &m_scene.assets, false, devices,
-        m_combat.weapons.player_block.player_layer };
-    std::uint32_t const shurikens_before = m_combat.run.shurikens;
+        m_combat.weapons().player_block.player_layer };
+    std::uint32_t const shurikens_before = m_combat.run().shurikens;
     m_player.tick_with(*m_loaded.player_assets->tables, held, pressed, query, contact, links);
-    m_combat.weapons.queued_hit.reset();
+    m_combat.weapons().queued_hit.reset();
     // A hurt protects the player for as long as his knock-back asks, held while it throws him.
     if (hits.hurt)
-        m_combat.run.invulnerable_timer = m_player.hurt_value;
-    if (m_player.hurt_flag && m_combat.run.invulnerable_timer < UINT16_MAX)
-        ++m_combat.run.invulnerable_timer;
+        m_combat.run().invulnerable_timer = m_player.hurt_value;
+    if (m_player.hurt_flag && m_combat.run().invulnerable_timer < UINT16_MAX)
+        ++m_combat.run().invulnerable_timer;
     if (links.ninjutsu_started)
         start_ninjutsu(*links.ninjutsu_started);
-    if (links.game_flags[0] && m_combat.run.shurikens < shurikens_before)
+    if (links.game_flags[0] && m_combat.run().shurikens < shurikens_before)
         m_session.round.threw = true;
 
     if (m_player.animation.anim == Anim { 46 } && !m_death.active)
         start_death(46, m_player.animation.anim_pos);
     sound_cues(pressed);
-    request_sounds(m_combat.weapons.weapon_sounds);
-    m_combat.weapons.weapon_sounds.clear();
+    request_sounds(m_combat.weapons().weapon_sounds);
+    m_combat.weapons().weapon_sounds.clear();
 
     player_effects();
 
@@ -240,7 +240,7 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
 
     // The tick that ends a ninjutsu moves only the player; he stays protected.
     if (casting) {
-        m_combat.run.invulnerable_timer = NINJUTSU_PROTECTION;
+        m_combat.run().invulnerable_timer = NINJUTSU_PROTECTION;
         publish_camera();
         return;
     }
@@ -277,10 +277,10 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
     }
 
     auto const [px, py] = m_player.pixel_position();
-    m_combat.weapons.queued_hit = static_cast<std::uint32_t>(
+    m_combat.weapons().queued_hit = static_cast<std::uint32_t>(
         section_combat::nearest_target_distance(m_combat, px, py, m_player.facing_left != 0));
-    std::uint16_t const shurikens_before = m_combat.run.shurikens;
-    auto const thrown_before = m_combat.hand_overs.attack_count;
+    std::uint16_t const shurikens_before = m_combat.run().shurikens;
+    auto const thrown_before = m_combat.hand_overs().attack_count;
     riding::RideOutcome const outcome = m_special.tick(held, pressed, m_player, m_combat, link);
     if (outcome.cast != riding::NO_CAST)
         start_ninjutsu(outcome.cast);
@@ -289,7 +289,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
         m_session.round.damaged = true;
         if (m_session.run.fight.fight_state != profile::FightTracker::IDLE)
             m_session.run.fight.hurt = true;
-    } else if (m_combat.run.shurikens < shurikens_before || m_combat.hand_overs.attack_count > thrown_before) {
+    } else if (m_combat.run().shurikens < shurikens_before || m_combat.hand_overs().attack_count > thrown_before) {
         m_session.round.threw = true;
     }
     request_sounds(outcome.sounds);
@@ -303,7 +303,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
             *m_loaded.player_assets->tables, m_player.animation, player_animation::AnimInput {});
         sound_cues(pressed);
     }
-    m_combat.weapons.queued_hit.reset();
+    m_combat.weapons().queued_hit.reset();
     enemy_step(down);
     weapon_step();
     stage_signals(0);

@@ -25,8 +25,8 @@ constexpr render::Color OVERLAY_BEST { 220, 224, 232 };
 
 void remove_enemies(section_combat::CombatContext& combat)
 {
-    practice_filter(combat.objects.slots, combat.objects.spawn_records);
-    drop_removed(combat.objects.combat_objects);
+    practice_filter(combat.objects().slots, combat.objects().spawn_records);
+    drop_removed(combat.objects().combat_objects);
 }
 
 void overlay_text(Game const& game, render::Frame& frame, std::int32_t x, std::string_view text, render::Color color)

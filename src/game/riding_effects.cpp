@@ -10,7 +10,7 @@ void Game::follow_player_effects()
 {
     if (m_special.kind == riding::KIND_NONE || !m_special.board_pin)
         return;
-    auto& ambient = m_combat.objects.ambient_objects;
+    auto& ambient = m_combat.objects().ambient_objects;
     if (player_animation::id(m_player.animation.anim) != m_special.board_pin_anim) {
         std::erase_if(ambient,
             [](combat::AmbientObject const& object) { return object.kind == combat::AmbientKind::RidingTrail; });

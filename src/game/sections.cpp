@@ -12,21 +12,21 @@ namespace quillon::game {
 
 void carry_combat_values(section_combat::CombatContext const& from, section_combat::CombatContext& into)
 {
-    into.weapons.player_block.powered = from.weapons.player_block.powered;
-    into.weapons.shield_hits = from.weapons.shield_hits;
-    into.weapons.ninjutsu_stock = from.weapons.ninjutsu_stock;
-    into.weapons.ninjutsu_byte = from.weapons.ninjutsu_byte;
-    into.weapons.ninjutsu_bytes = from.weapons.ninjutsu_bytes;
-    into.tick.view_width = from.tick.view_width;
-    into.tick.tick_count = from.tick.tick_count;
-    into.tick.player_frame = from.tick.player_frame;
-    into.run.score = from.run.score;
-    into.run.displayed_score = from.run.displayed_score;
-    into.run.seconds = from.run.seconds;
-    into.run.shurikens = from.run.shurikens;
-    into.run.health = from.run.health;
-    into.run.max_health = from.run.max_health;
-    into.run.lives = from.run.lives;
+    into.weapons().player_block.powered = from.weapons().player_block.powered;
+    into.weapons().shield_hits = from.weapons().shield_hits;
+    into.weapons().ninjutsu_stock = from.weapons().ninjutsu_stock;
+    into.weapons().ninjutsu_byte = from.weapons().ninjutsu_byte;
+    into.weapons().ninjutsu_bytes = from.weapons().ninjutsu_bytes;
+    into.tick().view_width = from.tick().view_width;
+    into.tick().tick_count = from.tick().tick_count;
+    into.tick().player_frame = from.tick().player_frame;
+    into.run().score = from.run().score;
+    into.run().displayed_score = from.run().displayed_score;
+    into.run().seconds = from.run().seconds;
+    into.run().shurikens = from.run().shurikens;
+    into.run().health = from.run().health;
+    into.run().max_health = from.run().max_health;
+    into.run().lives = from.run().lives;
 }
 
 void drop_removed(std::vector<combat::CombatObject>& objects)
@@ -68,14 +68,14 @@ Game::Section Game::take_section(std::size_t part)
     }
     // An attempt without enemies never meets them, not even on the tick it walks into the part.
     if (m_session.practice_run && m_session.practice_run->kind == modes::PracticeKind::Explore)
-        practice_filter(section.combat.objects.slots, section.combat.objects.spawn_records);
+        practice_filter(section.combat.objects().slots, section.combat.objects().spawn_records);
     return section;
 }
 
 void Game::replace_combat(section_combat::CombatContext fresh, bool keep_protection)
 {
     carry_combat_values(m_combat, fresh);
-    fresh.run.invulnerable_timer = keep_protection ? m_combat.run.invulnerable_timer : 0;
+    fresh.run().invulnerable_timer = keep_protection ? m_combat.run().invulnerable_timer : 0;
     m_combat = std::move(fresh);
     m_camera.view_locked = false;
 }
@@ -171,11 +171,11 @@ void Game::enter_door()
 bool Game::restart_section()
 {
     m_requests &= ~REQUEST_DIED;
-    if (m_combat.run.lives == 0) {
+    if (m_combat.run().lives == 0) {
         m_session.game_over = true;
         return true;
     }
-    --m_combat.run.lives;
+    --m_combat.run().lives;
     m_requests &= ~(REQUEST_DIED | REQUEST_DOOR);
     m_pending_door.reset();
 
@@ -183,7 +183,7 @@ bool Game::restart_section()
     if (!fresh_combat)
         stop("previously validated section combat");
     // The part's handlers never change: sharing them keeps a respawned game equal to its replay.
-    fresh_combat->data.registry = m_combat.data.registry;
+    fresh_combat->data().registry = m_combat.data().registry;
     replace_combat(std::move(*fresh_combat), false);
     section_combat::reset_section_combat(m_combat);
 
@@ -196,7 +196,7 @@ bool Game::restart_section()
     }
     scene::reset_scene_effects(m_scene);
     load_part_objects();
-    m_combat.run.shurikens = starting_shurikens(m_session.options, rom_bytes());
+    m_combat.run().shurikens = starting_shurikens(m_session.options, rom_bytes());
 
     stage::PartRecord const& part = live_part();
     place_player(player::Player::make(part.player_start.x, part.player_start.y));

@@ -61,7 +61,7 @@ void Game::open_door(DoorSequence const& door)
     if (!sine)
         stop("validated sine table");
     bool const mirrored = door.x < m_player.pixel_position()[0];
-    std::uint16_t const random = m_combat.tick.random.word();
+    std::uint16_t const random = m_combat.tick().random.word();
     for (std::size_t i = 0; i < DOOR_PIECE_COUNT; ++i) {
         std::uint64_t const at = tables.pieces + 4 + 8 * i;
         auto dx = rom::read_signed_word(rom, at);
@@ -81,7 +81,7 @@ void Game::open_door(DoorSequence const& door)
         piece.vx = vx;
         piece.vy = vy;
         piece.ay = (random & 0xFFF) | 0x3000;
-        m_combat.objects.ambient_objects.push_back(piece);
+        m_combat.objects().ambient_objects.push_back(piece);
     }
 }
 
@@ -92,7 +92,7 @@ void Game::blast_door(DoorSequence const& door)
     blast.vx = door.variant == DOOR_EXIT ? -0x28000 : 0x28000;
     blast.vy = -0x18000;
     blast.ay = 0x1800;
-    m_combat.objects.ambient_objects.push_back(blast);
+    m_combat.objects().ambient_objects.push_back(blast);
     auto sound = sound_ids::event_sound_id(rom_bytes(), EVENT_DOOR_EXPLOSION);
     if (!sound)
         stop("validated door explosion sound");
@@ -168,7 +168,7 @@ void Game::sound_cues(std::uint16_t pressed)
     }
     using input::Button;
     bool const attack = pressed & (input::button_bit(Button::C) | input::button_bit(Button::B) | input::button_bit(Button::A));
-    DeathEvents const events = death_events(m_death.timer, m_combat.run.lives, attack, m_death.kind);
+    DeathEvents const events = death_events(m_death.timer, m_combat.run().lives, attack, m_death.kind);
     m_death.timer = static_cast<std::uint16_t>(m_death.timer + 32);
     if (events.event)
         event_sound(*events.event);

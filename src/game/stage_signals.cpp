@@ -102,7 +102,7 @@ void Game::stage_signals(std::uint32_t contact_bits)
         if (auto const* pickup = std::get_if<signal::SpawnPickup>(&s))
             spawn_signal_pickup(*pickup);
 
-    m_combat.tick.player_frame = m_player.animation.frame;
+    m_combat.tick().player_frame = m_player.animation.frame;
     std::uint64_t const tile_frame
         = m_scene.assets.effects.tile_animation ? m_scene.assets.effects.tile_animation->steps : 0;
     stage_objects::TickContext context { m_combat, m_player, m_scene.assets, m_bonus, m_player.camera_x,

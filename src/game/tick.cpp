@@ -60,7 +60,7 @@ std::optional<modes::Transition> Game::update(std::uint16_t held, std::uint16_t 
     std::uint8_t const hold_before = m_hold_ticks;
     tick(game_held, game_pressed);
     if (m_session.options.infinite && m_session.options.shurikens != MELEE_ONLY_ROW)
-        m_combat.run.shurikens = INFINITE_SHURIKENS;
+        m_combat.run().shurikens = INFINITE_SHURIKENS;
     if ((m_requests & REQUEST_DOOR) && !(m_requests & REQUEST_DIED))
         m_presentation.door_fade = Fade::fade_out();
     else if (m_requests & REQUEST_DIED)
@@ -77,17 +77,17 @@ void Game::choose_weapon(std::uint16_t pressed)
 {
     std::uint8_t const scheme = m_session.options.control;
     if (scheme <= 3) {
-        m_combat.weapons.weapon_mode = 2;
+        m_combat.weapons().weapon_mode = 2;
         return;
     }
     std::uint16_t throw_buttons = button_bit(Button::X) | (scheme == 4 ? button_bit(Button::Y) : 0);
-    m_combat.weapons.weapon_mode = (pressed & throw_buttons) ? 1 : 0;
+    m_combat.weapons().weapon_mode = (pressed & throw_buttons) ? 1 : 0;
     if (scheme > 5)
         return;
     std::uint16_t const attack = button_bit(Button::C) | button_bit(Button::B) | button_bit(Button::A);
     if (m_hold_ticks == 0 && !m_ninjutsu_fx && (pressed & button_bit(Button::Mode)) && !(pressed & attack)
         && !m_death.active && m_door_sequence.variant == DOOR_NONE) {
-        m_combat.weapons.ninjutsu_byte = static_cast<std::uint8_t>((m_combat.weapons.ninjutsu_byte + 1) & 3);
+        m_combat.weapons().ninjutsu_byte = static_cast<std::uint8_t>((m_combat.weapons().ninjutsu_byte + 1) & 3);
         if (auto sound = rom::read_byte(rom_bytes(), MODE_BUTTON_SOUND))
             request_sound(*sound);
     }
@@ -147,7 +147,7 @@ bool Game::serve_requests()
 // player's attack measures them to choose between slash and throw.
 static void collect_targets(section_combat::CombatContext& combat, stage_objects::StageObjects const& objects)
 {
-    auto& targets = combat.hand_overs.aux_pairs;
+    auto& targets = combat.hand_overs().aux_pairs;
     targets.clear();
     for (stage_objects::StageDevice const& device : objects.devices)
         if (device.kind == stage_objects::ITEM_BOX && device.param <= 0xFF && !device.off_screen)
@@ -160,18 +160,18 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
         m_presentation.fade_in = Fade {};
     if (m_requests & (REQUEST_DIED | REQUEST_STAGE_FINISHED | 0x04 | REQUEST_DOOR))
         m_loaded.markers.clear();
-    if (m_combat.run.displayed_score < m_combat.run.score)
-        m_combat.run.displayed_score = std::min(m_combat.run.score,
-            m_combat.run.displayed_score
-                + std::min<std::uint32_t>(10, m_combat.run.score - m_combat.run.displayed_score));
-    m_session.top_score = std::max(m_session.top_score, m_combat.run.score);
+    if (m_combat.run().displayed_score < m_combat.run().score)
+        m_combat.run().displayed_score = std::min(m_combat.run().score,
+            m_combat.run().displayed_score
+                + std::min<std::uint32_t>(10, m_combat.run().score - m_combat.run().displayed_score));
+    m_session.top_score = std::max(m_session.top_score, m_combat.run().score);
     check_extra_life();
     if (m_session.options.infinite && m_session.options.shurikens != MELEE_ONLY_ROW)
-        m_combat.run.shurikens = INFINITE_SHURIKENS;
+        m_combat.run().shurikens = INFINITE_SHURIKENS;
     if (m_session.failure || serve_requests())
         return;
-    m_combat.run.invincible = m_session.options.invincible;
-    m_combat.run.difficulty = m_session.options.level & 3;
+    m_combat.run().invincible = m_session.options.invincible;
+    m_combat.run().difficulty = m_session.options.level & 3;
     collect_targets(m_combat, m_objects);
     m_scene.tick_effects();
     request_sounds(m_scene.sound_queue);
@@ -196,11 +196,11 @@ static bool final_boss_bursting(Game const& game)
     if (game.stage() != StageId { 7, 3, 0 })
         return false;
     auto const& combat = game.combat();
-    bool const bursting = std::ranges::any_of(combat.objects.slots, [&](enemies::EnemySlot const& slot) {
-        return slot.spawn_index < combat.objects.spawn_records.size()
-            && combat.objects.spawn_records[slot.spawn_index].type == combat::BOSS_TYPE && slot.phase == BURST_PHASE;
+    bool const bursting = std::ranges::any_of(combat.objects().slots, [&](enemies::EnemySlot const& slot) {
+        return slot.spawn_index < combat.objects().spawn_records.size()
+            && combat.objects().spawn_records[slot.spawn_index].type == combat::BOSS_TYPE && slot.phase == BURST_PHASE;
     });
-    auto const live = std::ranges::count_if(combat.objects.combat_objects, [](combat::CombatObject const& object) {
+    auto const live = std::ranges::count_if(combat.objects().combat_objects, [](combat::CombatObject const& object) {
         return object.holds_free_id != 0 && object.active != 0;
     });
     return bursting && static_cast<std::size_t>(live) >= CROWD;
@@ -211,17 +211,17 @@ void Game::close_tick(bool held_tick)
     apply_shuriken_options();
     if (!held_tick && !m_death.active)
         door_sequence_step();
-    if (m_combat.tick.hit_stop) {
-        m_combat.tick.hit_stop = false;
+    if (m_combat.tick().hit_stop) {
+        m_combat.tick().hit_stop = false;
         unsigned const freeze = final_boss_bursting(*this) ? 2 : 1;
         m_hold_ticks = static_cast<std::uint8_t>(std::min(255u, m_hold_ticks + freeze));
     }
     // What the combat counted this tick outside its outcomes (the stars thrown,
     // the screen attacks' hits) goes into the run's statistics.
-    m_session.run.stats.shurikens += m_combat.hand_overs.attack_count;
-    m_combat.hand_overs.attack_count = 0;
-    count_hits(m_combat.hand_overs.screen_attack_hits);
-    m_combat.hand_overs.screen_attack_hits.clear();
+    m_session.run.stats.shurikens += m_combat.hand_overs().attack_count;
+    m_combat.hand_overs().attack_count = 0;
+    count_hits(m_combat.hand_overs().screen_attack_hits);
+    m_combat.hand_overs().screen_attack_hits.clear();
     track_fight();
     test_candidates();
     record_stage_result();

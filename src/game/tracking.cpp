@@ -39,9 +39,9 @@ void Game::start_fight()
     bool boss = false, mid_boss = false;
     std::uint16_t const mid_type
         = m_stage.round >= 1 && m_stage.round <= 6 ? MID_BOSS_TYPES[m_stage.round - 1] : 0xFFFF;
-    bool const mid_boss_stage = m_stage.substage == 1 && m_stage.round <= 6 && !m_combat.objects.slots.empty();
-    for (auto const& slot : m_combat.objects.slots) {
-        std::uint16_t const type = slot_type(m_combat.objects, slot);
+    bool const mid_boss_stage = m_stage.substage == 1 && m_stage.round <= 6 && !m_combat.objects().slots.empty();
+    for (auto const& slot : m_combat.objects().slots) {
+        std::uint16_t const type = slot_type(m_combat.objects(), slot);
         if (type == BOSS_TYPE && slot.health != 0 && slot.state != 0
             && (slot.state != enemies::STATE_DEFEATED || slot.defeat_running))
             boss = true;
@@ -110,8 +110,8 @@ void Game::track_fight()
     fight.touched_floor = fight.touched_floor || m_player.on_ground;
     bool ended = (m_requests & REQUEST_STAGE_FINISHED) != 0;
     if (fight.fight_id == 10)
-        for (auto const& slot : m_combat.objects.slots)
-            if (slot_type(m_combat.objects, slot) == 0xC0 && slot.timer >= 16)
+        for (auto const& slot : m_combat.objects().slots)
+            if (slot_type(m_combat.objects(), slot) == 0xC0 && slot.timer >= 16)
                 ended = true;
     if (!ended)
         return;
@@ -125,21 +125,21 @@ void Game::test_candidates()
 {
     auto bit = [&](unsigned n) { m_session.run.candidates |= std::uint64_t { 1 } << n; };
     auto ammo_plus = [&](unsigned extra) { return std::min<unsigned>(m_session.run.initial_ammo + extra, 0xFFFF); };
-    unsigned const stars = m_combat.run.shurikens;
+    unsigned const stars = m_combat.run().shurikens;
     if (stars >= ammo_plus(100))
         bit(21);
     if (stars >= ammo_plus(200))
         bit(22);
     if (stars >= ammo_plus(300))
         bit(23);
-    if (m_session.run.level == 3 && m_combat.run.lives > 8)
+    if (m_session.run.level == 3 && m_combat.run().lives > 8)
         bit(35);
     if (m_session.run.level != 1) {
-        if (m_combat.run.score >= 50000)
+        if (m_combat.run().score >= 50000)
             bit(36);
-        if (m_combat.run.score >= 150000)
+        if (m_combat.run().score >= 150000)
             bit(37);
-        if (m_combat.run.score >= 300000)
+        if (m_combat.run().score >= 300000)
             bit(38);
     }
 }
@@ -167,7 +167,7 @@ void Game::record_stage_result()
     bit(r - 1);
     if (!m_session.round.used_ninjutsu)
         bit(23 + r);
-    if (m_combat.run.health != 0 && m_combat.run.health == m_combat.run.max_health)
+    if (m_combat.run().health != 0 && m_combat.run().health == m_combat.run().max_health)
         bit(32);
     if (!m_session.round.threw && m_session.run.round_start_ammo >= 10)
         bit(33);
@@ -208,7 +208,7 @@ static constexpr std::array<SecretArea, 9> SECRET_AREAS { {
 
 void Game::find_secret_areas()
 {
-    if (m_death.active || m_combat.run.health == 0)
+    if (m_death.active || m_combat.run().health == 0)
         return;
     auto const [x, y] = m_player.pixel_position();
     for (auto const& area : SECRET_AREAS)

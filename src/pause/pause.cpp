@@ -119,7 +119,7 @@ void Pause::step_choice(std::uint16_t buttons)
         delta = int(pressed_button(buttons, Button::Right)) - int(pressed_button(buttons, Button::Left));
     if (delta == 0)
         return;
-    std::uint8_t const choice = game->combat().weapons.ninjutsu_byte;
+    std::uint8_t const choice = game->combat().weapons().ninjutsu_byte;
     game->choose_ninjutsu(static_cast<std::uint8_t>((choice + NINJUTSU_COUNT + delta) % NINJUTSU_COUNT));
     game->event_sound(NINJUTSU_SOUND_EVENT);
 }
@@ -157,7 +157,7 @@ void Pause::draw_panel(render::Frame& frame, game::Game const& game) const
     text::FontSet const& font = *game.text_art();
     text::GlyphStyle const style { font.colours[0], 1, font.colours[1] };
     std::vector<std::uint8_t> shown = m_text;
-    std::uint8_t const choice = game.combat().weapons.ninjutsu_byte;
+    std::uint8_t const choice = game.combat().weapons().ninjutsu_byte;
     if (choice < m_names.size())
         text::write_chars(shown, 7 * std::size_t(m_width) + 1, m_names[choice]);
 

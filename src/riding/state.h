@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace quillon::section_combat {
-struct CombatContext;
+class CombatContext;
 struct PartObjects;
 class ContextCombatLink;
 }

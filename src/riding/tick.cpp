@@ -96,13 +96,13 @@ struct Ride {
     {
         s.settle = 52;
         auto const anim = id(player.animation.anim);
-        combat.weapons.player_anim = anim;
-        combat.tick.player_frame = player.animation.frame;
-        combat.weapons.player_block.down_held = down_held;
-        combat.weapons.player_block.guarding = anim >= 3 && anim <= 35 && stance(anim);
+        combat.weapons().player_anim = anim;
+        combat.tick().player_frame = player.animation.frame;
+        combat.weapons().player_block.down_held = down_held;
+        combat.weapons().player_block.guarding = anim >= 3 && anim <= 35 && stance(anim);
         s.attack_window = (anim == 20 || anim == 53 || anim == 60) && (player.animation.anim_pos >> 8) == 2;
         s.low_sweep = anim == 29 && player.animation.anim_pos < 1280;
-        s.blink = combat.run.invulnerable_timer > 4 && player.tick_count % 2 == 0 && !cast_blocked
+        s.blink = combat.run().invulnerable_timer > 4 && player.tick_count % 2 == 0 && !cast_blocked
             && !never_blinks(anim);
     }
 
@@ -113,8 +113,8 @@ struct Ride {
         else if (s.auto_run)
             s.scroll_x += s.scroll_speed;
         player.camera_x = s.scroll_x >> 8;
-        combat.tick.riding = s.surf ? section_combat::RIDING_BOARD : section_combat::RIDING_HORSE;
-        combat.weapons.player_block.run_speed = s.auto_run ? s.scroll_speed * 256 : 0;
+        combat.tick().riding = s.surf ? section_combat::RIDING_BOARD : section_combat::RIDING_HORSE;
+        combat.weapons().player_block.run_speed = s.auto_run ? s.scroll_speed * 256 : 0;
     }
 
     // False when the rider died: the tick ends there.
@@ -261,8 +261,8 @@ struct Ride {
 
     void strike_or_kick()
     {
-        combat.weapons.player_block.airborne = s.airborne;
-        combat.weapons.player_block.vertical_speed = s.vy;
+        combat.weapons().player_block.airborne = s.airborne;
+        combat.weapons().player_block.vertical_speed = s.vy;
         bool const down_only = holds(Button::Down) && !holds(Button::Up);
         if (down_only && (s.airborne || (s.surf && s.jump_delay))) {
             s.vy = std::max(s.vy, 512);
@@ -283,11 +283,12 @@ struct Ride {
                 s.jump_delay = 0;
                 s.attack_ticks = duration(tables, s.ride_anim);
                 if (s.ride_anim == id(Anim::BoardStrikeAlt) && s.board_pin)
-                    push_riding_effect(combat.objects, px(), py());
+                    push_riding_effect(combat.objects(), px(), py());
             }
         }
-        out.sounds.insert(out.sounds.end(), combat.weapons.weapon_sounds.begin(), combat.weapons.weapon_sounds.end());
-        combat.weapons.weapon_sounds.clear();
+        out.sounds.insert(
+            out.sounds.end(), combat.weapons().weapon_sounds.begin(), combat.weapons().weapon_sounds.end());
+        combat.weapons().weapon_sounds.clear();
     }
 
     void jump()
@@ -422,7 +423,7 @@ struct Ride {
         if (s.hurt_ticks && --s.hurt_ticks == 0)
             s.pause_move = 1;
         if (anim == id(Anim::RideHurt) + b)
-            combat.run.invulnerable_timer = HURT_TIMER;
+            combat.run().invulnerable_timer = HURT_TIMER;
         auto& a = player.animation;
         bool const changed = id(a.anim) != anim;
         a.anim = static_cast<Anim>(anim);
@@ -476,7 +477,7 @@ struct Ride {
         drop.vy = -4 * 0x10000 - s.spray.speed;
         drop.attr = s.spray.attr;
         drop.timer = s.spray.timer;
-        combat.objects.ambient_objects.push_back(drop);
+        combat.objects().ambient_objects.push_back(drop);
     }
 };
 

@@ -19,7 +19,7 @@ std::string stage_object_report(std::span<stage_objects::StageObjectRecord const
 
 std::string rom_report(game::Game const& game)
 {
-    auto const& registry = game.combat().data.registry;
+    auto const& registry = game.combat().data().registry;
     combat::HandlerLabel const label = [&registry](std::uint16_t type) -> std::optional<std::string> {
         if (auto const* handler = registry.find(type))
             return handler->name();
@@ -27,7 +27,7 @@ std::string rom_report(game::Game const& game)
     };
     std::string text = game.scene().assets.data.describe();
     text += game.loaded().player_assets->describe();
-    text += combat::spawn_record_report(game.combat().objects.spawn_records, label);
+    text += combat::spawn_record_report(game.combat().objects().spawn_records, label);
     text += stage_object_report(game.objects().records);
     return text;
 }

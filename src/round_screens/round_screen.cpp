@@ -69,12 +69,12 @@ std::pair<std::int32_t, std::int32_t> text_origin(std::uint16_t video_address)
 Bonuses round_bonuses(game::Game const& game)
 {
     auto const& combat = game.combat();
-    bool const full = combat.run.health == combat.run.max_health;
+    bool const full = combat.run().health == combat.run().max_health;
     Bonuses bonuses;
     bonuses.amounts[0] = game.session().round.threw ? 0 : 30000;
     bonuses.amounts[1]
-        = game.session().round.used_ninjutsu ? 0 : std::uint32_t { combat.weapons.ninjutsu_stock } * 5000;
-    bonuses.amounts[2] = std::uint32_t { combat.run.health } * 500;
+        = game.session().round.used_ninjutsu ? 0 : std::uint32_t { combat.weapons().ninjutsu_stock } * 5000;
+    bonuses.amounts[2] = std::uint32_t { combat.run().health } * 500;
     bonuses.amounts[3] = full ? 10000 : 0;
     bonuses.perfect
         = !game.session().round.damaged && !game.session().round.threw && !game.session().round.used_ninjutsu && full;

@@ -475,13 +475,13 @@ void push_hit_spark(std::vector<AmbientObject>& ambient, std::vector<std::uint16
 
 void make_hit_sparks(CombatContext& context)
 {
-    for (auto& slot : context.objects.slots) {
+    for (auto& slot : context.objects().slots) {
         std::uint8_t const kind = std::exchange(slot.hit_from_kind, enemies::HIT_FROM_NONE);
         if (kind == enemies::HIT_FROM_HURT)
-            push_hit_spark(context.objects.ambient_objects, context.data.tables.hurt_spark_frames,
+            push_hit_spark(context.objects().ambient_objects, context.data().tables.hurt_spark_frames,
                 AmbientKind::HurtSpark, slot.hit_from_x, slot.hit_from_y);
         else if (kind == enemies::HIT_FROM_DEFEAT)
-            push_hit_spark(context.objects.ambient_objects, context.data.tables.defeat_spark_frames,
+            push_hit_spark(context.objects().ambient_objects, context.data().tables.defeat_spark_frames,
                 AmbientKind::DefeatSpark, slot.hit_from_x, slot.hit_from_y);
     }
 }
@@ -535,7 +535,7 @@ void run_ambient_update(CombatContext& context, std::int32_t player_x, std::int3
     make_hit_sparks(context);
     update_ambient_objects(ctx, terrain);
     outcome.signals.insert(outcome.signals.end(), ctx.signals().begin(), ctx.signals().end());
-    step_push_back(context.hand_overs, player_x, outcome);
+    step_push_back(context.hand_overs(), player_x, outcome);
 }
 
 } // namespace quillon::section_combat

@@ -41,14 +41,14 @@ bool below_particle_limit(std::vector<AmbientObject> const& objects, ParticleGen
 
 void make_blown_particle(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
 {
-    auto& generator = context.objects.ambient_generator;
-    auto const& drip = context.data.tables.drip;
+    auto& generator = context.objects().ambient_generator;
+    auto const& drip = context.data().tables.drip;
     if ((generator.ticks & drip.blow_tick_mask) != 0) return;
     generator.seconds = std::uint16_t(generator.seconds + 1);
     unsigned const p = generator.seconds & 1;
-    std::uint16_t const r_old = context.tick.random.word();
-    std::uint16_t const r = context.tick.random.step_debris();
-    if (!below_particle_limit(context.objects.ambient_objects, generator.kind)) return;
+    std::uint16_t const r_old = context.tick().random.word();
+    std::uint16_t const r = context.tick().random.step_debris();
+    if (!below_particle_limit(context.objects().ambient_objects, generator.kind)) return;
     AmbientObject particle;
     particle.x = add_wrapping(camera_x, drip.blow_dx);
     particle.y = add_wrapping(camera_y, std::int64_t(drip.blow_dy) + (Random::slow(r_old) & drip.blow_dy_mask));
@@ -58,42 +58,42 @@ void make_blown_particle(CombatContext& context, std::int32_t camera_x, std::int
     particle.mapping = drip.particle_mapping;
     particle.attr = drip.blow_attr;
     particle.kind = AmbientKind::BlownParticle;
-    context.objects.ambient_objects.push_back(particle);
+    context.objects().ambient_objects.push_back(particle);
 }
 
 // The countdown shared by drips and bubbles: true when it ran out and was set again.
 bool countdown_expired(CombatContext& context, std::uint16_t mask, std::uint16_t base)
 {
-    auto& generator = context.objects.ambient_generator;
+    auto& generator = context.objects().ambient_generator;
     generator.countdown = std::int16_t(generator.countdown - 1);
     if (generator.countdown >= 0) return false;
-    std::uint16_t const r = context.tick.random.step_slow();
+    std::uint16_t const r = context.tick().random.step_slow();
     generator.countdown = std::int16_t((r & mask) + base);
     return true;
 }
 
 void make_drip(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
 {
-    auto const& drip = context.data.tables.drip;
+    auto const& drip = context.data().tables.drip;
     if (!countdown_expired(context, drip.drip_delay_mask, drip.drip_delay_base)) return;
-    if (!below_particle_limit(context.objects.ambient_objects, context.objects.ambient_generator.kind)) return;
-    std::uint16_t const r = context.tick.random.step_slow();
+    if (!below_particle_limit(context.objects().ambient_objects, context.objects().ambient_generator.kind)) return;
+    std::uint16_t const r = context.tick().random.step_slow();
     AmbientObject particle;
     particle.x = add_wrapping(camera_x, std::int64_t(drip.drip_dx) + (r & drip.drip_dx_mask));
     particle.y = add_wrapping(cell_top(camera_y), -8);
     particle.mapping = drip.particle_mapping;
     particle.attr = drip.drop_attrs[0];
     particle.kind = AmbientKind::Drip;
-    context.objects.ambient_objects.push_back(particle);
+    context.objects().ambient_objects.push_back(particle);
 }
 
 void make_bubble(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
 {
-    auto const& drip = context.data.tables.drip;
+    auto const& drip = context.data().tables.drip;
     if (!countdown_expired(context, drip.bubble_delay_mask, drip.bubble_delay_base)) return;
-    if (!below_particle_limit(context.objects.ambient_objects, context.objects.ambient_generator.kind)) return;
-    std::uint16_t const r1 = context.tick.random.word();
-    std::uint16_t const r2 = context.tick.random.step_debris();
+    if (!below_particle_limit(context.objects().ambient_objects, context.objects().ambient_generator.kind)) return;
+    std::uint16_t const r1 = context.tick().random.word();
+    std::uint16_t const r2 = context.tick().random.step_debris();
     std::size_t const i = r2 & 3;
     std::uint16_t const dust = Random::dust(r1);
     std::uint32_t const k = dust & 3;
@@ -108,14 +108,14 @@ void make_bubble(CombatContext& context, std::int32_t camera_x, std::int32_t cam
     particle.attr = drip.bubble_frames[2 * i + 1];
     particle.kind = AmbientKind::Bubble;
     particle.counted = 1;
-    context.objects.ambient_objects.push_back(particle);
+    context.objects().ambient_objects.push_back(particle);
 }
 
 } // namespace
 
 void run_ambient_generator(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
 {
-    switch (context.objects.ambient_generator.kind) {
+    switch (context.objects().ambient_generator.kind) {
     case ParticleGenerator::BlownParticles: make_blown_particle(context, camera_x, camera_y); break;
     case ParticleGenerator::Drips: make_drip(context, camera_x, camera_y); break;
     case ParticleGenerator::Bubbles: make_bubble(context, camera_x, camera_y); break;

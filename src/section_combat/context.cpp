@@ -30,29 +30,29 @@ enemies::EnemySlot boss_slot(combat::SpawnRecord const& record, std::uint64_t in
 
 void take_loaded_data(CombatContext& context, combat::SectionCombatData&& data)
 {
-    context.objects.spawn_records = std::move(data.spawn_records);
-    context.data.mappings = std::move(data.mappings.mappings);
-    context.data.player_mappings = std::move(data.mappings.player_mappings);
-    context.data.tables = std::move(data.tables);
-    context.data.object_art_bases = std::move(data.object_art_bases);
-    context.data.resident_tiles = std::move(data.resident.resident_tiles);
-    context.data.alternate_tiles = std::move(data.resident.alternate_tiles);
-    context.data.powered_tiles = std::move(data.powered_tiles);
-    context.run.health = context.run.max_health = data.defaults.health;
-    context.run.lives = data.defaults.lives;
-    context.run.shurikens = context.run.section_shurikens = data.defaults.shurikens;
-    context.tick.part_flag = data.part_flag;
-    context.tick.projectile_damage = data.projectile_damage;
-    context.tick.sound_event_2 = data.event_sounds[0];
-    context.tick.sound_event_16 = data.event_sounds[1];
-    context.tick.sound_event_31 = data.event_sounds[2];
-    context.weapons.turn_vectors = data.tuning.turn_vectors;
-    context.weapons.turn_table = data.tuning.turn_table;
-    context.weapons.ninjutsu_stock = data.tuning.ninjutsu_stock;
-    context.weapons.ninjutsu_refill = data.tuning.ninjutsu_refill;
-    context.data.extra_art.tiles = std::move(data.extra_art.tiles);
-    context.data.extra_art.mappings = std::move(data.extra_art.mappings);
-    context.objects.ambient_generator.kind = data.ambient_kind;
+    context.objects().spawn_records = std::move(data.spawn_records);
+    context.data().mappings = std::move(data.mappings.mappings);
+    context.data().player_mappings = std::move(data.mappings.player_mappings);
+    context.data().tables = std::move(data.tables);
+    context.data().object_art_bases = std::move(data.object_art_bases);
+    context.data().resident_tiles = std::move(data.resident.resident_tiles);
+    context.data().alternate_tiles = std::move(data.resident.alternate_tiles);
+    context.data().powered_tiles = std::move(data.powered_tiles);
+    context.run().health = context.run().max_health = data.defaults.health;
+    context.run().lives = data.defaults.lives;
+    context.run().shurikens = context.run().section_shurikens = data.defaults.shurikens;
+    context.tick().part_flag = data.part_flag;
+    context.tick().projectile_damage = data.projectile_damage;
+    context.tick().sound_event_2 = data.event_sounds[0];
+    context.tick().sound_event_16 = data.event_sounds[1];
+    context.tick().sound_event_31 = data.event_sounds[2];
+    context.weapons().turn_vectors = data.tuning.turn_vectors;
+    context.weapons().turn_table = data.tuning.turn_table;
+    context.weapons().ninjutsu_stock = data.tuning.ninjutsu_stock;
+    context.weapons().ninjutsu_refill = data.tuning.ninjutsu_refill;
+    context.data().extra_art.tiles = std::move(data.extra_art.tiles);
+    context.data().extra_art.mappings = std::move(data.extra_art.mappings);
+    context.objects().ambient_generator.kind = data.ambient_kind;
 }
 
 } // namespace
@@ -68,15 +68,15 @@ Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id, 
     auto const boss = data.boss;
     CombatContext context;
     take_loaded_data(context, std::move(data));
-    context.data.registry = std::move(registry);
-    for (std::uint64_t i = 0; i < context.objects.spawn_records.size(); ++i)
-        context.objects.slots.push_back(
-            enemies::make_enemy_slot(context.objects.spawn_records[i], i, context.data.registry));
+    context.data().registry = std::move(registry);
+    for (std::uint64_t i = 0; i < context.objects().spawn_records.size(); ++i)
+        context.objects().slots.push_back(
+            enemies::make_enemy_slot(context.objects().spawn_records[i], i, context.data().registry));
     // A round whose boss has no handler yet fights without a boss instance.
-    if (boss && context.data.registry.has_boss()) {
-        context.objects.spawn_records.push_back(combat::boss_spawn_record(*boss));
-        context.objects.slots.push_back(
-            boss_slot(context.objects.spawn_records.back(), context.objects.spawn_records.size() - 1));
+    if (boss && context.data().registry.has_boss()) {
+        context.objects().spawn_records.push_back(combat::boss_spawn_record(*boss));
+        context.objects().slots.push_back(
+            boss_slot(context.objects().spawn_records.back(), context.objects().spawn_records.size() - 1));
     }
     return context;
 }
@@ -130,10 +130,10 @@ void HandOvers::restart()
 
 void reset_section_combat(CombatContext& context)
 {
-    context.objects.clear_combat_objects();
-    context.weapons.restart();
-    context.run.restart();
-    context.hand_overs.restart();
+    context.objects().clear_combat_objects();
+    context.weapons().restart();
+    context.run().restart();
+    context.hand_overs().restart();
 }
 
 } // namespace quillon::section_combat

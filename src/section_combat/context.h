@@ -350,7 +350,10 @@ struct TickState {
     bool operator==(TickState const&) const = default;
 };
 
-struct CombatContext {
+// A section part's combat, in six parts that the combat step, the game and the
+// tests reach by name; the context owns them so that it copies and compares whole.
+class CombatContext {
+public:
     // Out of line for the same reason as the game's: every includer would
     // otherwise compile the copy of each container in the parts.
     CombatContext();
@@ -360,14 +363,28 @@ struct CombatContext {
     CombatContext& operator=(CombatContext&&) noexcept;
     ~CombatContext();
 
-    Weapons weapons;
-    PartObjects objects;
-    CombatData data;
-    HandOvers hand_overs;
-    RunValues run;
-    TickState tick;
+    Weapons& weapons() { return m_weapons; }
+    Weapons const& weapons() const { return m_weapons; }
+    PartObjects& objects() { return m_objects; }
+    PartObjects const& objects() const { return m_objects; }
+    CombatData& data() { return m_data; }
+    CombatData const& data() const { return m_data; }
+    HandOvers& hand_overs() { return m_hand_overs; }
+    HandOvers const& hand_overs() const { return m_hand_overs; }
+    RunValues& run() { return m_run; }
+    RunValues const& run() const { return m_run; }
+    TickState& tick() { return m_tick; }
+    TickState const& tick() const { return m_tick; }
 
     bool operator==(CombatContext const&) const;
+
+private:
+    Weapons m_weapons;
+    PartObjects m_objects;
+    CombatData m_data;
+    HandOvers m_hand_overs;
+    RunValues m_run;
+    TickState m_tick;
 };
 
 Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id, enemies::Registrations registrations);

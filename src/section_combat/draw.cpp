@@ -18,10 +18,10 @@ std::optional<render::Tile> CombatTileSource::tile(std::uint32_t number) const
 {
     auto from = [number](combat::TileMap const& tiles) { return player_assets::tile_at(tiles, number); };
     std::optional<render::Tile> found;
-    if (m_context.weapons.player_block.powered && (found = from(m_context.data.powered_tiles))) return found;
-    if (m_alternate && (found = from(m_context.data.alternate_tiles))) return found;
-    if ((found = from(m_context.data.resident_tiles))) return found;
-    if ((found = from(m_context.data.extra_art.tiles))) return found;
+    if (m_context.weapons().player_block.powered && (found = from(m_context.data().powered_tiles))) return found;
+    if (m_alternate && (found = from(m_context.data().alternate_tiles))) return found;
+    if ((found = from(m_context.data().resident_tiles))) return found;
+    if ((found = from(m_context.data().extra_art.tiles))) return found;
     if (number < m_values.loaded.size()) return render::Tile { m_values.loaded[number] };
     return std::nullopt;
 }
@@ -53,8 +53,8 @@ struct Painter {
     void mapping(std::uint16_t id, std::uint16_t attr, std::int32_t x, std::int32_t y, bool mirrored,
                  bool alternate = false, render::Lines const* palettes = nullptr) const
     {
-        auto found = context.data.mappings.find(id);
-        if (found == context.data.mappings.end()) return;
+        auto found = context.data().mappings.find(id);
+        if (found == context.data().mappings.end()) return;
         std::array<render::MappingPiece, rom::SPRITE_MAPPING_MAX_PIECES> pieces;
         std::size_t count = 0;
         for (auto const& piece : found->second.pieces) {
@@ -112,7 +112,7 @@ combat::SpawnRecord const* record_of(PartObjects const& context, EnemySlot const
 
 void draw_hostile_objects(Painter const& painter)
 {
-    auto const& objects = painter.context.objects.combat_objects;
+    auto const& objects = painter.context.objects().combat_objects;
     for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
         if (object->active != 1 || object->hidden || object->offscreen || object->hostile == 0) continue;
         painter.frame.set_sprite_layer(object->layer);
@@ -123,7 +123,7 @@ void draw_hostile_objects(Painter const& painter)
 
 void draw_pass_ambient(Painter const& painter, std::uint8_t pass)
 {
-    auto const& objects = painter.context.objects.ambient_objects;
+    auto const& objects = painter.context.objects().ambient_objects;
     auto draw = [&](AmbientObject const& object) {
         if (!drawn_in_pass(object, pass)) return;
         painter.frame.set_sprite_layer(object.layer);
@@ -143,12 +143,12 @@ void draw_instance(Painter const& painter, EnemySlot const& slot, std::uint16_t 
     std::uint16_t attr = DEFAULT_OBJECT_ATTR;
     if (slot.attr_override) {
         attr = *slot.attr_override;
-    } else if (auto base = context.data.object_art_bases.find(type); base != context.data.object_art_bases.end()) {
+    } else if (auto base = context.data().object_art_bases.find(type); base != context.data().object_art_bases.end()) {
         attr = base->second;
     }
     painter.frame.set_sprite_layer(slot.layer);
     if (flashing) {
-        render::Lines const flashed = flash_lines(painter.lines, context.data.tables.flash_colour);
+        render::Lines const flashed = flash_lines(painter.lines, context.data().tables.flash_colour);
         painter.mapping(slot.box_id, attr, slot.x, slot.y, slot.facing_left != 0, false, &flashed);
     } else {
         painter.mapping(slot.box_id, attr, slot.x, slot.y, slot.facing_left != 0);
@@ -168,7 +168,7 @@ void draw_marker(Painter const& painter, EnemySlot const& slot)
     combat::BoxPlacement const placement { slot.x, slot.y,
                                            slot.facing_left ? combat::Facing::Left : combat::Facing::Right,
                                            slot.box_id, slot.explicit_box, slot.attr_override };
-    auto box = combat::object_hit_box(painter.context.data.mappings, placement);
+    auto box = combat::object_hit_box(painter.context.data().mappings, placement);
     if (box.half_w < 1 || box.half_h < 1) box = { slot.x, wrap32(std::int64_t(slot.y) - 24), 16, 24 };
     auto const width = saturate<std::int32_t>(2 * std::int64_t(box.half_w));
     auto const height = saturate<std::int32_t>(2 * std::int64_t(box.half_h));
@@ -187,18 +187,18 @@ void draw_pass_instances(Painter const& painter, std::uint8_t pass)
     auto const& context = painter.context;
     thread_local std::vector<std::pair<std::uint64_t, std::size_t>> order;
     order.clear();
-    for (std::size_t index = 0; index < context.objects.slots.size(); ++index) {
-        auto const& slot = context.objects.slots[index];
-        auto const* record = record_of(context.objects, slot);
+    for (std::size_t index = 0; index < context.objects().slots.size(); ++index) {
+        auto const& slot = context.objects().slots[index];
+        auto const* record = record_of(context.objects(), slot);
         if (record && instance_drawn(slot) && instance_pass(slot, record->type) == pass)
             order.emplace_back(slot.activation_serial, index);
     }
     std::ranges::sort(order, std::greater {});
     for (auto const& [serial, index] : order) {
-        auto const& slot = context.objects.slots[index];
-        std::uint16_t const type = record_of(context.objects, slot)->type;
+        auto const& slot = context.objects().slots[index];
+        std::uint16_t const type = record_of(context.objects(), slot)->type;
         if (slot.box_id != 0) draw_instance(painter, slot, type);
-        if (draws_marker(context.data, type)) draw_marker(painter, slot);
+        if (draws_marker(context.data(), type)) draw_marker(painter, slot);
     }
 }
 
@@ -229,15 +229,15 @@ void draw_weapons(CombatContext const& context, render::Frame& frame, render::Li
     Painter const painter { context, frame, lines, tiles, camera_x, camera_y };
     thread_local std::vector<WeaponEntry> entries;
     entries.clear();
-    for (std::size_t i = 0; i < context.objects.combat_objects.size(); ++i) {
-        auto const& object = context.objects.combat_objects[i];
+    for (std::size_t i = 0; i < context.objects().combat_objects.size(); ++i) {
+        auto const& object = context.objects().combat_objects[i];
         if (object.active == 1 && !object.hidden && object.hostile != 1)
             entries.push_back({ object.serial, WeaponGroup::Object, i });
     }
-    for (std::size_t i = 0; i < context.weapons.thrown_stars.size(); ++i)
-        entries.push_back({ context.weapons.thrown_stars[i].serial, WeaponGroup::Star, i });
-    for (std::size_t i = 0; i < context.weapons.fallen_stars.size(); ++i)
-        entries.push_back({ context.weapons.fallen_stars[i].serial, WeaponGroup::Fallen, i });
+    for (std::size_t i = 0; i < context.weapons().thrown_stars.size(); ++i)
+        entries.push_back({ context.weapons().thrown_stars[i].serial, WeaponGroup::Star, i });
+    for (std::size_t i = 0; i < context.weapons().fallen_stars.size(); ++i)
+        entries.push_back({ context.weapons().fallen_stars[i].serial, WeaponGroup::Fallen, i });
     // Largest serial first; equal serials keep objects, stars, fallen stars and list order.
     std::ranges::sort(entries, [](WeaponEntry const& a, WeaponEntry const& b) {
         if (a.serial != b.serial) return a.serial > b.serial;
@@ -247,13 +247,13 @@ void draw_weapons(CombatContext const& context, render::Frame& frame, render::Li
     for (auto const& entry : entries) {
         switch (entry.group) {
         case WeaponGroup::Object: {
-            auto const& object = context.objects.combat_objects[entry.index];
+            auto const& object = context.objects().combat_objects[entry.index];
             frame.set_sprite_layer(object.layer);
             painter.combat_object(object);
             break;
         }
         case WeaponGroup::Star: {
-            auto const& star = context.weapons.thrown_stars[entry.index];
+            auto const& star = context.weapons().thrown_stars[entry.index];
             frame.set_sprite_layer(star_layer);
             // A star that never turned shows the way it flies.
             bool const mirrored = star.has_flip_bits ? (star.flip_bits & ATTR_HORIZONTAL_FLIP) != 0 : star.vx < 0;
@@ -263,7 +263,7 @@ void draw_weapons(CombatContext const& context, render::Frame& frame, render::Li
             break;
         }
         case WeaponGroup::Fallen: {
-            auto const& star = context.weapons.fallen_stars[entry.index];
+            auto const& star = context.weapons().fallen_stars[entry.index];
             frame.set_sprite_layer(star_layer);
             painter.mapping(star.mapping, star.attr & combat::ATTR_VERTICAL_FLIP, star.x, star.y,
                             (star.attr & ATTR_HORIZONTAL_FLIP) != 0);
@@ -291,7 +291,7 @@ void draw_priority_ambient(CombatContext const& context, render::Frame& frame, r
                            SpriteTiles const& tiles, std::int32_t camera_x, std::int32_t camera_y)
 {
     Painter const painter { context, frame, lines, tiles, camera_x, camera_y };
-    for (auto const& object : context.objects.ambient_objects)
+    for (auto const& object : context.objects().ambient_objects)
         if (priority_particle_kind(object.kind) && (object.attr & ATTR_PRIORITY))
             painter.mapping(object.mapping, object.attr, object.x, object.y, object.flip != 0);
 }
@@ -300,10 +300,10 @@ void gather_extra_pieces(CombatContext const& context, std::int32_t scroll_x, st
                          std::span<enemies::ExtraPiece const> caller_pieces, std::vector<enemies::ExtraPiece>& out)
 {
     out.clear();
-    for (auto const& slot : context.objects.slots) {
-        auto const* record = record_of(context.objects, slot);
+    for (auto const& slot : context.objects().slots) {
+        auto const* record = record_of(context.objects(), slot);
         if (!record || !slot.live()) continue;
-        auto const* handler = context.data.registry.find(record->type);
+        auto const* handler = context.data().registry.find(record->type);
         if (!handler) continue;
         auto const pieces = handler->extra_pieces(slot, *record, scroll_x, scroll_step);
         out.insert(out.end(), pieces.begin(), pieces.end());

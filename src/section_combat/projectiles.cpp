@@ -112,13 +112,13 @@ void motion_step(CombatObject& object, bool motionless)
 
 void push_impact_spark(CombatContext& context, CombatObject const& object)
 {
-    if (context.data.tables.sparkle_frames.empty()) return;
+    if (context.data().tables.sparkle_frames.empty()) return;
     auto spark = blank_ambient(AmbientKind::ImpactSpark, object.x, object.y);
-    spark.mapping = context.data.tables.sparkle_frames.front();
+    spark.mapping = context.data().tables.sparkle_frames.front();
     spark.attr = static_cast<std::uint16_t>(ATTR_PRIORITY * object.layer);
     spark.flicker = 1;
     spark.layer = object.layer;
-    context.objects.ambient_objects.push_back(spark);
+    context.objects().ambient_objects.push_back(spark);
 }
 
 // A hostile object that found the terrain last tick rebounds once or is spent.
@@ -137,7 +137,7 @@ void settle_terrain_contact(CombatContext& context, CombatObject& object, Combat
         outcome.sounds.push_back(object.impact_sound);
     }
     if (object.impact_kind == combat::ImpactKind::Explosion)
-        enemies::spawn_explosion(context.data.tables, context.tick.random, context.objects.ambient_objects,
+        enemies::spawn_explosion(context.data().tables, context.tick().random, context.objects().ambient_objects,
             outcome.sounds, object.x, object.y, object.impact_explosion, object.layer);
     else
         push_impact_spark(context, object);
@@ -151,12 +151,12 @@ void test_hostile_contacts(CombatContext const& context, CombatObject& object, c
     object.pose = pose;
     object.pose_override = current_pose(object);
 
-    if (object.layer == context.weapons.player_block.player_layer && object.harmless == 0) {
+    if (object.layer == context.weapons().player_block.player_layer && object.harmless == 0) {
         auto const box = object.box_mode == combat::BoxMode::Explicit
             ? std::optional<combat::HitBox> { combat::HitBox { wrap32(std::int64_t { object.x } + object.box_dx),
                 wrap32(std::int64_t { object.y } + object.box_dy), object.box_half_w, object.box_half_h } }
             : placed_mapping_box(
-                context.data.mappings, pose.mapping, object.x, object.y, pose.flip != 0, pose.vflip != 0);
+                context.data().mappings, pose.mapping, object.x, object.y, pose.flip != 0, pose.vflip != 0);
         object.touching_player = box && combat::overlaps(*box, player_box);
     }
 
@@ -168,19 +168,19 @@ void test_hostile_contacts(CombatContext const& context, CombatObject& object, c
 // The first instance the object overlaps takes its hit, now or as a pending attack.
 void strike_instances(CombatContext& context, CombatObject& object, CombatOutcome& outcome)
 {
-    auto const box = placed_mapping_box(context.data.mappings, object.mapping, object.x, object.y,
+    auto const box = placed_mapping_box(context.data().mappings, object.mapping, object.x, object.y,
         object.drawn_mirrored(), (object.attr & ATTR_VFLIP) != 0);
     if (!box) return;
-    auto const count = std::min(context.objects.slots.size(), context.objects.spawn_records.size());
+    auto const count = std::min(context.objects().slots.size(), context.objects().spawn_records.size());
     for (std::size_t i = 0; i < count; ++i) {
-        auto& slot = context.objects.slots[i];
-        auto const& record = context.objects.spawn_records[i];
+        auto& slot = context.objects().slots[i];
+        auto const& record = context.objects().spawn_records[i];
         if (slot.pending_attack || !slot.fighting()) continue;
-        auto const hit_class = context.data.registry.hit_class(record.type, slot, object.power);
+        auto const hit_class = context.data().registry.hit_class(record.type, slot, object.power);
         if (hit_class == 0 || hit_class == 5 || slot.layer != object.layer) continue;
-        if (!combat::overlaps(slot_hit_box(context.data.mappings, slot), *box)) continue;
-        if (context.data.registry.hit_class(record.type, slot, object.power) == CLASS_PARRY) {
-            start_parry_turn(context.tick, object.turn, object.moving_left() ? 14 : 0, record.type, object.y, slot.y);
+        if (!combat::overlaps(slot_hit_box(context.data().mappings, slot), *box)) continue;
+        if (context.data().registry.hit_class(record.type, slot, object.power) == CLASS_PARRY) {
+            start_parry_turn(context.tick(), object.turn, object.moving_left() ? 14 : 0, record.type, object.y, slot.y);
             continue;
         }
         enemies::Attack attack;
@@ -188,14 +188,14 @@ void strike_instances(CombatContext& context, CombatObject& object, CombatOutcom
         attack.from_y = object.y;
         attack.thrown = 1;
         attack.power = object.power;
-        attack.sound = context.data.tables.event_sounds[EVENT_STAR_HIT];
-        if (context.tick.defer_hits != 0) {
+        attack.sound = context.data().tables.event_sounds[EVENT_STAR_HIT];
+        if (context.tick().defer_hits != 0) {
             object.hit_pending = 1;
-            object.hit_serial = defer_hit_to_slot(context.hand_overs.attack_id_counter, slot, attack);
+            object.hit_serial = defer_hit_to_slot(context.hand_overs().attack_id_counter, slot, attack);
         } else {
             object.hit_pending = 0;
             object.hit_serial
-                = apply_hit_to_slot(context.data.registry, record.type, record.score_bcd, slot, attack, outcome);
+                = apply_hit_to_slot(context.data().registry, record.type, record.score_bcd, slot, attack, outcome);
             object.active = 0;
         }
         return;
@@ -244,11 +244,11 @@ StepResult step_object(CombatContext& context, CombatObject& object, combat::Hit
 {
     bool const hostile = object.hostile != 0;
     if (object.age != 0xFFFF) object.age += 1;
-    if (object.trail && object.age % 2 == 0) lay_trail(context.objects, object);
+    if (object.trail && object.age % 2 == 0) lay_trail(context.objects(), object);
     if (object.vflip_blink != 0 && object.vflip_period != 0 && object.age % object.vflip_period == 0)
         object.attr ^= ATTR_VFLIP;
     if ((object.puff_emitter & 1) && object.puff_period != 0 && object.age % object.puff_period == 0)
-        emit_puff(context.objects, object);
+        emit_puff(context.objects(), object);
     object.spin = static_cast<std::uint16_t>(object.spin + 1);
 
     combat::ObjectPose previous;
@@ -345,10 +345,10 @@ void update_combat_objects(CombatContext& context, std::uint8_t side, combat::Hi
                            std::int32_t camera_x, std::int32_t camera_y, assets::CollisionMap const& terrain,
                            CombatOutcome& outcome)
 {
-    auto const view = view_window(context.tick, camera_x);
+    auto const view = view_window(context.tick(), camera_x);
     ProbeRequests requests;
-    for (std::size_t i = 0; i < context.objects.combat_objects.size(); ++i) {
-        auto& object = context.objects.combat_objects[i];
+    for (std::size_t i = 0; i < context.objects().combat_objects.size(); ++i) {
+        auto& object = context.objects().combat_objects[i];
         if (object.hostile != side) continue;
         object.touching_player = 0;
         if (object.active != 1) continue;
@@ -362,17 +362,17 @@ void update_combat_objects(CombatContext& context, std::uint8_t side, combat::Hi
 
 void make_splash(CombatContext& context, SplashRequest const& request, CombatOutcome& outcome)
 {
-    outcome.sounds.push_back(context.data.tables.event_sounds[SOUND_SPLASH]);
+    outcome.sounds.push_back(context.data().tables.event_sounds[SOUND_SPLASH]);
     auto splash = blank_ambient(AmbientKind::SplashSpot, request.x, request.y & ~15);
     splash.step = static_cast<std::uint8_t>(2 + request.moving_left);
-    splash.timer = context.data.tables.drip.splash_life;
-    context.objects.ambient_objects.push_back(splash);
+    splash.timer = context.data().tables.drip.splash_life;
+    context.objects().ambient_objects.push_back(splash);
 }
 
 void make_fallen_star(CombatContext& context, FallenStarRequest const& request, CombatOutcome& outcome)
 {
     // A powered star simply vanishes.
-    if (context.weapons.player_block.powered != 0) return;
+    if (context.weapons().player_block.powered != 0) return;
     bool const moving_left = request.vx < 0;
     FallenStar star;
     star.serial = request.serial;
@@ -383,8 +383,8 @@ void make_fallen_star(CombatContext& context, FallenStarRequest const& request, 
     star.attr = moving_left ? ATTR_HFLIP : 0;
     star.timer = 31;
     // On odd ticks the star bounces off the wall and tumbles away; on even ones it sticks.
-    if (context.tick.tick_count % 2 == 1) {
-        outcome.sounds.push_back(context.data.tables.event_sounds[SOUND_STAR_BOUNCE]);
+    if (context.tick().tick_count % 2 == 1) {
+        outcome.sounds.push_back(context.data().tables.event_sounds[SOUND_STAR_BOUNCE]);
         star.tumbling = 1;
         if (request.vy < 0) star.timer = 23;
         star.turn_step = moving_left ? -1 : 1;
@@ -394,15 +394,15 @@ void make_fallen_star(CombatContext& context, FallenStarRequest const& request, 
         star.turn_index = static_cast<std::uint64_t>(moving_left ? 14 - frame : frame);
         star.vx = static_cast<std::int32_t>(wrap32(-std::int64_t { request.vx }) >> 2);
     }
-    context.weapons.fallen_stars.push_back(star);
+    context.weapons().fallen_stars.push_back(star);
 }
 
 void update_fallen_stars(CombatContext& context)
 {
-    for (auto& star : context.weapons.fallen_stars) {
+    for (auto& star : context.weapons().fallen_stars) {
         if (star.tumbling != 0 && star.timer % 4 == 0) {
             star.turn_index = wrap_turn_index(static_cast<std::int64_t>(star.turn_index) + star.turn_step);
-            auto const direction = turn_direction(context.weapons, static_cast<std::uint8_t>(star.turn_index));
+            auto const direction = turn_direction(context.weapons(), static_cast<std::uint8_t>(star.turn_index));
             star.mapping = direction.mapping;
             star.attr = direction.word & TURN_FLIP_BITS;
         }
@@ -412,7 +412,7 @@ void update_fallen_stars(CombatContext& context)
         advance_axis(star.y, star.y_frac, star.vy);
         star.timer = static_cast<std::int16_t>(star.timer - 1);
     }
-    std::erase_if(context.weapons.fallen_stars, [](FallenStar const& star) { return star.timer <= 0; });
+    std::erase_if(context.weapons().fallen_stars, [](FallenStar const& star) { return star.timer <= 0; });
 }
 
 } // namespace quillon::section_combat

@@ -41,17 +41,17 @@ std::optional<combat::HitBox> star_box(combat::MappingTable const& mappings, Thr
 void strike_instances(CombatContext& context, ThrownStar& star, std::int32_t px, std::int32_t py,
                       CombatOutcome& outcome)
 {
-    auto const box = star_box(context.data.mappings, star, px, py);
+    auto const box = star_box(context.data().mappings, star, px, py);
     if (!box) return;
-    for (std::size_t i = 0; i < context.objects.slots.size(); ++i) {
-        auto const type = slot_type(context.objects, i);
-        auto& slot = context.objects.slots[i];
+    for (std::size_t i = 0; i < context.objects().slots.size(); ++i) {
+        auto const type = slot_type(context.objects(), i);
+        auto& slot = context.objects().slots[i];
         if (!type || slot.pending_attack || !slot.fighting() || slot.layer != star.layer) continue;
         if (*type == 0x8C || *type == 0x90) continue;
-        auto const hit_class = context.data.registry.hit_class(*type, slot, star.power);
-        if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.data.mappings, slot), *box)) continue;
+        auto const hit_class = context.data().registry.hit_class(*type, slot, star.power);
+        if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.data().mappings, slot), *box)) continue;
         if (hit_class == CLASS_PARRY) {
-            start_parry_turn(context.tick, star.turn, star.direction, *type, py, slot.y); // from its own direction
+            start_parry_turn(context.tick(), star.turn, star.direction, *type, py, slot.y); // from its own direction
             continue;
         }
         enemies::Attack attack { .from_x = px,
@@ -61,13 +61,13 @@ void strike_instances(CombatContext& context, ThrownStar& star, std::int32_t px,
                                  .special = 0,
                                  .weapon = 0,
                                  .power = star.power,
-                                 .sound = event_sound(context.data, EVENT_STAR_HIT) };
-        if (context.tick.defer_hits != 0) {
+                                 .sound = event_sound(context.data(), EVENT_STAR_HIT) };
+        if (context.tick().defer_hits != 0) {
             star.hit_pending = 1;
-            star.hit_serial = defer_hit_to_slot(context.hand_overs.attack_id_counter, slot, attack);
+            star.hit_serial = defer_hit_to_slot(context.hand_overs().attack_id_counter, slot, attack);
         } else {
             apply_hit_to_slot(
-                context.data.registry, *type, context.objects.spawn_records[i].score_bcd, slot, attack, outcome);
+                context.data().registry, *type, context.objects().spawn_records[i].score_bcd, slot, attack, outcome);
             star.hit_pending = 0;
             star.age = STAR_GONE;
         }
@@ -98,8 +98,8 @@ void step_thrown_stars(CombatContext& context, std::int32_t camera_x, std::int32
                        assets::CollisionMap const& terrain, CombatOutcome& outcome,
                        std::vector<FallenStarRequest>& fallen, std::vector<SplashRequest>& splashes)
 {
-    auto const view = view_window(context.tick, camera_x);
-    for (auto& star : context.weapons.thrown_stars) {
+    auto const view = view_window(context.tick(), camera_x);
+    for (auto& star : context.weapons().thrown_stars) {
         if (ended(star)) continue;
         star.age += 1;
         turn_star(context, star);
@@ -120,7 +120,7 @@ void step_thrown_stars(CombatContext& context, std::int32_t camera_x, std::int32
             || py < std::int64_t { camera_y } - 64 || py > std::int64_t { camera_y } + 288;
         if (star.age > STAR_MAX_AGE || out) star.age = STAR_GONE;
     }
-    std::erase_if(context.weapons.thrown_stars, ended);
+    std::erase_if(context.weapons().thrown_stars, ended);
 }
 
 } // namespace quillon::section_combat

@@ -37,51 +37,52 @@ combat::HitBox melee_swing_box(CombatContext const& context, SwingKind kind, std
                                std::int32_t x, std::int32_t y, bool facing_left)
 {
     auto const& shape = swing_shape(kind);
-    auto const [ox, oy] = origin(context.weapons, kind, x, y, facing_left);
+    auto const [ox, oy] = origin(context.weapons(), kind, x, y, facing_left);
     bool const active = timer >= shape.active_from && (timer <= shape.active_to || extended);
-    return combat::mapping_box_at(context.data.mappings, active ? shape.mapping : 0, wrap32(ox), wrap32(oy),
+    return combat::mapping_box_at(context.data().mappings, active ? shape.mapping : 0, wrap32(ox), wrap32(oy),
                                   facing_left ? combat::Facing::Left : combat::Facing::Right);
 }
 
 std::pair<std::int32_t, std::int32_t> swing_origin(CombatContext const& context, SwingKind kind, std::int32_t x,
                                                    std::int32_t y, bool facing_left)
 {
-    auto const [ox, oy] = origin(context.weapons, kind, x, y, facing_left);
+    auto const [ox, oy] = origin(context.weapons(), kind, x, y, facing_left);
     return { wrap32(ox), wrap32(oy) };
 }
 
 void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_t player_y, bool facing_left,
                       CombatOutcome& outcome)
 {
-    context.weapons.swing_box_valid = 0;
-    auto const old = context.weapons.swing;
-    context.weapons.swing.state = SWING_NONE;
+    context.weapons().swing_box_valid = 0;
+    auto const old = context.weapons().swing;
+    context.weapons().swing.state = SWING_NONE;
     if (old.state == SWING_NONE) return;
     auto const& shape = swing_shape(old.kind);
     // The tick that started it has not shown its animation yet.
-    if (old.timer != 0 && context.weapons.player_anim && !lasts_through(shape, *context.weapons.player_anim)) return;
+    if (old.timer != 0 && context.weapons().player_anim && !lasts_through(shape, *context.weapons().player_anim))
+        return;
 
     auto const t = static_cast<std::uint16_t>(old.timer + 1);
-    bool const extended = old.kind == SwingKind::Kick && context.weapons.player_block.swing_extended != 0;
+    bool const extended = old.kind == SwingKind::Kick && context.weapons().player_block.swing_extended != 0;
     if (t >= shape.duration && !extended) return;
     if (old.timer == shape.sound_tick && shape.swing_sound != NO_SOUND)
-        outcome.sounds.push_back(event_sound(context.data, shape.swing_sound));
+        outcome.sounds.push_back(event_sound(context.data(), shape.swing_sound));
 
-    context.weapons.swing_box
+    context.weapons().swing_box
         = melee_swing_box(context, old.kind, old.timer, extended, player_x, player_y, facing_left);
-    context.weapons.swing_box_valid = 1;
-    context.weapons.swing = old;
-    context.weapons.swing.timer = t;
+    context.weapons().swing_box_valid = 1;
+    context.weapons().swing = old;
+    context.weapons().swing.timer = t;
 
-    auto const layer = context.weapons.player_block.player_layer;
-    for (std::size_t i = 0; i < context.objects.slots.size(); ++i) {
-        auto const type = slot_type(context.objects, i);
-        auto& slot = context.objects.slots[i];
+    auto const layer = context.weapons().player_block.player_layer;
+    for (std::size_t i = 0; i < context.objects().slots.size(); ++i) {
+        auto const type = slot_type(context.objects(), i);
+        auto& slot = context.objects().slots[i];
         if (!type || slot.pending_attack || !slot.fighting() || slot.layer != layer) continue;
         if (slot.last_hit_source == old.swing_serial) continue;
-        auto const hit_class = context.data.registry.hit_class(*type, slot, shape.damage);
+        auto const hit_class = context.data().registry.hit_class(*type, slot, shape.damage);
         if (!takes_attacks(hit_class)
-            || !combat::overlaps(slot_hit_box(context.data.mappings, slot), context.weapons.swing_box))
+            || !combat::overlaps(slot_hit_box(context.data().mappings, slot), context.weapons().swing_box))
             continue;
         if (hit_class == CLASS_PARRY) continue;
 
@@ -93,16 +94,17 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
                                  .special = shape.special,
                                  .weapon = shape.weapon,
                                  .power = shape.damage,
-                                 .sound = event_sound(context.data, shape.hit_sound) };
-        if (context.tick.defer_hits != 0) {
-            context.weapons.swing.state = SWING_PENDING;
-            context.weapons.swing.hit_serial = defer_hit_to_slot(context.hand_overs.attack_id_counter, slot, attack);
+                                 .sound = event_sound(context.data(), shape.hit_sound) };
+        if (context.tick().defer_hits != 0) {
+            context.weapons().swing.state = SWING_PENDING;
+            context.weapons().swing.hit_serial
+                = defer_hit_to_slot(context.hand_overs().attack_id_counter, slot, attack);
         } else {
             apply_hit_to_slot(
-                context.data.registry, *type, context.objects.spawn_records[i].score_bcd, slot, attack, outcome);
-            context.weapons.swing_box_valid = 0;
-            if (old.kind == SwingKind::RunningSlash) context.weapons.swing.state = SWING_SWINGING;
-            else context.weapons.swing.state = SWING_NONE;
+                context.data().registry, *type, context.objects().spawn_records[i].score_bcd, slot, attack, outcome);
+            context.weapons().swing_box_valid = 0;
+            if (old.kind == SwingKind::RunningSlash) context.weapons().swing.state = SWING_SWINGING;
+            else context.weapons().swing.state = SWING_NONE;
         }
         return;
     }

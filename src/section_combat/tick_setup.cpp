@@ -23,14 +23,14 @@ std::vector<enemies::AttackPoint> attack_points(CombatContext const& context, st
                                                 bool facing_left)
 {
     std::vector<enemies::AttackPoint> points;
-    for (auto const& object : context.objects.combat_objects) {
+    for (auto const& object : context.objects().combat_objects) {
         if (object.hostile == 0) points.push_back({ object.x, object.y, object.layer });
     }
-    for (auto const& star : context.weapons.thrown_stars)
+    for (auto const& star : context.weapons().thrown_stars)
         points.push_back({ star.x >> 16, star.y >> 16, star.layer });
-    if (context.weapons.swing.state != SWING_NONE) {
-        auto const [px, py] = swing_origin(context, context.weapons.swing.kind, x, y, facing_left);
-        points.push_back({ px, py, context.weapons.player_block.player_layer });
+    if (context.weapons().swing.state != SWING_NONE) {
+        auto const [px, py] = swing_origin(context, context.weapons().swing.kind, x, y, facing_left);
+        points.push_back({ px, py, context.weapons().player_block.player_layer });
     }
     return points;
 }
@@ -39,10 +39,10 @@ std::vector<enemies::AttackPoint> attack_points(CombatContext const& context, st
 
 combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left)
 {
-    auto const frame = context.tick.player_frame;
-    std::uint16_t const id = frame < context.data.player_mappings.size() ? context.data.player_mappings[frame] : 0;
+    auto const frame = context.tick().player_frame;
+    std::uint16_t const id = frame < context.data().player_mappings.size() ? context.data().player_mappings[frame] : 0;
     return combat::mapping_box_at(
-        context.data.mappings, id, x, y, facing_left ? combat::Facing::Left : combat::Facing::Right);
+        context.data().mappings, id, x, y, facing_left ? combat::Facing::Left : combat::Facing::Right);
 }
 
 combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::EnemySlot const& slot)
@@ -58,16 +58,16 @@ enemies::CtxLists ctx_lists(CombatContext& context, std::vector<std::uint8_t>& s
 {
     return {
         .aux_list = targets,
-        .tables = context.data.tables,
-        .mappings = context.data.mappings,
-        .object_art_bases = context.data.object_art_bases,
-        .ambient = context.objects.ambient_objects,
-        .combat_objects = context.objects.combat_objects,
-        .free_ids = context.objects.free_ids,
-        .random = context.tick.random,
+        .tables = context.data().tables,
+        .mappings = context.data().mappings,
+        .object_art_bases = context.data().object_art_bases,
+        .ambient = context.objects().ambient_objects,
+        .combat_objects = context.objects().combat_objects,
+        .free_ids = context.objects().free_ids,
+        .random = context.tick().random,
         .sounds = sounds,
-        .score = context.run.score,
-        .counters = { .type_fc_count = context.tick.enemy_tick_bytes[0] },
+        .score = context.run().score,
+        .counters = { .type_fc_count = context.tick().enemy_tick_bytes[0] },
     };
 }
 
@@ -97,22 +97,22 @@ namespace {
 void fill_view(CombatContext& context, enemies::TickView& view, std::int32_t camera_x, bool facing_left)
 {
     // The handlers see the window relative to the camera.
-    auto const window = view_window(context.tick, camera_x);
-    view.player_anim = context.weapons.player_anim;
-    view.tick_handoff = std::exchange(context.hand_overs.tick_handoff, std::nullopt);
+    auto const window = view_window(context.tick(), camera_x);
+    view.player_anim = context.weapons().player_anim;
+    view.tick_handoff = std::exchange(context.hand_overs().tick_handoff, std::nullopt);
     view.player_attacks = attack_points(context, view.player_x, view.player_y, facing_left);
     view.view_left = static_cast<std::int32_t>(std::int64_t { window.left } - camera_x);
     view.view_right = static_cast<std::int32_t>(std::int64_t { window.right } - camera_x);
-    view.player_input = context.tick.player_input;
-    view.no_score = context.tick.enemy_tick_byte;
-    view.player_airborne = context.weapons.player_block.airborne;
-    view.enemy_tick_word = { static_cast<std::uint8_t>(context.tick.enemy_tick_word),
-                             static_cast<std::uint8_t>(context.tick.enemy_tick_word >> 8) };
-    view.enemy_tick_flag = context.tick.enemy_tick_flag;
-    view.projectile_damage = context.tick.projectile_damage;
-    view.sound_event_16 = context.tick.sound_event_16;
-    view.difficulty = static_cast<std::uint8_t>(context.run.difficulty & 3);
-    if (context.tick.player_box_off == 0 && context.weapons.player_block.player_layer == 0)
+    view.player_input = context.tick().player_input;
+    view.no_score = context.tick().enemy_tick_byte;
+    view.player_airborne = context.weapons().player_block.airborne;
+    view.enemy_tick_word = { static_cast<std::uint8_t>(context.tick().enemy_tick_word),
+                             static_cast<std::uint8_t>(context.tick().enemy_tick_word >> 8) };
+    view.enemy_tick_flag = context.tick().enemy_tick_flag;
+    view.projectile_damage = context.tick().projectile_damage;
+    view.sound_event_16 = context.tick().sound_event_16;
+    view.difficulty = static_cast<std::uint8_t>(context.run().difficulty & 3);
+    if (context.tick().player_box_off == 0 && context.weapons().player_block.player_layer == 0)
         view.player_box = player_hit_box(context, view.player_x, view.player_y, facing_left);
 }
 
@@ -122,17 +122,17 @@ enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_
                                  std::int32_t player_y, bool facing_left, std::int32_t camera_x,
                                  std::int32_t camera_y)
 {
-    auto const [x, y] = ctx_player_position(context.weapons, player_x, player_y);
-    auto lists = ctx_lists(context, sounds, context.hand_overs.aux_list);
-    lists.counters.rock_budget = &context.tick.enemy_tick_bytes[1];
+    auto const [x, y] = ctx_player_position(context.weapons(), player_x, player_y);
+    auto lists = ctx_lists(context, sounds, context.hand_overs().aux_list);
+    lists.counters.rock_budget = &context.tick().enemy_tick_bytes[1];
     enemies::EnemyCtx ctx(lists, placed_view(x, y, facing_left, camera_x, camera_y));
     enemies::TickDriver driver(ctx);
     fill_view(context, driver.view(), camera_x, facing_left);
-    driver.refresh_snapshots(context.objects.slots);
+    driver.refresh_snapshots(context.objects().slots);
     std::uint64_t live = 0;
-    for (auto const& slot : context.objects.slots) {
-        if (slot.live() && slot.spawn_index < context.objects.spawn_records.size()
-            && context.objects.spawn_records[slot.spawn_index].type != combat::BOSS_TYPE)
+    for (auto const& slot : context.objects().slots) {
+        if (slot.live() && slot.spawn_index < context.objects().spawn_records.size()
+            && context.objects().spawn_records[slot.spawn_index].type != combat::BOSS_TYPE)
             ++live;
     }
     driver.set_live_count(live);

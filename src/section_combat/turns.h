@@ -51,7 +51,7 @@ inline TurnDirection next_turn_direction(CombatContext const& context, combat::T
 {
     turn.turn_index = wrap_turn_index(std::int64_t { turn.turn_index } + turn.turn_step);
     turn.turn_remaining = static_cast<std::uint8_t>(turn.turn_remaining - 1);
-    return turn_direction(context.weapons, turn.turn_index);
+    return turn_direction(context.weapons(), turn.turn_index);
 }
 
 // A parrying instance starts four steps of turning from `index`, unless a turn is running. Type $18 spreads the

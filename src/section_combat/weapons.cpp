@@ -11,7 +11,7 @@ void update_player_weapons(CombatContext& context, std::int32_t player_x, std::i
     update_fallen_stars(context);
     auto const player_box = player_hit_box(context, player_x, player_y, facing_left);
     update_combat_objects(context, SIDE_PLAYER, player_box, camera_x, camera_y, terrain, outcome);
-    context.objects.retain_live_combat_objects(true);
+    context.objects().retain_live_combat_objects(true);
 
     // What the probes found is carried out after the walk, so neither list changes under it.
     std::vector<FallenStarRequest> fallen;

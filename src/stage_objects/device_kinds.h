@@ -49,9 +49,9 @@ inline void carry(TickContext& c, StageDevice const& d, std::int32_t s, std::int
 
 inline void crush(TickContext& c, TickOutcome& outcome)
 {
-    c.combat.run.health = 0;
-    c.combat.run.player_dead = 1;
-    c.combat.weapons.shield_hits = 0;
+    c.combat.run().health = 0;
+    c.combat.run().player_dead = 1;
+    c.combat.weapons().shield_hits = 0;
     auto& p = c.player;
     p.animation.anim = Anim::Crushed;
     p.animation.anim_pos = 0;

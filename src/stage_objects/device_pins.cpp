@@ -59,7 +59,7 @@ void StageObjects::pin_device(std::optional<PinPoints> const& points, section_co
                 return;
             }
         StageDevice d;
-        d.box = mapping_offset(combat.data.mappings, frame);
+        d.box = mapping_offset(combat.data().mappings, frame);
         d.record = record;
         d.x = at[0];
         d.y = at[1];

@@ -30,8 +30,8 @@ public:
         if (s.id == 0)
             return;
         m_frame.mark_high_sprites(s.priority != 0);
-        auto found = m_combat.data.mappings.find(s.id);
-        if (found == m_combat.data.mappings.end())
+        auto found = m_combat.data().mappings.find(s.id);
+        if (found == m_combat.data().mappings.end())
             return;
         auto const& pieces = found->second.pieces;
         std::size_t n = std::min(pieces.size(), m_pieces.size());

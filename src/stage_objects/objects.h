@@ -26,7 +26,7 @@ class TileSource;
 } // namespace quillon::render
 
 namespace quillon::section_combat {
-struct CombatContext;
+class CombatContext;
 }
 
 namespace quillon::player {

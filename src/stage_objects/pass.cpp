@@ -31,15 +31,15 @@ bool boxes_overlap(combat::HitBox const& a, combat::HitBox const& b)
 
 std::int32_t player_px(TickContext const& context) { return context.player.x >> 8; }
 std::int32_t player_py(TickContext const& context) { return context.player.y >> 8; }
-std::uint8_t player_layer(TickContext const& context) { return context.combat.weapons.player_block.player_layer; }
+std::uint8_t player_layer(TickContext const& context) { return context.combat.weapons().player_block.player_layer; }
 
 combat::HitBox body_box(TickContext const& context)
 {
     auto const& combat = context.combat;
-    std::uint16_t id = combat.tick.player_frame < combat.data.player_mappings.size()
-        ? combat.data.player_mappings[combat.tick.player_frame]
+    std::uint16_t id = combat.tick().player_frame < combat.data().player_mappings.size()
+        ? combat.data().player_mappings[combat.tick().player_frame]
         : 0;
-    return place_box(mapping_offset(combat.data.mappings, id), player_px(context), player_py(context),
+    return place_box(mapping_offset(combat.data().mappings, id), player_px(context), player_py(context),
                      context.player.facing_left != 0);
 }
 

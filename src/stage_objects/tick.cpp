@@ -20,7 +20,7 @@ void drop_dead(std::vector<T>& list)
 // The left edge of the widened view and its width.
 std::pair<std::int32_t, std::int32_t> view_of(TickContext const& c)
 {
-    return { section_combat::view_window(c.combat.tick, c.camera_x).left, std::max(c.combat.tick.view_width, 0) };
+    return { section_combat::view_window(c.combat.tick(), c.camera_x).left, std::max(c.combat.tick().view_width, 0) };
 }
 
 void activate(StageObjects& objects, TickContext& c, TickOutcome& outcome)
@@ -56,17 +56,17 @@ void contact_damage(StageObjects& objects, TickContext& c)
 {
     auto body = body_box(c);
     auto& combat = c.combat;
-    auto pending = [&] { return combat.hand_overs.contact_hit_prev.tag != section_combat::NO_HIT; };
+    auto pending = [&] { return combat.hand_overs().contact_hit_prev.tag != section_combat::NO_HIT; };
     // A pending hit from the stage: kind 2 in the source's low word, the x above it.
     auto record = [&](std::int32_t x, std::uint8_t damage) {
-        combat.hand_overs.contact_hit_prev = section_combat::ContactHit {
+        combat.hand_overs().contact_hit_prev = section_combat::ContactHit {
             .source = 2 + (std::uint64_t(std::uint32_t(x)) << 32), .damage = damage, .tag = 0, .code = 0 };
     };
     std::uint8_t layer = player_layer(c);
     for (auto const& d : objects.block_debris) {
         if (d.layer != layer)
             continue;
-        auto box = place_box(mapping_offset(combat.data.mappings, d.frame), d.x, d.y, d.flip != 0);
+        auto box = place_box(mapping_offset(combat.data().mappings, d.frame), d.x, d.y, d.flip != 0);
         if (!boxes_overlap(box, body))
             continue;
         if (objects.tables.debris_damage != 0 && !pending()) {
@@ -80,7 +80,7 @@ void contact_damage(StageObjects& objects, TickContext& c)
     for (auto const& b : objects.bursts) {
         if (b.prev_frame == 0)
             continue;
-        if (boxes_overlap(place_box(mapping_offset(combat.data.mappings, b.prev_frame), b.x, b.y), body)) {
+        if (boxes_overlap(place_box(mapping_offset(combat.data().mappings, b.prev_frame), b.x, b.y), body)) {
             record(b.x, 1);
             return;
         }
@@ -153,8 +153,8 @@ TickOutcome StageObjects::update(TickContext& c)
     });
 
     // Attacks that struck a bomb or a device this tick go at once.
-    c.combat.objects.retain_live_combat_objects(false);
-    std::erase_if(c.combat.weapons.thrown_stars,
+    c.combat.objects().retain_live_combat_objects(false);
+    std::erase_if(c.combat.weapons().thrown_stars,
                   [](section_combat::ThrownStar const& s) { return s.age == section_combat::STAR_GONE; });
 
     for (auto& d : devices)

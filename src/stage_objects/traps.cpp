@@ -27,7 +27,7 @@ bool rider_obstacle(Pass& p, StageDevice& d)
             set_state(d, ObstacleState::Broken);
             d.frame = 0;
             d.solid = 0;
-            c.combat.tick.hurt_kind = STAGE_EVENT_OBSTACLE;
+            c.combat.tick().hurt_kind = STAGE_EVENT_OBSTACLE;
             request_sound(p.objects.tables, p.outcome, SOUND_STOP);
             for (std::int32_t v = -6; v <= -1; ++v)
                 p.objects.timed_effects.push_back(TimedEffect {
@@ -66,7 +66,7 @@ static void burn_fuse(Pass& p, StageDevice& d, std::uint8_t contact)
         return;
     }
     d.timer -= 1;
-    std::uint16_t r = c.combat.tick.random.step_slow();
+    std::uint16_t r = c.combat.tick().random.step_slow();
     p.objects.sparkles.push_back(Sparkle { .frame_index = 0, .x = d.x + (std::int8_t(r & 0xFF) >> 2), .y = d.y + 16,
                                            .frame = 0 });
     if (contact && feet_below(c, d) <= 15)
@@ -169,7 +169,7 @@ bool piston(Pass& p, StageDevice& d)
         carry(c, d, speed, 80);
     if (d.layer == player_layer(c) && std::abs(speed) > 0x10000
         && boxes_overlap(body_box(c), device_box(d, d.x)))
-        c.combat.tick.hazard_damage = std::max(c.combat.tick.hazard_damage, PISTON_HIT_LEVEL);
+        c.combat.tick().hazard_damage = std::max(c.combat.tick().hazard_damage, PISTON_HIT_LEVEL);
     return true;
 }
 

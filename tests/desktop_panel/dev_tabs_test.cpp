@@ -78,7 +78,7 @@ struct CountingImages final : loop::Images {
 
 TEST_F(DevTabs, SaveThenLoadRestoresTheGame)
 {
-    auto const powered = game_of(*host).combat().weapons.player_block.powered;
+    auto const powered = game_of(*host).combat().weapons().player_block.powered;
     ASSERT_TRUE(click(saves(), "Save (F5)"));
     EXPECT_FALSE(changed) << "saving leaves the scene";
     ASSERT_TRUE(tools.slots()[0]);
@@ -86,7 +86,7 @@ TEST_F(DevTabs, SaveThenLoadRestoresTheGame)
     game_of(*host).set_powered(powered == 0);
     ASSERT_TRUE(click(saves(), "Load (F6)"));
     EXPECT_TRUE(changed);
-    EXPECT_EQ(game_of(*host).combat().weapons.player_block.powered, powered);
+    EXPECT_EQ(game_of(*host).combat().weapons().player_block.powered, powered);
 }
 
 TEST_F(DevTabs, RenameStoresTheTypedNameAndAnotherSlotDiscardsIt)

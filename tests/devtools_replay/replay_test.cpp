@@ -50,7 +50,7 @@ TEST(ReplaySave, reproduces_the_stage_and_the_frame)
     ASSERT_TRUE(replayed) << replayed.error();
     EXPECT_EQ(replayed->game.stage(), recorded.game.stage());
     EXPECT_EQ(replayed->game.player().pixel_position(), recorded.game.player().pixel_position());
-    EXPECT_EQ(replayed->game.combat().run.health, recorded.game.combat().run.health);
+    EXPECT_EQ(replayed->game.combat().run().health, recorded.game.combat().run().health);
     EXPECT_EQ(game_frame_checksum(replayed->game), recorded.save.frame_checksum);
     EXPECT_EQ(replayed->history, *recorded.save.history);
 }

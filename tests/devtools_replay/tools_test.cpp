@@ -79,8 +79,8 @@ TEST(Cheats, lives_and_health_after_a_tick)
         tools.infinite_lives = c.infinite_lives;
         tools.lock_health = c.lock_health;
         tools.after_tick(*host);
-        EXPECT_EQ(game_of(*host).combat().run.lives, c.want_lives) << c.name;
-        EXPECT_EQ(game_of(*host).combat().run.health, c.want_health) << c.name;
+        EXPECT_EQ(game_of(*host).combat().run().lives, c.want_lives) << c.name;
+        EXPECT_EQ(game_of(*host).combat().run().health, c.want_health) << c.name;
         EXPECT_TRUE(game_of(*host).session().run.practice) << c.name;
         EXPECT_EQ(host->history()->actions,
                   (std::vector<SaveAction> { action::Taint {}, action::Cheats { c.infinite_lives, c.lock_health } }))
@@ -128,7 +128,7 @@ TEST(Tools, each_taints_and_records_even_without_a_game)
         { "skip", [](DevTools& t, modes::Modes& h) { t.skip(h); }, action::Skip {}, "skipping 1-1 part 0",
             [](game::Game const& g) { return (g.requests() & game::REQUEST_STAGE_FINISHED) != 0; } },
         { "power", [](DevTools& t, modes::Modes& h) { t.set_powered(h, true); }, action::Power { true }, "powered up",
-            [](game::Game const& g) { return g.combat().weapons.player_block.powered == 1; } },
+            [](game::Game const& g) { return g.combat().weapons().player_block.powered == 1; } },
         { "infinite", [](DevTools& t, modes::Modes& h) { t.set_infinite(h, true); }, action::Infinite { true }, "",
             [](game::Game const& g) { return g.session().options.infinite; } },
         { "invincible", [](DevTools& t, modes::Modes& h) { t.set_invincible(h, true); }, action::Invincible { true },
@@ -136,7 +136,8 @@ TEST(Tools, each_taints_and_records_even_without_a_game)
         { "refill", [](DevTools& t, modes::Modes& h) { t.refill(h); }, action::Refill {},
             "health and ninjutsu refilled",
             [](game::Game const& g) {
-                return g.combat().run.health == g.combat().run.max_health && g.combat().weapons.ninjutsu_stock >= 1;
+                return g.combat().run().health == g.combat().run().max_health
+                    && g.combat().weapons().ninjutsu_stock >= 1;
             } },
     };
     for (auto const& c : cases) {
@@ -200,8 +201,8 @@ TEST(Warp, during_a_game_keeps_the_run)
     tools.warp(*host, { 3, 2, 0 });
     auto& game = game_of(*host);
     EXPECT_EQ(game.stage(), (stage::StageId { 3, 2, 0 }));
-    EXPECT_EQ(game.combat().run.score, 12340u);
-    EXPECT_EQ(game.combat().run.lives, 5);
+    EXPECT_EQ(game.combat().run().score, 12340u);
+    EXPECT_EQ(game.combat().run().lives, 5);
 }
 
 TEST(Warp, a_stage_that_does_not_load_leaves_the_game_tainted)

@@ -19,8 +19,8 @@ constexpr CameraPan SETTLED { 192, 288, PAN_ARRIVED }; // past 5-2's exit x 188,
 
 enemies::EnemySlot const& slot_of(Game const& game, std::uint16_t type)
 {
-    for (auto const& slot : game.combat().objects.slots)
-        if (game.combat().objects.spawn_records.at(slot.spawn_index).type == type)
+    for (auto const& slot : game.combat().objects().slots)
+        if (game.combat().objects().spawn_records.at(slot.spawn_index).type == type)
             return slot;
     ADD_FAILURE() << "no enemy of type " << type << " on 5-2";
     std::abort();
@@ -50,10 +50,11 @@ TEST(ArenaLock, TheEnemiesSeeItOnlyOnceThePanHasArrived)
         SCOPED_TRACE(c.what);
         Game game = started_5_2();
         ASSERT_EQ(slot_of(game, COMMANDO).phase, WAITING);
-        inside(game).combat().tick.enemy_tick_word = 0x0101; // a stale lock; the high byte is not the game's to change here
+        inside(game).combat().tick().enemy_tick_word
+            = 0x0101; // a stale lock; the high byte is not the game's to change here
         inside(game).camera().pan = c.pan;
         game.tick(0, 0);
-        EXPECT_EQ(game.combat().tick.enemy_tick_word, 0x0100 | c.lock);
+        EXPECT_EQ(game.combat().tick().enemy_tick_word, 0x0100 | c.lock);
         EXPECT_EQ(slot_of(game, COMMANDO).phase, c.phase);
     }
 }
@@ -76,7 +77,7 @@ TEST(ArenaLock, TheCommandosEntranceSendsTheThrowerAwayWithoutScore)
     auto const& thrower = slot_of(game, THROWER);
     EXPECT_EQ(thrower.state, enemies::STATE_DEFEATED);
     EXPECT_EQ(thrower.defeat_running, 0);
-    EXPECT_EQ(game.combat().run.score, 0u);
+    EXPECT_EQ(game.combat().run().score, 0u);
     EXPECT_FALSE(game.requests() & REQUEST_STAGE_FINISHED) << "the commando holds the arena";
 }
 

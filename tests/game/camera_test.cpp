@@ -180,11 +180,11 @@ TEST(GameCamera, ThePanScrollsToTheExitAndFinishesTheStageOnceEnemiesAreGone)
     part.arena_y = 2;
     inside(game).camera().pan = { 100, 0, PAN_MOVING };
     inside(game).player().x = 90 * 256 + 5;
-    for (auto& slot : inside(game).combat().objects.slots)
+    for (auto& slot : inside(game).combat().objects().slots)
         slot.state = enemies::STATE_DORMANT;
-    inside(game).combat().objects.slots[0].state = enemies::STATE_DEFEATED;
-    inside(game).combat().objects.slots[0].defeat_running = 1;
-    inside(game).combat().objects.slots[0].x = 10000;
+    inside(game).combat().objects().slots[0].state = enemies::STATE_DEFEATED;
+    inside(game).combat().objects().slots[0].defeat_running = 1;
+    inside(game).combat().objects().slots[0].x = 10000;
 
     std::vector<std::pair<std::int32_t, std::int32_t>> pan;
     for (int tick = 0; tick < 3; ++tick) {
@@ -197,7 +197,7 @@ TEST(GameCamera, ThePanScrollsToTheExitAndFinishesTheStageOnceEnemiesAreGone)
     EXPECT_EQ(game.player().x, (112 + 32) * 256);
     // An enemy still being defeated holds the finish back.
     EXPECT_FALSE(game.requests() & REQUEST_STAGE_FINISHED);
-    inside(game).combat().objects.slots[0].defeat_running = 0;
+    inside(game).combat().objects().slots[0].defeat_running = 0;
     inside(game).camera_clamp(3);
     EXPECT_TRUE(game.requests() & REQUEST_STAGE_FINISHED);
 }
@@ -205,16 +205,16 @@ TEST(GameCamera, ThePanScrollsToTheExitAndFinishesTheStageOnceEnemiesAreGone)
 TEST(GameCamera, ThePanDefeatsEnemiesLeftBehind)
 {
     Game game = loaded({ 1, 1, 0 });
-    ASSERT_GE(game.combat().objects.slots.size(), 2u);
+    ASSERT_GE(game.combat().objects().slots.size(), 2u);
     inside(game).loaded().parts[0].exit = { 5000, 0 };
     inside(game).camera().pan = { 200, 0, PAN_MOVING };
-    inside(game).combat().objects.slots[0].x = 171; // 204 - 32 - 1
-    inside(game).combat().objects.slots[0].state = enemies::STATE_ACTIVE;
-    inside(game).combat().objects.slots[1].x = 172;
-    inside(game).combat().objects.slots[1].state = enemies::STATE_ACTIVE;
+    inside(game).combat().objects().slots[0].x = 171; // 204 - 32 - 1
+    inside(game).combat().objects().slots[0].state = enemies::STATE_ACTIVE;
+    inside(game).combat().objects().slots[1].x = 172;
+    inside(game).combat().objects().slots[1].state = enemies::STATE_ACTIVE;
     inside(game).camera_clamp(0);
-    EXPECT_EQ(game.combat().objects.slots[0].state, enemies::STATE_DEFEATED);
-    EXPECT_EQ(game.combat().objects.slots[1].state, enemies::STATE_ACTIVE);
+    EXPECT_EQ(game.combat().objects().slots[0].state, enemies::STATE_DEFEATED);
+    EXPECT_EQ(game.combat().objects().slots[1].state, enemies::STATE_ACTIVE);
     EXPECT_FALSE(game.requests() & REQUEST_STAGE_FINISHED);
 }
 
@@ -257,7 +257,7 @@ TEST(GameCamera, TheLockWalksAnIdlePlayerWithoutAHit)
         if (c.pan)
             inside(game).camera().pan = { inside(game).player().camera_x, inside(game).player().camera_y, PAN_MOVING };
         for (int tick = 0; tick < 10; ++tick) {
-            inside(game).combat().hand_overs.contact_hit.hurt_kind = c.lock_request;
+            inside(game).combat().hand_overs().contact_hit.hurt_kind = c.lock_request;
             game.tick(0, 0);
         }
         EXPECT_EQ(game.player().animation.anim == player_animation::Anim { 2 }, c.walks);
@@ -335,8 +335,8 @@ TEST(GameCamera, WalkingOnIntoTheNextPart)
     inside(game).player().x = 700 * 256 + 0x42;
     inside(game).player().y = 520 * 256 + 0x11;
     inside(game).camera().last_y = 300;
-    inside(game).combat().run.score = 4321;
-    inside(game).combat().run.invulnerable_timer = 9;
+    inside(game).combat().run().score = 4321;
+    inside(game).combat().run().invulnerable_timer = 9;
     std::int32_t const offset = game.scene().scroll.scroll_x_offset;
     inside(game).publish_camera();
     std::int64_t const scroll = game.camera().scroll_y;
@@ -353,8 +353,8 @@ TEST(GameCamera, WalkingOnIntoTheNextPart)
     EXPECT_EQ(game.camera().autoscroll.x, 88);
     EXPECT_EQ(game.camera().scroll_y, scroll + std::int64_t { 16 } * 65536);
     EXPECT_EQ(game.camera().last_y, 316);
-    EXPECT_EQ(game.combat().run.score, 4321u);
-    EXPECT_EQ(game.combat().run.invulnerable_timer, 9);
+    EXPECT_EQ(game.combat().run().score, 4321u);
+    EXPECT_EQ(game.combat().run().invulnerable_timer, 9);
     EXPECT_EQ(game.scene().assets.data.stage, (StageId { 1, 1, 1 }));
     EXPECT_FALSE(game.loaded().section_assets[1]);
     EXPECT_EQ(game.loaded().markers.size(), 2u);

@@ -36,7 +36,7 @@ TEST(GameDraw, MarkersBlinkTwelveTicksInSixteen)
         static_cast<std::uint32_t>(inside(game).player().camera_y + 100), 932 };
     std::vector<std::uint64_t> sums;
     for (std::uint64_t tick : { 0, 3, 4, 8, 12, 16 }) {
-        inside(game).combat().tick.tick_count = tick;
+        inside(game).combat().tick().tick_count = tick;
         sums.push_back(picture(game));
     }
     inside(game).loaded().markers.clear();
@@ -66,13 +66,13 @@ TEST(GameDraw, ADeathFadeHidesADoorFade)
 TEST(GameDraw, AProtectedPlayerBlinks)
 {
     Game game = loaded({ 1, 1, 0 });
-    inside(game).combat().run.invulnerable_timer = 40;
+    inside(game).combat().run().invulnerable_timer = 40;
     inside(game).player().tick_count = 2;
     std::uint64_t const hidden = picture(game);
     inside(game).player().tick_count = 3;
     std::uint64_t const shown = picture(game);
     EXPECT_NE(hidden, shown);
-    inside(game).combat().run.invulnerable_timer = 4;
+    inside(game).combat().run().invulnerable_timer = 4;
     inside(game).player().tick_count = 2;
     EXPECT_EQ(picture(game), shown);
 }
@@ -94,7 +94,7 @@ TEST(GameDraw, WhichPlayerStatesAreDrawn)
         inside(game).player().animation.anim = static_cast<player_animation::Anim>(c.state);
         inside(game).player().animation.frame = 1;
         inside(game).player().tick_count = 2;
-        inside(game).combat().run.invulnerable_timer = c.protected_player ? 40 : 0;
+        inside(game).combat().run().invulnerable_timer = c.protected_player ? 40 : 0;
         std::uint64_t const with_player = picture(game);
         // More than 255 pixels from the screen's middle nothing of the player is drawn.
         inside(game).player().x += 2000 * 256;
@@ -129,7 +129,7 @@ TEST(GameDraw, StageObjectsLieOverTheCombatObjectsOfTheirPass)
 {
     Game game = loaded({ 1, 1, 0 });
     constexpr std::uint16_t ART = 950;
-    inside(game).combat().data.mappings[ART] = one_cell();
+    inside(game).combat().data().mappings[ART] = one_cell();
     std::int32_t const cx = game.player().camera_x, cy = game.player().camera_y;
     combat::AmbientObject dust;
     dust.kind = combat::AmbientKind::Sparkle;
@@ -137,7 +137,7 @@ TEST(GameDraw, StageObjectsLieOverTheCombatObjectsOfTheirPass)
     dust.mapping = ART;
     dust.x = cx + 41;
     dust.y = cy + 101;
-    inside(game).combat().objects.ambient_objects.push_back(dust);
+    inside(game).combat().objects().ambient_objects.push_back(dust);
     stage_objects::Pickup pickup;
     pickup.frame = ART;
     pickup.x = cx + 43;
@@ -171,10 +171,10 @@ TEST(GameDraw, TheShieldReplacesThePlayersImage)
          }) {
         Game game = loaded({ 1, 1, 0 });
         for (std::size_t i = 0; i < IMAGES.size(); ++i)
-            inside(game).combat().data.extra_art.mappings[IMAGES[i]] = one_cell(200 + 8 * std::int32_t(i));
+            inside(game).combat().data().extra_art.mappings[IMAGES[i]] = one_cell(200 + 8 * std::int32_t(i));
         inside(game).player().animation.anim = static_cast<player_animation::Anim>(c.state);
         inside(game).player().facing_left = 0;
-        inside(game).combat().weapons.shield_hits = c.shield_hits;
+        inside(game).combat().weapons().shield_hits = c.shield_hits;
         if (c.effect) {
             inside(game).ninjutsu_fx() = ninjutsu_fx::NinjutsuFx {};
             inside(game).ninjutsu_fx()->ticks = static_cast<std::uint16_t>(c.flags);
@@ -195,11 +195,11 @@ TEST(GameDraw, TheShieldReplacesThePlayersImage)
 TEST(GameDraw, AMissingShieldImageLeavesThePlayersFrame)
 {
     Game game = loaded({ 1, 1, 0 });
-    inside(game).combat().data.extra_art.mappings.erase(98);
+    inside(game).combat().data().extra_art.mappings.erase(98);
     inside(game).player().tick_count = 0;
-    inside(game).combat().run.invulnerable_timer = 0;
+    inside(game).combat().run().invulnerable_timer = 0;
     auto const bare = spots(game);
-    inside(game).combat().weapons.shield_hits = 1;
+    inside(game).combat().weapons().shield_hits = 1;
     EXPECT_EQ(spots(game), bare);
 }
 
@@ -232,9 +232,9 @@ TEST(GameDraw, RidingHintsBlinkAtTheRightEdgeOfTheFrame)
          }) {
         Game const plain = [] {
             Game game = loaded({ 2, 1, 0 });
-            inside(game).combat().data.mappings[934] = one_cell();
-            inside(game).combat().data.mappings[934].pieces[0].attributes = 0x7F0;
-            inside(game).combat().data.resident_tiles[0x7F0].fill(0xFF);
+            inside(game).combat().data().mappings[934] = one_cell();
+            inside(game).combat().data().mappings[934].pieces[0].attributes = 0x7F0;
+            inside(game).combat().data().resident_tiles[0x7F0].fill(0xFF);
             // Away from the stage's left end, so that a wide view reaches out on both sides.
             inside(game).scene().scroll.camera_x += 400;
             return game;
@@ -256,7 +256,7 @@ TEST(GameDraw, RidingHintsBlinkAtTheRightEdgeOfTheFrame)
     }
     // Only a riding stage has hints.
     Game game = loaded({ 1, 1, 0 });
-    inside(game).combat().data.mappings[934] = one_cell();
+    inside(game).combat().data().mappings[934] = one_cell();
     auto const before = spots(game);
     inside(game).special().cues.active.push_back({ 100, 4 });
     EXPECT_EQ(spots(game), before);
@@ -290,7 +290,7 @@ Game riding_ahead()
     inside(game).objects().records.clear();
     for (std::uint16_t kind = 0; kind < 8; ++kind) {
         inside(game).objects().tables.item_frames[kind] = std::uint16_t(970 + kind);
-        inside(game).combat().data.mappings[std::uint16_t(970 + kind)] = one_cell(0, kind);
+        inside(game).combat().data().mappings[std::uint16_t(970 + kind)] = one_cell(0, kind);
     }
     return game;
 }
@@ -342,13 +342,13 @@ TEST(GameDraw, ThePickupLookAheadAnnouncesWhatFitsBesideTheLivePickups)
             coming.push_back(piece);
         }
         constexpr std::uint16_t TYPE = 0xF8;
-        inside(game).combat().data.registry.register_handler(TYPE, std::make_shared<ComingPickups>(coming));
-        inside(game).combat().objects.spawn_records.assign(1, {});
-        inside(game).combat().objects.spawn_records[0].type = TYPE;
+        inside(game).combat().data().registry.register_handler(TYPE, std::make_shared<ComingPickups>(coming));
+        inside(game).combat().objects().spawn_records.assign(1, {});
+        inside(game).combat().objects().spawn_records[0].type = TYPE;
         enemies::EnemySlot slot;
         slot.spawn_index = 0;
         slot.state = enemies::STATE_ACTIVE;
-        inside(game).combat().objects.slots.assign(1, slot);
+        inside(game).combat().objects().slots.assign(1, slot);
         inside(game).objects().pickups.resize(c.live); // hidden ones
         inside(game).objects().melee_only = c.melee_only;
         auto const all = spots(game, c.width);
@@ -380,8 +380,8 @@ TEST(GameDraw, TheObstacleLookAheadPlacesObstaclesWhereTheyWillSpawn)
              Case { "standing still", 256, 0, 2, 0, false, std::nullopt },
          }) {
         Game game = riding_ahead();
-        inside(game).combat().data.mappings[242] = one_cell();
-        inside(game).combat().data.mappings[243] = one_cell(0, 1);
+        inside(game).combat().data().mappings[242] = one_cell();
+        inside(game).combat().data().mappings[243] = one_cell(0, 1);
         std::int32_t const cx = game.player().camera_x, cy = game.player().camera_y;
         inside(game).special().scroll_speed = c.speed;
         inside(game).special().scroll_x = std::int32_t(1000 * 256 - c.distance);

@@ -18,20 +18,20 @@ void stage_burst(Game& game, std::uint16_t phase, int live)
     auto& combat = inside(game).combat();
     combat::SpawnRecord boss;
     boss.type = combat::BOSS_TYPE;
-    combat.objects.spawn_records.push_back(boss);
+    combat.objects().spawn_records.push_back(boss);
     enemies::EnemySlot slot;
-    slot.spawn_index = combat.objects.spawn_records.size() - 1;
+    slot.spawn_index = combat.objects().spawn_records.size() - 1;
     slot.state = enemies::STATE_ACTIVE;
     slot.phase = phase;
-    combat.objects.slots.push_back(slot);
+    combat.objects().slots.push_back(slot);
     combat::CombatObject shot;
     shot.hostile = 1;
     shot.active = 1;
     shot.holds_free_id = 1;
     for (int i = 0; i < live; ++i)
-        combat.objects.combat_objects.push_back(shot);
+        combat.objects().combat_objects.push_back(shot);
     shot.active = 0;
-    combat.objects.combat_objects.push_back(shot);
+    combat.objects().combat_objects.push_back(shot);
 }
 
 TEST(HitStop, FreezesPlayForTheNextTicks)
@@ -58,10 +58,10 @@ TEST(HitStop, FreezesPlayForTheNextTicks)
         Game game = loaded(c.stage);
         stage_burst(game, c.phase, c.live);
         inside(game).hold_ticks() = c.hold_before;
-        inside(game).combat().tick.hit_stop = c.hit_stop;
+        inside(game).combat().tick().hit_stop = c.hit_stop;
         game.tick(0, 0);
         EXPECT_EQ(inside(game).hold_ticks(), c.hold_after) << c.name;
-        EXPECT_FALSE(game.combat().tick.hit_stop) << c.name;
+        EXPECT_FALSE(game.combat().tick().hit_stop) << c.name;
     }
 }
 
@@ -76,7 +76,7 @@ TEST(HitStop, StartDoesNotPauseUntilTheFreezeIsOver)
     };
     Game game = loaded({ 1, 1, 0 });
     inside(game).screens() = screens;
-    inside(game).combat().tick.hit_stop = true;
+    inside(game).combat().tick().hit_stop = true;
     EXPECT_FALSE(game.update(start, start)) << "the tick that raises the hit-stop";
     EXPECT_FALSE(game.update(start, start)) << "the frozen tick";
     auto transition = game.update(start, start);

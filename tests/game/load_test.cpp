@@ -224,10 +224,10 @@ TEST(GameLoad, ACopyIsIndependentOfItsOriginal)
 {
     Game game = loaded({ 1, 1, 0 });
     Game copy = game;
-    inside(copy).combat().run.score = 1234;
+    inside(copy).combat().run().score = 1234;
     inside(copy).scene().assets.data.edit_block(0, 0, 7);
     inside(copy).request_sound(0xA0);
-    EXPECT_EQ(game.combat().run.score, 0u);
+    EXPECT_EQ(game.combat().run().score, 0u);
     EXPECT_TRUE(game.scene().assets.data.edits.empty());
     EXPECT_TRUE(game.sound().queue.empty());
     EXPECT_EQ(copy.loaded().player_assets, game.loaded().player_assets);

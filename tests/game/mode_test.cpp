@@ -43,15 +43,15 @@ TEST(GameMode, ViewWidthAndVisibleLimits)
     Game& game = session.game();
     inside(game).scene().camera_limits = std::pair { -40, 600 };
     EXPECT_TRUE(session.set_view_width(200));
-    EXPECT_EQ(game.combat().tick.view_width, 320);
-    EXPECT_EQ(game.combat().tick.view_min_x, 0);
-    EXPECT_EQ(game.combat().tick.view_max_x, 920);
+    EXPECT_EQ(game.combat().tick().view_width, 320);
+    EXPECT_EQ(game.combat().tick().view_min_x, 0);
+    EXPECT_EQ(game.combat().tick().view_max_x, 920);
     EXPECT_FALSE(session.set_view_width(320));
     EXPECT_TRUE(session.set_view_width(398));
     inside(game).scene().camera_limits = std::pair { 100, 900 };
     EXPECT_TRUE(session.set_view_width(398));
-    EXPECT_EQ(game.combat().tick.view_min_x, 100);
-    EXPECT_EQ(game.combat().tick.view_max_x, 1024); // the stage's right edge
+    EXPECT_EQ(game.combat().tick().view_min_x, 100);
+    EXPECT_EQ(game.combat().tick().view_max_x, 1024); // the stage's right edge
 }
 
 TEST(GameMode, ACaptureIsThePictureOfTheMoment)

@@ -59,7 +59,7 @@ TEST(GameSpecialStep, CommandsFireOnTheirFrames)
         for (std::uint8_t event : c.events)
             expected.push_back(event_command(event));
         EXPECT_EQ(test::take_sounds(game), expected);
-        EXPECT_EQ(game.combat().weapons.shield_hits, c.shield);
+        EXPECT_EQ(game.combat().weapons().shield_hits, c.shield);
         EXPECT_EQ(inside(game).hold_ticks(), c.hold_ticks);
         ASSERT_TRUE(game.ninjutsu_fx());
         EXPECT_EQ(game.ninjutsu_fx()->wait, c.wait);
@@ -69,14 +69,14 @@ TEST(GameSpecialStep, CommandsFireOnTheirFrames)
 TEST(GameSpecialStep, TheScreenAttackHitsWhatIsOnScreen)
 {
     Game game = casting(1, 0xD00);
-    for (auto& slot : inside(game).combat().objects.slots) {
+    for (auto& slot : inside(game).combat().objects().slots) {
         slot.state = enemies::STATE_ACTIVE;
         slot.x = inside(game).player().camera_x + 160;
         slot.y = inside(game).player().camera_y + 100;
     }
-    std::uint16_t const before = game.combat().objects.slots[0].health;
+    std::uint16_t const before = game.combat().objects().slots[0].health;
     inside(game).special_step();
-    EXPECT_LT(game.combat().objects.slots[0].health, before);
+    EXPECT_LT(game.combat().objects().slots[0].health, before);
 }
 
 // A held tick shows the effect but fires nothing; the hold's end has a sound of its own.
@@ -87,7 +87,7 @@ TEST(GameSpecialStep, AHoldPausesTheAnimationAndTheCommands)
     inside(game).special_step();
     EXPECT_TRUE(test::take_sounds(game).empty());
     EXPECT_EQ(game.player().animation.anim_pos, 0xD00);
-    EXPECT_EQ(game.combat().weapons.shield_hits, 0);
+    EXPECT_EQ(game.combat().weapons().shield_hits, 0);
     inside(game).special_step();
     EXPECT_EQ(test::take_sounds(game), std::vector<std::uint8_t> { *rom::read_byte(fixture::default_fixture(), 0x5F56) });
     EXPECT_EQ(game.player().animation.anim_pos, 0xD00);
@@ -96,19 +96,19 @@ TEST(GameSpecialStep, AHoldPausesTheAnimationAndTheCommands)
 TEST(GameSpecialStep, MijinCostsALifeOrThePlayer)
 {
     Game paid = casting(3, 0x1500);
-    inside(paid).combat().run.health = 2;
-    std::uint8_t const lives = paid.combat().run.lives;
+    inside(paid).combat().run().health = 2;
+    std::uint8_t const lives = paid.combat().run().lives;
     EXPECT_FALSE(inside(paid).special_step());
-    EXPECT_EQ(paid.combat().run.lives, lives - 1);
-    EXPECT_EQ(paid.combat().run.health, paid.combat().run.max_health);
+    EXPECT_EQ(paid.combat().run().lives, lives - 1);
+    EXPECT_EQ(paid.combat().run().health, paid.combat().run().max_health);
     EXPECT_TRUE(paid.ninjutsu_fx());
     EXPECT_FALSE(inside(paid).death().active);
 
     Game dead = casting(3, 0x1500);
-    inside(dead).combat().run.lives = 0;
+    inside(dead).combat().run().lives = 0;
     EXPECT_FALSE(inside(dead).special_step());
     EXPECT_FALSE(dead.ninjutsu_fx());
-    EXPECT_EQ(dead.combat().run.health, 0);
+    EXPECT_EQ(dead.combat().run().health, 0);
     EXPECT_EQ(dead.player().animation.anim, Anim { 42 });
     EXPECT_EQ(inside(dead).death(), (DeathState { true, 42, 32 }));
     EXPECT_EQ(dead.session().run.stats.deaths, 1u);
@@ -129,11 +129,11 @@ TEST(GameSpecialStep, AFinishedEffectHandsThePlayBack)
 TEST(GameSpecialStep, TheEffectTakesTheTickOver)
 {
     Game game = casting(0, 0x100);
-    auto const enemies = game.combat().objects.slots;
+    auto const enemies = game.combat().objects().slots;
     std::int32_t const x = game.player().x;
     for (int t = 0; t < 3; ++t)
         game.tick(input::button_bit(input::Button::Right), 0);
-    EXPECT_EQ(game.combat().objects.slots, enemies);
+    EXPECT_EQ(game.combat().objects().slots, enemies);
     EXPECT_EQ(game.player().x, x);
     EXPECT_GT(game.player().animation.anim_pos, 0x100);
     EXPECT_FALSE(game.update(0, input::button_bit(input::Button::Start)).has_value());

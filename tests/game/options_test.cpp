@@ -83,29 +83,29 @@ TEST(GameOptions, StartRunAppliesTheOptions)
          }) {
         SCOPED_TRACE(c.name);
         Game game = loaded({ 1, 1, 0 });
-        inside(game).combat().run.score = 777;
+        inside(game).combat().run().score = 777;
         inside(game).session().game_over = true;
         inside(game).session().run.stats.deaths = 4;
         game.start_run(c.options);
         EXPECT_EQ(game.session().options, c.options);
-        EXPECT_EQ(game.combat().run.shurikens, c.shurikens);
-        EXPECT_EQ(game.combat().weapons.melee_only, c.melee_only);
-        EXPECT_EQ(game.combat().weapons.infinite_stars, c.infinite);
+        EXPECT_EQ(game.combat().run().shurikens, c.shurikens);
+        EXPECT_EQ(game.combat().weapons().melee_only, c.melee_only);
+        EXPECT_EQ(game.combat().weapons().infinite_stars, c.infinite);
         EXPECT_EQ(game.session().run.practice, c.practice);
         EXPECT_EQ(game.session().run.round_start_ammo, c.shurikens);
         EXPECT_EQ(game.session().run.initial_ammo, c.shurikens);
         EXPECT_EQ(game.session().run.stats.deaths, 0u);
         EXPECT_EQ(game.session().run.level, c.options.level);
         EXPECT_EQ(game.session().continues_left, c.continues);
-        EXPECT_EQ(game.combat().run.score, 0u);
+        EXPECT_EQ(game.combat().run().score, 0u);
         EXPECT_FALSE(game.session().game_over);
         std::uint8_t const level = c.options.level & 3;
-        EXPECT_EQ(game.combat().run.lives, gd::LEVEL_LIVES[level]);
-        EXPECT_EQ(game.combat().run.health, gd::LEVEL_HEALTH[level]);
-        EXPECT_EQ(game.combat().run.max_health, gd::LEVEL_HEALTH[level]);
+        EXPECT_EQ(game.combat().run().lives, gd::LEVEL_LIVES[level]);
+        EXPECT_EQ(game.combat().run().health, gd::LEVEL_HEALTH[level]);
+        EXPECT_EQ(game.combat().run().max_health, gd::LEVEL_HEALTH[level]);
         // The enemies and bosses read the level from the combat state the tick hands them.
         game.tick(0, 0);
-        EXPECT_EQ(game.combat().run.difficulty, level);
+        EXPECT_EQ(game.combat().run().difficulty, level);
     }
 }
 
@@ -134,10 +134,10 @@ TEST(GameOptions, OneExtraLifePerCall)
         Game game = loaded({ 1, 1, 0 });
         take_sounds(game);
         inside(game).session().extra_life = c.rule;
-        inside(game).combat().run.score = c.score;
-        inside(game).combat().run.lives = c.lives;
+        inside(game).combat().run().score = c.score;
+        inside(game).combat().run().lives = c.lives;
         inside(game).check_extra_life();
-        EXPECT_EQ(game.combat().run.lives, c.lives_after);
+        EXPECT_EQ(game.combat().run().lives, c.lives_after);
         EXPECT_EQ(game.session().extra_life, c.rule_after);
         EXPECT_EQ(game.sound().queue, c.sound ? std::vector<std::uint8_t> { sound } : std::vector<std::uint8_t> {});
     }

@@ -87,17 +87,17 @@ TEST(GamePlay, AnAttackFarFromEnemiesThrowsAStar)
     Game game = new_1_1();
     for (int t = 0; t < 30; ++t)
         game.tick(0, 0);
-    std::uint16_t const stock = game.combat().run.shurikens;
-    std::size_t const objects = game.combat().objects.combat_objects.size();
+    std::uint16_t const stock = game.combat().run().shurikens;
+    std::size_t const objects = game.combat().objects().combat_objects.size();
     game.tick(B, B);
-    for (int t = 0; t < 12 && game.combat().objects.combat_objects.size() == objects; ++t)
+    for (int t = 0; t < 12 && game.combat().objects().combat_objects.size() == objects; ++t)
         game.tick(B, 0);
-    ASSERT_EQ(game.combat().objects.combat_objects.size(), objects + 1);
-    EXPECT_EQ(game.combat().run.shurikens, stock - 1);
+    ASSERT_EQ(game.combat().objects().combat_objects.size(), objects + 1);
+    EXPECT_EQ(game.combat().run().shurikens, stock - 1);
     EXPECT_TRUE(game.session().round.threw);
-    std::int32_t const x = game.combat().objects.combat_objects.back().x;
+    std::int32_t const x = game.combat().objects().combat_objects.back().x;
     game.tick(0, 0);
-    EXPECT_GT(game.combat().objects.combat_objects.back().x, x);
+    EXPECT_GT(game.combat().objects().combat_objects.back().x, x);
 }
 
 // The enemies step with the game: the first one of 1-1 wakes while the ninja walks to it, and whatever
@@ -105,15 +105,15 @@ TEST(GamePlay, AnAttackFarFromEnemiesThrowsAStar)
 TEST(GamePlay, TheEnemiesWakeAndTheirHitsCostHealth)
 {
     Game game = new_1_1();
-    std::uint8_t const health = game.combat().run.health;
+    std::uint8_t const health = game.combat().run().health;
     bool woke = false;
     for (int t = 0; t < 400; ++t) {
         game.tick(RIGHT, t % 20 == 0 ? B : 0);
-        for (auto const& slot : game.combat().objects.slots)
+        for (auto const& slot : game.combat().objects().slots)
             woke = woke || slot.state != enemies::STATE_DORMANT;
     }
     EXPECT_TRUE(woke);
-    EXPECT_LT(game.combat().run.health, health);
+    EXPECT_LT(game.combat().run().health, health);
     EXPECT_TRUE(game.session().round.damaged);
 }
 
@@ -130,8 +130,8 @@ TEST(GamePlay, TheSwordAndAStarReachTheFirstEnemy)
     for (Case const& c : { Case { "standing swing", 28, 0 }, Case { "low swing", 28, DOWN }, Case { "star", 120, 0 } }) {
         SCOPED_TRACE(c.name);
         Game game = new_1_1();
-        auto const& ninja = game.combat().objects.slots[0];
-        ASSERT_EQ(game.combat().objects.spawn_records[ninja.spawn_index].type, 0x14);
+        auto const& ninja = game.combat().objects().slots[0];
+        ASSERT_EQ(game.combat().objects().spawn_records[ninja.spawn_index].type, 0x14);
         // Walk up until it wakes and stands on the floor, then face it from the case's distance.
         for (int t = 0; t < 300 && !(ninja.fighting() && ninja.y == 384); ++t)
             game.tick(t < 120 ? RIGHT : 0, 0);
@@ -142,7 +142,7 @@ TEST(GamePlay, TheSwordAndAStarReachTheFirstEnemy)
         bool hit = false;
         for (int t = 0; t < 40 && !hit; ++t) {
             game.tick(c.held | (t < 2 ? B : 0), t == 1 ? B : 0);
-            hit = game.combat().objects.slots[0].health < health;
+            hit = game.combat().objects().slots[0].health < health;
         }
         EXPECT_TRUE(hit);
     }
@@ -153,16 +153,16 @@ TEST(GamePlay, AHurtProtectsTheNinjaForAWhile)
 {
     Game game = new_1_1();
     game.tick(0, 0);
-    std::uint8_t const health = game.combat().run.health;
-    inside(game).combat().tick.hazard_damage = 2;
+    std::uint8_t const health = game.combat().run().health;
+    inside(game).combat().tick().hazard_damage = 2;
     game.tick(0, 0);
-    ASSERT_EQ(game.combat().run.health, health - 2);
-    EXPECT_GE(game.combat().run.invulnerable_timer, 60);
+    ASSERT_EQ(game.combat().run().health, health - 2);
+    EXPECT_GE(game.combat().run().invulnerable_timer, 60);
     for (int t = 0; t < 30; ++t) {
-        inside(game).combat().tick.hazard_damage = 2;
+        inside(game).combat().tick().hazard_damage = 2;
         game.tick(0, 0);
     }
-    EXPECT_EQ(game.combat().run.health, health - 2);
+    EXPECT_EQ(game.combat().run().health, health - 2);
 }
 
 TEST(GamePlay, FallingOutOfViewKillsTheNinja)
@@ -173,7 +173,7 @@ TEST(GamePlay, FallingOutOfViewKillsTheNinja)
     game.tick(0, 0);
     EXPECT_TRUE(inside(game).death().active);
     EXPECT_EQ(inside(game).death().kind, 43);
-    EXPECT_EQ(game.combat().run.health, 0);
+    EXPECT_EQ(game.combat().run().health, 0);
     EXPECT_EQ(game.session().run.stats.deaths, 1u);
 }
 

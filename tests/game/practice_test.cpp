@@ -51,8 +51,8 @@ TEST(Practice, ExploreKeepsOnlyThePickupSchedulerAndEndsAtTheFinish)
     Game game = attempt({ 2, 1, 0 }, PracticeKind::Explore);
     ASSERT_TRUE(game.session().practice_run);
     EXPECT_TRUE(game.session().run.practice);
-    for (auto const& slot : game.combat().objects.slots)
-        EXPECT_EQ(game.combat().objects.spawn_records.at(slot.spawn_index).type, 0x40);
+    for (auto const& slot : game.combat().objects().slots)
+        EXPECT_EQ(game.combat().objects().spawn_records.at(slot.spawn_index).type, 0x40);
     EXPECT_FALSE(practice_update(game, 0, 0));
     EXPECT_EQ(game.session().practice_run->ticks, 1u);
     EXPECT_TRUE(game.session().practice_run->ghost.empty());

@@ -41,15 +41,15 @@ TEST(RidingEffects, TheTrailFollowsThePlayerOnlyInItsAnimation)
         inside(game).special().board_pin_value = 182;
         std::uint64_t const anim = player_animation::id(game.player().animation.anim);
         inside(game).special().board_pin_anim = c.in_animation ? anim : anim + 1;
-        inside(game).combat().objects.ambient_objects = { ambient(TRAIL, 5), ambient(SPLASH, 7), ambient(TRAIL, 6) };
+        inside(game).combat().objects().ambient_objects = { ambient(TRAIL, 5), ambient(SPLASH, 7), ambient(TRAIL, 6) };
 
         inside(game).follow_player_effects();
 
         std::vector<combat::AmbientKind> kinds;
-        for (combat::AmbientObject const& object : game.combat().objects.ambient_objects)
+        for (combat::AmbientObject const& object : game.combat().objects().ambient_objects)
             kinds.push_back(object.kind);
         EXPECT_EQ(kinds, c.kinds_after) << c.name;
-        for (combat::AmbientObject const& object : game.combat().objects.ambient_objects) {
+        for (combat::AmbientObject const& object : game.combat().objects().ambient_objects) {
             if (object.kind == SPLASH) {
                 EXPECT_EQ(object.mapping, 7) << c.name;
                 EXPECT_EQ(object.x, 0) << c.name;
@@ -68,9 +68,9 @@ TEST(RidingEffects, TheRidingTickDropsATrailOutOfItsAnimation)
 {
     Game game = loaded({ 4, 1, 0 });
     inside(game).special().board_pin_anim = 0xFFFF;
-    inside(game).combat().objects.ambient_objects = { ambient(TRAIL, 5) };
+    inside(game).combat().objects().ambient_objects = { ambient(TRAIL, 5) };
     game.tick(0, 0);
-    EXPECT_TRUE(std::ranges::none_of(game.combat().objects.ambient_objects,
+    EXPECT_TRUE(std::ranges::none_of(game.combat().objects().ambient_objects,
         [](combat::AmbientObject const& object) { return object.kind == TRAIL; }));
 }
 

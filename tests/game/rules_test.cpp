@@ -91,8 +91,8 @@ TEST(GamePartChanges, AnAttemptWithoutEnemiesTakesItsPartsWithoutThem)
 {
     auto types = [](section_combat::CombatContext const& combat) {
         std::vector<std::uint16_t> out;
-        for (auto const& slot : combat.objects.slots)
-            out.push_back(combat.objects.spawn_records.at(slot.spawn_index).type);
+        for (auto const& slot : combat.objects().slots)
+            out.push_back(combat.objects().spawn_records.at(slot.spawn_index).type);
         return out;
     };
     Game const fresh = loaded({ 1, 1, 0 });
@@ -119,20 +119,20 @@ TEST(GameRiding, AMidBossFightStopsTheRun)
     ASSERT_EQ(game.special().kind, riding::KIND_HORSE);
     inside(game).special().auto_run = 1;
     Game const kite_stage = loaded({ 2, 2, 1 });
-    auto const& records = kite_stage.combat().objects.spawn_records;
+    auto const& records = kite_stage.combat().objects().spawn_records;
     auto found = std::ranges::find_if(records, [](combat::SpawnRecord const& r) { return r.type == 0x1C; });
     ASSERT_NE(found, records.end());
     combat::SpawnRecord rider = *found;
     rider.x = game.player().camera_x + 200;
     rider.y = game.player().camera_y + 120;
     enemies::EnemySlot slot;
-    slot.spawn_index = game.combat().objects.spawn_records.size();
-    inside(game).combat().objects.spawn_records.push_back(rider);
+    slot.spawn_index = game.combat().objects().spawn_records.size();
+    inside(game).combat().objects().spawn_records.push_back(rider);
     slot.x = rider.x;
     slot.y = rider.y;
     slot.state = enemies::STATE_ACTIVE;
     slot.health = 10;
-    inside(game).combat().objects.slots.push_back(slot);
+    inside(game).combat().objects().slots.push_back(slot);
     for (int t = 0; t < 5 && game.special().auto_run; ++t)
         game.tick(0, 0);
     EXPECT_FALSE(game.special().auto_run);
@@ -207,15 +207,15 @@ TEST(GameTargets, AnItemBoxInReachTurnsTheThrowIntoASlash)
             box.x = px + 24;
             box.y = py;
             box.param = *c.box_code;
-            box.layer = game.combat().weapons.player_block.player_layer;
+            box.layer = game.combat().weapons().player_block.player_layer;
             inside(game).objects().devices.push_back(box);
         }
         inside(game).player().facing_left = 0;
-        std::uint16_t const stock = game.combat().run.shurikens;
+        std::uint16_t const stock = game.combat().run().shurikens;
         game.tick(B, B);
         for (int t = 0; t < 12; ++t)
             game.tick(B, 0);
-        EXPECT_EQ(game.combat().run.shurikens != stock, c.thrown) << c.name;
+        EXPECT_EQ(game.combat().run().shurikens != stock, c.thrown) << c.name;
     }
 }
 
@@ -232,7 +232,7 @@ TEST(GameRunStatistics, StarsNinjutsuAndScreenAttacksAreCounted)
     thrower.tick(B, B);
     for (int t = 0; t < 12; ++t)
         thrower.tick(B, 0);
-    ASSERT_LT(thrower.combat().run.shurikens, starting_shurikens({}, *thrower.rom()));
+    ASSERT_LT(thrower.combat().run().shurikens, starting_shurikens({}, *thrower.rom()));
     EXPECT_EQ(thrower.session().run.stats.shurikens, 1u);
     thrower.tick(0, 0);
     EXPECT_EQ(thrower.session().run.stats.shurikens, 1u);
@@ -260,15 +260,15 @@ TEST(GameRunStatistics, StarsNinjutsuAndScreenAttacksAreCounted)
     inside(caster).start_ninjutsu(1);
     inside(caster).player().animation.anim = player_animation::Anim { 65 };
     inside(caster).player().animation.anim_pos = 0xD00;
-    ASSERT_FALSE(caster.combat().objects.slots.empty());
-    auto& slot = inside(caster).combat().objects.slots[0];
+    ASSERT_FALSE(caster.combat().objects().slots.empty());
+    auto& slot = inside(caster).combat().objects().slots[0];
     slot.state = enemies::STATE_ACTIVE;
     slot.x = inside(caster).player().camera_x + 160;
     slot.y = inside(caster).player().camera_y + 100;
     slot.health = 1;
     caster.tick(0, 0);
     EXPECT_EQ(caster.session().run.stats.enemies, 1u);
-    EXPECT_TRUE(caster.combat().hand_overs.screen_attack_hits.empty());
+    EXPECT_TRUE(caster.combat().hand_overs().screen_attack_hits.empty());
 }
 
 // The fixture's 4-3 arena has a boss-drawn plane A at $C000..$DFFF.

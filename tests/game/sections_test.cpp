@@ -20,17 +20,17 @@ Game played(StageId stage)
     Game game = loaded(stage);
     game.start_run({});
     take_sounds(game);
-    inside(game).combat().run.score = 5000;
-    inside(game).combat().run.displayed_score = 4000;
-    inside(game).combat().run.health = 3;
-    inside(game).combat().run.max_health = 9;
-    inside(game).combat().run.shurikens = 7;
-    inside(game).combat().weapons.ninjutsu_stock = 0;
-    inside(game).combat().weapons.ninjutsu_byte = 2;
-    inside(game).combat().weapons.player_block.powered = 1;
-    inside(game).combat().run.invulnerable_timer = 40;
-    inside(game).combat().tick.tick_count = 1234;
-    inside(game).combat().tick.view_width = 398;
+    inside(game).combat().run().score = 5000;
+    inside(game).combat().run().displayed_score = 4000;
+    inside(game).combat().run().health = 3;
+    inside(game).combat().run().max_health = 9;
+    inside(game).combat().run().shurikens = 7;
+    inside(game).combat().weapons().ninjutsu_stock = 0;
+    inside(game).combat().weapons().ninjutsu_byte = 2;
+    inside(game).combat().weapons().player_block.powered = 1;
+    inside(game).combat().run().invulnerable_timer = 40;
+    inside(game).combat().tick().tick_count = 1234;
+    inside(game).combat().tick().view_width = 398;
     return game;
 }
 
@@ -46,15 +46,15 @@ TEST(GameSections, ADoorCarriesTheRunAndRenewsThePart)
     EXPECT_EQ(game.stage().part, 1);
     EXPECT_EQ(game.requests(), 0);
     EXPECT_FALSE(inside(game).pending_door());
-    EXPECT_EQ(game.combat().run.score, 5000u);
-    EXPECT_EQ(game.combat().run.health, 3);
-    EXPECT_EQ(game.combat().run.shurikens, 7);
-    EXPECT_EQ(game.combat().weapons.ninjutsu_stock, 0);
-    EXPECT_EQ(game.combat().weapons.ninjutsu_byte, 2);
-    EXPECT_EQ(game.combat().weapons.player_block.powered, 1);
-    EXPECT_EQ(game.combat().run.invulnerable_timer, 0);
-    EXPECT_EQ(game.combat().tick.tick_count, 1234u);
-    EXPECT_EQ(game.combat().tick.view_width, 398);
+    EXPECT_EQ(game.combat().run().score, 5000u);
+    EXPECT_EQ(game.combat().run().health, 3);
+    EXPECT_EQ(game.combat().run().shurikens, 7);
+    EXPECT_EQ(game.combat().weapons().ninjutsu_stock, 0);
+    EXPECT_EQ(game.combat().weapons().ninjutsu_byte, 2);
+    EXPECT_EQ(game.combat().weapons().player_block.powered, 1);
+    EXPECT_EQ(game.combat().run().invulnerable_timer, 0);
+    EXPECT_EQ(game.combat().tick().tick_count, 1234u);
+    EXPECT_EQ(game.combat().tick().view_width, 398);
     EXPECT_EQ(game.player().high_jump, 1);
     EXPECT_EQ(game.player().camera_x, game.loaded().parts[1].camera_start.x);
     EXPECT_FALSE(inside(game).death().active);
@@ -72,16 +72,16 @@ TEST(GameSections, AnotherVisitLoadsThePartAfresh)
     Game game = played({ 1, 1, 0 });
     inside(game).pending_door() = 1;
     inside(game).enter_door();
-    ASSERT_FALSE(game.combat().objects.slots.empty());
-    auto const fresh_slots = game.combat().objects.slots;
-    inside(game).combat().objects.slots[0].state = enemies::STATE_DEFEATED;
-    inside(game).combat().objects.slots[0].x += 100;
+    ASSERT_FALSE(game.combat().objects().slots.empty());
+    auto const fresh_slots = game.combat().objects().slots;
+    inside(game).combat().objects().slots[0].state = enemies::STATE_DEFEATED;
+    inside(game).combat().objects().slots[0].x += 100;
     inside(game).pending_door() = 0;
     inside(game).enter_door();
     EXPECT_EQ(game.stage().part, 0);
     inside(game).pending_door() = 1;
     inside(game).enter_door();
-    EXPECT_EQ(game.combat().objects.slots, fresh_slots);
+    EXPECT_EQ(game.combat().objects().slots, fresh_slots);
     EXPECT_FALSE(game.loaded().section_assets[0] || game.loaded().section_assets[1]);
 }
 
@@ -104,14 +104,14 @@ TEST(GameSections, ARespawnTakesALifeAndRefills)
     EXPECT_FALSE(inside(game).restart_section());
     EXPECT_EQ(game.requests(), 0);
     EXPECT_FALSE(inside(game).pending_door());
-    EXPECT_EQ(game.combat().run.lives, gd::LEVEL_LIVES[0] - 1);
-    EXPECT_EQ(game.combat().run.score, 5000u);
-    EXPECT_EQ(game.combat().run.max_health, 9);
-    EXPECT_EQ(game.combat().run.health, 9);
-    EXPECT_EQ(game.combat().weapons.ninjutsu_byte, 2);
-    EXPECT_EQ(game.combat().weapons.ninjutsu_stock, game.combat().weapons.ninjutsu_refill);
-    EXPECT_EQ(game.combat().run.shurikens, gd::SHURIKEN_ROWS[0]);
-    EXPECT_EQ(game.combat().run.invulnerable_timer, 0);
+    EXPECT_EQ(game.combat().run().lives, gd::LEVEL_LIVES[0] - 1);
+    EXPECT_EQ(game.combat().run().score, 5000u);
+    EXPECT_EQ(game.combat().run().max_health, 9);
+    EXPECT_EQ(game.combat().run().health, 9);
+    EXPECT_EQ(game.combat().weapons().ninjutsu_byte, 2);
+    EXPECT_EQ(game.combat().weapons().ninjutsu_stock, game.combat().weapons().ninjutsu_refill);
+    EXPECT_EQ(game.combat().run().shurikens, gd::SHURIKEN_ROWS[0]);
+    EXPECT_EQ(game.combat().run().invulnerable_timer, 0);
     EXPECT_EQ(game.player().x, game.loaded().parts[0].player_start.x * 256);
     EXPECT_EQ(game.player().camera_x, game.loaded().parts[0].camera_start.x);
     EXPECT_EQ(game.presentation().door_fade, Fade::fade_out());
@@ -123,7 +123,7 @@ TEST(GameSections, ARespawnTakesALifeAndRefills)
 TEST(GameSections, WithoutLivesARespawnEndsTheGame)
 {
     Game game = played({ 1, 1, 0 });
-    inside(game).combat().run.lives = 0;
+    inside(game).combat().run().lives = 0;
     inside(game).requests() = REQUEST_DIED;
     Game const before = game;
     EXPECT_TRUE(inside(game).restart_section());
@@ -152,17 +152,17 @@ TEST(GameSections, AdvancingWithinARoundKeepsTheMusicAndTheRoundFlags)
     EXPECT_EQ(next->session().run.stats.ticks, 900u);
     EXPECT_EQ(next->session().run.fight.fight_state, profile::FightTracker::IDLE);
     EXPECT_FALSE(next->session().run.stage_recorded);
-    EXPECT_EQ(next->combat().run.score, 5000u);
-    EXPECT_EQ(next->combat().run.health, 3);
-    EXPECT_EQ(next->combat().run.invulnerable_timer, 40);
+    EXPECT_EQ(next->combat().run().score, 5000u);
+    EXPECT_EQ(next->combat().run().health, 3);
+    EXPECT_EQ(next->combat().run().invulnerable_timer, 40);
     EXPECT_EQ(next->session().top_score, 5000u);
     // Melee only: the count goes to 0.
-    EXPECT_EQ(next->combat().run.shurikens, 0);
-    EXPECT_TRUE(next->combat().weapons.melee_only);
+    EXPECT_EQ(next->combat().run().shurikens, 0);
+    EXPECT_TRUE(next->combat().weapons().melee_only);
     EXPECT_FALSE(next->presentation().fade_in.running());
     // The old game is left as it was.
     EXPECT_EQ(game.stage(), (StageId { 1, 1, 0 }));
-    EXPECT_EQ(game.combat().run.shurikens, 7);
+    EXPECT_EQ(game.combat().run().shurikens, 7);
 }
 
 TEST(GameSections, AdvancingIntoANewRoundStartsItsMusicAndCounters)
@@ -186,20 +186,20 @@ TEST(GameSections, ContinueRestartsTheSubstageWithTheLevelsValues)
 {
     Game game = played({ 1, 1, 2 });
     inside(game).session().options.level = 1;
-    inside(game).combat().run.score = 20000;
-    inside(game).combat().run.lives = 0;
+    inside(game).combat().run().score = 20000;
+    inside(game).combat().run().lives = 0;
     inside(game).session().game_over = true;
     inside(game).session().continues_left = 1;
     inside(game).session().run.round_ticks = 321;
     auto next = game.continue_game();
     ASSERT_TRUE(next) << next.error();
     EXPECT_EQ(next->stage(), (StageId { 1, 1, 0 }));
-    EXPECT_EQ(next->combat().run.score, 0u);
-    EXPECT_EQ(next->combat().run.lives, gd::LEVEL_LIVES[1]);
-    EXPECT_EQ(next->combat().run.health, gd::LEVEL_HEALTH[1]);
+    EXPECT_EQ(next->combat().run().score, 0u);
+    EXPECT_EQ(next->combat().run().lives, gd::LEVEL_LIVES[1]);
+    EXPECT_EQ(next->combat().run().health, gd::LEVEL_HEALTH[1]);
     EXPECT_FALSE(next->session().game_over);
-    EXPECT_EQ(next->combat().weapons.ninjutsu_byte, 2);
-    EXPECT_EQ(next->combat().weapons.player_block.powered, 0);
+    EXPECT_EQ(next->combat().weapons().ninjutsu_byte, 2);
+    EXPECT_EQ(next->combat().weapons().player_block.powered, 0);
     EXPECT_EQ(next->session().run.stats.continues, 1u);
     EXPECT_EQ(next->session().run.round_ticks, 321u);
     EXPECT_EQ(next->session().top_score, 20000u);

@@ -26,9 +26,9 @@ DoorRun run_door(Game& game, int limit)
     DoorRun run;
     std::uint8_t step = inside(game).door_sequence().step;
     for (int tick = 1; tick <= limit && inside(game).door_sequence().variant != DOOR_NONE; ++tick) {
-        std::size_t const objects = game.combat().objects.ambient_objects.size();
+        std::size_t const objects = game.combat().objects().ambient_objects.size();
         inside(game).door_sequence_step();
-        std::size_t const added = game.combat().objects.ambient_objects.size() - objects;
+        std::size_t const added = game.combat().objects().ambient_objects.size() - objects;
         if (added == 8)
             run.opened = tick;
         if (added == 1)
@@ -62,14 +62,14 @@ TEST(GameDoorSequence, APartStartDoorHoldsOpensBlastsAndEndsOnItsTicks)
     auto const& data = game.scene().assets.data;
     EXPECT_EQ(data.edits.size(), 2u);
     EXPECT_NE(data.layout, layout);
-    auto const& pieces = game.combat().objects.ambient_objects;
+    auto const& pieces = game.combat().objects().ambient_objects;
     ASSERT_EQ(pieces.size(), 9u);
     EXPECT_EQ(pieces[0].mapping, gd::DOOR_PIECE_MAPPING);
     EXPECT_EQ(pieces[0].timer, 120);
     EXPECT_EQ(pieces[0].attr, 0xE000);
     EXPECT_EQ(pieces[1].x, gd::START_DOOR_X + 8);
     EXPECT_EQ(pieces[1].y, gd::START_DOOR_Y - 4);
-    EXPECT_EQ(pieces[0].ay, (game.combat().tick.random.word() & 0xFFF) | 0x3000);
+    EXPECT_EQ(pieces[0].ay, (game.combat().tick().random.word() & 0xFFF) | 0x3000);
     EXPECT_EQ(pieces[8].mapping, 0x3AE);
     EXPECT_EQ(pieces[8].vx, 0x28000);
     EXPECT_EQ(pieces[8].attr, 0xE000);
@@ -95,7 +95,7 @@ TEST(GameDoorSequence, TheExitDoorAsksForTheNextPartOrTheStagesEnd)
         EXPECT_EQ(game.requests(), c.requests);
         EXPECT_EQ(inside(game).pending_door(), c.door);
         // The player stands right of the door: the pattern is mirrored.
-        auto const& pieces = game.combat().objects.ambient_objects;
+        auto const& pieces = game.combat().objects().ambient_objects;
         ASSERT_EQ(pieces.size(), 9u);
         EXPECT_LT(pieces[0].vx, 0);
         EXPECT_EQ(pieces[8].vx, -0x28000);
@@ -138,7 +138,7 @@ TEST(GameDeathSequence, ATimelineWithoutLives)
     for (std::uint8_t lives : { 0, 2 }) {
         Game game = loaded({ 1, 1, 0 });
         take_sounds(game);
-        inside(game).combat().run.lives = lives;
+        inside(game).combat().run().lives = lives;
         inside(game).death() = { true, 41, 0 };
         std::vector<std::pair<std::uint16_t, std::uint8_t>> cues;
         std::vector<std::uint8_t> holds;
@@ -168,7 +168,7 @@ TEST(GameDeathSequence, ATimelineWithoutLives)
 TEST(GameDeathSequence, APressCutsItShortWithLivesLeft)
 {
     Game game = loaded({ 1, 1, 0 });
-    inside(game).combat().run.lives = 1;
+    inside(game).combat().run().lives = 1;
     inside(game).death() = { true, 46, 1280 };
     inside(game).sound_cues(input::button_bit(input::Button::B));
     EXPECT_TRUE(game.requests() & REQUEST_DIED);

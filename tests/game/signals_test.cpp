@@ -192,7 +192,7 @@ TEST(GameSignals, BlockEditsAreUndoneByARespawn)
     }
     inside(game).apply_block_edit(40, 70, 0x78);
     EXPECT_EQ(data.edits.size(), 2u);
-    inside(game).combat().run.lives = 2;
+    inside(game).combat().run().lives = 2;
     inside(game).restart_section();
     EXPECT_EQ(game.scene().assets.data.layout, original);
     EXPECT_TRUE(game.scene().assets.data.edits.empty());

@@ -77,7 +77,7 @@ TEST(GameStageSignals, RequestsOutliveADoorARespawnAndAnAdvance)
     EXPECT_EQ(inside(door).deferred_signals(), requests) << "door";
 
     Game respawn = raised();
-    inside(respawn).combat().run.lives = 2;
+    inside(respawn).combat().run().lives = 2;
     inside(respawn).restart_section();
     EXPECT_EQ(inside(respawn).deferred_signals(), requests) << "respawn";
 
@@ -124,7 +124,7 @@ TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
     EXPECT_EQ(data.layout[index], 0);
     ASSERT_EQ(data.edits.size(), 1u);
     EXPECT_EQ(data.edits[0].previous, original);
-    inside(game).combat().run.lives = 2;
+    inside(game).combat().run().lives = 2;
     inside(game).restart_section();
     EXPECT_EQ(game.scene().assets.data.layout[index], original);
 }
@@ -250,7 +250,7 @@ TEST(GameStageSignals, PaletteCommandsAndTheLiftsMark)
 TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
 {
     Game game = game_without_objects();
-    inside(game).combat().objects.ambient_objects.clear();
+    inside(game).combat().objects().ambient_objects.clear();
     using player::TerrainEvent;
     inside(game).player().terrain_events
         = { TerrainEvent { 100, 335, 2 }, TerrainEvent { 120, 320, 3 }, TerrainEvent { 140, 47, 0 },
@@ -261,14 +261,14 @@ TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
         std::uint8_t step;
     };
     std::vector<Spot> const expected { { 100, 320, 0 }, { 120, 320, 1 }, { 140, 32, 2 }, { 160, -16, 3 } };
-    ASSERT_EQ(game.combat().objects.ambient_objects.size(), expected.size()) << "an event of kind 255 ends the list";
+    ASSERT_EQ(game.combat().objects().ambient_objects.size(), expected.size()) << "an event of kind 255 ends the list";
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        auto const& made = game.combat().objects.ambient_objects[i];
+        auto const& made = game.combat().objects().ambient_objects[i];
         EXPECT_EQ(made.kind, combat::AmbientKind::SplashSpot) << i;
         EXPECT_EQ(made.x, expected[i].x) << i;
         EXPECT_EQ(made.y, expected[i].y) << i;
         EXPECT_EQ(made.step, expected[i].step) << i;
-        EXPECT_EQ(made.timer, game.combat().data.tables.drip.splash_life) << i;
+        EXPECT_EQ(made.timer, game.combat().data().tables.drip.splash_life) << i;
     }
     EXPECT_TRUE(game.player().terrain_events.empty());
 }
@@ -281,17 +281,17 @@ TEST(GameJump, TheSquatBeforeAJumpSoundsAndPuffs)
         game.tick(0, 0);
     ASSERT_TRUE(game.player().on_ground);
     std::uint8_t const jump = sound_ids::event_sound_id(game.rom_bytes(), 1).value();
-    std::uint16_t const puff = game.combat().data.tables.sparkle_frames.front();
+    std::uint16_t const puff = game.combat().data().tables.sparkle_frames.front();
     auto puffs = [&] {
         return std::ranges::count_if(
-            game.combat().objects.ambient_objects, [&](combat::AmbientObject const& o) { return o.mapping == puff; });
+            game.combat().objects().ambient_objects, [&](combat::AmbientObject const& o) { return o.mapping == puff; });
     };
     (void)take_sounds(game);
     std::ptrdiff_t const before = puffs();
     auto const [x, y] = game.player().pixel_position();
     game.tick(0x10, 0x10);
     ASSERT_EQ(puffs(), before + 1);
-    auto const& made = game.combat().objects.ambient_objects.back();
+    auto const& made = game.combat().objects().ambient_objects.back();
     EXPECT_EQ(made.x, x);
     EXPECT_LE(made.y, y - 16);
     EXPECT_GE(made.y, y - 17) << "it rises a pixel a tick";

@@ -49,31 +49,31 @@ TEST(GameTick, HeldTicksSkipPlayButKeepTheBookkeeping)
     inside(game).presentation().fade_in = Fade::fade_in();
     inside(game).hold_ticks() = 2;
     inside(game).session().options.shurikens = 8;
-    inside(game).combat().run.score = 100;
+    inside(game).combat().run().score = 100;
     game.tick(0, 0);
     EXPECT_EQ(inside(game).hold_ticks(), 1);
     EXPECT_EQ(game.presentation().fade_in.counter, 0);
-    EXPECT_EQ(game.combat().run.displayed_score, 0u);
-    EXPECT_EQ(game.combat().run.shurikens, 0);
+    EXPECT_EQ(game.combat().run().displayed_score, 0u);
+    EXPECT_EQ(game.combat().run().shurikens, 0);
     EXPECT_EQ(game.session().run.stats.ticks, 1u);
     game.tick(0, 0);
     game.tick(0, 0);
     EXPECT_EQ(game.presentation().fade_in.counter, 1);
-    EXPECT_EQ(game.combat().run.displayed_score, 10u);
+    EXPECT_EQ(game.combat().run().displayed_score, 10u);
 }
 
 TEST(GameTick, TheShownScoreClimbsTenATick)
 {
     Game game = loaded({ 1, 1, 0 });
     inside(game).session().extra_life.reset();
-    inside(game).combat().run.score = 1005;
+    inside(game).combat().run().score = 1005;
     int ticks = 0;
-    while (game.combat().run.displayed_score < game.combat().run.score && ticks < 1000) {
+    while (game.combat().run().displayed_score < game.combat().run().score && ticks < 1000) {
         game.tick(0, 0);
         ++ticks;
     }
     EXPECT_EQ(ticks, 101);
-    EXPECT_EQ(game.combat().run.displayed_score, 1005u);
+    EXPECT_EQ(game.combat().run().displayed_score, 1005u);
     EXPECT_EQ(game.session().top_score, 10000u);
 }
 
@@ -100,9 +100,9 @@ TEST(GameTick, AmmunitionRules)
                            Case { "neither", { false, false, 0, 3, 0 }, 42 } }) {
         Game game = loaded({ 1, 1, 0 });
         inside(game).session().options = c.options;
-        inside(game).combat().run.shurikens = 42;
+        inside(game).combat().run().shurikens = 42;
         game.update(0, 0);
-        EXPECT_EQ(game.combat().run.shurikens, c.shurikens) << c.name;
+        EXPECT_EQ(game.combat().run().shurikens, c.shurikens) << c.name;
     }
 }
 
@@ -123,13 +123,13 @@ TEST(GameTick, SixButtonSchemesChooseTheWeaponAndStepTheNinjutsu)
         Game game = loaded({ 1, 1, 0 });
         take_sounds(game);
         inside(game).session().options.control = c.scheme;
-        inside(game).combat().weapons.ninjutsu_byte = 1;
+        inside(game).combat().weapons().ninjutsu_byte = 1;
         // Play makes sounds of its own on the same tick: the Mode sound is what the press adds.
         Game unpressed = game;
         unpressed.tick(0, 0);
         game.tick(0, c.pressed);
-        EXPECT_EQ(game.combat().weapons.weapon_mode, c.weapon_mode) << c.name;
-        EXPECT_EQ(game.combat().weapons.ninjutsu_byte, c.ninjutsu) << c.name;
+        EXPECT_EQ(game.combat().weapons().weapon_mode, c.weapon_mode) << c.name;
+        EXPECT_EQ(game.combat().weapons().ninjutsu_byte, c.ninjutsu) << c.name;
         bool const stepped = c.ninjutsu == 2;
         EXPECT_EQ(take_sounds(game).size(), take_sounds(unpressed).size() + (stepped ? 1u : 0u)) << c.name;
     }
@@ -149,7 +149,7 @@ TEST(GameTick, TheDeathFadeRunsFourteenUpdatesThenRespawns)
     EXPECT_EQ(game.session().run.stats.ticks, ticks);
     game.update(0, 0); // n + 14
     EXPECT_FALSE(game.presentation().death_fade.running());
-    EXPECT_EQ(game.combat().run.lives, 2);
+    EXPECT_EQ(game.combat().run().lives, 2);
     EXPECT_EQ(game.requests(), 0);
 }
 
@@ -158,7 +158,7 @@ TEST(GameTick, OutOfLivesTheGameOverScreenTakesOver)
     std::vector<std::string> log;
     Game game = loaded({ 1, 1, 0 });
     inside(game).screens() = recording_screens(log);
-    inside(game).combat().run.lives = 0;
+    inside(game).combat().run().lives = 0;
     inside(game).presentation().death_fade = { Fade::OUT, 14 };
     EXPECT_EQ(handed_to(game.update(0, 0), log), "game over");
     EXPECT_TRUE(game.session().game_over);
@@ -223,11 +223,11 @@ TEST(GameTick, AFinishedStageAdvancesFromOneToTheNext)
     // Without round screens the tick advances itself.
     Game alone = loaded({ 1, 1, 2 });
     alone.start_run({});
-    inside(alone).combat().run.score = 300;
+    inside(alone).combat().run().score = 300;
     inside(alone).requests() = REQUEST_STAGE_FINISHED;
     alone.update(0, 0);
     EXPECT_EQ(alone.stage(), (StageId { 1, 2, 0 }));
-    EXPECT_EQ(alone.combat().run.score, 300u);
+    EXPECT_EQ(alone.combat().run().score, 300u);
     EXPECT_EQ(alone.session().run.completed_stages, (std::set<std::string> {}));
 }
 
@@ -288,7 +288,7 @@ TEST(GameTick, ACopyRunsOnLikeItsOriginal)
     Game game = test::loaded({ 1, 1, 0 });
     game.start_run({});
     inside(game).door_sequence() = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
-    inside(game).combat().run.score = 2000;
+    inside(game).combat().run().score = 2000;
     inside(game).presentation().fade_in = Fade::fade_in();
     for (int tick = 0; tick < 30; ++tick)
         game.update(0, 0);

@@ -16,12 +16,12 @@ constexpr std::uint64_t bit(unsigned n) { return std::uint64_t { 1 } << n; }
 Game with_instance(StageId stage, std::uint16_t type, std::uint8_t state, std::uint16_t health)
 {
     Game game = loaded(stage);
-    inside(game).combat().objects.spawn_records.resize(1);
-    inside(game).combat().objects.spawn_records[0].type = type;
-    inside(game).combat().objects.slots.assign(1, enemies::EnemySlot {});
-    inside(game).combat().objects.slots[0].spawn_index = 0;
-    inside(game).combat().objects.slots[0].state = state;
-    inside(game).combat().objects.slots[0].health = health;
+    inside(game).combat().objects().spawn_records.resize(1);
+    inside(game).combat().objects().spawn_records[0].type = type;
+    inside(game).combat().objects().slots.assign(1, enemies::EnemySlot {});
+    inside(game).combat().objects().slots[0].spawn_index = 0;
+    inside(game).combat().objects().slots[0].state = state;
+    inside(game).combat().objects().slots[0].health = health;
     return game;
 }
 
@@ -48,7 +48,7 @@ TEST(GameTracking, FightsStartOnABossOrTheRoundsMidBoss)
              Case { "round 7's boss", { 7, 3, 0 }, 256, 2, 5, 0, 0, 20 },
          }) {
         Game game = with_instance(c.stage, c.type, c.state, c.health);
-        inside(game).combat().objects.slots[0].timer = c.timer;
+        inside(game).combat().objects().slots[0].timer = c.timer;
         inside(game).session().run.stats.deaths = 3;
         inside(game).start_fight();
         EXPECT_EQ(game.session().run.fight.fight_state, c.fight_state) << c.name;
@@ -143,9 +143,9 @@ TEST(GameTracking, CandidatesOfEveryTick)
         Game game = loaded({ 1, 1, 0 });
         inside(game).session().run.level = c.level;
         inside(game).session().run.initial_ammo = c.initial;
-        inside(game).combat().run.shurikens = c.shurikens;
-        inside(game).combat().run.lives = c.lives;
-        inside(game).combat().run.score = c.score;
+        inside(game).combat().run().shurikens = c.shurikens;
+        inside(game).combat().run().lives = c.lives;
+        inside(game).combat().run().score = c.score;
         inside(game).test_candidates();
         EXPECT_EQ(game.session().run.candidates, c.candidates) << c.name;
     }
@@ -176,8 +176,8 @@ TEST(GameTracking, StageResultsAndRoundClears)
         inside(game).session().run.round_died = c.died;
         inside(game).session().round.used_ninjutsu = c.magic;
         inside(game).session().round.damaged = c.damaged;
-        inside(game).combat().run.health = c.health;
-        inside(game).combat().run.max_health = c.max_health;
+        inside(game).combat().run().health = c.health;
+        inside(game).combat().run().max_health = c.max_health;
         inside(game).session().run.round_start_ammo = c.start_ammo;
         inside(game).session().run.round_ticks = 777;
         inside(game).record_stage_result();
@@ -208,7 +208,7 @@ TEST(GameTracking, ClearingTheLastRound)
                            Case { 3, 0, 0, 0x3E, 0 } }) {
         Game game = loaded({ 7, 3, 0 });
         inside(game).session().round.threw = inside(game).session().round.used_ninjutsu = true;
-        inside(game).combat().run.health = 0;
+        inside(game).combat().run().health = 0;
         inside(game).session().run.level = c.level;
         inside(game).session().run.stats.continues = c.continues;
         inside(game).session().run.stats.ninjutsu = c.ninjutsu;
@@ -242,7 +242,7 @@ TEST(GameTracking, SecretAreas)
         inside(game).player().x = c.x * 256 + 0xFF;
         inside(game).player().y = c.y * 256;
         inside(game).death().active = c.dying;
-        inside(game).combat().run.health = c.health;
+        inside(game).combat().run().health = c.health;
         inside(game).find_secret_areas();
         EXPECT_EQ(game.session().run.candidates, c.candidates) << c.name;
     }

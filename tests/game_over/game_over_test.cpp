@@ -123,7 +123,7 @@ TEST(GameOver, ContinueSpendsOneAndRestartsThroughTheRoundCard)
     EXPECT_EQ(card->name(), "RoundCard");
     game::Game& game = play_screens_test::game_in(*card);
     EXPECT_EQ(game.stage(), (stage::StageId { 2, 2, 0 }));
-    EXPECT_EQ(game.combat().run.score, 0u);
+    EXPECT_EQ(game.combat().run().score, 0u);
     EXPECT_EQ(game.session().continues_left, 0);
     EXPECT_EQ(game.session().top_score, 10000u);
     EXPECT_EQ(game.screens(), over.play.screens);

@@ -99,7 +99,7 @@ TEST(Pause, DirectionsStepTheNinjutsuChoiceRoundFourWithASound)
         play_screens_test::game_in(*p.pause).choose_ninjutsu(c.from);
         (void)play_screens_test::sounds(*p.pause);
         p.press(c.pressed);
-        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat().weapons.ninjutsu_byte, c.to) << c.name;
+        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat().weapons().ninjutsu_byte, c.to) << c.name;
         EXPECT_EQ(play_screens_test::sounds(*p.pause), std::vector<std::uint8_t> { *sound }) << c.name;
     }
 }
@@ -204,7 +204,7 @@ TEST(Pause, PointerEventsBecomeButtonsForTheNextUpdate)
         play_screens_test::game_in(*p.pause).choose_ninjutsu(1);
         p.pause->menu_event(c.event);
         p.press(0);
-        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat().weapons.ninjutsu_byte, c.choice) << c.name;
+        EXPECT_EQ(play_screens_test::game_in(*p.pause).combat().weapons().ninjutsu_byte, c.choice) << c.name;
         EXPECT_EQ(p.pause->state(), c.state) << c.name;
     }
     Paused prompt;

@@ -38,9 +38,9 @@ struct Rider {
         auto part = stage::read_stage_parts(default_fixture(), id.round_index(), id.substage_index()).value().at(0);
         part.words[13] = autoscroll;
         state = load_special_mode(default_fixture(), id, part, player).value();
-        combat.run.health = combat.run.max_health = 4;
-        combat.weapons.ninjutsu_stock = 2;
-        combat.weapons.ninjutsu_byte = 1; // the selected kind
+        combat.run().health = combat.run().max_health = 4;
+        combat.weapons().ninjutsu_stock = 2;
+        combat.weapons().ninjutsu_byte = 1; // the selected kind
     }
 
     // One tick holding `held`; pressed are the buttons held now and not the tick before.
@@ -79,8 +79,8 @@ TEST(RidingTick, AutoRunCameraMovesThreePixelsEverySixteenTicks)
         EXPECT_NEAR(rider.screen_x(), screen, 1) << "moving with the camera";
         EXPECT_EQ(rider.state.vx, 48);
     }
-    EXPECT_EQ(rider.combat.weapons.player_block.run_speed, 48 * 256);
-    EXPECT_EQ(rider.combat.tick.riding, section_combat::RIDING_HORSE);
+    EXPECT_EQ(rider.combat.weapons().player_block.run_speed, 48 * 256);
+    EXPECT_EQ(rider.combat.tick().riding, section_combat::RIDING_HORSE);
 
     // Holding Left he drifts back until the view's left edge holds him at 32 before every move.
     for (int i = 0; i < 200; ++i)
@@ -201,15 +201,15 @@ TEST(RidingTick, AHitHurtsFor17TicksAndFreezesSteering)
 {
     Rider rider(KIND_HORSE);
     rider.ticks(5);
-    rider.combat.hand_overs.contact_hit.tag = 0;
-    rider.combat.hand_overs.contact_hit.damage = 1;
+    rider.combat.hand_overs().contact_hit.tag = 0;
+    rider.combat.hand_overs().contact_hit.damage = 1;
     auto& out = rider.tick(RIGHT);
     EXPECT_EQ(out.hit, 1);
     EXPECT_EQ(out.died, 0);
     EXPECT_EQ(rider.state.hurt_ticks, 16);
     EXPECT_EQ(rider.anim(), 50u);
     EXPECT_EQ(rider.player.animation.frame, 156u);
-    EXPECT_EQ(rider.combat.run.invulnerable_timer, 32);
+    EXPECT_EQ(rider.combat.run().invulnerable_timer, 32);
     EXPECT_EQ(rider.state.vx, 0);
     for (int i = 0; i < 15; ++i) {
         rider.tick(RIGHT);
@@ -231,14 +231,14 @@ TEST(RidingTick, AHitHurtsFor17TicksAndFreezesSteering)
     rider.ticks(2);
     EXPECT_EQ(rider.state.blink, 0);
     rider.link.set_cast_blocked(false);
-    rider.combat.run.invulnerable_timer = 4;
+    rider.combat.run().invulnerable_timer = 4;
     rider.ticks(2);
     EXPECT_EQ(rider.state.blink, 0);
 
     Rider dying(KIND_SURF);
-    dying.combat.run.health = 1;
-    dying.combat.hand_overs.contact_hit.tag = 0;
-    dying.combat.hand_overs.contact_hit.damage = 1;
+    dying.combat.run().health = 1;
+    dying.combat.hand_overs().contact_hit.tag = 0;
+    dying.combat.hand_overs().contact_hit.damage = 1;
     std::uint64_t const ticks_before = dying.player.tick_count;
     auto& died = dying.tick(RIGHT);
     EXPECT_EQ(died.died, 1);
@@ -260,7 +260,7 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     EXPECT_EQ(horse.state.ride_anim, 52u);
     EXPECT_EQ(horse.anim(), 52u);
     EXPECT_EQ(horse.state.attack_ticks, ticks_of(52) - 1);
-    EXPECT_EQ(horse.combat.weapons.swing.kind, section_combat::SwingKind::RideSlash);
+    EXPECT_EQ(horse.combat.weapons().swing.kind, section_combat::SwingKind::RideSlash);
 
     Rider alt(KIND_HORSE);
     alt.player.alt_stance = 1;
@@ -268,19 +268,19 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     EXPECT_EQ(alt.state.ride_anim, 55u);
 
     Rider thrower(KIND_SURF);
-    thrower.combat.run.shurikens = 5;
+    thrower.combat.run().shurikens = 5;
     thrower.tick(B);
     EXPECT_EQ(thrower.state.ride_anim, 57u);
-    EXPECT_EQ(thrower.combat.run.shurikens, 4);
+    EXPECT_EQ(thrower.combat.run().shurikens, 4);
     EXPECT_FALSE(thrower.last.sounds.empty()) << "the throw's sound moved into the outcome";
-    EXPECT_TRUE(thrower.combat.weapons.weapon_sounds.empty());
+    EXPECT_TRUE(thrower.combat.weapons().weapon_sounds.empty());
 
     Rider slash(KIND_SURF);
     slash.player.alt_stance = 1;
     slash.tick(B);
     EXPECT_EQ(slash.state.ride_anim, 63u);
-    ASSERT_EQ(slash.combat.objects.ambient_objects.size() >= 1, true);
-    EXPECT_EQ(slash.combat.objects.ambient_objects.front().kind, combat::AmbientKind::RidingTrail);
+    ASSERT_EQ(slash.combat.objects().ambient_objects.size() >= 1, true);
+    EXPECT_EQ(slash.combat.objects().ambient_objects.front().kind, combat::AmbientKind::RidingTrail);
 
     // The dive kick: airborne, Down and B.
     Rider kicker(KIND_HORSE);
@@ -300,15 +300,15 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     Rider caster(KIND_SURF);
     auto& cast = caster.tick(A);
     EXPECT_EQ(cast.cast, 1);
-    EXPECT_EQ(caster.combat.weapons.ninjutsu_bytes[0], 1) << "one cast counted";
-    EXPECT_EQ(caster.combat.weapons.ninjutsu_stock, 1);
+    EXPECT_EQ(caster.combat.weapons().ninjutsu_bytes[0], 1) << "one cast counted";
+    EXPECT_EQ(caster.combat.weapons().ninjutsu_stock, 1);
     EXPECT_EQ(caster.anim(), 72u + 1);
     EXPECT_EQ(caster.player.vy, 0);
     Rider high(KIND_SURF);
     high.player.high_jump = 1;
     EXPECT_EQ(high.tick(A).cast, NO_CAST);
     Rider empty(KIND_SURF);
-    empty.combat.weapons.ninjutsu_stock = 0;
+    empty.combat.weapons().ninjutsu_stock = 0;
     EXPECT_EQ(empty.tick(A).cast, NO_CAST);
     Rider blocked(KIND_SURF);
     blocked.link.set_cast_blocked(true);
@@ -335,8 +335,9 @@ TEST(RidingTick, HorseGallopsAndBoardSprays)
 
     Rider board(KIND_SURF);
     board.ticks(16);
-    auto drops = std::count_if(board.combat.objects.ambient_objects.begin(), board.combat.objects.ambient_objects.end(),
-                               [](auto const& o) { return o.kind == combat::AmbientKind::FallingDrop; });
+    auto drops
+        = std::count_if(board.combat.objects().ambient_objects.begin(), board.combat.objects().ambient_objects.end(),
+            [](auto const& o) { return o.kind == combat::AmbientKind::FallingDrop; });
     EXPECT_EQ(drops, 2) << "every eighth tick on the water";
     // The board follows the bob of the water.
     std::set<std::int32_t> ys;

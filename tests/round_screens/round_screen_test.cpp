@@ -82,7 +82,7 @@ TEST(RoundScreen, ARoundEndRunsItsPhasesForTheirFixedTimes)
         ++run.updates;
         screen->take_sound_commands(sounds);
         if (screen->phase() == Phase::Tally || last == Phase::Tally)
-            scores.push_back(held(*screen).combat().run.score);
+            scores.push_back(held(*screen).combat().run().score);
         if (!run.end && screen->phase() != last)
             run.changes.push_back({ run.updates, last = screen->phase() });
         if (screen->phase() == Phase::Portrait)
@@ -122,18 +122,18 @@ TEST(RoundScreen, TheTallyGivesAtMostAThousandPointsATickWithATickSoundEveryEigh
         .ninjutsu_stock = 2,
         .extra_life = game::ExtraLife { 50000, 1000000 } });
     game.set_top_score(10000);
-    std::uint8_t const lives = game.combat().run.lives;
+    std::uint8_t const lives = game.combat().run().lives;
     auto screen = stage_clear(play, std::move(game_mode));
     while (screen->phase() != Phase::Tally)
         screen->update(0, 0);
     EXPECT_TRUE(screen->perfect());
     EXPECT_EQ(screen->bonuses(), (std::array<std::uint32_t, 5> { 30000, 10000, 2500, 10000, 50000 }));
     (void)play_screens_test::sounds(*screen);
-    std::uint32_t before = held(*screen).combat().run.score;
+    std::uint32_t before = held(*screen).combat().run().score;
     int ticks = 0, tick_sounds = 0;
     while (screen->phase() == Phase::Tally) {
         screen->update(START, START); // the tally cannot be skipped
-        std::uint32_t const now = held(*screen).combat().run.score;
+        std::uint32_t const now = held(*screen).combat().run().score;
         EXPECT_LE(now - before, 1000u);
         before = now;
         auto const bytes = play_screens_test::sounds(*screen);
@@ -142,9 +142,9 @@ TEST(RoundScreen, TheTallyGivesAtMostAThousandPointsATickWithATickSoundEveryEigh
     }
     // 30 + 10 + 3 (1000, 1000, 500) + 10 + 50 updates.
     EXPECT_EQ(ticks, 103);
-    EXPECT_EQ(held(*screen).combat().run.score, 102500u);
+    EXPECT_EQ(held(*screen).combat().run().score, 102500u);
     EXPECT_EQ(held(*screen).session().top_score, 102500u) << "the tally raises the top score";
-    EXPECT_EQ(held(*screen).combat().run.lives, lives + 1) << "and passes the extra-life score once";
+    EXPECT_EQ(held(*screen).combat().run().lives, lives + 1) << "and passes the extra-life score once";
     EXPECT_NEAR(tick_sounds, 103 / 8, 1);
 }
 

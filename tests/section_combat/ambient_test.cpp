@@ -40,7 +40,7 @@ rom::SpriteMapping boxed_mapping(std::int8_t dx, std::int8_t dy, std::uint8_t ha
 CombatContext make_context()
 {
     CombatContext context;
-    auto& t = context.data.tables;
+    auto& t = context.data().tables;
     t.sine_table.resize(1024);
     for (std::size_t a = 0; a < 1024; ++a)
         t.sine_table[a] = std::int16_t(std::lround(16384 * std::sin(2 * std::numbers::pi * double(a) / 1024)));
@@ -87,8 +87,8 @@ CombatContext make_context()
     drip.blow_ay = 0x20;
     drip.particle_mapping = 0x99;
     drip.blow_attr = 0x4000;
-    context.data.mappings[1] = boxed_mapping(0, 0, 8, 16);
-    context.data.mappings[7] = boxed_mapping(0, 0, 8, 8);
+    context.data().mappings[1] = boxed_mapping(0, 0, 8, 16);
+    context.data().mappings[7] = boxed_mapping(0, 0, 8, 8);
     return context;
 }
 
@@ -171,17 +171,17 @@ TEST(AmbientObjects, KindRules)
         auto context = make_context();
         RowTerrain terrain;
         terrain.ceiling_y = 16;
-        context.objects.ambient_objects.push_back(c.object);
+        context.objects().ambient_objects.push_back(c.object);
         std::size_t const updates = std::max({ c.mappings.size(), c.xs.size(), c.ys.size(), c.ends_on });
         for (std::size_t u = 1; u <= updates; ++u) {
             CombatOutcome outcome;
             update(context, terrain, outcome);
             if (u == c.ends_on) {
-                EXPECT_TRUE(context.objects.ambient_objects.empty()) << "update " << u;
+                EXPECT_TRUE(context.objects().ambient_objects.empty()) << "update " << u;
                 break;
             }
-            ASSERT_EQ(context.objects.ambient_objects.size(), 1u) << "ended early, on update " << u;
-            auto const& object = context.objects.ambient_objects[0];
+            ASSERT_EQ(context.objects().ambient_objects.size(), 1u) << "ended early, on update " << u;
+            auto const& object = context.objects().ambient_objects[0];
             if (u <= c.mappings.size()) {
                 EXPECT_EQ(object.mapping, c.mappings[u - 1]) << "update " << u;
             }
@@ -200,14 +200,14 @@ TEST(AmbientObjects, DripChangesItsLookAtEachStage)
     auto context = make_context();
     RowTerrain terrain;
     terrain.ceiling_y = 16;
-    context.objects.ambient_objects.push_back(object_of(AmbientKind::Drip, [](auto& o) { o.y = -8; }));
+    context.objects().ambient_objects.push_back(object_of(AmbientKind::Drip, [](auto& o) { o.y = -8; }));
     std::vector<std::uint16_t> attrs;
     for (int u = 0; u < 9; ++u) {
         CombatOutcome outcome;
         update(context, terrain, outcome);
-        attrs.push_back(context.objects.ambient_objects.at(0).attr);
+        attrs.push_back(context.objects().ambient_objects.at(0).attr);
     }
-    auto const& op = context.data.tables.drip.drop_attrs;
+    auto const& op = context.data().tables.drip.drop_attrs;
     std::vector<std::uint16_t> const expected { 0, 0, op[1], op[1], op[1], op[1], op[2], op[3], op[3] };
     EXPECT_EQ(attrs, expected);
 }
@@ -216,31 +216,31 @@ TEST(AmbientObjects, MotionSaturatesCarriesFractionsAndFlagsTheRange)
 {
     auto context = make_context();
     RowTerrain terrain;
-    context.objects.ambient_objects.push_back(object_of(AmbientKind::Ember, [](auto& o) {
+    context.objects().ambient_objects.push_back(object_of(AmbientKind::Ember, [](auto& o) {
         o.vx = 0x7FFFFFF0;
         o.ax = 0x100;
     }));
-    context.objects.ambient_objects.push_back(object_of(AmbientKind::Ember, [](auto& o) { o.vy = -1; }));
+    context.objects().ambient_objects.push_back(object_of(AmbientKind::Ember, [](auto& o) { o.vy = -1; }));
     CombatOutcome outcome;
     update(context, terrain, outcome);
-    auto const& fast = context.objects.ambient_objects[0];
+    auto const& fast = context.objects().ambient_objects[0];
     EXPECT_EQ(fast.vx, 0x7FFFFFFF);
     EXPECT_EQ(fast.x, 50 + 32767);
     EXPECT_EQ(fast.x_frac, 0xFFFF);
     EXPECT_TRUE(fast.flags & AmbientObject::OUT_OF_RANGE);
-    auto const& slow = context.objects.ambient_objects[1];
+    auto const& slow = context.objects().ambient_objects[1];
     EXPECT_EQ(slow.y, 49);
     EXPECT_EQ(slow.y_frac, 0xFFFF);
     EXPECT_FALSE(slow.flags & AmbientObject::OUT_OF_RANGE);
 
     // Out of range, blown particles and bubbles end where they are.
     for (AmbientKind kind : { AmbientKind::BlownParticle, AmbientKind::Bubble }) {
-        context.objects.ambient_objects = { object_of(kind, [](auto& o) {
+        context.objects().ambient_objects = { object_of(kind, [](auto& o) {
             o.flags = AmbientObject::OUT_OF_RANGE;
             o.vx = 0x10000;
         }) };
         update(context, terrain, outcome);
-        EXPECT_TRUE(context.objects.ambient_objects.empty()) << int(kind);
+        EXPECT_TRUE(context.objects().ambient_objects.empty()) << int(kind);
     }
 }
 
@@ -250,23 +250,23 @@ TEST(AmbientObjects, CreatorsStepTheirOwnKinds)
     RowTerrain terrain;
     using enum AmbientKind;
     for (AmbientKind kind : { BossOrb, GuardEscort, DroppedMount, BoardPiece, RidingTrail, BossPart })
-        context.objects.ambient_objects.push_back(object_of(kind, [](auto& o) {
+        context.objects().ambient_objects.push_back(object_of(kind, [](auto& o) {
             o.delay = 1;
             o.vx = 0x10000;
         }));
-    auto const before = context.objects.ambient_objects;
+    auto const before = context.objects().ambient_objects;
     CombatOutcome outcome;
     update(context, terrain, outcome);
-    EXPECT_EQ(context.objects.ambient_objects, before);
+    EXPECT_EQ(context.objects().ambient_objects, before);
 }
 
 TEST(AmbientObjects, LauncherBurstsIntoSparksAppendedAfterTheUpdate)
 {
     auto context = make_context();
     RowTerrain terrain;
-    context.tick.random.set_word(0x1234);
-    context.objects.ambient_objects.push_back(object_of(AmbientKind::Ember));
-    context.objects.ambient_objects.push_back(object_of(AmbientKind::Launcher, [](auto& o) {
+    context.tick().random.set_word(0x1234);
+    context.objects().ambient_objects.push_back(object_of(AmbientKind::Ember));
+    context.objects().ambient_objects.push_back(object_of(AmbientKind::Launcher, [](auto& o) {
         o.step = 1;
         o.y = 100;
         o.timer = 9;
@@ -274,9 +274,9 @@ TEST(AmbientObjects, LauncherBurstsIntoSparksAppendedAfterTheUpdate)
     CombatOutcome outcome;
     update(context, terrain, outcome);
 
-    ASSERT_EQ(context.objects.ambient_objects.size(), 3u);
-    EXPECT_EQ(context.objects.ambient_objects[0].kind, AmbientKind::Ember);
-    auto const& spark = context.objects.ambient_objects[1];
+    ASSERT_EQ(context.objects().ambient_objects.size(), 3u);
+    EXPECT_EQ(context.objects().ambient_objects[0].kind, AmbientKind::Ember);
+    auto const& spark = context.objects().ambient_objects[1];
     EXPECT_EQ(spark.kind, AmbientKind::LauncherSpark);
     // r = $1234: e = $5B04, t = $05000000, v = $FFFE6800; gravity $2000.
     EXPECT_EQ(spark.vx, 0x1400);
@@ -290,22 +290,22 @@ TEST(AmbientObjects, LauncherBurstsIntoSparksAppendedAfterTheUpdate)
     EXPECT_EQ(spark.mapping, 102);
     EXPECT_EQ(spark.attr, 0x2345);
     EXPECT_EQ(spark.age, 1);
-    EXPECT_EQ(context.objects.ambient_objects[2].kind, AmbientKind::LauncherSpark);
-    EXPECT_NE(context.objects.ambient_objects[2].vx, spark.vx);
+    EXPECT_EQ(context.objects().ambient_objects[2].kind, AmbientKind::LauncherSpark);
+    EXPECT_NE(context.objects().ambient_objects[2].vx, spark.vx);
     // One debris step per spark.
-    EXPECT_EQ(context.tick.random.word(), combat::Random::debris(combat::Random::debris(0x1234)));
+    EXPECT_EQ(context.tick().random.word(), combat::Random::debris(combat::Random::debris(0x1234)));
 }
 
 TEST(AmbientObjects, LauncherWaitsThenTakesOff)
 {
     auto context = make_context();
     RowTerrain terrain;
-    context.objects.ambient_objects.push_back(object_of(AmbientKind::Launcher, [](auto& o) { o.timer = 2; }));
+    context.objects().ambient_objects.push_back(object_of(AmbientKind::Launcher, [](auto& o) { o.timer = 2; }));
     CombatOutcome outcome;
     update(context, terrain, outcome);
-    EXPECT_EQ(context.objects.ambient_objects[0].step, 0);
+    EXPECT_EQ(context.objects().ambient_objects[0].step, 0);
     update(context, terrain, outcome);
-    auto const& launcher = context.objects.ambient_objects[0];
+    auto const& launcher = context.objects().ambient_objects[0];
     EXPECT_EQ(launcher.step, 1);
     EXPECT_EQ(launcher.timer, 30);
     EXPECT_EQ(launcher.vx, 0x18000);
@@ -332,7 +332,7 @@ TEST(AmbientObjects, FallingBlockPushesThePlayerItTouches)
     for (auto const& c : cases) {
         auto context = make_context();
         RowTerrain terrain;
-        context.objects.ambient_objects.push_back(object_of(AmbientKind::FallingBlock, [&](auto& o) {
+        context.objects().ambient_objects.push_back(object_of(AmbientKind::FallingBlock, [&](auto& o) {
             o.step = c.step;
             o.timer = c.timer;
             o.mapping = 7;
@@ -343,7 +343,7 @@ TEST(AmbientObjects, FallingBlockPushesThePlayerItTouches)
         if (c.pushes) {
             EXPECT_EQ(outcome.signals[0], game_types::GameSignal { game_types::signal::PushPlayer { 6 } }) << c.name;
         }
-        EXPECT_EQ(context.objects.ambient_objects.at(0).y, c.y) << c.name;
+        EXPECT_EQ(context.objects().ambient_objects.at(0).y, c.y) << c.name;
     }
 }
 
@@ -351,22 +351,22 @@ TEST(AmbientObjects, HitSparksOfTheTick)
 {
     auto context = make_context();
     RowTerrain terrain;
-    context.objects.slots.resize(3);
-    context.objects.slots[0].hit_from_kind = enemies::HIT_FROM_HURT;
-    context.objects.slots[0].hit_from_x = 70;
-    context.objects.slots[0].hit_from_y = 80;
-    context.objects.slots[1].hit_from_kind = enemies::HIT_FROM_DEFEAT;
-    context.objects.slots[1].hit_from_x = 90;
+    context.objects().slots.resize(3);
+    context.objects().slots[0].hit_from_kind = enemies::HIT_FROM_HURT;
+    context.objects().slots[0].hit_from_x = 70;
+    context.objects().slots[0].hit_from_y = 80;
+    context.objects().slots[1].hit_from_kind = enemies::HIT_FROM_DEFEAT;
+    context.objects().slots[1].hit_from_x = 90;
     CombatOutcome outcome;
     update(context, terrain, outcome);
-    ASSERT_EQ(context.objects.ambient_objects.size(), 2u);
-    EXPECT_EQ(context.objects.ambient_objects[0].kind, AmbientKind::HurtSpark);
-    EXPECT_EQ(context.objects.ambient_objects[0].x, 70);
-    EXPECT_EQ(context.objects.ambient_objects[0].y, 80);
-    EXPECT_EQ(context.objects.ambient_objects[0].mapping, 11);
-    EXPECT_EQ(context.objects.ambient_objects[1].kind, AmbientKind::DefeatSpark);
-    EXPECT_EQ(context.objects.ambient_objects[1].mapping, 61);
-    for (auto const& slot : context.objects.slots) EXPECT_EQ(slot.hit_from_kind, enemies::HIT_FROM_NONE);
+    ASSERT_EQ(context.objects().ambient_objects.size(), 2u);
+    EXPECT_EQ(context.objects().ambient_objects[0].kind, AmbientKind::HurtSpark);
+    EXPECT_EQ(context.objects().ambient_objects[0].x, 70);
+    EXPECT_EQ(context.objects().ambient_objects[0].y, 80);
+    EXPECT_EQ(context.objects().ambient_objects[0].mapping, 11);
+    EXPECT_EQ(context.objects().ambient_objects[1].kind, AmbientKind::DefeatSpark);
+    EXPECT_EQ(context.objects().ambient_objects[1].mapping, 61);
+    for (auto const& slot : context.objects().slots) EXPECT_EQ(slot.hit_from_kind, enemies::HIT_FROM_NONE);
 }
 
 TEST(AmbientObjects, PushBack)
@@ -374,7 +374,7 @@ TEST(AmbientObjects, PushBack)
     for (std::int32_t const player_x : { 100, 10 }) {
         auto context = make_context();
         RowTerrain terrain;
-        context.hand_overs.timed_effect = { 50, 48, 2 };
+        context.hand_overs().timed_effect = { 50, 48, 2 };
         std::vector<std::int32_t> values;
         for (int u = 0; u < 60; ++u) {
             CombatOutcome outcome;
@@ -390,7 +390,7 @@ TEST(AmbientObjects, PushBack)
         if (player_x < 50)
             for (auto& v : expected) v = -v;
         EXPECT_EQ(values, expected) << player_x;
-        EXPECT_EQ(context.hand_overs.timed_effect.tag, PUSH_BACK_NONE);
+        EXPECT_EQ(context.hand_overs().timed_effect.tag, PUSH_BACK_NONE);
     }
 }
 
@@ -424,39 +424,39 @@ TEST(AmbientGenerator, ParticleLimitStillAdvancesTheRandomWord)
     };
     for (auto const& c : cases) {
         auto context = make_context();
-        context.objects.ambient_generator.kind = c.generator;
-        context.objects.ambient_objects = c.present;
+        context.objects().ambient_generator.kind = c.generator;
+        context.objects().ambient_objects = c.present;
         run_ambient_generator(context, 0, 0);
-        EXPECT_EQ(context.objects.ambient_objects.size(), c.present.size() + (c.makes ? 1 : 0)) << c.name;
-        EXPECT_EQ(context.tick.random.word(), c.random_after) << c.name;
+        EXPECT_EQ(context.objects().ambient_objects.size(), c.present.size() + (c.makes ? 1 : 0)) << c.name;
+        EXPECT_EQ(context.tick().random.word(), c.random_after) << c.name;
     }
 }
 
 TEST(AmbientGenerator, Countdowns)
 {
     auto context = make_context();
-    context.objects.ambient_generator.kind = combat::ParticleGenerator::Drips;
-    context.objects.ambient_generator.countdown = 2;
+    context.objects().ambient_generator.kind = combat::ParticleGenerator::Drips;
+    context.objects().ambient_generator.countdown = 2;
     run_ambient_generator(context, 0, 0);
     run_ambient_generator(context, 0, 0);
-    EXPECT_TRUE(context.objects.ambient_objects.empty());
+    EXPECT_TRUE(context.objects().ambient_objects.empty());
     run_ambient_generator(context, 0, 0);
-    ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
+    ASSERT_EQ(context.objects().ambient_objects.size(), 1u);
     // The countdown restarts from the random word after the first slow step (1): (1 & $0F) + 20.
-    EXPECT_EQ(context.objects.ambient_generator.countdown, 21);
+    EXPECT_EQ(context.objects().ambient_generator.countdown, 21);
 
     // Blown particles come only on ticks the mask lets through.
     context = make_context();
-    context.data.tables.drip.blow_tick_mask = 7;
-    context.objects.ambient_generator.kind = combat::ParticleGenerator::BlownParticles;
-    context.objects.ambient_generator.ticks = 3;
+    context.data().tables.drip.blow_tick_mask = 7;
+    context.objects().ambient_generator.kind = combat::ParticleGenerator::BlownParticles;
+    context.objects().ambient_generator.ticks = 3;
     run_ambient_generator(context, 0, 0);
-    EXPECT_TRUE(context.objects.ambient_objects.empty());
-    EXPECT_EQ(context.tick.random.word(), 0);
-    context.objects.ambient_generator.ticks = 8;
+    EXPECT_TRUE(context.objects().ambient_objects.empty());
+    EXPECT_EQ(context.tick().random.word(), 0);
+    context.objects().ambient_generator.ticks = 8;
     run_ambient_generator(context, 0, 0);
-    EXPECT_EQ(context.objects.ambient_objects.size(), 1u);
-    EXPECT_EQ(context.objects.ambient_generator.seconds, 1);
+    EXPECT_EQ(context.objects().ambient_objects.size(), 1u);
+    EXPECT_EQ(context.objects().ambient_generator.seconds, 1);
 }
 
 // The particle one run of the generator makes from r = 0 with the given camera.
@@ -464,11 +464,11 @@ AmbientObject first_particle(combat::ParticleGenerator generator, std::int32_t c
                              std::function<void(combat::DripTable&)> const& set = {})
 {
     auto context = make_context();
-    if (set) set(context.data.tables.drip);
-    context.objects.ambient_generator.kind = generator;
+    if (set) set(context.data().tables.drip);
+    context.objects().ambient_generator.kind = generator;
     run_ambient_generator(context, camera_x, camera_y);
-    EXPECT_EQ(context.objects.ambient_objects.size(), 1u);
-    return context.objects.ambient_objects.empty() ? AmbientObject {} : context.objects.ambient_objects[0];
+    EXPECT_EQ(context.objects().ambient_objects.size(), 1u);
+    return context.objects().ambient_objects.empty() ? AmbientObject {} : context.objects().ambient_objects[0];
 }
 
 TEST(AmbientGenerator, ParticlesOfEachKind)

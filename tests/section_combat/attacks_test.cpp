@@ -77,28 +77,28 @@ TEST(PlayerAttacks, RequestTypePicksSwingOrStar)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        context.weapons.weapon_mode = c.mode;
-        context.weapons.queued_hit = static_cast<std::uint32_t>(c.distance);
-        context.weapons.melee_only = c.melee_only;
-        context.run.shurikens = c.shurikens;
-        context.weapons.player_block.powered = c.powered;
-        context.tick.riding = c.riding;
+        context.weapons().weapon_mode = c.mode;
+        context.weapons().queued_hit = static_cast<std::uint32_t>(c.distance);
+        context.weapons().melee_only = c.melee_only;
+        context.run().shurikens = c.shurikens;
+        context.weapons().player_block.powered = c.powered;
+        context.tick().riding = c.riding;
         EXPECT_EQ(spawn_player_attack(context, c.request, PX, PY, false), c.result);
         switch (c.result) {
         case ATTACK_SWING:
-            EXPECT_EQ(context.weapons.swing.state, SWING_SWINGING);
-            EXPECT_EQ(kind(context.weapons.swing.kind), c.detail);
-            EXPECT_TRUE(context.objects.combat_objects.empty());
+            EXPECT_EQ(context.weapons().swing.state, SWING_SWINGING);
+            EXPECT_EQ(kind(context.weapons().swing.kind), c.detail);
+            EXPECT_TRUE(context.objects().combat_objects.empty());
             break;
         case ATTACK_STAR:
-            ASSERT_EQ(context.objects.combat_objects.size(), 1u);
-            EXPECT_EQ(context.objects.combat_objects[0].y - PY, c.detail);
-            EXPECT_EQ(context.weapons.swing.state, SWING_NONE);
+            ASSERT_EQ(context.objects().combat_objects.size(), 1u);
+            EXPECT_EQ(context.objects().combat_objects[0].y - PY, c.detail);
+            EXPECT_EQ(context.weapons().swing.state, SWING_NONE);
             break;
         default:
-            EXPECT_EQ(context.weapons.thrown_stars.size(), static_cast<std::size_t>(c.detail));
-            EXPECT_EQ(context.weapons.swing.state, SWING_NONE);
-            EXPECT_TRUE(context.objects.combat_objects.empty());
+            EXPECT_EQ(context.weapons().thrown_stars.size(), static_cast<std::size_t>(c.detail));
+            EXPECT_EQ(context.weapons().swing.state, SWING_NONE);
+            EXPECT_TRUE(context.objects().combat_objects.empty());
             break;
         }
     }
@@ -116,10 +116,10 @@ TEST(PlayerAttacks, NearOrFarMeasuresWhenNothingIsQueued)
 TEST(PlayerAttacks, NothingWhilePaused)
 {
     auto context = weapon_context();
-    context.tick.combat_paused = 1;
+    context.tick().combat_paused = 1;
     EXPECT_EQ(spawn_player_attack(context, 5, PX, PY, false), ATTACK_NOTHING);
-    EXPECT_EQ(context.weapons.swing.state, SWING_NONE);
-    EXPECT_TRUE(context.weapons.weapon_sounds.empty());
+    EXPECT_EQ(context.weapons().swing.state, SWING_NONE);
+    EXPECT_TRUE(context.weapons().weapon_sounds.empty());
 }
 
 TEST(PlayerAttacks, ThrownStarInAJumpFollowsTheVerticalSpeed)
@@ -137,11 +137,11 @@ TEST(PlayerAttacks, ThrownStarInAJumpFollowsTheVerticalSpeed)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        context.weapons.weapon_mode = THROW;
-        context.weapons.player_block.airborne = c.airborne;
-        context.weapons.player_block.vertical_speed = c.vertical_speed;
+        context.weapons().weapon_mode = THROW;
+        context.weapons().player_block.airborne = c.airborne;
+        context.weapons().player_block.vertical_speed = c.vertical_speed;
         ASSERT_EQ(spawn_player_attack(context, 1, PX, PY, false), ATTACK_STAR);
-        EXPECT_EQ(context.objects.combat_objects[0].y - PY, c.height);
+        EXPECT_EQ(context.objects().combat_objects[0].y - PY, c.height);
     }
 }
 
@@ -150,11 +150,11 @@ TEST(PlayerAttacks, ThrownStarObject)
     for (bool facing_left : { false, true }) {
         SCOPED_TRACE(facing_left ? "facing left" : "facing right");
         auto context = weapon_context();
-        context.weapons.weapon_mode = THROW;
-        context.tick.tick_aux = 41;
-        context.weapons.player_block.run_speed = 0x18000;
-        context.weapons.player_block.powered = 1;
-        context.weapons.player_block.player_layer = 1;
+        context.weapons().weapon_mode = THROW;
+        context.tick().tick_aux = 41;
+        context.weapons().player_block.run_speed = 0x18000;
+        context.weapons().player_block.powered = 1;
+        context.weapons().player_block.player_layer = 1;
         ASSERT_EQ(spawn_player_attack(context, 0, PX, PY, facing_left), ATTACK_STAR);
         std::int32_t const s = facing_left ? -1 : 1;
         // Every field the throw does not name keeps the blank object's value.
@@ -169,50 +169,50 @@ TEST(PlayerAttacks, ThrownStarObject)
         expected.layer = 1;
         expected.active = 1;
         expected.serial = 42;
-        EXPECT_EQ(context.objects.combat_objects.at(0), expected);
-        EXPECT_EQ(context.tick.tick_aux, 42u);
-        EXPECT_EQ(context.hand_overs.attack_count, 1u);
-        EXPECT_EQ(context.run.shurikens, 19);
-        EXPECT_EQ(context.weapons.weapon_sounds, std::vector<std::uint8_t> { 90 });
+        EXPECT_EQ(context.objects().combat_objects.at(0), expected);
+        EXPECT_EQ(context.tick().tick_aux, 42u);
+        EXPECT_EQ(context.hand_overs().attack_count, 1u);
+        EXPECT_EQ(context.run().shurikens, 19);
+        EXPECT_EQ(context.weapons().weapon_sounds, std::vector<std::uint8_t> { 90 });
     }
 }
 
 TEST(PlayerAttacks, InfiniteStarsCostNothing)
 {
     auto context = weapon_context();
-    context.weapons.weapon_mode = THROW;
-    context.weapons.infinite_stars = 1;
-    context.run.shurikens = 0;
+    context.weapons().weapon_mode = THROW;
+    context.weapons().infinite_stars = 1;
+    context.run().shurikens = 0;
     EXPECT_EQ(spawn_player_attack(context, 0, PX, PY, false), ATTACK_STAR);
     throw_star_burst(context, PX, PY, false);
-    EXPECT_EQ(context.run.shurikens, 0);
-    EXPECT_EQ(context.weapons.thrown_stars.size(), 7u); // the limit of 8 with the plain star
+    EXPECT_EQ(context.run().shurikens, 0);
+    EXPECT_EQ(context.weapons().thrown_stars.size(), 7u); // the limit of 8 with the plain star
 }
 
 TEST(PlayerAttacks, SwingStart)
 {
     auto context = weapon_context();
-    context.weapons.weapon_mode = SWORD;
-    context.hand_overs.attack_serial = 6;
-    context.weapons.swing
+    context.weapons().weapon_mode = SWORD;
+    context.hand_overs().attack_serial = 6;
+    context.weapons().swing
         = { .state = SWING_PENDING, .hit_serial = 77, .swing_serial = 6, .timer = 9, .kind = SwingKind::CrouchSlash };
     ASSERT_EQ(spawn_player_attack(context, 4, PX, PY, false), ATTACK_SWING);
-    EXPECT_EQ(context.weapons.carried_hit, (CarriedHit { 1, 77 }));
-    EXPECT_EQ(context.hand_overs.attack_serial, 7u);
-    EXPECT_EQ(context.weapons.swing.swing_serial, 7u);
-    EXPECT_EQ(context.weapons.swing.timer, 0);
-    EXPECT_EQ(context.weapons.swing.kind, SwingKind::Kick);
-    EXPECT_EQ(context.weapons.swing.state, SWING_SWINGING);
-    EXPECT_EQ(context.weapons.weapon_sounds, std::vector<std::uint8_t> { event(33) });
+    EXPECT_EQ(context.weapons().carried_hit, (CarriedHit { 1, 77 }));
+    EXPECT_EQ(context.hand_overs().attack_serial, 7u);
+    EXPECT_EQ(context.weapons().swing.swing_serial, 7u);
+    EXPECT_EQ(context.weapons().swing.timer, 0);
+    EXPECT_EQ(context.weapons().swing.kind, SwingKind::Kick);
+    EXPECT_EQ(context.weapons().swing.state, SWING_SWINGING);
+    EXPECT_EQ(context.weapons().weapon_sounds, std::vector<std::uint8_t> { event(33) });
 
     // A swing without a pending hit carries nothing; request_player_throw starts a slash silently.
-    context.weapons.carried_hit = {};
-    context.weapons.weapon_sounds.clear();
+    context.weapons().carried_hit = {};
+    context.weapons().weapon_sounds.clear();
     request_player_throw(context);
-    EXPECT_EQ(context.weapons.carried_hit.flag, 0);
-    EXPECT_EQ(context.weapons.swing.kind, SwingKind::Slash);
-    EXPECT_EQ(context.weapons.swing.swing_serial, 8u);
-    EXPECT_TRUE(context.weapons.weapon_sounds.empty());
+    EXPECT_EQ(context.weapons().carried_hit.flag, 0);
+    EXPECT_EQ(context.weapons().swing.kind, SwingKind::Slash);
+    EXPECT_EQ(context.weapons().swing.swing_serial, 8u);
+    EXPECT_TRUE(context.weapons().weapon_sounds.empty());
 }
 
 TEST(PlayerAttacks, LiveObjectsCountAgainstOneLimit)
@@ -224,18 +224,18 @@ TEST(PlayerAttacks, LiveObjectsCountAgainstOneLimit)
     } const cases[] = {
         { "nothing out", [](CombatContext&) {}, 0 },
         { "an active star of the player's counts",
-          [](CombatContext& c) { c.objects.combat_objects.push_back({ .active = 1 }); }, 1 },
+          [](CombatContext& c) { c.objects().combat_objects.push_back({ .active = 1 }); }, 1 },
         { "a hostile object does not",
-          [](CombatContext& c) { c.objects.combat_objects.push_back({ .hostile = 1, .active = 1 }); }, 0 },
-        { "an ended object does not", [](CombatContext& c) { c.objects.combat_objects.push_back({}); }, 0 },
+          [](CombatContext& c) { c.objects().combat_objects.push_back({ .hostile = 1, .active = 1 }); }, 0 },
+        { "an ended object does not", [](CombatContext& c) { c.objects().combat_objects.push_back({}); }, 0 },
         { "burst stars and fallen stars count",
           [](CombatContext& c) {
-              c.weapons.thrown_stars.resize(3);
-              c.weapons.fallen_stars.resize(2);
+              c.weapons().thrown_stars.resize(3);
+              c.weapons().fallen_stars.resize(2);
           },
           5 },
-        { "a carried hit counts", [](CombatContext& c) { c.weapons.carried_hit.flag = 1; }, 1 },
-        { "a swing counts", [](CombatContext& c) { c.weapons.swing.state = SWING_PENDING; }, 1 },
+        { "a carried hit counts", [](CombatContext& c) { c.weapons().carried_hit.flag = 1; }, 1 },
+        { "a swing counts", [](CombatContext& c) { c.weapons().swing.state = SWING_PENDING; }, 1 },
     };
     for (auto const& c : cases) {
         auto context = weapon_context();
@@ -248,42 +248,42 @@ TEST(PlayerAttacks, RefusedAtTheLimit)
 {
     auto full = [] {
         auto context = weapon_context();
-        context.weapons.fallen_stars.resize(MAX_PLAYER_OBJECTS);
+        context.weapons().fallen_stars.resize(MAX_PLAYER_OBJECTS);
         return context;
     };
     {
         SCOPED_TRACE("a refused star still costs its shuriken");
         auto context = full();
-        context.weapons.weapon_mode = THROW;
+        context.weapons().weapon_mode = THROW;
         EXPECT_EQ(spawn_player_attack(context, 0, PX, PY, false), ATTACK_NOTHING);
-        EXPECT_EQ(context.run.shurikens, 19);
-        EXPECT_TRUE(context.objects.combat_objects.empty());
-        EXPECT_EQ(context.hand_overs.attack_count, 0u);
-        EXPECT_TRUE(context.weapons.weapon_sounds.empty());
+        EXPECT_EQ(context.run().shurikens, 19);
+        EXPECT_TRUE(context.objects().combat_objects.empty());
+        EXPECT_EQ(context.hand_overs().attack_count, 0u);
+        EXPECT_TRUE(context.weapons().weapon_sounds.empty());
     }
     {
         SCOPED_TRACE("a refused kind-4 swing still makes its sound");
         auto context = full();
-        context.tick.riding = RIDING_BOARD;
+        context.tick().riding = RIDING_BOARD;
         EXPECT_EQ(spawn_player_attack(context, 4, PX, PY, false), ATTACK_NOTHING);
-        EXPECT_EQ(context.weapons.swing.state, SWING_NONE);
-        EXPECT_EQ(context.hand_overs.attack_serial, 0u);
-        EXPECT_EQ(context.weapons.weapon_sounds, std::vector<std::uint8_t> { event(33) });
+        EXPECT_EQ(context.weapons().swing.state, SWING_NONE);
+        EXPECT_EQ(context.hand_overs().attack_serial, 0u);
+        EXPECT_EQ(context.weapons().weapon_sounds, std::vector<std::uint8_t> { event(33) });
     }
     {
         SCOPED_TRACE("a refused burst takes nothing and makes no sound");
         auto context = full();
         throw_star_burst(context, PX, PY, false);
-        EXPECT_TRUE(context.weapons.thrown_stars.empty());
-        EXPECT_EQ(context.run.shurikens, 20);
-        EXPECT_EQ(context.weapons.player_block.burst_done, 0);
-        EXPECT_TRUE(context.weapons.weapon_sounds.empty());
+        EXPECT_TRUE(context.weapons().thrown_stars.empty());
+        EXPECT_EQ(context.run().shurikens, 20);
+        EXPECT_EQ(context.weapons().player_block.burst_done, 0);
+        EXPECT_TRUE(context.weapons().weapon_sounds.empty());
     }
     {
         SCOPED_TRACE("the player's throw is refused too");
         auto context = full();
         request_player_throw(context);
-        EXPECT_EQ(context.weapons.swing.state, SWING_NONE);
+        EXPECT_EQ(context.weapons().swing.state, SWING_NONE);
     }
 }
 
@@ -302,19 +302,19 @@ TEST(PlayerAttacks, BurstStopsAtTheLimitOrTheLastStar)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        context.weapons.fallen_stars.resize(c.out_already);
-        context.run.shurikens = c.shurikens;
+        context.weapons().fallen_stars.resize(c.out_already);
+        context.run().shurikens = c.shurikens;
         throw_star_burst(context, PX, PY, false);
-        EXPECT_EQ(context.weapons.thrown_stars.size(), c.thrown);
-        EXPECT_EQ(context.run.shurikens, c.shurikens - c.thrown);
-        EXPECT_EQ(context.hand_overs.attack_count, c.thrown);
-        EXPECT_EQ(context.weapons.player_block.burst_done, 1);
-        EXPECT_EQ(context.weapons.weapon_sounds, std::vector<std::uint8_t> { event(3) });
+        EXPECT_EQ(context.weapons().thrown_stars.size(), c.thrown);
+        EXPECT_EQ(context.run().shurikens, c.shurikens - c.thrown);
+        EXPECT_EQ(context.hand_overs().attack_count, c.thrown);
+        EXPECT_EQ(context.weapons().player_block.burst_done, 1);
+        EXPECT_EQ(context.weapons().weapon_sounds, std::vector<std::uint8_t> { event(3) });
     }
     auto context = weapon_context();
-    context.weapons.melee_only = 1;
+    context.weapons().melee_only = 1;
     throw_star_burst(context, PX, PY, false);
-    EXPECT_TRUE(context.weapons.thrown_stars.empty()) << "melee only throws no burst";
+    EXPECT_TRUE(context.weapons().thrown_stars.empty()) << "melee only throws no burst";
 }
 
 TEST(PlayerAttacks, BurstOfEight)
@@ -322,14 +322,14 @@ TEST(PlayerAttacks, BurstOfEight)
     for (bool facing_left : { false, true }) {
         SCOPED_TRACE(facing_left ? "facing left" : "facing right");
         auto context = weapon_context();
-        context.tick.tick_aux = 10;
-        context.weapons.player_block.player_layer = 1;
-        context.weapons.player_block.powered = 1;
+        context.tick().tick_aux = 10;
+        context.weapons().player_block.player_layer = 1;
+        context.weapons().player_block.powered = 1;
         throw_star_burst(context, PX, PY, facing_left);
-        ASSERT_EQ(context.weapons.thrown_stars.size(), 8u);
+        ASSERT_EQ(context.weapons().thrown_stars.size(), 8u);
         for (std::int32_t i = 0; i < 8; ++i) {
             SCOPED_TRACE(i);
-            auto const& star = context.weapons.thrown_stars[i];
+            auto const& star = context.weapons().thrown_stars[i];
             std::int32_t const vx = (i + 1) * 0x10000 * (facing_left ? -1 : 1);
             std::int32_t const vy = -(i + 1) * 0x8000;
             EXPECT_EQ(star.vx, vx);
@@ -345,7 +345,7 @@ TEST(PlayerAttacks, BurstOfEight)
             EXPECT_EQ(star.power, 3);
             EXPECT_EQ(star.facing_left, facing_left ? 1 : 0);
         }
-        EXPECT_EQ(context.tick.tick_aux, 18u);
+        EXPECT_EQ(context.tick().tick_aux, 18u);
     }
 }
 
@@ -392,34 +392,34 @@ TEST(PlayerAttacks, NearestTargetDistance)
             25 },
         { "dormant, off-screen or other-layer instances are not targets", false, 0,
             [](CombatContext& c) {
-                c.objects.slots[add_enemy(c, test::SOLDIER, PX + 5, PY)].state = enemies::STATE_DORMANT;
-                c.objects.slots[add_enemy(c, test::SOLDIER, PX + 6, PY)].off_screen = 1;
-                c.objects.slots[add_enemy(c, test::SOLDIER, PX + 7, PY)].layer = 1;
-                c.objects.slots[add_enemy(c, test::SOLDIER, PX + 8, PY)].state = enemies::STATE_DEFEATED;
+                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 5, PY)].state = enemies::STATE_DORMANT;
+                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 6, PY)].off_screen = 1;
+                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 7, PY)].layer = 1;
+                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 8, PY)].state = enemies::STATE_DEFEATED;
             },
             NO_TARGET },
         { "the hurt count", false, 0,
             [](CombatContext& c) {
-                c.objects.slots[add_enemy(c, test::SOLDIER, PX + 9, PY)].state = enemies::STATE_HURT;
+                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 9, PY)].state = enemies::STATE_HURT;
             },
             9 },
         { "the boss takes its layer from its attribute word", false, 0,
             [](CombatContext& c) {
-                c.objects.slots[add_enemy(c, combat::BOSS_TYPE, PX + 10, PY)].attr_override = 0x8000;
+                c.objects().slots[add_enemy(c, combat::BOSS_TYPE, PX + 10, PY)].attr_override = 0x8000;
                 add_enemy(c, combat::BOSS_TYPE, PX + 12, PY);
             },
             12 },
         { "stage targets on the player's layer", false, 0,
             [](CombatContext& c) {
-                c.hand_overs.aux_pairs.push_back({ PX + 3, PY, 1 });
-                c.hand_overs.aux_pairs.push_back({ PX + 4, PY, 0 });
+                c.hand_overs().aux_pairs.push_back({ PX + 3, PY, 1 });
+                c.hand_overs().aux_pairs.push_back({ PX + 4, PY, 0 });
             },
             4 },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        context.weapons.player_block.down_held = c.down_held;
+        context.weapons().player_block.down_held = c.down_held;
         c.place(context);
         EXPECT_EQ(nearest_target_distance(context, PX, PY, c.facing_left), c.distance);
     }
@@ -467,18 +467,18 @@ TEST(PlayerAttacks, ScreenAttack)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        context.data.registry.register_handler(0x30, std::make_shared<test::ClassHandler>(1));
-        context.data.registry.register_handler(0x34, std::make_shared<test::ClassHandler>(2));
-        context.data.registry.register_handler(0x38, std::make_shared<test::ClassHandler>(3, 258));
+        context.data().registry.register_handler(0x30, std::make_shared<test::ClassHandler>(1));
+        context.data().registry.register_handler(0x34, std::make_shared<test::ClassHandler>(2));
+        context.data().registry.register_handler(0x38, std::make_shared<test::ClassHandler>(3, 258));
         auto const i = add_enemy(context, c.type, c.x, 400, c.health);
-        if (c.adjust) c.adjust(context.objects.slots[i]);
-        context.objects.slots[i].hit_from_set = 1;
+        if (c.adjust) c.adjust(context.objects().slots[i]);
+        context.objects().slots[i].hit_from_set = 1;
         EXPECT_EQ(apply_screen_attack(context, CX, CY, 2), c.counted);
-        auto const& slot = context.objects.slots[i];
+        auto const& slot = context.objects().slots[i];
         EXPECT_EQ(slot.state, c.state);
         EXPECT_EQ(slot.health, c.health_after);
         EXPECT_EQ(slot.pending_hit, c.pending_hit);
-        EXPECT_EQ(context.hand_overs.screen_attack_hits, c.entries);
+        EXPECT_EQ(context.hand_overs().screen_attack_hits, c.entries);
         EXPECT_EQ(slot.hit_from_set, c.counted != 0 ? 0 : 1);
         if (c.state == enemies::STATE_DEFEATED) {
             EXPECT_EQ(slot.defeat_effect, 0);
@@ -496,7 +496,7 @@ TEST(PlayerAttacks, ScreenAttackCountsEveryInstanceReached)
     add_enemy(context, test::SOLDIER, 200, 100);
     add_enemy(context, test::SOLDIER, 900, 100); // off screen
     EXPECT_EQ(apply_screen_attack(context, 0, 0, 1), 2u);
-    EXPECT_EQ(context.hand_overs.screen_attack_hits.size(), 2u);
+    EXPECT_EQ(context.hand_overs().screen_attack_hits.size(), 2u);
 }
 
 } // namespace

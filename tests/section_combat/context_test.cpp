@@ -37,19 +37,19 @@ TEST(SectionCombat, LoadsEveryPartOfEveryFixtureSubstage)
             stage::StageId id { substage.round, substage.substage, p };
             auto context = load_section_combat(fixture_rom(), id, GAME_TYPES);
             ASSERT_TRUE(context) << stage::to_string(id) << ": " << context.error();
-            ASSERT_EQ(context->objects.slots.size(), context->objects.spawn_records.size()) << stage::to_string(id);
+            ASSERT_EQ(context->objects().slots.size(), context->objects().spawn_records.size()) << stage::to_string(id);
             // Every round's boss is built: a boss part gets the boss instance, active from the start, after the list.
             bool const boss = (substage.parts[p].mode_flags & combat::BOSS_PART) != 0;
-            for (std::size_t i = 0; i < context->objects.slots.size(); ++i) {
-                EXPECT_EQ(context->objects.slots[i].spawn_index, i);
-                bool const boss_slot = boss && i + 1 == context->objects.slots.size();
-                EXPECT_EQ(context->objects.slots[i].state, boss_slot ? enemies::STATE_ACTIVE : enemies::STATE_DORMANT)
+            for (std::size_t i = 0; i < context->objects().slots.size(); ++i) {
+                EXPECT_EQ(context->objects().slots[i].spawn_index, i);
+                bool const boss_slot = boss && i + 1 == context->objects().slots.size();
+                EXPECT_EQ(context->objects().slots[i].state, boss_slot ? enemies::STATE_ACTIVE : enemies::STATE_DORMANT)
                     << "every spawn-list slot starts dormant";
             }
             if (boss) {
-                ASSERT_FALSE(context->objects.spawn_records.empty()) << stage::to_string(id);
-                EXPECT_EQ(context->objects.spawn_records.back().type, 256);
-                EXPECT_TRUE(context->data.registry.has_boss());
+                ASSERT_FALSE(context->objects().spawn_records.empty()) << stage::to_string(id);
+                EXPECT_EQ(context->objects().spawn_records.back().type, 256);
+                EXPECT_TRUE(context->data().registry.has_boss());
             }
         }
     }
@@ -60,40 +60,40 @@ TEST(SectionCombat, Part1_1_0)
     auto context = load_section_combat(fixture_rom(), { 1, 1, 0 }, GAME_TYPES);
     ASSERT_TRUE(context) << context.error();
     auto data = combat::load_section_combat_data(fixture_rom(), { 1, 1, 0 }).value();
-    EXPECT_EQ(context->objects.spawn_records, data.spawn_records);
-    ASSERT_EQ(context->objects.slots.size(), fixture::SPAWNS_1_1_0.size());
+    EXPECT_EQ(context->objects().spawn_records, data.spawn_records);
+    ASSERT_EQ(context->objects().slots.size(), fixture::SPAWNS_1_1_0.size());
     for (std::size_t i = 0; i < fixture::SPAWNS_1_1_0.size(); ++i) {
-        auto const& slot = context->objects.slots[i];
+        auto const& slot = context->objects().slots[i];
         EXPECT_EQ(slot.x, fixture::SPAWNS_1_1_0[i].x);
         EXPECT_EQ(slot.home_y, fixture::SPAWNS_1_1_0[i].y);
         EXPECT_EQ(slot.health, (fixture::fixture_type_contact(fixture::SPAWNS_1_1_0[i].type) & 0xFF) + 1);
     }
-    EXPECT_EQ(context->data.mappings.size(), combat::COMBAT_MAPPINGS);
-    EXPECT_EQ(context->data.player_mappings, data.mappings.player_mappings);
-    EXPECT_EQ(context->data.tables, data.tables);
-    EXPECT_EQ(context->data.object_art_bases, data.object_art_bases);
-    EXPECT_EQ(context->data.resident_tiles, data.resident.resident_tiles);
-    EXPECT_EQ(context->data.alternate_tiles, data.resident.alternate_tiles);
-    EXPECT_EQ(context->data.powered_tiles, data.powered_tiles);
-    EXPECT_EQ(context->data.extra_art.tiles, data.extra_art.tiles);
-    EXPECT_EQ(context->weapons.turn_vectors, data.tuning.turn_vectors);
-    EXPECT_EQ(context->weapons.turn_table, data.tuning.turn_table);
+    EXPECT_EQ(context->data().mappings.size(), combat::COMBAT_MAPPINGS);
+    EXPECT_EQ(context->data().player_mappings, data.mappings.player_mappings);
+    EXPECT_EQ(context->data().tables, data.tables);
+    EXPECT_EQ(context->data().object_art_bases, data.object_art_bases);
+    EXPECT_EQ(context->data().resident_tiles, data.resident.resident_tiles);
+    EXPECT_EQ(context->data().alternate_tiles, data.resident.alternate_tiles);
+    EXPECT_EQ(context->data().powered_tiles, data.powered_tiles);
+    EXPECT_EQ(context->data().extra_art.tiles, data.extra_art.tiles);
+    EXPECT_EQ(context->weapons().turn_vectors, data.tuning.turn_vectors);
+    EXPECT_EQ(context->weapons().turn_table, data.tuning.turn_table);
 
-    EXPECT_EQ(context->run.health, fixture::FIXTURE_HEALTH);
-    EXPECT_EQ(context->run.max_health, fixture::FIXTURE_HEALTH);
-    EXPECT_EQ(context->run.lives, fixture::FIXTURE_LIVES);
-    EXPECT_EQ(context->run.shurikens, fixture::FIXTURE_SHURIKENS);
-    EXPECT_EQ(context->run.section_shurikens, fixture::FIXTURE_SHURIKENS);
-    EXPECT_EQ(context->tick.projectile_damage, fixture::FIXTURE_PROJECTILE_DAMAGE);
-    EXPECT_EQ(context->weapons.ninjutsu_stock, fixture::FIXTURE_NINJUTSU);
-    EXPECT_EQ(context->weapons.ninjutsu_refill, fixture::FIXTURE_NINJUTSU);
-    EXPECT_EQ(context->tick.sound_event_16, data.event_sounds[1]);
-    EXPECT_EQ(context->objects.ambient_generator, AmbientGenerator {});
-    EXPECT_EQ(context->tick.random.word(), 0);
-    EXPECT_EQ(context->tick.player_frame, 1u);
-    EXPECT_EQ(context->weapons.swing.state, SWING_NONE);
-    EXPECT_EQ(context->hand_overs.contact_hit.tag, NO_HIT);
-    EXPECT_EQ(context->hand_overs.timed_effect.tag, PUSH_BACK_NONE);
+    EXPECT_EQ(context->run().health, fixture::FIXTURE_HEALTH);
+    EXPECT_EQ(context->run().max_health, fixture::FIXTURE_HEALTH);
+    EXPECT_EQ(context->run().lives, fixture::FIXTURE_LIVES);
+    EXPECT_EQ(context->run().shurikens, fixture::FIXTURE_SHURIKENS);
+    EXPECT_EQ(context->run().section_shurikens, fixture::FIXTURE_SHURIKENS);
+    EXPECT_EQ(context->tick().projectile_damage, fixture::FIXTURE_PROJECTILE_DAMAGE);
+    EXPECT_EQ(context->weapons().ninjutsu_stock, fixture::FIXTURE_NINJUTSU);
+    EXPECT_EQ(context->weapons().ninjutsu_refill, fixture::FIXTURE_NINJUTSU);
+    EXPECT_EQ(context->tick().sound_event_16, data.event_sounds[1]);
+    EXPECT_EQ(context->objects().ambient_generator, AmbientGenerator {});
+    EXPECT_EQ(context->tick().random.word(), 0);
+    EXPECT_EQ(context->tick().player_frame, 1u);
+    EXPECT_EQ(context->weapons().swing.state, SWING_NONE);
+    EXPECT_EQ(context->hand_overs().contact_hit.tag, NO_HIT);
+    EXPECT_EQ(context->hand_overs().timed_effect.tag, PUSH_BACK_NONE);
 }
 
 TEST(SectionCombat, AmbientKindOfThePart)
@@ -104,7 +104,7 @@ TEST(SectionCombat, AmbientKindOfThePart)
     for (auto [id, generator] : cases) {
         auto context = load_section_combat(fixture_rom(), id, GAME_TYPES);
         ASSERT_TRUE(context) << context.error();
-        EXPECT_EQ(context->objects.ambient_generator.kind, generator) << stage::to_string(id);
+        EXPECT_EQ(context->objects().ambient_generator.kind, generator) << stage::to_string(id);
     }
 }
 
@@ -168,87 +168,88 @@ TEST(HandlerRegistryBuild, RunsEveryRegistrationForEveryPartAndTheBossOnlyOnABos
 TEST(SectionCombat, ResetDrainsTheObjectsAndRestoresTheRunValues)
 {
     CombatContext context;
-    context.objects.free_ids = { 5 };
+    context.objects().free_ids = { 5 };
     for (std::uint16_t spin : { 7, 8, 9 }) {
         combat::CombatObject object;
         object.spin = spin;
         object.holds_free_id = spin != 8;
         object.active = 1;
-        context.objects.combat_objects.push_back(object);
+        context.objects().combat_objects.push_back(object);
     }
-    context.run.max_health = 16;
-    context.run.health = 3;
-    context.run.section_shurikens = 20;
-    context.run.shurikens = 4;
-    context.weapons.ninjutsu_refill = 2;
-    context.weapons.shield_hits = 3;
-    context.weapons.thrown_stars.resize(2);
-    context.weapons.fallen_stars.resize(1);
-    context.weapons.carried_hit.flag = 1;
-    context.weapons.swing.state = SWING_PENDING;
-    context.weapons.swing_box_valid = 1;
-    context.weapons.player_block.burst_done = 1;
-    context.weapons.player_block.powered = 1;
-    context.weapons.player_block.guarding = 1;
-    context.run.invulnerable_timer = 40;
-    context.run.player_dead = 1;
-    context.hand_overs.pending_player_event = 9;
-    context.hand_overs.contact_hit = { 1, 4, 0, 3, 6, 7 };
-    context.hand_overs.timed_effect = { 10, 48, 2 };
-    context.run.score = 1234;
+    context.run().max_health = 16;
+    context.run().health = 3;
+    context.run().section_shurikens = 20;
+    context.run().shurikens = 4;
+    context.weapons().ninjutsu_refill = 2;
+    context.weapons().shield_hits = 3;
+    context.weapons().thrown_stars.resize(2);
+    context.weapons().fallen_stars.resize(1);
+    context.weapons().carried_hit.flag = 1;
+    context.weapons().swing.state = SWING_PENDING;
+    context.weapons().swing_box_valid = 1;
+    context.weapons().player_block.burst_done = 1;
+    context.weapons().player_block.powered = 1;
+    context.weapons().player_block.guarding = 1;
+    context.run().invulnerable_timer = 40;
+    context.run().player_dead = 1;
+    context.hand_overs().pending_player_event = 9;
+    context.hand_overs().contact_hit = { 1, 4, 0, 3, 6, 7 };
+    context.hand_overs().timed_effect = { 10, 48, 2 };
+    context.run().score = 1234;
 
     reset_section_combat(context);
-    EXPECT_TRUE(context.objects.combat_objects.empty());
-    EXPECT_EQ(context.objects.free_ids, (std::vector<std::uint16_t> { 5, 7, 9 })) << "drained ids follow the ones held";
-    EXPECT_EQ(context.run.health, 16);
-    EXPECT_EQ(context.run.shurikens, 20);
-    EXPECT_EQ(context.weapons.ninjutsu_stock, 2);
-    EXPECT_EQ(context.weapons.shield_hits, 0);
-    EXPECT_TRUE(context.weapons.thrown_stars.empty());
-    EXPECT_TRUE(context.weapons.fallen_stars.empty());
-    EXPECT_EQ(context.weapons.carried_hit.flag, 0);
-    EXPECT_EQ(context.weapons.swing.state, SWING_NONE);
-    EXPECT_EQ(context.weapons.swing_box_valid, 0);
-    EXPECT_EQ(context.weapons.player_block.burst_done, 0);
-    EXPECT_EQ(context.weapons.player_block.powered, 0);
-    EXPECT_EQ(context.weapons.player_block.guarding, 1) << "the rest of the player block stays";
-    EXPECT_EQ(context.run.invulnerable_timer, 0);
-    EXPECT_EQ(context.run.player_dead, 0);
-    EXPECT_FALSE(context.hand_overs.pending_player_event);
-    EXPECT_EQ(context.hand_overs.contact_hit.tag, NO_HIT);
-    EXPECT_EQ(context.hand_overs.contact_hit.weapon_flags, 0);
-    EXPECT_EQ(context.hand_overs.contact_hit.hurt_kind, 0);
-    EXPECT_EQ(context.hand_overs.timed_effect.tag, PUSH_BACK_NONE);
-    EXPECT_EQ(context.run.score, 1234u) << "run values are the game's to carry";
+    EXPECT_TRUE(context.objects().combat_objects.empty());
+    EXPECT_EQ(context.objects().free_ids, (std::vector<std::uint16_t> { 5, 7, 9 }))
+        << "drained ids follow the ones held";
+    EXPECT_EQ(context.run().health, 16);
+    EXPECT_EQ(context.run().shurikens, 20);
+    EXPECT_EQ(context.weapons().ninjutsu_stock, 2);
+    EXPECT_EQ(context.weapons().shield_hits, 0);
+    EXPECT_TRUE(context.weapons().thrown_stars.empty());
+    EXPECT_TRUE(context.weapons().fallen_stars.empty());
+    EXPECT_EQ(context.weapons().carried_hit.flag, 0);
+    EXPECT_EQ(context.weapons().swing.state, SWING_NONE);
+    EXPECT_EQ(context.weapons().swing_box_valid, 0);
+    EXPECT_EQ(context.weapons().player_block.burst_done, 0);
+    EXPECT_EQ(context.weapons().player_block.powered, 0);
+    EXPECT_EQ(context.weapons().player_block.guarding, 1) << "the rest of the player block stays";
+    EXPECT_EQ(context.run().invulnerable_timer, 0);
+    EXPECT_EQ(context.run().player_dead, 0);
+    EXPECT_FALSE(context.hand_overs().pending_player_event);
+    EXPECT_EQ(context.hand_overs().contact_hit.tag, NO_HIT);
+    EXPECT_EQ(context.hand_overs().contact_hit.weapon_flags, 0);
+    EXPECT_EQ(context.hand_overs().contact_hit.hurt_kind, 0);
+    EXPECT_EQ(context.hand_overs().timed_effect.tag, PUSH_BACK_NONE);
+    EXPECT_EQ(context.run().score, 1234u) << "run values are the game's to carry";
 }
 
 TEST(SectionCombat, ACopySharesOnlyTheHandlers)
 {
     auto context = load_section_combat(fixture_rom(), { 1, 1, 0 }, GAME_TYPES).value();
-    context.data.registry.register_handler(0x14, std::make_shared<QuietHandler>());
-    context.objects.combat_objects.resize(2);
-    context.objects.ambient_objects.resize(1);
+    context.data().registry.register_handler(0x14, std::make_shared<QuietHandler>());
+    context.objects().combat_objects.resize(2);
+    context.objects().ambient_objects.resize(1);
 
     CombatContext copy = context;
     EXPECT_EQ(copy, context);
-    EXPECT_EQ(copy.data.registry.find(0x14), context.data.registry.find(0x14)) << "the handler object is shared";
+    EXPECT_EQ(copy.data().registry.find(0x14), context.data().registry.find(0x14)) << "the handler object is shared";
 
-    copy.objects.slots[0].x += 5;
-    copy.objects.spawn_records[1].type = 0x44;
-    copy.objects.combat_objects[0].x = 99;
-    copy.objects.ambient_objects.clear();
-    copy.data.mappings.erase(1);
-    copy.data.resident_tiles.clear();
-    copy.data.tables.type_params.clear();
-    copy.tick.random.step_slow();
-    EXPECT_EQ(context.objects.slots[0].x, fixture::SPAWNS_1_1_0[0].x);
-    EXPECT_EQ(context.objects.spawn_records[1].type, fixture::SPAWNS_1_1_0[1].type);
-    EXPECT_EQ(context.objects.combat_objects[0].x, 0);
-    EXPECT_EQ(context.objects.ambient_objects.size(), 1u);
-    EXPECT_TRUE(context.data.mappings.contains(1));
-    EXPECT_FALSE(context.data.resident_tiles.empty());
-    EXPECT_FALSE(context.data.tables.type_params.empty());
-    EXPECT_EQ(context.tick.random.word(), 0);
+    copy.objects().slots[0].x += 5;
+    copy.objects().spawn_records[1].type = 0x44;
+    copy.objects().combat_objects[0].x = 99;
+    copy.objects().ambient_objects.clear();
+    copy.data().mappings.erase(1);
+    copy.data().resident_tiles.clear();
+    copy.data().tables.type_params.clear();
+    copy.tick().random.step_slow();
+    EXPECT_EQ(context.objects().slots[0].x, fixture::SPAWNS_1_1_0[0].x);
+    EXPECT_EQ(context.objects().spawn_records[1].type, fixture::SPAWNS_1_1_0[1].type);
+    EXPECT_EQ(context.objects().combat_objects[0].x, 0);
+    EXPECT_EQ(context.objects().ambient_objects.size(), 1u);
+    EXPECT_TRUE(context.data().mappings.contains(1));
+    EXPECT_FALSE(context.data().resident_tiles.empty());
+    EXPECT_FALSE(context.data().tables.type_params.empty());
+    EXPECT_EQ(context.tick().random.word(), 0);
 }
 
 } // namespace

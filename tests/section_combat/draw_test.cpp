@@ -68,10 +68,10 @@ struct Scene {
         rom::SpriteMapping mapping;
         mapping.header = { 0, std::uint8_t(-8), 8, 8 };
         mapping.pieces.push_back({ 1, 1, 0, 0, 0 });
-        context.data.mappings[MAPPING] = mapping;
-        context.data.resident_tiles[0x300] = solid_tile(1).bytes;
-        context.data.registry.register_handler(NO_MARKER_TYPE, std::make_shared<HandlerDouble>(false));
-        context.data.registry.register_handler(MARKED_TYPE, std::make_shared<HandlerDouble>(true));
+        context.data().mappings[MAPPING] = mapping;
+        context.data().resident_tiles[0x300] = solid_tile(1).bytes;
+        context.data().registry.register_handler(NO_MARKER_TYPE, std::make_shared<HandlerDouble>(false));
+        context.data().registry.register_handler(MARKED_TYPE, std::make_shared<HandlerDouble>(true));
         frame.clear(render::BLACK);
         frame.begin_sprite_table();
     }
@@ -80,16 +80,16 @@ struct Scene {
     {
         combat::SpawnRecord record;
         record.type = type;
-        context.objects.spawn_records.push_back(record);
+        context.objects().spawn_records.push_back(record);
         EnemySlot slot;
-        slot.spawn_index = context.objects.spawn_records.size() - 1;
+        slot.spawn_index = context.objects().spawn_records.size() - 1;
         slot.state = enemies::STATE_ACTIVE;
         slot.x = x;
         slot.y = 100;
         slot.box_id = MAPPING;
         slot.activation_serial = serial;
-        context.objects.slots.push_back(slot);
-        return context.objects.slots.back();
+        context.objects().slots.push_back(slot);
+        return context.objects().slots.back();
     }
 
     void draw_pass(std::uint8_t pass, std::int32_t camera_x = 0, std::int32_t camera_y = 0)
@@ -158,15 +158,15 @@ TEST(CombatDraw, InstanceAttributeWordFlashAndLayer)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene;
-        scene.context.data.tables.flash_colour = 0x000E;
-        if (c.art_base) scene.context.data.object_art_bases[c.type] = *c.art_base;
+        scene.context.data().tables.flash_colour = 0x000E;
+        if (c.art_base) scene.context.data().object_art_bases[c.type] = *c.art_base;
         auto& slot = scene.instance(c.type, 100, 0);
         slot.attr_override = c.attr_override;
         slot.timer = c.timer;
         slot.layer = 1;
         slot.facing_left = c.mirrored;
-        if (c.attr_override) scene.context.data.resident_tiles[*c.attr_override & 0x7FF] = solid_tile(1).bytes;
-        if (c.art_base) scene.context.data.resident_tiles[*c.art_base & 0x7FF] = solid_tile(1).bytes;
+        if (c.attr_override) scene.context.data().resident_tiles[*c.attr_override & 0x7FF] = solid_tile(1).bytes;
+        if (c.art_base) scene.context.data().resident_tiles[*c.art_base & 0x7FF] = solid_tile(1).bytes;
         scene.draw_pass(PASS_ENEMIES, 10, 20);
 
         auto const& entries = scene.frame.sat().entries;
@@ -229,7 +229,7 @@ CombatObject combat_object(std::int32_t x, std::uint8_t hostile)
 TEST(CombatDraw, HostileObjectsInPassFourOnly)
 {
     Scene scene;
-    auto& objects = scene.context.objects.combat_objects;
+    auto& objects = scene.context.objects().combat_objects;
     objects.push_back(combat_object(100, 1));
     objects.back().layer = 1;
     objects.push_back(combat_object(110, 0));
@@ -265,7 +265,7 @@ AmbientObject ambient(std::int32_t x, combat::AmbientKind kind = AmbientKind::Em
 TEST(CombatDraw, AmbientObjectsOfAPass)
 {
     Scene scene;
-    auto& objects = scene.context.objects.ambient_objects;
+    auto& objects = scene.context.objects().ambient_objects;
     auto add = [&](std::int32_t x, auto&& set) {
         objects.push_back(ambient(x));
         set(objects.back());
@@ -323,12 +323,12 @@ TEST(CombatDraw, TileSourceOrder)
     };
     for (auto const& c : cases) {
         CombatContext context;
-        context.weapons.player_block.powered = c.powered;
-        context.data.powered_tiles[5] = solid_tile(1).bytes;
-        context.data.alternate_tiles[5] = solid_tile(2).bytes;
-        context.data.resident_tiles[5] = solid_tile(3).bytes;
-        context.data.extra_art.tiles[5] = solid_tile(4).bytes;
-        context.data.extra_art.tiles[6] = solid_tile(4).bytes;
+        context.weapons().player_block.powered = c.powered;
+        context.data().powered_tiles[5] = solid_tile(1).bytes;
+        context.data().alternate_tiles[5] = solid_tile(2).bytes;
+        context.data().resident_tiles[5] = solid_tile(3).bytes;
+        context.data().extra_art.tiles[5] = solid_tile(4).bytes;
+        context.data().extra_art.tiles[6] = solid_tile(4).bytes;
         std::vector<std::array<std::uint8_t, 32>> loaded(8, solid_tile(5).bytes);
         SpriteTiles const values { loaded };
         CombatTileSource const source(context, c.alternate, values);
@@ -341,7 +341,7 @@ TEST(CombatDraw, TileSourceOrder)
     // Debris and shards draw from the alternate block.
     for (AmbientKind kind : { AmbientKind::Debris, AmbientKind::Shard, AmbientKind::Ember }) {
         Scene scene;
-        scene.context.data.alternate_tiles[0x300] = solid_tile(2).bytes;
+        scene.context.data().alternate_tiles[0x300] = solid_tile(2).bytes;
         draw_ambient_object(scene.context, scene.frame, scene.lines, scene.tiles, 0, 0, ambient(100, kind));
         auto const& cells = scene.frame.sat().cells;
         ASSERT_EQ(cells.size(), 1u);
@@ -353,11 +353,11 @@ TEST(CombatDraw, WeaponsByDescendingSerial)
 {
     Scene scene;
     auto& c = scene.context;
-    c.objects.combat_objects.push_back(combat_object(100, 0));
-    c.objects.combat_objects.back().serial = 3;
-    c.objects.combat_objects.back().layer = 1;
-    c.objects.combat_objects.push_back(combat_object(105, 1));
-    c.objects.combat_objects.back().serial = 9;
+    c.objects().combat_objects.push_back(combat_object(100, 0));
+    c.objects().combat_objects.back().serial = 3;
+    c.objects().combat_objects.back().layer = 1;
+    c.objects().combat_objects.push_back(combat_object(105, 1));
+    c.objects().combat_objects.back().serial = 9;
     ThrownStar star;
     star.mapping = MAPPING;
     star.serial = 5;
@@ -366,25 +366,25 @@ TEST(CombatDraw, WeaponsByDescendingSerial)
     star.vx = -1;
     star.has_flip_bits = 0;
     star.facing_left = 0;
-    c.weapons.thrown_stars.push_back(star);
+    c.weapons().thrown_stars.push_back(star);
     star.serial = 3;
     star.x = 120 << 16;
     star.vx = -1;
     star.has_flip_bits = 1;
     star.flip_bits = 0;
-    c.weapons.thrown_stars.push_back(star);
+    c.weapons().thrown_stars.push_back(star);
     FallenStar fallen;
     fallen.mapping = MAPPING;
     fallen.serial = 3;
     fallen.x = 130;
     fallen.y = 100;
     fallen.attr = 0x0800;
-    c.weapons.fallen_stars.push_back(fallen);
+    c.weapons().fallen_stars.push_back(fallen);
     fallen.serial = 7;
     fallen.x = 140;
     fallen.attr = 0;
-    c.weapons.fallen_stars.push_back(fallen);
-    c.data.resident_tiles[0] = solid_tile(1).bytes;
+    c.weapons().fallen_stars.push_back(fallen);
+    c.data().resident_tiles[0] = solid_tile(1).bytes;
 
     draw_weapons(c, scene.frame, scene.lines, scene.tiles, 0, 0, 2);
     // Fallen 7, the never-turned star 5 mirrored by its vx, then serial 3: the object, the turned star, the
@@ -460,11 +460,11 @@ TEST(CombatDrawPicture, SceneOverTheFixtureMappings)
     ASSERT_TRUE(data) << data.error();
     Scene scene;
     auto& c = scene.context;
-    c.data.mappings = data->mappings.mappings;
+    c.data().mappings = data->mappings.mappings;
     // The tiles are the patterned loaded ones alone, so that every piece shows its place.
-    c.data.resident_tiles.clear();
-    c.data.tables = data->tables;
-    c.data.tables.flash_colour = 0x0EEE; // a white flash
+    c.data().resident_tiles.clear();
+    c.data().tables = data->tables;
+    c.data().tables.flash_colour = 0x0EEE; // a white flash
     auto const loaded = patterned_tiles();
     scene.tiles = SpriteTiles { loaded };
     scene.lines = picture_lines();
@@ -486,30 +486,30 @@ TEST(CombatDrawPicture, SceneOverTheFixtureMappings)
     star.mapping = 0xCA;
     star.attr = 0x6000;
     star.vx = -0x20000;
-    c.objects.combat_objects.push_back(star);
+    c.objects().combat_objects.push_back(star);
     ThrownStar thrown;
     thrown.mapping = 0xCA;
     thrown.x = 1020 << 16;
     thrown.y = 90 << 16;
     thrown.vx = 0x40000;
     thrown.serial = 4;
-    c.weapons.thrown_stars.push_back(thrown);
+    c.weapons().thrown_stars.push_back(thrown);
     thrown.x = 1035 << 16;
     thrown.y = 80 << 16;
     thrown.serial = 5;
-    c.weapons.thrown_stars.push_back(thrown);
+    c.weapons().thrown_stars.push_back(thrown);
     for (std::int32_t i = 0; i < 3; ++i) {
         auto spark = ambient(1140 + 12 * i, AmbientKind::HurtSpark);
         spark.mapping = 0xD7;
         spark.attr = 0x4000;
         spark.y = 60 + 10 * i;
-        c.objects.ambient_objects.push_back(spark);
+        c.objects().ambient_objects.push_back(spark);
     }
     auto particle = ambient(1290, AmbientKind::Bubble);
     particle.mapping = 0xD2;
     particle.attr = 0xE000;
     particle.y = 150;
-    c.objects.ambient_objects.push_back(particle);
+    c.objects().ambient_objects.push_back(particle);
 
     auto& frame = scene.frame;
     frame.clear({ 16, 16, 24 });

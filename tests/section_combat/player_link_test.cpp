@@ -29,16 +29,17 @@ TEST(PlayerCombatLink, AttackHandsOverTheJumpAndReportsHudChanges)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        context.weapons.weapon_mode = c.mode;
-        context.weapons.fallen_stars.resize(c.out_already);
+        context.weapons().weapon_mode = c.mode;
+        context.weapons().fallen_stars.resize(c.out_already);
         ContextCombatLink link(context);
         auto const spawn = link.spawn_player_attack(c.request, 100, 200, false, true, 0x380);
         EXPECT_EQ(spawn.result, c.result);
         EXPECT_EQ(spawn.hud_changed, c.hud_changed);
-        EXPECT_EQ(context.weapons.player_block.airborne, 1);
-        EXPECT_EQ(context.weapons.player_block.vertical_speed, 0x380);
-        if (c.result == ATTACK_STAR)
-            EXPECT_EQ(context.objects.combat_objects.at(0).y, 200 - 26 + 6) << "thrown from the jump";
+        EXPECT_EQ(context.weapons().player_block.airborne, 1);
+        EXPECT_EQ(context.weapons().player_block.vertical_speed, 0x380);
+        if (c.result == ATTACK_STAR) {
+            EXPECT_EQ(context.objects().combat_objects.at(0).y, 200 - 26 + 6) << "thrown from the jump";
+        }
     }
 }
 
@@ -53,19 +54,19 @@ TEST(PlayerCombatLink, Ninjutsu)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        context.weapons.ninjutsu_stock = 3;
-        context.weapons.ninjutsu_byte = c.kind;
+        context.weapons().ninjutsu_stock = 3;
+        context.weapons().ninjutsu_byte = c.kind;
         ContextCombatLink link(context);
         ASSERT_TRUE(link.may_cast());
         link.record_cast(link.ninjutsu_kind());
-        EXPECT_EQ(context.weapons.ninjutsu_stock, c.stock);
-        EXPECT_EQ(context.weapons.ninjutsu_bytes[0], 1) << "one cast counted";
-        EXPECT_EQ(context.weapons.ninjutsu_bytes[1], c.mijin);
+        EXPECT_EQ(context.weapons().ninjutsu_stock, c.stock);
+        EXPECT_EQ(context.weapons().ninjutsu_bytes[0], 1) << "one cast counted";
+        EXPECT_EQ(context.weapons().ninjutsu_bytes[1], c.mijin);
     }
     auto context = weapon_context();
     ContextCombatLink link(context);
     EXPECT_FALSE(link.may_cast()) << "no stock";
-    context.weapons.ninjutsu_stock = 1;
+    context.weapons().ninjutsu_stock = 1;
     link.set_cast_blocked(true);
     EXPECT_FALSE(link.may_cast()) << "blocked";
     link.mark_dead();
@@ -77,15 +78,15 @@ TEST(PlayerCombatLink, Ninjutsu)
 TEST(PlayerCombatLink, Health)
 {
     auto context = weapon_context();
-    context.run.health = 12;
-    context.run.invincible = 1;
+    context.run().health = 12;
+    context.run().invincible = 1;
     ContextCombatLink link(context);
     EXPECT_EQ(link.health(), 12);
     EXPECT_TRUE(link.invincible());
     link.set_health(7);
-    EXPECT_EQ(context.run.health, 7);
+    EXPECT_EQ(context.run().health, 7);
     link.set_health(300);
-    EXPECT_EQ(context.run.health, 255);
+    EXPECT_EQ(context.run().health, 255);
 }
 
 } // namespace

@@ -64,26 +64,26 @@ inline constexpr std::uint16_t SPREAD_TYPE = 0x18;  // class 7, the parry that s
 inline CombatContext test_context()
 {
     CombatContext context;
-    context.data.mappings = test_mappings();
-    for (std::size_t n = 0; n < context.data.tables.event_sounds.size(); ++n)
-        context.data.tables.event_sounds[n] = event_sound(n);
-    context.tick.sound_event_31 = ORDINARY_HURT_SOUND;
-    context.data.tables.deflect_sound = SHIELD_SPARK_SOUND;
-    context.data.tables.sparkle_frames = { PUFF_MAPPING };
-    context.data.tables.defeat_spark_frames = { HIT_SPARK_MAPPING };
-    context.data.tables.shield_spark_frames = { SHIELD_SPARK_MAPPING };
-    context.data.tables.drip.splash_life = 12;
-    context.data.player_mappings = { PLAYER };
-    context.tick.player_frame = 0;
-    context.data.registry.register_handler(DAMAGED_TYPE, std::make_shared<ClassHandler>(3));
-    context.data.registry.register_handler(PARRY_TYPE, std::make_shared<ClassHandler>(7));
-    context.data.registry.register_handler(IMMUNE_TYPE, std::make_shared<ClassHandler>(0));
-    context.data.registry.register_handler(SPREAD_TYPE, std::make_shared<ClassHandler>(7));
+    context.data().mappings = test_mappings();
+    for (std::size_t n = 0; n < context.data().tables.event_sounds.size(); ++n)
+        context.data().tables.event_sounds[n] = event_sound(n);
+    context.tick().sound_event_31 = ORDINARY_HURT_SOUND;
+    context.data().tables.deflect_sound = SHIELD_SPARK_SOUND;
+    context.data().tables.sparkle_frames = { PUFF_MAPPING };
+    context.data().tables.defeat_spark_frames = { HIT_SPARK_MAPPING };
+    context.data().tables.shield_spark_frames = { SHIELD_SPARK_MAPPING };
+    context.data().tables.drip.splash_life = 12;
+    context.data().player_mappings = { PLAYER };
+    context.tick().player_frame = 0;
+    context.data().registry.register_handler(DAMAGED_TYPE, std::make_shared<ClassHandler>(3));
+    context.data().registry.register_handler(PARRY_TYPE, std::make_shared<ClassHandler>(7));
+    context.data().registry.register_handler(IMMUNE_TYPE, std::make_shared<ClassHandler>(0));
+    context.data().registry.register_handler(SPREAD_TYPE, std::make_shared<ClassHandler>(7));
     // Direction word i: code i & 7, mirrored on the second half of the circle.
-    for (std::size_t i = 0; i < context.weapons.turn_table.size(); ++i)
-        context.weapons.turn_table[i] = static_cast<std::uint16_t>((i & 7) | (i >= 14 ? 0x0800 : 0));
-    for (std::size_t i = 0; i < context.weapons.turn_vectors.size(); ++i)
-        context.weapons.turn_vectors[i]
+    for (std::size_t i = 0; i < context.weapons().turn_table.size(); ++i)
+        context.weapons().turn_table[i] = static_cast<std::uint16_t>((i & 7) | (i >= 14 ? 0x0800 : 0));
+    for (std::size_t i = 0; i < context.weapons().turn_vectors.size(); ++i)
+        context.weapons().turn_vectors[i]
             = { static_cast<std::int32_t>(i + 1) << 16, -static_cast<std::int32_t>(i) << 16 };
     return context;
 }
@@ -98,14 +98,14 @@ inline void add_instance(CombatContext& context, std::uint16_t type, std::int32_
     record.y = y;
     record.score_bcd = 0x0150;
     enemies::EnemySlot slot;
-    slot.spawn_index = context.objects.spawn_records.size();
+    slot.spawn_index = context.objects().spawn_records.size();
     slot.state = enemies::STATE_ACTIVE;
     slot.x = x;
     slot.y = y;
     slot.box_id = BODY;
     slot.health = health;
-    context.objects.spawn_records.push_back(record);
-    context.objects.slots.push_back(slot);
+    context.objects().spawn_records.push_back(record);
+    context.objects().slots.push_back(slot);
 }
 
 // 16 x 16 blocks, each one collision code; everything else is code 0.

@@ -73,19 +73,19 @@ TEST(CombatObjects, PlayerStarStrikingAWall)
     };
     for (auto const& c : cases) {
         auto context = projectile_test::test_context();
-        context.tick.tick_count = c.tick;
-        context.weapons.player_block.powered = c.powered;
+        context.tick().tick_count = c.tick;
+        context.weapons().player_block.powered = c.powered;
         auto star = player_object(c.x, 40, c.vx, c.vy);
         star.mapping = 204;
         star.serial = 7;
         star.layer = 1;
-        context.objects.combat_objects.push_back(star);
+        context.objects().combat_objects.push_back(star);
         BlockTerrain terrain;
         terrain.set(2, 2, 1);
         CombatOutcome outcome;
         player_pass(context, terrain, outcome);
-        EXPECT_EQ(context.objects.combat_objects[0].active, 0) << c.name;
-        EXPECT_EQ(context.weapons.fallen_stars, c.stars) << c.name;
+        EXPECT_EQ(context.objects().combat_objects[0].active, 0) << c.name;
+        EXPECT_EQ(context.weapons().fallen_stars, c.stars) << c.name;
         EXPECT_EQ(outcome.sounds, c.sounds) << c.name;
     }
 }
@@ -94,7 +94,7 @@ TEST(CombatObjects, EnteringWaterSplashesOnce)
 {
     for (bool const left : { false, true }) {
         auto context = projectile_test::test_context();
-        context.objects.combat_objects.push_back(player_object(left ? 112 : 94, 100, left ? -2 * PX : 2 * PX));
+        context.objects().combat_objects.push_back(player_object(left ? 112 : 94, 100, left ? -2 * PX : 2 * PX));
         BlockTerrain terrain;
         terrain.set(6, 6, assets::WATER_CODE);
         terrain.set(5, 6, assets::WATER_CODE);
@@ -102,15 +102,15 @@ TEST(CombatObjects, EnteringWaterSplashesOnce)
         player_pass(context, terrain, outcome);
         player_pass(context, terrain, outcome);
         EXPECT_EQ(outcome.sounds, std::vector<std::uint8_t> { projectile_test::event_sound(41) });
-        ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
-        auto const& splash = context.objects.ambient_objects[0];
+        ASSERT_EQ(context.objects().ambient_objects.size(), 1u);
+        auto const& splash = context.objects().ambient_objects[0];
         EXPECT_EQ(splash.kind, combat::AmbientKind::SplashSpot);
         EXPECT_EQ(splash.x, left ? 110 : 96);
         EXPECT_EQ(splash.y, 96) << "on the top of its block";
         EXPECT_EQ(splash.step, left ? 3 : 2);
         EXPECT_EQ(splash.timer, 12);
-        EXPECT_EQ(context.objects.combat_objects[0].active, 1) << "water does not stop a star";
-        EXPECT_EQ(context.objects.combat_objects[0].in_water, 1);
+        EXPECT_EQ(context.objects().combat_objects[0].active, 1) << "water does not stop a star";
+        EXPECT_EQ(context.objects().combat_objects[0].in_water, 1);
     }
 }
 
@@ -144,10 +144,10 @@ TEST(CombatObjects, FallenStarsTumbleAndRunOut)
     };
     for (auto const& c : cases) {
         auto context = projectile_test::test_context();
-        context.weapons.fallen_stars = { c.star };
+        context.weapons().fallen_stars = { c.star };
         update_fallen_stars(context);
-        ASSERT_EQ(context.weapons.fallen_stars.size(), 1u) << c.name;
-        auto const& star = context.weapons.fallen_stars[0];
+        ASSERT_EQ(context.weapons().fallen_stars.size(), 1u) << c.name;
+        auto const& star = context.weapons().fallen_stars[0];
         EXPECT_EQ(star.turn_index, c.index) << c.name;
         EXPECT_EQ(star.mapping, c.mapping) << c.name;
         EXPECT_EQ(star.attr, c.attr) << c.name;
@@ -162,10 +162,10 @@ TEST(CombatObjects, FallenStarsTumbleAndRunOut)
     FallenStar next;
     next.timer = 2;
     next.serial = 9;
-    context.weapons.fallen_stars = { last, next };
+    context.weapons().fallen_stars = { last, next };
     update_fallen_stars(context);
-    ASSERT_EQ(context.weapons.fallen_stars.size(), 1u) << "a star whose time ran out is gone";
-    EXPECT_EQ(context.weapons.fallen_stars[0].serial, 9);
+    ASSERT_EQ(context.weapons().fallen_stars.size(), 1u) << "a star whose time ran out is gone";
+    EXPECT_EQ(context.weapons().fallen_stars[0].serial, 9);
 }
 
 TEST(CombatObjects, HostileObjectThatFoundTheTerrain)
@@ -180,10 +180,10 @@ TEST(CombatObjects, HostileObjectThatFoundTheTerrain)
     };
     {
         auto context = projectile_test::test_context();
-        context.objects.combat_objects = { rebounding(10) };
+        context.objects().combat_objects = { rebounding(10) };
         CombatOutcome outcome;
         hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
-        auto const& object = context.objects.combat_objects[0];
+        auto const& object = context.objects().combat_objects[0];
         EXPECT_EQ(object.active, 1);
         EXPECT_EQ(object.vx, -PX) << "back at a quarter of its speed";
         EXPECT_EQ(object.vy, 0x3400);
@@ -200,10 +200,10 @@ TEST(CombatObjects, HostileObjectThatFoundTheTerrain)
     }
     {
         auto context = projectile_test::test_context();
-        context.objects.combat_objects = { rebounding(65530) };
+        context.objects().combat_objects = { rebounding(65530) };
         CombatOutcome outcome;
         hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
-        EXPECT_EQ(context.objects.combat_objects[0].lifetime, combat::UNLIMITED_LIFETIME) << "the end would overflow";
+        EXPECT_EQ(context.objects().combat_objects[0].lifetime, combat::UNLIMITED_LIFETIME) << "the end would overflow";
     }
     {
         auto context = projectile_test::test_context();
@@ -212,29 +212,29 @@ TEST(CombatObjects, HostileObjectThatFoundTheTerrain)
         object.layer = 1;
         object.impact_sound_pending = 1;
         object.impact_sound = 77;
-        context.objects.combat_objects = { object };
+        context.objects().combat_objects = { object };
         CombatOutcome outcome;
         hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
-        EXPECT_EQ(context.objects.combat_objects[0].active, 0);
-        EXPECT_EQ(context.objects.combat_objects[0].x, 100) << "spent where it was";
+        EXPECT_EQ(context.objects().combat_objects[0].active, 0);
+        EXPECT_EQ(context.objects().combat_objects[0].x, 100) << "spent where it was";
         EXPECT_EQ(outcome.sounds, std::vector<std::uint8_t> { 77 });
-        ASSERT_EQ(context.objects.ambient_objects.size(), 1u);
-        auto const& spark = context.objects.ambient_objects[0];
+        ASSERT_EQ(context.objects().ambient_objects.size(), 1u);
+        auto const& spark = context.objects().ambient_objects[0];
         EXPECT_EQ(std::tuple(spark.kind, spark.mapping, spark.attr, spark.layer, spark.flicker),
                   std::tuple(combat::AmbientKind::ImpactSpark, projectile_test::PUFF_MAPPING, 0x8000, 1, 1));
     }
     {
         auto context = projectile_test::test_context();
-        context.data.tables.explosion_count = 2;
+        context.data().tables.explosion_count = 2;
         auto object = rebounding(10);
         object.power = 0; // nothing to rebound with
         object.impact_kind = combat::ImpactKind::Explosion;
         object.impact_explosion.sound = 88;
-        context.objects.combat_objects = { object };
+        context.objects().combat_objects = { object };
         CombatOutcome outcome;
         hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
-        EXPECT_EQ(context.objects.combat_objects[0].active, 0);
-        EXPECT_EQ(context.objects.ambient_objects.size(), 2u);
+        EXPECT_EQ(context.objects().combat_objects[0].active, 0);
+        EXPECT_EQ(context.objects().ambient_objects.size(), 2u);
         EXPECT_EQ(outcome.sounds, std::vector<std::uint8_t> { 88 });
     }
 }
@@ -299,22 +299,22 @@ TEST(CombatObjects, HostileTerrainAndPlayerTests)
         BlockTerrain terrain;
         c.setup(object, terrain);
         object.x -= 2; // the motion step brings it back
-        context.objects.combat_objects = { object };
+        context.objects().combat_objects = { object };
         CombatOutcome outcome;
         hostile_pass(context, player, terrain, outcome);
-        EXPECT_EQ(context.objects.combat_objects[0].touching_player, c.touching) << c.name;
-        EXPECT_EQ(context.objects.combat_objects[0].hit_terrain, c.hit_terrain) << c.name;
+        EXPECT_EQ(context.objects().combat_objects[0].touching_player, c.touching) << c.name;
+        EXPECT_EQ(context.objects().combat_objects[0].hit_terrain, c.hit_terrain) << c.name;
     }
 }
 
 TEST(CombatObjects, HostileObjectLeavesTheViewOneTickLate)
 {
     auto context = projectile_test::test_context();
-    context.objects.combat_objects = { hostile_object(412, 100, 4 * PX) };
+    context.objects().combat_objects = { hostile_object(412, 100, 4 * PX) };
     combat::HitBox const player { 418, 100, 8, 8 };
     CombatOutcome outcome;
     hostile_pass(context, player, BlockTerrain {}, outcome);
-    auto const& object = context.objects.combat_objects[0];
+    auto const& object = context.objects().combat_objects[0];
     EXPECT_EQ(object.x, 416);
     EXPECT_EQ(object.active, 1) << "still drawn and tested the tick it leaves";
     EXPECT_EQ(object.offscreen, 1);
@@ -327,13 +327,13 @@ TEST(CombatObjects, HostileObjectLeavesTheViewOneTickLate)
 
     auto kept = hostile_object(412, 100, 4 * PX);
     kept.keep_offscreen = 1;
-    context.objects.combat_objects = { kept };
+    context.objects().combat_objects = { kept };
     hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
     hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
-    EXPECT_EQ(context.objects.combat_objects[0].active, 1) << "kept off screen on the right";
-    context.objects.combat_objects[0].x = -10;
+    EXPECT_EQ(context.objects().combat_objects[0].active, 1) << "kept off screen on the right";
+    context.objects().combat_objects[0].x = -10;
     hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
-    EXPECT_EQ(context.objects.combat_objects[0].active, 0) << "but not once left of the view";
+    EXPECT_EQ(context.objects().combat_objects[0].active, 0) << "but not once left of the view";
 }
 
 TEST(CombatObjects, EndRules)
@@ -373,12 +373,12 @@ TEST(CombatObjects, EndRules)
         auto context = projectile_test::test_context();
         auto object = hostile_object(100, 100, PX);
         c.setup(object);
-        context.objects.combat_objects = { object };
+        context.objects().combat_objects = { object };
         CombatOutcome outcome;
         for (int tick = 0; tick < c.ticks; ++tick) {
             update_combat_objects(context, object.hostile, NO_PLAYER, 0, 0, BlockTerrain {}, outcome);
         }
-        EXPECT_EQ(context.objects.combat_objects[0].active, c.active) << c.name;
+        EXPECT_EQ(context.objects().combat_objects[0].active, c.active) << c.name;
     }
 }
 
@@ -394,15 +394,15 @@ TEST(CombatObjects, TurningWrapsRoundTheDirectionTable)
         auto object = hostile_object(100, 100, PX);
         object.age = 1;
         object.turn = { 1, c.index, c.step, 2 };
-        context.objects.combat_objects = { object };
+        context.objects().combat_objects = { object };
         CombatOutcome outcome;
         hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
-        auto const& turned = context.objects.combat_objects[0];
+        auto const& turned = context.objects().combat_objects[0];
         EXPECT_EQ(turned.turn.turn_index, c.expected) << int(c.index) << " + " << int(c.step);
         EXPECT_EQ(turned.turn.turn_remaining, 1);
-        auto const word = context.weapons.turn_table[c.expected];
+        auto const word = context.weapons().turn_table[c.expected];
         EXPECT_EQ(turned.mapping, 202 + (word & 7));
-        auto const [vx, vy] = context.weapons.turn_vectors[7 - (word & 7)];
+        auto const [vx, vy] = context.weapons().turn_vectors[7 - (word & 7)];
         EXPECT_EQ(turned.vx, (word & 0x800) ? -vx : vx);
     }
 }
@@ -434,22 +434,22 @@ TEST(CombatObjects, PlayerObjectHitsInstances)
     };
     for (auto const& c : cases) {
         auto context = projectile_test::test_context();
-        context.tick.defer_hits = c.defer;
-        context.hand_overs.attack_id_counter = 40;
+        context.tick().defer_hits = c.defer;
+        context.hand_overs().attack_id_counter = 40;
         for (auto const type : c.types) projectile_test::add_instance(context, type, 100, 100);
-        if (c.first_busy) context.objects.slots[0].pending_attack = enemies::Attack {};
-        context.objects.combat_objects = { player_object(94, 90, 2 * PX) };
+        if (c.first_busy) context.objects().slots[0].pending_attack = enemies::Attack {};
+        context.objects().combat_objects = { player_object(94, 90, 2 * PX) };
         CombatOutcome outcome;
         player_pass(context, BlockTerrain {}, outcome);
-        auto const& object = context.objects.combat_objects[0];
+        auto const& object = context.objects().combat_objects[0];
         EXPECT_EQ(object.active, c.object_active) << c.name;
         EXPECT_EQ(object.turn.turn_active, c.turning) << c.name;
         for (std::size_t i = 0; i < c.types.size(); ++i) {
-            EXPECT_EQ(context.objects.slots[i].health, c.health[i]) << c.name << ", slot " << i;
-            EXPECT_EQ(context.objects.slots[i].pending_attack.has_value(), c.pending[i]) << c.name << ", slot " << i;
+            EXPECT_EQ(context.objects().slots[i].health, c.health[i]) << c.name << ", slot " << i;
+            EXPECT_EQ(context.objects().slots[i].pending_attack.has_value(), c.pending[i]) << c.name << ", slot " << i;
         }
         if (c.defer && !c.first_busy) {
-            auto const& attack = *context.objects.slots[0].pending_attack;
+            auto const& attack = *context.objects().slots[0].pending_attack;
             EXPECT_EQ(attack.kind, enemies::AttackKind::Serial);
             EXPECT_EQ(attack.hit_serial, 41u);
             EXPECT_EQ(std::tuple(attack.from_x, attack.from_y, attack.thrown, attack.power, attack.sound),
@@ -484,16 +484,16 @@ TEST(CombatObjects, ParryTurnsTheStar)
     };
     for (auto const& c : cases) {
         auto context = projectile_test::test_context();
-        context.tick.tick_count = c.tick;
+        context.tick().tick_count = c.tick;
         projectile_test::add_instance(context, c.type, 100, 100);
         auto star = player_object(c.vx > 0 ? 94 : 106, c.star_y, c.vx);
         star.turn = c.before;
         star.age = 2; // the turn steps on even ages only, and this tick's is odd
-        context.objects.combat_objects = { star };
+        context.objects().combat_objects = { star };
         CombatOutcome outcome;
         player_pass(context, BlockTerrain {}, outcome);
-        EXPECT_EQ(context.objects.combat_objects[0].turn, c.after) << c.name;
-        EXPECT_EQ(context.objects.combat_objects[0].active, 1) << c.name;
+        EXPECT_EQ(context.objects().combat_objects[0].turn, c.after) << c.name;
+        EXPECT_EQ(context.objects().combat_objects[0].active, 1) << c.name;
     }
 }
 
@@ -506,24 +506,24 @@ TEST(CombatObjects, TrailAndPuffs)
     object.puff_period = 2;
     object.puff_mapping = 0;
     object.age = 1;
-    context.objects.combat_objects = { object };
+    context.objects().combat_objects = { object };
     CombatOutcome outcome;
     hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
-    ASSERT_EQ(context.objects.ambient_objects.size(), 4u);
+    ASSERT_EQ(context.objects().ambient_objects.size(), 4u);
     std::vector<std::uint16_t> delays;
     for (std::size_t i = 0; i < 3; ++i) {
-        auto const& piece = context.objects.ambient_objects[i];
+        auto const& piece = context.objects().ambient_objects[i];
         EXPECT_EQ(std::tuple(piece.kind, piece.attr, piece.counted, piece.layer),
                   std::tuple(combat::AmbientKind::BouncingPiece, 0x8000, 1, 1));
         delays.push_back(piece.delay);
     }
     EXPECT_EQ(delays, (std::vector<std::uint16_t> { 1, 4, 9 })) << "each piece waits for the ones before";
-    auto const& puff = context.objects.ambient_objects[3];
+    auto const& puff = context.objects().ambient_objects[3];
     EXPECT_EQ(std::tuple(puff.kind, puff.timer, puff.flicker, puff.counted),
               std::tuple(combat::AmbientKind::Debris, 8, 0, 1));
 
     hostile_pass(context, NO_PLAYER, BlockTerrain {}, outcome);
-    EXPECT_EQ(context.objects.ambient_objects.size(), 4u) << "nothing on odd ages";
+    EXPECT_EQ(context.objects().ambient_objects.size(), 4u) << "nothing on odd ages";
 }
 
 TEST(CombatObjects, ViewWindow)
@@ -544,10 +544,10 @@ TEST(CombatObjects, ViewWindow)
     };
     for (auto const& c : cases) {
         CombatContext context;
-        context.tick.view_width = c.width;
-        context.tick.view_min_x = c.min_x;
-        context.tick.view_max_x = c.max_x;
-        EXPECT_EQ(view_window(context.tick, c.camera_x), c.expected) << c.name;
+        context.tick().view_width = c.width;
+        context.tick().view_min_x = c.min_x;
+        context.tick().view_max_x = c.max_x;
+        EXPECT_EQ(view_window(context.tick(), c.camera_x), c.expected) << c.name;
     }
 }
 

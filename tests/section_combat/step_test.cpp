@@ -77,12 +77,12 @@ constexpr std::uint16_t PLAYER_BOX = 4; // 16 above the feet, 8 by 16
 CombatContext empty_context()
 {
     auto context = load_section_combat(fixture::default_fixture(), { 1, 1, 0 }, ALL_REGISTRATIONS).value();
-    context.objects.spawn_records.clear();
-    context.objects.slots.clear();
-    context.data.registry = {};
-    set_box(context.data.mappings, ENEMY_BOX, 0, -8, 8, 8);
-    set_box(context.data.mappings, PLAYER_BOX, 0, -16, 8, 16);
-    context.data.player_mappings = { 0, PLAYER_BOX };
+    context.objects().spawn_records.clear();
+    context.objects().slots.clear();
+    context.data().registry = {};
+    set_box(context.data().mappings, ENEMY_BOX, 0, -8, 8, 8);
+    set_box(context.data().mappings, PLAYER_BOX, 0, -16, 8, 16);
+    context.data().player_mappings = { 0, PLAYER_BOX };
     return context;
 }
 
@@ -97,7 +97,7 @@ struct Placed {
 EnemySlot& place(CombatContext& context, Placed const& p)
 {
     combat::SpawnRecord record;
-    record.entry_address = 0x10000 + 8 * context.objects.spawn_records.size();
+    record.entry_address = 0x10000 + 8 * context.objects().spawn_records.size();
     record.x = p.x;
     record.y = p.y;
     record.flags = p.flags;
@@ -106,12 +106,12 @@ EnemySlot& place(CombatContext& context, Placed const& p)
     record.contact_damage = 3;
     record.health_minus_1 = 2;
     record.mapping_id = ENEMY_BOX;
-    context.objects.spawn_records.push_back(record);
-    auto slot = enemies::make_enemy_slot(record, context.objects.spawn_records.size() - 1, context.data.registry);
+    context.objects().spawn_records.push_back(record);
+    auto slot = enemies::make_enemy_slot(record, context.objects().spawn_records.size() - 1, context.data().registry);
     slot.state = p.state;
     slot.box_id = ENEMY_BOX;
-    context.objects.slots.push_back(slot);
-    return context.objects.slots.back();
+    context.objects().slots.push_back(slot);
+    return context.objects().slots.back();
 }
 
 // The player stands at (100, 352) with the camera at (0, 240): y 352 is the middle of the picture.
@@ -132,7 +132,7 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
 {
     auto context = empty_context();
     // Each instance of the first two generations queues one child the first time it steps.
-    context.data.registry.register_handler(
+    context.data().registry.register_handler(
         0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
             auto& script = script_of(slot);
             if (script.generation >= 2 || script.queued)
@@ -146,24 +146,24 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
     place(context, { .x = 240 });
     tick(context);
 
-    ASSERT_EQ(context.objects.slots.size(), 6u);
-    ASSERT_EQ(context.objects.spawn_records.size(), 6u);
+    ASSERT_EQ(context.objects().slots.size(), 6u);
+    ASSERT_EQ(context.objects().spawn_records.size(), 6u);
     std::uint64_t const parents[] = { 0, 1, 2, 3 };
     for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(steps_of(context.objects.slots[i]), 1) << "slot " << i << " stepped once";
-        EXPECT_EQ(context.objects.slots[i].spawn_index, i);
+        EXPECT_EQ(steps_of(context.objects().slots[i]), 1) << "slot " << i << " stepped once";
+        EXPECT_EQ(context.objects().slots[i].spawn_index, i);
         if (i < 2) continue;
-        EXPECT_EQ(context.objects.slots[i].parent, parents[i - 2]) << i;
-        EXPECT_EQ(context.objects.slots[i].activation_serial, i - 1) << "serials in queue order";
-        EXPECT_EQ(context.objects.slots[i].type_state.read<Script>().generation, i < 4 ? 1 : 2);
-        auto const& record = context.objects.spawn_records[i];
+        EXPECT_EQ(context.objects().slots[i].parent, parents[i - 2]) << i;
+        EXPECT_EQ(context.objects().slots[i].activation_serial, i - 1) << "serials in queue order";
+        EXPECT_EQ(context.objects().slots[i].type_state.read<Script>().generation, i < 4 ? 1 : 2);
+        auto const& record = context.objects().spawn_records[i];
         EXPECT_EQ(record.entry_address, 0u);
         EXPECT_EQ(record.flags, 0x8000);
         EXPECT_EQ(record.type, 0x14);
-        EXPECT_EQ(record.score_bcd, context.data.tables.type_params[0x14 / 4].score_bcd);
+        EXPECT_EQ(record.score_bcd, context.data().tables.type_params[0x14 / 4].score_bcd);
     }
-    EXPECT_EQ(context.tick.tick_aux, 4u);
-    EXPECT_EQ(context.tick.tick_count, 1u);
+    EXPECT_EQ(context.tick().tick_aux, 4u);
+    EXPECT_EQ(context.tick().tick_count, 1u);
 }
 
 // What the round-5 boss's routine creates must see its state of this tick; other instances see the tick's start.
@@ -171,17 +171,18 @@ TEST(EnemyUpdateTick, RefreshesTheSnapshotAfterTheRound5BossRoutine)
 {
     for (std::uint64_t routine : { 0x30654u, 0x30656u }) {
         auto context = empty_context();
-        context.data.registry.register_handler(
+        context.data().registry.register_handler(
             0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx&, EnemySlot& slot) { slot.x += 10; }));
-        context.data.registry.register_handler(
+        context.data().registry.register_handler(
             0x18, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot& slot) {
                 script_of(slot).seen_x = static_cast<std::uint32_t>(ctx.instances().parents()[0].x);
             }));
         place(context, { .x = 200 });
         place(context, { .type = 0x18, .x = 220 });
-        context.objects.spawn_records[0].routine = routine;
+        context.objects().spawn_records[0].routine = routine;
         tick(context);
-        EXPECT_EQ(context.objects.slots[1].type_state.read<Script>().seen_x, routine == 0x30654 ? 210u : 200u) << routine;
+        EXPECT_EQ(context.objects().slots[1].type_state.read<Script>().seen_x, routine == 0x30654 ? 210u : 200u)
+            << routine;
     }
 }
 
@@ -206,13 +207,13 @@ TEST(EnemyUpdateTick, ActivatesRecordsInTheViewWindow)
     };
     for (auto const& c : cases) {
         auto context = empty_context();
-        context.tick.view_width = c.view_width;
-        context.tick.view_min_x = c.view_min_x;
-        context.tick.view_max_x = c.view_max_x;
+        context.tick().view_width = c.view_width;
+        context.tick().view_min_x = c.view_min_x;
+        context.tick().view_max_x = c.view_max_x;
         place(context, { .x = c.x, .state = enemies::STATE_DORMANT });
         tick(context, { .camera_x = c.camera_x });
-        EXPECT_EQ(context.objects.slots[0].state == enemies::STATE_ACTIVE, c.wakes) << c.name;
-        EXPECT_EQ(context.objects.slots[0].activation_serial, c.wakes ? 1u : 0u) << c.name;
+        EXPECT_EQ(context.objects().slots[0].state == enemies::STATE_ACTIVE, c.wakes) << c.name;
+        EXPECT_EQ(context.objects().slots[0].activation_serial, c.wakes ? 1u : 0u) << c.name;
     }
 }
 
@@ -221,14 +222,14 @@ TEST(EnemyUpdateTick, ATypeWithoutAHandlerIsHurtAndDefeatedByTheDefaultRules)
     std::pair<std::uint16_t, std::uint32_t> const scores[] = { { 0x1234, 1234 }, { 0x00A5, 105 } };
     for (auto [bcd, points] : scores) {
         auto context = empty_context();
-        context.run.score = 10;
+        context.run().score = 10;
         auto& placed = place(context, { .type = 0x20, .x = 300, .state = enemies::STATE_DORMANT });
         placed.box_id = 0;
-        context.objects.spawn_records[0].score_bcd = bcd;
-        context.objects.spawn_records[0].mapping_id = ENEMY_BOX;
+        context.objects().spawn_records[0].score_bcd = bcd;
+        context.objects().spawn_records[0].mapping_id = ENEMY_BOX;
 
         tick(context);
-        auto& slot = context.objects.slots[0];
+        auto& slot = context.objects().slots[0];
         EXPECT_EQ(slot.state, enemies::STATE_ACTIVE);
         EXPECT_EQ(slot.box_id, ENEMY_BOX) << "the record's mapping shows it";
 
@@ -249,22 +250,22 @@ TEST(EnemyUpdateTick, ATypeWithoutAHandlerIsHurtAndDefeatedByTheDefaultRules)
         auto defeat = tick(context);
         EXPECT_EQ(slot.state, enemies::STATE_DEFEATED);
         EXPECT_EQ(defeat.hits, (std::vector<HitEntry> { { 0x20, 1, 1 } }));
-        EXPECT_EQ(context.run.score, 10u) << "scored when the dispatch sees the defeat";
-        auto const ambient_before = context.objects.ambient_objects.size();
+        EXPECT_EQ(context.run().score, 10u) << "scored when the dispatch sees the defeat";
+        auto const ambient_before = context.objects().ambient_objects.size();
         tick(context);
-        EXPECT_EQ(context.run.score, 10u + points) << bcd;
+        EXPECT_EQ(context.run().score, 10u + points) << bcd;
         EXPECT_EQ(slot.defeat_running, 0);
         EXPECT_EQ(slot.box_id, 0);
-        EXPECT_GT(context.objects.ambient_objects.size(), ambient_before) << "the explosion's debris";
+        EXPECT_GT(context.objects().ambient_objects.size(), ambient_before) << "the explosion's debris";
         tick(context);
-        EXPECT_EQ(context.run.score, 10u + points) << "scored once";
+        EXPECT_EQ(context.run().score, 10u + points) << "scored once";
     }
 }
 
 TEST(EnemyUpdateTick, TakesSignals15And30ItselfAndPassesTheRest)
 {
     auto context = empty_context();
-    context.data.registry.register_handler(
+    context.data().registry.register_handler(
         0x14, std::make_shared<ScriptedHandler>([](enemies::EnemyCtx& ctx, EnemySlot&) {
             ctx.signals().push_back(signal::ShoveBox { 500, 300, 8, 8 }); // far from the player
             ctx.signals().push_back(signal::StageClear {});
@@ -276,9 +277,9 @@ TEST(EnemyUpdateTick, TakesSignals15And30ItselfAndPassesTheRest)
     // Deferred, so that the push-back does not take its first step in this tick.
     auto outcome = tick(context, {}, true);
     EXPECT_EQ(outcome.signals, (std::vector<GameSignal> { signal::StageClear {}, signal::FightStart {} }));
-    EXPECT_EQ(context.tick.part_flag, 1);
-    EXPECT_EQ(context.weapons.player_block.player_layer, 1);
-    EXPECT_EQ(context.hand_overs.timed_effect, (TimedEffect { 110, 48, 2 }));
+    EXPECT_EQ(context.tick().part_flag, 1);
+    EXPECT_EQ(context.weapons().player_block.player_layer, 1);
+    EXPECT_EQ(context.hand_overs().timed_effect, (TimedEffect { 110, 48, 2 }));
 }
 
 TEST(EnemyUpdateTick, APausedTickChangesNothing)
@@ -286,8 +287,8 @@ TEST(EnemyUpdateTick, APausedTickChangesNothing)
     auto context = empty_context();
     place(context, { .x = 100 });
     place(context, { .x = 300, .state = enemies::STATE_DORMANT });
-    context.tick.combat_paused = 1;
-    context.objects.slots[0].pending_attack = enemies::Attack { .power = 1 };
+    context.tick().combat_paused = 1;
+    context.objects().slots[0].pending_attack = enemies::Attack { .power = 1 };
     auto const before = context;
     EXPECT_EQ(tick(context), CombatOutcome {});
     EXPECT_EQ(context, before);
@@ -319,31 +320,31 @@ TEST(EnemyUpdateTick, ThePlayersContact)
             [](CombatContext& c) {
                 place(c, { .x = 130 });
                 place(c, { .x = 100 });
-                c.objects.spawn_records[1].contact_damage = 5;
+                c.objects().spawn_records[1].contact_damage = 5;
                 place(c, { .x = 101 });
             },
             5, 0 },
         { "a type that follows up",
             [](CombatContext& c) {
-                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, true, true));
+                c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, true, true));
                 place(c, { .x = 100 });
             },
             3, 1 },
         { "a handler without contact",
             [](CombatContext& c) {
-                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, false));
+                c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, false));
                 place(c, { .x = 100 });
             },
             0, NO_HIT },
         { "class 4 never touches",
             [](CombatContext& c) {
-                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 4));
+                c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 4));
                 place(c, { .x = 100 });
             },
             0, NO_HIT },
         { "class 8 never touches",
             [](CombatContext& c) {
-                c.data.registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 8));
+                c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 8));
                 place(c, { .x = 100 });
             },
             0, NO_HIT },
@@ -355,7 +356,7 @@ TEST(EnemyUpdateTick, ThePlayersContact)
             NO_HIT },
         { "a forced contact keeps its damage",
             [](CombatContext& c) {
-                c.data.registry.register_handler(0x14,
+                c.data().registry.register_handler(0x14,
                     std::make_shared<ScriptedHandler>(
                         [](enemies::EnemyCtx& ctx, EnemySlot&) { ctx.requests().force_contact(7); },
                         3, true, true));
@@ -364,13 +365,13 @@ TEST(EnemyUpdateTick, ThePlayersContact)
             7, 0 },
         { "a hostile object's body",
             [](CombatContext& c) {
-                c.objects.combat_objects.push_back(body_on_the_player());
+                c.objects().combat_objects.push_back(body_on_the_player());
                 place(c, { .x = 130 });
             },
             6, 0 },
         { "an instance before a body",
             [](CombatContext& c) {
-                c.objects.combat_objects.push_back(body_on_the_player());
+                c.objects().combat_objects.push_back(body_on_the_player());
                 place(c, { .x = 100 });
             },
             3, 0 },
@@ -379,9 +380,9 @@ TEST(EnemyUpdateTick, ThePlayersContact)
         auto context = empty_context();
         c.arrange(context);
         tick(context);
-        EXPECT_EQ(context.hand_overs.contact_hit.damage, c.damage) << c.name;
-        EXPECT_EQ(context.hand_overs.contact_hit.tag, c.tag) << c.name;
-        EXPECT_EQ(context.tick.forced_contact, 0) << c.name;
+        EXPECT_EQ(context.hand_overs().contact_hit.damage, c.damage) << c.name;
+        EXPECT_EQ(context.hand_overs().contact_hit.tag, c.tag) << c.name;
+        EXPECT_EQ(context.tick().forced_contact, 0) << c.name;
     }
 }
 
@@ -396,13 +397,13 @@ TEST(EnemyUpdateTick, AppliesRecordedAttacksOnlyWhileTheirAttackerLives)
             star.hit_serial = 7;
             star.x = 900 << 16;
             star.y = 100 << 16;
-            context.weapons.thrown_stars.push_back(star);
+            context.weapons().thrown_stars.push_back(star);
         }
         auto outcome = tick(context, {}, true);
-        EXPECT_EQ(context.objects.slots[0].health, star_lives ? 2 : 3) << star_lives;
+        EXPECT_EQ(context.objects().slots[0].health, star_lives ? 2 : 3) << star_lives;
         EXPECT_EQ(outcome.hits.size(), star_lives ? 1u : 0u);
-        EXPECT_TRUE(context.weapons.thrown_stars.empty()) << "the star that struck ends";
-        EXPECT_FALSE(context.objects.slots[0].pending_attack);
+        EXPECT_TRUE(context.weapons().thrown_stars.empty()) << "the star that struck ends";
+        EXPECT_FALSE(context.objects().slots[0].pending_attack);
     }
 }
 
@@ -414,10 +415,10 @@ TEST(EnemyUpdateTick, ACopyRunsOnIdentically)
         std::vector<CombatOutcome> outcomes;
         for (int i = 0; i < ticks; ++i) {
             Tick now = t;
-            now.player_x += 4 * static_cast<std::int32_t>(c.tick.tick_count);
+            now.player_x += 4 * static_cast<std::int32_t>(c.tick().tick_count);
             now.camera_x = std::max(0, now.player_x - 160);
-            for (auto& slot : c.objects.slots) {
-                if (slot.fighting() && c.tick.tick_count % 7 == 0)
+            for (auto& slot : c.objects().slots) {
+                if (slot.fighting() && c.tick().tick_count % 7 == 0)
                     slot.pending_attack = enemies::Attack { .power = 9, .sound = 3 };
             }
             outcomes.push_back(tick(c, now));
@@ -430,7 +431,7 @@ TEST(EnemyUpdateTick, ACopyRunsOnIdentically)
     auto const copy_run = walk(copy, 90);
     EXPECT_EQ(copy_run, original_run);
     EXPECT_EQ(copy, context);
-    EXPECT_GT(context.run.score, 0u) << "the walk met and defeated instances";
+    EXPECT_GT(context.run().score, 0u) << "the walk met and defeated instances";
 }
 
 TEST(AddSpawnedEnemies, ReusesFreeExtraSlotsAndDropsTypesPastTheTable)
@@ -438,9 +439,9 @@ TEST(AddSpawnedEnemies, ReusesFreeExtraSlotsAndDropsTypesPastTheTable)
     auto context = empty_context();
     place(context, { .x = 10, .state = enemies::STATE_DORMANT }); // from the spawn list: never reused
     place(context, { .x = 20, .state = enemies::STATE_DEFEATED });
-    context.objects.spawn_records[1].entry_address = 0; // a finished extra instance
+    context.objects().spawn_records[1].entry_address = 0; // a finished extra instance
     place(context, { .x = 30 });
-    context.objects.spawn_records[2].entry_address = 0; // a live one
+    context.objects().spawn_records[2].entry_address = 0; // a live one
 
     auto queued = [](std::uint16_t type, std::int32_t x) {
         enemies::SpawnedEnemy spawned;
@@ -450,21 +451,21 @@ TEST(AddSpawnedEnemies, ReusesFreeExtraSlotsAndDropsTypesPastTheTable)
         spawned.slot.state = enemies::STATE_ACTIVE;
         return spawned;
     };
-    auto added = add_spawned_enemies(context.data.tables, context.objects.slots, context.objects.spawn_records,
+    auto added = add_spawned_enemies(context.data().tables, context.objects().slots, context.objects().spawn_records,
                                      { queued(0x14, 100), queued(0x100, 200), queued(0x20, 300) });
     EXPECT_EQ(added, (std::vector<std::size_t> { 1, 3 }));
-    ASSERT_EQ(context.objects.slots.size(), 4u);
-    EXPECT_EQ(context.objects.slots[1].x, 100);
-    EXPECT_EQ(context.objects.slots[1].spawn_index, 1u);
-    EXPECT_EQ(context.objects.spawn_records[1].type, 0x14);
-    EXPECT_EQ(context.objects.spawn_records[1].mapping_id, 0) << "a supported type shows its handler's art";
-    EXPECT_EQ(context.objects.spawn_records[1].x, 100);
-    EXPECT_EQ(context.objects.spawn_records[1].flags, 0x8000);
-    EXPECT_EQ(context.objects.slots[3].spawn_index, 3u);
-    EXPECT_EQ(context.objects.spawn_records[3].type, 0x20);
-    EXPECT_EQ(context.objects.spawn_records[3].mapping_id, context.data.tables.type_params[0x20 / 4].mapping_id);
+    ASSERT_EQ(context.objects().slots.size(), 4u);
+    EXPECT_EQ(context.objects().slots[1].x, 100);
+    EXPECT_EQ(context.objects().slots[1].spawn_index, 1u);
+    EXPECT_EQ(context.objects().spawn_records[1].type, 0x14);
+    EXPECT_EQ(context.objects().spawn_records[1].mapping_id, 0) << "a supported type shows its handler's art";
+    EXPECT_EQ(context.objects().spawn_records[1].x, 100);
+    EXPECT_EQ(context.objects().spawn_records[1].flags, 0x8000);
+    EXPECT_EQ(context.objects().slots[3].spawn_index, 3u);
+    EXPECT_EQ(context.objects().spawn_records[3].type, 0x20);
+    EXPECT_EQ(context.objects().spawn_records[3].mapping_id, context.data().tables.type_params[0x20 / 4].mapping_id);
     EXPECT_EQ(
-        context.objects.spawn_records[3].health_minus_1, context.data.tables.type_params[0x20 / 4].health_minus_1);
+        context.objects().spawn_records[3].health_minus_1, context.data().tables.type_params[0x20 / 4].health_minus_1);
 }
 
 TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
@@ -473,23 +474,23 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
     place(context, { .x = 10 });
     place(context, { .x = 20, .state = enemies::STATE_DORMANT });
     place(context, { .type = combat::BOSS_TYPE, .x = 30 });
-    context.objects.slots[0].facing_left = 1;
+    context.objects().slots[0].facing_left = 1;
     combat::CombatObject mine;
     mine.x = 5;
     mine.y = 6;
     mine.layer = 1;
     combat::CombatObject hostile = mine;
     hostile.hostile = 1;
-    context.objects.combat_objects = { hostile, mine };
+    context.objects().combat_objects = { hostile, mine };
     ThrownStar star;
     star.x = -3 << 16;
     star.y = 7 << 16;
-    context.weapons.thrown_stars = { star };
-    context.weapons.swing.state = SWING_SWINGING;
-    context.weapons.swing.kind = SwingKind::AirSlash;
-    context.hand_overs.tick_handoff = 2;
-    context.tick.enemy_tick_word = 0x0201;
-    context.tick.enemy_tick_byte = 1;
+    context.weapons().thrown_stars = { star };
+    context.weapons().swing.state = SWING_SWINGING;
+    context.weapons().swing.kind = SwingKind::AirSlash;
+    context.hand_overs().tick_handoff = 2;
+    context.tick().enemy_tick_word = 0x0201;
+    context.tick().enemy_tick_byte = 1;
 
     std::vector<std::uint8_t> sounds;
     auto ctx = make_enemy_ctx(context, sounds, 100, 352, true, 0, 240);
@@ -498,16 +499,16 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
     EXPECT_EQ(ctx.instances().parents()[0], (enemies::ParentSnapshot { .x = 10, .y = 352, .live = 1, .facing_left = 1 }));
     EXPECT_EQ(ctx.instances().parents()[1].live, 0);
     EXPECT_EQ(ctx.view().player_attacks, (std::vector<enemies::AttackPoint> { { 5, 6, 1 }, { -3, 7, 0 }, { 84, 292, 0 } }));
-    EXPECT_EQ(
-        ctx.view().player_box, combat::mapping_box_at(context.data.mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
+    EXPECT_EQ(ctx.view().player_box,
+        combat::mapping_box_at(context.data().mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
     EXPECT_EQ(ctx.view().tick_handoff, 2u);
-    EXPECT_FALSE(context.hand_overs.tick_handoff) << "moved into the tick";
+    EXPECT_FALSE(context.hand_overs().tick_handoff) << "moved into the tick";
     EXPECT_EQ(ctx.view().enemy_tick_word, (std::array<std::uint8_t, 2> { 1, 2 }));
     EXPECT_EQ(ctx.view().no_score, 1);
     EXPECT_EQ(ctx.view().player_facing, 1);
 
-    context.weapons.fixed_weapon_origin = { 1, { { { 40, 50 }, { 60, 70 } } } };
-    context.weapons.player_block.player_layer = 1;
+    context.weapons().fixed_weapon_origin = { 1, { { { 40, 50 }, { 60, 70 } } } };
+    context.weapons().player_block.player_layer = 1;
     auto fixed = make_enemy_ctx(context, sounds, 100, 352, false, 0, 240);
     EXPECT_EQ(fixed.view().player_x, 40);
     EXPECT_EQ(fixed.view().player_y, 50);
@@ -528,9 +529,9 @@ TEST(MakeEnemyCtx, KeepsAWideViewInsideItsLimits)
     };
     for (auto const& c : cases) {
         auto context = empty_context();
-        context.tick.view_width = c.width;
-        context.tick.view_min_x = c.low;
-        context.tick.view_max_x = c.high;
+        context.tick().view_width = c.width;
+        context.tick().view_min_x = c.low;
+        context.tick().view_max_x = c.high;
         std::vector<std::uint8_t> sounds;
         auto ctx = make_enemy_ctx(context, sounds, 0, 0, false, c.camera_x, 0);
         EXPECT_EQ(ctx.view().view_left, c.left) << c.width << " " << c.camera_x;

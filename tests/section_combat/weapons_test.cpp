@@ -57,19 +57,19 @@ TEST(PlayerWeapons, StarTurnWrapsAroundTheTable)
         auto star = star_at(100, 100);
         star.age = 1;
         star.turn = { .turn_active = 1, .turn_index = c.index, .turn_step = c.step, .turn_remaining = 2 };
-        context.weapons.thrown_stars = { star };
+        context.weapons().thrown_stars = { star };
         StarStep step;
         step.run(context, terrain);
-        ASSERT_EQ(context.weapons.thrown_stars.size(), 1u);
-        auto const& turned = context.weapons.thrown_stars[0];
+        ASSERT_EQ(context.weapons().thrown_stars.size(), 1u);
+        auto const& turned = context.weapons().thrown_stars[0];
         EXPECT_EQ(turned.turn.turn_index, c.turned_to);
         EXPECT_EQ(turned.turn.turn_remaining, 1);
-        auto const w = context.weapons.turn_table[c.turned_to];
+        auto const w = context.weapons().turn_table[c.turned_to];
         auto const code = w & 7;
         EXPECT_EQ(turned.mapping, 202 + code);
         EXPECT_EQ(turned.has_flip_bits, 1);
         EXPECT_EQ(turned.flip_bits, w & 0x1800);
-        auto const [vx, vy] = context.weapons.turn_vectors[7 - code];
+        auto const [vx, vy] = context.weapons().turn_vectors[7 - code];
         EXPECT_EQ(turned.vx, (w & 0x800) ? -vx : vx);
         EXPECT_EQ(turned.vy, (w & 0x1000) ? -vy : vy);
         EXPECT_EQ(turned.x, 100 * 65536 + turned.vx) << "it moves by the new velocity";
@@ -84,11 +84,11 @@ TEST(PlayerWeapons, StarTurnsOnlyOnEvenAgesWhileStepsRemain)
         auto star = star_at(100, 100);
         star.age = static_cast<std::uint16_t>(age);
         star.turn = { .turn_active = 1, .turn_index = 4, .turn_step = 1, .turn_remaining = static_cast<std::uint8_t>(remaining) };
-        context.weapons.thrown_stars = { star };
+        context.weapons().thrown_stars = { star };
         StarStep step;
         step.run(context, terrain);
-        EXPECT_EQ(context.weapons.thrown_stars.at(0).turn.turn_index, 4) << age;
-        EXPECT_EQ(context.weapons.thrown_stars.at(0).has_flip_bits, 0) << age;
+        EXPECT_EQ(context.weapons().thrown_stars.at(0).turn.turn_index, 4) << age;
+        EXPECT_EQ(context.weapons().thrown_stars.at(0).has_flip_bits, 0) << age;
     }
 }
 
@@ -112,19 +112,19 @@ TEST(PlayerWeapons, ParriedStarTurnsFromItsOwnDirection)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        context.data.registry.register_handler(0x18, std::make_shared<test::ClassHandler>(7));
-        context.tick.tick_count = c.tick_count;
+        context.data().registry.register_handler(0x18, std::make_shared<test::ClassHandler>(7));
+        context.tick().tick_count = c.tick_count;
         auto const i = add_enemy(context, c.type, 101, c.slot_y);
-        context.objects.slots[i].explicit_box = combat::BoxOffset { 0, 100 - c.slot_y, 8, 8 };
+        context.objects().slots[i].explicit_box = combat::BoxOffset { 0, 100 - c.slot_y, 8, 8 };
         auto star = star_at(100, 100);
         star.direction = 9;
-        context.weapons.thrown_stars = { star };
+        context.weapons().thrown_stars = { star };
         StarStep step;
         step.run(context, terrain);
-        ASSERT_EQ(context.weapons.thrown_stars.size(), 1u) << "it flies on";
-        auto const& turn = context.weapons.thrown_stars[0].turn;
+        ASSERT_EQ(context.weapons().thrown_stars.size(), 1u) << "it flies on";
+        auto const& turn = context.weapons().thrown_stars[0].turn;
         EXPECT_EQ(turn, (combat::Turn { .turn_active = 1, .turn_index = 9, .turn_step = c.step, .turn_remaining = 4 }));
-        EXPECT_EQ(context.objects.slots[i].health, 3);
+        EXPECT_EQ(context.objects().slots[i].health, 3);
     }
 }
 
@@ -137,16 +137,16 @@ TEST(PlayerWeapons, ParryKeepsATurnAlreadyRunningAndTheScanGoesOn)
     auto star = star_at(100, 100);
     star.age = 2; // the next age is odd: no turn step this tick
     star.turn = { .turn_active = 1, .turn_index = 12, .turn_step = -1, .turn_remaining = 2 };
-    context.weapons.thrown_stars = { star };
+    context.weapons().thrown_stars = { star };
     StarStep step;
     step.run(context, terrain);
-    EXPECT_EQ(context.objects.slots[soldier].health, 2) << "the instance behind the parrier is hit";
-    EXPECT_TRUE(context.weapons.thrown_stars.empty());
-    context.weapons.thrown_stars = { star };
-    context.objects.slots[soldier].state = enemies::STATE_DORMANT;
+    EXPECT_EQ(context.objects().slots[soldier].health, 2) << "the instance behind the parrier is hit";
+    EXPECT_TRUE(context.weapons().thrown_stars.empty());
+    context.weapons().thrown_stars = { star };
+    context.objects().slots[soldier].state = enemies::STATE_DORMANT;
     step.run(context, terrain);
-    ASSERT_EQ(context.weapons.thrown_stars.size(), 1u);
-    EXPECT_EQ(context.weapons.thrown_stars[0].turn, star.turn);
+    ASSERT_EQ(context.weapons().thrown_stars.size(), 1u);
+    EXPECT_EQ(context.weapons().thrown_stars[0].turn, star.turn);
 }
 
 TEST(PlayerWeapons, StarHitsTheFirstInstanceItMeets)
@@ -162,21 +162,21 @@ TEST(PlayerWeapons, StarHitsTheFirstInstanceItMeets)
               add_enemy(c, test::SOLDIER, 102, 108);
           }, { 2, 3 } },
         { "one with a pending attack is passed over", [](CombatContext& c) {
-              c.objects.slots[add_enemy(c, test::SOLDIER, 101, 108)].pending_attack = enemies::Attack {};
+              c.objects().slots[add_enemy(c, test::SOLDIER, 101, 108)].pending_attack = enemies::Attack {};
               add_enemy(c, test::SOLDIER, 102, 108);
           }, { 3, 2 } },
         { "another layer is passed over", [](CombatContext& c) {
-              c.objects.slots[add_enemy(c, test::SOLDIER, 101, 108)].layer = 1;
+              c.objects().slots[add_enemy(c, test::SOLDIER, 101, 108)].layer = 1;
               add_enemy(c, test::SOLDIER, 102, 108);
           }, { 3, 2 } },
         { "$8C and $90 are never hit", [](CombatContext& c) {
-              c.data.registry.register_handler(0x8C, std::make_shared<test::ClassHandler>(3));
+              c.data().registry.register_handler(0x8C, std::make_shared<test::ClassHandler>(3));
               add_enemy(c, 0x8C, 101, 108);
               add_enemy(c, 0x90, 101, 108);
               add_enemy(c, test::SOLDIER, 102, 108);
           }, { 3, 3, 2 } },
         { "a defeated instance is passed over", [](CombatContext& c) {
-              c.objects.slots[add_enemy(c, test::SOLDIER, 101, 108)].state = enemies::STATE_DEFEATED;
+              c.objects().slots[add_enemy(c, test::SOLDIER, 101, 108)].state = enemies::STATE_DEFEATED;
               add_enemy(c, test::SOLDIER, 102, 108);
           }, { 3, 2 } },
         { "no overlap, no hit", [](CombatContext& c) { add_enemy(c, test::SOLDIER, 101 + 13, 108); }, { 3 } },
@@ -185,10 +185,11 @@ TEST(PlayerWeapons, StarHitsTheFirstInstanceItMeets)
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
         c.place(context);
-        context.weapons.thrown_stars = { star_at(100, 100) };
+        context.weapons().thrown_stars = { star_at(100, 100) };
         StarStep step;
         step.run(context, terrain);
-        for (std::size_t i = 0; i < c.health.size(); ++i) EXPECT_EQ(context.objects.slots[i].health, c.health[i]) << i;
+        for (std::size_t i = 0; i < c.health.size(); ++i)
+            EXPECT_EQ(context.objects().slots[i].health, c.health[i]) << i;
     }
 }
 
@@ -199,11 +200,11 @@ TEST(PlayerWeapons, StarHitDirectOrDeferred)
         SCOPED_TRACE("direct");
         auto context = weapon_context();
         auto const i = add_enemy(context, test::SOLDIER, 101, 108);
-        context.weapons.thrown_stars = { star_at(100, 100) };
+        context.weapons().thrown_stars = { star_at(100, 100) };
         StarStep step;
         step.run(context, terrain);
-        EXPECT_TRUE(context.weapons.thrown_stars.empty());
-        auto const& slot = context.objects.slots[i];
+        EXPECT_TRUE(context.weapons().thrown_stars.empty());
+        auto const& slot = context.objects().slots[i];
         EXPECT_EQ(slot.state, enemies::STATE_HURT);
         EXPECT_EQ(slot.hit_from_x, 101);
         EXPECT_EQ(slot.hit_from_y, 100);
@@ -214,18 +215,18 @@ TEST(PlayerWeapons, StarHitDirectOrDeferred)
     {
         SCOPED_TRACE("deferred");
         auto context = weapon_context();
-        context.tick.defer_hits = 1;
-        context.hand_overs.attack_id_counter = 5;
+        context.tick().defer_hits = 1;
+        context.hand_overs().attack_id_counter = 5;
         auto const i = add_enemy(context, test::SOLDIER, 101, 108);
-        context.weapons.thrown_stars = { star_at(100, 100) };
-        context.weapons.thrown_stars[0].power = 3;
+        context.weapons().thrown_stars = { star_at(100, 100) };
+        context.weapons().thrown_stars[0].power = 3;
         StarStep step;
         step.run(context, terrain);
-        ASSERT_EQ(context.weapons.thrown_stars.size(), 1u);
-        EXPECT_EQ(context.weapons.thrown_stars[0].hit_pending, 1u);
-        EXPECT_EQ(context.weapons.thrown_stars[0].hit_serial, 6u);
-        EXPECT_EQ(context.hand_overs.attack_id_counter, 6u);
-        auto const& slot = context.objects.slots[i];
+        ASSERT_EQ(context.weapons().thrown_stars.size(), 1u);
+        EXPECT_EQ(context.weapons().thrown_stars[0].hit_pending, 1u);
+        EXPECT_EQ(context.weapons().thrown_stars[0].hit_serial, 6u);
+        EXPECT_EQ(context.hand_overs().attack_id_counter, 6u);
+        auto const& slot = context.objects().slots[i];
         EXPECT_EQ(slot.health, 3);
         EXPECT_EQ(slot.pending_attack, (enemies::Attack { .kind = enemies::AttackKind::Serial,
                                                           .hit_serial = 6,
@@ -261,26 +262,26 @@ TEST(PlayerWeapons, StarEnds)
         { "289 below the camera ends", 200, 288, 0, R, 0, nullptr, true },
         { "a wide view placed in its range: 64 past its right edge 460 lives", 523, 100, R, 0, 0,
           [](CombatContext& c) {
-              c.tick.view_width = 400;
-              c.tick.view_max_x = 1000;
+              c.tick().view_width = 400;
+              c.tick().view_max_x = 1000;
           },
           false },
         { "a wide view placed in its range: 65 past ends", 524, 100, R, 0, 0,
           [](CombatContext& c) {
-              c.tick.view_width = 400;
-              c.tick.view_max_x = 1000;
+              c.tick().view_width = 400;
+              c.tick().view_max_x = 1000;
           },
           true },
         { "a wide view wider than its range is centred: 64 before its left edge -50 lives", -113, 100, -R, 0, 0,
           [](CombatContext& c) {
-              c.tick.view_width = 400;
-              c.tick.view_max_x = 300;
+              c.tick().view_width = 400;
+              c.tick().view_max_x = 300;
           },
           false },
         { "a wide view wider than its range is centred: 65 before ends", -114, 100, -R, 0, 0,
           [](CombatContext& c) {
-              c.tick.view_width = 400;
-              c.tick.view_max_x = 300;
+              c.tick().view_width = 400;
+              c.tick().view_max_x = 300;
           },
           true },
     };
@@ -291,10 +292,10 @@ TEST(PlayerWeapons, StarEnds)
         if (c.widen) c.widen(context);
         auto star = star_at(c.x, c.y, c.vx, c.vy);
         star.age = c.age;
-        context.weapons.thrown_stars = { star };
+        context.weapons().thrown_stars = { star };
         StarStep step;
         step.run(context, terrain, 100);
-        EXPECT_EQ(context.weapons.thrown_stars.empty(), c.ends);
+        EXPECT_EQ(context.weapons().thrown_stars.empty(), c.ends);
     }
 }
 
@@ -311,54 +312,54 @@ TEST(PlayerWeapons, StarStrikesWallsAndEntersWater)
         auto star = star_at(95, 100, 0x18000, -0x4000);
         star.layer = 1;
         star.mapping = 205;
-        context.weapons.thrown_stars = { star };
+        context.weapons().thrown_stars = { star };
         StarStep step;
         step.run(context, terrain);
-        EXPECT_TRUE(context.weapons.thrown_stars.empty());
+        EXPECT_TRUE(context.weapons().thrown_stars.empty());
         EXPECT_EQ(step.fallen, (std::vector<FallenStarRequest> { { 96, 99, 0x18000, -0x4000, 5, 205, 1 } }));
     }
     {
         SCOPED_TRACE("a solid cell 7 is flown through");
         auto context = weapon_context();
-        context.weapons.thrown_stars = { star_at(287, 100) };
+        context.weapons().thrown_stars = { star_at(287, 100) };
         StarStep step;
         step.run(context, terrain);
-        EXPECT_EQ(context.weapons.thrown_stars.size(), 1u);
+        EXPECT_EQ(context.weapons().thrown_stars.size(), 1u);
         EXPECT_TRUE(step.fallen.empty());
     }
     {
         SCOPED_TRACE("water splashes once, when entered");
         auto context = weapon_context();
-        context.weapons.thrown_stars = { star_at(191, 100, -0x40000) };
-        context.weapons.thrown_stars[0].x = 211 * 65536;
+        context.weapons().thrown_stars = { star_at(191, 100, -0x40000) };
+        context.weapons().thrown_stars[0].x = 211 * 65536;
         StarStep step;
         step.run(context, terrain);
         step.run(context, terrain);
-        EXPECT_EQ(context.weapons.thrown_stars.size(), 1u);
+        EXPECT_EQ(context.weapons().thrown_stars.size(), 1u);
         EXPECT_EQ(step.splashes, (std::vector<SplashRequest> { { 207, 100, true } }));
-        EXPECT_EQ(context.weapons.thrown_stars[0].in_water, 1);
+        EXPECT_EQ(context.weapons().thrown_stars[0].in_water, 1);
     }
     {
         SCOPED_TRACE("a probe asked for runs before the star moves");
         auto context = weapon_context();
         auto star = star_at(100, 100, -0x80000);
         star.probe_terrain = 1;
-        context.weapons.thrown_stars = { star };
+        context.weapons().thrown_stars = { star };
         StarStep step;
         step.run(context, terrain);
-        EXPECT_TRUE(context.weapons.thrown_stars.empty());
+        EXPECT_TRUE(context.weapons().thrown_stars.empty());
         ASSERT_EQ(step.fallen.size(), 1u);
         EXPECT_EQ(step.fallen[0].x, 100);
     }
     {
         SCOPED_TRACE("a star whose hit is pending is not probed");
         auto context = weapon_context();
-        context.tick.defer_hits = 1;
+        context.tick().defer_hits = 1;
         add_enemy(context, test::SOLDIER, 96, 108);
-        context.weapons.thrown_stars = { star_at(95, 100) };
+        context.weapons().thrown_stars = { star_at(95, 100) };
         StarStep step;
         step.run(context, terrain);
-        EXPECT_EQ(context.weapons.thrown_stars.size(), 1u);
+        EXPECT_EQ(context.weapons().thrown_stars.size(), 1u);
         EXPECT_TRUE(step.fallen.empty());
     }
 }
@@ -369,13 +370,13 @@ TEST(PlayerWeapons, EndedStarsAreDroppedInOrder)
     auto context = weapon_context();
     auto gone = star_at(100, 100);
     gone.age = STAR_GONE; // ended by the stage objects
-    context.weapons.thrown_stars = { star_at(100, 100), gone, star_at(120, 100) };
-    context.weapons.thrown_stars[2].serial = 9;
+    context.weapons().thrown_stars = { star_at(100, 100), gone, star_at(120, 100) };
+    context.weapons().thrown_stars[2].serial = 9;
     StarStep step;
     step.run(context, terrain);
-    ASSERT_EQ(context.weapons.thrown_stars.size(), 2u);
-    EXPECT_EQ(context.weapons.thrown_stars[0].serial, 5);
-    EXPECT_EQ(context.weapons.thrown_stars[1].serial, 9);
+    ASSERT_EQ(context.weapons().thrown_stars.size(), 2u);
+    EXPECT_EQ(context.weapons().thrown_stars[0].serial, 5);
+    EXPECT_EQ(context.weapons().thrown_stars[1].serial, 9);
 }
 
 TEST(PlayerWeapons, MeleeSwingBox)
@@ -404,11 +405,11 @@ TEST(PlayerWeapons, MeleeSwingBox)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        if (c.fixed) context.weapons.fixed_weapon_origin = { 1, { { { 500, 600 }, { 700, 800 } } } };
+        if (c.fixed) context.weapons().fixed_weapon_origin = { 1, { { { 500, 600 }, { 700, 800 } } } };
         EXPECT_EQ(melee_swing_box(context, c.kind, c.timer, c.extended, 100, 200, c.facing_left), c.box);
     }
     auto context = weapon_context();
-    test::set_box(context.data.mappings, 0, 1, 1, 2, 2);
+    test::set_box(context.data().mappings, 0, 1, 1, 2, 2);
     EXPECT_EQ(melee_swing_box(context, Slash, 0, false, 100, 200, false), (combat::HitBox { 113, 153, 2, 2 }))
         << "outside the window mapping 0's box";
     EXPECT_EQ(swing_origin(context, RunningSlash, 100, 200, true), (std::pair { 96, 192 }));
@@ -420,7 +421,7 @@ struct SwingRun {
 
     explicit SwingRun(SwingKind kind, std::uint16_t timer = 4)
     {
-        context.weapons.swing = { .state = SWING_SWINGING, .swing_serial = 21, .timer = timer, .kind = kind };
+        context.weapons().swing = { .state = SWING_SWINGING, .swing_serial = 21, .timer = timer, .kind = kind };
     }
     void step() { step_melee_swing(context, 100, 200, false, outcome); }
 };
@@ -453,22 +454,24 @@ TEST(PlayerWeapons, SwingLifetime)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         SwingRun run(c.kind, c.timer);
-        run.context.weapons.player_anim = c.anim;
-        run.context.weapons.player_block.swing_extended = c.extended;
+        run.context.weapons().player_anim = c.anim;
+        run.context.weapons().player_block.swing_extended = c.extended;
         run.step();
-        EXPECT_EQ(run.context.weapons.swing.state, c.goes_on ? SWING_SWINGING : SWING_NONE);
-        EXPECT_EQ(run.context.weapons.swing_box_valid, c.goes_on ? 1 : 0);
-        if (c.goes_on) EXPECT_EQ(run.context.weapons.swing.timer, c.timer + 1);
+        EXPECT_EQ(run.context.weapons().swing.state, c.goes_on ? SWING_SWINGING : SWING_NONE);
+        EXPECT_EQ(run.context.weapons().swing_box_valid, c.goes_on ? 1 : 0);
+        if (c.goes_on) {
+            EXPECT_EQ(run.context.weapons().swing.timer, c.timer + 1);
+        }
     }
     SwingRun run(Kick, 40);
-    run.context.weapons.player_block.swing_extended = 1;
+    run.context.weapons().player_block.swing_extended = 1;
     run.step();
-    EXPECT_NE(run.context.weapons.swing_box.half_w, 0) << "the extended box stays active";
+    EXPECT_NE(run.context.weapons().swing_box.half_w, 0) << "the extended box stays active";
     SwingRun none(Slash);
-    none.context.weapons.swing.state = SWING_NONE;
-    none.context.weapons.swing_box_valid = 1;
+    none.context.weapons().swing.state = SWING_NONE;
+    none.context.weapons().swing_box_valid = 1;
     none.step();
-    EXPECT_EQ(none.context.weapons.swing_box_valid, 0);
+    EXPECT_EQ(none.context.weapons().swing_box_valid, 0);
 }
 
 TEST(PlayerWeapons, SwingSound)
@@ -494,13 +497,13 @@ TEST(PlayerWeapons, SwingHitsDirectly)
     SwingRun run(SwingKind::Slash);
     auto const i = add_enemy(run.context, test::SOLDIER, 120, 156);
     run.step();
-    auto const& slot = run.context.objects.slots[i];
+    auto const& slot = run.context.objects().slots[i];
     EXPECT_EQ(slot.health, 2);
     EXPECT_EQ(slot.last_hit_source, 21u);
     EXPECT_EQ(slot.hit_from_x, 112);
     EXPECT_EQ(slot.hit_from_y, 152);
-    EXPECT_EQ(run.context.weapons.swing.state, SWING_NONE) << "the swing ends with its hit";
-    EXPECT_EQ(run.context.weapons.swing_box_valid, 0);
+    EXPECT_EQ(run.context.weapons().swing.state, SWING_NONE) << "the swing ends with its hit";
+    EXPECT_EQ(run.context.weapons().swing_box_valid, 0);
     EXPECT_EQ(run.outcome.hits, (std::vector<HitEntry> { { test::SOLDIER, 1, 0 } }));
     EXPECT_EQ(run.outcome.sounds, (std::vector<std::uint8_t> { event(4), event(34) }));
 }
@@ -512,44 +515,44 @@ TEST(PlayerWeapons, SwingHitsEachInstanceOnceAndOneATick)
     auto const first = add_enemy(run.context, test::SOLDIER, 114, 200, 10);
     auto const second = add_enemy(run.context, test::SOLDIER, 115, 200, 10);
     run.step();
-    EXPECT_EQ(run.context.objects.slots[first].health, 7);
-    EXPECT_EQ(run.context.objects.slots[second].health, 10);
-    EXPECT_EQ(run.context.weapons.swing.state, SWING_SWINGING);
-    EXPECT_EQ(run.context.weapons.swing.timer, 21);
+    EXPECT_EQ(run.context.objects().slots[first].health, 7);
+    EXPECT_EQ(run.context.objects().slots[second].health, 10);
+    EXPECT_EQ(run.context.weapons().swing.state, SWING_SWINGING);
+    EXPECT_EQ(run.context.weapons().swing.timer, 21);
     // Hurt instances take hits only through a handler's class; put them back to active.
-    run.context.objects.slots[first].state = run.context.objects.slots[second].state = enemies::STATE_ACTIVE;
+    run.context.objects().slots[first].state = run.context.objects().slots[second].state = enemies::STATE_ACTIVE;
     run.step();
-    EXPECT_EQ(run.context.objects.slots[first].health, 7) << "not hit twice by one swing";
-    EXPECT_EQ(run.context.objects.slots[second].health, 7);
-    run.context.objects.slots[first].state = run.context.objects.slots[second].state = enemies::STATE_ACTIVE;
+    EXPECT_EQ(run.context.objects().slots[first].health, 7) << "not hit twice by one swing";
+    EXPECT_EQ(run.context.objects().slots[second].health, 7);
+    run.context.objects().slots[first].state = run.context.objects().slots[second].state = enemies::STATE_ACTIVE;
     run.step();
-    EXPECT_EQ(run.context.objects.slots[first].health, 7);
-    EXPECT_EQ(run.context.objects.slots[second].health, 7);
+    EXPECT_EQ(run.context.objects().slots[first].health, 7);
+    EXPECT_EQ(run.context.objects().slots[second].health, 7);
     EXPECT_EQ(run.outcome.hits.size(), 2u);
 }
 
 TEST(PlayerWeapons, SwingPassesOverParriersAndOtherLayers)
 {
     SwingRun run(SwingKind::Slash);
-    run.context.objects.slots.reserve(3);
+    run.context.objects().slots.reserve(3);
     add_enemy(run.context, test::PARRIER, 120, 156);
-    run.context.objects.slots[add_enemy(run.context, test::SOLDIER, 120, 156)].layer = 1;
+    run.context.objects().slots[add_enemy(run.context, test::SOLDIER, 120, 156)].layer = 1;
     auto const hit = add_enemy(run.context, test::SOLDIER, 121, 156);
     run.step();
-    EXPECT_EQ(run.context.objects.slots[0].health, 3);
-    EXPECT_EQ(run.context.objects.slots[1].health, 3);
-    EXPECT_EQ(run.context.objects.slots[hit].health, 2);
+    EXPECT_EQ(run.context.objects().slots[0].health, 3);
+    EXPECT_EQ(run.context.objects().slots[1].health, 3);
+    EXPECT_EQ(run.context.objects().slots[hit].health, 2);
 }
 
 TEST(PlayerWeapons, SwingHitDeferred)
 {
     SwingRun run(SwingKind::BoardKick, 0);
-    run.context.tick.defer_hits = 1;
-    run.context.hand_overs.attack_id_counter = 30;
+    run.context.tick().defer_hits = 1;
+    run.context.hand_overs().attack_id_counter = 30;
     auto const i = add_enemy(run.context, test::SOLDIER, 100, 208);
     run.step();
-    EXPECT_EQ(run.context.objects.slots[i].health, 3);
-    EXPECT_EQ(run.context.objects.slots[i].pending_attack, (enemies::Attack { .kind = enemies::AttackKind::Serial,
+    EXPECT_EQ(run.context.objects().slots[i].health, 3);
+    EXPECT_EQ(run.context.objects().slots[i].pending_attack, (enemies::Attack { .kind = enemies::AttackKind::Serial,
                                                                       .hit_serial = 31,
                                                                       .from_x = 100,
                                                                       .from_y = 200,
@@ -559,10 +562,10 @@ TEST(PlayerWeapons, SwingHitDeferred)
                                                                       .weapon = 1,
                                                                       .power = 1,
                                                                       .sound = event(36) }));
-    EXPECT_EQ(run.context.weapons.swing,
+    EXPECT_EQ(run.context.weapons().swing,
         (MeleeSwing {
             .state = SWING_PENDING, .hit_serial = 31, .swing_serial = 21, .timer = 1, .kind = SwingKind::BoardKick }));
-    EXPECT_EQ(run.context.weapons.swing_box_valid, 1);
+    EXPECT_EQ(run.context.weapons().swing_box_valid, 1);
     EXPECT_TRUE(run.outcome.sounds.empty());
 }
 
@@ -573,7 +576,7 @@ TEST(PlayerWeapons, SpecialSwingHitCountsAsSpecial)
     run.step();
     EXPECT_EQ(run.outcome.hits, (std::vector<HitEntry> { { test::SOLDIER, 3, 0 } }));
     EXPECT_EQ(run.outcome.weapon_flags, 1);
-    EXPECT_EQ(run.context.weapons.swing.state, SWING_NONE);
+    EXPECT_EQ(run.context.weapons().swing.state, SWING_NONE);
 }
 
 } // namespace

@@ -96,8 +96,8 @@ DeviceCase const CASES[] = {
       [](World& w, Ticks const& r) {
           EXPECT_EQ(r.outcomes[1].player_crushed, 1);
           EXPECT_EQ(w.player.animation.anim, Anim(41));
-          EXPECT_EQ(w.combat.run.health, 0);
-          EXPECT_EQ(w.combat.run.player_dead, 1);
+          EXPECT_EQ(w.combat.run().health, 0);
+          EXPECT_EQ(w.combat.run().player_dead, 1);
           EXPECT_EQ(w.player.ceiling_squeeze, 1);
       } },
     { "lift squeezes under a ceiling that reaches only the upper head point",
@@ -163,7 +163,7 @@ DeviceCase const CASES[] = {
       } },
     { "breakable obstacle breaks on the player's body",
       [](World& w) {
-          test::add_mapping(w.combat.data.mappings, 243, { 0, -8, 8, 8 });
+          test::add_mapping(w.combat.data().mappings, 243, { 0, -8, 8, 8 });
           w.objects.records.push_back({ 0, 160, 240, 340, 380, 200, 370, RIDER_OBSTACLE, 0x100 });
           w.place_player(192, 376);
       },
@@ -171,7 +171,7 @@ DeviceCase const CASES[] = {
       [](World& w, Ticks const& r) {
           EXPECT_EQ(state_of<ObstacleState>(first(w)), ObstacleState::Broken);
           EXPECT_EQ(first(w).solid, 0);
-          EXPECT_EQ(w.combat.tick.hurt_kind, 11);
+          EXPECT_EQ(w.combat.tick().hurt_kind, 11);
           EXPECT_EQ(r.outcomes[0].sounds, (std::vector<std::uint8_t> { sound(w, 37) }));
           ASSERT_EQ(w.objects.timed_effects.size(), 6u);
           EXPECT_EQ(w.objects.timed_effects[0].vy, -6 * 65536 + 0x3400);
@@ -187,8 +187,8 @@ DeviceCase const CASES[] = {
       [](World& w, Ticks const& r) {
           EXPECT_EQ(r.outcomes[1].palette_request, 1);
           EXPECT_EQ(r.outcomes[1].palette_value, 2);
-          EXPECT_EQ(w.combat.tick.hurt_kind, 5);
-          EXPECT_EQ(w.combat.run.invulnerable_timer, 16);
+          EXPECT_EQ(w.combat.tick().hurt_kind, 5);
+          EXPECT_EQ(w.combat.run().invulnerable_timer, 16);
       } },
     { "sinking column sinks under a standing player and goes below 639",
       [](World& w) {
@@ -223,11 +223,11 @@ DeviceCase const CASES[] = {
           EXPECT_EQ(r.outcomes[3].sounds, (std::vector<std::uint8_t> { sound(w, 56) }));
           EXPECT_EQ(r.devices[33], 1u);
           EXPECT_EQ(r.devices[34], 0u);
-          EXPECT_EQ(w.combat.tick.random.word(), combat::Random::slow(combat::Random::slow(combat::Random::slow(0))));
+          EXPECT_EQ(w.combat.tick().random.word(), combat::Random::slow(combat::Random::slow(combat::Random::slow(0))));
       } },
     { "pusher crushes a player beside it",
       [](World& w) {
-          test::add_mapping(w.combat.data.mappings, 267, { 0, -16, 16, 16 });
+          test::add_mapping(w.combat.data().mappings, 267, { 0, -16, 16, 16 });
           w.objects.records.push_back({ 0, 150, 300, 360, 360, 200, 360, PUSHER, 0x04 });
           w.camera_y = 248;
           w.place_player(210, 360);
@@ -235,7 +235,7 @@ DeviceCase const CASES[] = {
       1, idle, [](World& w, Ticks const& r) { EXPECT_EQ(r.outcomes[0].player_crushed, 1); } },
     { "pusher pushes a player near it",
       [](World& w) {
-          test::add_mapping(w.combat.data.mappings, 267, { 0, -16, 16, 16 });
+          test::add_mapping(w.combat.data().mappings, 267, { 0, -16, 16, 16 });
           w.objects.records.push_back({ 0, 150, 300, 360, 360, 200, 360, PUSHER, 0x04 });
           w.camera_y = 248;
           w.place_player(225, 360);
@@ -248,35 +248,35 @@ DeviceCase const CASES[] = {
       } },
     { "piston hurts on its fast stroke and pauses at its end",
       [](World& w) {
-          test::add_mapping(w.combat.data.mappings, 261, { 0, 0, 16, 16 });
+          test::add_mapping(w.combat.data().mappings, 261, { 0, 0, 16, 16 });
           w.objects.records.push_back({ 0, 180, 220, 300, 340, 200, 300, PISTON, 0 });
           w.place_player(200, 320);
       },
       8, idle,
       [](World& w, Ticks const& r) {
-          EXPECT_EQ(w.combat.tick.hazard_damage, 2);
+          EXPECT_EQ(w.combat.tick().hazard_damage, 2);
           EXPECT_EQ(r.outcomes[7].sounds, (std::vector<std::uint8_t> { sound(w, 37) }));
           EXPECT_EQ(first(w).y, 340);
           EXPECT_EQ(first(w).timer, 64);
       } },
     { "piston spares a player on the other layer",
       [](World& w) {
-          test::add_mapping(w.combat.data.mappings, 261, { 0, 0, 16, 16 });
+          test::add_mapping(w.combat.data().mappings, 261, { 0, 0, 16, 16 });
           w.objects.records.push_back({ 0, 180, 220, 300, 340, 200, 300, PISTON, 0 });
           w.place_player(200, 320);
-          w.combat.weapons.player_block.player_layer = 1;
+          w.combat.weapons().player_block.player_layer = 1;
       },
-      1, idle, [](World& w, Ticks const&) { EXPECT_EQ(w.combat.tick.hazard_damage, 0); } },
+      1, idle, [](World& w, Ticks const&) { EXPECT_EQ(w.combat.tick().hazard_damage, 0); } },
     { "piston's slow stroke does not hurt",
       [](World& w) {
-          test::add_mapping(w.combat.data.mappings, 261, { 0, 0, 16, 16 });
+          test::add_mapping(w.combat.data().mappings, 261, { 0, 0, 16, 16 });
           w.objects.records.push_back({ 0, 180, 220, 300, 340, 200, 340, PISTON, 0 });
           w.place_player(200, 340);
       },
       70, idle,
       [](World& w, Ticks const& r) {
           EXPECT_EQ(r.outcomes[0].sounds, (std::vector<std::uint8_t> { sound(w, 37) })); // already at its end
-          EXPECT_EQ(w.combat.tick.hazard_damage, 0);
+          EXPECT_EQ(w.combat.tick().hazard_damage, 0);
           EXPECT_LT(first(w).y, 340);
       } },
     { "float platform sinks while stood on and rises when left",
@@ -364,14 +364,14 @@ TEST(Devices, ItemBoxes)
         if (c.star) {
             w.add_star(200, 362, 90, { 0, 0, 4, 4 });
         } else {
-            w.combat.weapons.swing_box_valid = 1;
-            w.combat.weapons.swing_box = { 200, 362, 16, 16 };
+            w.combat.weapons().swing_box_valid = 1;
+            w.combat.weapons().swing_box = { 200, 362, 16, 16 };
         }
         auto outcome = w.tick();
         EXPECT_TRUE(w.objects.devices.empty());
         EXPECT_EQ(w.objects.active_mask, 1u); // a broken box never comes back
         EXPECT_EQ(outcome.sounds, (std::vector<std::uint8_t> { c.star ? std::uint8_t(0xB9) : w.objects.tables.item_box_hit_sound }));
-        EXPECT_TRUE(w.combat.weapons.thrown_stars.empty());
+        EXPECT_TRUE(w.combat.weapons().thrown_stars.empty());
         EXPECT_EQ(w.objects.pickups.size(), c.pickups);
         EXPECT_EQ(w.objects.bombs.size(), c.bombs);
         EXPECT_EQ(w.objects.box_debris.size(), c.box_debris);
@@ -400,7 +400,7 @@ TEST(Devices, ItemBoxesCarryTheirStanderAndReturnWhenLeftBehind)
 TEST(Devices, PinnedPlatforms)
 {
     World w;
-    test::add_mapping(w.combat.data.mappings, 709, { 0, 0, 32, 8 });
+    test::add_mapping(w.combat.data().mappings, 709, { 0, 0, 32, 8 });
     w.objects.pin_device(PinPoints { { 10, 20 }, { 30, 40 } }, w.combat);
     ASSERT_EQ(w.objects.devices.size(), 2u);
     EXPECT_EQ(w.objects.devices[0].record, 30u);

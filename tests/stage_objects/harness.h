@@ -74,11 +74,11 @@ struct World {
 
     World()
     {
-        combat.data.player_mappings = { 0, PLAYER_MAPPING };
-        combat.tick.player_frame = 1;
-        add_mapping(combat.data.mappings, PLAYER_MAPPING, PLAYER_BOX);
-        combat.run.health = combat.run.max_health = 16;
-        combat.data.tables.event_sounds[39] = 0xB9;
+        combat.data().player_mappings = { 0, PLAYER_MAPPING };
+        combat.tick().player_frame = 1;
+        add_mapping(combat.data().mappings, PLAYER_MAPPING, PLAYER_BOX);
+        combat.run().health = combat.run().max_health = 16;
+        combat.data().tables.event_sounds[39] = 0xB9;
         place_player(160, 380);
     }
 
@@ -93,12 +93,12 @@ struct World {
     // A thrown star at a whole-pixel point, with a mapping that gives its box.
     void add_star(std::int32_t x, std::int32_t y, std::uint16_t mapping, Box box)
     {
-        add_mapping(combat.data.mappings, mapping, box);
+        add_mapping(combat.data().mappings, mapping, box);
         section_combat::ThrownStar star;
         star.x = x << 16;
         star.y = y << 16;
         star.mapping = mapping;
-        combat.weapons.thrown_stars.push_back(star);
+        combat.weapons().thrown_stars.push_back(star);
     }
 
     StageObjectRecord& add_record(std::uint16_t kind, std::int32_t x, std::int32_t y, std::uint16_t param = 0,

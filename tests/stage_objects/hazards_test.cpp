@@ -80,13 +80,13 @@ TEST(Bombs, StrikesAndTouches)
     // One slash strikes every bomb it meets; the bomb blinks and explodes on the next tick.
     World slash;
     slash.objects.bombs = { fused(100), fused(110) };
-    slash.combat.weapons.swing_box_valid = 1;
-    slash.combat.weapons.swing_box = { 105, 300, 20, 20 };
+    slash.combat.weapons().swing_box_valid = 1;
+    slash.combat.weapons().swing_box = { 105, 300, 20, 20 };
     slash.tick();
     ASSERT_EQ(slash.objects.bombs.size(), 2u);
     EXPECT_EQ(slash.objects.bombs[0].state, BombState::Blink);
     EXPECT_EQ(slash.objects.bombs[1].state, BombState::Blink);
-    slash.combat.weapons.swing_box_valid = 0;
+    slash.combat.weapons().swing_box_valid = 0;
     slash.tick();
     EXPECT_EQ(slash.objects.block_debris.size(), 6u);
 
@@ -98,11 +98,11 @@ TEST(Bombs, StrikesAndTouches)
     EXPECT_EQ(star.objects.bombs[0].state, BombState::Blink);
     EXPECT_EQ(star.objects.bombs[1].state, BombState::Fuse);
     EXPECT_EQ(outcome.sounds, (std::vector<std::uint8_t> { 0xB9 }));
-    EXPECT_TRUE(star.combat.weapons.thrown_stars.empty());
+    EXPECT_TRUE(star.combat.weapons().thrown_stars.empty());
 
     // Touching the bomb shortens the fuse once.
     World touch;
-    test::add_mapping(touch.combat.data.mappings, t.fuse_frames[5], { 0, 0, 8, 8 });
+    test::add_mapping(touch.combat.data().mappings, t.fuse_frames[5], { 0, 0, 8, 8 });
     touch.objects.bombs = { fused(160) };
     touch.objects.bombs[0].frame = t.fuse_frames[5];
     touch.place_player(160, 310);

@@ -101,7 +101,7 @@ TEST(Laser, LockFlashAndHitLevel)
                                   { FILL_LINE, { 3, o.flash_colour, 0 } },
                               }));
     EXPECT_EQ(first.sounds, test::sounds_of(w.objects, { o.laser_start_sound }));
-    EXPECT_EQ(w.combat.tick.hazard_damage, o.laser_hit_level);
+    EXPECT_EQ(w.combat.tick().hazard_damage, o.laser_hit_level);
 
     // Restores on the counts the mask lets through, and for good when the flash time is up.
     std::vector<std::size_t> restores;

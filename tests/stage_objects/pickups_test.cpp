@@ -17,20 +17,21 @@ struct Stock {
 
 Stock stock_of(World const& w)
 {
-    return { w.combat.run.shurikens, w.combat.weapons.player_block.powered, w.bonus.power_bonus, w.combat.run.lives,
-             w.combat.weapons.ninjutsu_stock, w.combat.run.health, w.bonus.full_health_bonus, w.combat.run.score };
+    return { w.combat.run().shurikens, w.combat.weapons().player_block.powered, w.bonus.power_bonus,
+        w.combat.run().lives, w.combat.weapons().ninjutsu_stock, w.combat.run().health, w.bonus.full_health_bonus,
+        w.combat.run().score };
 }
 
 void set_stock(World& w, Stock const& s)
 {
-    w.combat.run.shurikens = s.shurikens;
-    w.combat.weapons.player_block.powered = s.powered;
+    w.combat.run().shurikens = s.shurikens;
+    w.combat.weapons().player_block.powered = s.powered;
     w.bonus.power_bonus = s.power_bonus;
-    w.combat.run.lives = s.lives;
-    w.combat.weapons.ninjutsu_stock = s.ninjutsu;
-    w.combat.run.health = s.health;
+    w.combat.run().lives = s.lives;
+    w.combat.weapons().ninjutsu_stock = s.ninjutsu;
+    w.combat.run().health = s.health;
     w.bonus.full_health_bonus = s.full_bonus;
-    w.combat.run.score = s.score;
+    w.combat.run().score = s.score;
 }
 
 TEST(Pickups, WhatEachItemGives)
@@ -84,7 +85,7 @@ TEST(Pickups, TouchedInHoldIsCollectedOnTheNextTick)
 {
     World w;
     auto const& t = w.objects.tables;
-    test::add_mapping(w.combat.data.mappings, t.item_frames[4], { 0, -8, 8, 8 });
+    test::add_mapping(w.combat.data().mappings, t.item_frames[4], { 0, -8, 8, 8 });
     w.objects.pickups.push_back(Pickup { .x = 160, .y = 370, .frame = t.item_frames[4], .item = 4 });
     w.place_player(160, 370);
     w.objects.tick = 1;

@@ -45,7 +45,7 @@ TEST(Picture, APartWithDevicesAndPickups)
         rom::SpriteMapping m;
         m.header = { 0, 0xF8, 8, 8 };
         m.pieces.push_back({ 2, 2, -8, -16, std::uint16_t(4 * id) });
-        w.combat.data.mappings[id] = m;
+        w.combat.data().mappings[id] = m;
     }
     w.camera_x = camera_x;
     w.camera_y = camera_y;

@@ -20,9 +20,9 @@ TEST(Activation, TheWindowFollowsTheViewWidth)
     };
     for (auto const& c : cases) {
         World w;
-        w.combat.tick.view_width = c.width;
-        w.combat.tick.view_min_x = 0;
-        w.combat.tick.view_max_x = 4096;
+        w.combat.tick().view_width = c.width;
+        w.combat.tick().view_min_x = 0;
+        w.combat.tick().view_max_x = 4096;
         w.camera_x = 1000;
         w.objects.records.push_back({ 0, 1400, 1500, 300, 340, 1450, 320, c.kind, 0 });
         w.tick();
@@ -201,11 +201,11 @@ TEST(ContactDamage, DebrisThenBursts)
     };
     for (auto const& c : cases) {
         World w;
-        test::add_mapping(w.combat.data.mappings, 700, { 0, 0, 8, 8 });
+        test::add_mapping(w.combat.data().mappings, 700, { 0, 0, 8, 8 });
         w.objects.tables.debris_damage = c.debris_damage;
-        w.combat.weapons.player_block.player_layer = c.layer;
+        w.combat.weapons().player_block.player_layer = c.layer;
         if (c.pending)
-            w.combat.hand_overs.contact_hit_prev = { .source = 2 + (std::uint64_t(7) << 32), .damage = 9, .tag = 0 };
+            w.combat.hand_overs().contact_hit_prev = { .source = 2 + (std::uint64_t(7) << 32), .damage = 9, .tag = 0 };
         w.objects.block_debris.push_back(BlockDebris { .x0 = 160, .x = 160, .y = 370, .frame = 699, .layer = c.layer });
         w.objects.tick = 1; // no activation noise
         w.tick();
@@ -214,9 +214,9 @@ TEST(ContactDamage, DebrisThenBursts)
         w.objects.block_debris.push_back(BlockDebris { .x0 = 160, .x = 160, .y = 370, .frame = 700, .ticks = 4, .layer = c.layer });
         w.objects.bursts.push_back(Burst { .x = 165, .y = 370, .timer = 5, .frame = 700 });
         if (!c.pending)
-            w.combat.hand_overs.contact_hit_prev = {};
+            w.combat.hand_overs().contact_hit_prev = {};
         w.tick();
-        auto const& hit = w.combat.hand_overs.contact_hit_prev;
+        auto const& hit = w.combat.hand_overs().contact_hit_prev;
         if (c.damage == 0) {
             EXPECT_EQ(hit.tag, section_combat::NO_HIT) << c.name;
             continue;
@@ -244,17 +244,17 @@ TEST(OffScreen, TheWidenedViewAndTheVerticalReach)
 TEST(CombatCleanUp, StruckAttacksGoInTheSameTick)
 {
     World w;
-    w.combat.objects.combat_objects.resize(3);
-    w.combat.objects.combat_objects[0].active = 1;
-    w.combat.objects.combat_objects[2].active = 1;
-    w.combat.objects.combat_objects[1].holds_free_id = 1;
-    w.combat.objects.combat_objects[1].spin = 42;
-    w.combat.weapons.thrown_stars.resize(2);
-    w.combat.weapons.thrown_stars[0].age = section_combat::STAR_GONE;
+    w.combat.objects().combat_objects.resize(3);
+    w.combat.objects().combat_objects[0].active = 1;
+    w.combat.objects().combat_objects[2].active = 1;
+    w.combat.objects().combat_objects[1].holds_free_id = 1;
+    w.combat.objects().combat_objects[1].spin = 42;
+    w.combat.weapons().thrown_stars.resize(2);
+    w.combat.weapons().thrown_stars[0].age = section_combat::STAR_GONE;
     w.tick();
-    EXPECT_EQ(w.combat.objects.combat_objects.size(), 2u);
-    EXPECT_EQ(w.combat.objects.free_ids, (std::vector<std::uint16_t> { 42 }));
-    EXPECT_EQ(w.combat.weapons.thrown_stars.size(), 1u);
+    EXPECT_EQ(w.combat.objects().combat_objects.size(), 2u);
+    EXPECT_EQ(w.combat.objects().free_ids, (std::vector<std::uint16_t> { 42 }));
+    EXPECT_EQ(w.combat.weapons().thrown_stars.size(), 1u);
 }
 
 } // namespace
