@@ -35,10 +35,10 @@ void write_masked(uint32_t* pixels, uint8_t* high, uint32_t const* values, uint8
 }
 
 #ifdef QUILLON_WIDE
-// Texels i .. i + n - 1 (n up to 16) as write_masked writes them, by masked stores; a mirrored read loads the
-// texels it needs, all inside the art, and turns them round. An opaque row skips its alpha. Partly clear texels
-// are left to the caller: their lanes come back as a mask. The mark rule comes as plain values: a byte struct
-// built on the stack stalls the load that passes it.
+// Texels i .. i + n - 1 (n up to 16) as write_masked writes them, by one store; a mirrored read loads the texels
+// it needs, all inside the art, and turns them round. An opaque row skips its alpha. Partly clear texels are left
+// to the caller: their lanes come back as a mask. The mark rule comes as plain values: a byte struct built on the
+// stack stalls the load that passes it.
 template <bool Opaque>
 QUILLON_WIDE_TARGET inline uint32_t write_block_wide(uint32_t* pixels, uint8_t* high, uint32_t const* values,
     uint8_t const* alpha, std::size_t i, uint32_t n, bool mirrored, bool test, bool store, uint8_t marking)
@@ -205,7 +205,8 @@ std::shared_ptr<EncodedArt const> Frame::tile_art(Tile const& tile, Slot slot)
 {
     std::array<uint64_t, 4> words;
     std::memcpy(words.data(), tile.bytes.data(), sizeof(words));
-    uint64_t const mixed = (words[0] ^ std::rotl(words[1], 16) ^ std::rotl(words[2], 32) ^ std::rotl(words[3], 48) ^ slot.index)
+    uint64_t const mixed
+        = (words[0] ^ std::rotl(words[1], 16) ^ std::rotl(words[2], 32) ^ std::rotl(words[3], 48) ^ slot.index)
         * 0x9E3779B97F4A7C15ull;
     RecentArt& recent = m_art.recent[mixed >> 58];
     if (recent.slot == slot.index && recent.tile == tile.bytes)
@@ -251,16 +252,18 @@ void Frame::hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint3
     rows::HighRule const rule = rows::high_rule(m_marking, m_behind, m_high_marked);
 #ifdef QUILLON_WIDE
     if (wide::enabled()) {
+        auto const [test, store, marking] = rule;
         if (kind != RowKind::Mixed) {
             if (kind == RowKind::Opaque)
-                write_row_wide<true>(pixels, high, values, alpha, count, mirrored, rule.test, rule.store, rule.marking);
+                write_row_wide<true>(pixels, high, values, alpha, count, mirrored, test, store, marking);
             else
-                write_row_wide<false>(pixels, high, values, alpha, count, mirrored, rule.test, rule.store, rule.marking);
+                write_row_wide<false>(pixels, high, values, alpha, count, mirrored, test, store, marking);
             return;
         }
         for (std::size_t i = 0; i < count; i += 16) {
             uint32_t const n = uint32_t(std::min<std::size_t>(16, count - i));
-            uint32_t partial = write_block_wide<false>(pixels, high, values, alpha, i, n, mirrored, rule.test, rule.store, rule.marking);
+            uint32_t partial
+                = write_block_wide<false>(pixels, high, values, alpha, i, n, mirrored, test, store, marking);
             for (; partial != 0; partial &= partial - 1) {
                 std::size_t const k = i + std::size_t(__builtin_ctz(partial));
                 std::ptrdiff_t const at = mirrored ? -std::ptrdiff_t(k) : std::ptrdiff_t(k);

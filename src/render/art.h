@@ -120,8 +120,8 @@ struct ArtCache {
     bool dirty = false;    // a fade moved slot numbers; the next clear resets
     std::size_t budget = ART_CACHE_BYTES; // tests lower it
     SpanArt last_span;
-    // Whole tiles drawn lately, by a hash of tile and slot: a frame draws the same few tiles many times, and
-    // looking them up in the pack and the cache costs more than drawing their art.
+    // Whole tiles drawn lately, by a hash of tile and slot: a frame draws the same few tiles many times over, and
+    // the pack's and the cache's look-ups cost about as much as a tile's art.
     std::array<RecentArt, 64> recent;
 
     // Drops what names slots or encodings: slot numbers hold only within a frame.

@@ -95,8 +95,6 @@ QUILLON_WIDE_TARGET inline __m512i small_lookup(SmallTable const& small, __m512i
     return _mm512_mask_blend_epi32(tints, slots, tinted);
 }
 
-// Resolves a run of slot, tint and direct entries sixteen at a time, up to the first block holding any other
-// kind; returns how many pixels it resolved.
 // Output byte 3i + c is byte 4i + 2 - c of the packed colours: red, green, blue.
 alignas(64) constexpr std::array<uint8_t, 64> RGB_ORDER = [] {
     std::array<uint8_t, 64> order {};
@@ -108,8 +106,10 @@ alignas(64) constexpr std::array<uint8_t, 64> RGB_ORDER = [] {
     return order;
 }();
 
-// `room` is the bytes the buffer holds from `dest` on. A block's 48 bytes go out in a whole 64-byte store where
-// there is room past them (the next block overwrites the rest); a masked store costs several times more.
+// Resolves a run of slot, tint and direct entries sixteen at a time, up to the first block holding any other
+// kind; returns how many pixels it resolved. `room` is the bytes the buffer holds from `dest` on: a block's 48
+// bytes go out in a whole 64-byte store where there is room past them (what follows is resolved later and
+// overwrites the rest), as a masked store costs several times more.
 QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t count, uint32_t const* table,
     uint32_t table_size, uint32_t tint_count, uint8_t* dest, std::size_t room)
 {
