@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
     // The context's build reads everything the combat data loader reads, in the same order.
     if (auto context = section_combat::load_section_combat(rom, id, bosses::handler_registrations())) {
-        (void)combat::spawn_record_report(context->objects.spawn_records, {});
+        (void)combat::spawn_record_report(context->objects().spawn_records, {});
         auto copy = *context;
         section_combat::reset_section_combat(copy);
     }

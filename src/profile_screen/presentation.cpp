@@ -12,10 +12,34 @@ using namespace quillon::profile;
 
 namespace {
 
+struct Explanation {
+    std::string_view prefix;
+    std::string_view text;
+};
+constexpr std::array<Explanation, 4> EXPLANATIONS { {
+    { "PROFILE SAVE ERROR",
+      "YOUR PROFILE COULD NOT BE SAVED. PROGRESS IS KEPT FOR THIS SESSION. CHECK THAT THE FOLDER IS WRITABLE." },
+    { "NEWER PROFILE",
+      "THIS PROFILE NEEDS A NEWER GAME VERSION. THE ORIGINAL FILE IS PRESERVED. NEW PROGRESS CANNOT BE SAVED." },
+    { "PROFILE DAMAGED",
+      "YOUR PROFILE COULD NOT BE READ. THE ORIGINAL FILE IS PRESERVED. NEW PROGRESS CANNOT BE SAVED." },
+    { "PROFILE READ ERROR",
+      "YOUR PROFILE COULD NOT BE OPENED. THE ORIGINAL FILE IS PRESERVED. NEW PROGRESS CANNOT BE SAVED." },
+} };
+
+
 constexpr std::uint64_t TICKS_PER_HOUR = 216'000;
 constexpr std::uint64_t TICKS_PER_DAY = 5'184'000;
 
 } // namespace
+
+std::string_view notice_explanation(std::string_view notice)
+{
+    for (auto const& [prefix, text] : EXPLANATIONS)
+        if (notice.starts_with(prefix))
+            return text;
+    return notice;
+}
 
 std::string abbreviate_count(std::uint64_t n)
 {

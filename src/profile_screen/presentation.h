@@ -26,4 +26,7 @@ std::string to_screen_chars(std::string_view text);
 // word is cut into pieces of `width`.
 std::vector<std::string> wrap_text(std::string_view text, std::size_t width);
 
+// The long text for the lower panel of a notice that starts with a known prefix; any other notice as it is.
+std::string_view notice_explanation(std::string_view notice);
+
 } // namespace quillon::profile_screen

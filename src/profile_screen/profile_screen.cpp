@@ -67,29 +67,6 @@ constexpr std::array<StatColumn, 10> STAT_COLUMNS { {
     { "ITEMS COLLECTED", &Stats::pickups, false },
 } };
 
-struct Explanation {
-    std::string_view prefix;
-    std::string_view text;
-};
-constexpr std::array<Explanation, 4> EXPLANATIONS { {
-    { "PROFILE SAVE ERROR",
-      "YOUR PROFILE COULD NOT BE SAVED. PROGRESS IS KEPT FOR THIS SESSION. CHECK THAT THE FOLDER IS WRITABLE." },
-    { "NEWER PROFILE",
-      "THIS PROFILE NEEDS A NEWER GAME VERSION. THE ORIGINAL FILE IS PRESERVED. NEW PROGRESS CANNOT BE SAVED." },
-    { "PROFILE DAMAGED",
-      "YOUR PROFILE COULD NOT BE READ. THE ORIGINAL FILE IS PRESERVED. NEW PROGRESS CANNOT BE SAVED." },
-    { "PROFILE READ ERROR",
-      "YOUR PROFILE COULD NOT BE OPENED. THE ORIGINAL FILE IS PRESERVED. NEW PROGRESS CANNOT BE SAVED." },
-} };
-
-std::string_view explanation(std::string_view notice)
-{
-    for (auto const& [prefix, text] : EXPLANATIONS)
-        if (notice.starts_with(prefix))
-            return text;
-    return notice;
-}
-
 std::int32_t right_aligned(std::int32_t right, std::string_view text)
 {
     return right - 8 * static_cast<std::int32_t>(text.size());
@@ -450,7 +427,7 @@ void ProfileScreen::draw_lower_panel(render::Frame& frame) const
     TabState const& state = m_tabs[m_tab];
     if (m_details) {
         draw_text(frame, 16, 160, "PROFILE NOT SAVING", WARNING);
-        auto const lines = wrap_text(explanation(m_notice), WRAP);
+        auto const lines = wrap_text(notice_explanation(m_notice), WRAP);
         for (std::size_t i = 0; i < lines.size() && i < 4; ++i)
             draw_text(frame, 16, 172 + 10 * static_cast<std::int32_t>(i), lines[i], LIGHT);
         return;
@@ -499,6 +476,22 @@ void ProfileScreen::draw_lower_panel(render::Frame& frame) const
     draw_text(frame, 16, 176, "LEFT/RIGHT OR CLICK THE TABS", LIGHT);
 }
 
+void ProfileScreen::draw_tabs(render::Frame& frame, bool statistics) const
+{
+    for (std::uint64_t t = 0; t < TABS.size(); ++t) {
+        TabLabel const& tab = TABS[t];
+        std::string_view const label = statistics ? tab.statistics : tab.achievements;
+        bool const current = t == m_tab;
+        bool const pointed = m_pointer && inside(m_pointer_x, tab.x, tab.x + tab.width - 1)
+                             && inside(m_pointer_y, 36, 51);
+        frame.rect(tab.x, 36, tab.width, 16, current || pointed ? HIGHLIGHT : TAB);
+        if (current)
+            frame.rect(tab.x, 51, tab.width, 1, GOLD);
+        std::int32_t const x = tab.x + (tab.width - 8 * static_cast<std::int32_t>(label.size())) / 2;
+        draw_text(frame, x, 40, label, current ? GOLD : LIGHT);
+    }
+}
+
 void ProfileScreen::draw(render::Frame& frame)
 {
     m_texts.clear();
@@ -533,18 +526,7 @@ void ProfileScreen::draw(render::Frame& frame)
         draw_text(frame, 16, 24, status, GREY);
     }
 
-    for (std::uint64_t t = 0; t < TABS.size(); ++t) {
-        TabLabel const& tab = TABS[t];
-        std::string_view const label = statistics ? tab.statistics : tab.achievements;
-        bool const current = t == m_tab;
-        bool const pointed = m_pointer && inside(m_pointer_x, tab.x, tab.x + tab.width - 1)
-                             && inside(m_pointer_y, 36, 51);
-        frame.rect(tab.x, 36, tab.width, 16, current || pointed ? HIGHLIGHT : TAB);
-        if (current)
-            frame.rect(tab.x, 51, tab.width, 1, GOLD);
-        std::int32_t const x = tab.x + (tab.width - 8 * static_cast<std::int32_t>(label.size())) / 2;
-        draw_text(frame, x, 40, label, current ? GOLD : LIGHT);
-    }
+    draw_tabs(frame, statistics);
 
     frame.rect(16, state.top - 2, 296, static_cast<std::int32_t>(state.visible) * 12 + 4, PANEL);
     if (statistics) {

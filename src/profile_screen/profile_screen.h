@@ -73,6 +73,7 @@ private:
     void scroll_to(std::int64_t scroll);
     void rows_at(std::int32_t x, std::int32_t y);
     void scroll_bar_at(std::int32_t y);
+    void draw_tabs(render::Frame& frame, bool statistics) const;
     void draw_rows(render::Frame& frame) const;
     void draw_scroll_bar(render::Frame& frame) const;
     void draw_lower_panel(render::Frame& frame) const;

@@ -89,6 +89,66 @@ void rotate(std::array<std::uint16_t, 64>& cram, std::size_t first, std::size_t 
         std::rotate(cram.begin() + std::ptrdiff_t(first), cram.begin() + std::ptrdiff_t(first) + 1, cram.begin() + std::ptrdiff_t(end));
 }
 
+// The camera's palette for line 2, then the flash table the 1-1 event starts.
+std::optional<std::uint8_t> step_camera_palette(stage::PaletteEffect& effect, std::array<std::uint16_t, 64>& cram,
+    Tables const& tables, PaletteStepInputs const& inputs)
+{
+    std::int64_t const f = std::int64_t(inputs.x) - 4096;
+    if (!effect.camera_palette_off && f >= 0)
+        tables.words(cram, 32, 16, 0x0A86 + 32 * std::uint32_t(std::min<std::int64_t>(f >> 4, 7)));
+    if (effect.flash == 1) {
+        effect.counter = std::uint16_t(effect.counter + 1);
+        std::uint32_t const k = effect.counter & 0x78;
+        if (tables.byte(0x0B86 + k) & 0x80)
+            effect.flash = 0;
+        else
+            tables.words(cram, 43, 4, 0x0B86 + k);
+    } else if (effect.flash > 1) {
+        effect.flash = std::uint16_t(effect.flash - 1);
+    }
+    return std::nullopt;
+}
+
+// Cycling words every fourth step, then the lightning: after 300 quiet steps a flash sequence whose new
+// flags sound the thunder.
+std::optional<std::uint8_t> step_lightning(stage::PaletteEffect& effect, std::array<std::uint16_t, 64>& cram,
+    Tables const& tables, PaletteStepInputs const& inputs, std::uint32_t t)
+{
+    if ((t & 3) == 0) {
+        std::uint32_t const n = (t >> 3) & 7;
+        cram[45] = std::uint16_t(tables.byte(0x0D12 + n) << 4);
+        cram[46] = std::uint16_t(tables.byte(0x0D12 + (n ^ 4)) << 4);
+        cram[47] = tables.word(0x0D1A + 2 * ((t >> 2) & 15));
+        cram[60] = tables.word(0x0CF2 + (t & 0x1C));
+        cram[61] = tables.word(0x0CF4 + (t & 0x1C));
+    }
+    if (inputs.part == 0 || inputs.paused || effect.finished)
+        return std::nullopt;
+    if (effect.flash == 0) {
+        effect.counter = std::uint16_t(effect.counter + 1);
+        if (effect.counter >= 300) {
+            effect.counter = 0;
+            effect.flash = 1;
+            effect.flash_flags = 0;
+        }
+        return std::nullopt;
+    }
+    if (effect.flash == 1 && (t & 3) == 0) {
+        effect.counter = std::uint16_t(effect.counter + 256);
+        std::uint32_t const k = (effect.counter >> 8) & 15;
+        std::uint32_t const i = tables.byte(0x0CD2 + k);
+        std::uint8_t const flags = tables.byte(0x0CE2 + k);
+        tables.words(cram, 52, 8, 0x0C82 + 16 * i);
+        if (inputs.part != 1 && k == 0)
+            effect.finished = 1;
+        bool const fresh = (flags & ~effect.flash_flags) != 0;
+        effect.flash_flags = flags;
+        if (fresh)
+            return effect.sound;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::uint8_t> step_palette_effect(stage::PaletteEffect& effect, std::array<std::uint16_t, 64>& cram,
@@ -101,57 +161,10 @@ std::optional<std::uint8_t> step_palette_effect(stage::PaletteEffect& effect, st
             rotate(cram, cycle.first, cycle.end, cycle.reverse != 0);
     Tables const tables {effect.tables};
     switch (effect.routine) {
-    case 0x0BC8: {
-        std::int64_t const f = std::int64_t(inputs.x) - 4096;
-        if (!effect.camera_palette_off && f >= 0)
-            tables.words(cram, 32, 16, 0x0A86 + 32 * std::uint32_t(std::min<std::int64_t>(f >> 4, 7)));
-        if (effect.flash == 1) {
-            effect.counter = std::uint16_t(effect.counter + 1);
-            std::uint32_t const k = effect.counter & 0x78;
-            if (tables.byte(0x0B86 + k) & 0x80)
-                effect.flash = 0;
-            else
-                tables.words(cram, 43, 4, 0x0B86 + k);
-        } else if (effect.flash > 1) {
-            effect.flash = std::uint16_t(effect.flash - 1);
-        }
-        return std::nullopt;
-    }
-    case 0x0D38: {
-        if ((t & 3) == 0) {
-            std::uint32_t const n = (t >> 3) & 7;
-            cram[45] = std::uint16_t(tables.byte(0x0D12 + n) << 4);
-            cram[46] = std::uint16_t(tables.byte(0x0D12 + (n ^ 4)) << 4);
-            cram[47] = tables.word(0x0D1A + 2 * ((t >> 2) & 15));
-            cram[60] = tables.word(0x0CF2 + (t & 0x1C));
-            cram[61] = tables.word(0x0CF4 + (t & 0x1C));
-        }
-        if (inputs.part == 0 || inputs.paused || effect.finished)
-            return std::nullopt;
-        if (effect.flash == 0) {
-            effect.counter = std::uint16_t(effect.counter + 1);
-            if (effect.counter >= 300) {
-                effect.counter = 0;
-                effect.flash = 1;
-                effect.flash_flags = 0;
-            }
-            return std::nullopt;
-        }
-        if (effect.flash == 1 && (t & 3) == 0) {
-            effect.counter = std::uint16_t(effect.counter + 256);
-            std::uint32_t const k = (effect.counter >> 8) & 15;
-            std::uint32_t const i = tables.byte(0x0CD2 + k);
-            std::uint8_t const flags = tables.byte(0x0CE2 + k);
-            tables.words(cram, 52, 8, 0x0C82 + 16 * i);
-            if (inputs.part != 1 && k == 0)
-                effect.finished = 1;
-            bool const fresh = (flags & ~effect.flash_flags) != 0;
-            effect.flash_flags = flags;
-            if (fresh)
-                return effect.sound;
-        }
-        return std::nullopt;
-    }
+    case 0x0BC8:
+        return step_camera_palette(effect, cram, tables, inputs);
+    case 0x0D38:
+        return step_lightning(effect, cram, tables, inputs, t);
     case 0x0FA6: {
         std::uint32_t const g = t & 3;
         tables.words(cram, 39, 4, 0x0E9E + 10 * g);

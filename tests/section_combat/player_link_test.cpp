@@ -37,8 +37,9 @@ TEST(PlayerCombatLink, AttackHandsOverTheJumpAndReportsHudChanges)
         EXPECT_EQ(spawn.hud_changed, c.hud_changed);
         EXPECT_EQ(context.weapons().player_block.airborne, 1);
         EXPECT_EQ(context.weapons().player_block.vertical_speed, 0x380);
-        if (c.result == ATTACK_STAR)
+        if (c.result == ATTACK_STAR) {
             EXPECT_EQ(context.objects().combat_objects.at(0).y, 200 - 26 + 6) << "thrown from the jump";
+        }
     }
 }
 

@@ -459,7 +459,9 @@ TEST(PlayerWeapons, SwingLifetime)
         run.step();
         EXPECT_EQ(run.context.weapons().swing.state, c.goes_on ? SWING_SWINGING : SWING_NONE);
         EXPECT_EQ(run.context.weapons().swing_box_valid, c.goes_on ? 1 : 0);
-        if (c.goes_on) EXPECT_EQ(run.context.weapons().swing.timer, c.timer + 1);
+        if (c.goes_on) {
+            EXPECT_EQ(run.context.weapons().swing.timer, c.timer + 1);
+        }
     }
     SwingRun run(Kick, 40);
     run.context.weapons().player_block.swing_extended = 1;
