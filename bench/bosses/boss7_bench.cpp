@@ -87,10 +87,7 @@ void run(benchmark::State& state, std::function<bool(enemies::EnemySlot const&)>
     }
 }
 
-std::uint32_t effect_tick(enemies::EnemySlot const& slot)
-{
-    return slot.type_state.read<bosses::Boss7State>().effect;
-}
+bosses::Boss7State const& fight(enemies::EnemySlot const& slot) { return slot.type_state.read<bosses::Boss7State>(); }
 
 } // namespace
 
@@ -98,7 +95,9 @@ std::uint32_t effect_tick(enemies::EnemySlot const& slot)
 static void boss7_update_strike_burst(benchmark::State& state)
 {
     run(
-        state, [](auto const& slot) { return (effect_tick(slot) >> 16) == 1 && (effect_tick(slot) & 0xFFFF) == 8; },
+        state, [](auto const& slot) {
+            return fight(slot).effect == bosses::Boss7Effect::Strike && fight(slot).effect_ticks == 8;
+        },
         [](enemies::EnemySlot& slot) {
             // Skip the intro and keep the player near enough for the walk and strike.
             if (phase_of<Boss7Phase>(slot) == Boss7Phase::Intro) set_phase(slot, Boss7Phase::Idle);
@@ -115,7 +114,7 @@ static void boss7_update_defeat(benchmark::State& state)
                 set_phase(slot, Boss7Phase::Attack);
                 auto fight = slot.type_state.read<bosses::Boss7State>();
                 fight.sub_state = bosses::boss7_attack::RISE_VOLLEY;
-                fight.flags = bosses::boss7_flags::FINAL_FALL | bosses::boss7_flags::RESTART_ANIMATION;
+                fight.flags = { .restart_animation = true, .final_fall = true };
                 slot.type_state.start(fight);
             }
         });

@@ -271,7 +271,7 @@ TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch)
     boss4::Fight f { params, a.h.ctx, a.slot };
     f.fire_gun(0, 1);
     ASSERT_EQ(a.h.objects.size(), 1u);
-    EXPECT_EQ(a.h.objects[0].lifetime, boss4::PATTERN_TAG | 1);
+    EXPECT_EQ(a.h.objects[0].kind_state.read<boss4::Shot>().pattern, (boss4::GunPattern { 0, 1 }));
     std::vector<std::pair<std::int32_t, std::int32_t>> path;
     for (int t = 0; t < r.curve_ticks + r.hold_ticks + 1; ++t) {
         a.h.objects[0].age = static_cast<std::uint16_t>(a.h.objects[0].age + 1);
@@ -281,7 +281,7 @@ TEST(Boss4Attacks, PatternShellsRideTheirCurveThenLaunch)
     auto const& shell = a.h.objects[0];
     // Held, the shell drifts by (w16, w18) a tick; launched, it flies straight at 4 pixels a tick.
     EXPECT_EQ(path[r.curve_ticks].first - path[r.curve_ticks - 1].first, r.drift_x);
-    EXPECT_EQ(shell.lifetime, combat::UNLIMITED_LIFETIME);
+    EXPECT_EQ(shell.kind_state.read<boss4::Shot>().pattern, std::nullopt);
     EXPECT_EQ(std::abs(shell.vx) + std::abs(shell.vy) > 0, true);
     EXPECT_LE(std::max(std::abs(shell.vx), std::abs(shell.vy)), 4 * 0x10000);
 }

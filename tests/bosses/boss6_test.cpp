@@ -153,7 +153,7 @@ struct Stage {
     std::size_t decoys() const
     {
         return static_cast<std::size_t>(std::count_if(h.objects.begin(), h.objects.end(),
-                                                      [](auto const& o) { return o.lifetime == DECOY_LIFETIME; }));
+                                                      [](auto const& o) { return is_boss6_decoy(o); }));
     }
 };
 
@@ -310,7 +310,11 @@ TEST(Boss6Update, OrbsRiseStopAndAimInTurn)
         orb.parent = 0;
         orb.hostile = 1;
         orb.active = 1;
-        orb.lifetime = static_cast<std::uint16_t>(4000 + j + 3 * 10); // stopped at age 10
+        orb.lifetime = static_cast<std::uint16_t>(4000 + j + 3 * 10);
+        orb.kind_state.start(Boss6Object { .kind = Boss6ObjectKind::Orb,
+                                           .orb_index = static_cast<std::uint8_t>(j),
+                                           .stopped = true,
+                                           .wait = 10 });
         orb.age = 10;
         o.h.objects = { orb };
         int aimed_at = -1;

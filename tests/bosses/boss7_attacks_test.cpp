@@ -25,25 +25,25 @@ TEST(Boss7Attacks, WalkStrikeAndItsBlinkingStrikeEffect)
 {
     Fight f;
     f.into_attack(at::WALK_STRIKE, data::WALK * 4);
-    f.raise(fl::VARIANT);
+    f.raise(&Boss7Flags::variant);
     f.player(f.slot.x - 40);
     f.ticks_for(5);
-    EXPECT_TRUE(f.has(fl::RESTART_ANIMATION)) << "the walk holds its pose until the player is within reach";
+    EXPECT_TRUE(f.has(&Boss7Flags::restart_animation)) << "the walk holds its pose until the player is within reach";
     f.player(f.slot.x - 20);
     std::vector<std::int32_t> lunge;
-    while (f.effect_kind() == 0 && f.ticks < 5000) {
+    while (f.effect_kind() == Boss7Effect::None && f.ticks < 5000) {
         f.tick();
         lunge.push_back(f.slot.vx);
     }
     EXPECT_EQ(f.slot.box_id, data::box(data::F_STRIKE));
-    EXPECT_EQ((f.state().effect_origin & 0xFFFF), static_cast<std::uint32_t>(f.slot.x - 20))
+    EXPECT_EQ(f.state().effect_x, f.slot.x - 20)
         << "in front of a boss facing left";
     // The blade shows on even ticks, the tick after names what it showed; then the burst.
     // The effect's first tick ran in the tick that started it.
     std::vector<std::vector<std::uint16_t>> shown { mappings(f.owned(true)) };
     f.forget();
     std::vector<std::int32_t> lunge_speeds;
-    while (f.effect_kind() == 1 && shown.size() < 100) {
+    while (f.effect_kind() == Boss7Effect::Strike && shown.size() < 100) {
         f.tick();
         shown.push_back(mappings(f.owned(true)));
         if (f.slot.box_id == data::box(data::F_LUNGE)) lunge_speeds.push_back(f.slot.vx);
@@ -91,10 +91,10 @@ TEST(Boss7Attacks, LaunchThenJumpOrDashByTheRandomWord)
         ASSERT_TRUE(f.until([&] { return f.sub_state() != at::LAUNCH_OR_ANTI_AIR; }, 50));
         if (random % 2 == 0) {
             EXPECT_EQ(f.sub_state(), at::JUMP);
-            EXPECT_FALSE(f.has(fl::VARIANT));
+            EXPECT_FALSE(f.has(&Boss7Flags::variant));
         } else {
             EXPECT_EQ(f.sub_state(), at::DASH_OR_COUNTER);
-            EXPECT_TRUE(f.has(fl::VARIANT)) << "the dash starts with its wind-up";
+            EXPECT_TRUE(f.has(&Boss7Flags::variant)) << "the dash starts with its wind-up";
         }
     }
 }
@@ -103,9 +103,9 @@ TEST(Boss7Attacks, DashBrakesNearThePlayerAndFlickers)
 {
     Fight f;
     f.into_attack(at::DASH_OR_COUNTER, data::DASH_WINDUP * 4);
-    f.raise(fl::VARIANT);
+    f.raise(&Boss7Flags::variant);
     f.player(f.slot.x - 150);
-    ASSERT_TRUE(f.until([&] { return !f.has(fl::VARIANT); }, 50));
+    ASSERT_TRUE(f.until([&] { return !f.has(&Boss7Flags::variant); }, 50));
     EXPECT_EQ(f.count_sound(f.row_sound(data::DASH_WINDUP_ROW)), 1u);
     EXPECT_EQ(f.slot.vx, -f.p.dash_speed);
     std::vector<std::uint16_t> boxes;
@@ -183,11 +183,11 @@ TEST(Boss7Attacks, AntiAirDiveWithItsGuard)
     f.h.view().player_airborne = 1;
     f.tick();
     EXPECT_EQ(f.sub_state(), at::LAUNCH_OR_ANTI_AIR);
-    EXPECT_TRUE(f.has(fl::ANTI_AIR));
+    EXPECT_TRUE(f.has(&Boss7Flags::anti_air));
     EXPECT_EQ(f.handler->hit_class(f.slot, 256, 2), 0);
     EXPECT_EQ(f.slot.vx, -f.p.anti_air_speed_x);
     f.h.view().player_airborne = 0;
-    ASSERT_TRUE(f.until([&] { return f.has(fl::DIVE_GUARD); }, 30));
+    ASSERT_TRUE(f.until([&] { return f.has(&Boss7Flags::dive_guard); }, 30));
     EXPECT_EQ(f.slot.vx, 0);
     EXPECT_EQ(f.slot.vy, f.p.dive_speed_y + f.p.dive_gravity);
     std::vector<std::uint16_t> guard;
@@ -204,7 +204,7 @@ TEST(Boss7Attacks, AntiAirDiveWithItsGuard)
     // Shown two ticks in four, by the boss's age.
     EXPECT_EQ(std::count(guard.begin(), guard.end(), 0), 4);
     ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 200));
-    EXPECT_FALSE(f.has(fl::ANTI_AIR));
+    EXPECT_FALSE(f.has(&Boss7Flags::anti_air));
     f.ticks_for(4);
     EXPECT_TRUE(f.owned(false).empty()) << "back at its start pose the guard goes";
 }
@@ -214,13 +214,12 @@ TEST(Boss7Attacks, GuardCounterFiresAtTheEndOfItsEffectThenCombos)
     Fight f;
     f.into_attack(at::DASH_OR_COUNTER, data::DASH_WINDUP * 4);
     f.second_form();
-    f.raise(fl::VARIANT);
+    f.raise(&Boss7Flags::variant);
     f.player(f.slot.x - 100);
-    ASSERT_TRUE(f.until([&] { return f.effect_kind() == 2; }, 50));
+    ASSERT_TRUE(f.until([&] { return f.effect_kind() == Boss7Effect::GuardCounter; }, 50));
     EXPECT_EQ(f.count_sound(f.row_sound(data::GUARD_COUNTER_ROW)), 1u);
-    auto const origin = f.state().effect_origin;
-    EXPECT_EQ(static_cast<std::int16_t>(origin & 0xFFFF), f.slot.x + 24);
-    EXPECT_EQ(static_cast<std::int16_t>(origin >> 16), f.slot.y - 16);
+    EXPECT_EQ(f.state().effect_x, f.slot.x + 24);
+    EXPECT_EQ(f.state().effect_y, f.slot.y - 16);
     ASSERT_TRUE(f.until([&] { return f.owned(false).size() == 1; }, 100)) << "the counter shot";
     auto const shot = f.owned(false)[0];
     EXPECT_EQ(f.count_sound(f.table_sound(data::COUNTER_SHOT_SOUND)), 1u);
@@ -238,9 +237,9 @@ TEST(Boss7Attacks, SummonedShotDragsThePlayer)
     f.into_attack(at::SUMMON, data::SUMMON * 4);
     f.second_form();
     f.player(f.slot.x - 100);
-    ASSERT_TRUE(f.until([&] { return f.effect_kind() == 3; }, 50));
+    ASSERT_TRUE(f.until([&] { return f.effect_kind() == Boss7Effect::Summon; }, 50));
     EXPECT_EQ(f.count_sound(f.table_sound(data::SUMMON_SOUND)), 1u);
-    ASSERT_TRUE(f.until([&] { return f.effect_kind() == 4; }, 50)) << "the shot is out";
+    ASSERT_TRUE(f.until([&] { return f.effect_kind() == Boss7Effect::Drag; }, 50)) << "the shot is out";
     auto shots = f.owned(false);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].mapping, 0x3A0);
@@ -261,7 +260,7 @@ TEST(Boss7Attacks, SummonedShotDragsThePlayer)
     f.h.view().player_anim = 5;
     touching();
     f.tick();
-    EXPECT_EQ(f.effect_kind(), 0u);
+    EXPECT_EQ(f.effect_kind(), Boss7Effect::None);
     EXPECT_TRUE(f.owned(false).empty() || f.owned(false)[0].active == 0);
     ASSERT_TRUE(f.until([&] { return f.sub_state() != at::SUMMON; }, 100));
     EXPECT_EQ(f.sub_state(), at::POUNCE);
@@ -273,11 +272,11 @@ TEST(Boss7Attacks, AKnockbackReleasesTheSummonedShotAtOnce)
     f.into_attack(at::SUMMON, data::SUMMON * 4);
     f.second_form();
     f.player(f.slot.x - 100);
-    ASSERT_TRUE(f.until([&] { return f.effect_kind() == 3; }, 50));
+    ASSERT_TRUE(f.until([&] { return f.effect_kind() == Boss7Effect::Summon; }, 50));
     f.slot.box_id = f.p.knockback_box;
     f.go(Phase::Knockback);
     f.tick();
-    EXPECT_EQ(f.effect_kind(), 4u);
+    EXPECT_EQ(f.effect_kind(), Boss7Effect::Drag);
     EXPECT_EQ(f.owned(false).size(), 1u);
 }
 
@@ -326,7 +325,7 @@ TEST(Boss7Attacks, AStruckPounceGuardTurnsThePounceIntoARebound)
     f.into_attack(at::POUNCE, data::POUNCE * 4);
     f.second_form();
     f.player(f.slot.x - 60);
-    ASSERT_TRUE(f.until([&] { return f.has(fl::POUNCE_GUARD) && !f.owned(false).empty(); }, 100));
+    ASSERT_TRUE(f.until([&] { return f.has(&Boss7Flags::pounce_guard) && !f.owned(false).empty(); }, 100));
     EXPECT_EQ(f.state().step, 8);
     for (auto& o : f.h.objects)
         if (o.parent == 0u) o.player_hit_note = 1;
@@ -344,7 +343,7 @@ TEST(Boss7Attacks, FastMovesLeaveAfterimages)
 {
     Fight f;
     f.into_attack(at::WALK_STRIKE, data::WALK * 4);
-    f.raise(fl::VARIANT);
+    f.raise(&Boss7Flags::variant);
     f.player(f.slot.x - 200);
     f.slot.vx = -0x80000;
     f.ticks_for(6);

@@ -22,7 +22,6 @@ namespace quillon::bosses::boss7_test {
 
 namespace data = fixture::boss7_data;
 using Phase = Boss7Phase;
-namespace fl = boss7_flags;
 namespace at = boss7_attack;
 using enemies::EnemySlot;
 using game_types::GameSignal;
@@ -135,15 +134,14 @@ struct Fight {
     }
     Phase phase() const { return phase_of<Phase>(slot); }
     void go(Phase phase) { set_phase(slot, phase); }
-    std::uint32_t flags() const { return state().flags; }
-    bool has(std::uint32_t bits) const { return (flags() & bits) != 0; }
-    void raise(std::uint32_t bits)
+    bool has(bool Boss7Flags::*flag) const { return state().flags.*flag; }
+    void raise(bool Boss7Flags::*flag)
     {
-        edit([&](Boss7State& s) { s.flags |= bits; });
+        edit([&](Boss7State& s) { s.flags.*flag = true; });
     }
     std::int32_t sub_state() const { return state().sub_state; }
     std::int32_t step() const { return state().step; }
-    std::uint32_t effect_kind() const { return state().effect >> 16 & 0xF; }
+    Boss7Effect effect_kind() const { return state().effect; }
 
     // Through the fall-in and the intro to the first idle tick.
     void to_idle()
@@ -159,13 +157,14 @@ struct Fight {
         edit([&](Boss7State& s) {
             s.sub_state = sub_state;
             s.step = 0;
-            s.animation = static_cast<std::uint32_t>(animation_code) & 0xFF;
-            s.flags |= fl::RESTART_ANIMATION;
+            s.animation = Boss7AnimationPlay { .code = static_cast<std::uint8_t>(animation_code) };
+            s.flags.restart_animation = true;
         });
     }
     void second_form()
     {
-        raise(fl::SECOND_FORM | fl::SECOND_LIFE);
+        raise(&Boss7Flags::second_form);
+        raise(&Boss7Flags::second_life);
         slot.health = static_cast<std::uint16_t>(p.second_hit_points + 1);
         edit([&](Boss7State& s) { s.hit_points_left = p.second_hit_points; });
     }

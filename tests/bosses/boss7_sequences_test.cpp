@@ -9,7 +9,7 @@ using namespace boss7_test;
 void into_transformation(Fight& f)
 {
     f.into_attack(at::WALK_STRIKE, data::WALK * 4);
-    f.raise(fl::VARIANT);
+    f.raise(&Boss7Flags::variant);
     f.player(40);
     f.hit(data::HIT_POINTS + 1);
     ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Transform; }, 200));
@@ -31,7 +31,7 @@ TEST(Boss7Sequences, TransformationIntoTheSecondForm)
     EXPECT_EQ(f.sub_state(), 4);
     EXPECT_EQ(f.slot.box_id, data::box(data::F_TRANSFORM));
     EXPECT_EQ(f.count_sound(f.table_sound(data::TRANSFORM_SOUND)), 1u);
-    EXPECT_FALSE(f.has(fl::TRANSFORM_PENDING));
+    EXPECT_FALSE(f.has(&Boss7Flags::transform_pending));
     EXPECT_EQ(orbs(f), 1u) << "the column's foot";
     ASSERT_TRUE(f.until([&] { return f.sub_state() == 12; }, 100));
     // Sixteen whitening steps of lines 1 to 3, then fifteen steps back with the second palette on line 1.
@@ -40,7 +40,7 @@ TEST(Boss7Sequences, TransformationIntoTheSecondForm)
     EXPECT_EQ(f.count_ops<palette::FadeToBase>(), 30u);
     EXPECT_EQ(f.slot.box_id, data::box(data::F_TRANSFORM_END));
     EXPECT_GT(orbs(f), 2u) << "the column has grown";
-    EXPECT_EQ(f.effect_kind(), 5u) << "the release sparkle";
+    EXPECT_EQ(f.effect_kind(), Boss7Effect::Release) << "the release sparkle";
     f.forget();
     int sparkle_ticks = 0;
     while (f.phase() == Phase::Transform && sparkle_ticks < 50) {
@@ -48,7 +48,7 @@ TEST(Boss7Sequences, TransformationIntoTheSecondForm)
         ++sparkle_ticks;
     }
     EXPECT_EQ(f.phase(), Phase::Idle);
-    EXPECT_TRUE(f.has(fl::SECOND_FORM));
+    EXPECT_TRUE(f.has(&Boss7Flags::second_form));
     EXPECT_EQ(f.count<signal::LoadBossArt>(), 1u);
     EXPECT_EQ(f.signals.back(), GameSignal { signal::LoadBossArt { 8 } }) << "pushed on the tick the sparkle ends";
     EXPECT_EQ(f.slot.health, data::SECOND_HIT_POINTS + 1) << "no longer refilled";
@@ -68,7 +68,7 @@ TEST(Boss7Sequences, TransformationWaitsForTheGroundAndJumpsAClosePlayerOnce)
     f.tick();
     EXPECT_EQ(f.phase(), Phase::Attack);
     EXPECT_EQ(f.sub_state(), at::JUMP);
-    EXPECT_TRUE(f.has(fl::TRANSFORM_JUMPED));
+    EXPECT_TRUE(f.has(&Boss7Flags::transform_jumped));
     ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Transform; }, 300)) << "the landing goes back to it";
     f.player(f.slot.x - 10);
     f.tick();
@@ -120,7 +120,7 @@ TEST(Boss7Sequences, ReappearanceBesideThePlayer)
 void last_hit_point(Fight& f)
 {
     f.into_attack(at::WALK_STRIKE, data::WALK * 4);
-    f.raise(fl::VARIANT);
+    f.raise(&Boss7Flags::variant);
     f.second_form();
     f.slot.health = 2;
     f.edit([&](Boss7State& s) { s.hit_points_left = 1; });
@@ -135,7 +135,7 @@ TEST(Boss7Sequences, DefeatAndTheEndClearTheStageOnce)
     EXPECT_EQ(f.slot.state, enemies::STATE_DEFEATED);
     f.tick();
     EXPECT_EQ(f.phase(), Phase::Knockback);
-    ASSERT_TRUE(f.until([&] { return f.has(fl::FINAL_FALL); }, 200));
+    ASSERT_TRUE(f.until([&] { return f.has(&Boss7Flags::final_fall); }, 200));
     EXPECT_EQ(f.sub_state(), at::RISE_VOLLEY);
     EXPECT_EQ(f.handler->hit_class(f.slot, 256, 2), 0);
     f.forget();

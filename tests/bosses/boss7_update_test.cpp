@@ -65,19 +65,19 @@ TEST(Boss7Update, HitClasses)
     struct Case {
         char const* name;
         Phase phase;
-        std::uint32_t flags;
+        Boss7Flags flags;
         std::uint16_t box;
         std::uint8_t expected;
     };
     auto const guard = data::box(data::F_GUARD), guard_2 = data::box(data::F_GUARD_2);
-    for (auto const& c : { Case { "idle deflects", Phase::Idle, 0, 0, 2 }, Case { "deflect deflects", Phase::Deflect, 0, 0, 2 },
-                           Case { "attacks take damage", Phase::Attack, 0, 0, 3 },
-                           Case { "the guard pose deflects", Phase::Attack, 0, guard, 2 },
-                           Case { "so does the second guard pose", Phase::Attack, 0, guard_2, 2 },
-                           Case { "a pending transformation only touches", Phase::Attack, fl::TRANSFORM_PENDING, 0, 1 },
-                           Case { "the final fall is untouchable", Phase::Idle, fl::FINAL_FALL, 0, 0 },
-                           Case { "so is the anti-air", Phase::Attack, fl::ANTI_AIR, 0, 0 },
-                           Case { "scripted phases", Phase::Transform, 0, 0, 0 }, Case { "falling in", Phase::FallIn, 0, 0, 0 } }) {
+    for (auto const& c : { Case { "idle deflects", Phase::Idle, {}, 0, 2 }, Case { "deflect deflects", Phase::Deflect, {}, 0, 2 },
+                           Case { "attacks take damage", Phase::Attack, {}, 0, 3 },
+                           Case { "the guard pose deflects", Phase::Attack, {}, guard, 2 },
+                           Case { "so does the second guard pose", Phase::Attack, {}, guard_2, 2 },
+                           Case { "a pending transformation only touches", Phase::Attack, { .transform_pending = true }, 0, 1 },
+                           Case { "the final fall is untouchable", Phase::Idle, { .final_fall = true }, 0, 0 },
+                           Case { "so is the anti-air", Phase::Attack, { .anti_air = true }, 0, 0 },
+                           Case { "scripted phases", Phase::Transform, {}, 0, 0 }, Case { "falling in", Phase::FallIn, {}, 0, 0 } }) {
         f.go(c.phase);
         f.slot.box_id = c.box;
         f.edit([&](Boss7State& s) { s.flags = c.flags; });
@@ -164,10 +164,10 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     g.h.view().player_anim = 20;
     g.hit(2);
     g.tick();
-    EXPECT_FALSE(g.has(fl::COUNTER_POSE));
+    EXPECT_FALSE(g.has(&Boss7Flags::counter_pose));
     g.hit(2);
     g.tick();
-    EXPECT_TRUE(g.has(fl::COUNTER_POSE));
+    EXPECT_TRUE(g.has(&Boss7Flags::counter_pose));
     EXPECT_EQ(g.count_sound(g.row_sound(data::COUNTER_ROW)), 1u);
     std::vector<std::uint8_t> contacts;
     g.forget();
@@ -178,7 +178,7 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     EXPECT_EQ(contacts, std::vector<std::uint8_t> { 0 }) << "one shove of no damage, on countdown 10 of the swing";
     EXPECT_EQ(g.count_sound(g.row_sound(data::DEFLECT_ROW)), 1u);
     EXPECT_EQ(g.phase(), Phase::Idle);
-    EXPECT_FALSE(g.has(fl::COUNTER_POSE));
+    EXPECT_FALSE(g.has(&Boss7Flags::counter_pose));
 }
 
 TEST(Boss7Update, AStreakOfHitsKnocksTheBossBack)
@@ -186,7 +186,7 @@ TEST(Boss7Update, AStreakOfHitsKnocksTheBossBack)
     // Walking toward a far player: the attack phase holds its pose and takes damage.
     auto walking = [](Fight& f) {
         f.into_attack(at::WALK_STRIKE, data::WALK * 4);
-        f.raise(fl::VARIANT);
+        f.raise(&Boss7Flags::variant);
         f.player(40);
         f.edit([&](Boss7State& s) { s.hit_points_left = 3; });
     };
@@ -224,14 +224,15 @@ TEST(Boss7Update, EmptyFirstHitPointsTransformTheBoss)
 {
     Fight f;
     f.into_attack(at::WALK_STRIKE, data::WALK * 4);
-    f.raise(fl::VARIANT);
+    f.raise(&Boss7Flags::variant);
     f.player(40);
     f.hit(data::HIT_POINTS + 1);
     f.tick();
     EXPECT_EQ(f.phase(), Phase::Knockback);
     EXPECT_EQ(f.state().hit_points_left, -1);
     ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Transform; }, 200));
-    EXPECT_TRUE(f.has(fl::TRANSFORM_PENDING | fl::SECOND_LIFE));
+    EXPECT_TRUE(f.has(&Boss7Flags::transform_pending));
+    EXPECT_TRUE(f.has(&Boss7Flags::second_life));
     EXPECT_EQ(f.state().hit_points_left, data::SECOND_HIT_POINTS);
     EXPECT_EQ(f.slot.health, data::SECOND_HIT_POINTS + 1);
     EXPECT_EQ(f.slot.box_id, data::BOX_BASE);
@@ -324,7 +325,7 @@ TEST(Boss7Update, IdleChoosesTheNextAttack)
         }
         EXPECT_EQ(n, c.ticks) << c.name;
         EXPECT_EQ(f.sub_state(), c.sub_state) << c.name;
-        EXPECT_EQ((f.state().animation & 0xFF), static_cast<std::uint32_t>(c.animation * 4)) << c.name;
+        EXPECT_EQ(f.state().animation.code, c.animation * 4) << c.name;
     }
     // Walking toward a player beyond the stop distance: the walking pose and its sound.
     Fight f;
@@ -332,7 +333,7 @@ TEST(Boss7Update, IdleChoosesTheNextAttack)
     f.player(f.slot.x - 40);
     ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Attack; }, 100));
     EXPECT_EQ(f.slot.box_id, data::box(data::F_WALK));
-    EXPECT_TRUE(f.has(fl::VARIANT));
+    EXPECT_TRUE(f.has(&Boss7Flags::variant));
     EXPECT_EQ(f.count_sound(f.row_sound(data::WALK_ROW)), 1u);
 }
 

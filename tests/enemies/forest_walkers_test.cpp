@@ -185,7 +185,6 @@ TEST(ForestNinja, AHurtThrowsItBackOutOfReachUntilItLands)
     EXPECT_EQ(ninja.vx, 2 * PX); // away from the player on the left
     EXPECT_EQ(ninja.vy, -4 * PX + 0x3000);
     EXPECT_EQ(ninja.x, 202);
-    EXPECT_EQ(ninja.home_y, FLOOR);
     EXPECT_EQ(s.registry.hit_class(NINJA, ninja, 1), 0);
     ASSERT_GT(s.step_until([&] { return ninja.state == STATE_ACTIVE; }), 1);
     EXPECT_EQ(ninja.y, FLOOR);

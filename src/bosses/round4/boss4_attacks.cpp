@@ -256,8 +256,12 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern)
     auto const curve_y = static_cast<std::int16_t>((std::int64_t { r.radius_y } * sine(r.start_angle)) >> 14);
     shell.x = slot.x + r.spawn_dx + curve_x;
     shell.y = slot.y + r.spawn_dy + curve_y;
-    shell.kind_state.start(Shot { .at_water = AtWater::Pass, .aimed = true, .angle = Shot::UNAIMED });
-    shell.lifetime = static_cast<std::uint16_t>(PATTERN_TAG | gun << 2 | pattern);
+    shell.kind_state.start(Shot { .at_water = AtWater::Pass,
+                                  .aimed = true,
+                                  .angle = Shot::UNAIMED,
+                                  .pattern = GunPattern { static_cast<std::uint8_t>(std::min<std::size_t>(gun, 2)),
+                                                          static_cast<std::uint8_t>(std::min<std::size_t>(pattern, 2)) } });
+    shell.lifetime = combat::UNLIMITED_LIFETIME;
     // The player's weapons can shoot a shell down; it leaves smoke.
     auto& smoke = shell.break_effect;
     smoke.effect_kind = combat::BreakKind::Debris;
@@ -448,7 +452,7 @@ void Fight::carry_bow_wave()
 void Fight::switch_off_pattern_shells()
 {
     for (auto& o : ctx.combat_objects())
-        if (owned(o) && pattern_tagged(o.lifetime)) o.active = 0;
+        if (owned(o) && o.kind_state.read<Shot>().pattern) o.active = 0;
 }
 
 void Fight::spawn_trail_puff(CombatObject const& shell)
@@ -483,11 +487,12 @@ void Fight::step_own_objects()
             spawn_water(AmbientKind::SidedParticle, o.x, splash_life(), -4 * ONE);
             continue;
         }
-        if (static_cast<std::int16_t>(o.lifetime) >= -0x7F00) {
+        auto const on_pattern = o.kind_state.read<Shot>().pattern;
+        if (!on_pattern) {
             spawn_trail_puff(o);
             continue;
         }
-        auto const& r = p.gun_patterns[std::min((o.lifetime >> 2) & 3, 2)][std::min(o.lifetime & 3, 2)];
+        auto const& r = p.gun_patterns[on_pattern->gun][on_pattern->pattern];
         std::int64_t const n = o.age;
         if (n == 0 || o.vx != 0 || o.vy != 0) continue;
         if (n < r.curve_ticks) {
@@ -511,7 +516,7 @@ void Fight::step_own_objects()
             o.vy = sine(a) * 16;
             o.flip = static_cast<std::uint8_t>(
                 (cosine(a) < 0 ? 1 : 0) ^ bit(p.shell_attributes[static_cast<std::size_t>((a >> 9) & 3)], 11));
-            o.lifetime = combat::UNLIMITED_LIFETIME;
+            o.kind_state.as<Shot>().pattern.reset();
             spawn_trail_puff(o);
         }
     }

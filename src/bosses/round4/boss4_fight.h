@@ -124,23 +124,26 @@ inline std::uint8_t bit(std::uint32_t value, unsigned n)
 // Parts are drawn with the boss; the combat drawing leaves boss parts out of pass 1.
 inline constexpr std::uint8_t PART_PASS = 8;
 
-// A shell on its pattern carries its gun and pattern in its lifetime word.
-inline constexpr std::uint16_t PATTERN_TAG = 0x8000;
-inline bool pattern_tagged(std::uint16_t lifetime)
-{
-    return lifetime >= 0x8000 && lifetime <= 0x80FF;
-}
-
 // What one of the boss's objects does on reaching the water line.
 enum class AtWater : std::uint8_t { Vanish = 0, Splash = 1, Pass = 2 };
 
+// The row of `gun_patterns` a gun's shell follows until its launch.
+struct GunPattern {
+    std::uint8_t gun;
+    std::uint8_t pattern;
+
+    bool operator==(GunPattern const&) const = default;
+};
+
 // What the boss keeps on each object it launches: its rule at the water line
-// and, for a shell, its aim. An object without one vanishes at the water line
-// and flies as one that was never aimed.
+// and, for a shell, its aim and the pattern it rides until its launch. An
+// object without one vanishes at the water line and flies as one that was
+// never aimed.
 struct Shot {
     AtWater at_water;
     bool aimed;
     std::uint16_t angle; // 2048 a turn
+    std::optional<GunPattern> pattern;
 
     // The angle it flies at: straight down until it is aimed.
     std::uint16_t heading() const { return aimed ? angle : UNAIMED; }

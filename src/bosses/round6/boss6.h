@@ -110,8 +110,26 @@ struct Boss6State {
     bool operator==(Boss6State const&) const = default;
 };
 
-// The boss's objects by their lifetime word.
+// The cartridge's lifetimes of the boss's objects. An orb's and a pillar's are
+// far beyond their flights; each orb's is one apart from its neighbours'.
 inline constexpr std::uint16_t BURST_PIECE_LIFETIME = 180, DECOY_LIFETIME = 0xFFFC;
+inline constexpr std::uint16_t ORB_RISING_LIFETIME = 1000, ORB_STOPPED_LIFETIME = 4000, PILLAR_LIFETIME = 2000;
+
+// What the boss keeps on the objects it steers or finds again.
+enum class Boss6ObjectKind : std::uint8_t { Orb, Pillar, Decoy };
+struct Boss6Object {
+    Boss6ObjectKind kind;
+    std::uint8_t orb_index; // 0..2 in its throw
+    bool stopped;           // an orb at the top: it drifts, hovers, then aims
+    std::uint16_t wait;     // an orb's age when it stopped; a pillar's ticks before it rises
+
+    bool operator==(Boss6Object const&) const = default;
+};
+inline bool is_boss6_decoy(combat::CombatObject const& o)
+{
+    auto const* mark = o.kind_state.find<Boss6Object>();
+    return mark != nullptr && mark->kind == Boss6ObjectKind::Decoy;
+}
 inline constexpr std::size_t BOSS6_OBJECT_LIMIT = 31;
 
 class Boss6Handler final : public BossFamilyHandler {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quillon::bosses::boss6 {
 
@@ -25,7 +26,6 @@ using Phase = Boss6Phase;
 
 inline constexpr std::uint8_t FIRST_FORM = 1, SECOND_FORM = 2;
 inline constexpr std::uint8_t HEALTH_LINE = 1, FORM_LINE = 3;
-inline constexpr std::uint16_t ORB_RISING = 1000, ORB_STOPPED = 4000, ORB_STOPPED_LAST = 7002, PILLAR_BASE = 2000;
 inline constexpr std::uint16_t PETAL_MAPPING = 747, SPARK_MAPPING = 731;
 inline constexpr std::uint8_t CLOUD_SOUND = 0xFC;
 inline constexpr std::int32_t DECOY_DROP_TICKS = 20;
@@ -84,6 +84,9 @@ struct Fight : BossTick<Boss6> {
     void resume();
     void steer_objects();
     void aim_orb(CombatObject& orb) const;
+    void steer_rising_orb(CombatObject& orb, Boss6Object& mark);
+    void steer_stopped_orb(CombatObject& orb, Boss6Object const& mark, std::vector<std::uint8_t>& sounds);
+    void steer_pillar(CombatObject& pillar, Boss6Object const& mark);
     void contact(std::int32_t n);
     void step(std::int32_t t);
     void hit_box_and_decoy();

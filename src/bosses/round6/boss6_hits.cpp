@@ -11,14 +11,14 @@ namespace quillon::bosses::boss6 {
 void Fight::check_decoy()
 {
     bool const standing = std::any_of(ctx.combat_objects().begin(), ctx.combat_objects().end(), [&](CombatObject const& o) {
-        return owned::by_current(ctx, o) && o.lifetime == DECOY_LIFETIME && o.active == 1;
+        return owned::by_current(ctx, o) && is_boss6_decoy(o) && o.active == 1;
     });
     // A decoy struck down last tick is gone from the list: it is dropped after a blink.
     if (!standing && s.decoy_open != 0 && s.second_door >= 0)
         s.decoy_countdown = DECOY_DROP_TICKS;
     s.decoy_open = 0;
     std::erase_if(ctx.combat_objects(), [&](CombatObject const& o) {
-        return owned::by_current(ctx, o) && o.lifetime == DECOY_LIFETIME;
+        return owned::by_current(ctx, o) && is_boss6_decoy(o);
     });
 }
 
@@ -128,6 +128,7 @@ void Fight::push_decoy(std::int32_t k2, std::int32_t y, std::optional<combat::Bo
     }
     decoy.attr = 0x2000;
     decoy.lifetime = DECOY_LIFETIME;
+    decoy.kind_state.start(Boss6Object { .kind = Boss6ObjectKind::Decoy });
     decoy.power = 1;
     decoy.deflected = 1; // never stopped by the terrain
     decoy.body_contact = 1;

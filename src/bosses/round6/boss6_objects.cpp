@@ -41,61 +41,77 @@ void Fight::aim_orb(CombatObject& orb) const
     orb.vy = wrap32(std::int64_t { d.uy } * 4);
 }
 
+void Fight::steer_rising_orb(CombatObject& o, Boss6Object& mark)
+{
+    o.mapping = p.orb_frames[(o.age / 2u) % 6];
+    auto const top = static_cast<std::uint16_t>(slot.y - 160);
+    auto const next
+        = static_cast<std::uint16_t>((std::int64_t { o.y } * 65536 + o.y_frac + std::int64_t { o.vy } + o.ay) >> 16);
+    if (next > top) return;
+    o.y = wrap32(std::int64_t { slot.y } - 160);
+    o.vx = o.vy = o.ax = o.ay = 0;
+    o.x_frac = o.y_frac = 0;
+    mark.stopped = true;
+    mark.wait = std::min<std::uint16_t>(o.age, 1000);
+    o.lifetime = static_cast<std::uint16_t>(ORB_STOPPED_LIFETIME + 3 * mark.wait + mark.orb_index);
+}
+
+void Fight::steer_stopped_orb(CombatObject& o, Boss6Object const& mark, std::vector<std::uint8_t>& sounds)
+{
+    std::int32_t const j = mark.orb_index, q = mark.wait;
+    o.mapping = p.orb_frames[(o.age / 2u) % 6];
+    static constexpr std::array<int, 3> AIM_DELAY = { 60, 1, 30 };
+    // Drift apart, hover, then home in one after another.
+    if (o.age == static_cast<std::uint16_t>(q + 1)) {
+        o.vx = (j - 1) * 0x10000;
+        o.vy = o.ay = 0;
+        o.x_frac = 1;
+        o.y_frac = 0;
+    }
+    if (o.age == static_cast<std::uint16_t>(q + 70)) {
+        o.vx = o.vy = o.ax = o.ay = 0;
+        o.x_frac = 1;
+        o.y_frac = 0;
+    }
+    if (o.age == static_cast<std::uint16_t>(q + AIM_DELAY[static_cast<std::size_t>(j % 3)] + 71)) {
+        aim_orb(o);
+        o.ax = o.ay = 0;
+        o.x_frac = o.y_frac = 0;
+        sounds.push_back(p.aim_sound);
+        sounds.push_back(p.orb_sound);
+    }
+}
+
+void Fight::steer_pillar(CombatObject& o, Boss6Object const& mark)
+{
+    auto const delay = mark.wait;
+    if (o.age < delay || o.vy != 0) return;
+    auto const n = o.age - delay;
+    o.x_frac = 1;
+    // Up from below the stage ten pixels a tick, to stand at 216, then sink.
+    o.y = wrap32(std::max<std::int64_t>(std::int64_t { ctx.view().camera_y } + 216,
+                                        std::int64_t { ctx.view().camera_y } + 288 - 10 * n));
+    if (n >= 38) o.vy = 0x12000;
+}
+
 void Fight::steer_objects()
 {
     std::vector<std::uint8_t> sounds;
-    auto const top = static_cast<std::uint16_t>(slot.y - 160);
     for (auto& o : ctx.combat_objects()) {
         if (!owned::by_current(ctx, o)) continue;
         auto const screen_y = std::int64_t { o.y } - ctx.view().camera_y;
         bool const piece = std::find(p.piece_mappings.begin(), p.piece_mappings.end(), o.mapping) != p.piece_mappings.end();
         // Pieces fly through the band of the door sills.
         if (piece && screen_y >= 104 && screen_y <= 127) o.hit_terrain = 0;
-        auto const life = o.lifetime;
-        if (life >= ORB_RISING && life <= ORB_RISING + 2) {
-            o.mapping = p.orb_frames[(o.age / 2u) % 6];
-            auto const next = static_cast<std::uint16_t>(
-                (std::int64_t { o.y } * 65536 + o.y_frac + std::int64_t { o.vy } + o.ay) >> 16);
-            if (next <= top) {
-                o.y = wrap32(std::int64_t { slot.y } - 160);
-                o.vx = o.vy = o.ax = o.ay = 0;
-                o.x_frac = o.y_frac = 0;
-                o.lifetime = static_cast<std::uint16_t>(life + 3000 + 3 * std::min<std::uint16_t>(o.age, 1000));
-            }
-        } else if (life >= ORB_STOPPED && life <= ORB_STOPPED_LAST) {
-            auto const u = life - ORB_STOPPED;
-            auto const j = u % 3, q = u / 3;
-            o.mapping = p.orb_frames[(o.age / 2u) % 6];
-            static constexpr std::array<int, 3> AIM_DELAY = { 60, 1, 30 };
-            // Drift apart, hover, then home in one after another.
-            if (o.age == static_cast<std::uint16_t>(q + 1)) {
-                o.vx = (j - 1) * 0x10000;
-                o.vy = o.ay = 0;
-                o.x_frac = 1;
-                o.y_frac = 0;
-            }
-            if (o.age == static_cast<std::uint16_t>(q + 70)) {
-                o.vx = o.vy = o.ax = o.ay = 0;
-                o.x_frac = 1;
-                o.y_frac = 0;
-            }
-            if (o.age == static_cast<std::uint16_t>(q + AIM_DELAY[j] + 71)) {
-                aim_orb(o);
-                o.ax = o.ay = 0;
-                o.x_frac = o.y_frac = 0;
-                sounds.push_back(p.aim_sound);
-                sounds.push_back(p.orb_sound);
-            }
-        } else if (life >= PILLAR_BASE && o.mapping == p.pillar_mapping) {
-            auto const delay = life - PILLAR_BASE;
-            if (o.age >= delay && o.vy == 0) {
-                auto const n = o.age - delay;
-                o.x_frac = 1;
-                // Up from below the stage ten pixels a tick, to stand at 216, then sink.
-                o.y = wrap32(std::max<std::int64_t>(std::int64_t { ctx.view().camera_y } + 216,
-                                                    std::int64_t { ctx.view().camera_y } + 288 - 10 * n));
-                if (n >= 38) o.vy = 0x12000;
-            }
+        auto* mark = o.kind_state.find<Boss6Object>();
+        if (mark == nullptr) continue;
+        switch (mark->kind) {
+        case Boss6ObjectKind::Orb:
+            if (mark->stopped) steer_stopped_orb(o, *mark, sounds);
+            else steer_rising_orb(o, *mark);
+            break;
+        case Boss6ObjectKind::Pillar: steer_pillar(o, *mark); break;
+        case Boss6ObjectKind::Decoy: break;
         }
     }
     for (auto s : sounds)
@@ -109,13 +125,17 @@ void Fight::throw_orbs()
     bool const rising = static_cast<std::uint16_t>(slot.y - 160) < static_cast<std::uint16_t>(slot.y - 57);
     for (std::uint16_t j = 0; j < 3; ++j) {
         auto orb = owned::object(ctx, wrap32(std::int64_t { slot.x } + 32 * d), 0);
+        orb.kind_state.start(Boss6Object { .kind = Boss6ObjectKind::Orb,
+                                           .orb_index = static_cast<std::uint8_t>(j),
+                                           .stopped = !rising,
+                                           .wait = 0 });
         if (rising) {
-            orb.lifetime = static_cast<std::uint16_t>(ORB_RISING + j);
+            orb.lifetime = static_cast<std::uint16_t>(ORB_RISING_LIFETIME + j);
             orb.y = wrap32(std::int64_t { slot.y } - 56);
             orb.vx = -d * 0x20000;
             orb.ay = -0x2000;
         } else {
-            orb.lifetime = static_cast<std::uint16_t>(ORB_STOPPED + j);
+            orb.lifetime = static_cast<std::uint16_t>(ORB_STOPPED_LIFETIME + j);
             orb.y = wrap32(std::int64_t { slot.y } - 160);
         }
         orb.mapping = p.orb_frames[0];
@@ -129,11 +149,13 @@ void Fight::throw_orbs()
 
 void Fight::raise_pillars()
 {
-    static constexpr std::array<std::uint16_t, 3> DELAYS = { 2020, 2070, 2120 };
+    static constexpr std::array<std::uint16_t, 3> DELAYS = { 20, 70, 120 };
     for (std::size_t i = 0; i < 3; ++i) {
         auto pillar = owned::object(ctx, door_x(static_cast<std::int32_t>(i)),
                                           wrap32(std::int64_t { ctx.view().camera_y } + 288));
-        pillar.lifetime = slot.facing_left != 0 ? DELAYS[i] : DELAYS[2 - i];
+        auto const delay = slot.facing_left != 0 ? DELAYS[i] : DELAYS[2 - i];
+        pillar.lifetime = static_cast<std::uint16_t>(PILLAR_LIFETIME + delay);
+        pillar.kind_state.start(Boss6Object { .kind = Boss6ObjectKind::Pillar, .wait = delay });
         pillar.mapping = p.pillar_mapping;
         pillar.attr = 0x2000;
         pillar.power = p.pillar_power;

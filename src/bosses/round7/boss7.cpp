@@ -45,15 +45,15 @@ Boss7Animation const& Fight::animation(std::int32_t code) const
 
 void Fight::step_animation()
 {
-    auto word = animation_word();
-    auto const& frames = animation(static_cast<std::int32_t>(word & 0xFF));
-    std::uint32_t index = (word >> 8) & 0xFF;
-    std::uint32_t left = (word >> 16) & 0xFF;
-    if (has(fl::RESTART_ANIMATION)) {
-        clear(fl::RESTART_ANIMATION | fl::ANIMATION_DONE);
+    auto const& frames = animation(s.animation.code);
+    std::uint32_t index = s.animation.frame;
+    std::uint32_t left = s.animation.ticks_left;
+    if (s.flags.restart_animation) {
+        s.flags.restart_animation = false;
+        s.flags.animation_done = false;
         index = 0;
         if (frames.empty()) {
-            raise(fl::ANIMATION_DONE);
+            s.flags.animation_done = true;
         } else {
             slot.box_id = frames[0].box;
             left = frames[0].ticks;
@@ -66,27 +66,27 @@ void Fight::step_animation()
             slot.box_id = frames[index].box;
             left = frames[index].ticks;
         } else {
-            raise(fl::ANIMATION_DONE);
+            s.flags.animation_done = true;
             left = (left - 1) & 0xFF;
         }
     } else {
         --left;
         if (index < frames.size()) slot.box_id = frames[index].box;
     }
-    word = (word & 0xFF000000u) | (word & 0xFF) | ((index & 0xFF) << 8) | ((left & 0xFF) << 16);
-    s.animation = word;
+    s.animation.frame = static_cast<std::uint8_t>(index);
+    s.animation.ticks_left = static_cast<std::uint8_t>(left);
 }
 
 void Fight::start_animation(std::int32_t code)
 {
-    s.animation = (animation_word() & ~0xFFu) | (static_cast<std::uint32_t>(code) & 0xFF);
-    raise(fl::RESTART_ANIMATION);
+    s.animation.code = static_cast<std::uint8_t>(code);
+    s.flags.restart_animation = true;
 }
 
 // The landing of a pounce shows its first frame on the tick it starts.
 void Fight::start_animation_now(std::int32_t code)
 {
-    clear(fl::EFFECT_DONE);
+    s.flags.effect_done = false;
     start_animation(code);
     step_animation();
 }
@@ -97,11 +97,14 @@ std::uint16_t Fight::pounce_windup_last_box() const
     return frames.empty() ? 0 : frames.back().box;
 }
 
-void Fight::start_effect(std::uint32_t kind, bool facing_bit, std::int32_t ox, std::int32_t oy)
+void Fight::start_effect(Boss7Effect kind, bool facing_bit, std::int32_t ox, std::int32_t oy)
 {
     s.effect_mapping = 0;
-    s.effect_origin = static_cast<std::uint16_t>(ox) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(oy)) << 16;
-    s.effect = (kind & 0xF) << 16 | (facing_bit ? 0x100000u : 0u);
+    s.effect_x = static_cast<std::int16_t>(ox);
+    s.effect_y = static_cast<std::int16_t>(oy);
+    s.effect = kind;
+    s.effect_facing = facing_bit;
+    s.effect_ticks = 0;
 }
 
 bool Fight::player_casts() const
@@ -165,7 +168,7 @@ void Fight::start_walk()
     if (player_distance() >= p.walk_stop_distance) {
         slot.vx = ctx.view().player_x < slot.x ? p.walk_speed : wrap32(wrap_neg(p.walk_speed));
         slot.box_id = p.walk_box;
-        raise(fl::VARIANT);
+        s.flags.variant = true;
     }
     push_row_sound(p.walk_row_sound);
 }
@@ -179,8 +182,8 @@ void Fight::start()
     slot.vx = slot.vy = slot.ax = 0;
     slot.ay = p.gravity;
     slot.x_frac = slot.y_frac = 0;
-    s.animation = static_cast<std::uint32_t>(p.start_animation) & 0xFF;
-    s.flags = fl::RESTART_ANIMATION;
+    s.animation.code = static_cast<std::uint8_t>(p.start_animation);
+    s.flags.restart_animation = true;
     s.hit_points_left = p.hit_points;
     slot.box_id = p.start_box;
     slot.health = HEALTH_SENSOR;
@@ -192,7 +195,7 @@ void Fight::start()
 
 void Fight::contact_test()
 {
-    bool const excluded = has(fl::FINAL_FALL | fl::ANTI_AIR);
+    bool const excluded = s.flags.final_fall || s.flags.anti_air;
     if (second_form() && phase() == Phase::Attack) {
         if (sub_state() == at::LAUNCH_OR_ANTI_AIR) return;
         // The pounce's last wind-up frames are a leap over the player, not a body to touch.
@@ -225,7 +228,7 @@ void Fight::pending_hit()
             enemies::spawn_hit_effect(ctx, slot, false);
             queue_sound(p.deflect_sound);
         }
-        if ((phase() == Phase::Idle || phase() == Phase::Deflect) && !has(fl::COUNTER_POSE)) {
+        if ((phase() == Phase::Idle || phase() == Phase::Deflect) && !s.flags.counter_pose) {
             go(Phase::Deflect);
             face_player();
             s.push_ticks = 30;
@@ -233,7 +236,7 @@ void Fight::pending_hit()
             set_deflect_streak(deflect_streak() + (grows ? 1 : 0));
             if (deflect_streak() > 1) {
                 start_animation(p.counter_animation);
-                raise(fl::COUNTER_POSE);
+                s.flags.counter_pose = true;
                 push_row_sound(p.counter_row_sound);
             } else {
                 // The guard pose meets the blow at the height of the nearest attack.
@@ -257,13 +260,13 @@ void Fight::pending_hit()
         return;
     }
     // A hurt or a defeat.
-    std::int64_t const damage = has(fl::SECOND_LIFE)
+    std::int64_t const damage = s.flags.second_life
                                     ? std::int64_t { s.hit_points_left } - slot.health + 1
                                     : std::int64_t { HEALTH_SENSOR } - slot.health;
     s.push_ticks = 15;
     slot.timer = slot.box_id == p.guard_box ? p.hurt_ticks_guarded : p.hurt_ticks;
-    if (has(fl::TRANSFORM_PENDING)) return;
-    if (has(fl::SECOND_LIFE)) s.hit_points_left = std::int32_t { slot.health } - 1;
+    if (s.flags.transform_pending) return;
+    if (s.flags.second_life) s.hit_points_left = std::int32_t { slot.health } - 1;
     else s.hit_points_left = wrap32(std::int64_t { s.hit_points_left } - std::max<std::int64_t>(damage, 0));
     if (s.hit_points_left >= 0) {
         auto const n = streak_ticks() != 0 ? hit_streak() + 1 : 1;
@@ -277,7 +280,7 @@ void Fight::pending_hit()
 void Fight::special_attack_reaction()
 {
     if (phase() != Phase::Idle && phase() != Phase::Attack && phase() != Phase::Deflect) return;
-    if (has(fl::TRANSFORM_PENDING) || !ctx.view().player_anim) return;
+    if (s.flags.transform_pending || !ctx.view().player_anim) return;
     auto const id = *ctx.view().player_anim;
     if (id != 65 && id < 67) return;
     if (terrain.is_solid_for(slot.x, slot.y, slot.layer != 0)) {
@@ -358,7 +361,7 @@ void Fight::idle()
     set_timer(wrap32(std::int64_t { timer() } - (second_form() ? 3 : 1)));
     if (timer() >= 0) return;
     go(Phase::Attack);
-    clear(fl::EFFECT_DONE);
+    s.flags.effect_done = false;
     if (d < p.near_distance) {
         set_sub_state(at::WALK_STRIKE);
         start_walk();
@@ -375,7 +378,7 @@ void Fight::idle()
         } else {
             set_sub_state(at::DASH_OR_COUNTER);
             start_animation(p.dash_windup_animation);
-            raise(fl::VARIANT);
+            s.flags.variant = true;
         }
     }
 }
@@ -387,10 +390,10 @@ void Fight::deflect()
         if (!animation_done()) return;
         set_deflect_streak(0);
         go_idle();
-        clear(fl::COUNTER_POSE);
+        s.flags.counter_pose = false;
     };
     if (static_cast<std::uint32_t>(slot.vx) < 0x10000) {
-        if (has(fl::COUNTER_POSE) && !animation_done()) {
+        if (s.flags.counter_pose && !animation_done()) {
             if (slot.box_id == p.deflect_box) {
                 if (frame_countdown() == 1) push_row_sound(p.deflect_row_sound);
             } else if (frame_countdown() == 10 && !ctx.requests().forced_contact()) {
@@ -419,18 +422,19 @@ void Fight::knockback_phase()
     set_sub_state(0);
     set_step(0);
     set_deflect_streak(0);
-    clear(fl::COUNTER_POSE | fl::LANDING | fl::EFFECT_DONE | fl::VARIANT | fl::TRANSFORM_PENDING | fl::FINAL_FALL
-          | fl::TRANSFORM_JUMPED);
+    s.flags.counter_pose = s.flags.landing = s.flags.effect_done = s.flags.variant = false;
+    s.flags.transform_pending = s.flags.final_fall = s.flags.transform_jumped = false;
     stop();
     face_player();
     auto const left = s.hit_points_left;
-    if (!has(fl::SECOND_LIFE)) {
+    if (!s.flags.second_life) {
         if (left >= 0) {
             go_idle();
             return;
         }
         go(Phase::Transform);
-        raise(fl::TRANSFORM_PENDING | fl::SECOND_LIFE);
+        s.flags.transform_pending = true;
+        s.flags.second_life = true;
         s.hit_points_left = p.second_hit_points;
         slot.health = static_cast<std::uint16_t>(p.second_hit_points + 1);
         slot.box_id = p.box_base;
@@ -443,7 +447,7 @@ void Fight::knockback_phase()
     go(Phase::Attack);
     set_sub_state(at::RISE_VOLLEY);
     start_animation(p.fall_animation);
-    raise(fl::FINAL_FALL);
+    s.flags.final_fall = true;
 }
 
 } // namespace boss7
@@ -454,7 +458,6 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
 {
     using boss7::Fight;
     using Phase = Boss7Phase;
-    namespace fl = boss7_flags;
     // A finished fight stays finished even if it is stepped again.
     if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
     Fight f { { m_params, ctx, slot, terrain } };
@@ -501,21 +504,20 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     f.orb_step();
     f.afterimage_step();
 
-    if (!f.has(fl::SECOND_LIFE) && slot.live()) slot.health = HEALTH_SENSOR;
+    if (!f.s.flags.second_life && slot.live()) slot.health = HEALTH_SENSOR;
 }
 
 std::uint8_t Boss7Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     using Phase = Boss7Phase;
-    namespace fl = boss7_flags;
     auto const& flags = slot.type_state.read<Boss7State>().flags;
-    if ((flags & (fl::FINAL_FALL | fl::ANTI_AIR)) != 0) return 0;
+    if (flags.final_fall || flags.anti_air) return 0;
     switch (phase_of<Phase>(slot)) {
     case Phase::Idle:
     case Phase::Deflect: return 2;
     case Phase::Attack:
         if (slot.box_id == m_params.guard_box || slot.box_id == m_params.guard_box_2) return 2;
-        return (flags & fl::TRANSFORM_PENDING) != 0 ? 1 : 3;
+        return flags.transform_pending ? 1 : 3;
     default: return 0;
     }
 }

@@ -283,14 +283,50 @@ inline constexpr std::int32_t WALK_STRIKE = 0, LAUNCH_OR_ANTI_AIR = 4, DASH_OR_C
                               RISE_VOLLEY = 20, POUNCE = 24;
 }
 
+// The animation under way: its code (four times its row), the frame it shows
+// and that frame's ticks left.
+struct Boss7AnimationPlay {
+    std::uint8_t code;
+    std::uint8_t frame;
+    std::uint8_t ticks_left;
+
+    bool operator==(Boss7AnimationPlay const&) const = default;
+};
+
+// The effect that plays beside the boss after its phase each tick.
+enum class Boss7Effect : std::uint8_t { None, Strike, GuardCounter, Summon, Drag, Release };
+
+struct Boss7Flags {
+    bool second_form;
+    bool counter_pose;
+    bool landing;
+    bool restart_animation; // the animation starts over at its next step
+    bool animation_done;
+    bool effect_done;
+    bool variant;           // the attack's other way: the walk moves, the launch is a dash, ...
+    bool transform_pending;
+    bool final_fall;
+    bool transform_jumped;
+    bool anti_air;
+    bool second_life;       // the first hit points have run out
+    bool dive_guard;        // the guard objects wanted this tick
+    bool pounce_guard;
+    bool summon_guard;
+
+    bool operator==(Boss7Flags const&) const = default;
+};
+
 // The fight's own state.
 struct Boss7State {
     std::int32_t phase_timer;
     std::int32_t sub_state;    // in the attack phase, the attack (boss7_attack)
-    std::uint32_t animation;   // code in bits 0..7, frame index in 8..15, ticks left of the frame in 16..23
-    std::uint32_t effect_origin; // signed x in the low half, signed y in the high half
-    std::uint32_t effect;      // ticks in the low half, kind (boss7_effect) in bits 16..19, facing in bit 20
-    std::uint32_t flags;       // boss7_flags
+    Boss7AnimationPlay animation;
+    Boss7Effect effect;
+    bool effect_facing;          // the effect plays mirrored
+    std::uint16_t effect_ticks;  // ticks into the effect, held at its limit
+    std::int16_t effect_x;       // where the effect plays, kept to 16 bits
+    std::int16_t effect_y;
+    Boss7Flags flags;
     std::int32_t hit_points_left;
     std::int32_t step;         // the attack's own step
     std::int32_t push_ticks;   // ticks left of pushing the player away
@@ -311,19 +347,6 @@ struct Boss7State {
 
     bool operator==(Boss7State const&) const = default;
 };
-
-namespace boss7_flags {
-inline constexpr std::uint32_t SECOND_FORM = 0x1, COUNTER_POSE = 0x2, LANDING = 0x4, RESTART_ANIMATION = 0x8,
-                               ANIMATION_DONE = 0x10, EFFECT_DONE = 0x20, VARIANT = 0x40, TRANSFORM_PENDING = 0x80,
-                               FINAL_FALL = 0x100, TRANSFORM_JUMPED = 0x200, ANTI_AIR = 0x400,
-                               SECOND_LIFE = 0x800, DIVE_GUARD = 0x1000, POUNCE_GUARD = 0x2000,
-                               SUMMON_GUARD = 0x4000;
-}
-
-// Effect kinds in bits 16..19 of the effect word.
-namespace boss7_effect {
-inline constexpr std::uint32_t NONE = 0, STRIKE = 1, GUARD_COUNTER = 2, SUMMON = 3, DRAG = 4, RELEASE = 5;
-}
 
 class Boss7Handler final : public BossFamilyHandler {
 public:

@@ -19,8 +19,9 @@ void Fight::anti_air_start(bool from_attack)
     go(Phase::Attack);
     set_sub_state(at::LAUNCH_OR_ANTI_AIR);
     start_animation(p.anti_air_animation);
-    clear(fl::EFFECT_DONE | (from_attack ? fl::ANIMATION_DONE : 0));
-    raise(fl::ANTI_AIR);
+    s.flags.effect_done = false;
+    if (from_attack) s.flags.animation_done = false;
+    s.flags.anti_air = true;
     slot.vx = slot.x <= ctx.view().player_x ? p.anti_air_speed_x : neg(p.anti_air_speed_x);
 }
 
@@ -38,7 +39,7 @@ void Fight::combo(bool from_summon)
     face_player();
     // Three pounces, then a rise and volley.
     set_sub_state(c != 0 ? at::POUNCE : at::RISE_VOLLEY);
-    if (from_summon) clear(fl::EFFECT_DONE);
+    if (from_summon) s.flags.effect_done = false;
 }
 
 void Fight::attack()
@@ -57,24 +58,24 @@ void Fight::attack()
 
 void Fight::walk_and_strike()
 {
-    if (has(fl::VARIANT)) {
+    if (s.flags.variant) {
         // Walking holds the pose until the player is within reach.
         if (player_distance() >= p.walk_stop_distance) return;
-        clear(fl::VARIANT);
+        s.flags.variant = false;
         slot.vx = 0;
     }
     // A walk started over a finished animation has not begun its own yet.
-    if (animation_done() && !has(fl::RESTART_ANIMATION)) {
+    if (animation_done() && !s.flags.restart_animation) {
         face_player();
         set_sub_state(at::JUMP);
         start_animation(p.jump_animation);
         return;
     }
     step_animation();
-    if (slot.box_id == p.strike_box && frame_countdown() == 1 && effect_kind() == fx::NONE) {
+    if (slot.box_id == p.strike_box && frame_countdown() == 1 && effect_kind() == Boss7Effect::None) {
         auto const ox = facing() ? wrap32(std::int64_t { slot.x } + p.strike_offset_x)
                                  : wrap32(std::int64_t { slot.x } - p.strike_offset_x);
-        start_effect(fx::STRIKE, false, ox, wrap32(std::int64_t { slot.y } - p.strike_offset_y));
+        start_effect(Boss7Effect::Strike, false, ox, wrap32(std::int64_t { slot.y } - p.strike_offset_y));
     }
     if (slot.box_id == p.lunge_box) {
         auto const left = static_cast<std::int32_t>(frame_countdown());
@@ -94,8 +95,8 @@ void Fight::launch()
     face_player();
     auto const r = ctx.random().word();
     ctx.random().step_slow();
-    if ((r & 1) != 0) raise(fl::VARIANT);
-    else clear(fl::VARIANT);
+    if ((r & 1) != 0) s.flags.variant = true;
+    else s.flags.variant = false;
     if ((r & 1) == 0) {
         set_sub_state(at::JUMP);
         start_animation(p.after_launch_animations[1]);
@@ -110,30 +111,30 @@ void Fight::anti_air()
     clamp_falling();
     step_animation();
     if (!animation_done()) {
-        if (!has(fl::VARIANT) && slot.box_id == p.dive_box && frame_countdown() == 1) {
+        if (!s.flags.variant && slot.box_id == p.dive_box && frame_countdown() == 1) {
             slot.vx = 0;
             slot.vy = p.dive_speed_y;
             slot.ay = p.dive_gravity;
             queue_sound(p.jump_sound);
-            raise(fl::DIVE_GUARD);
+            s.flags.dive_guard = true;
         }
         return;
     }
-    clear(fl::ANTI_AIR);
+    s.flags.anti_air = false;
     if (slot.vy != 0 || slot.ay != 0) return;
-    if (!has(fl::VARIANT)) {
+    if (!s.flags.variant) {
         face_player();
         start_animation(p.land_animation);
-        raise(fl::VARIANT);
+        s.flags.variant = true;
     } else {
         go_idle();
-        clear(fl::LANDING | fl::VARIANT | fl::ANTI_AIR);
+        s.flags.landing = s.flags.variant = s.flags.anti_air = false;
     }
 }
 
 void Fight::dash()
 {
-    if (has(fl::VARIANT)) {
+    if (s.flags.variant) {
         step_animation();
         if (!animation_done()) {
             if (slot.box_id == p.dash_windup_box && frame_countdown() == 1) push_row_sound(p.dash_windup_row_sound);
@@ -141,7 +142,7 @@ void Fight::dash()
         }
         face_player();
         start_animation(p.dash_animation);
-        clear(fl::VARIANT);
+        s.flags.variant = false;
         slot.vx = slot.x <= ctx.view().player_x ? p.dash_speed : neg(p.dash_speed);
     }
     if (slot.ax == 0) {
@@ -169,19 +170,19 @@ void Fight::guard_counter()
     }
     step_animation();
     if (!animation_done()) return;
-    if (has(fl::VARIANT)) {
-        clear(fl::VARIANT);
+    if (s.flags.variant) {
+        s.flags.variant = false;
         push_row_sound(p.guard_counter_row_sound);
-        if (effect_kind() == fx::NONE) {
+        if (effect_kind() == Boss7Effect::None) {
             auto const& c = p.child_offsets[0];
             auto const ox = facing() ? wrap32(std::int64_t { slot.x } - c.x) : wrap32(std::int64_t { slot.x } + c.x);
-            start_effect(fx::GUARD_COUNTER, facing(), ox, wrap32(std::int64_t { slot.y } + c.y));
+            start_effect(Boss7Effect::GuardCounter, facing(), ox, wrap32(std::int64_t { slot.y } + c.y));
         } else {
-            raise(fl::EFFECT_DONE);
+            s.flags.effect_done = true;
         }
     }
-    if (has(fl::EFFECT_DONE)) {
-        clear(fl::EFFECT_DONE);
+    if (s.flags.effect_done) {
+        s.flags.effect_done = false;
         slot.box_id = p.guard_counter_box;
         set_timer(p.guard_ticks);
     }
@@ -192,7 +193,7 @@ void Fight::jump()
     clamp_falling();
     step_animation();
     if (!animation_done()) {
-        if (has(fl::LANDING)) {
+        if (s.flags.landing) {
             anti_air_check();
             return;
         }
@@ -215,15 +216,15 @@ void Fight::jump()
     }
     if (static_cast<std::uint32_t>(slot.vy) >= 0x10000 || slot.ay != 0) return;
     slot.vx = 0;
-    if (!has(fl::LANDING)) {
+    if (!s.flags.landing) {
         face_player();
         start_animation(p.land_animation);
-        raise(fl::LANDING);
+        s.flags.landing = true;
         return;
     }
-    clear(fl::LANDING);
-    raise(fl::RESTART_ANIMATION);
-    if (has(fl::TRANSFORM_PENDING)) {
+    s.flags.landing = false;
+    s.flags.restart_animation = true;
+    if (s.flags.transform_pending) {
         go(Phase::Transform);
         set_sub_state(0);
     } else {
@@ -236,27 +237,27 @@ void Fight::summon()
     step_animation();
     if (step() == 0) {
         if (!animation_done()) {
-            if (frame_countdown() == 1 && effect_kind() == fx::NONE) {
-                clear(fl::EFFECT_DONE | fl::ANIMATION_DONE);
-                start_effect(fx::SUMMON, facing(), slot.x, wrap32(std::int64_t { slot.y } - p.summon_offset_y));
+            if (frame_countdown() == 1 && effect_kind() == Boss7Effect::None) {
+                s.flags.effect_done = s.flags.animation_done = false;
+                start_effect(Boss7Effect::Summon, facing(), slot.x, wrap32(std::int64_t { slot.y } - p.summon_offset_y));
                 queue_sound(p.summon_sound);
             }
             return;
         }
         slot.box_id = p.guard_counter_box;
-        if (!has(fl::EFFECT_DONE)) return;
+        if (!s.flags.effect_done) return;
         set_step(4);
         start_animation(p.summon_end_animation);
         queue_sound(p.summon_end_sound);
-        clear(fl::EFFECT_DONE);
-        raise(fl::SUMMON_GUARD);
+        s.flags.effect_done = false;
+        s.flags.summon_guard = true;
         return;
     }
     if (!animation_done()) {
         if (slot.box_id == p.summon_check_box) anti_air_check();
         return;
     }
-    if (has(fl::EFFECT_DONE) || effect_kind() == fx::NONE) combo(true);
+    if (s.flags.effect_done || effect_kind() == Boss7Effect::None) combo(true);
 }
 
 void Fight::rise_and_volley()
@@ -275,7 +276,7 @@ void Fight::rise_and_volley()
         set_step(4);
         slot.vy = slot.ay = 0;
         set_timer(p.rise_hold_ticks);
-        if (!has(fl::FINAL_FALL)) {
+        if (!s.flags.final_fall) {
             queue_sound(p.rise_sound);
             slot.timer = slot.box_id == p.guard_box ? p.hurt_ticks_guarded : p.hurt_ticks;
         }
@@ -284,7 +285,7 @@ void Fight::rise_and_volley()
         set_timer(wrap32(std::int64_t { timer() } - 1));
         if (timer() >= 1) return;
         slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1);
-        if (has(fl::FINAL_FALL)) {
+        if (s.flags.final_fall) {
             go(Phase::Defeat);
             set_timer(p.defeat_delay_ticks);
             s.defeat_ticks = 0;
@@ -357,7 +358,7 @@ void Fight::pounce()
             set_step(8);
             slot.vx = facing() ? p.pounce_speed_x : neg(p.pounce_speed_x);
             slot.vy = p.pounce_speed_y;
-            raise(fl::POUNCE_GUARD);
+            s.flags.pounce_guard = true;
             return;
         }
         set_timer(timer() - 1);
@@ -365,7 +366,7 @@ void Fight::pounce()
         return;
     case 8:
         clamp_velocity();
-        if (!has(fl::EFFECT_DONE)) {
+        if (!s.flags.effect_done) {
             if (static_cast<std::uint32_t>(slot.vy) < 0x10000) {
                 set_step(16);
                 start_animation_now(p.land_animation);
@@ -377,7 +378,7 @@ void Fight::pounce()
         // Its guard was struck in the air: it bounces off.
         set_step(12);
         start_animation(p.rebound_animation);
-        clear(fl::EFFECT_DONE);
+        s.flags.effect_done = false;
         slot.vx = facing() ? neg(p.rebound_speed_x) : p.rebound_speed_x;
         slot.vy = p.rebound_speed_y;
         slot.ay = p.jump_gravity;

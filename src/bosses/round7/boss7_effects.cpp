@@ -18,20 +18,20 @@ using namespace kit;
 
 struct Guard {
     GuardKind kind;
-    std::uint32_t wanted;
+    bool Boss7Flags::*wanted;
 };
 
 } // namespace
 
 void Fight::end_effect(bool done)
 {
-    s.effect = 0;
-    if (done) raise(fl::EFFECT_DONE);
+    clear_effect();
+    if (done) s.flags.effect_done = true;
 }
 
 void Fight::advance_effect(std::uint64_t next)
 {
-    s.effect = (effect() & ~0xFFFFu) | static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFF));
+    s.effect_ticks = static_cast<std::uint16_t>(std::min<std::uint64_t>(next, 0xFFFF));
 }
 
 void Fight::face_effect_object(EffectTick const& e, std::uint16_t mapping, std::uint8_t power)
@@ -43,18 +43,19 @@ void Fight::face_effect_object(EffectTick const& e, std::uint16_t mapping, std::
 void Fight::effect_step()
 {
     auto const kind = effect_kind();
-    if (kind == fx::NONE) return;
-    EffectTick const e { .t = effect() & 0xFFFF,
-                         .x = origin_x(),
-                         .y = origin_y(),
-                         .facing = effect_facing(),
+    if (kind == Boss7Effect::None) return;
+    EffectTick const e { .t = s.effect_ticks,
+                         .x = s.effect_x,
+                         .y = s.effect_y,
+                         .facing = s.effect_facing,
                          .odd_quarter = (slot.age & 2) != 0 };
     switch (kind) {
-    case fx::STRIKE: strike_effect(e); break;
-    case fx::GUARD_COUNTER: guard_counter_effect(e); break;
-    case fx::SUMMON: summon_effect(e); break;
-    case fx::DRAG: drag_effect(e); break;
-    default: release_effect(e); break;
+    case Boss7Effect::Strike: strike_effect(e); break;
+    case Boss7Effect::GuardCounter: guard_counter_effect(e); break;
+    case Boss7Effect::Summon: summon_effect(e); break;
+    case Boss7Effect::Drag: drag_effect(e); break;
+    case Boss7Effect::Release: release_effect(e); break;
+    case Boss7Effect::None: break;
     }
 }
 
@@ -138,7 +139,7 @@ void Fight::summon_effect(EffectTick const& e)
             return;
         }
     }
-    raise(fl::EFFECT_DONE);
+    s.flags.effect_done = true;
     auto shot = owned(ctx.instances().current_index());
     std::int64_t const d = e.facing ? 1 : -1;
     shot.x = add(e.x, d * p.summon_shot_offset_x);
@@ -152,7 +153,7 @@ void Fight::summon_effect(EffectTick const& e)
     shot.deflected = 1;
     shot.power = p.summon_shot_param;
     if (enemies::spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT))
-        s.effect = (effect() & ~0xF0000u) | fx::DRAG << 16;
+        s.effect = Boss7Effect::Drag;
     else
         end_effect(false);
 }
@@ -204,8 +205,9 @@ void Fight::guard_step()
     bool const odd_quarter = (slot.age & 2) != 0;
     bool const force = slot.box_id == p.knockback_box
                        || (ctx.view().player_anim && *ctx.view().player_anim > 64 && *ctx.view().player_anim != 66);
-    for (auto const guard : { Guard { GuardKind::Dive, fl::DIVE_GUARD }, Guard { GuardKind::Pounce, fl::POUNCE_GUARD },
-                              Guard { GuardKind::Summon, fl::SUMMON_GUARD } })
+    for (auto const guard : { Guard { GuardKind::Dive, &Boss7Flags::dive_guard },
+                              Guard { GuardKind::Pounce, &Boss7Flags::pounce_guard },
+                              Guard { GuardKind::Summon, &Boss7Flags::summon_guard } })
         step_guard(guard.kind, guard.wanted, odd_quarter, force);
 }
 
@@ -230,11 +232,11 @@ bool Fight::guard_out_of_pose(GuardKind kind) const
     }
 }
 
-void Fight::step_guard(GuardKind kind, std::uint32_t wanted, bool odd_quarter, bool force)
+void Fight::step_guard(GuardKind kind, bool Boss7Flags::*wanted, bool odd_quarter, bool force)
 {
     auto index = find_guard(kind);
-    if (force || (odd_quarter && guard_out_of_pose(kind))) clear(wanted);
-    if (!has(wanted)) {
+    if (force || (odd_quarter && guard_out_of_pose(kind))) s.flags.*wanted = false;
+    if (!(s.flags.*wanted)) {
         if (index) remove_object(ctx, *index);
         return;
     }
@@ -259,7 +261,7 @@ void Fight::step_guard(GuardKind kind, std::uint32_t wanted, bool odd_quarter, b
         object.player_hit_note = 0;
         object.power = p.guard_object_param;
         if (!enemies::spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)) {
-            clear(wanted);
+            s.flags.*wanted = false;
             return;
         }
         index = ctx.combat_objects().size() - 1;
@@ -334,8 +336,8 @@ void Fight::shatter_pounce_guard(std::size_t index)
             delay += frame.ticks;
         }
     }
-    clear(fl::POUNCE_GUARD);
-    raise(fl::EFFECT_DONE);
+    s.flags.pounce_guard = false;
+    s.flags.effect_done = true;
 }
 
 } // namespace quillon::bosses::boss7

@@ -16,9 +16,7 @@ namespace quillon::bosses::boss7 {
 using enemies::EnemyCtx;
 using enemies::EnemySlot;
 using Phase = Boss7Phase;
-namespace fl = boss7_flags;
 namespace at = boss7_attack;
-namespace fx = boss7_effect;
 
 inline constexpr std::size_t OBJECT_LIMIT = 24;
 inline constexpr std::int32_t SPEED_CAP = 0x80000; // 8 pixels a tick
@@ -53,11 +51,7 @@ struct Fight : BossTick<Boss7> {
     void set_sub_state(std::int32_t v) { s.sub_state = v; }
     std::int32_t step() const { return s.step; }
     void set_step(std::int32_t v) { s.step = v; }
-    std::uint32_t flags() const { return s.flags; }
-    bool has(std::uint32_t bits) const { return (flags() & bits) != 0; }
-    void raise(std::uint32_t bits) { s.flags |= bits; }
-    void clear(std::uint32_t bits) { s.flags &= ~bits; }
-    bool second_form() const { return has(fl::SECOND_FORM); }
+    bool second_form() const { return s.flags.second_form; }
 
     // The streak counters keep only their low bits.
     std::uint32_t deflect_streak() const { return s.deflect_streak; }
@@ -80,23 +74,24 @@ struct Fight : BossTick<Boss7> {
     }
 
     // The animation player.
-    std::uint32_t animation_word() const { return s.animation; }
     Boss7Animation const& animation(std::int32_t code) const;
     void step_animation();
     void start_animation(std::int32_t code);
     void start_animation_now(std::int32_t code);
-    bool animation_done() const { return has(fl::ANIMATION_DONE); }
-    std::uint32_t frame_countdown() const { return (animation_word() >> 16) & 0xFF; }
-    std::uint32_t frame_index() const { return (animation_word() >> 8) & 0xFF; }
+    bool animation_done() const { return s.flags.animation_done; }
+    std::uint32_t frame_countdown() const { return s.animation.ticks_left; }
+    std::uint32_t frame_index() const { return s.animation.frame; }
     std::uint16_t pounce_windup_last_box() const;
 
-    // Effect word: tick count, kind, facing.
-    std::uint32_t effect() const { return s.effect; }
-    std::uint32_t effect_kind() const { return (effect() >> 16) & 0xF; }
-    bool effect_facing() const { return (effect() & 0x100000) != 0; }
-    void start_effect(std::uint32_t kind, bool facing, std::int32_t ox, std::int32_t oy);
-    std::int32_t origin_x() const { return static_cast<std::int16_t>(s.effect_origin); }
-    std::int32_t origin_y() const { return static_cast<std::int16_t>(s.effect_origin >> 16); }
+    // The effect.
+    Boss7Effect effect_kind() const { return s.effect; }
+    void start_effect(Boss7Effect kind, bool facing, std::int32_t ox, std::int32_t oy);
+    void clear_effect()
+    {
+        s.effect = Boss7Effect::None;
+        s.effect_facing = false;
+        s.effect_ticks = 0;
+    }
 
     // The player.
     bool player_is(std::uint64_t id) const { return ctx.view().player_anim && *ctx.view().player_anim == id; }
@@ -171,6 +166,8 @@ struct Fight : BossTick<Boss7> {
     void step_orb(std::size_t i);
     void move_orb(std::size_t i);
     void orb_arrives(std::size_t i);
+    void leave_when_released(combat::AmbientObject& orb);
+    void orb_leaves(std::size_t i, std::int64_t target);
     void afterimage_step();
     // Effects and guards (boss7_effects.cpp).
     void effect_step();
@@ -185,7 +182,7 @@ struct Fight : BossTick<Boss7> {
     void guard_step();
     std::optional<std::size_t> find_guard(GuardKind kind) const;
     bool guard_out_of_pose(GuardKind kind) const;
-    void step_guard(GuardKind kind, std::uint32_t wanted, bool odd_quarter, bool force);
+    void step_guard(GuardKind kind, bool Boss7Flags::*wanted, bool odd_quarter, bool force);
     void place_guard(combat::CombatObject& object, GuardKind kind, std::int32_t px, std::int32_t py, bool odd_quarter);
     void shatter_pounce_guard(std::size_t index);
 };

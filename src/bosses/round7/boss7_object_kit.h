@@ -17,8 +17,6 @@ using combat::CombatObject;
 
 inline constexpr std::uint16_t ATTR = 0x2000;
 inline constexpr std::uint16_t DIVE_GUARD_ATTR = 0x3000;
-inline constexpr std::uint16_t ORB_FIRST = 0x2;   // the column's foot: it does not rise
-inline constexpr std::uint16_t ORB_RELEASE = 0x4; // rise on and vanish
 inline constexpr std::int32_t ONE = 0x10000;
 inline constexpr std::uint64_t LAST_VOLLEY_ROW = 8;
 
@@ -41,6 +39,18 @@ inline bool is_guard(CombatObject const& o, GuardKind kind)
     return mark != nullptr && mark->kind == kind;
 }
 inline void mark_guard(CombatObject& o, GuardKind kind) { o.kind_state.start(GuardMark { kind }); }
+
+// An orb of a column: it rises to its height, stacks the next one on itself,
+// and waits there until it is released to rise away.
+enum class OrbStep : std::uint8_t { Start, Rising, Arrived, Waiting, Leaving };
+struct OrbState {
+    OrbStep step;
+    bool foot;              // the column's first orb: it does not rise
+    bool released;          // rise on and vanish
+    std::uint16_t level;    // 0 at the foot, one more for each orb stacked on it
+
+    bool operator==(OrbState const&) const = default;
+};
 
 // What every object the boss owns starts from.
 inline CombatObject owned(std::uint64_t owner)

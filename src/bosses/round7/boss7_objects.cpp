@@ -4,6 +4,7 @@
 #include "core/fixed.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillon::bosses::boss7 {
 
@@ -111,15 +112,17 @@ void Fight::push_first_orb()
     orb.origin_x = orb.x = slot.x;
     orb.origin_y = orb.y = slot.y;
     orb.attr = ATTR;
-    orb.flags = ORB_FIRST;
+    orb.kind_state.start(OrbState { .step = OrbStep::Start, .foot = true, .released = false, .level = 0 });
     orb.kind = AmbientKind::BossOrb;
     enemies::push_ambient_object(ctx, orb);
 }
 
 void Fight::release_orbs()
 {
-    for (auto& orb : ctx.ambient())
-        if (orb.kind == AmbientKind::BossOrb && orb.live != 0 && orb.phase_word == 0) orb.flags |= ORB_RELEASE;
+    for (auto& orb : ctx.ambient()) {
+        if (orb.kind != AmbientKind::BossOrb || orb.live == 0) continue;
+        if (auto& state = orb.kind_state.as<OrbState>(); state.level == 0) state.released = true;
+    }
 }
 
 void Fight::explosion_particles(std::int32_t x, std::int32_t y)
@@ -154,21 +157,28 @@ void Fight::move_orb(std::size_t i)
 void Fight::orb_arrives(std::size_t i)
 {
     auto& orb = ctx.ambient()[i];
-    orb.step = 12;
+    auto& state = orb.kind_state.as<OrbState>();
+    state.step = OrbStep::Waiting;
     AmbientObject next;
     next.origin_x = next.x = orb.x;
     next.origin_y = next.y = orb.y;
     next.attr = ATTR;
-    next.phase_word = static_cast<std::uint16_t>(orb.phase_word + 1);
+    next.kind_state.start(OrbState { .step = OrbStep::Start,
+                                     .foot = false,
+                                     .released = false,
+                                     .level = static_cast<std::uint16_t>(state.level + 1) });
     next.kind = AmbientKind::BossOrb;
-    auto& self = ctx.ambient()[i];
-    if ((self.flags & ORB_RELEASE) != 0) {
-        self.flags &= static_cast<std::uint16_t>(~ORB_RELEASE);
-        self.step = 16;
-        self.vy = p.orb_speed_y;
-    }
+    leave_when_released(orb);
     enemies::push_ambient_object(ctx, next);
     move_orb(i);
+}
+
+void Fight::leave_when_released(AmbientObject& orb)
+{
+    auto& state = orb.kind_state.as<OrbState>();
+    if (!std::exchange(state.released, false)) return;
+    state.step = OrbStep::Leaving;
+    orb.vy = p.orb_speed_y;
 }
 
 void Fight::orb_step()
@@ -181,26 +191,27 @@ void Fight::orb_step()
 void Fight::step_orb(std::size_t i)
 {
     auto& orb = ctx.ambient()[i];
-    auto const rise = (orb.flags & ORB_FIRST) != 0 ? 0 : p.orb_rise;
+    auto& state = orb.kind_state.as<OrbState>();
+    auto const rise = state.foot ? 0 : p.orb_rise;
     auto const target = std::int64_t { orb.origin_y } - rise;
-    switch (orb.step) {
-    case 0: {
+    switch (state.step) {
+    case OrbStep::Start: {
         bool const in_view = orb.x >= std::int64_t { ctx.view().camera_x } - 15 && orb.x <= std::int64_t { ctx.view().camera_x } + 336
                              && orb.y >= std::int64_t { ctx.view().camera_y } - 15 && orb.y <= std::int64_t { ctx.view().camera_y } + 240;
         if (!in_view) {
             orb.live = 0;
             break;
         }
-        if ((orb.flags & ORB_FIRST) != 0) {
-            orb.step = 8;
+        if (state.foot) {
+            state.step = OrbStep::Arrived;
         } else {
-            orb.step = 4;
+            state.step = OrbStep::Rising;
             orb.vy = p.orb_speed_y;
         }
         move_orb(i);
         break;
     }
-    case 4:
+    case OrbStep::Rising:
         if (orb.y > target) {
             move_orb(i);
         } else {
@@ -209,28 +220,29 @@ void Fight::step_orb(std::size_t i)
             orb_arrives(i);
         }
         break;
-    case 8: orb_arrives(i); break;
-    case 12:
-        if ((orb.flags & ORB_RELEASE) != 0) {
-            orb.flags &= static_cast<std::uint16_t>(~ORB_RELEASE);
-            orb.step = 16;
-            orb.vy = p.orb_speed_y;
-        }
+    case OrbStep::Arrived: orb_arrives(i); break;
+    case OrbStep::Waiting:
+        leave_when_released(orb);
         move_orb(i);
         break;
-    default:
-        if (orb.y > target - p.orb_rise) {
-            move_orb(i);
-            break;
-        }
-        orb.live = 0;
-        orb.mapping = slot.age % 2 == 0 ? p.orb_mapping : std::uint16_t { 0 };
-        // The next orb up the column rises in its turn.
-        for (auto& next : ctx.ambient())
-            if (next.kind == AmbientKind::BossOrb && next.origin_x == orb.origin_x
-                && next.phase_word == orb.phase_word + 1)
-                next.flags |= ORB_RELEASE;
-        break;
+    case OrbStep::Leaving: orb_leaves(i, target); break;
+    }
+}
+
+void Fight::orb_leaves(std::size_t i, std::int64_t target)
+{
+    auto& orb = ctx.ambient()[i];
+    if (orb.y > target - p.orb_rise) {
+        move_orb(i);
+        return;
+    }
+    orb.live = 0;
+    orb.mapping = slot.age % 2 == 0 ? p.orb_mapping : std::uint16_t { 0 };
+    auto const level = orb.kind_state.read<OrbState>().level;
+    // The next orb up the column rises in its turn.
+    for (auto& next : ctx.ambient()) {
+        if (next.kind != AmbientKind::BossOrb || next.origin_x != orb.origin_x) continue;
+        if (auto& state = next.kind_state.as<OrbState>(); state.level == level + 1) state.released = true;
     }
 }
 

@@ -92,14 +92,14 @@ void Fight::intro()
 void Fight::transformation()
 {
     if (sub_state() == 0) {
-        if (!has(fl::TRANSFORM_JUMPED) && player_distance() < p.transform_jump_distance) {
+        if (!s.flags.transform_jumped && player_distance() < p.transform_jump_distance) {
             // A player standing close gets jumped over first.
             face_player();
             go(Phase::Attack);
             set_sub_state(at::JUMP);
             start_animation(p.jump_animation);
-            clear(fl::ANIMATION_DONE);
-            raise(fl::TRANSFORM_JUMPED);
+            s.flags.animation_done = false;
+            s.flags.transform_jumped = true;
             return;
         }
         if (ctx.view().player_airborne != 0) return;
@@ -108,7 +108,7 @@ void Fight::transformation()
         slot.box_id = p.transform_box;
         push_first_orb();
         face_player();
-        clear(fl::TRANSFORM_PENDING | fl::TRANSFORM_JUMPED);
+        s.flags.transform_pending = s.flags.transform_jumped = false;
         set_timer(p.fade_step_ticks);
         queue_sound(p.transform_sound);
         return;
@@ -141,15 +141,15 @@ void Fight::transformation()
             set_sub_state(12);
             slot.box_id = p.transform_end_box;
             release_orbs();
-            clear(fl::EFFECT_DONE);
-            start_effect(fx::RELEASE, false, slot.x, slot.y);
+            s.flags.effect_done = false;
+            start_effect(Boss7Effect::Release, false, slot.x, slot.y);
             queue_sound(p.transform_end_sound);
         }
         break;
     default:
-        if (!has(fl::EFFECT_DONE)) break;
-        clear(fl::COUNTER_POSE | fl::EFFECT_DONE);
-        raise(fl::SECOND_FORM);
+        if (!s.flags.effect_done) break;
+        s.flags.counter_pose = s.flags.effect_done = false;
+        s.flags.second_form = true;
         set_deflect_streak(0);
         ctx.signals().push_back(signal::LoadBossArt { BOSS7_ART_SECOND_FORM });
         go_idle();
@@ -162,9 +162,9 @@ void Fight::reappearance()
     face_player();
     if (sub_state() == 0) {
         if ((ctx.view().player_anim && *ctx.view().player_anim >= 64) || ctx.view().player_airborne != 0) return;
-        s.effect = 0;
+        clear_effect();
         stop();
-        s.flags &= fl::SECOND_FORM | fl::SECOND_LIFE;
+        s.flags = Boss7Flags { .second_form = s.flags.second_form, .second_life = s.flags.second_life };
         set_sub_state(4);
         slot.y = ctx.view().player_y;
         auto const beside = std::int64_t { ctx.view().player_x } + (ctx.view().player_facing != 0 ? 40 : -40);

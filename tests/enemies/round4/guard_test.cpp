@@ -59,7 +59,7 @@ TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     EXPECT_EQ(s.ctx.signals()[7], (game_types::GameSignal { signal::Palette { palette::SetLine { s.p.palette, 1 } } }));
     EXPECT_EQ(s.escorts(), 2u);
     EXPECT_EQ(s.ambient[0].timer, static_cast<std::int32_t>(s.p.escort.legs[0].wait) - 1) << "stepped in the same tick";
-    EXPECT_EQ(s.ambient[1].phase_word, 0) << "the second one's counter starts at $FFFF";
+    EXPECT_EQ(s.ambient[1].kind_state.read<EscortState>().ticks, 0) << "the second one's counter starts at $FFFF";
     EXPECT_TRUE(s.heard(s.p.appear_sound));
     EXPECT_EQ(test::state<State>(slot).flash_ticks, -1);
     EXPECT_EQ(s.guard->hit_class(slot, TYPE_GUARD, 1), CLASS_IMMUNE);

@@ -34,7 +34,11 @@ void knock_back_by_type(ForestParams const& p, EnemyCtx const& ctx, EnemySlot& s
 {
     switch (type) {
     case NINJA: knock_back(ctx, slot, p.ninja.knockback, p.ninja.hurt_pose); break;
-    case KOMUSO: knock_back(ctx, slot, p.komuso.knockback, p.komuso.hurt_pose); break;
+    case KOMUSO:
+        // Its defeat shatters it once it falls below this height.
+        slot.type_state.as<komuso::State>().struck_y = slot.y;
+        knock_back(ctx, slot, p.komuso.knockback, p.komuso.hurt_pose);
+        break;
     default: knock_back(ctx, slot, hopper_knockback(ctx.tables()), p.hopper.poses[4]); break;
     }
 }
@@ -197,7 +201,6 @@ void land(EnemySlot& slot)
 void knock_back(EnemyCtx const& ctx, EnemySlot& slot, Knockback const& knockback, std::uint16_t hurt_pose)
 {
     slot.box_id = hurt_pose;
-    slot.home_y = slot.y;
     slot.ay = static_cast<std::int32_t>(knockback.gravity);
     auto const away = ctx.view().player_x < slot.x ? std::int64_t { knockback.x_speed } : -std::int64_t { knockback.x_speed };
     slot.vx = saturate<std::int32_t>(wrap32(away) + std::int64_t { slot.ax });

@@ -117,7 +117,7 @@ void komuso_update(KomusoParams const& p, EnemyCtx& ctx, EnemySlot& slot, assets
 
 void komuso_finish_defeat(EnemyCtx& ctx, EnemySlot& slot)
 {
-    if (slot.y <= slot.home_y) {
+    if (slot.y <= slot.type_state.read<komuso::State>().struck_y) {
         motion_step(slot);
         return;
     }

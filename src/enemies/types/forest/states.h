@@ -36,6 +36,7 @@ struct State {
     bool stride;                // which of the two walking poses shows
     bool thrown;                // the attack has let go of its object
     std::int32_t walk_velocity; // 16.16
+    std::int32_t struck_y;      // where the last blow found it
 
     bool operator==(State const&) const = default;
 };

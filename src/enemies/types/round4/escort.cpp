@@ -13,16 +13,14 @@ namespace {
 using combat::AmbientKind;
 using combat::AmbientObject;
 
-AmbientObject escort_at(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint16_t counter, std::uint16_t leg,
+AmbientObject escort_at(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint16_t ticks, std::uint8_t leg,
                         EscortStep step)
 {
     AmbientObject escort;
     escort.x = x;
     escort.y = y;
     escort.mapping = mapping;
-    escort.phase_word = counter;
-    escort.frame_div = leg;
-    escort.step = static_cast<std::uint8_t>(step);
+    escort.kind_state.start(EscortState { .step = step, .leg = leg, .ticks = ticks, .dismissed = false });
     escort.kind = AmbientKind::GuardEscort;
     return escort;
 }
@@ -34,18 +32,18 @@ std::uint16_t flight_frame(EscortParams const& p, EscortLeg const& leg, std::uin
     return static_cast<std::uint16_t>(p.flight_mapping + leg.frames[q & 1u]);
 }
 
-void start_leaving(EnemyCtx& ctx, EscortParams const& p, AmbientObject& e)
+void start_leaving(EnemyCtx& ctx, EscortParams const& p, AmbientObject& e, EscortState& state)
 {
     queue_table_sound(ctx, p.sound_index);
     e.ax = p.glide_ax;
-    e.step = static_cast<std::uint8_t>(EscortStep::Leaving);
+    state.step = EscortStep::Leaving;
 }
 
 } // namespace
 
 void launch_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p)
 {
-    for (std::uint16_t i = 0; i < 2; ++i) {
+    for (std::uint8_t i = 0; i < 2; ++i) {
         auto const& leg = p.legs[i];
         auto escort = escort_at(guard.x, add32(guard.y, leg.start_dy),
                                 static_cast<std::uint16_t>(p.flight_mapping + leg.frames[0]), i == 0 ? 0 : 0xFFFF, i,
@@ -62,25 +60,32 @@ void add_hover_escort(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const&
     queue_table_sound(ctx, p.sound_index);
 }
 
+void dismiss_hover_escort(AmbientObject& escort)
+{
+    if (auto* state = escort.kind_state.find<EscortState>(); state != nullptr && state->step == EscortStep::Hovering)
+        state->dismissed = true;
+}
+
 void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p)
 {
     auto const present = ctx.ambient().size();
     for (std::size_t i = 0; i < present; ++i) {
         if (ctx.ambient()[i].kind != AmbientKind::GuardEscort || ctx.ambient()[i].live == 0) continue;
         auto e = ctx.ambient()[i];
-        auto const before = e.phase_word;
+        auto& state = e.kind_state.as<EscortState>();
+        auto const before = state.ticks;
         auto const q = static_cast<std::uint16_t>(before + 1u);
-        e.phase_word = q;
-        auto const& leg = p.legs[e.frame_div & 1u];
+        state.ticks = q;
+        auto const& leg = p.legs[state.leg & 1u];
         auto const spray = [&] {
             if ((q & p.spray_mask) == 0) push_spray(ctx, e.x, add32(e.y, leg.spray_dy), p.spray_value);
         };
         bool moves = true;
-        switch (escort_step(e)) {
+        switch (state.step) {
         case EscortStep::Hovering:
             e.x = add32(guard.x, std::int64_t { p.hover_dx } + ((before & 1u) != 0 ? p.hover_swing : 0));
             e.y = add32(guard.y, p.hover_dy);
-            e.live = e.timer == 0 ? 1 : 0;
+            e.live = state.dismissed ? 0 : 1;
             moves = false;
             break;
         case EscortStep::Waiting:
@@ -88,7 +93,7 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
                 queue_table_sound(ctx, p.sound_index);
                 e.ax = as_i32(p.launch_ax);
                 e.vx = as_i32(p.launch_vx);
-                e.step = static_cast<std::uint8_t>(EscortStep::Climbing);
+                state.step = EscortStep::Climbing;
             }
             break;
         case EscortStep::Climbing:
@@ -100,14 +105,14 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
             e.mapping = flight_frame(p, leg, 0);
             e.timer = as_i32(leg.glide - 1u);
             if (e.timer < 0) {
-                start_leaving(ctx, p, e);
+                start_leaving(ctx, p, e, state);
                 break;
             }
             e.ax = static_cast<std::int16_t>(e.ax) >> 1;
-            e.step = static_cast<std::uint8_t>(EscortStep::Gliding);
+            state.step = EscortStep::Gliding;
             break;
         case EscortStep::Gliding:
-            if (--e.timer < 0) start_leaving(ctx, p, e);
+            if (--e.timer < 0) start_leaving(ctx, p, e, state);
             break;
         case EscortStep::Leaving:
             spray();

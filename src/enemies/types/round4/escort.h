@@ -8,10 +8,24 @@
 
 namespace quillon::enemies::types::round4 {
 
-// What an escort is doing, kept in its ambient object's step.
-enum class EscortStep : std::uint8_t { Waiting = 0, Climbing = 4, Gliding = 8, Leaving = 12, Hovering = 16 };
+enum class EscortStep : std::uint8_t { Waiting, Climbing, Gliding, Leaving, Hovering };
 
-inline EscortStep escort_step(combat::AmbientObject const& escort) { return static_cast<EscortStep>(escort.step); }
+// What an escort keeps on its ambient object.
+struct EscortState {
+    EscortStep step;
+    std::uint8_t leg;      // which of the two flight legs it flies
+    std::uint16_t ticks;   // wraps; picks the flight frame and the spray
+    bool dismissed;        // a hovering escort is sent off
+
+    bool operator==(EscortState const&) const = default;
+};
+
+inline EscortStep escort_step(combat::AmbientObject const& escort)
+{
+    return escort.kind_state.read<EscortState>().step;
+}
+// Sends off a hovering escort; any other keeps on its way.
+void dismiss_hover_escort(combat::AmbientObject& escort);
 
 // Two flyers at the guard, each waiting its leg's ticks before it climbs away.
 void launch_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p);

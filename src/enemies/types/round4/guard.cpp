@@ -358,7 +358,7 @@ private:
         wake(ctx, slot);
         return after_timer(slot, state, Phase::Land, [&] {
             for (auto& a : ctx.ambient())
-                if (a.kind == combat::AmbientKind::GuardEscort && escort_step(a) == EscortStep::Hovering) a.timer = 1;
+                if (a.kind == combat::AmbientKind::GuardEscort) dismiss_hover_escort(a);
             slot.ay = m_p.drop_ay;
         });
     }
