@@ -59,7 +59,8 @@ TEST(RidingPicture, RiderOnTheHorseAndTheBoard)
         player.down_held = down;
         board.dir_ticks = dash ? 13 : 0;
         board.idle_ticks = board.last_hold = dash ? 3 : 255;
-        draw_player_frame(assets->frames.at(riding_frame(tables, board, player.down_held != 0, d)), frame, lines, x, 190, false, 0);
+        std::uint64_t const shown = riding_frame(tables, board, player.down_held != 0, d);
+        draw_player_frame(assets->frames.at(shown), frame, lines, x, 190, false, 0);
         x += 100;
     }
     EXPECT_NE(frame.checksum(), checksum_before);
