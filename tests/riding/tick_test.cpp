@@ -1,7 +1,5 @@
 #include "riding/state.h"
 
-#include "riding/harness.h"
-
 #include "fixture/default_fixture.h"
 #include "fixture/player_data.h"
 #include "input/input.h"
@@ -20,8 +18,6 @@ using input::Button;
 using input::button_bit;
 using player::Player;
 using section_combat::CombatContext;
-using test::ride_combat_of;
-using test::rider_of;
 
 constexpr std::uint16_t LEFT = button_bit(Button::Left), RIGHT = button_bit(Button::Right),
                         DOWN = button_bit(Button::Down), UP = button_bit(Button::Up), A = button_bit(Button::A),
@@ -41,7 +37,7 @@ struct Mount {
         stage::StageId id = kind == KIND_HORSE ? stage::StageId { 2, 1, 0 } : stage::StageId { 4, 1, 0 };
         auto part = stage::read_stage_parts(default_fixture(), id.round_index(), id.substage_index()).value().at(0);
         part.words[13] = autoscroll;
-        state = load_special_mode(default_fixture(), id, part, rider_of(player)).value();
+        state = load_special_mode(default_fixture(), id, part, player::Rider(player)).value();
         combat.run().health = combat.run().max_health = 4;
         combat.weapons().ninjutsu_stock = 2;
         combat.weapons().ninjutsu_byte = 1; // the selected kind
@@ -52,14 +48,12 @@ struct Mount {
     {
         std::uint16_t pressed = held & ~last_held;
         last_held = held;
-        auto ride = ride_combat_of(combat, link);
-        last = state.tick(held, pressed, rider_of(player), ride);
+        last = state.tick(held, pressed, player::Rider(player), link);
         return last;
     }
     RideOutcome dying_tick(std::uint16_t held = 0)
     {
-        auto ride = ride_combat_of(combat, link);
-        return state.tick_dying(held, 0, rider_of(player), ride);
+        return state.tick_dying(held, 0, player::Rider(player), link);
     }
     void ticks(int n, std::uint16_t held = 0)
     {
@@ -391,8 +385,7 @@ TEST(RidingTick, NoRidingModeDoesNothing)
     Player const before = player;
     CombatContext combat;
     section_combat::ContextCombatLink link { combat };
-    auto ride = ride_combat_of(combat, link);
-    auto out = none.tick(RIGHT | B, B, rider_of(player), ride);
+    auto out = none.tick(RIGHT | B, B, player::Rider(player), link);
     EXPECT_TRUE(out.sounds.empty());
     EXPECT_EQ(out.cast, NO_CAST);
     EXPECT_EQ(player.x, before.x);
