@@ -4,6 +4,7 @@
 #include "fixture_mutation.h"
 #include "player/player.h"
 #include "section_combat/context.h"
+#include "stage_objects/harness.h"
 #include "stage_objects/objects.h"
 #include "support/terrain.h"
 
@@ -51,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         stage_objects::BonusCounts bonus;
         for (int tick = 0; tick < 24; ++tick) {
             combat.weapons().swing_box = { player.x >> 8, (player.y >> 8) - 16, 24, 24 };
-            stage_objects::TickContext context { combat, player, terrain, bonus, 0, 200, std::uint64_t(tick),
-                                                 0xFFFFFFFFu };
-            (void)loaded->update(context);
+            (void)stage_objects::test::run_pass(*loaded, combat, player, terrain, bonus, 0, 200, std::uint64_t(tick),
+                                                0xFFFFFFFFu);
         }
         (void)loaded->enter_section(rom, next);
         (void)loaded->enter_section(rom, { 7, 1, 1 });

@@ -242,7 +242,8 @@ struct Painter {
 void draw_stage_objects(Game const& game, render::Frame& frame, std::uint8_t pass, Painter const& paint)
 {
     section_combat::CombatTileSource const source(game.combat(), false, paint.tiles);
-    game.objects().draw(frame, game.combat(), pass, paint.lines, source, paint.camera_x, paint.camera_y);
+    game.objects().draw(frame, game.combat().data().mappings, pass, paint.lines, source, paint.camera_x,
+                        paint.camera_y);
 }
 
 render::Fade fade_of(Fade const& fade)

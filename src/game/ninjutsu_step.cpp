@@ -143,7 +143,8 @@ bool Game::special_step()
             ++m_player.tick_count;
             m_combat.run().invulnerable_timer = RIDING_PROTECTION;
             if (m_special.tables)
-                riding::riding_frame(*m_special.tables, m_special, m_player, 0);
+                m_player.animation.frame
+                    = riding::riding_frame(*m_special.tables, m_special, m_player.down_held != 0, 0);
             m_player.animation.anim = riding_pose_after_ninjutsu(m_special);
             m_player.animation.anim_pos = 0;
             m_player.animation.finished = 0;

@@ -3,8 +3,10 @@
 // reports back (edits, palettes, pickups, sounds, a hazard death, an exit fade).
 
 #include "game/game.h"
+#include "game/ports.h"
 
 #include "render/fade.h"
+#include "section_combat/hits.h"
 
 #include <algorithm>
 #include <utility>
@@ -97,7 +99,7 @@ void Game::stage_signals(std::uint32_t contact_bits)
     std::vector<StageSignal> const deferred = std::exchange(m_deferred_signals, {});
     for (StageSignal const& s : deferred)
         if (auto const* pin = std::get_if<signal::PinDevice>(&s))
-            m_objects.pin_device(pin_points(*pin), m_combat);
+            m_objects.pin_device(pin_points(*pin), m_combat.data().mappings);
     for (StageSignal const& s : deferred)
         if (auto const* pickup = std::get_if<signal::SpawnPickup>(&s))
             spawn_signal_pickup(*pickup);
@@ -105,9 +107,20 @@ void Game::stage_signals(std::uint32_t contact_bits)
     m_combat.tick().player_frame = m_player.animation.frame;
     std::uint64_t const tile_frame
         = m_scene.assets.effects.tile_animation ? m_scene.assets.effects.tile_animation->steps : 0;
-    stage_objects::TickContext context { m_combat, m_player, m_scene.assets, m_bonus, m_player.camera_x,
-        m_player.camera_y, tile_frame, contact_bits };
-    apply_stage_outcome(m_objects.update(context), deferred);
+    stage_objects::TickContext context { .player = stage_player_of(m_player),
+                                         .view = stage_view_of(m_combat, m_player.camera_x),
+                                         .combat = stage_combat_of(m_combat),
+                                         .terrain = m_scene.assets,
+                                         .bonus = m_bonus,
+                                         .camera_x = m_player.camera_x,
+                                         .camera_y = m_player.camera_y,
+                                         .anim_counter = tile_frame,
+                                         .trigger_mask = contact_bits };
+    stage_objects::TickOutcome const outcome = m_objects.update(context);
+    // Attacks that struck a bomb or a device go at once.
+    section_combat::end_stage_strikes(m_combat, outcome.ended_attacks);
+    mark_player(m_player, outcome);
+    apply_stage_outcome(outcome, deferred);
 }
 
 void Game::apply_stage_outcome(stage_objects::TickOutcome const& outcome, std::span<StageSignal const> deferred)

@@ -113,7 +113,7 @@ Result<BoardPin> read_board_pin(rom::RomBytes rom)
 }
 
 Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, stage::PartRecord const& part,
-                                       player::Player& player)
+                                       Rider rider)
 {
     std::uint8_t kind = KIND_NONE;
     if (id.round == 2 && id.substage == 1)
@@ -124,18 +124,18 @@ Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, sta
         return SpecialState {};
     // Missing animations are the one failure: the rider's frame needs them.
     auto tables = TRY(player_animation::player_tables(rom));
-    auto built = build(rom, id, part, kind, player.y, player.camera_x);
+    auto built = build(rom, id, part, kind, rider.y, rider.camera_x);
     if (!built)
         return SpecialState {};
     built->tables = tables;
-    player.on_ground = 1;
-    player.facing_left = 0;
-    riding_frame(*tables, *built, player, 0);
+    rider.on_ground = 1;
+    rider.facing_left = 0;
+    rider.animation.frame = riding_frame(*tables, *built, rider.down_held, 0);
     return std::move(*built);
 }
 
 std::uint64_t riding_frame(player_animation::PlayerTables const& tables, SpecialState const& s,
-                           player::Player& player, std::int32_t d)
+                           bool down_held, std::int32_t d)
 {
     std::uint64_t frame = 0;
     if (s.ride_anim < tables.animations.size()) {
@@ -163,7 +163,7 @@ std::uint64_t riding_frame(player_animation::PlayerTables const& tables, Special
                 frame = 192;
             else if (s.airborne)
                 frame = 187;
-            else if (player.down_held)
+            else if (down_held)
                 frame = 192;
             else if (d < 1)
                 frame = 183;
@@ -186,7 +186,6 @@ std::uint64_t riding_frame(player_animation::PlayerTables const& tables, Special
             }
         }
     }
-    player.animation.frame = frame;
     return frame;
 }
 

@@ -5,8 +5,8 @@
 
 #include "core/result.h"
 #include "game_types/game_signal.h"
-#include "player/player.h"
 #include "player_animation/tables.h"
+#include "riding/ports.h"
 #include "rom/image.h"
 #include "stage/parts.h"
 
@@ -15,12 +15,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace quillon::section_combat {
-class CombatContext;
-struct PartObjects;
-class ContextCombatLink;
-}
 
 namespace quillon::riding {
 
@@ -141,31 +135,29 @@ struct SpecialState {
     // The animations the load built, shared; the ticks do nothing without them.
     std::shared_ptr<player_animation::PlayerTables const> tables;
 
-    // In place of the player's tick on the riding stages, and while the rider dies. The link is the
-    // player's over the same context: casts go through it, and its cast block also stops the blink.
-    RideOutcome tick(std::uint16_t held, std::uint16_t pressed, player::Player& player,
-                     section_combat::CombatContext& combat, section_combat::ContextCombatLink& link);
-    RideOutcome tick_dying(std::uint16_t held, std::uint16_t pressed, player::Player& player,
-                           section_combat::CombatContext& combat, section_combat::ContextCombatLink const& link);
+    // In place of the player's tick on the riding stages, and while the rider dies.
+    RideOutcome tick(std::uint16_t held, std::uint16_t pressed, Rider const& rider, RideCombat& combat);
+    RideOutcome tick_dying(std::uint16_t held, std::uint16_t pressed, Rider const& rider, RideCombat& combat);
 
     bool operator==(SpecialState const&) const = default;
 };
 
 // A slash effect of the board strike: one ambient object at (x, y).
-void push_riding_effect(section_combat::PartObjects& combat, std::int32_t x, std::int32_t y);
+void push_riding_effect(std::vector<combat::AmbientObject>& ambient, std::int32_t x, std::int32_t y);
 
 // The riding state of a stage, kind none where it has no riding mode or the
-// cartridge lacks its tables. Fails only when the player animations are missing.
+// cartridge lacks its tables; a rider is seated on the ground, facing right. Fails only when the player
+// animations are missing.
 Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, stage::PartRecord const& part,
-                                       player::Player& player);
+                                       Rider rider);
 
 Result<SurfFall> read_surf_fall(rom::RomBytes rom);
 Result<HorseFall> read_horse_fall(rom::RomBytes rom);
 Result<BoardPin> read_board_pin(rom::RomBytes rom);
 Result<std::vector<std::uint32_t>> read_cue_positions(rom::RomBytes rom, std::uint64_t selector);
 
-// The frame the rider shows, stored in the player too.
+// The frame the rider shows; d is the steering (-1, 0, 1), down_held the player's crouch.
 std::uint64_t riding_frame(player_animation::PlayerTables const& tables, SpecialState const& state,
-                           player::Player& player, std::int32_t d);
+                           bool down_held, std::int32_t d);
 
 } // namespace quillon::riding

@@ -1,9 +1,6 @@
 #include "riding/state.h"
 
 #include "input/input.h"
-#include "section_combat/context.h"
-#include "section_combat/hits.h"
-#include "section_combat/player_link.h"
 #include "section_combat/weapons.h"
 
 #include <algorithm>
@@ -13,11 +10,9 @@ namespace {
 
 using input::Button;
 using input::button_bit;
-using player::Player;
 using player_animation::Anim;
 using player_animation::PlayerTables;
 using player_animation::id;
-using section_combat::CombatContext;
 
 constexpr std::int32_t GRAVITY = 52;
 constexpr std::int32_t FALL_CAP = 1791, FALL_CAPPED = 1740;
@@ -71,11 +66,10 @@ bool stops_auto_run(std::vector<game_types::GameSignal> const& signals)
 // One riding tick's inputs and what its steps hand each other.
 struct Ride {
     SpecialState& s;
-    Player& player;
-    CombatContext& combat;
+    Rider rider; // a copy: one indirection less for each of the player's values
+    RideCombat& combat;
     PlayerTables const& tables;
     std::uint16_t held, pressed;
-    bool cast_blocked;
     RideOutcome out {};
     std::int32_t d = 0;
     std::uint64_t b = 0; // animation offset: 0 horseback, 8 board
@@ -85,24 +79,24 @@ struct Ride {
 
     bool holds(Button button) const { return held & button_bit(button); }
     bool presses(Button button) const { return pressed & button_bit(button); }
-    std::int32_t px() const { return player.x >> 8; }
-    std::int32_t py() const { return player.y >> 8; }
+    std::int32_t px() const { return rider.x >> 8; }
+    std::int32_t py() const { return rider.y >> 8; }
     std::int32_t auto_speed() const { return s.auto_run ? s.scroll_speed : 0; }
     bool attacking() const { return s.attack_ticks != 0; }
-    std::int32_t jump_speed() const { return player.high_jump ? HIGH_JUMP_SPEED : JUMP_SPEED; }
+    std::int32_t jump_speed() const { return rider.high_jump ? HIGH_JUMP_SPEED : JUMP_SPEED; }
 
     // Combat sees the rider's stance as it sees the player's in normal play.
     void publish_stance(bool down_held)
     {
         s.settle = 52;
-        auto const anim = id(player.animation.anim);
-        combat.weapons().player_anim = anim;
-        combat.tick().player_frame = player.animation.frame;
-        combat.weapons().player_block.down_held = down_held;
-        combat.weapons().player_block.guarding = anim >= 3 && anim <= 35 && stance(anim);
-        s.attack_window = (anim == 20 || anim == 53 || anim == 60) && (player.animation.anim_pos >> 8) == 2;
-        s.low_sweep = anim == 29 && player.animation.anim_pos < 1280;
-        s.blink = combat.run().invulnerable_timer > 4 && player.tick_count % 2 == 0 && !cast_blocked
+        auto const anim = id(rider.animation.anim);
+        combat.player_anim = anim;
+        combat.player_frame = rider.animation.frame;
+        combat.player_block.down_held = down_held;
+        combat.player_block.guarding = anim >= 3 && anim <= 35 && stance(anim);
+        s.attack_window = (anim == 20 || anim == 53 || anim == 60) && (rider.animation.anim_pos >> 8) == 2;
+        s.low_sweep = anim == 29 && rider.animation.anim_pos < 1280;
+        s.blink = combat.invulnerable_timer > 4 && rider.tick_count % 2 == 0 && !combat.link.cast_blocked()
             && !never_blinks(anim);
     }
 
@@ -112,16 +106,15 @@ struct Ride {
             s.first_tick = 0;
         else if (s.auto_run)
             s.scroll_x += s.scroll_speed;
-        player.camera_x = s.scroll_x >> 8;
-        combat.tick().riding = s.surf ? section_combat::RIDING_BOARD : section_combat::RIDING_HORSE;
-        combat.weapons().player_block.run_speed = s.auto_run ? s.scroll_speed * 256 : 0;
+        rider.camera_x = s.scroll_x >> 8;
+        combat.riding = s.surf ? section_combat::RIDING_BOARD : section_combat::RIDING_HORSE;
+        combat.player_block.run_speed = s.auto_run ? s.scroll_speed * 256 : 0;
     }
 
     // False when the rider died: the tick ends there.
     bool resolve_hits()
     {
-        auto result = section_combat::resolve_player_hits(combat, px(), py(), false, player.camera_x,
-                                                          player.camera_y, section_combat::ContactHit {});
+        auto result = combat.link.resolve_rider_hits(px(), py(), rider.camera_x, rider.camera_y);
         out.sounds = std::move(result.sounds);
         out.signals = std::move(result.signals);
         hit = result.killed || (result.hurt && result.hit_damage != 0);
@@ -131,7 +124,7 @@ struct Ride {
         if (result.killed) {
             out.died = 1;
             s.vx = s.vy = 0;
-            player.vx = player.vy = 0;
+            rider.vx = rider.vy = 0;
             return false;
         }
         // The player effect is the forced control code; 6 holds the rider.
@@ -161,7 +154,7 @@ struct Ride {
 
     void sound_cues()
     {
-        if (s.cues.tick(player.camera_x))
+        if (s.cues.tick(rider.camera_x))
             out.sounds.push_back(s.cue_sound);
     }
 
@@ -202,11 +195,11 @@ struct Ride {
 
     void keep_in_view(std::int32_t left, std::int32_t right)
     {
-        std::int32_t screen_x = px() - player.camera_x;
+        std::int32_t screen_x = px() - rider.camera_x;
         if (screen_x > right)
-            player.x = at_pixel(player.camera_x + right, player.x);
+            rider.x = at_pixel(rider.camera_x + right, rider.x);
         else if (screen_x < left)
-            player.x = at_pixel(player.camera_x + left, player.x);
+            rider.x = at_pixel(rider.camera_x + left, rider.x);
     }
 
     void move_horizontally()
@@ -228,7 +221,7 @@ struct Ride {
             bool rising = s.airborne && s.vy < 0 && !s.launch_request;
             s.vx = STEER * d + (rising ? s.launch_speed * 256 : 0) + auto_speed();
         }
-        player.x += s.vx;
+        rider.x += s.vx;
     }
 
     void take_off(std::int32_t vy, std::uint8_t hold)
@@ -251,44 +244,49 @@ struct Ride {
         launched = true;
     }
 
-    void cast(section_combat::ContextCombatLink& link)
+    void cast()
     {
-        if (player.high_jump || !link.may_cast())
+        if (rider.high_jump || !combat.link.may_cast())
             return;
-        out.cast = link.ninjutsu_kind();
-        link.record_cast(out.cast);
+        out.cast = combat.link.ninjutsu_kind();
+        combat.link.record_cast(out.cast);
+    }
+
+    // Combat takes the rider's flight as it was before a kick's dive.
+    std::uint8_t spawn_attack(std::uint8_t kind, bool airborne, std::int32_t vy)
+    {
+        return combat.link.spawn_player_attack(kind, px(), py(), false, airborne, vy).result;
     }
 
     void strike_or_kick()
     {
-        combat.weapons().player_block.airborne = s.airborne;
-        combat.weapons().player_block.vertical_speed = s.vy;
+        bool const airborne = s.airborne;
+        std::int32_t const vy = s.vy;
         bool const down_only = holds(Button::Down) && !holds(Button::Up);
         if (down_only && (s.airborne || (s.surf && s.jump_delay))) {
             s.vy = std::max(s.vy, 512);
-            if (section_combat::spawn_player_attack(combat, 4, px(), py(), false) != section_combat::ATTACK_NOTHING) {
+            if (spawn_attack(4, airborne, vy) != section_combat::ATTACK_NOTHING) {
                 s.jump_delay = 0;
                 s.kicking = 1;
                 s.kick_pos = 0;
             }
         } else {
-            auto result = section_combat::spawn_player_attack(combat, s.surf ? 9 : 8, px(), py(), false);
+            auto result = spawn_attack(s.surf ? 9 : 8, airborne, vy);
             if (result != section_combat::ATTACK_NOTHING) {
                 if (result == section_combat::ATTACK_STAR)
                     s.ride_anim = s.surf ? id(Anim::BoardThrow) : id(Anim::RideThrow);
-                else if (player.alt_stance)
+                else if (rider.alt_stance)
                     s.ride_anim = s.surf ? id(Anim::BoardStrikeAlt) : id(Anim::RideStrikeAlt);
                 else
                     s.ride_anim = s.surf ? id(Anim::BoardStrike) : id(Anim::RideStrike);
                 s.jump_delay = 0;
                 s.attack_ticks = duration(tables, s.ride_anim);
                 if (s.ride_anim == id(Anim::BoardStrikeAlt) && s.board_pin)
-                    push_riding_effect(combat.objects(), px(), py());
+                    push_riding_effect(combat.ambient, px(), py());
             }
         }
-        out.sounds.insert(
-            out.sounds.end(), combat.weapons().weapon_sounds.begin(), combat.weapons().weapon_sounds.end());
-        combat.weapons().weapon_sounds.clear();
+        out.sounds.insert(out.sounds.end(), combat.weapon_sounds.begin(), combat.weapon_sounds.end());
+        combat.weapon_sounds.clear();
     }
 
     void jump()
@@ -306,14 +304,14 @@ struct Ride {
     }
 
     // One of cast, strike or kick, and jump a tick.
-    void buttons(section_combat::ContextCombatLink& link)
+    void buttons()
     {
         bool const cast_paused = s.pause_cast;
         s.pause_cast = 0;
         bool const busy = attacking() || s.hurt_ticks || s.kicking;
         if (presses(Button::A)) {
             if (!busy && !cast_paused)
-                cast(link);
+                cast();
         } else if (presses(Button::B)) {
             if (!busy && !cast_paused)
                 strike_or_kick();
@@ -345,10 +343,10 @@ struct Ride {
             s.settle = GRAVITY;
         }
         s.air_ticks += 1;
-        player.y += s.vy + line_moved;
+        rider.y += s.vy + line_moved;
         bool const down = s.surf ? s.vy >= 0 : s.vy > 0;
-        if (down && player.y >= line) {
-            player.y = line;
+        if (down && rider.y >= line) {
+            rider.y = line;
             s.airborne = 0;
             s.vy = 0;
             s.launch_speed = 0;
@@ -379,7 +377,7 @@ struct Ride {
             if (s.jump_delay && !wait_started)
                 s.jump_delay -= 1;
             if (!s.airborne)
-                player.y = water;
+                rider.y = water;
         }
         if (s.airborne && !hit)
             fly(water, water - before);
@@ -402,7 +400,8 @@ struct Ride {
 
     void show(std::uint64_t anim)
     {
-        std::uint64_t frame = riding_frame(tables, s, player, d);
+        std::uint64_t frame = riding_frame(tables, s, rider.down_held, d);
+        rider.animation.frame = frame;
         if (!s.surf)
             return;
         bool const plain = out.cast == NO_CAST && !s.hurt_ticks && !s.kicking && !attacking();
@@ -413,7 +412,7 @@ struct Ride {
             frame = 187;
         else if (settling && riding_pose)
             frame = s.airborne ? 187 : 183;
-        player.animation.frame = frame;
+        rider.animation.frame = frame;
     }
 
     void count_down_and_animate(std::uint64_t anim)
@@ -423,8 +422,8 @@ struct Ride {
         if (s.hurt_ticks && --s.hurt_ticks == 0)
             s.pause_move = 1;
         if (anim == id(Anim::RideHurt) + b)
-            combat.run().invulnerable_timer = HURT_TIMER;
-        auto& a = player.animation;
+            combat.invulnerable_timer = HURT_TIMER;
+        auto& a = rider.animation;
         bool const changed = id(a.anim) != anim;
         a.anim = static_cast<Anim>(anim);
         if (s.kicking) {
@@ -445,14 +444,14 @@ struct Ride {
 
     void update_player()
     {
-        player.vx = s.vx;
-        player.vy = out.cast != NO_CAST ? 0 : s.vy;
-        player.settle = s.settle;
-        player.on_ground = !s.airborne;
-        player.facing_left = 0;
-        player.moved = holds(Button::Left) != holds(Button::Right);
-        player.squat_started = jump_started || launched;
-        player.tick_count += 1;
+        rider.vx = s.vx;
+        rider.vy = out.cast != NO_CAST ? 0 : s.vy;
+        rider.settle = s.settle;
+        rider.on_ground = !s.airborne;
+        rider.facing_left = 0;
+        rider.moved = holds(Button::Left) != holds(Button::Right);
+        rider.squat_started = jump_started || launched;
+        rider.tick_count += 1;
         if (s.surf)
             return;
         if (!s.airborne) {
@@ -468,7 +467,7 @@ struct Ride {
 
     void spray()
     {
-        if (!s.surf || s.airborne || (s.spray.mask & player.tick_count) != 0 || out.cast != NO_CAST)
+        if (!s.surf || s.airborne || (s.spray.mask & rider.tick_count) != 0 || out.cast != NO_CAST)
             return;
         combat::AmbientObject drop;
         drop.kind = combat::AmbientKind::FallingDrop;
@@ -477,7 +476,7 @@ struct Ride {
         drop.vy = -4 * 0x10000 - s.spray.speed;
         drop.attr = s.spray.attr;
         drop.timer = s.spray.timer;
-        combat.objects().ambient_objects.push_back(drop);
+        combat.ambient.push_back(drop);
     }
 };
 
@@ -501,23 +500,22 @@ bool RideCues::tick(std::int32_t left)
     return due;
 }
 
-void push_riding_effect(section_combat::PartObjects& combat, std::int32_t x, std::int32_t y)
+void push_riding_effect(std::vector<combat::AmbientObject>& ambient, std::int32_t x, std::int32_t y)
 {
     combat::AmbientObject slash;
     slash.kind = combat::AmbientKind::RidingTrail;
     slash.x = x;
     slash.y = y;
-    combat.ambient_objects.push_back(slash);
+    ambient.push_back(slash);
 }
 
-RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Player& player, CombatContext& combat,
-                               section_combat::ContextCombatLink& link)
+RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Rider const& rider, RideCombat& combat)
 {
     if (kind == KIND_NONE || !tables)
         return {};
-    Ride r { *this, player, combat, *tables, held, pressed, link.cast_blocked() };
+    Ride r { *this, rider, combat, *tables, held, pressed };
     r.b = surf ? 8 : 0;
-    r.previous_anim = id(player.animation.anim);
+    r.previous_anim = id(rider.animation.anim);
     r.publish_stance(r.holds(Button::Down));
     r.scroll();
     if (!r.resolve_hits())
@@ -528,7 +526,7 @@ RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Player
     r.keep_in_view(VIEW_LEFT, VIEW_RIGHT);
     r.move_horizontally();
     r.launch_board();
-    r.buttons(link);
+    r.buttons();
     r.move_vertically();
     std::uint64_t const anim = r.choose_animation();
     r.show(anim);
@@ -538,17 +536,16 @@ RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Player
     return std::move(r.out);
 }
 
-RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, Player& player,
-                                     CombatContext& combat, section_combat::ContextCombatLink const& link)
+RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, Rider const& rider,
+                                     RideCombat& combat)
 {
     if (kind == KIND_NONE || !tables)
         return {};
-    Ride r { *this, player, combat, *tables, held, pressed, link.cast_blocked() };
+    Ride r { *this, rider, combat, *tables, held, pressed };
     vx = 0;
     r.publish_stance(false);
     r.scroll();
-    auto result = section_combat::resolve_player_hits(combat, r.px(), r.py(), false, player.camera_x,
-                                                      player.camera_y, section_combat::ContactHit {});
+    auto result = combat.link.resolve_rider_hits(r.px(), r.py(), rider.camera_x, rider.camera_y);
     r.out.sounds = std::move(result.sounds);
     r.out.signals = std::move(result.signals);
     if (stops_auto_run(r.out.signals))
@@ -564,26 +561,26 @@ RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, 
         line = r.water_line();
     }
     if (!airborne) {
-        player.y = line;
+        rider.y = line;
     } else {
         if (vy > FALL_CAP)
             vy = FALL_CAPPED;
         vy += GRAVITY;
-        player.y += vy;
-        if (vy > -GRAVITY && player.y >= line) {
-            player.y = line;
+        rider.y += vy;
+        if (vy > -GRAVITY && rider.y >= line) {
+            rider.y = line;
             airborne = 0;
             vy = 0;
         }
     }
-    player_animation::tick(r.tables, player.animation, {});
-    player.vx = 0;
-    player.vy = vy;
-    player.settle = settle;
-    player.on_ground = !airborne;
-    player.moved = 0;
-    player.squat_started = 0;
-    player.tick_count += 1;
+    player_animation::tick(r.tables, rider.animation, {});
+    rider.vx = 0;
+    rider.vy = vy;
+    rider.settle = settle;
+    rider.on_ground = !airborne;
+    rider.moved = 0;
+    rider.squat_started = 0;
+    rider.tick_count += 1;
     r.spray();
     return std::move(r.out);
 }

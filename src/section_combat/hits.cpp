@@ -497,7 +497,7 @@ void end_player_attack(CombatContext& context, AttackSource kind, std::uint64_t 
 std::pair<bool, std::optional<std::uint8_t>> deactivate_combat_target(CombatContext& context, AttackSource kind,
                                                                       std::uint64_t index)
 {
-    auto const star_hit = context.data().tables.event_sounds[SOUND_STAR_HIT];
+    auto const star_hit = stage_strike_sound(context);
     if (kind == AttackSource::Object && index < context.objects().combat_objects.size()) {
         context.objects().combat_objects[index].active = 0;
         return { true, star_hit };
@@ -507,6 +507,19 @@ std::pair<bool, std::optional<std::uint8_t>> deactivate_combat_target(CombatCont
         return { true, star_hit };
     }
     return { false, std::nullopt };
+}
+
+std::uint8_t stage_strike_sound(CombatContext const& context)
+{
+    return context.data().tables.event_sounds[SOUND_STAR_HIT];
+}
+
+void end_stage_strikes(CombatContext& context, std::span<AttackRef const> struck)
+{
+    for (AttackRef const& attack : struck)
+        deactivate_combat_target(context, attack.kind, attack.index);
+    context.objects().retain_live_combat_objects(false);
+    drop_ended_stars(context.weapons());
 }
 
 void spawn_player_hit_spark(CombatContext& context, std::int32_t x, std::int32_t y, bool strong,

@@ -5,6 +5,7 @@
 
 #include "player/links.h"
 #include "section_combat/context.h"
+#include "section_combat/hits.h"
 
 #include <cstdint>
 
@@ -31,6 +32,11 @@ public:
     void record_cast(std::uint8_t kind) override;
     player::AttackSpawn spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y,
                                                       bool facing_left, bool airborne, std::int32_t vy) override;
+    // The hits on a rider at (x, y), who faces right and meets no forced hit.
+    CombatOutcome resolve_rider_hits(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int32_t camera_y)
+    {
+        return resolve_player_hits(m_context, x, y, false, camera_x, camera_y, ContactHit {});
+    }
 
 private:
     CombatContext& m_context;

@@ -44,7 +44,9 @@ enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_
                                  std::int32_t player_y, bool facing_left, std::int32_t camera_x,
                                  std::int32_t camera_y);
 
-// The player's box at a position: the box of the mapping player_frame selects (0 past the list's end).
+// The mapping player_frame selects; 0 past the list's end.
+std::uint16_t player_mapping(CombatContext const& context);
+// The player's box at a position: the box of his mapping.
 combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left);
 
 // An instance's hit box.

@@ -37,12 +37,16 @@ std::vector<enemies::AttackPoint> attack_points(CombatContext const& context, st
 
 } // namespace
 
-combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left)
+std::uint16_t player_mapping(CombatContext const& context)
 {
     auto const frame = context.tick().player_frame;
-    std::uint16_t const id = frame < context.data().player_mappings.size() ? context.data().player_mappings[frame] : 0;
-    return combat::mapping_box_at(
-        context.data().mappings, id, x, y, facing_left ? combat::Facing::Left : combat::Facing::Right);
+    return frame < context.data().player_mappings.size() ? context.data().player_mappings[frame] : 0;
+}
+
+combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left)
+{
+    return combat::mapping_box_at(context.data().mappings, player_mapping(context), x, y,
+                                  facing_left ? combat::Facing::Left : combat::Facing::Right);
 }
 
 combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::EnemySlot const& slot)

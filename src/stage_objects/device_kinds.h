@@ -49,16 +49,16 @@ inline void carry(TickContext& c, StageDevice const& d, std::int32_t s, std::int
 
 inline void crush(TickContext& c, TickOutcome& outcome)
 {
-    c.combat.run().health = 0;
-    c.combat.run().player_dead = 1;
-    c.combat.weapons().shield_hits = 0;
+    c.combat.run.health = 0;
+    c.combat.run.player_dead = 1;
+    c.combat.shield_hits = 0;
     auto& p = c.player;
     p.animation.anim = Anim::Crushed;
     p.animation.anim_pos = 0;
     p.animation.finished = 0;
     p.animation.loop28 = 0;
     p.vx = p.vy = 0;
-    p.squat = p.jump_hold = p.running = p.run_armed = p.push_back_ticks = p.hanging = p.squatting = p.squat_started = 0;
+    // The game stops the rest of him: no squat, jump, run, push-back or hang.
     outcome.player_crushed = 1;
 }
 

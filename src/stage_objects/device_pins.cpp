@@ -45,7 +45,7 @@ void update_bursts(std::vector<Burst>& bursts)
     });
 }
 
-void StageObjects::pin_device(std::optional<PinPoints> const& points, section_combat::CombatContext const& combat)
+void StageObjects::pin_device(std::optional<PinPoints> const& points, combat::MappingTable const& mappings)
 {
     if (!points) {
         remove_pinned_devices();
@@ -59,7 +59,7 @@ void StageObjects::pin_device(std::optional<PinPoints> const& points, section_co
                 return;
             }
         StageDevice d;
-        d.box = mapping_offset(combat.data().mappings, frame);
+        d.box = mapping_offset(mappings, frame);
         d.record = record;
         d.x = at[0];
         d.y = at[1];

@@ -26,8 +26,8 @@ bool door_trigger(Pass& p, StageDevice& d)
         set_state(d, DoorState::Darkening);
         [[fallthrough]];
     case DoorState::Darkening:
-        c.combat.tick().hurt_kind = STAGE_EVENT_DOOR;
-        c.combat.run().invulnerable_timer = 16;
+        c.combat.stage_event = STAGE_EVENT_DOOR;
+        c.combat.run.invulnerable_timer = 16;
         p.outcome.palette_request = 1;
         p.outcome.palette_value = d.param;
         return true;
@@ -50,7 +50,7 @@ bool item_box(Pass& p, StageDevice& d)
         if (e >= t.item_box_high || (grouped && e >= t.item_box_low))
             c.player.y = std::int32_t(std::uint32_t(std::int64_t(d.y) - t.item_box_top) << 8);
     }
-    if (p.attacks.empty())
+    if (c.view.attacks.empty())
         return true;
     auto target = place_box(t.item_box_hit_box, d.x, d.y);
     auto const* attack = first_strike(p, target, d.layer);
@@ -244,7 +244,7 @@ StageDevice build_device(StageObjects& objects, TickContext& context, TickOutcom
     d.y_max = record.y_max;
     d.x = record.x;
     d.y = record.y;
-    DeviceStart start { .d = d, .mappings = context.combat.data().mappings, .param = record.param };
+    DeviceStart start { .d = d, .mappings = context.view.mappings, .param = record.param };
     if (!start_platform(start))
         start_other_device(start, objects, outcome);
     return d;

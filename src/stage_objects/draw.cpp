@@ -4,7 +4,6 @@
 
 #include "render/frame.h"
 #include "render/sat.h"
-#include "section_combat/context.h"
 
 
 namespace quillon::stage_objects {
@@ -21,17 +20,17 @@ struct Sprite {
 
 class Painter {
 public:
-    Painter(render::Frame& frame, section_combat::CombatContext const& combat, render::Lines const& palettes,
+    Painter(render::Frame& frame, combat::MappingTable const& mappings, render::Lines const& palettes,
             render::TileSource const& art, std::int32_t camera_x, std::int32_t camera_y)
-        : m_frame(frame), m_combat(combat), m_palettes(palettes), m_art(art), m_cx(camera_x), m_cy(camera_y) { }
+        : m_frame(frame), m_mappings(mappings), m_palettes(palettes), m_art(art), m_cx(camera_x), m_cy(camera_y) { }
 
     void draw(Sprite const& s)
     {
         if (s.id == 0)
             return;
         m_frame.mark_high_sprites(s.priority != 0);
-        auto found = m_combat.data().mappings.find(s.id);
-        if (found == m_combat.data().mappings.end())
+        auto found = m_mappings.find(s.id);
+        if (found == m_mappings.end())
             return;
         auto const& pieces = found->second.pieces;
         std::size_t n = std::min(pieces.size(), m_pieces.size());
@@ -48,7 +47,7 @@ public:
 
 private:
     render::Frame& m_frame;
-    section_combat::CombatContext const& m_combat;
+    combat::MappingTable const& m_mappings;
     render::Lines const& m_palettes;
     render::TileSource const& m_art;
     std::int32_t m_cx, m_cy;
@@ -106,13 +105,13 @@ void laser_back(Painter& painter, LaserState const& L, ObjectOperands const& o, 
 
 } // namespace
 
-void StageObjects::draw(render::Frame& frame, section_combat::CombatContext const& combat, std::uint8_t pass,
+void StageObjects::draw(render::Frame& frame, combat::MappingTable const& mappings, std::uint8_t pass,
                         render::Lines const& palettes, render::TileSource const& art, std::int32_t camera_x,
                         std::int32_t camera_y) const
 {
     if (pass != 1 && pass != 4 && pass != 6 && pass != 7 && pass != 9)
         return;
-    Painter painter(frame, combat, palettes, art, camera_x, camera_y);
+    Painter painter(frame, mappings, palettes, art, camera_x, camera_y);
     auto plain = [&](auto const& item) { painter.draw({ item.frame, item.x, item.y }); };
     switch (pass) {
     case 1:

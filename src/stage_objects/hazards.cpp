@@ -30,7 +30,7 @@ bool breakable(Pass const& pass, std::int32_t x, std::int32_t y)
 void step_bomb(Pass& pass, Bomb& bomb, combat::HitBox const& body, std::vector<Walker>& started)
 {
     auto const& t = pass.objects.tables;
-    auto box = place_box(mapping_offset(pass.context.combat.data().mappings, bomb.frame), bomb.x, bomb.y);
+    auto box = place_box(mapping_offset(pass.context.view.mappings, bomb.frame), bomb.x, bomb.y);
     switch (bomb.state) {
     case BombState::Start:
         bomb.frame = t.bomb_frame;
@@ -136,8 +136,8 @@ void step_walker(Pass& pass, std::size_t index)
         break;
     case WalkerState::Burst:
     default: {
-        auto& combat = pass.context.combat;
-        enemies::spawn_debris_burst(combat.data().tables, combat.tick().random, combat.objects().ambient_objects,
+        auto& c = pass.context;
+        enemies::spawn_debris_burst(c.view.tables, c.combat.random, c.combat.ambient,
             pass.outcome.sounds, pass.context.camera_x, pass.context.camera_y, w.x, w.y);
         w.alive = 0;
         break;

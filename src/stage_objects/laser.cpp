@@ -251,7 +251,7 @@ void update_laser_head(LaserState& L, ObjectOperands const& o, LaserView const& 
 void add_laser_spark(Pass& pass, LaserState& L, std::int16_t launch)
 {
     L.particles.push_back(
-        LaserParticle { .variant = SPARK, .seed = pass.context.combat.tick().random.word(), .launch = launch });
+        LaserParticle { .variant = SPARK, .seed = pass.context.combat.random.word(), .launch = launch });
 }
 
 void set_laser_core(LaserState& L, CoreState state)
@@ -382,7 +382,7 @@ bool update_laser(Pass& pass, StageDevice& device)
     auto const flash = update_laser_flash(pass, device, L, v);
 
     if (!flash.finished) {
-        std::uint16_t random = c.combat.tick().random.word();
+        std::uint16_t random = c.combat.random.word();
         L.seed = random != 0 ? random : rotate_left(std::uint16_t(L.seed * 5u + 1u), 7);
         update_laser_head(L, o, v);
 
@@ -406,7 +406,7 @@ bool update_laser(Pass& pass, StageDevice& device)
 
     // Hand-over.
     if (flash.raise)
-        c.combat.tick().hazard_damage = std::max(c.combat.tick().hazard_damage, o.laser_hit_level);
+        c.combat.hazard_damage = std::max(c.combat.hazard_damage, o.laser_hit_level);
     if (flash.finished) {
         pass.objects.active_mask &= ~(1u << (device.record & 31));
         return false;

@@ -5,12 +5,12 @@
 // boxes, the laser...), the short-lived effects they leave (pickups, bombs,
 // debris, walkers, sparkles, bursts) and the cartridge constants they run on.
 
-#include "assets/collision_map.h"
 #include "combat/hit_boxes.h"
 #include "core/result.h"
 #include "render/color.h"
 #include "rom/image.h"
 #include "stage/parts.h"
+#include "stage_objects/ports.h"
 
 #include <array>
 #include <cstdint>
@@ -25,14 +25,9 @@ class Frame;
 class TileSource;
 } // namespace quillon::render
 
-namespace quillon::section_combat {
-class CombatContext;
-}
-
 namespace quillon::player {
-struct Player;
 struct TerrainDevice;
-} // namespace quillon::player
+}
 
 namespace quillon::stage_objects {
 
@@ -429,27 +424,6 @@ struct ObjectOperands {
     bool operator==(ObjectOperands const&) const = default;
 };
 
-// Bonus counters of the player's stock that the combat context does not keep; the game owns them and lends
-// them to every pass, so they outlive a part.
-struct BonusCounts {
-    std::uint8_t power_bonus = 0;
-    std::uint8_t full_health_bonus = 0;
-
-    bool operator==(BonusCounts const&) const = default;
-};
-
-// What the game hands the pass for one call.
-struct TickContext {
-    section_combat::CombatContext& combat;
-    player::Player& player;
-    assets::CollisionMap const& terrain;
-    BonusCounts& bonus;
-    std::int32_t camera_x = 0;
-    std::int32_t camera_y = 0;
-    std::uint64_t anim_counter = 0;
-    std::uint32_t trigger_mask = 0; // the player's probes' touched set
-};
-
 struct ItemEvent {
     std::int32_t x = 0;
     std::uint8_t item = 0;
@@ -487,6 +461,12 @@ struct TickOutcome {
     std::uint8_t lift_started = 0;
     std::uint8_t player_crushed = 0;
     std::uint8_t rider_hit = 0;
+    // What the devices mark on the player for the game: a ceiling pressing on him, a wall he is pushed
+    // against; a crush also stops him.
+    std::uint8_t ceiling_squeeze = 0;
+    std::uint8_t wall_pushed = 0;
+    // The player's attacks that struck a bomb or a device, for combat to end.
+    std::vector<section_combat::AttackRef> ended_attacks;
 
     bool operator==(TickOutcome const&) const = default;
 };
@@ -516,11 +496,11 @@ struct StageObjects {
     // True when only the records were replaced (the parts that share one list), false when rebuilt.
     Result<bool> enter_section(rom::RomBytes rom, stage::StageId id);
     TickOutcome update(TickContext& context);
-    void draw(render::Frame& frame, section_combat::CombatContext const& combat, std::uint8_t pass,
+    void draw(render::Frame& frame, combat::MappingTable const& mappings, std::uint8_t pass,
               render::Lines const& palettes, render::TileSource const& art, std::int32_t camera_x,
               std::int32_t camera_y) const;
     // The two pinned platforms at the points; none removes them.
-    void pin_device(std::optional<PinPoints> const& points, section_combat::CombatContext const& combat);
+    void pin_device(std::optional<PinPoints> const& points, combat::MappingTable const& mappings);
     void remove_pinned_devices();
 
     // The live devices as the player's probes see them.

@@ -31,16 +31,12 @@ bool boxes_overlap(combat::HitBox const& a, combat::HitBox const& b)
 
 std::int32_t player_px(TickContext const& context) { return context.player.x >> 8; }
 std::int32_t player_py(TickContext const& context) { return context.player.y >> 8; }
-std::uint8_t player_layer(TickContext const& context) { return context.combat.weapons().player_block.player_layer; }
+std::uint8_t player_layer(TickContext const& context) { return context.view.player_layer; }
 
 combat::HitBox body_box(TickContext const& context)
 {
-    auto const& combat = context.combat;
-    std::uint16_t id = combat.tick().player_frame < combat.data().player_mappings.size()
-        ? combat.data().player_mappings[combat.tick().player_frame]
-        : 0;
-    return place_box(mapping_offset(combat.data().mappings, id), player_px(context), player_py(context),
-                     context.player.facing_left != 0);
+    return place_box(mapping_offset(context.view.mappings, context.view.player_mapping), player_px(context),
+                     player_py(context), context.player.facing_left);
 }
 
 void request_sound(ObjectTables const& tables, TickOutcome& outcome, std::uint64_t index)
@@ -51,8 +47,8 @@ void request_sound(ObjectTables const& tables, TickOutcome& outcome, std::uint64
 
 section_combat::PlayerAttackBox const* first_strike(Pass const& pass, combat::HitBox const& target, std::uint8_t layer)
 {
-    for (auto const& attack : pass.attacks) {
-        bool used = std::ranges::any_of(pass.used, [&](UsedAttack const& u) {
+    for (auto const& attack : pass.context.view.attacks) {
+        bool used = std::ranges::any_of(pass.outcome.ended_attacks, [&](section_combat::AttackRef const& u) {
             return u.kind == attack.kind
                 && (u.index == attack.index || attack.kind == section_combat::AttackSource::Swing);
         });
@@ -68,10 +64,8 @@ void end_strike(Pass& pass, section_combat::PlayerAttackBox const& attack)
 {
     if (attack.kind == section_combat::AttackSource::Swing)
         return;
-    pass.used.push_back({ attack.kind, attack.index });
-    auto [inside, sound] = section_combat::deactivate_combat_target(pass.context.combat, attack.kind, attack.index);
-    if (inside && sound)
-        pass.outcome.sounds.push_back(*sound);
+    pass.outcome.ended_attacks.push_back({ attack.kind, attack.index });
+    pass.outcome.sounds.push_back(pass.context.view.strike_sound);
 }
 
 } // namespace quillon::stage_objects

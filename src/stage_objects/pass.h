@@ -7,8 +7,6 @@
 
 #include "combat/hit_boxes.h"
 #include "core/fixed.h"
-#include "player/player.h"
-#include "section_combat/context.h"
 #include "section_combat/hits.h"
 
 #include <cstdint>
@@ -16,20 +14,13 @@
 
 namespace quillon::stage_objects {
 
-struct UsedAttack {
-    section_combat::AttackSource kind = section_combat::AttackSource::Object;
-    std::uint64_t index = 0;
-};
-
 struct Pass {
     StageObjects& objects;
     TickContext& context;
     TickOutcome& outcome;
-    std::vector<section_combat::PlayerAttackBox> const& attacks;
-    std::vector<UsedAttack>& used;
 };
 
-// The box of a mapping id in the combat context's table; all zero when the table does not hold it.
+// The box of a mapping id in the table; all zero when the table does not hold it.
 Box mapping_offset(combat::MappingTable const& mappings, std::uint16_t id);
 combat::HitBox place_box(Box const& box, std::int32_t x, std::int32_t y, bool mirrored = false);
 // Boxes meet when the centres are closer than the half sizes' sums; they overlap when also every half size > 0.

@@ -25,36 +25,35 @@ void collect(Pass& pass, std::uint8_t k)
     case Item::Shurikens:
     case Item::ShurikensAlt: {
         std::uint32_t sum
-            = std::min<std::uint32_t>(std::uint32_t(combat.run().shurikens) + t.shuriken_amounts[k], 65535);
-        combat.run().shurikens = std::uint16_t(std::min<std::uint32_t>(t.shuriken_cap, sum));
+            = std::min<std::uint32_t>(std::uint32_t(combat.run.shurikens) + t.shuriken_amounts[k], 65535);
+        combat.run.shurikens = std::uint16_t(std::min<std::uint32_t>(t.shuriken_cap, sum));
         score(t.item_scores[k]);
         break;
     }
     case Item::PowerUp: {
         std::uint8_t n = 0;
-        if (combat.weapons().player_block.powered) {
+        if (combat.powered) {
             bonus.power_bonus = std::uint8_t(bonus.power_bonus + 1);
             n = min_signed8(bonus.power_bonus, t.bonus_shift_cap);
         } else {
             bonus.power_bonus = 0;
-            combat.weapons().player_block.powered = 1;
+            combat.powered = 1;
         }
         score(shifted(t.item_scores[k], n));
         break;
     }
     case Item::ExtraLife:
-        combat.run().lives = std::uint8_t(combat.run().lives + 1);
+        combat.run.lives = std::uint8_t(combat.run.lives + 1);
         pass.outcome.sounds.push_back(t.extra_life_sound);
         score(t.item_scores[k]);
         break;
     case Item::Ninjutsu:
-        combat.weapons().ninjutsu_stock
-            = min_signed8(std::uint8_t(combat.weapons().ninjutsu_stock + 1), t.ninjutsu_cap);
+        combat.ninjutsu_stock = min_signed8(std::uint8_t(combat.ninjutsu_stock + 1), t.ninjutsu_cap);
         score(t.item_scores[k]);
         break;
     case Item::Health:
     case Item::FullHealth:
-        if (combat.run().health == combat.run().max_health) {
+        if (combat.run.health == combat.run.max_health) {
             std::uint8_t n = bonus.full_health_bonus = min_signed8(std::uint8_t(bonus.full_health_bonus + 1), t.bonus_shift_cap);
             score(shifted(t.item_scores[k], n));
             if (item == Item::Health)
@@ -62,9 +61,9 @@ void collect(Pass& pass, std::uint8_t k)
         } else {
             bonus.full_health_bonus = 0;
             std::uint32_t raised = item == Item::Health
-                ? std::min<std::uint32_t>(std::uint32_t(combat.run().health) + t.health_amount, 255)
-                : combat.run().max_health;
-            combat.run().health = std::uint8_t(std::min<std::uint32_t>(combat.run().max_health, raised));
+                ? std::min<std::uint32_t>(std::uint32_t(combat.run.health) + t.health_amount, 255)
+                : combat.run.max_health;
+            combat.run.health = std::uint8_t(std::min<std::uint32_t>(combat.run.max_health, raised));
             score(t.item_scores[k]);
         }
         break;
@@ -72,8 +71,8 @@ void collect(Pass& pass, std::uint8_t k)
         break;
     }
     for (std::size_t i = 0; i < count; ++i)
-        combat.run().score
-            = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(combat.run().score) + scores[i], UINT32_MAX));
+        combat.run.score
+            = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(combat.run.score) + scores[i], UINT32_MAX));
 }
 
 void blink(ObjectTables const& t, Pickup& p)
@@ -107,7 +106,7 @@ void step_pickup(Pass& pass, Pickup& p, combat::HitBox const& body)
         p.state = PickupState::SetUp;
         return;
     case PickupState::SetUp:
-        p.box = mapping_offset(pass.context.combat.data().mappings, p.frame);
+        p.box = mapping_offset(pass.context.view.mappings, p.frame);
         p.timer = t.pickup_hold_time;
         p.rest_frame = p.frame;
         p.state = PickupState::Hold;

@@ -78,7 +78,7 @@ bool lift(Pass& p, StageDevice& d)
             auto& anim = c.player.animation.anim;
             if (std::uint64_t(anim) <= 4)
                 anim = Anim(std::uint64_t(anim) + 7);
-            c.player.ceiling_squeeze = 1;
+            p.outcome.ceiling_squeeze = 1;
             if (!held && assets::LAYER0_SOLID_CODES.contains(c.terrain.cell_code(px, feet - 48)))
                 crush(c, p.outcome);
         }

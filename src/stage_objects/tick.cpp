@@ -2,9 +2,6 @@
 
 #include "stage_objects/pass.h"
 
-#include "section_combat/projectiles.h"
-#include "section_combat/step.h"
-
 #include <algorithm>
 
 namespace quillon::stage_objects {
@@ -17,16 +14,10 @@ void drop_dead(std::vector<T>& list)
     std::erase_if(list, [](T const& item) { return item.alive != 1; });
 }
 
-// The left edge of the widened view and its width.
-std::pair<std::int32_t, std::int32_t> view_of(TickContext const& c)
-{
-    return { section_combat::view_window(c.combat.tick(), c.camera_x).left, std::max(c.combat.tick().view_width, 0) };
-}
-
 void activate(StageObjects& objects, TickContext& c, TickOutcome& outcome)
 {
-    auto [left, width] = view_of(c);
-    std::int64_t right = std::int64_t(left) + width;
+    std::int64_t left = c.view.view_left;
+    std::int64_t right = left + c.view.view_width;
     std::int64_t cx = c.camera_x, cy = c.camera_y;
     std::int32_t px = player_px(c), py = player_py(c);
     for (std::size_t n = 0; n < objects.records.size(); ++n) {
@@ -55,18 +46,17 @@ void activate(StageObjects& objects, TickContext& c, TickOutcome& outcome)
 void contact_damage(StageObjects& objects, TickContext& c)
 {
     auto body = body_box(c);
-    auto& combat = c.combat;
-    auto pending = [&] { return combat.hand_overs().contact_hit_prev.tag != section_combat::NO_HIT; };
+    auto pending = [&] { return c.combat.stage_hit.tag != section_combat::NO_HIT; };
     // A pending hit from the stage: kind 2 in the source's low word, the x above it.
     auto record = [&](std::int32_t x, std::uint8_t damage) {
-        combat.hand_overs().contact_hit_prev = section_combat::ContactHit {
+        c.combat.stage_hit = section_combat::ContactHit {
             .source = 2 + (std::uint64_t(std::uint32_t(x)) << 32), .damage = damage, .tag = 0, .code = 0 };
     };
     std::uint8_t layer = player_layer(c);
     for (auto const& d : objects.block_debris) {
         if (d.layer != layer)
             continue;
-        auto box = place_box(mapping_offset(combat.data().mappings, d.frame), d.x, d.y, d.flip != 0);
+        auto box = place_box(mapping_offset(c.view.mappings, d.frame), d.x, d.y, d.flip != 0);
         if (!boxes_overlap(box, body))
             continue;
         if (objects.tables.debris_damage != 0 && !pending()) {
@@ -80,7 +70,7 @@ void contact_damage(StageObjects& objects, TickContext& c)
     for (auto const& b : objects.bursts) {
         if (b.prev_frame == 0)
             continue;
-        if (boxes_overlap(place_box(mapping_offset(combat.data().mappings, b.prev_frame), b.x, b.y), body)) {
+        if (boxes_overlap(place_box(mapping_offset(c.view.mappings, b.prev_frame), b.x, b.y), body)) {
             record(b.x, 1);
             return;
         }
@@ -89,7 +79,7 @@ void contact_damage(StageObjects& objects, TickContext& c)
 
 void mark_off_screen(StageObjects& objects, TickContext const& c)
 {
-    auto [left, width] = view_of(c);
+    std::int32_t left = c.view.view_left, width = c.view.view_width;
     for (auto& d : objects.devices) {
         bool inside = std::int64_t(left) - 96 < d.x && d.x < std::int64_t(left) + width + 96
             && std::llabs(std::int64_t(c.camera_y) + 112 - d.y) <= 255;
@@ -102,9 +92,7 @@ void mark_off_screen(StageObjects& objects, TickContext const& c)
 TickOutcome StageObjects::update(TickContext& c)
 {
     TickOutcome outcome;
-    std::vector<UsedAttack> used;
-    auto attacks = section_combat::player_attack_boxes(c.combat);
-    Pass pass { *this, c, outcome, attacks, used };
+    Pass pass { *this, c, outcome };
 
     auto body = body_box(c);
     std::vector<Walker> started;
@@ -151,11 +139,6 @@ TickOutcome StageObjects::update(TickContext& c)
         s.frame_index += 1;
         return false;
     });
-
-    // Attacks that struck a bomb or a device this tick go at once.
-    c.combat.objects().retain_live_combat_objects(false);
-    std::erase_if(c.combat.weapons().thrown_stars,
-                  [](section_combat::ThrownStar const& s) { return s.age == section_combat::STAR_GONE; });
 
     for (auto& d : devices)
         integrate(d);

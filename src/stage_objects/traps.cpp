@@ -27,7 +27,7 @@ bool rider_obstacle(Pass& p, StageDevice& d)
             set_state(d, ObstacleState::Broken);
             d.frame = 0;
             d.solid = 0;
-            c.combat.tick().hurt_kind = STAGE_EVENT_OBSTACLE;
+            c.combat.stage_event = STAGE_EVENT_OBSTACLE;
             request_sound(p.objects.tables, p.outcome, SOUND_STOP);
             for (std::int32_t v = -6; v <= -1; ++v)
                 p.objects.timed_effects.push_back(TimedEffect {
@@ -66,7 +66,7 @@ static void burn_fuse(Pass& p, StageDevice& d, std::uint8_t contact)
         return;
     }
     d.timer -= 1;
-    std::uint16_t r = c.combat.tick().random.step_slow();
+    std::uint16_t r = c.combat.random.step_slow();
     p.objects.sparkles.push_back(Sparkle { .frame_index = 0, .x = d.x + (std::int8_t(r & 0xFF) >> 2), .y = d.y + 16,
                                            .frame = 0 });
     if (contact && feet_below(c, d) <= 15)
@@ -124,12 +124,8 @@ bool pusher(Pass& p, StageDevice& d)
         } else if (a < std::int64_t(body.half_w) + 24 && b < reach_h) {
             auto& pl = c.player;
             bool sliding = pl.animation.anim == Anim::WallKick && (pl.animation.anim_pos <= 256 || pl.vx <= 0);
-            if (!sliding) {
-                pl.wall_blocked = 1;
-                pl.wall_dir = 1;
-                pl.wall_code = 1;
-                pl.wall_low = 1;
-            }
+            if (!sliding)
+                p.outcome.wall_pushed = 1;
             if (a < std::int64_t(body.half_w) + 18) {
                 pl.x = std::int32_t((std::uint32_t(d.x) << 8) + (std::uint32_t(pl.x) & 0xFF) - 0x2100u);
                 if (c.terrain.is_solid_for(d.x - 47, player_py(c) - 16, false))
@@ -169,7 +165,7 @@ bool piston(Pass& p, StageDevice& d)
         carry(c, d, speed, 80);
     if (d.layer == player_layer(c) && std::abs(speed) > 0x10000
         && boxes_overlap(body_box(c), device_box(d, d.x)))
-        c.combat.tick().hazard_damage = std::max(c.combat.tick().hazard_damage, PISTON_HIT_LEVEL);
+        c.combat.hazard_damage = std::max(c.combat.hazard_damage, PISTON_HIT_LEVEL);
     return true;
 }
 

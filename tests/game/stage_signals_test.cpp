@@ -1,4 +1,5 @@
 #include "game/game.h"
+#include "game/ports.h"
 
 #include "sound_ids/sound_ids.h"
 #include "support.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 namespace quillon::game {
 namespace {
@@ -182,6 +184,32 @@ TEST(GameStageSignals, AHazardKillsOnlyTheLiving)
     inside(dying).apply_stage_outcome(crushed, {});
     EXPECT_EQ(inside(dying).death(), (DeathState { true, 43, 96 }));
     EXPECT_EQ(dying.session().run.stats.deaths, 0u);
+}
+
+TEST(GameStageSignals, APassMarksThePlayer)
+{
+    player::Player busy = player::Player::make(100, 100);
+    busy.squat = busy.jump_hold = busy.running = busy.run_armed = busy.push_back_ticks = 1;
+    busy.hanging = busy.squatting = busy.squat_started = 1;
+
+    TickOutcome marks;
+    marks.ceiling_squeeze = marks.wall_pushed = 1;
+    player::Player marked = busy;
+    mark_player(marked, marks);
+    EXPECT_EQ(marked.ceiling_squeeze, 1);
+    EXPECT_EQ((std::array { marked.wall_blocked, marked.wall_code, marked.wall_low }),
+              (std::array<std::uint8_t, 3> { 1, 1, 1 }));
+    EXPECT_EQ(marked.wall_dir, 1);
+    EXPECT_EQ(marked.running, 1) << "only a crush stops him";
+
+    TickOutcome crushed;
+    crushed.player_crushed = 1;
+    mark_player(busy, crushed);
+    EXPECT_EQ((std::array { busy.squat, busy.jump_hold, busy.running, busy.run_armed, busy.push_back_ticks,
+                            busy.hanging, busy.squatting, busy.squat_started }),
+              (std::array<std::uint8_t, 8> {}));
+    EXPECT_EQ(busy.ceiling_squeeze, 0);
+    EXPECT_EQ(busy.wall_blocked, 0);
 }
 
 TEST(GameStageSignals, CollectedPickupsAndTheHiddenLife)

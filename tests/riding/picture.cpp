@@ -1,5 +1,7 @@
 #include "riding/state.h"
 
+#include "riding/harness.h"
+
 #include "assets/stage_assets.h"
 #include "fixture/default_fixture.h"
 #include "player_assets/assets.h"
@@ -13,6 +15,7 @@ namespace {
 
 using fixture::default_fixture;
 using player::Player;
+using test::rider_of;
 
 // The rider as the loaded state and its frame show him: on the horse at three steps of the gallop, on the
 // board standing, dashing and crouched. Written to the working folder for a look (docs/images holds a PNG of it).
@@ -33,10 +36,10 @@ TEST(RidingPicture, RiderOnTheHorseAndTheBoard)
     stage::StageId horse_id { 2, 1, 0 };
     auto part = stage::read_stage_parts(default_fixture(), 1, 0).value().at(0);
     Player player = Player::make(100, 300);
-    SpecialState horse = load_special_mode(default_fixture(), horse_id, part, player).value();
+    SpecialState horse = load_special_mode(default_fixture(), horse_id, part, rider_of(player)).value();
     for (std::uint16_t step = 0; step < 6; step += 2) {
         horse.gallop = static_cast<std::uint16_t>(4 * step);
-        std::uint64_t rider = riding_frame(tables, horse, player, 1);
+        std::uint64_t rider = riding_frame(tables, horse, player.down_held != 0, 1);
         std::uint64_t mount = 144 + step;
         std::int32_t x = 40 + 50 * step;
         draw_player_frame(assets->frames.at(mount), frame, lines, x, 100, false, 0);
@@ -45,7 +48,7 @@ TEST(RidingPicture, RiderOnTheHorseAndTheBoard)
 
     stage::StageId board_id { 4, 1, 0 };
     auto board_part = stage::read_stage_parts(default_fixture(), 3, 0).value().at(0);
-    SpecialState board = load_special_mode(default_fixture(), board_id, board_part, player).value();
+    SpecialState board = load_special_mode(default_fixture(), board_id, board_part, rider_of(player)).value();
     struct Pose {
         std::int32_t d;
         std::uint8_t down;
@@ -56,7 +59,8 @@ TEST(RidingPicture, RiderOnTheHorseAndTheBoard)
         player.down_held = down;
         board.dir_ticks = dash ? 13 : 0;
         board.idle_ticks = board.last_hold = dash ? 3 : 255;
-        draw_player_frame(assets->frames.at(riding_frame(tables, board, player, d)), frame, lines, x, 190, false, 0);
+        std::uint64_t const shown = riding_frame(tables, board, player.down_held != 0, d);
+        draw_player_frame(assets->frames.at(shown), frame, lines, x, 190, false, 0);
         x += 100;
     }
     EXPECT_NE(frame.checksum(), checksum_before);

@@ -1,5 +1,7 @@
 #include "riding/state.h"
 
+#include "riding/harness.h"
+
 #include "fixture/player_data.h"
 #include "fixture/riding_data.h"
 #include "fixture/sound_tables.h"
@@ -12,6 +14,7 @@ namespace {
 
 using fixture::default_fixture;
 using player::Player;
+using test::rider_of;
 
 stage::PartRecord part_of(rom::RomBytes rom, stage::StageId id)
 {
@@ -22,7 +25,7 @@ TEST(RidingState, HorseAndBoardLoadWithTheirOperands)
 {
     for (stage::StageId id : { stage::StageId { 4, 1, 0 }, stage::StageId { 4, 1, 1 }, stage::StageId { 4, 3, 0 } }) {
         Player player = Player::make(200, 300);
-        auto state = load_special_mode(default_fixture(), id, part_of(default_fixture(), id), player);
+        auto state = load_special_mode(default_fixture(), id, part_of(default_fixture(), id), rider_of(player));
         ASSERT_TRUE(state) << state.error();
         SCOPED_TRACE(stage::to_string(id));
         EXPECT_EQ(state->kind, KIND_SURF);
@@ -54,7 +57,7 @@ TEST(RidingState, HorseAndBoardLoadWithTheirOperands)
     Player player = Player::make(100, 300);
     player.facing_left = 1;
     stage::StageId horse { 2, 1, 0 };
-    auto state = load_special_mode(default_fixture(), horse, part_of(default_fixture(), horse), player);
+    auto state = load_special_mode(default_fixture(), horse, part_of(default_fixture(), horse), rider_of(player));
     ASSERT_TRUE(state) << state.error();
     EXPECT_EQ(state->kind, KIND_HORSE);
     EXPECT_EQ(state->surf, 0);
@@ -106,7 +109,7 @@ TEST(RidingState, StagesWithoutARidingModeAndBrokenTablesGiveKindNone)
         Player player = Player::make(100, 300);
         Player const before = player;
         auto part = part_of(default_fixture(), c.id);
-        auto state = load_special_mode(c.rom, c.id, part, player);
+        auto state = load_special_mode(c.rom, c.id, part, rider_of(player));
         ASSERT_TRUE(state) << c.name;
         EXPECT_EQ(*state, SpecialState {}) << c.name;
         EXPECT_EQ(player.animation, before.animation) << c.name;
@@ -120,7 +123,7 @@ int load_horse_without_animations()
     fixture::Variant broken = fixture::Variant {}.cut(0x23600);
     stage::StageId id { 2, 1, 0 };
     Player player = Player::make(100, 300);
-    auto state = load_special_mode(broken, id, part_of(default_fixture(), id), player);
+    auto state = load_special_mode(broken, id, part_of(default_fixture(), id), rider_of(player));
     return !state && state.error() == player_animation::parse_player_animations(broken).error() ? 0 : 1;
 }
 
@@ -142,7 +145,7 @@ TEST(RidingState, AutoRunSpeedComesFromTheAutoscrollWord)
         auto part = part_of(default_fixture(), id);
         part.words[13] = w13;
         Player player = Player::make(100, 300);
-        auto state = load_special_mode(default_fixture(), id, part, player).value();
+        auto state = load_special_mode(default_fixture(), id, part, rider_of(player)).value();
         EXPECT_EQ(state.scroll_speed, speed) << fmt::format("${:04x}", w13);
         EXPECT_EQ(state.auto_run, speed != 0) << fmt::format("${:04x}", w13);
     }
@@ -201,8 +204,7 @@ TEST(RidingFrame, RiderPoseByState)
         s.ride_anim = c.surf ? 57 : 49;
         Player player = Player::make(100, 300);
         c.set(s, player);
-        EXPECT_EQ(riding_frame(tables, s, player, c.d), c.frame) << c.name;
-        EXPECT_EQ(player.animation.frame, c.frame) << c.name;
+        EXPECT_EQ(riding_frame(tables, s, player.down_held != 0, c.d), c.frame) << c.name;
     }
 }
 

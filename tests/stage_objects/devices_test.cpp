@@ -98,7 +98,7 @@ DeviceCase const CASES[] = {
           EXPECT_EQ(w.player.animation.anim, Anim(41));
           EXPECT_EQ(w.combat.run().health, 0);
           EXPECT_EQ(w.combat.run().player_dead, 1);
-          EXPECT_EQ(w.player.ceiling_squeeze, 1);
+          EXPECT_EQ(r.outcomes[1].ceiling_squeeze, 1);
       } },
     { "lift squeezes under a ceiling that reaches only the upper head point",
       [](World& w) {
@@ -110,7 +110,7 @@ DeviceCase const CASES[] = {
       [](World& w, Ticks const& r) {
           EXPECT_EQ(r.outcomes[1].player_crushed, 0);
           EXPECT_EQ(w.player.animation.anim, Anim(8)); // standing becomes its squeezed form
-          EXPECT_EQ(w.player.ceiling_squeeze, 1);
+          EXPECT_EQ(r.outcomes[1].ceiling_squeeze, 1);
       } },
     { "lift stays while the player cannot be steered",
       [](World& w) {
@@ -244,7 +244,7 @@ DeviceCase const CASES[] = {
       [](World& w, Ticks const& r) {
           EXPECT_EQ(r.outcomes[0].player_crushed, 0);
           EXPECT_EQ(w.px(), 167);
-          EXPECT_EQ(w.player.wall_blocked, 1);
+          EXPECT_EQ(r.outcomes[0].wall_pushed, 1);
       } },
     { "piston hurts on its fast stroke and pauses at its end",
       [](World& w) {
@@ -401,18 +401,18 @@ TEST(Devices, PinnedPlatforms)
 {
     World w;
     test::add_mapping(w.combat.data().mappings, 709, { 0, 0, 32, 8 });
-    w.objects.pin_device(PinPoints { { 10, 20 }, { 30, 40 } }, w.combat);
+    w.objects.pin_device(PinPoints { { 10, 20 }, { 30, 40 } }, w.combat.data().mappings);
     ASSERT_EQ(w.objects.devices.size(), 2u);
     EXPECT_EQ(w.objects.devices[0].record, 30u);
     EXPECT_EQ(w.objects.devices[0].box, (Box { 0, 0, 32, 8 }));
     EXPECT_EQ(w.objects.devices[1].frame, 710);
-    w.objects.pin_device(PinPoints { { 11, 21 }, { 31, 41 } }, w.combat);
+    w.objects.pin_device(PinPoints { { 11, 21 }, { 31, 41 } }, w.combat.data().mappings);
     ASSERT_EQ(w.objects.devices.size(), 2u);
     EXPECT_EQ(w.objects.devices[1].x, 31);
     auto terrain = w.objects.terrain_devices();
     EXPECT_EQ(terrain[0].record, 30);
     EXPECT_EQ(terrain[0].cell, 7);
-    w.objects.pin_device(std::nullopt, w.combat);
+    w.objects.pin_device(std::nullopt, w.combat.data().mappings);
     EXPECT_TRUE(w.objects.devices.empty());
 }
 

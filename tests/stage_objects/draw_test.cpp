@@ -110,7 +110,7 @@ struct Scene {
         frame.mark_high_sprites(marking_before);
         render::Lines lines;
         NumberedTiles tiles;
-        w.objects.draw(frame, w.combat, pass, lines, tiles, CX, CY);
+        w.objects.draw(frame, w.combat.data().mappings, pass, lines, tiles, CX, CY);
         if (marking_after)
             *marking_after = frame.marking();
         std::vector<Drawn> out;

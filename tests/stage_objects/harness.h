@@ -1,7 +1,8 @@
 #pragma once
 
 // A small world for the stage-object pass: the fixture's tables, a combat context with a handful of mapping
-// boxes, a player and a terrain whose blocks and solid cells a test sets.
+// boxes, a player and a terrain whose blocks and solid cells a test sets. A tick hands the pass ports over the
+// context and the player as the game does.
 
 #include "stage_objects/objects.h"
 
@@ -9,8 +10,12 @@
 #include "fixture/default_fixture.h"
 #include "player/player.h"
 #include "section_combat/context.h"
+#include "section_combat/hits.h"
+#include "section_combat/projectiles.h"
+#include "section_combat/step.h"
 #include "support/terrain.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -62,6 +67,38 @@ inline StageObjects const& fixture_objects()
     return objects;
 }
 
+// One pass over a context and a player through ports built as the game builds them; combat then ends the
+// attacks that struck.
+inline TickOutcome run_pass(StageObjects& objects, section_combat::CombatContext& combat, player::Player& player,
+                            assets::CollisionMap const& terrain, BonusCounts& bonus, std::int32_t camera_x,
+                            std::int32_t camera_y, std::uint64_t anim_counter, std::uint32_t trigger_mask)
+{
+    auto& weapons = combat.weapons();
+    TickContext c { .player = { player.x, player.y, player.vx, player.vy, player.animation, player.facing_left != 0,
+                                player.up_pressed },
+                    .view = { .mappings = combat.data().mappings,
+                              .tables = combat.data().tables,
+                              .attacks = section_combat::player_attack_boxes(combat),
+                              .strike_sound = section_combat::stage_strike_sound(combat),
+                              .player_mapping = section_combat::player_mapping(combat),
+                              .player_layer = weapons.player_block.player_layer,
+                              .view_left = section_combat::view_window(combat.tick(), camera_x).left,
+                              .view_width = std::max(combat.tick().view_width, 0) },
+                    .combat = { combat.run(), weapons.player_block.powered, weapons.ninjutsu_stock,
+                                weapons.shield_hits, combat.hand_overs().contact_hit_prev, combat.tick().hurt_kind,
+                                combat.tick().hazard_damage, combat.tick().random,
+                                combat.objects().ambient_objects },
+                    .terrain = terrain,
+                    .bonus = bonus,
+                    .camera_x = camera_x,
+                    .camera_y = camera_y,
+                    .anim_counter = anim_counter,
+                    .trigger_mask = trigger_mask };
+    auto outcome = objects.update(c);
+    section_combat::end_stage_strikes(combat, outcome.ended_attacks);
+    return outcome;
+}
+
 struct World {
     StageObjects objects = fixture_objects();
     section_combat::CombatContext combat;
@@ -110,8 +147,7 @@ struct World {
 
     TickOutcome tick()
     {
-        TickContext c { combat, player, terrain, bonus, camera_x, camera_y, anim_counter, trigger_mask };
-        return objects.update(c);
+        return run_pass(objects, combat, player, terrain, bonus, camera_x, camera_y, anim_counter, trigger_mask);
     }
 };
 

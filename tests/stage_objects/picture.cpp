@@ -65,7 +65,7 @@ TEST(Picture, APartWithDevicesAndPickups)
     BlockArt art;
     auto lines = render::cram_lines(scene.palettes);
     for (std::uint8_t pass : { 9, 8, 7, 6, 5, 4, 1 })
-        w.objects.draw(frame, w.combat, pass, lines, art, camera_x, camera_y);
+        w.objects.draw(frame, w.combat.data().mappings, pass, lines, art, camera_x, camera_y);
     frame.end_sprite_table();
     EXPECT_GT(frame.sprite_count(), 10u);
     frame.draw_sprite_table(0, frame.sprite_count());
