@@ -197,8 +197,10 @@ struct Boss2State {
     bool multi_image;            // four images at once: it cannot be hit, and it touches harder
     bool hurt_shown;             // the hurt phase has shown the health palette
     std::int32_t sweep_ticks;    // ticks left; bit 7 set: the home point is aimed at again
-    std::uint32_t sweep_target;  // x in the high half, y in the low half
-    std::uint32_t bob;           // angle in the low half, its step in the high half
+    std::int32_t sweep_target_x; // the point it closes in on while sweeping
+    std::uint16_t sweep_target_y; // only the low half of the y counts toward it
+    std::uint16_t bob_angle;     // wraps
+    std::uint16_t bob_step;      // added to the angle each tick
     std::int32_t bob_amplitude;
     std::int32_t march_step;     // pixels a tick, toward the player
     std::int32_t shot_offset;    // the side of the player it keeps to while shooting, signed

@@ -63,17 +63,17 @@ void Fight::land()
     auto const k = s.landing < -1 ? 0 : std::min(s.landing / 2, 2);
     auto const& target = p.teleport_targets[static_cast<std::size_t>(k)];
     go(target.phase);
-    s.bob = static_cast<std::uint32_t>(target.bob_speed) << 16;
+    s.bob_angle = 0;
+    s.bob_step = static_cast<std::uint16_t>(target.bob_speed);
     s.bob_amplitude = target.bob_amplitude;
     if (target.phase == Phase::Hover) sound(p.hover_sound);
 }
 
 void Fight::bob()
 {
-    auto const bob = s.bob;
-    auto const wave = (std::int64_t { sine((bob >> 1) & 1023) } * s.bob_amplitude) >> 16;
+    auto const wave = (std::int64_t { sine((s.bob_angle >> 1) & 1023) } * s.bob_amplitude) >> 16;
     slot.y = add(home_y(), wave);
-    s.bob = (bob & 0xFFFF0000u) | ((bob + (bob >> 16)) & 0xFFFF);
+    s.bob_angle = static_cast<std::uint16_t>(s.bob_angle + s.bob_step);
 }
 
 void Fight::animate()

@@ -11,7 +11,8 @@ void Fight::enter_sweep(std::int32_t x)
     go(Phase::Sweep);
     s.sweep_step() = x < slot.x ? 4 : -4;
     s.sweep_ticks = p.sweep_time;
-    s.bob = static_cast<std::uint32_t>(p.sweep_bob_speed) << 16;
+    s.bob_angle = 0;
+    s.bob_step = static_cast<std::uint16_t>(p.sweep_bob_speed);
     s.bob_amplitude = p.sweep_bob_amplitude;
     s.home_x = slot.x;
     s.home_y = wrap32(fixed_y());
@@ -86,19 +87,20 @@ bool Fight::sweep()
     if ((s.sweep_ticks & 0x80) != 0) {
         // Every 32 ticks the boss takes its home as the point it closes in on.
         s.sweep_ticks = (s.sweep_ticks & ~0xFF) | 0x20;
-        s.sweep_target = (static_cast<std::uint32_t>(s.home_x) << 16) | (static_cast<std::uint32_t>(home_y()) & 0xFFFF);
+        s.sweep_target_x = s.home_x;
+        s.sweep_target_y = static_cast<std::uint16_t>(home_y());
     }
-    auto const target = s.sweep_target;
     if ((tick() & 3) == 0) boss2::push_after_image(p, ctx, slot.x, slot.y, p.sweep_trail_mapping, p.sweep_trail_life);
     s.home_x = add(s.home_x, s.sweep_step());
-    auto const bob = s.bob;
-    auto const wave = static_cast<std::uint32_t>(sine((bob >> 1) & 1023) * 16) & 0xFFFF0000u;
+    auto const wave = static_cast<std::uint32_t>(sine((s.bob_angle >> 1) & 1023) * 16) & 0xFFFF0000u;
     s.home_y = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.home_y) + wave);
-    s.bob = (bob & 0xFFFF0000u) | ((bob + 48) & 0xFFFF);
+    s.bob_angle = static_cast<std::uint16_t>(s.bob_angle + 48);
 
-    auto const dx = static_cast<std::int32_t>(target - (static_cast<std::uint32_t>(slot.x) << 16));
+    // A sixteenth of the way to the target each tick; only the low half of the y's distance counts.
+    auto const dx = static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(s.sweep_target_x) - static_cast<std::uint32_t>(slot.x)) << 16);
     slot.vx = static_cast<std::int32_t>(static_cast<std::uint32_t>(dx >> 4) & 0xFFFFF000u);
-    slot.vy = static_cast<std::int16_t>(static_cast<std::uint16_t>(target - static_cast<std::uint32_t>(slot.y))) * 4096;
+    slot.vy = static_cast<std::int16_t>(static_cast<std::uint16_t>(s.sweep_target_y - static_cast<std::uint32_t>(slot.y))) * 4096;
 
     auto const p_x = std::int64_t { s.home_x } - ctx.view().camera_x + 128;
     if (p_x < p.sweep_left) s.sweep_step() = p.sweep_speed;

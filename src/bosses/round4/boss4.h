@@ -359,12 +359,21 @@ inline constexpr std::size_t BOSS4_PHASES = 35;
 // What the boss is being hit on: the hull, the wreck's guns and claws, or its core.
 enum class Boss4Target : std::uint8_t { Hull = 0, Gun = 1, Claw = 2, Core = 3 };
 
+// A bob on one axis: its angle moves by the speed each tick, and the position
+// swings about the anchor by the amplitude.
+struct BobAxis {
+    std::int8_t amplitude;
+    std::int8_t speed;
+
+    bool operator==(BobAxis const&) const = default;
+};
+
 // The fight's own state.
 struct Boss4State {
     std::int32_t timer;           // the phase's count
     std::int32_t volley;          // the bow gun's: 1 the first three shots, 0 the descent, -1 the last three
-    std::int32_t bob_x;           // a bob word: amplitude in byte 0, angular speed in byte 1
-    std::int32_t bob_y;
+    BobAxis bob_x;
+    BobAxis bob_y;
     std::int32_t bob_x_angle;
     std::int32_t bob_y_angle;
     std::int32_t flash;           // ticks left of the hit flash

@@ -101,11 +101,6 @@ inline constexpr std::uint16_t WHITE = 0x0EEE;
 // The slot's health outside the core's fight: a sensor the hits are measured against.
 inline constexpr std::uint16_t SENSOR_HEALTH = 0x4000;
 
-// A bob word: byte 0 the amplitude, byte 1 the angular speed, both signed.
-inline std::int32_t amplitude(std::int32_t bob)
-{
-    return static_cast<std::int8_t>(bob & 0xFF);
-}
 // A 16.16 position from its whole and fraction, and back.
 inline std::int64_t fixed(std::int32_t whole, std::uint16_t fraction)
 {

@@ -46,7 +46,8 @@ void Fight::take_hits()
                 palette(palette::RestoreBase { 3 });
                 s.anchor_x = slot.x;
                 s.anchor_y = slot.y;
-                s.bob_x = s.bob_x_angle = s.bob_y = s.bob_y_angle = 0;
+                s.bob_x = s.bob_y = {};
+                s.bob_x_angle = s.bob_y_angle = 0;
                 go(Phase::HullWreck);
                 set_timer(512);
             }
@@ -57,9 +58,9 @@ void Fight::take_hits()
     case enemies::HIT_DEFEATED:
         s.drift = 4;
         set_timer(0);
-        s.bob_x = 0;
+        s.bob_x = {};
         s.bob_x_angle = 0;
-        s.bob_y = 0;
+        s.bob_y = {};
         s.bob_y_angle = 0;
         s.anchor_x = slot.x;
         s.anchor_y = slot.y;

@@ -35,12 +35,12 @@ void Fight::intro()
     set_timer(t - 1);
     if (t - 1 <= 0) {
         s.anchor_y = slot.y;
-        s.bob_y = 0x808;
+        s.bob_y = steps::bob_axis(8, 8);
         s.bob_y_angle = 0;
         go(Phase::Advance);
     } else if (s.intro_slowed == 0 && s.bob_y_angle >= 1536) {
         s.anchor_y = slot.y + (s.anchor_y - slot.y) / 2;
-        s.bob_y = 0xC30;
+        s.bob_y = steps::bob_axis(48, 12);
         s.intro_slowed = 1;
     }
 }
@@ -108,7 +108,7 @@ void Fight::deck_salvo()
     if (parity_odd()) {
         go(Phase::Advance);
     } else {
-        s.bob_x = 32;
+        s.bob_x = steps::bob_axis(32, 0);
         s.bob_x_angle = 0;
         sound(p.lunge_sound);
         go(Phase::Lunge);
@@ -123,7 +123,7 @@ void Fight::lunge()
         auto const angle = s.bob_x_angle + 4;
         s.bob_x_angle = angle;
         if (angle > 511) {
-            s.bob_x = 0x5F;
+            s.bob_x = steps::bob_axis(95, 0);
             s.bob_x_angle = 512;
             s.anchor_x -= 126;
             set_timer(256);
@@ -134,7 +134,7 @@ void Fight::lunge()
         s.bob_x_angle = angle;
         if (angle > 1919) {
             s.anchor_x = slot.x;
-            s.bob_x = 0;
+            s.bob_x = {};
             s.bob_x_angle = 0;
             go(Phase::Return);
         }

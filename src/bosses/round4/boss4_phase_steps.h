@@ -2,6 +2,8 @@
 
 // Small arithmetic the round-4 boss's phase steps share.
 
+#include "bosses/round4/boss4.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -9,14 +11,14 @@ namespace quillon::bosses::boss4::steps {
 
 constexpr std::uint8_t PLAYER_EFFECT_HOLD = 6;
 
-inline std::int32_t with_amplitude(std::int32_t bob, std::int32_t amp)
+// Amplitudes and speeds keep only their low byte, as they wrap.
+inline BobAxis bob_axis(std::int32_t amplitude, std::int32_t speed)
 {
-    return (bob & ~0xFF) | (amp & 0xFF);
+    return { static_cast<std::int8_t>(amplitude), static_cast<std::int8_t>(speed) };
 }
-
-inline std::int32_t bob_word(std::int32_t spd, std::int32_t amp)
+inline void set_amplitude(BobAxis& bob, std::int32_t amplitude)
 {
-    return ((spd << 8) & 0xFFFF) | (amp & 0xFF);
+    bob.amplitude = static_cast<std::int8_t>(amplitude);
 }
 
 // Moves v toward target by at most n.

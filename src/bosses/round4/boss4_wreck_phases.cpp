@@ -57,12 +57,10 @@ void Fight::wreck_rise()
         set_timer(20);
         break;
     case 20: {
-        auto const bx = with_amplitude(s.bob_x, toward(amplitude(s.bob_x), 8, 1));
-        auto const by = with_amplitude(s.bob_y, toward(amplitude(s.bob_y), 32, 1));
-        s.bob_x = bx;
-        s.bob_y = by;
+        set_amplitude(s.bob_x, toward(s.bob_x.amplitude, 8, 1));
+        set_amplitude(s.bob_y, toward(s.bob_y.amplitude, 32, 1));
         s.anchor_y = toward(s.anchor_y, 320, 1);
-        if (amplitude(bx) == 8 && amplitude(by) == 32 && s.anchor_y == 320) set_timer(24);
+        if (s.bob_x.amplitude == 8 && s.bob_y.amplitude == 32 && s.anchor_y == 320) set_timer(24);
         break;
     }
     default: {
@@ -130,9 +128,9 @@ void Fight::settle_or_withdraw()
     auto const t = timer();
     auto const& pose = part_destroyed(1) ? p.parts.pose_gun_high_broken : p.parts.pose_gun_high;
     if (phase() == Phase::Settle) {
-        if (amplitude(s.bob_x) != 0) {
-            s.bob_x = with_amplitude(s.bob_x, amplitude(s.bob_x) - 1);
-            s.bob_y = with_amplitude(s.bob_y, amplitude(s.bob_y) - 1);
+        if (s.bob_x.amplitude != 0) {
+            set_amplitude(s.bob_x, s.bob_x.amplitude - 1);
+            set_amplitude(s.bob_y, s.bob_y.amplitude - 1);
         }
         s.anchor_y = toward(s.anchor_y, 352, 2);
         if (step_parts_toward(pose, SIZE_MAX)) return;
@@ -182,10 +180,9 @@ void Fight::sink()
         s.anchor_x -= 3;
         return;
     }
-    auto const by = with_amplitude(s.bob_y, toward(amplitude(s.bob_y), 32, 1));
-    s.bob_y = by;
-    if (amplitude(by) == 32) {
-        s.bob_y = 0x820;
+    set_amplitude(s.bob_y, toward(s.bob_y.amplitude, 32, 1));
+    if (s.bob_y.amplitude == 32) {
+        s.bob_y = bob_axis(32, 8);
         set_timer(1808);
         go(Phase::Salvo2AliasA);
     }
@@ -203,11 +200,11 @@ void Fight::bombing()
 
 void Fight::ram_approach()
 {
-    auto const ax = amplitude(s.bob_x);
-    auto const ay = amplitude(s.bob_y);
+    auto const ax = s.bob_x.amplitude;
+    auto const ay = s.bob_y.amplitude;
     if (ax != 0 || ay > 15) {
-        if (ax != 0) s.bob_x = with_amplitude(s.bob_x, toward(ax, 0, 1));
-        if (ay > 15) s.bob_y = with_amplitude(s.bob_y, ay - 1);
+        if (ax != 0) set_amplitude(s.bob_x, toward(ax, 0, 1));
+        if (ay > 15) set_amplitude(s.bob_y, ay - 1);
         if (s.anchor_x != 304) s.anchor_x += 1;
         if (s.anchor_y != 320) s.anchor_y -= 1;
         return;
@@ -299,8 +296,7 @@ void Fight::core_charge()
         s.anchor_y += 1;
         return;
     }
-    auto const ay = amplitude(s.bob_y);
-    if (ay > 15) s.bob_y = with_amplitude(s.bob_y, ay - 1);
+    if (s.bob_y.amplitude > 15) set_amplitude(s.bob_y, s.bob_y.amplitude - 1);
     set_timer(t - 1);
     if (t - 1 <= 0) {
         set_timer(256);

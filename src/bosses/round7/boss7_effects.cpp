@@ -152,6 +152,7 @@ void Fight::summon_effect(EffectTick const& e)
     shot.flip = f;
     shot.deflected = 1;
     shot.power = p.summon_shot_param;
+    shot.kind_state.start(SummonShotMark {});
     if (enemies::spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT))
         s.effect = Boss7Effect::Drag;
     else
@@ -161,8 +162,7 @@ void Fight::summon_effect(EffectTick const& e)
 void Fight::drag_effect(EffectTick const& e)
 {
     auto const found = std::find_if(ctx.combat_objects().begin(), ctx.combat_objects().end(), [&](CombatObject const& o) {
-        return mine(o, ctx.instances().current_index()) && o.lifetime != ONE_TICK
-               && (o.mapping == p.summon_shot_mappings[0] || o.mapping == p.summon_shot_mappings[1]);
+        return mine(o, ctx.instances().current_index()) && o.kind_state.holds<SummonShotMark>();
     });
     if (found == ctx.combat_objects().end()) {
         end_effect(true);

@@ -40,6 +40,11 @@ inline bool is_guard(CombatObject const& o, GuardKind kind)
 }
 inline void mark_guard(CombatObject& o, GuardKind kind) { o.kind_state.start(GuardMark { kind }); }
 
+// Marks the summoned shot that drags the player.
+struct SummonShotMark {
+    bool operator==(SummonShotMark const&) const = default;
+};
+
 // An orb of a column: it rises to its height, stacks the next one on itself,
 // and waits there until it is released to rise away.
 enum class OrbStep : std::uint8_t { Start, Rising, Arrived, Waiting, Leaving };

@@ -8,8 +8,6 @@ namespace {
 
 namespace signal = game_types::signal;
 
-constexpr std::uint16_t PUFF_TAG = 104;
-
 VentParams fixture_vent()
 {
     auto vent = test::loaded(load_vent_fields(fixture::default_fixture()));
@@ -33,7 +31,7 @@ struct VentScene : test::HandlerScene {
     std::size_t ambient_puffs() const
     {
         return static_cast<std::size_t>(std::count_if(ambient.begin(), ambient.end(), [](combat::AmbientObject const& a) {
-            return a.kind == combat::AmbientKind::BouncingPiece && a.phase_word == PUFF_TAG;
+            return a.kind == combat::AmbientKind::BouncingPiece && a.kind_state.holds<Puff>();
         }));
     }
 };
@@ -128,7 +126,7 @@ TEST(Round4Vent, PuffsAnimateByAge) {
         s.ambient.clear();
         combat::AmbientObject ambient_puff;
         ambient_puff.kind = combat::AmbientKind::BouncingPiece;
-        ambient_puff.phase_word = PUFF_TAG;
+        ambient_puff.kind_state.start(Puff {});
         ambient_puff.mapping = 0x111;
         ambient_puff.age = c.age;
         s.ambient.push_back(ambient_puff);

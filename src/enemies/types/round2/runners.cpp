@@ -30,7 +30,9 @@ public:
     {
         slot.state = STATE_ACTIVE;
         auto& state = slot.type_state.as<SenderState>();
-        state.to_send = record.flags;
+        // The low four bits count the runners; bit 4 asks for the kite.
+        state.to_send = record.flags & 15;
+        state.carries = (record.flags & 16) != 0;
         slot.attr_override = slot.attr_override.value_or(0);
     }
 
@@ -43,7 +45,7 @@ public:
         step(ctx, slot, state);
         if (!slot.live()) return;
         auto const reported = carrier_step(m_p.carrier, ctx, slot, state.carrier, state.held);
-        if (reported == CarrierReport::CircleEnded) state.to_send = 0;
+        if (reported == CarrierReport::CircleEnded) state.circling = false;
         if (reported == CarrierReport::Left && phase_of<SenderPhase>(slot) == SenderPhase::Leaving) finish(slot);
     }
 
@@ -55,11 +57,10 @@ private:
         switch (phase_of<SenderPhase>(slot)) {
         case SenderPhase::Start:
             stop(slot);
-            set_phase(slot, (state.to_send & 16) != 0 ? SenderPhase::Launch : SenderPhase::Choose);
+            set_phase(slot, state.carries ? SenderPhase::Launch : SenderPhase::Choose);
             return;
         case SenderPhase::Choose: {
             auto const r = ctx.random().step_slow();
-            state.to_send &= 15;
             if (state.to_send == 0) return end_run(slot, state);
             state.countdown = (r & 63) + 15;
             set_phase(slot, SenderPhase::Wait);
@@ -72,7 +73,7 @@ private:
             return send_runner(ctx);
         case SenderPhase::Launch: return launch(ctx, slot, state);
         case SenderPhase::FirstCircle:
-            if (state.to_send == 0) set_phase(slot, SenderPhase::NextDrop);
+            if (!state.circling) set_phase(slot, SenderPhase::NextDrop);
             return;
         case SenderPhase::NextDrop:
             state.countdown = 59;
@@ -95,11 +96,11 @@ private:
 
     void launch(EnemyCtx& ctx, EnemySlot& slot, SenderState& state) const
     {
-        state.to_drop = state.to_send & 15;
+        state.to_drop = state.to_send;
         auto const r = ctx.random().step_slow();
         start_carrier(m_p.carrier, ctx, slot, state.carrier, (r & 127) + 64);
         state.held = true;
-        state.to_send = 1;
+        state.circling = true;
         set_phase(slot, SenderPhase::FirstCircle);
     }
 

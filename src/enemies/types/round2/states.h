@@ -51,10 +51,12 @@ enum class Phase : std::uint16_t {
     Leaving = 32,
 };
 struct State {
-    std::int32_t to_send; // in carrier mode: cleared when the first circle ends
+    std::int32_t to_send; // runners left to send, or in carrier mode to drop
     std::int32_t to_drop;
     std::int32_t countdown;
-    bool held; // its kite keeps circling
+    bool carries;  // carrier mode: a kite takes it up and it drops its runners
+    bool circling; // the kite's first circle is under way
+    bool held;     // its kite keeps circling
     CarrierState carrier;
 
     bool operator==(State const&) const = default;

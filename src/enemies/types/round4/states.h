@@ -206,6 +206,11 @@ struct State {
     bool operator==(State const&) const = default;
 };
 
+// Marks the ambient puffs the vents animate.
+struct Puff {
+    bool operator==(Puff const&) const = default;
+};
+
 } // namespace vent
 
 namespace walker {

@@ -16,7 +16,6 @@ namespace {
 using combat::AmbientKind;
 using combat::AmbientObject;
 
-constexpr std::uint16_t PUFF_TAG = 104; // the ambient puffs a vent animates
 
 std::int32_t length_ticks(std::uint32_t field) { return as_i32((field & 15u) * 60u + 60u); }
 
@@ -121,7 +120,7 @@ private:
             if (o.parent == ctx.instances().current_index())
                 if (auto const m = puff_mapping(o.age)) o.mapping = *m;
         for (auto& a : ctx.ambient())
-            if (a.kind == AmbientKind::BouncingPiece && a.phase_word == PUFF_TAG)
+            if (a.kind == AmbientKind::BouncingPiece && a.kind_state.holds<Puff>())
                 if (auto const m = puff_mapping(a.age)) a.mapping = *m;
     }
 
@@ -170,7 +169,7 @@ private:
         puff.timer = static_cast<std::int32_t>(m_total);
         puff.mapping = first;
         puff.attr = layer_bit;
-        puff.phase_word = PUFF_TAG;
+        puff.kind_state.start(Puff {});
         puff.kind = AmbientKind::BouncingPiece;
         puff.layer = layer_bit != 0 ? 1 : 0;
         push_ambient_object(ctx, puff);
