@@ -69,8 +69,9 @@ QUILLON_WIDE_TARGET inline uint32_t write_block_wide(uint32_t* pixels, uint8_t* 
         __m128i const flags = _mm_maskz_loadu_epi8(lanes, high + i);
         write &= __mmask16(~_mm_test_epi8_mask(flags, flags));
     }
-    // A whole block goes out in a plain store: a masked one costs several.
-    if (write == 0xFFFF)
+    // A whole block of an opaque row goes out in a plain store: a masked one costs several. Other rows keep the
+    // masked store rather than branch on patterns a predictor cannot learn.
+    if (Opaque && write == 0xFFFF)
         _mm512_storeu_si512(pixels + i, texels);
     else
         _mm512_mask_storeu_epi32(pixels + i, write, texels);
