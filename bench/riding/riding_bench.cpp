@@ -2,7 +2,6 @@
 #include "input/input.h"
 #include "section_combat/context.h"
 #include "section_combat/player_link.h"
-#include "riding/harness.h"
 #include "riding/state.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +22,7 @@ void riding_tick(benchmark::State& state, stage::StageId id)
     auto part = stage::read_stage_parts(rom, id.round_index(), id.substage_index()).value().at(0);
     part.words[13] = 0x0305;
     auto player = player::Player::make(200, 300);
-    auto ride = riding::load_special_mode(rom, id, part, riding::test::rider_of(player)).value();
+    auto ride = riding::load_special_mode(rom, id, part, player::Rider(player)).value();
     section_combat::CombatContext combat;
     combat.run().health = combat.run().max_health = 4;
     section_combat::ContextCombatLink link(combat);
@@ -35,9 +34,7 @@ void riding_tick(benchmark::State& state, stage::StageId id)
             held |= button_bit(Button::C);
         if (t % 48 == 30)
             held |= button_bit(Button::B);
-        // The ports are built every tick, as the game builds them.
-        auto ports = riding::test::ride_combat_of(combat, link);
-        auto out = ride.tick(held, held & ~last, riding::test::rider_of(player), ports);
+        auto out = ride.tick(held, held & ~last, player::Rider(player), link);
         benchmark::DoNotOptimize(out);
         last = held;
         ++t;

@@ -4,7 +4,6 @@
 #include "bosses/content.h"
 #include "game/game.h"
 #include "game/internal.h"
-#include "game/ports.h"
 
 #include "rom/reader.h"
 #include "rom_regions/regions.h"
@@ -166,7 +165,7 @@ Result<Game> Game::load_stage(SharedRom shared_rom, StageId stage)
     game.m_player.on_ground = live_assets.floor_above(part.player_start.x, part.player_start.y + 1);
     game.m_player.camera_x = part.camera_start.x;
     game.m_player.camera_y = part.camera_start.y;
-    game.m_special = TRY(riding::load_special_mode(rom, stage, part, rider_of(game.m_player)));
+    game.m_special = TRY(riding::load_special_mode(rom, stage, part, player::Rider(game.m_player)));
     game.m_camera.autoscroll = make_autoscroll(part.words[13], game.m_player.camera_x, game.m_player.camera_y);
 
     game.m_scene = scene::StageScene::make(std::move(live_assets), 0);

@@ -5,7 +5,6 @@
 
 #include "game/game.h"
 #include "game/internal.h"
-#include "game/ports.h"
 
 #include "input/input.h"
 #include "section_combat/ambient.h"
@@ -264,9 +263,8 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
 {
     bool const down = held & button_bit(Button::Down);
     section_combat::ContextCombatLink link(m_combat);
-    riding::RideCombat ride = ride_combat_of(m_combat, link);
     if (m_death.active) {
-        riding::RideOutcome const outcome = m_special.tick_dying(held, pressed, rider_of(m_player), ride);
+        riding::RideOutcome const outcome = m_special.tick_dying(held, pressed, player::Rider(m_player), link);
         signals(outcome.signals);
         request_sounds(outcome.sounds);
         sound_cues(pressed);
@@ -283,7 +281,7 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
         section_combat::nearest_target_distance(m_combat, px, py, m_player.facing_left != 0));
     std::uint16_t const shurikens_before = m_combat.run().shurikens;
     auto const thrown_before = m_combat.hand_overs().attack_count;
-    riding::RideOutcome const outcome = m_special.tick(held, pressed, rider_of(m_player), ride);
+    riding::RideOutcome const outcome = m_special.tick(held, pressed, player::Rider(m_player), link);
     if (outcome.cast != riding::NO_CAST)
         start_ninjutsu(outcome.cast);
     signals(outcome.signals);

@@ -7,28 +7,6 @@
 
 namespace quillon::game {
 
-riding::Rider rider_of(player::Player& player)
-{
-    return { .x = player.x, .y = player.y, .vx = player.vx, .vy = player.vy, .settle = player.settle,
-             .camera_x = player.camera_x, .camera_y = player.camera_y, .animation = player.animation,
-             .tick_count = player.tick_count, .on_ground = player.on_ground, .facing_left = player.facing_left,
-             .moved = player.moved, .squat_started = player.squat_started, .high_jump = player.high_jump != 0,
-             .alt_stance = player.alt_stance != 0, .down_held = player.down_held != 0 };
-}
-
-riding::RideCombat ride_combat_of(section_combat::CombatContext& combat, section_combat::ContextCombatLink& link)
-{
-    auto& weapons = combat.weapons();
-    return { .player_anim = weapons.player_anim,
-             .player_frame = combat.tick().player_frame,
-             .player_block = weapons.player_block,
-             .riding = combat.tick().riding,
-             .invulnerable_timer = combat.run().invulnerable_timer,
-             .weapon_sounds = weapons.weapon_sounds,
-             .ambient = combat.objects().ambient_objects,
-             .link = link };
-}
-
 stage_objects::PlayerPort stage_player_of(player::Player& player)
 {
     return { .x = player.x, .y = player.y, .vx = player.vx, .vy = player.vy, .animation = player.animation,

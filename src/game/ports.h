@@ -1,20 +1,15 @@
 #pragma once
 
-// The narrow views the riding tick and the stage objects' pass get of the player and of combat, built from
-// the game's player and combat context for one call.
+// The narrow views the stage objects' pass gets of the player and of combat, built from the game's player
+// and combat context for one call.
 
 #include "player/player.h"
-#include "riding/ports.h"
 #include "section_combat/context.h"
-#include "section_combat/player_link.h"
 #include "stage_objects/objects.h"
 
 #include <cstdint>
 
 namespace quillon::game {
-
-riding::Rider rider_of(player::Player& player);
-riding::RideCombat ride_combat_of(section_combat::CombatContext& combat, section_combat::ContextCombatLink& link);
 
 stage_objects::PlayerPort stage_player_of(player::Player& player);
 // Combat as the pass reads it, for a camera at camera_x.

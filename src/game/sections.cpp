@@ -3,7 +3,6 @@
 #include "bosses/content.h"
 #include "game/game.h"
 #include "game/internal.h"
-#include "game/ports.h"
 
 #include "stage/scroll.h"
 
@@ -121,7 +120,7 @@ void Game::renew_part_records()
     if (!door)
         stop("validated door script");
     m_door_sequence = *door;
-    auto riding = riding::load_special_mode(rom_bytes(), m_stage, part, rider_of(m_player));
+    auto riding = riding::load_special_mode(rom_bytes(), m_stage, part, player::Rider(m_player));
     if (!riding)
         stop("previously validated section");
     m_special = std::move(*riding);

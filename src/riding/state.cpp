@@ -113,7 +113,7 @@ Result<BoardPin> read_board_pin(rom::RomBytes rom)
 }
 
 Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, stage::PartRecord const& part,
-                                       Rider rider)
+                                       player::Rider rider)
 {
     std::uint8_t kind = KIND_NONE;
     if (id.round == 2 && id.substage == 1)
@@ -124,13 +124,13 @@ Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, sta
         return SpecialState {};
     // Missing animations are the one failure: the rider's frame needs them.
     auto tables = TRY(player_animation::player_tables(rom));
-    auto built = build(rom, id, part, kind, rider.y, rider.camera_x);
+    auto built = build(rom, id, part, kind, rider.y(), rider.camera_x());
     if (!built)
         return SpecialState {};
     built->tables = tables;
-    rider.on_ground = 1;
-    rider.facing_left = 0;
-    rider.animation.frame = riding_frame(*tables, *built, rider.down_held, 0);
+    rider.on_ground() = 1;
+    rider.facing_left() = 0;
+    rider.animation().frame = riding_frame(*tables, *built, rider.down_held(), 0);
     return std::move(*built);
 }
 

@@ -6,7 +6,9 @@
 #include "core/result.h"
 #include "game_types/game_signal.h"
 #include "player_animation/tables.h"
-#include "riding/ports.h"
+#include "combat/objects.h"
+#include "player/rider.h"
+#include "section_combat/player_link.h"
 #include "rom/image.h"
 #include "stage/parts.h"
 
@@ -135,9 +137,13 @@ struct SpecialState {
     // The animations the load built, shared; the ticks do nothing without them.
     std::shared_ptr<player_animation::PlayerTables const> tables;
 
-    // In place of the player's tick on the riding stages, and while the rider dies.
-    RideOutcome tick(std::uint16_t held, std::uint16_t pressed, Rider const& rider, RideCombat& combat);
-    RideOutcome tick_dying(std::uint16_t held, std::uint16_t pressed, Rider const& rider, RideCombat& combat);
+    // In place of the player's tick on the riding stages, and while the rider dies. Combat is seen through
+    // the player's link: the rider's hits, attacks and casts, what he publishes for combat's step, and the
+    // cast block, which also stops the blink.
+    RideOutcome tick(std::uint16_t held, std::uint16_t pressed, player::Rider rider,
+                     section_combat::ContextCombatLink& combat);
+    RideOutcome tick_dying(std::uint16_t held, std::uint16_t pressed, player::Rider rider,
+                           section_combat::ContextCombatLink& combat);
 
     bool operator==(SpecialState const&) const = default;
 };
@@ -149,7 +155,7 @@ void push_riding_effect(std::vector<combat::AmbientObject>& ambient, std::int32_
 // cartridge lacks its tables; a rider is seated on the ground, facing right. Fails only when the player
 // animations are missing.
 Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, stage::PartRecord const& part,
-                                       Rider rider);
+                                       player::Rider rider);
 
 Result<SurfFall> read_surf_fall(rom::RomBytes rom);
 Result<HorseFall> read_horse_fall(rom::RomBytes rom);

@@ -66,8 +66,8 @@ bool stops_auto_run(std::vector<game_types::GameSignal> const& signals)
 // One riding tick's inputs and what its steps hand each other.
 struct Ride {
     SpecialState& s;
-    Rider rider; // a copy: one indirection less for each of the player's values
-    RideCombat& combat;
+    player::Rider rider;
+    section_combat::ContextCombatLink& combat;
     PlayerTables const& tables;
     std::uint16_t held, pressed;
     RideOutcome out {};
@@ -79,24 +79,24 @@ struct Ride {
 
     bool holds(Button button) const { return held & button_bit(button); }
     bool presses(Button button) const { return pressed & button_bit(button); }
-    std::int32_t px() const { return rider.x >> 8; }
-    std::int32_t py() const { return rider.y >> 8; }
+    std::int32_t px() const { return rider.x() >> 8; }
+    std::int32_t py() const { return rider.y() >> 8; }
     std::int32_t auto_speed() const { return s.auto_run ? s.scroll_speed : 0; }
     bool attacking() const { return s.attack_ticks != 0; }
-    std::int32_t jump_speed() const { return rider.high_jump ? HIGH_JUMP_SPEED : JUMP_SPEED; }
+    std::int32_t jump_speed() const { return rider.high_jump() ? HIGH_JUMP_SPEED : JUMP_SPEED; }
 
     // Combat sees the rider's stance as it sees the player's in normal play.
     void publish_stance(bool down_held)
     {
         s.settle = 52;
-        auto const anim = id(rider.animation.anim);
-        combat.player_anim = anim;
-        combat.player_frame = rider.animation.frame;
-        combat.player_block.down_held = down_held;
-        combat.player_block.guarding = anim >= 3 && anim <= 35 && stance(anim);
-        s.attack_window = (anim == 20 || anim == 53 || anim == 60) && (rider.animation.anim_pos >> 8) == 2;
-        s.low_sweep = anim == 29 && rider.animation.anim_pos < 1280;
-        s.blink = combat.invulnerable_timer > 4 && rider.tick_count % 2 == 0 && !combat.link.cast_blocked()
+        auto const anim = id(rider.animation().anim);
+        combat.player_anim() = anim;
+        combat.player_frame() = rider.animation().frame;
+        combat.player_block().down_held = down_held;
+        combat.player_block().guarding = anim >= 3 && anim <= 35 && stance(anim);
+        s.attack_window = (anim == 20 || anim == 53 || anim == 60) && (rider.animation().anim_pos >> 8) == 2;
+        s.low_sweep = anim == 29 && rider.animation().anim_pos < 1280;
+        s.blink = combat.invulnerable_timer() > 4 && rider.tick_count() % 2 == 0 && !combat.cast_blocked()
             && !never_blinks(anim);
     }
 
@@ -106,15 +106,15 @@ struct Ride {
             s.first_tick = 0;
         else if (s.auto_run)
             s.scroll_x += s.scroll_speed;
-        rider.camera_x = s.scroll_x >> 8;
-        combat.riding = s.surf ? section_combat::RIDING_BOARD : section_combat::RIDING_HORSE;
-        combat.player_block.run_speed = s.auto_run ? s.scroll_speed * 256 : 0;
+        rider.camera_x() = s.scroll_x >> 8;
+        combat.riding() = s.surf ? section_combat::RIDING_BOARD : section_combat::RIDING_HORSE;
+        combat.player_block().run_speed = s.auto_run ? s.scroll_speed * 256 : 0;
     }
 
     // False when the rider died: the tick ends there.
     bool resolve_hits()
     {
-        auto result = combat.link.resolve_rider_hits(px(), py(), rider.camera_x, rider.camera_y);
+        auto result = combat.resolve_rider_hits(px(), py(), rider.camera_x(), rider.camera_y());
         out.sounds = std::move(result.sounds);
         out.signals = std::move(result.signals);
         hit = result.killed || (result.hurt && result.hit_damage != 0);
@@ -124,7 +124,7 @@ struct Ride {
         if (result.killed) {
             out.died = 1;
             s.vx = s.vy = 0;
-            rider.vx = rider.vy = 0;
+            rider.vx() = rider.vy() = 0;
             return false;
         }
         // The player effect is the forced control code; 6 holds the rider.
@@ -154,7 +154,7 @@ struct Ride {
 
     void sound_cues()
     {
-        if (s.cues.tick(rider.camera_x))
+        if (s.cues.tick(rider.camera_x()))
             out.sounds.push_back(s.cue_sound);
     }
 
@@ -195,11 +195,11 @@ struct Ride {
 
     void keep_in_view(std::int32_t left, std::int32_t right)
     {
-        std::int32_t screen_x = px() - rider.camera_x;
+        std::int32_t screen_x = px() - rider.camera_x();
         if (screen_x > right)
-            rider.x = at_pixel(rider.camera_x + right, rider.x);
+            rider.x() = at_pixel(rider.camera_x() + right, rider.x());
         else if (screen_x < left)
-            rider.x = at_pixel(rider.camera_x + left, rider.x);
+            rider.x() = at_pixel(rider.camera_x() + left, rider.x());
     }
 
     void move_horizontally()
@@ -221,7 +221,7 @@ struct Ride {
             bool rising = s.airborne && s.vy < 0 && !s.launch_request;
             s.vx = STEER * d + (rising ? s.launch_speed * 256 : 0) + auto_speed();
         }
-        rider.x += s.vx;
+        rider.x() += s.vx;
     }
 
     void take_off(std::int32_t vy, std::uint8_t hold)
@@ -246,16 +246,16 @@ struct Ride {
 
     void cast()
     {
-        if (rider.high_jump || !combat.link.may_cast())
+        if (rider.high_jump() || !combat.may_cast())
             return;
-        out.cast = combat.link.ninjutsu_kind();
-        combat.link.record_cast(out.cast);
+        out.cast = combat.ninjutsu_kind();
+        combat.record_cast(out.cast);
     }
 
     // Combat takes the rider's flight as it was before a kick's dive.
     std::uint8_t spawn_attack(std::uint8_t kind, bool airborne, std::int32_t vy)
     {
-        return combat.link.spawn_player_attack(kind, px(), py(), false, airborne, vy).result;
+        return combat.spawn_player_attack(kind, px(), py(), false, airborne, vy).result;
     }
 
     void strike_or_kick()
@@ -275,18 +275,18 @@ struct Ride {
             if (result != section_combat::ATTACK_NOTHING) {
                 if (result == section_combat::ATTACK_STAR)
                     s.ride_anim = s.surf ? id(Anim::BoardThrow) : id(Anim::RideThrow);
-                else if (rider.alt_stance)
+                else if (rider.alt_stance())
                     s.ride_anim = s.surf ? id(Anim::BoardStrikeAlt) : id(Anim::RideStrikeAlt);
                 else
                     s.ride_anim = s.surf ? id(Anim::BoardStrike) : id(Anim::RideStrike);
                 s.jump_delay = 0;
                 s.attack_ticks = duration(tables, s.ride_anim);
                 if (s.ride_anim == id(Anim::BoardStrikeAlt) && s.board_pin)
-                    push_riding_effect(combat.ambient, px(), py());
+                    push_riding_effect(combat.ambient(), px(), py());
             }
         }
-        out.sounds.insert(out.sounds.end(), combat.weapon_sounds.begin(), combat.weapon_sounds.end());
-        combat.weapon_sounds.clear();
+        out.sounds.insert(out.sounds.end(), combat.weapon_sounds().begin(), combat.weapon_sounds().end());
+        combat.weapon_sounds().clear();
     }
 
     void jump()
@@ -343,10 +343,10 @@ struct Ride {
             s.settle = GRAVITY;
         }
         s.air_ticks += 1;
-        rider.y += s.vy + line_moved;
+        rider.y() += s.vy + line_moved;
         bool const down = s.surf ? s.vy >= 0 : s.vy > 0;
-        if (down && rider.y >= line) {
-            rider.y = line;
+        if (down && rider.y() >= line) {
+            rider.y() = line;
             s.airborne = 0;
             s.vy = 0;
             s.launch_speed = 0;
@@ -377,7 +377,7 @@ struct Ride {
             if (s.jump_delay && !wait_started)
                 s.jump_delay -= 1;
             if (!s.airborne)
-                rider.y = water;
+                rider.y() = water;
         }
         if (s.airborne && !hit)
             fly(water, water - before);
@@ -400,8 +400,8 @@ struct Ride {
 
     void show(std::uint64_t anim)
     {
-        std::uint64_t frame = riding_frame(tables, s, rider.down_held, d);
-        rider.animation.frame = frame;
+        std::uint64_t frame = riding_frame(tables, s, rider.down_held(), d);
+        rider.animation().frame = frame;
         if (!s.surf)
             return;
         bool const plain = out.cast == NO_CAST && !s.hurt_ticks && !s.kicking && !attacking();
@@ -412,7 +412,7 @@ struct Ride {
             frame = 187;
         else if (settling && riding_pose)
             frame = s.airborne ? 187 : 183;
-        rider.animation.frame = frame;
+        rider.animation().frame = frame;
     }
 
     void count_down_and_animate(std::uint64_t anim)
@@ -422,8 +422,8 @@ struct Ride {
         if (s.hurt_ticks && --s.hurt_ticks == 0)
             s.pause_move = 1;
         if (anim == id(Anim::RideHurt) + b)
-            combat.invulnerable_timer = HURT_TIMER;
-        auto& a = rider.animation;
+            combat.invulnerable_timer() = HURT_TIMER;
+        auto& a = rider.animation();
         bool const changed = id(a.anim) != anim;
         a.anim = static_cast<Anim>(anim);
         if (s.kicking) {
@@ -444,14 +444,14 @@ struct Ride {
 
     void update_player()
     {
-        rider.vx = s.vx;
-        rider.vy = out.cast != NO_CAST ? 0 : s.vy;
-        rider.settle = s.settle;
-        rider.on_ground = !s.airborne;
-        rider.facing_left = 0;
-        rider.moved = holds(Button::Left) != holds(Button::Right);
-        rider.squat_started = jump_started || launched;
-        rider.tick_count += 1;
+        rider.vx() = s.vx;
+        rider.vy() = out.cast != NO_CAST ? 0 : s.vy;
+        rider.settle() = s.settle;
+        rider.on_ground() = !s.airborne;
+        rider.facing_left() = 0;
+        rider.moved() = holds(Button::Left) != holds(Button::Right);
+        rider.squat_started() = jump_started || launched;
+        rider.tick_count() += 1;
         if (s.surf)
             return;
         if (!s.airborne) {
@@ -467,7 +467,7 @@ struct Ride {
 
     void spray()
     {
-        if (!s.surf || s.airborne || (s.spray.mask & rider.tick_count) != 0 || out.cast != NO_CAST)
+        if (!s.surf || s.airborne || (s.spray.mask & rider.tick_count()) != 0 || out.cast != NO_CAST)
             return;
         combat::AmbientObject drop;
         drop.kind = combat::AmbientKind::FallingDrop;
@@ -476,7 +476,7 @@ struct Ride {
         drop.vy = -4 * 0x10000 - s.spray.speed;
         drop.attr = s.spray.attr;
         drop.timer = s.spray.timer;
-        combat.ambient.push_back(drop);
+        combat.ambient().push_back(drop);
     }
 };
 
@@ -509,13 +509,14 @@ void push_riding_effect(std::vector<combat::AmbientObject>& ambient, std::int32_
     ambient.push_back(slash);
 }
 
-RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Rider const& rider, RideCombat& combat)
+RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, player::Rider rider,
+                               section_combat::ContextCombatLink& combat)
 {
     if (kind == KIND_NONE || !tables)
         return {};
     Ride r { *this, rider, combat, *tables, held, pressed };
     r.b = surf ? 8 : 0;
-    r.previous_anim = id(rider.animation.anim);
+    r.previous_anim = id(rider.animation().anim);
     r.publish_stance(r.holds(Button::Down));
     r.scroll();
     if (!r.resolve_hits())
@@ -536,8 +537,8 @@ RideOutcome SpecialState::tick(std::uint16_t held, std::uint16_t pressed, Rider 
     return std::move(r.out);
 }
 
-RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, Rider const& rider,
-                                     RideCombat& combat)
+RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, player::Rider rider,
+                                     section_combat::ContextCombatLink& combat)
 {
     if (kind == KIND_NONE || !tables)
         return {};
@@ -545,7 +546,7 @@ RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, 
     vx = 0;
     r.publish_stance(false);
     r.scroll();
-    auto result = combat.link.resolve_rider_hits(r.px(), r.py(), rider.camera_x, rider.camera_y);
+    auto result = combat.resolve_rider_hits(r.px(), r.py(), rider.camera_x(), rider.camera_y());
     r.out.sounds = std::move(result.sounds);
     r.out.signals = std::move(result.signals);
     if (stops_auto_run(r.out.signals))
@@ -561,26 +562,26 @@ RideOutcome SpecialState::tick_dying(std::uint16_t held, std::uint16_t pressed, 
         line = r.water_line();
     }
     if (!airborne) {
-        rider.y = line;
+        rider.y() = line;
     } else {
         if (vy > FALL_CAP)
             vy = FALL_CAPPED;
         vy += GRAVITY;
-        rider.y += vy;
-        if (vy > -GRAVITY && rider.y >= line) {
-            rider.y = line;
+        rider.y() += vy;
+        if (vy > -GRAVITY && rider.y() >= line) {
+            rider.y() = line;
             airborne = 0;
             vy = 0;
         }
     }
-    player_animation::tick(r.tables, rider.animation, {});
-    rider.vx = 0;
-    rider.vy = vy;
-    rider.settle = settle;
-    rider.on_ground = !airborne;
-    rider.moved = 0;
-    rider.squat_started = 0;
-    rider.tick_count += 1;
+    player_animation::tick(r.tables, rider.animation(), {});
+    rider.vx() = 0;
+    rider.vy() = vy;
+    rider.settle() = settle;
+    rider.on_ground() = !airborne;
+    rider.moved() = 0;
+    rider.squat_started() = 0;
+    rider.tick_count() += 1;
     r.spray();
     return std::move(r.out);
 }

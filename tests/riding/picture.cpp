@@ -1,7 +1,5 @@
 #include "riding/state.h"
 
-#include "riding/harness.h"
-
 #include "assets/stage_assets.h"
 #include "fixture/default_fixture.h"
 #include "player_assets/assets.h"
@@ -15,7 +13,6 @@ namespace {
 
 using fixture::default_fixture;
 using player::Player;
-using test::rider_of;
 
 // The rider as the loaded state and its frame show him: on the horse at three steps of the gallop, on the
 // board standing, dashing and crouched. Written to the working folder for a look (docs/images holds a PNG of it).
@@ -36,7 +33,7 @@ TEST(RidingPicture, RiderOnTheHorseAndTheBoard)
     stage::StageId horse_id { 2, 1, 0 };
     auto part = stage::read_stage_parts(default_fixture(), 1, 0).value().at(0);
     Player player = Player::make(100, 300);
-    SpecialState horse = load_special_mode(default_fixture(), horse_id, part, rider_of(player)).value();
+    SpecialState horse = load_special_mode(default_fixture(), horse_id, part, player::Rider(player)).value();
     for (std::uint16_t step = 0; step < 6; step += 2) {
         horse.gallop = static_cast<std::uint16_t>(4 * step);
         std::uint64_t rider = riding_frame(tables, horse, player.down_held != 0, 1);
@@ -48,7 +45,7 @@ TEST(RidingPicture, RiderOnTheHorseAndTheBoard)
 
     stage::StageId board_id { 4, 1, 0 };
     auto board_part = stage::read_stage_parts(default_fixture(), 3, 0).value().at(0);
-    SpecialState board = load_special_mode(default_fixture(), board_id, board_part, rider_of(player)).value();
+    SpecialState board = load_special_mode(default_fixture(), board_id, board_part, player::Rider(player)).value();
     struct Pose {
         std::int32_t d;
         std::uint8_t down;

@@ -1,7 +1,5 @@
 #include "riding/state.h"
 
-#include "riding/harness.h"
-
 #include "fixture/player_data.h"
 #include "fixture/riding_data.h"
 #include "fixture/sound_tables.h"
@@ -14,7 +12,6 @@ namespace {
 
 using fixture::default_fixture;
 using player::Player;
-using test::rider_of;
 
 stage::PartRecord part_of(rom::RomBytes rom, stage::StageId id)
 {
@@ -25,7 +22,7 @@ TEST(RidingState, HorseAndBoardLoadWithTheirOperands)
 {
     for (stage::StageId id : { stage::StageId { 4, 1, 0 }, stage::StageId { 4, 1, 1 }, stage::StageId { 4, 3, 0 } }) {
         Player player = Player::make(200, 300);
-        auto state = load_special_mode(default_fixture(), id, part_of(default_fixture(), id), rider_of(player));
+        auto state = load_special_mode(default_fixture(), id, part_of(default_fixture(), id), player::Rider(player));
         ASSERT_TRUE(state) << state.error();
         SCOPED_TRACE(stage::to_string(id));
         EXPECT_EQ(state->kind, KIND_SURF);
@@ -57,7 +54,7 @@ TEST(RidingState, HorseAndBoardLoadWithTheirOperands)
     Player player = Player::make(100, 300);
     player.facing_left = 1;
     stage::StageId horse { 2, 1, 0 };
-    auto state = load_special_mode(default_fixture(), horse, part_of(default_fixture(), horse), rider_of(player));
+    auto state = load_special_mode(default_fixture(), horse, part_of(default_fixture(), horse), player::Rider(player));
     ASSERT_TRUE(state) << state.error();
     EXPECT_EQ(state->kind, KIND_HORSE);
     EXPECT_EQ(state->surf, 0);
@@ -109,7 +106,7 @@ TEST(RidingState, StagesWithoutARidingModeAndBrokenTablesGiveKindNone)
         Player player = Player::make(100, 300);
         Player const before = player;
         auto part = part_of(default_fixture(), c.id);
-        auto state = load_special_mode(c.rom, c.id, part, rider_of(player));
+        auto state = load_special_mode(c.rom, c.id, part, player::Rider(player));
         ASSERT_TRUE(state) << c.name;
         EXPECT_EQ(*state, SpecialState {}) << c.name;
         EXPECT_EQ(player.animation, before.animation) << c.name;
@@ -123,7 +120,7 @@ int load_horse_without_animations()
     fixture::Variant broken = fixture::Variant {}.cut(0x23600);
     stage::StageId id { 2, 1, 0 };
     Player player = Player::make(100, 300);
-    auto state = load_special_mode(broken, id, part_of(default_fixture(), id), rider_of(player));
+    auto state = load_special_mode(broken, id, part_of(default_fixture(), id), player::Rider(player));
     return !state && state.error() == player_animation::parse_player_animations(broken).error() ? 0 : 1;
 }
 
@@ -145,7 +142,7 @@ TEST(RidingState, AutoRunSpeedComesFromTheAutoscrollWord)
         auto part = part_of(default_fixture(), id);
         part.words[13] = w13;
         Player player = Player::make(100, 300);
-        auto state = load_special_mode(default_fixture(), id, part, rider_of(player)).value();
+        auto state = load_special_mode(default_fixture(), id, part, player::Rider(player)).value();
         EXPECT_EQ(state.scroll_speed, speed) << fmt::format("${:04x}", w13);
         EXPECT_EQ(state.auto_run, speed != 0) << fmt::format("${:04x}", w13);
     }

@@ -1,7 +1,5 @@
 #include "riding/state.h"
 
-#include "riding/harness.h"
-
 #include "fixture/default_fixture.h"
 #include "fixture/player_data.h"
 #include "input/input.h"
@@ -20,15 +18,13 @@ using input::Button;
 using input::button_bit;
 using player::Player;
 using section_combat::CombatContext;
-using test::ride_combat_of;
-using test::rider_of;
 
 constexpr std::uint16_t LEFT = button_bit(Button::Left), RIGHT = button_bit(Button::Right),
                         DOWN = button_bit(Button::Down), UP = button_bit(Button::Up), A = button_bit(Button::A),
                         B = button_bit(Button::B), C = button_bit(Button::C);
 
 // A rider on 2-1 (horse) or 4-1 (board) with the auto-run of an autoscroll word, over an empty combat.
-struct Mount {
+struct Rider {
     Player player = Player::make(200, 300);
     SpecialState state;
     CombatContext combat;
@@ -36,12 +32,12 @@ struct Mount {
     std::uint16_t last_held = 0;
     RideOutcome last;
 
-    explicit Mount(std::uint8_t kind, std::uint16_t autoscroll = 0x0305)
+    explicit Rider(std::uint8_t kind, std::uint16_t autoscroll = 0x0305)
     {
         stage::StageId id = kind == KIND_HORSE ? stage::StageId { 2, 1, 0 } : stage::StageId { 4, 1, 0 };
         auto part = stage::read_stage_parts(default_fixture(), id.round_index(), id.substage_index()).value().at(0);
         part.words[13] = autoscroll;
-        state = load_special_mode(default_fixture(), id, part, rider_of(player)).value();
+        state = load_special_mode(default_fixture(), id, part, player::Rider(player)).value();
         combat.run().health = combat.run().max_health = 4;
         combat.weapons().ninjutsu_stock = 2;
         combat.weapons().ninjutsu_byte = 1; // the selected kind
@@ -52,14 +48,12 @@ struct Mount {
     {
         std::uint16_t pressed = held & ~last_held;
         last_held = held;
-        auto ride = ride_combat_of(combat, link);
-        last = state.tick(held, pressed, rider_of(player), ride);
+        last = state.tick(held, pressed, player::Rider(player), link);
         return last;
     }
     RideOutcome dying_tick(std::uint16_t held = 0)
     {
-        auto ride = ride_combat_of(combat, link);
-        return state.tick_dying(held, 0, rider_of(player), ride);
+        return state.tick_dying(held, 0, player::Rider(player), link);
     }
     void ticks(int n, std::uint16_t held = 0)
     {
@@ -72,7 +66,7 @@ struct Mount {
 
 TEST(RidingTick, AutoRunCameraMovesThreePixelsEverySixteenTicks)
 {
-    Mount rider(KIND_HORSE);
+    Rider rider(KIND_HORSE);
     ASSERT_EQ(rider.state.scroll_speed, 48);
     std::int32_t const camera0 = rider.player.camera_x;
     rider.tick();
@@ -103,7 +97,7 @@ TEST(RidingTick, AutoRunCameraMovesThreePixelsEverySixteenTicks)
         EXPECT_LE(rider.screen_x(), 31);
     }
 
-    Mount still(KIND_SURF, 0x0304);
+    Rider still(KIND_SURF, 0x0304);
     still.ticks(20);
     EXPECT_EQ(still.state.auto_run, 0);
     EXPECT_EQ(still.player.camera_x, still.state.scroll_x >> 8);
@@ -128,7 +122,7 @@ TEST(RidingTick, DoubleTapForwardDashes)
         { "board crouched keeps its speed", KIND_SURF, 3, 3, DOWN, 448 + 48 },
     };
     for (auto const& c : cases) {
-        Mount rider(c.kind);
+        Rider rider(c.kind);
         rider.ticks(10);
         rider.ticks(c.first_hold, RIGHT);
         rider.ticks(c.gap);
@@ -141,7 +135,7 @@ TEST(RidingTick, DoubleTapForwardDashes)
 
 TEST(RidingTick, BoardJumpWaitsFourTicksHorseJumpsAtOnce)
 {
-    Mount board(KIND_SURF);
+    Rider board(KIND_SURF);
     board.ticks(5);
     auto& out = board.tick(C);
     EXPECT_EQ(out.sounds, std::vector<std::uint8_t> { board.state.jump_sound });
@@ -156,7 +150,7 @@ TEST(RidingTick, BoardJumpWaitsFourTicksHorseJumpsAtOnce)
     EXPECT_LT(board.state.vy, 0);
     EXPECT_EQ(board.player.on_ground, 0);
 
-    Mount horse(KIND_HORSE);
+    Rider horse(KIND_HORSE);
     horse.ticks(5);
     auto& jumped = horse.tick(C);
     EXPECT_EQ(jumped.sounds, std::vector<std::uint8_t> { horse.state.jump_sound });
@@ -196,7 +190,7 @@ TEST(RidingCues, ACueSoundsFourOfEverySixteenTicksFor161)
     EXPECT_EQ(cues.next, 1u);
 
     // Through the riding tick: 2-1 reads the first list, whose first cue is at 256.
-    Mount rider(KIND_HORSE, 0x0304);
+    Rider rider(KIND_HORSE, 0x0304);
     rider.state.cues.positions = { 500 };
     rider.state.scroll_x = 84 * 256;
     int sounded = 0;
@@ -209,7 +203,7 @@ TEST(RidingCues, ACueSoundsFourOfEverySixteenTicksFor161)
 
 TEST(RidingTick, AHitHurtsFor17TicksAndFreezesSteering)
 {
-    Mount rider(KIND_HORSE);
+    Rider rider(KIND_HORSE);
     rider.ticks(5);
     rider.combat.hand_overs().contact_hit.tag = 0;
     rider.combat.hand_overs().contact_hit.damage = 1;
@@ -245,7 +239,7 @@ TEST(RidingTick, AHitHurtsFor17TicksAndFreezesSteering)
     rider.ticks(2);
     EXPECT_EQ(rider.state.blink, 0);
 
-    Mount dying(KIND_SURF);
+    Rider dying(KIND_SURF);
     dying.combat.run().health = 1;
     dying.combat.hand_overs().contact_hit.tag = 0;
     dying.combat.hand_overs().contact_hit.damage = 1;
@@ -264,7 +258,7 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
         return static_cast<int>((a.frames.size() * 256 + a.speed - 1) / a.speed);
     };
 
-    Mount horse(KIND_HORSE);
+    Rider horse(KIND_HORSE);
     horse.ticks(3);
     horse.tick(B);
     EXPECT_EQ(horse.state.ride_anim, 52u);
@@ -272,12 +266,12 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     EXPECT_EQ(horse.state.attack_ticks, ticks_of(52) - 1);
     EXPECT_EQ(horse.combat.weapons().swing.kind, section_combat::SwingKind::RideSlash);
 
-    Mount alt(KIND_HORSE);
+    Rider alt(KIND_HORSE);
     alt.player.alt_stance = 1;
     alt.tick(B);
     EXPECT_EQ(alt.state.ride_anim, 55u);
 
-    Mount thrower(KIND_SURF);
+    Rider thrower(KIND_SURF);
     thrower.combat.run().shurikens = 5;
     thrower.tick(B);
     EXPECT_EQ(thrower.state.ride_anim, 57u);
@@ -285,7 +279,7 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     EXPECT_FALSE(thrower.last.sounds.empty()) << "the throw's sound moved into the outcome";
     EXPECT_TRUE(thrower.combat.weapons().weapon_sounds.empty());
 
-    Mount slash(KIND_SURF);
+    Rider slash(KIND_SURF);
     slash.player.alt_stance = 1;
     slash.tick(B);
     EXPECT_EQ(slash.state.ride_anim, 63u);
@@ -293,7 +287,7 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     EXPECT_EQ(slash.combat.objects().ambient_objects.front().kind, combat::AmbientKind::RidingTrail);
 
     // The dive kick: airborne, Down and B.
-    Mount kicker(KIND_HORSE);
+    Rider kicker(KIND_HORSE);
     kicker.tick(C);
     kicker.ticks(3, C);
     kicker.tick(DOWN | B);
@@ -301,33 +295,33 @@ TEST(RidingTick, StrikesThrowsKicksAndCasts)
     EXPECT_EQ(kicker.anim(), 53u);
     EXPECT_EQ(kicker.player.animation.frame, 165u);
     EXPECT_GE(kicker.state.vy, 512);
-    Mount up_down(KIND_HORSE);
+    Rider up_down(KIND_HORSE);
     up_down.tick(C);
     up_down.ticks(3, C);
     up_down.tick(DOWN | UP | B);
     EXPECT_EQ(up_down.state.kicking, 0) << "Up with Down strikes";
 
-    Mount caster(KIND_SURF);
+    Rider caster(KIND_SURF);
     auto& cast = caster.tick(A);
     EXPECT_EQ(cast.cast, 1);
     EXPECT_EQ(caster.combat.weapons().ninjutsu_bytes[0], 1) << "one cast counted";
     EXPECT_EQ(caster.combat.weapons().ninjutsu_stock, 1);
     EXPECT_EQ(caster.anim(), 72u + 1);
     EXPECT_EQ(caster.player.vy, 0);
-    Mount high(KIND_SURF);
+    Rider high(KIND_SURF);
     high.player.high_jump = 1;
     EXPECT_EQ(high.tick(A).cast, NO_CAST);
-    Mount empty(KIND_SURF);
+    Rider empty(KIND_SURF);
     empty.combat.weapons().ninjutsu_stock = 0;
     EXPECT_EQ(empty.tick(A).cast, NO_CAST);
-    Mount blocked(KIND_SURF);
+    Rider blocked(KIND_SURF);
     blocked.link.set_cast_blocked(true);
     EXPECT_EQ(blocked.tick(A).cast, NO_CAST);
 }
 
 TEST(RidingTick, HorseGallopsAndBoardSprays)
 {
-    Mount horse(KIND_HORSE);
+    Rider horse(KIND_HORSE);
     std::vector<std::uint64_t> mount;
     for (int i = 0; i < 26; ++i) {
         horse.tick();
@@ -343,7 +337,7 @@ TEST(RidingTick, HorseGallopsAndBoardSprays)
     EXPECT_GE(horse.player.animation.frame, 172u) << "galloping forward";
     EXPECT_LE(horse.player.animation.frame, 177u);
 
-    Mount board(KIND_SURF);
+    Rider board(KIND_SURF);
     board.ticks(16);
     auto drops
         = std::count_if(board.combat.objects().ambient_objects.begin(), board.combat.objects().ambient_objects.end(),
@@ -360,7 +354,7 @@ TEST(RidingTick, HorseGallopsAndBoardSprays)
 
 TEST(RidingTick, DyingRiderFallsToHisLineWhileTheStageScrolls)
 {
-    Mount rider(KIND_HORSE);
+    Rider rider(KIND_HORSE);
     rider.ticks(3);
     rider.tick(C);
     rider.ticks(2, C);
@@ -391,8 +385,7 @@ TEST(RidingTick, NoRidingModeDoesNothing)
     Player const before = player;
     CombatContext combat;
     section_combat::ContextCombatLink link { combat };
-    auto ride = ride_combat_of(combat, link);
-    auto out = none.tick(RIGHT | B, B, rider_of(player), ride);
+    auto out = none.tick(RIGHT | B, B, player::Rider(player), link);
     EXPECT_TRUE(out.sounds.empty());
     EXPECT_EQ(out.cast, NO_CAST);
     EXPECT_EQ(player.x, before.x);
