@@ -1,8 +1,11 @@
 #include "render/frame.h"
 
+#include "render/rows.h"
 #include "render/wide.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <unordered_map>
 
 namespace quillon::render {
@@ -32,38 +35,59 @@ void write_masked(uint32_t* pixels, uint8_t* high, uint32_t const* values, uint8
 }
 
 #ifdef QUILLON_WIDE
-// Texels i .. i + n - 1 (n up to 16) as write_masked writes them, by masked stores; a mirrored read loads the
-// texels it needs, all inside the art, and turns them round. Partly clear texels are left to the caller: their
-// lanes come back as a mask.
-QUILLON_WIDE_TARGET uint32_t write_block_wide(uint32_t* pixels, uint8_t* high, uint32_t const* values,
-    uint8_t const* alpha, std::size_t i, uint32_t n, bool mirrored, bool behind, uint8_t marking)
+// Texels i .. i + n - 1 (n up to 16) as write_masked writes them, by one store; a mirrored read loads the texels
+// it needs, all inside the art, and turns them round. An opaque row skips its alpha. Partly clear texels are left
+// to the caller: their lanes come back as a mask. The mark rule comes as plain values: a byte struct built on the
+// stack stalls the load that passes it.
+template <bool Opaque>
+QUILLON_WIDE_TARGET inline uint32_t write_block_wide(uint32_t* pixels, uint8_t* high, uint32_t const* values,
+    uint8_t const* alpha, std::size_t i, uint32_t n, bool mirrored, bool test, bool store, uint8_t marking)
 {
     __mmask16 const lanes = __mmask16((1u << n) - 1);
     __m512i texels;
-    __m128i opacity;
+    __m128i opacity = _mm_set1_epi8(char(255));
     if (mirrored) {
         // Texel i + k reads values[-(i + k)]: the n texels from values[-(i + n - 1)], reversed.
         std::ptrdiff_t const low = -std::ptrdiff_t(i + n - 1);
         __m512i const order = _mm512_sub_epi32(_mm512_set1_epi32(int(n - 1)),
             _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-        __m128i const byte_order = _mm_sub_epi8(_mm_set1_epi8(char(n - 1)),
-            _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
         texels = _mm512_permutexvar_epi32(order, _mm512_maskz_loadu_epi32(lanes, values + low));
-        opacity = _mm_shuffle_epi8(_mm_maskz_loadu_epi8(lanes, alpha + low), byte_order);
+        if (!Opaque) {
+            __m128i const byte_order = _mm_sub_epi8(_mm_set1_epi8(char(n - 1)),
+                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+            opacity = _mm_shuffle_epi8(_mm_maskz_loadu_epi8(lanes, alpha + low), byte_order);
+        }
     } else {
         texels = _mm512_maskz_loadu_epi32(lanes, values + i);
-        opacity = _mm_maskz_loadu_epi8(lanes, alpha + i);
+        if (!Opaque)
+            opacity = _mm_maskz_loadu_epi8(lanes, alpha + i);
     }
-    __mmask16 const opaque = _mm_mask_cmpeq_epi8_mask(lanes, opacity, _mm_set1_epi8(char(255)));
-    __mmask16 const partial = __mmask16(_mm_mask_test_epi8_mask(lanes, opacity, opacity) & ~opaque);
+    __mmask16 const opaque = Opaque ? lanes : _mm_mask_cmpeq_epi8_mask(lanes, opacity, _mm_set1_epi8(char(255)));
+    __mmask16 const partial = Opaque ? 0 : __mmask16(_mm_mask_test_epi8_mask(lanes, opacity, opacity) & ~opaque);
     __mmask16 write = opaque;
-    if (behind) {
+    if (test) {
         __m128i const flags = _mm_maskz_loadu_epi8(lanes, high + i);
         write &= __mmask16(~_mm_test_epi8_mask(flags, flags));
     }
-    _mm512_mask_storeu_epi32(pixels + i, write, texels);
-    _mm_mask_storeu_epi8(high + i, write, _mm_set1_epi8(char(marking)));
+    // A whole block goes out in a plain store: a masked one costs several.
+    if (write == 0xFFFF)
+        _mm512_storeu_si512(pixels + i, texels);
+    else
+        _mm512_mask_storeu_epi32(pixels + i, write, texels);
+    if (store)
+        _mm_mask_storeu_epi8(high + i, write, _mm_set1_epi8(char(marking)));
     return partial;
+}
+
+// A row whose texels are all opaque (Opaque) or each opaque or clear.
+template <bool Opaque>
+QUILLON_WIDE_TARGET void write_row_wide(uint32_t* pixels, uint8_t* high, uint32_t const* values, uint8_t const* alpha,
+    std::size_t count, bool mirrored, bool test, bool store, uint8_t marking)
+{
+    for (std::size_t i = 0; i < count; i += 16) {
+        uint32_t const n = uint32_t(std::min<std::size_t>(16, count - i));
+        write_block_wide<Opaque>(pixels, high, values, alpha, i, n, mirrored, test, store, marking);
+    }
 }
 #endif
 
@@ -139,8 +163,7 @@ std::shared_ptr<EncodedArt const> Frame::replacement_entries(Slot slot, Replacem
     // do name them. Art that could still pass the budget is not drawn, and the game's own tile stands in.
     auto const over = [&] { return m_art.bytes + cost + TINT_BYTES * (m_art.tints.size() + texels) > m_art.budget; };
     if (over()) {
-        m_art.entries.clear();
-        m_art.last_span = {};
+        m_art.forget_encodings();
         m_art.bytes = 0;
     }
     if (over())
@@ -178,6 +201,24 @@ std::shared_ptr<EncodedArt const> Frame::replacement_entries(Slot slot, Replacem
     return encoded;
 }
 
+std::shared_ptr<EncodedArt const> Frame::tile_art(Tile const& tile, Slot slot)
+{
+    std::array<uint64_t, 4> words;
+    std::memcpy(words.data(), tile.bytes.data(), sizeof(words));
+    uint64_t const mixed
+        = (words[0] ^ std::rotl(words[1], 16) ^ std::rotl(words[2], 32) ^ std::rotl(words[3], 48) ^ slot.index)
+        * 0x9E3779B97F4A7C15ull;
+    RecentArt& recent = m_art.recent[mixed >> 58];
+    if (recent.slot == slot.index && recent.tile == tile.bytes)
+        return recent.encoded;
+    auto const art = replacement(tile, slot);
+    auto encoded = art ? replacement_entries(slot, *art, m_hd->scale) : nullptr;
+    // Art the cache had no room for is asked for again next time.
+    if (!art || encoded)
+        recent = {tile.bytes, slot.index, encoded};
+    return encoded;
+}
+
 void Frame::hd_texel(std::size_t t, uint32_t entry, uint8_t alpha)
 {
     HdPlane& hd = *m_hd;
@@ -207,18 +248,22 @@ void Frame::hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint3
     uint8_t const* alpha = art.alpha.data() + from;
     uint32_t* pixels = m_hd->pixels.data() + t;
     uint8_t* high = m_hd->high.data() + t;
-    uint8_t const marking = m_marking;
-    bool const copy = kind == RowKind::Opaque && !m_behind;
-    if (copy && !mirrored) {
-        std::copy_n(values, count, pixels);
-        std::fill_n(high, count, marking);
-        return;
-    }
+    // Until a texel is marked, `behind` finds nothing and unmarked writes change no mark.
+    rows::HighRule const rule = rows::high_rule(m_marking, m_behind, m_high_marked);
 #ifdef QUILLON_WIDE
     if (wide::enabled()) {
+        auto const [test, store, marking] = rule;
+        if (kind != RowKind::Mixed) {
+            if (kind == RowKind::Opaque)
+                write_row_wide<true>(pixels, high, values, alpha, count, mirrored, test, store, marking);
+            else
+                write_row_wide<false>(pixels, high, values, alpha, count, mirrored, test, store, marking);
+            return;
+        }
         for (std::size_t i = 0; i < count; i += 16) {
-            uint32_t partial = write_block_wide(pixels, high, values, alpha, i, uint32_t(std::min<std::size_t>(16, count - i)),
-                mirrored, m_behind, marking);
+            uint32_t const n = uint32_t(std::min<std::size_t>(16, count - i));
+            uint32_t partial
+                = write_block_wide<false>(pixels, high, values, alpha, i, n, mirrored, test, store, marking);
             for (; partial != 0; partial &= partial - 1) {
                 std::size_t const k = i + std::size_t(__builtin_ctz(partial));
                 std::ptrdiff_t const at = mirrored ? -std::ptrdiff_t(k) : std::ptrdiff_t(k);
@@ -228,14 +273,21 @@ void Frame::hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint3
         return;
     }
 #endif
-    if (kind == RowKind::Mixed) {
+    uint8_t const marking = m_marking;
+    bool const copy = kind == RowKind::Opaque && !rule.test;
+    if (copy && !mirrored) {
+        std::copy_n(values, count, pixels);
+        if (rule.store)
+            std::fill_n(high, count, marking);
+    } else if (kind == RowKind::Mixed) {
         for (std::size_t i = 0; i < count; ++i) {
             std::ptrdiff_t const at = mirrored ? -std::ptrdiff_t(i) : std::ptrdiff_t(i);
             hd_texel(t + i, values[at], alpha[at]);
         }
     } else if (copy) {
         std::reverse_copy(values + 1 - std::ptrdiff_t(count), values + 1, pixels);
-        std::fill_n(high, count, marking);
+        if (rule.store)
+            std::fill_n(high, count, marking);
     } else if (mirrored) {
         write_masked<true>(pixels, high, values, alpha, count, m_behind, marking);
     } else {

@@ -104,6 +104,13 @@ struct SpanArt {
     bool blank = false;                        // nothing to draw
 };
 
+// The encoded art of a tile drawn whole in a slot at the output scale; none when the pack has no art for it.
+struct RecentArt {
+    std::array<uint8_t, 32> tile {};
+    std::optional<uint32_t> slot;
+    std::shared_ptr<EncodedArt const> encoded;
+};
+
 // Replacement-art caches; they live across frames until reset.
 struct ArtCache {
     std::vector<Tint> tints;
@@ -113,13 +120,26 @@ struct ArtCache {
     bool dirty = false;    // a fade moved slot numbers; the next clear resets
     std::size_t budget = ART_CACHE_BYTES; // tests lower it
     SpanArt last_span;
+    // Whole tiles drawn lately, by a hash of tile and slot: a frame draws the same few tiles many times over, and
+    // the pack's and the cache's look-ups cost about as much as a tile's art.
+    std::array<RecentArt, 64> recent;
 
+    // Drops what names slots or encodings: slot numbers hold only within a frame.
+    void forget_encodings()
+    {
+        entries.clear();
+        forget_slots();
+    }
+    void forget_slots()
+    {
+        last_span = {};
+        recent.fill({});
+    }
     // Drops the lookups that map art and tints to numbers (the tint list stays).
     void forget_lookups()
     {
         tint_entries.clear();
-        entries.clear();
-        last_span = {};
+        forget_encodings();
     }
     void reset()
     {

@@ -253,7 +253,7 @@ void Frame::reset()
     m_sat.reset();
     if (m_art.dirty || m_art.bytes + TINT_BYTES * m_art.tints.size() > m_art.budget)
         m_art.reset();
-    m_art.last_span = {};
+    m_art.forget_slots();
     if (m_hd && marked)
         std::fill(m_hd->high.begin(), m_hd->high.end(), uint8_t(0));
 }
@@ -261,11 +261,14 @@ void Frame::reset()
 void Frame::fill(uint32_t entry)
 {
 #ifdef QUILLON_WIDE
-    if (wide::enabled())
+    if (wide::enabled()) {
         rows::fill_wide(m_pixels, entry);
-    else
+        if (m_hd)
+            rows::fill_wide(m_hd->pixels, entry);
+        return;
+    }
 #endif
-        std::fill(m_pixels.begin(), m_pixels.end(), entry);
+    std::fill(m_pixels.begin(), m_pixels.end(), entry);
     if (m_hd)
         std::fill(m_hd->pixels.begin(), m_hd->pixels.end(), entry);
 }
@@ -455,15 +458,8 @@ void Frame::tile_rows_with_art(
     // Replacement art (given, or the pack's for this tile and slot) draws its own HD half first; the native
     // half is then written native-only. Art the cache cannot take leaves the game's own tile.
     std::shared_ptr<EncodedArt const> encoded;
-    if (m_hd) {
-        std::shared_ptr<Replacement const> looked_up;
-        if (!art) {
-            looked_up = replacement(tile, slot);
-            art = looked_up.get();
-        }
-        if (art)
-            encoded = replacement_entries(slot, *art, m_hd->scale);
-    }
+    if (m_hd)
+        encoded = art ? replacement_entries(slot, *art, m_hd->scale) : tile_art(tile, slot);
 
     uint32_t const base = slot.index * 16;
     if (encoded)

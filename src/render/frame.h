@@ -248,6 +248,8 @@ public:
     void set_hd_plane(std::optional<uint32_t> scale);
     // The pack's art for a tile drawn in a slot: none without a pack or for a fixed palette.
     std::shared_ptr<Replacement const> replacement(Tile const& tile, Slot slot) const;
+    // The pack's art for a tile drawn whole in a slot, encoded at the output scale; none without.
+    std::shared_ptr<EncodedArt const> tile_art(Tile const& tile, Slot slot);
     // A replacement encoded for a slot at a scale, cached until the next reset.
     std::shared_ptr<EncodedArt const> replacement_entries(Slot slot, Replacement const& art, uint32_t scale);
     // One native scanline run of tile row `row` (0..7): `run` pixels from tile column `first` (counted in

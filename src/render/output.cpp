@@ -62,23 +62,66 @@ constexpr uint32_t BLEND_DEPTH_LIMIT = 4096;
 // GCC 12's AVX-512 headers start some results from an undefined register and warn about it.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-// Resolves a run of slot, tint and direct entries sixteen at a time, up to the first block holding any other
-// kind; returns how many pixels it resolved.
-QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t count, uint32_t const* table,
-    uint32_t table_size, uint32_t tint_count, uint8_t* dest)
+// The first SMALL_TABLE slot entries and tints in eight registers: most blocks look their colours up by
+// permutes, far cheaper than a gather.
+constexpr uint32_t SMALL_TABLE = 64;
+
+struct SmallTable {
+    __m512i parts[8]; // slot entries 0..63, then tints 0..63
+};
+
+QUILLON_WIDE_TARGET inline SmallTable load_small_table(uint32_t const* table, uint32_t table_size, uint32_t tint_count)
 {
-    // Output byte 3i + c is byte 4i + 2 - c of the packed colours: red, green, blue.
-    alignas(64) std::array<uint8_t, 64> order {};
+    SmallTable small;
+    for (uint32_t k = 0; k < 4; ++k) {
+        small.parts[k] = _mm512_loadu_si512(table + 16 * k);
+        // Tints past the list are never looked up; the mask keeps the loads inside the table.
+        uint32_t const present = std::min<uint32_t>(tint_count - std::min(tint_count, 16 * k), 16);
+        small.parts[4 + k] = _mm512_maskz_loadu_epi32(__mmask16((1u << present) - 1), table + table_size + 16 * k);
+    }
+    return small;
+}
+
+// Colours of sixteen lanes numbered 0..127 (bits 0-4 pick within a register pair, bits 5 and 6 the pair).
+QUILLON_WIDE_TARGET inline __m512i small_lookup(SmallTable const& small, __m512i at)
+{
+    __m512i pairs[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        pairs[k] = _mm512_permutex2var_epi32(small.parts[2 * k], at, small.parts[2 * k + 1]);
+    __mmask16 const upper_half = _mm512_test_epi32_mask(at, _mm512_set1_epi32(32));
+    __mmask16 const tints = _mm512_test_epi32_mask(at, _mm512_set1_epi32(64));
+    __m512i const slots = _mm512_mask_blend_epi32(upper_half, pairs[0], pairs[1]);
+    __m512i const tinted = _mm512_mask_blend_epi32(upper_half, pairs[2], pairs[3]);
+    return _mm512_mask_blend_epi32(tints, slots, tinted);
+}
+
+// Output byte 3i + c is byte 4i + 2 - c of the packed colours: red, green, blue.
+alignas(64) constexpr std::array<uint8_t, 64> RGB_ORDER = [] {
+    std::array<uint8_t, 64> order {};
     for (unsigned i = 0; i < 16; ++i) {
         order[3 * i] = uint8_t(4 * i + 2);
         order[3 * i + 1] = uint8_t(4 * i + 1);
         order[3 * i + 2] = uint8_t(4 * i);
     }
-    __m512i const byte_order = _mm512_load_si512(order.data());
+    return order;
+}();
+
+// Resolves a run of slot, tint and direct entries sixteen at a time, up to the first block holding any other
+// kind; returns how many pixels it resolved. `room` is the bytes the buffer holds from `dest` on: a block's 48
+// bytes go out in a whole 64-byte store where there is room past them (what follows is resolved later and
+// overwrites the rest), as a masked store costs several times more.
+QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t count, uint32_t const* table,
+    uint32_t table_size, uint32_t tint_count, uint8_t* dest, std::size_t room)
+{
+    __m512i const byte_order = _mm512_load_si512(RGB_ORDER.data());
     __m512i const limit = _mm512_set1_epi32(int(table_size));
     __m512i const tint_limit = _mm512_set1_epi32(int(tint_count));
+    __m512i const small_limit = _mm512_set1_epi32(int(SMALL_TABLE));
     __m512i const tint_kind = _mm512_set1_epi32(int(Frame::TINT));
     __m512i const kinds = _mm512_set1_epi32(int(Frame::DIRECT | Frame::BLEND | Frame::TINT));
+    // Loaded at the first block that uses it: runs often end at their first block, on a blend.
+    SmallTable small;
+    bool small_loaded = false;
     uint32_t x = 0;
     for (; x + 16 <= count; x += 16) {
         __m512i const entries = _mm512_loadu_si512(source + x);
@@ -92,10 +135,25 @@ QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t c
         // Tint colours follow the slot colours in the table; blocks of direct colours need no look-up.
         __m512i colors = entries;
         if (__mmask16(plain | tint) != 0) {
-            __m512i const at = _mm512_mask_add_epi32(entries, tint, numbers, limit);
-            colors = _mm512_mask_i32gather_epi32(entries, plain | tint, at, table, 4);
+            __mmask16 const small_plain = _mm512_cmplt_epu32_mask(entries, small_limit);
+            __mmask16 const small_tint = _mm512_mask_cmplt_epu32_mask(tint, numbers, small_limit);
+            if (__mmask16(small_plain | small_tint | direct) == 0xFFFF) {
+                if (!small_loaded) {
+                    small = load_small_table(table, table_size, tint_count);
+                    small_loaded = true;
+                }
+                __m512i const at = _mm512_mask_add_epi32(entries, tint, numbers, small_limit);
+                colors = _mm512_mask_blend_epi32(plain | tint, entries, small_lookup(small, at));
+            } else {
+                __m512i const at = _mm512_mask_add_epi32(entries, tint, numbers, limit);
+                colors = _mm512_mask_i32gather_epi32(entries, plain | tint, at, table, 4);
+            }
         }
-        _mm512_mask_storeu_epi8(dest + x * 3, 0x0000FFFFFFFFFFFFull, _mm512_permutexvar_epi8(byte_order, colors));
+        __m512i const bytes = _mm512_permutexvar_epi8(byte_order, colors);
+        if (std::size_t(x) * 3 + 64 <= room)
+            _mm512_storeu_si512(dest + x * 3, bytes);
+        else
+            _mm512_mask_storeu_epi8(dest + x * 3, 0x0000FFFFFFFFFFFFull, bytes);
     }
     return x;
 }
@@ -198,7 +256,8 @@ void Frame::resolve_pixels(
         for (uint32_t x = 0; x < row_width;) {
 #ifdef QUILLON_WIDE
             if (wide)
-                x += resolve_run_wide(source + x, row_width - x, table, table_size, uint32_t(m_art.tints.size()), dest + std::size_t(x) * 3);
+                x += resolve_run_wide(source + x, row_width - x, table, table_size, uint32_t(m_art.tints.size()),
+                    dest + std::size_t(x) * 3, out.size() - std::size_t(dest - out.data()) - std::size_t(x) * 3);
 #endif
             for (uint32_t const stop = std::min(row_width, x + 16); x < stop; ++x) {
                 uint32_t const entry = source[x];

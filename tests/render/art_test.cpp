@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace quillon::render {
@@ -266,30 +268,36 @@ TEST(ArtFrame, NativeImageIsTheSameWithAndWithoutAPack)
     EXPECT_EQ(hd_color(with_art, uint32_t(10 + with_art.origin_x()), 22), c);
 }
 
-// Spans of one cell in a row look its art up once; a clear (slot numbers start again) or a fade (tints and slots
-// move) makes them look again.
-TEST(ArtFrame, SpansLookTheirArtUpAgainAfterAClearOrAFade)
+// Spans of one cell in a row, and whole tiles, look their art up once; a clear (slot numbers start again) or a fade
+// (tints and slots move) makes them look again.
+TEST(ArtFrame, ArtIsLookedUpAgainAfterAClearOrAFade)
 {
     Palette const palette = grey_palette(40);
     Tile const tile = solid_tile(3);
     auto pack = std::make_shared<TestArt>(1);
     pack->add(tile, 0, flat(1, palette, {7, 77, 177, 255}));
-    Frame frame;
-    frame.set_art_pack(pack);
-    std::vector<TileSample> const samples(8, TileSample {2.5f, 2.5f});
-    auto const span = [&](uint8_t line, int32_t y) {
-        frame.hd_tile_span(tile, frame.slot(PaletteRef::cram(line, palette)), {0, y}, samples, {});
-        return hd_color(frame, 0, uint32_t(y));
-    };
-    frame.clear(BLACK);
-    EXPECT_EQ(span(0, 0), (Color {7, 77, 177}));
-    frame.clear(BLACK);
-    EXPECT_EQ(span(1, 0), palette[3]); // the same slot number, now line 1: no art
-    frame.clear(BLACK);
-    EXPECT_EQ(span(0, 0), (Color {7, 77, 177}));
-    frame.fade(Fade::out(7));
-    EXPECT_EQ(span(0, 1), (Color {7, 77, 177})); // drawn after the fade: unfaded
-    EXPECT_NE(hd_color(frame, 0, 0), (Color {7, 77, 177}));
+    for (bool const whole : {false, true}) {
+        Frame frame;
+        frame.set_art_pack(pack);
+        std::vector<TileSample> const samples(8, TileSample {2.5f, 2.5f});
+        auto const span = [&](uint8_t line, int32_t y) {
+            Slot const slot = frame.slot(PaletteRef::cram(line, palette));
+            if (whole)
+                frame.tile_slot(tile, slot, 0, y);
+            else
+                frame.hd_tile_span(tile, slot, {0, y}, samples, {});
+            return hd_color(frame, 0, uint32_t(y));
+        };
+        frame.clear(BLACK);
+        EXPECT_EQ(span(0, 0), (Color {7, 77, 177})) << whole;
+        frame.clear(BLACK);
+        EXPECT_EQ(span(1, 0), palette[3]) << whole; // the same slot number, now line 1: no art
+        frame.clear(BLACK);
+        EXPECT_EQ(span(0, 0), (Color {7, 77, 177})) << whole;
+        frame.fade(Fade::out(7));
+        EXPECT_EQ(span(0, 1), (Color {7, 77, 177})) << whole; // drawn after the fade: unfaded
+        EXPECT_NE(hd_color(frame, 0, 0), (Color {7, 77, 177})) << whole;
+    }
 }
 
 // Each texel of a tile's art as its alpha says (opaque, clear, or blended with what is beneath), in whole rows of
@@ -439,6 +447,88 @@ TEST(ArtFrame, BlendsStopAtTheFrameLimit)
     frame.clear({1, 2, 3});
     frame.tile(tile, PaletteRef::cram(0, palette), 0, 0);
     EXPECT_EQ(hd_color(frame, 0, 0), (Color {21, 22, 22}));
+}
+
+struct ArtPicture {
+    std::vector<uint8_t> rgb;
+    std::vector<uint32_t> texels;
+    std::vector<uint8_t> high;
+};
+
+// A busy frame at 4x: art rows of every kind (opaque, cut out, partly clear, clear), a hundred tints, more slots
+// than a handful, mirrored and flipped tiles cut at every edge and the clip line, art drawn behind and over
+// high-priority marks, runs at a smaller art scale, spans at fractional wave offsets and a CRAM change.
+ArtPicture draw_busy_art()
+{
+    std::mt19937 random(7);
+    std::vector<Tile> tiles(6);
+    for (auto& tile : tiles) {
+        for (auto& byte : tile.bytes)
+            byte = uint8_t(random() | 0x11);
+    }
+    std::vector<Palette> palettes;
+    for (uint8_t n = 0; n < 9; ++n)
+        palettes.push_back(grey_palette(uint8_t(10 + 20 * n)));
+    auto pack = std::make_shared<TestArt>(4);
+    for (std::size_t n = 0; n < tiles.size(); ++n) {
+        uint32_t const L = n == 5 ? 2 : 4;
+        Replacement art = patterned(L, palettes[n % 4]);
+        uint32_t const side = 8 * L;
+        for (uint32_t y = 0; y < side; ++y) {
+            for (uint32_t x = 0; x < side; ++x) {
+                auto& texel = art.pixels[y * side + x];
+                uint32_t const kind = (y + n) % 5;
+                uint8_t const alphas[] = {255, uint8_t(random() % 2 ? 255 : 0), uint8_t(random()), 0, 255};
+                texel[3] = alphas[kind];
+                if ((x + y) % 3 == 0)
+                    texel[0] = uint8_t(3 * x + 17 * n); // off the palette: a tint
+            }
+        }
+        for (uint8_t line = 0; line < 4; ++line)
+            pack->add(tiles[n], line, art);
+    }
+    Frame frame(WIDE_WIDTH);
+    frame.set_art_pack(pack);
+    frame.clear_backdrop(PaletteRef::cram(1, palettes[8]), 5);
+    for (int n = 0; n < 600; ++n) {
+        Tile const& tile = tiles[random() % tiles.size()];
+        PaletteRef const palette = PaletteRef::cram(uint8_t(random() % 4), palettes[random() % palettes.size()]);
+        Slot const slot = frame.slot(palette);
+        int32_t const x = int32_t(random() % 420) - 90, y = int32_t(random() % 240) - 8;
+        Flip const flip {random() % 2 == 0, random() % 2 == 0};
+        frame.mark_high_sprites(random() % 6 == 0);
+        frame.behind_high_sprites(random() % 3 == 0);
+        frame.clip_lines(random() % 8 == 0 ? std::optional<uint32_t>(random() % 224) : std::nullopt);
+        if (n % 3 != 2) {
+            frame.tile_slot(tile, slot, x, y, flip);
+        } else if (n % 2 == 0) {
+            uint32_t const first = random() % 8;
+            frame.hd_tile_run(tile, slot, {x, y}, first, random() % 8, 1 + random() % (8 - first), flip);
+        } else {
+            // A wave line: one texel row sampling the tile off whole pixels.
+            float const offset = float(random() % 100) / 100.0f;
+            std::vector<TileSample> samples;
+            for (uint32_t k = 0; k < 32; ++k)
+                samples.push_back({(float(k) + offset) / 4.0f, float(random() % 32) / 4.0f});
+            frame.hd_tile_span(tile, slot, {4 * x, 4 * y + int32_t(random() % 4)}, samples, flip);
+        }
+    }
+    frame.change_cram_line({120, 2, grey_palette(200)});
+    auto const rgb = frame.presentation_rgb();
+    HdPlane const& hd = *frame.hd();
+    return {std::vector<uint8_t>(rgb.begin(), rgb.end()), hd.pixels, hd.high};
+}
+
+TEST(ArtFrame, BusyFramesDrawAndResolveAsWithoutTheWideLoops)
+{
+    wide::set_enabled(false);
+    ArtPicture const portable = draw_busy_art();
+    wide::set_enabled(true);
+    ArtPicture const fast = draw_busy_art();
+    EXPECT_GT(std::count(fast.high.begin(), fast.high.end(), uint8_t(1)), 0);
+    EXPECT_TRUE(fast.texels == portable.texels);
+    EXPECT_TRUE(fast.high == portable.high);
+    EXPECT_TRUE(fast.rgb == portable.rgb);
 }
 
 } // namespace
