@@ -18,7 +18,7 @@ namespace quillon::enemies {
 class EnemyCtx;
 
 // A sprite piece a handler adds to the game's sprite table beside its mapping.
-// A stage object still to come (a scheduled pickup) carries its speed and word.
+// A stage object still to come (a scheduled pickup) carries its speed, kind and variant.
 struct ExtraPiece {
     std::int32_t x = 0; // world pixels of the piece's top left corner
     std::int32_t y = 0;
@@ -26,7 +26,8 @@ struct ExtraPiece {
     std::uint8_t width = 1;       // in 8-pixel cells
     std::uint8_t height = 1;
     std::int32_t speed = 0;  // 16.16 pixels per tick
-    std::uint16_t word = 0;  // a pickup's kind in the low byte, its flag in the high byte
+    std::uint8_t pickup_kind = 0;
+    std::uint8_t pickup_variant = 0; // 1: flagged; the look-ahead leaves 255 out
 
     bool operator==(ExtraPiece const&) const = default;
 };

@@ -100,8 +100,8 @@ struct Painter {
         for (auto const& piece : coming) {
             if (budget == 0)
                 break;
-            std::uint8_t const kind = piece.word & 0xFF;
-            std::uint8_t const variant = piece.word >> 8;
+            auto const kind = piece.pickup_kind;
+            auto const variant = piece.pickup_variant;
             if (objects.melee_only && kind <= 1)
                 continue;
             --budget;

@@ -338,7 +338,8 @@ TEST(GameDraw, ThePickupLookAheadAnnouncesWhatFitsBesideTheLivePickups)
             enemies::ExtraPiece piece;
             piece.x = cx + p.screen_x;
             piece.y = cy + 100;
-            piece.word = std::uint16_t(p.variant << 8 | p.kind);
+            piece.pickup_kind = static_cast<std::uint8_t>(p.kind);
+            piece.pickup_variant = static_cast<std::uint8_t>(p.variant);
             coming.push_back(piece);
         }
         constexpr std::uint16_t TYPE = 0xF8;

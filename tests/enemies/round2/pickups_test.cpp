@@ -64,7 +64,8 @@ TEST(PickupScheduler, PiecesStillToComeScrollIn) {
     EXPECT_EQ(pieces[0].x, 150 + 10 - 50 * 2) << "t = 51";
     EXPECT_EQ(pieces[0].y, 40);
     EXPECT_EQ(pieces[0].speed, 2 * 65536);
-    EXPECT_EQ(pieces[0].word, 0x0103);
+    EXPECT_EQ(pieces[0].pickup_kind, 3);
+    EXPECT_EQ(pieces[0].pickup_variant, 1);
     EXPECT_EQ(pieces[1].x, 151 + 10 - 51 * 2) << "t = 52";
     EXPECT_EQ(pieces[2].x, 90 + 10 - 52 * 2) << "passed already, yet a tick after the one before";
     EXPECT_TRUE(h->extra_pieces(slot, record, 0, 0).empty());

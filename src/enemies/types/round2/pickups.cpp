@@ -69,7 +69,8 @@ public:
             piece.x = wrap32(std::int64_t { e.x } + m_p.spawn_dx + step * (1 - m));
             piece.y = e.y;
             piece.speed = m_p.speed;
-            piece.word = static_cast<std::uint16_t>(e.kind | (e.flagged ? 0x100 : 0));
+            piece.pickup_kind = e.kind;
+            piece.pickup_variant = e.flagged ? 1 : 0;
             pieces.push_back(piece);
         }
         return pieces;
