@@ -32,8 +32,8 @@ stage_objects::CombatPort stage_combat_of(section_combat::CombatContext& combat)
              .powered = weapons.player_block.powered,
              .ninjutsu_stock = weapons.ninjutsu_stock,
              .shield_hits = weapons.shield_hits,
-             .stage_hit = combat.hand_overs().contact_hit_prev,
-             .stage_event = combat.tick().hurt_kind,
+             .contact_hit_prev = combat.hand_overs().contact_hit_prev,
+             .hurt_kind = combat.tick().hurt_kind,
              .hazard_damage = combat.tick().hazard_damage,
              .random = combat.tick().random,
              .ambient = combat.objects().ambient_objects };

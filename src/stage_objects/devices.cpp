@@ -26,7 +26,7 @@ bool door_trigger(Pass& p, StageDevice& d)
         set_state(d, DoorState::Darkening);
         [[fallthrough]];
     case DoorState::Darkening:
-        c.combat.stage_event = STAGE_EVENT_DOOR;
+        c.combat.hurt_kind = STAGE_EVENT_DOOR;
         c.combat.run.invulnerable_timer = 16;
         p.outcome.palette_request = 1;
         p.outcome.palette_value = d.param;

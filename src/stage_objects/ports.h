@@ -50,8 +50,8 @@ struct CombatPort {
     std::uint8_t& powered;        // the power-up's stance
     std::uint8_t& ninjutsu_stock;
     std::uint8_t& shield_hits;
-    section_combat::ContactHit& stage_hit; // the hit the stage leaves for the next tick
-    std::uint8_t& stage_event;  // the door's and the obstacles' event for the player
+    section_combat::ContactHit& contact_hit_prev; // the hit the stage leaves for the next tick
+    std::uint8_t& hurt_kind; // the door's and the obstacles' event for the player
     std::uint8_t& hazard_damage; // the laser's and the pistons' hit, the strongest holds
     combat::Random& random;
     std::vector<combat::AmbientObject>& ambient;

@@ -46,10 +46,10 @@ void activate(StageObjects& objects, TickContext& c, TickOutcome& outcome)
 void contact_damage(StageObjects& objects, TickContext& c)
 {
     auto body = body_box(c);
-    auto pending = [&] { return c.combat.stage_hit.tag != section_combat::NO_HIT; };
+    auto pending = [&] { return c.combat.contact_hit_prev.tag != section_combat::NO_HIT; };
     // A pending hit from the stage: kind 2 in the source's low word, the x above it.
     auto record = [&](std::int32_t x, std::uint8_t damage) {
-        c.combat.stage_hit = section_combat::ContactHit {
+        c.combat.contact_hit_prev = section_combat::ContactHit {
             .source = 2 + (std::uint64_t(std::uint32_t(x)) << 32), .damage = damage, .tag = 0, .code = 0 };
     };
     std::uint8_t layer = player_layer(c);

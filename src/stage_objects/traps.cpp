@@ -27,7 +27,7 @@ bool rider_obstacle(Pass& p, StageDevice& d)
             set_state(d, ObstacleState::Broken);
             d.frame = 0;
             d.solid = 0;
-            c.combat.stage_event = STAGE_EVENT_OBSTACLE;
+            c.combat.hurt_kind = STAGE_EVENT_OBSTACLE;
             request_sound(p.objects.tables, p.outcome, SOUND_STOP);
             for (std::int32_t v = -6; v <= -1; ++v)
                 p.objects.timed_effects.push_back(TimedEffect {
