@@ -18,7 +18,8 @@ public:
     explicit Unexpected(E error) : m_error(std::move(error)) {}
     E const& error() const& { return m_error; }
     E& error() & { return m_error; }
-    E&& error() && { return std::move(m_error); }
+    // By value: a reference would outlive the temporary it points into.
+    E error() && { return std::move(m_error); }
 
 private:
     E m_error;
@@ -53,16 +54,19 @@ public:
 
     T& value() & { assert(has_value()); return std::get<0>(m_data); }
     T const& value() const& { assert(has_value()); return std::get<0>(m_data); }
-    T&& value() && { assert(has_value()); return std::get<0>(std::move(m_data)); }
+    // From a temporary, by value: `for (auto v : *read_table(rom))` keeps the
+    // table alive for the loop, where a reference into the temporary would
+    // dangle once the range expression ends.
+    T value() && { assert(has_value()); return std::get<0>(std::move(m_data)); }
     T& operator*() & { return value(); }
     T const& operator*() const& { return value(); }
-    T&& operator*() && { return std::move(*this).value(); }
+    T operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     T const* operator->() const { return &value(); }
 
     E& error() & { assert(!has_value()); return std::get<1>(m_data); }
     E const& error() const& { assert(!has_value()); return std::get<1>(m_data); }
-    E&& error() && { assert(!has_value()); return std::get<1>(std::move(m_data)); }
+    E error() && { assert(!has_value()); return std::get<1>(std::move(m_data)); }
 
     template <typename U>
     T value_or(U&& fallback) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(fallback)); }
@@ -92,7 +96,7 @@ public:
 
     E& error() & { assert(m_failed); return m_error; }
     E const& error() const& { assert(m_failed); return m_error; }
-    E&& error() && { assert(m_failed); return std::move(m_error); }
+    E error() && { assert(m_failed); return std::move(m_error); }
 
 private:
     E m_error {};
@@ -107,6 +111,9 @@ using Result = Expected<T, std::string>;
 
 // Passes the first error up unchanged; otherwise yields the value.
 // Usage: auto word = TRY(read_word(rom, p)); also works on Result<void>.
+// Not inside the braces of an aggregate after a member that owns memory: a
+// return from there skips destroying the members already built (g++ and clang
+// both), so read such members into locals and move them in afterwards.
 #define TRY(expression)                                                                   \
     ({                                                                                    \
         auto _quillon_try = (expression);                                                 \

@@ -141,11 +141,12 @@ TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
     EXPECT_EQ(f.count<signal::ShoveBox>(), 3u);
     // The first neck scroll: the body's x on every line, swayed by the wave, and the body's lines 272 up.
     auto const scroll = f.of<signal::ColumnScroll>().front();
-    auto const& sine = f.h.tables.sine_table;
-    EXPECT_EQ(scroll.rows[0], data::START_X - 1 + (sine[0] >> 12));
-    EXPECT_EQ(scroll.rows[27], data::START_X - 1 + (sine[(27 * 16 / 2) & 1023] >> 12));
-    EXPECT_EQ(scroll.columns[0], (sine[128] >> 12) - data::START_Y - 272);
-    EXPECT_EQ(scroll.columns[19], (sine[128 + 32 * 19] >> 12) - data::START_Y - 272);
+    // The fixture's table is 256 sin(2 pi i / 1024), under a pixel once shifted by 12: only the lines
+    // whose angle is past half a turn move, one pixel (entry 736 is -251).
+    EXPECT_EQ(scroll.rows[0], data::START_X - 1);
+    EXPECT_EQ(scroll.rows[27], data::START_X - 1); // entry 216
+    EXPECT_EQ(scroll.columns[0], -data::START_Y - 272); // entry 128
+    EXPECT_EQ(scroll.columns[19], -1 - data::START_Y - 272); // entry 128 + 32 x 19
 }
 
 TEST(HydraBody, TheActionScript)
@@ -217,8 +218,9 @@ TEST(HydraBody, DebrisFollowsTheRandomWord)
     struct Case {
         std::uint16_t random;
         bool large;
+        std::int64_t s, k; // the fixture's sine at (v & 255) + 384 and + 640, v the next random word
     };
-    for (auto const c : { Case { 3, true }, Case { 0x1234, false } }) {
+    for (auto const c : { Case { 3, true, 162, -198 }, Case { 0x1234, false, 175, -186 } }) {
         Fight f;
         auto p = f.params;
         p.start_x = p.walk_limit;
@@ -229,8 +231,7 @@ TEST(HydraBody, DebrisFollowsTheRandomWord)
         ASSERT_EQ(f.h.ambient.size(), 1u) << c.random;
         auto const& piece = f.h.ambient[0];
         std::uint16_t const v = static_cast<std::uint16_t>(c.random * 5 + 1);
-        auto const& sine = f.h.tables.sine_table;
-        std::int64_t const s = sine[(v & 255) + 384], k = sine[(v & 255) + 640];
+        std::int64_t const s = c.s, k = c.k;
         std::int64_t const g = p.debris_speeds[(v >> 2) & 7];
         auto vx = static_cast<std::int32_t>(s * g * 4);
         auto vy = static_cast<std::int32_t>(((k >> 2) + k * 4) * g);

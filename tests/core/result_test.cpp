@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quillon {
 namespace {
@@ -49,6 +51,39 @@ TEST(Result, StringValuesAndMoveOnlyValuesAreDistinctFromErrors)
     Result<std::unique_ptr<int>> owned = std::make_unique<int>(9);
     auto taken = std::move(owned).value();
     EXPECT_EQ(*taken, 9);
+}
+
+// Counts the live instances, so a test sees whether a loop still runs over
+// elements that exist.
+struct Tracked {
+    static inline int live = 0;
+    Tracked() { ++live; }
+    Tracked(Tracked const&) { ++live; }
+    ~Tracked() { --live; }
+};
+
+Result<std::vector<Tracked>> three_tracked() { return std::vector<Tracked>(3); }
+Result<std::vector<Tracked>> failed_with(std::string message) { return fail(std::move(message)); }
+
+TEST(Result, LoopsOverATemporarysValueSeeLiveElements)
+{
+    ASSERT_EQ(Tracked::live, 0);
+    int seen = 0;
+    for (auto const& element : *three_tracked()) {
+        (void)element;
+        EXPECT_EQ(Tracked::live, 3) << "the loop runs over freed elements";
+        ++seen;
+    }
+    for (auto const& element : three_tracked().value()) {
+        (void)element;
+        EXPECT_EQ(Tracked::live, 3) << "the loop runs over freed elements";
+        ++seen;
+    }
+    EXPECT_EQ(seen, 6);
+    EXPECT_EQ(Tracked::live, 0);
+
+    auto const& message = failed_with("kept").error();
+    EXPECT_EQ(message, "kept");
 }
 
 } // namespace
