@@ -45,5 +45,6 @@ std::size_t largest_allocation() { return largest.load(); }
 void reset_largest_allocation() { largest = 0; }
 std::size_t peak_bytes_held() { return peak.load(); }
 void reset_peak_bytes_held() { peak = held.load(); }
+std::size_t bytes_held() { return held.load(); }
 
 } // namespace quillon::test_support

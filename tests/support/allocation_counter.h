@@ -15,5 +15,7 @@ void reset_largest_allocation();
 // The most bytes held at once since the last reset, as the allocator counts them.
 std::size_t peak_bytes_held();
 void reset_peak_bytes_held();
+// The bytes held now, as the allocator counts them.
+std::size_t bytes_held();
 
 } // namespace quillon::test_support

@@ -284,8 +284,10 @@ Result<GuardParams> load_enemy94_params(RomBytes rom)
 
 Result<Enemy2CParams> load_enemy2c_params(RomBytes rom)
 {
-    return Enemy2CParams {
-        .pieces = TRY(read_break_pieces(rom, 1)),
+    auto pieces = TRY(read_break_pieces(rom, 1));
+    // The pieces join after the braces: a TRY that returns from inside
+    // them leaves the members already built there undestroyed.
+    Enemy2CParams out {
         .throw_recipe = { .throw_offsets = {},
                         .puff_offsets = TRY(read_offsets(rom, 0x36CFC)),
                         .puff_kind = 1,
@@ -308,6 +310,8 @@ Result<Enemy2CParams> load_enemy2c_params(RomBytes rom)
         .defeat_pose = TRY(word16(rom, 0x16356)),
         .defeat_phase = TRY(word16(rom, 0x16392)),
     };
+    out.pieces = std::move(pieces);
+    return out;
 }
 
 Result<PickupScheduler> load_pickup_scheduler(RomBytes rom)
@@ -332,10 +336,12 @@ Result<PickupScheduler> load_pickup_scheduler(RomBytes rom)
 Result<EnemyB0Params> load_enemyb0_params(RomBytes rom)
 {
     auto const poses = TRY(rom::read_words<4>(rom, GUN_POST_FRAME_BASE));
-    return EnemyB0Params {
-        .slide_in_frames = TRY(rom::read_frame_list(rom, GUN_POST_FRAME_LISTS[0], GUN_POST_FRAME_BASE)),
-        .slide_back_frames = TRY(rom::read_frame_list(rom, GUN_POST_FRAME_LISTS[1], GUN_POST_FRAME_BASE)),
-        .fire_frames = TRY(rom::read_frame_list(rom, GUN_POST_FRAME_LISTS[2], GUN_POST_FRAME_BASE)),
+    auto slide_in = TRY(rom::read_frame_list(rom, GUN_POST_FRAME_LISTS[0], GUN_POST_FRAME_BASE));
+    auto slide_back = TRY(rom::read_frame_list(rom, GUN_POST_FRAME_LISTS[1], GUN_POST_FRAME_BASE));
+    auto fire = TRY(rom::read_frame_list(rom, GUN_POST_FRAME_LISTS[2], GUN_POST_FRAME_BASE));
+    // The frame lists join after the braces: a TRY that returns from inside
+    // them leaves the members already built there undestroyed.
+    EnemyB0Params out {
         .muzzle_offsets = TRY(read_offsets(rom, 0x19602)),
         .slide_dx = TRY(word(rom, 0x19318)),
         .aim_time = TRY(word(rom, 0x19386)),
@@ -353,6 +359,10 @@ Result<EnemyB0Params> load_enemyb0_params(RomBytes rom)
         .shot_power = TRY(param_byte(rom, 0x2A)),
         .fire_sound = TRY(byte(rom, 0x1955B)),
     };
+    out.slide_in_frames = std::move(slide_in);
+    out.slide_back_frames = std::move(slide_back);
+    out.fire_frames = std::move(fire);
+    return out;
 }
 
 Result<KusarigamaParams> load_kusarigama_params(RomBytes rom)

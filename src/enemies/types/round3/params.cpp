@@ -131,8 +131,9 @@ Result<SpitterParams> load_spitter_params(RomBytes rom)
         .attr = TRY(word16(rom, 0x18306)),
         .mapping = TRY(word16(rom, 0x1829E)),
     };
-    return SpitterParams {
-        .frames = std::move(frames),
+    // The frames join after the braces: a TRY that returns from inside
+    // them leaves the members already built there undestroyed.
+    SpitterParams out {
         .shot = shot,
         .spray = spray,
         .aim_box = TRY(word16(rom, 0x18064)),
@@ -148,6 +149,8 @@ Result<SpitterParams> load_spitter_params(RomBytes rom)
         .spit_mask = TRY(word16(rom, 0x18180)),
         .spit_sound = TRY(byte(rom, 0x18199)),
     };
+    out.frames = std::move(frames);
+    return out;
 }
 
 Result<EnemyA4Params> load_enemy_a4_params(RomBytes rom)
@@ -161,7 +164,9 @@ Result<EnemyA4Params> load_enemy_a4_params(RomBytes rom)
     auto const break_sound = TRY(byte(rom, 0x18CFD));
     auto const marks_at = TRY(rom_regions::read_pointer(rom, ROCK_MARKS_POINTER));
     auto marks = TRY(rom::read_entry_list(rom, marks_at));
-    return EnemyA4Params {
+    // The marks join after the braces: a TRY that returns from inside
+    // them leaves the members already built there undestroyed.
+    EnemyA4Params out {
         .fragments = fragments,
         .fragment_mapping_a = mapping_a,
         .fragment_mapping_b = mapping_b,
@@ -169,7 +174,6 @@ Result<EnemyA4Params> load_enemy_a4_params(RomBytes rom)
         .fragment_gravity_mask = gravity_mask,
         .fragment_attr = attr,
         .break_sound = break_sound,
-        .marks = std::move(marks),
         .spots = { TRY(sword_pair(rom, 0x18AE4, 0x18AE6)), TRY(sword_pair(rom, 0x18AE8, 0x18AEA)),
                    TRY(sword_pair(rom, 0x18AEC, 0x18AEE)) },
         .near_x = TRY(word(rom, 0x18C60)),
@@ -189,6 +193,8 @@ Result<EnemyA4Params> load_enemy_a4_params(RomBytes rom)
         .rock_box = TRY(word16(rom, 0x18DCA)),
         .rock_attr = TRY(word16(rom, 0x18DC4)),
     };
+    out.marks = std::move(marks);
+    return out;
 }
 
 Result<EnemyA8Params> load_enemy_a8_params(RomBytes rom)

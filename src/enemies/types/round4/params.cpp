@@ -224,8 +224,10 @@ Result<void> load_vent_lists(RomBytes rom, VentParams& vent)
 
 Result<FlamerParams> load_flamer_params(RomBytes rom)
 {
-    return FlamerParams {
-        .frames = TRY(rom::read_word_sequence(rom, FLAMER_FRAMES)),
+    auto frames = TRY(rom::read_word_sequence(rom, FLAMER_FRAMES));
+    // The frames join after the braces: a TRY that returns from inside
+    // them leaves the members already built there undestroyed.
+    FlamerParams out {
         .muzzles = { TRY(read_muzzle(rom, 0x16536)), TRY(read_muzzle(rom, 0x1653E)) },
         .rest_ticks = TRY(word(rom, 0x165A4)),
         .aim_ticks = TRY(word(rom, 0x165E4)),
@@ -240,6 +242,8 @@ Result<FlamerParams> load_flamer_params(RomBytes rom)
         .flame_power = TRY(param_byte(rom, 34)),
         .aim_sound_index = TRY(byte(rom, 0x1661D)),
     };
+    out.frames = std::move(frames);
+    return out;
 }
 
 Result<CirclerParams> load_circler_params(RomBytes rom)
