@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <istream>
 #include <map>
 #include <memory>
 #include <span>
@@ -141,8 +140,6 @@ Result<Manifest> read_manifest(PackSource const& source);
 bool has_zip_extension(std::filesystem::path const& path);
 // The relative-path rule for manifest paths and ZIP entry names.
 Result<void> check_pack_path(std::string_view path);
-// The rest of a stream, refusing more than `limit` bytes.
-Result<std::vector<uint8_t>> read_capped(std::istream& stream, uint64_t limit);
 // A PNG as RGBA, refusing images over 64 MiB decoded before any pixel data is read; nothing after the last
 // row is read.
 Result<SheetImage> decode_png_rgba(std::span<uint8_t const> bytes);
