@@ -16,11 +16,11 @@
 
 namespace gui_cases {
 
+namespace {
+
 using namespace quillon;
 using desktop::Gui;
 using desktop::GuiKey;
-
-namespace {
 
 class GuiHost : public ::testing::Test {
 protected:
@@ -74,8 +74,6 @@ protected:
         ASSERT_TRUE(drawn.has_value()) << drawn.error();
     }
 };
-
-} // namespace
 
 TEST_F(GuiHost, ImagesFillTheirIdsAndUnsetIdsDrawUntextured)
 {
@@ -223,8 +221,9 @@ TEST(GuiClip, CommandsUnderAPixelAreSkipped)
     for (auto const& c : cases) {
         auto rect = desktop::clip_pixels(c.clip, 0, 0, c.scale, c.scale);
         ASSERT_EQ(rect.has_value(), c.rect.has_value()) << c.name;
-        if (rect)
+        if (rect) {
             EXPECT_TRUE(rect->x == c.rect->x && rect->y == c.rect->y && rect->w == c.rect->w && rect->h == c.rect->h) << c.name;
+        }
     }
 }
 
@@ -254,8 +253,6 @@ TEST(GuiLayout, OnlyWindowPlacesReachDearImGui)
     for (auto const& c : cases)
         EXPECT_EQ(desktop::window_layout(c.ini), c.kept) << c.name;
 }
-
-namespace {
 
 struct LayoutFolder : ::testing::Test {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / ("quillon-layout-" + std::to_string(::getpid()));
@@ -299,8 +296,6 @@ struct LayoutFolder : ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(LayoutFolder, ThePanelsPlaceIsKeptAndNothingElseIsRead)
 {
     // Table entries of many columns, which Dear ImGui would reserve room for, around the panel's place.
@@ -338,5 +333,7 @@ TEST_F(LayoutFolder, AFifoOrAFolderInItsPlaceIsPassedOver)
     ASSERT_TRUE(gui.has_value());
     EXPECT_EQ(panel_position(**gui).x, 24);
 }
+
+} // namespace
 
 } // namespace gui_cases

@@ -18,8 +18,6 @@ struct AnsweringTools : loop::Tools {
     void watch_replays(loop::ReplayProgress) override { }
 };
 
-} // namespace
-
 // What the keys report shows in the window as a toast (and on the error stream beside it), not only in the title.
 TEST_F(Loop, KeyResultsAndCheckpointProblemsAreToasted)
 {
@@ -84,3 +82,5 @@ TEST_F(Loop, OptionsWindowScaleStopsAtWhatFits)
     EXPECT_EQ(told, (std::vector<uint32_t> { 2, 1, 2 }));
     EXPECT_EQ(saved, (std::vector<uint32_t> { 3, 1, 2 }));
 }
+
+} // namespace

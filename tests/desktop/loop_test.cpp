@@ -4,6 +4,8 @@
 
 #include <stop_token>
 
+namespace {
+
 TEST_F(Loop, FramesLimitEndsAfterExactlyThatManyTicks)
 {
     loop::WindowConfig options;
@@ -141,8 +143,6 @@ TEST_F(Loop, QuitDuringCalibrationRunsNoTicks)
     EXPECT_EQ(*ticks, 0u);
 }
 
-namespace {
-
 // A panel that asks once to capture the keyboard binding of A.
 struct CapturingPanel : loop::Companion {
     int frames = 0;
@@ -177,8 +177,6 @@ struct CapturingPanel : loop::Companion {
     void refresh_art_packs() override { }
 };
 
-} // namespace
-
 TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
 {
     CapturingPanel panel;
@@ -212,7 +210,6 @@ TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
     EXPECT_EQ(saved->settings.keyboard.names(input::Button::A), std::vector<std::string> { "F4" });
     EXPECT_EQ(saved->settings.keyboard.names(input::Button::B), (std::vector<std::string> { "S", "X" }));
 }
-
 
 TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
 {
@@ -284,8 +281,6 @@ TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)
     EXPECT_EQ(host.backs, 1);
 }
 
-namespace {
-
 // A panel that keeps what it was told: the track of each frame and the artwork it was given.
 struct WatchingPanel : loop::Companion {
     std::mutex mutex;
@@ -350,8 +345,6 @@ struct HeldArt : loop::ArtLibrary {
     std::string selection_value(std::filesystem::path const&) const override { return {}; }
     Result<void> export_template(std::span<uint8_t const>, loop::ArtRequest const&) const override { return {}; }
 };
-
-} // namespace
 
 TEST_F(Loop, TheAudioTabNamesTheMusicPlaying)
 {
@@ -425,3 +418,5 @@ TEST_F(Loop, QuittingStopsTheSettingsArtPackStillLoading)
     // A stopped load is no failure to report.
     EXPECT_EQ(outcome.errors.find("Could not load artwork"), std::string::npos) << outcome.errors;
 }
+
+} // namespace

@@ -10,10 +10,10 @@
 
 namespace rom_picker_cases {
 
+namespace {
+
 using namespace quillon;
 namespace fs = std::filesystem;
-
-namespace {
 
 struct PickerFolder : ::testing::Test {
     fs::path folder = fs::temp_directory_path() / ("quillon-picker-" + std::to_string(::getpid()));
@@ -37,8 +37,6 @@ struct PickerFolder : ::testing::Test {
         return out;
     }
 };
-
-} // namespace
 
 TEST_F(PickerFolder, FoldersFirstThenBinFilesInAnyCase)
 {
@@ -108,5 +106,7 @@ TEST(PickerWindow, OpenRomAndCancelStayInsideUnderALongMessage)
         EXPECT_EQ(window->Size.y, float(height));
     }
 }
+
+} // namespace
 
 } // namespace rom_picker_cases

@@ -84,7 +84,6 @@ struct ArtTab : ::testing::Test {
     }
 };
 
-} // namespace
 
 TEST_F(ArtTab, ReloadWithoutASelectionAsksForTheOriginal)
 {
@@ -132,4 +131,5 @@ TEST_F(ArtTab, WithoutStagesThereIsNoExport)
     EXPECT_FALSE(click("Export easy mode template"));
 }
 
+} // namespace
 } // namespace art_tab_cases

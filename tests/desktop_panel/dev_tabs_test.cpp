@@ -74,7 +74,6 @@ struct CountingImages final : loop::Images {
     }
 };
 
-} // namespace
 
 TEST_F(DevTabs, SaveThenLoadRestoresTheGame)
 {
@@ -196,4 +195,5 @@ TEST_F(DevTabs, IdleDevTabFramesAllocateNothing)
     }
 }
 
+} // namespace
 } // namespace dev_tabs_cases

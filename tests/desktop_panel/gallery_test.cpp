@@ -52,7 +52,6 @@ struct GalleryFrames : ::testing::Test {
     }
 };
 
-} // namespace
 
 TEST_F(GalleryFrames, DrawsOnlyWhenSomethingChanged)
 {
@@ -106,4 +105,5 @@ TEST_F(GalleryFrames, WithAnimateOffTheClockNoLongerMovesThePicture)
     EXPECT_FALSE(prepare(start + std::chrono::seconds(9)));
 }
 
+} // namespace
 } // namespace gallery_cases

@@ -87,7 +87,6 @@ struct PanelFrames : ::testing::Test {
     }
 };
 
-} // namespace
 
 TEST_F(PanelFrames, OpeningTheControlsTabRewritesNothing)
 {
@@ -138,4 +137,5 @@ TEST_F(PanelFrames, AnIdleFrameAllocatesNothingAfterTheFirstSecond)
     EXPECT_EQ(test_support::allocations() - before, 0);
 }
 
+} // namespace
 } // namespace panel_cases

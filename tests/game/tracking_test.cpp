@@ -191,8 +191,9 @@ TEST(GameTracking, StageResultsAndRoundClears)
         EXPECT_EQ(game.session().run.cleared, c.cleared);
         EXPECT_EQ(game.session().run.candidates, c.candidates);
         EXPECT_EQ(game.session().run.stats.rounds, c.rounds);
-        if (c.rounds)
+        if (c.rounds) {
             EXPECT_EQ(game.session().run.best_rounds[c.stage.round - 1], 777u);
+        }
     }
 }
 

@@ -67,8 +67,9 @@ TEST(ScrollRules, PartDependentRules)
         bool pinned = part == 0 || part == 1 || part == 4 || part == 5 || part == 6;
         auto rule = classify_scroll_routine(0x2710, part).value();
         EXPECT_EQ(rule.fixed_camera_y.has_value(), pinned) << int(part);
-        if (pinned)
+        if (pinned) {
             EXPECT_EQ(*rule.fixed_camera_y, 288);
+        }
     }
     EXPECT_EQ(classify_scroll_routine(0x261C, 0)->fixed_camera_y, std::nullopt);
     EXPECT_EQ(classify_scroll_routine(0x261C, 2)->fixed_camera_y, 32);

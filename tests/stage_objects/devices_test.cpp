@@ -33,7 +33,6 @@ struct DeviceCase {
 };
 
 std::uint8_t sound(World const& w, std::uint8_t index) { return w.objects.tables.sound_bytes.at(index); }
-bool has(std::vector<std::uint8_t> const& list, std::uint8_t v) { return std::ranges::find(list, v) != list.end(); }
 
 // The scripted player stands on the device of record 0 every tick.
 void ride(World& w, int) { w.trigger_mask = 1; }
@@ -232,7 +231,7 @@ DeviceCase const CASES[] = {
           w.camera_y = 248;
           w.place_player(210, 360);
       },
-      1, idle, [](World& w, Ticks const& r) { EXPECT_EQ(r.outcomes[0].player_crushed, 1); } },
+      1, idle, [](World&, Ticks const& r) { EXPECT_EQ(r.outcomes[0].player_crushed, 1); } },
     { "pusher pushes a player near it",
       [](World& w) {
           test::add_mapping(w.combat.data().mappings, 267, { 0, -16, 16, 16 });

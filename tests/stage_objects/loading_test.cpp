@@ -96,8 +96,9 @@ TEST(Loading, WhichListAPartReads)
     for (auto const& c : cases) {
         auto objects = load(fixture::default_fixture(), c.id);
         ASSERT_EQ(objects.records.size(), c.count) << stage::to_string(c.id);
-        if (c.count)
+        if (c.count) {
             EXPECT_EQ(objects.records[0].x, c.first_x) << stage::to_string(c.id);
+        }
         EXPECT_EQ(objects.boss_part, c.boss_part) << stage::to_string(c.id);
         EXPECT_EQ(objects.tables.sine.size(), 1024u);
     }
