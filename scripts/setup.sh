@@ -8,6 +8,8 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config git lld
   # clang with libFuzzer and the sanitizer runtimes, for the fuzz targets
   clang-14 libclang-rt-14-dev
+  # the house format (scripts/format.sh)
+  clang-format-14
   # libraries
   libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libimgui-dev libpng-dev libzip-dev nlohmann-json3-dev zlib1g-dev
