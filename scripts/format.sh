@@ -35,5 +35,9 @@ if ((check)); then
     exit 1
   fi
 else
-  printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -n 40 "$format" -i
+  # Twice: clang-format 14 settles a braced list with a long trailing comment
+  # only on its second pass.
+  for pass in 1 2; do
+    printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -n 40 "$format" -i
+  done
 fi
