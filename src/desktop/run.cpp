@@ -16,8 +16,7 @@ void save_settings(std::optional<std::filesystem::path> const& path, settings::S
     auto saved = settings.save(*path);
     // Every change tries again; a failure that stays is told once, not at every change.
     if (!saved && !told)
-        std::cerr << fmt::format("settings: could not save {}: {}; the settings are kept for this run", platform::utf8(*path),
-            saved.error()) << '\n';
+        std::cerr << fmt::format("settings: could not save {}: {}", platform::utf8(*path), saved.error()) << '\n';
     told = !saved;
 }
 
