@@ -204,8 +204,9 @@ TEST(DrawMapping, CullsObjectsOutsideTheMarginsOnly)
         frame.begin_sprite_table();
         render::draw_mapping(frame, std::span(&piece, 1), lines, c.base, c.x, c.y, false, c.writer, NumberedTiles {});
         EXPECT_EQ(frame.sprite_count(), c.recorded ? 1u : 0u) << c.x << "," << c.y;
-        if (c.recorded && c.base == 0xFFFF)
+        if (c.recorded && c.base == 0xFFFF) {
             EXPECT_EQ(frame.sat().entries[0].sprite.writer, render::SatWriter::Exact);
+        }
     }
 }
 

@@ -468,8 +468,9 @@ TEST(SoundPlayer, DacOneShotSilencesTheMusicDacUntilItsSampleEnds)
         render_ticks(player, 1);
         heard[with_music] = render_ticks(player, 5);
         EXPECT_FALSE(all_zero(heard[with_music]));
-        if (with_music)
+        if (with_music) {
             EXPECT_LT(player.music()[0].dac_position, static_cast<double>(player.music()[0].dac->size())) << "still playing";
+        }
     }
     EXPECT_EQ(heard[0], heard[1]) << "the music's DAC sample is not heard under the one-shot";
 }

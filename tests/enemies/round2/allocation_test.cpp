@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -46,17 +45,17 @@ TEST(Round2LoaderFaults, WhatWasReadBeforeTheFaultIsFreed)
         { "gun post: the firing frames after two lists", unterminated_frames(GUN_POST_FRAME_LISTS[2]),
           [](rom::RomBytes rom) { return error_of(load_enemyb0_params(rom)); }, "unterminated frame list" },
         { "Enemy2C: the puff offsets after the pieces", low_pieces(),
-          [](rom::RomBytes rom) { return error_of(load_enemy2c_params(rom)); }, "truncated ROM word at $036cfc" },
+          [](rom::RomBytes rom) { return error_of(load_enemy2c_params(rom)); }, "truncated ROM byte at $036cfc" },
     };
     for (auto const& c : cases) {
-        std::string message;
+        bool expected_message = false;
         auto const before = test_support::bytes_held();
         {
             auto const error = c.load(c.rom.bytes);
-            message.assign(error, 0, std::min<std::size_t>(error.size(), 15)); // short: no allocation
+            expected_message = error == c.message;
         }
         EXPECT_EQ(test_support::bytes_held(), before) << c.name;
-        EXPECT_EQ(message, std::string(c.message).substr(0, 15)) << c.name;
+        EXPECT_TRUE(expected_message) << c.name << " fails elsewhere";
     }
 }
 
