@@ -47,23 +47,29 @@ class WindowNotices(window_test.FolderTest):
         program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
         self.addCleanup(program.process.kill)
         window = program.find_window()
-        # Direct play registers its run in the profile at once; the pause holds the picture still.
+        # Direct play registers its run in the profile at once.
         self.assertTrue(os.path.isfile(profile))
+        # A folder in the profile's place: no save can replace it. The game may save between the two steps.
+        while not os.path.isdir(profile):
+            try:
+                os.remove(profile)
+                os.makedirs(os.path.join(profile, "kept"))
+            except (FileNotFoundError, FileExistsError):
+                pass
+        # The pause saves what the game earned, and holds the picture still.
         program.key("Escape")
-        program.ticks_later(60)
-        with program.stopped():
-            before = grab_window(window)
-        # A folder in the profile's place: no save can replace it.
-        os.remove(profile)
-        os.makedirs(os.path.join(profile, "kept"))
-        line = "profile: PROFILE SAVE ERROR: %s: " % profile
-        program.wait_for_error_text(line)
-        program.handled()
+        program.wait_for_error_text("profile: PROFILE SAVE ERROR: %s: " % profile)
+        program.ticks_later(60)  # the pause has opened
         with program.stopped():
             toasted = grab_window(window)
-        only_in_the_bottom_left(self, before, toasted)
-        # The next saves fail the same way and say nothing more; the first one after the folder goes saves.
-        program.ticks_later(2 * SAVE_TICKS + 10)
+        # Ticks never run ahead of the clock: after 400 the five-second toast has gone. The saves on the way fail
+        # the same way and say nothing more.
+        program.ticks_later(400)
+        program.presented()
+        with program.stopped():
+            after = grab_window(window)
+        only_in_the_bottom_left(self, after, toasted)
+        # What the run earned is kept: the first save after the folder goes writes it.
         shutil.rmtree(profile)
         program.ticks_later(SAVE_TICKS + 10)
         self.assertTrue(os.path.isfile(profile), "the profile is saved again")
