@@ -245,7 +245,6 @@ struct RecordingHost : loop::PlayHost {
     std::optional<loop::SavedRunFile> progress_saved_run;
     std::optional<std::string> read_only_notice;
     std::atomic<char const*> notice = ""; // the saved run's, changed by the test's script while the loop runs
-    std::atomic<char const*> profile = ""; // the profile's, likewise
     std::mutex display_mutex;
     std::optional<settings::DisplaySettings> told;
     int scale_step = 0;
@@ -276,7 +275,7 @@ struct RecordingHost : loop::PlayHost {
         progress_saved_run = saved_run;
     }
     std::optional<std::string> profile_read_only() const override { return read_only_notice; }
-    std::string_view profile_notice() const override { return profile.load(); }
+    std::string_view profile_notice() const override { return {}; }
     std::string_view saved_run_notice() const override { return notice.load(); }
     void watch_replays(loop::ReplayProgress) override { }
 };
