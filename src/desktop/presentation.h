@@ -68,11 +68,11 @@ Result<void> set_title(SDL_Window* window, std::string const& title);
 std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_t window_h, uint32_t output_w,
     uint32_t output_h, SDL_Rect rect, uint32_t frame_width, double curvature);
 
-// Tells the pointer's own motion from the motion SDL reports when a window opens, moves, grows or goes fullscreen
-// under a still pointer: only the first may move a menu's cursor. Positions are screen points.
 // How a motion event stands to the pointer crossing the window's edge.
 enum class Crossing : uint8_t { None, Leaving };
 
+// Tells the pointer's own motion from the motion SDL reports when a window opens, moves, grows or goes fullscreen
+// under a still pointer: only the first may move a menu's cursor. Positions are screen points.
 class PointerWatch {
 public:
     explicit PointerWatch(std::optional<Point> screen = std::nullopt) : m_screen(screen) {}
