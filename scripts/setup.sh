@@ -15,7 +15,7 @@ packages=(
   libsdl2-dev libimgui-dev libpng-dev libzip-dev nlohmann-json3-dev zlib1g-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   # windowed tests and checking outputs
-  xvfb xauth xdotool x11-utils x11-apps python3 sox
+  xvfb xauth xdotool x11-utils x11-apps python3 sox openbox
 )
 
 missing=()

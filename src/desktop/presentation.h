@@ -68,13 +68,19 @@ Result<void> set_title(SDL_Window* window, std::string const& title);
 std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_t window_h, uint32_t output_w,
     uint32_t output_h, SDL_Rect rect, uint32_t frame_width, double curvature);
 
+// How a motion event stands to the pointer crossing the window's edge.
+enum class Crossing : uint8_t { None, Leaving };
+
 // Tells the pointer's own motion from the motion SDL reports when a window opens, moves, grows or goes fullscreen
 // under a still pointer: only the first may move a menu's cursor. Positions are screen points.
 class PointerWatch {
 public:
     explicit PointerWatch(std::optional<Point> screen = std::nullopt) : m_screen(screen) {}
+    // The pointer entered the window. SDL reports where it is with the next motion, also when it is the window
+    // that moved or resized under a resting pointer (a window manager places it after fullscreen).
+    void entered() { m_entered = true; }
     // A motion event at window point `at` in a window whose top-left is at `window`.
-    bool moved(Point window, Point at)
+    bool moved(Point window, Point at, Crossing crossing = Crossing::None)
     {
         Point const screen { window.x + at.x, window.y + at.y };
         // A window that moved under the pointer has it at a new window point but the same screen point; one that
@@ -82,12 +88,16 @@ public:
         bool const moved = screen != m_screen && at != m_at;
         m_screen = screen;
         m_at = at;
-        return moved;
+        // Where the pointer crosses the edge is only where it is: the window's place may be stale then.
+        bool const crossed = m_entered || crossing == Crossing::Leaving;
+        m_entered = false;
+        return moved && !crossed;
     }
 
 private:
     std::optional<Point> m_screen;
     std::optional<Point> m_at;
+    bool m_entered = false;
 };
 
 // The darker grey picture of an unfocused window.

@@ -74,6 +74,14 @@ bool WindowLoop::panel_takes(SDL_Event const& event)
     return false;
 }
 
+// SDL reports a motion to where the pointer leaves the window just before the window's leave event.
+static bool leave_follows()
+{
+    SDL_Event next;
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_WINDOWEVENT
+        && next.window.event == SDL_WINDOWEVENT_LEAVE;
+}
+
 // The pointer and the wheel in menus, mapped back onto the game picture.
 void WindowLoop::handle_menu_pointer(SDL_Event const& event, loop::PlayHost& play)
 {
@@ -99,7 +107,7 @@ void WindowLoop::handle_menu_pointer(SDL_Event const& event, loop::PlayHost& pla
     if (!button) {
         Point window;
         SDL_GetWindowPosition(m_window.get(), &window.x, &window.y);
-        if (!m_pointer.moved(window, { x, y }))
+        if (!m_pointer.moved(window, { x, y }, leave_follows() ? Crossing::Leaving : Crossing::None))
             return;
     }
     auto point = menu_point(x, y, static_cast<uint32_t>(std::max(window_w, 0)), static_cast<uint32_t>(std::max(window_h, 0)),
@@ -195,6 +203,8 @@ void WindowLoop::handle_window_event(SDL_Event const& event)
             m_audio->set_paused(false);
         m_upload = true;
     } else {
+        if (event.window.event == SDL_WINDOWEVENT_ENTER)
+            m_pointer.entered();
         m_repaint = true;
     }
 }

@@ -5,6 +5,8 @@
 #include <thread>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "desktop/presentation.h"
 #include "loop/scene.h"
 #include "render/frame.h"
@@ -33,6 +35,7 @@ Result<void> WindowLoop::iteration(bool& running)
     TRY(collect_art());
     show_title_notice();
     watch_saved_run();
+    watch_profile();
     expire_toast();
     tell_display_context();
     handle_events(running);
@@ -106,6 +109,22 @@ void WindowLoop::watch_saved_run()
         set_toast(m_saved_run_notice);
         m_repaint = true;
     }
+}
+
+// A profile that stops saving keeps what the run earns in memory and tries again at each save; the player hears
+// of it once, not only on the statistics screen.
+void WindowLoop::watch_profile()
+{
+    loop::PlayHost* play = host();
+    if (!play || play->profile_notice() == m_profile_notice)
+        return;
+    m_profile_notice = play->profile_notice();
+    if (m_profile_notice.empty())
+        return;
+    std::string message = fmt::format("profile: {}; progress is kept and saving is retried", m_profile_notice);
+    say(message);
+    set_toast(std::move(message));
+    m_repaint = true;
 }
 
 // A toast shows for a few seconds only.

@@ -117,6 +117,7 @@ private:
     void collect_screenshot();
     void show_title_notice();
     void watch_saved_run();
+    void watch_profile();
     void expire_toast();
     // A replay's report (window_present.cpp): events pumped, a bar over the last frame; Escape cancels.
     bool replay_progress(uint64_t done, uint64_t total);
@@ -249,6 +250,8 @@ private:
     std::optional<std::string> m_title_notice;
     // The saved run's notice last seen: a new one is shown where the player looks.
     std::string m_saved_run_notice;
+    // The profile's notice last seen, likewise.
+    std::string m_profile_notice;
     Clock::time_point m_replay_start {};
     std::optional<Clock::time_point> m_replay_shown;
     bool m_replay_cancelled = false;

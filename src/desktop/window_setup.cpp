@@ -101,7 +101,7 @@ void WindowLoop::start_art_load()
 }
 
 // A finished load is attached, unless the panel chose other art meanwhile; a failure leaves the game's own art
-// and tells the panel, and the error stream while no panel shows it.
+// and says so in the window, on the error stream and in the panel.
 Result<void> WindowLoop::collect_art()
 {
     auto finished = m_art_loading.take();
@@ -111,6 +111,8 @@ Result<void> WindowLoop::collect_art()
     if (!art) {
         m_art_status = fmt::format("Could not load artwork: {}", art.error());
         say(m_art_status);
+        set_toast(m_art_status);
+        m_repaint = true;
         return {};
     }
     m_repaint = true;
@@ -253,9 +255,14 @@ void WindowLoop::enable_play()
     if (m_config_path)
         progress = m_config_path->parent_path() / "continue.qls";
     play->enable_progress(progress, m_rom, m_config.saved_run);
+    // A saved run that cannot be continued is the title's notice; a toast would cover it there.
+    m_saved_run_notice = play->saved_run_notice();
+    if (!m_saved_run_notice.empty())
+        say(m_saved_run_notice);
     // The profile screens say so too, but a player may play for hours without opening them.
     if (auto notice = play->profile_read_only()) {
         say(fmt::format("profile: {}; progress is not recorded in this run", *notice));
+        m_profile_notice = *notice;
         m_title_notice = std::move(*notice);
     }
 }

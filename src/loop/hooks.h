@@ -65,6 +65,8 @@ public:
                                  SavedRunFile saved_run) = 0;
     // The profile's notice when it cannot be written this run (unreadable, damaged, newer): nothing is recorded.
     virtual std::optional<std::string> profile_read_only() const = 0;
+    // The profile's notice, empty while it saves: why it is read-only, or why its last save failed.
+    virtual std::string_view profile_notice() const = 0;
     // The saved run's last problem (a checkpoint that could not reach the disk), empty when there is none.
     virtual std::string_view saved_run_notice() const = 0;
     // Replays of the saved run report to `progress`.

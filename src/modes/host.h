@@ -77,6 +77,7 @@ public:
     void enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<std::uint8_t const> rom,
                          loop::SavedRunFile saved_run = loop::SavedRunFile::Used) override;
     std::optional<std::string> profile_read_only() const override;
+    std::string_view profile_notice() const override { return m_profile.notice(); }
     std::string_view saved_run_notice() const override { return m_saved_run.notice; }
     void watch_replays(loop::ReplayProgress progress) override { m_replay_progress = std::move(progress); }
 

@@ -11,6 +11,8 @@
 #include <limits>
 #include <system_error>
 
+#include <fmt/format.h>
+
 namespace quillon::profile {
 
 namespace {
@@ -182,8 +184,11 @@ Result<void> ProfileStore::write_file()
     m_data.version = VERSION;
     std::string text = write_profile(m_data);
     // "profile.json" -> "profile.<process>-<n>.json.tmp"
-    return files::write_replacing(path, { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() },
-                                  TEMPORARY_EXTENSION, files::Durability::Flushed);
+    auto written = files::write_replacing(path, { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() },
+                                          TEMPORARY_EXTENSION, files::Durability::Flushed);
+    if (!written)
+        return fail(fmt::format("{}: {}", path.string(), written.error()));
+    return {};
 }
 
 std::uint64_t ProfileStore::next_run_id()

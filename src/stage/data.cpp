@@ -98,8 +98,9 @@ static std::uint16_t runtime_flags_of(std::uint16_t w4, std::uint16_t w7)
 Result<StageData> StageData::load(rom::RomBytes rom, StageId stage)
 {
     std::string id = to_string(stage);
-    std::uint64_t r = stage.round_index(), s = stage.substage_index();
-    auto parts = TRY(read_stage_parts(rom, r, s));
+    auto parts = TRY(read_stage_parts(rom, stage.round_index(), stage.substage_index()));
+    // The parts were found, so both indices are table rows.
+    auto const r = static_cast<std::uint64_t>(stage.round_index()), s = static_cast<std::uint64_t>(stage.substage_index());
     if (stage.part >= parts.size())
         return fail(fmt::format("{}: substage has {} parts", id, parts.size()));
 

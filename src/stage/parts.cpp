@@ -26,15 +26,17 @@ PartRecord part_record_from_words(std::array<std::uint16_t, 16> const& w)
     return part;
 }
 
-Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::uint64_t r, std::uint64_t s)
+Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::int64_t round_index, std::int64_t substage_index)
 {
     std::uint16_t rounds = TRY(rom::read_word(rom, ROUND_COUNT));
-    if (!(r < rounds && rounds < 9))
-        return fail(fmt::format("round index {} outside {} rounds", r, rounds));
+    if (!(round_index >= 0 && round_index < rounds && rounds < 9))
+        return fail(fmt::format("round index {} outside {} rounds", round_index, rounds));
+    auto const r = static_cast<std::uint64_t>(round_index);
     std::uint64_t round_record = TRY(rom_regions::read_pointer(rom, ROUND_TABLE + 4 * r));
     std::uint16_t substages = TRY(rom::read_word(rom, round_record));
-    if (!(s < substages && substages <= 4))
-        return fail(fmt::format("substage index {} outside {} substages", s, substages));
+    if (!(substage_index >= 0 && substage_index < substages && substages <= 4))
+        return fail(fmt::format("substage index {} outside {} substages", substage_index, substages));
+    auto const s = static_cast<std::uint64_t>(substage_index);
     std::uint64_t part_list = TRY(rom_regions::read_pointer(rom, round_record + 2 + 4 * s));
     std::uint16_t count = TRY(rom::read_word(rom, part_list));
     if (count < 1 || count > 8)

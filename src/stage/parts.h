@@ -22,8 +22,9 @@ struct StageId {
     bool operator==(StageId const&) const = default;
     auto operator<=>(StageId const&) const = default;
 
-    std::uint64_t round_index() const { return round - 1u; }
-    std::uint64_t substage_index() const { return substage - 1u; }
+    // Zero-based; round or substage 0 gives -1, an index no table holds.
+    std::int64_t round_index() const { return std::int64_t { round } - 1; }
+    std::int64_t substage_index() const { return std::int64_t { substage } - 1; }
 };
 
 // "3-1 part 2"
@@ -82,7 +83,7 @@ inline constexpr std::uint16_t MODE_BOSS_ARENA = 0x1000;
 
 PartRecord part_record_from_words(std::array<std::uint16_t, 16> const& words);
 
-Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::uint64_t round_index, std::uint64_t substage_index);
+Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::int64_t round_index, std::int64_t substage_index);
 Result<std::uint16_t> substage_count(rom::RomBytes rom, std::uint64_t round);
 Result<std::vector<StageId>> all_stages(rom::RomBytes rom);
 Result<StageRoutines> stage_routines(rom::RomBytes rom, std::uint64_t round_index, std::uint64_t substage_index);

@@ -35,8 +35,9 @@ constexpr std::int32_t POINTER_RIGHT = 179;
 constexpr std::int32_t POINTER_SHIFT = 12;
 
 constexpr std::size_t NOTICE_CHARS = 36;
-// Two lines fit below the picture's own text; a longer notice turns its pages every three seconds.
-constexpr std::size_t NOTICE_PAGE_LINES = 2;
+// One line fits below the picture's own text, where nothing else is drawn; a longer notice shows its lines in
+// turn, each for three seconds.
+constexpr std::size_t NOTICE_PAGE_LINES = 1;
 constexpr std::uint32_t NOTICE_PAGE_TICKS = 180;
 constexpr std::int32_t NOTICE_LAST_LINE_Y = 216;
 constexpr std::uint32_t FRAME_COUNTER_HELD_AT = 28;

@@ -180,7 +180,7 @@ std::vector<Case> const FAILURES = {
     { "part 255", { "--play", "--part", "255" }, "error: 1-1 part 255: substage has 3 parts\n" },
     { "round 9 is left to the stage loader", { "--play", "--round", "9" }, "error: round index 8 outside 7 rounds\n" },
     { "round 0 is left to the stage loader", { "--assets", "--round", "0", "--substage", "+9" },
-        "error: round index 4294967295 outside 7 rounds\n" },
+        "error: round index -1 outside 7 rounds\n" },
 
     // 14 to 19. Outputs and the run.
     { "frame dumps in a window", { "--demo", "--dump-frames", "frames" }, "error: --dump-frames requires --headless\n" },

@@ -158,10 +158,13 @@ TEST(Geometry, OnlyThePointersOwnMotionCounts)
 {
     // The pointer rests at (500, 400) on the screen when the window opens at (100, 100).
     PointerWatch watch(Point { 500, 400 });
+    enum class Before : bool { Nothing, Entered };
     struct Step {
         char const* name;
         Point window, at;
         bool moved;
+        Before before = Before::Nothing;
+        Crossing crossing = Crossing::None;
     };
     Step const steps[] = {
         { "the window opening under the pointer", { 100, 100 }, { 400, 300 }, false },
@@ -170,9 +173,18 @@ TEST(Geometry, OnlyThePointersOwnMotionCounts)
         { "the same point reported again", { 0, 50 }, { 510, 350 }, false },
         { "the window goes fullscreen: the last point again", { 0, 0 }, { 510, 350 }, false },
         { "the pointer moves back", { 0, 0 }, { 500, 350 }, true },
+        // Back from fullscreen under a window manager: the pointer leaves at the window's corner, then enters
+        // where it rests, each time with the window already at its new place.
+        { "leaving as the window shrinks", { 300, 200 }, { 0, 0 }, false, Before::Nothing, Crossing::Leaving },
+        { "entering where the pointer rests", { 300, 200 }, { 200, 150 }, false, Before::Entered },
+        { "then moving", { 300, 200 }, { 210, 150 }, true },
+        { "moving out of the window", { 300, 200 }, { 960, 150 }, false, Before::Nothing, Crossing::Leaving },
     };
-    for (auto const& s : steps)
-        EXPECT_EQ(watch.moved(s.window, s.at), s.moved) << s.name;
+    for (auto const& s : steps) {
+        if (s.before == Before::Entered)
+            watch.entered();
+        EXPECT_EQ(watch.moved(s.window, s.at, s.crossing), s.moved) << s.name;
+    }
     EXPECT_TRUE(PointerWatch().moved({ 0, 0 }, { 0, 0 })) << "with no resting place known, the first motion counts";
 }
 

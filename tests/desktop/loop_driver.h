@@ -275,6 +275,7 @@ struct RecordingHost : loop::PlayHost {
         progress_saved_run = saved_run;
     }
     std::optional<std::string> profile_read_only() const override { return read_only_notice; }
+    std::string_view profile_notice() const override { return {}; }
     std::string_view saved_run_notice() const override { return notice.load(); }
     void watch_replays(loop::ReplayProgress) override { }
 };

@@ -59,3 +59,26 @@ TEST_F(PlayProgram, AMissingTapeEndsWithItsPath)
 }
 
 } // namespace
+
+// Round and substage numbers the cartridge has no table for are refused by the stage readers, with the index the
+// number stands for: 0 stands for -1, never for a wrapped-around count.
+TEST_F(PlayProgram, StageNumbersOutsideTheCartridgeGiveTheStageReadersMessages)
+{
+    struct Case {
+        char const* arguments;
+        char const* message;
+    };
+    Case const cases[] = {
+        { "--round 0", "error: round index -1 outside 7 rounds\n" },
+        { "--round 9", "error: round index 8 outside 7 rounds\n" },
+        { "--substage 0", "error: substage index -1 outside 3 substages\n" },
+        { "--substage 4", "error: substage index 3 outside 3 substages\n" },
+        { "--round 0 --substage 0", "error: round index -1 outside 7 rounds\n" },
+    };
+    for (char const* mode : { "--headless --play", "--headless --assets" })
+        for (auto const& c : cases) {
+            auto const result = run(std::string(mode) + " --rom fx.bin " + c.arguments);
+            EXPECT_EQ(result.code, 1) << mode << ' ' << c.arguments;
+            EXPECT_TRUE(result.out.ends_with(c.message)) << mode << ' ' << c.arguments << ": " << result.out;
+        }
+}

@@ -58,6 +58,36 @@ class Commands(unittest.TestCase):
                     self.assertEqual(done.returncode, 0, f"{part}\n{done.stdout}{done.stderr}")
 
 
+# Every mode, as a run without a cartridge starts it: headless, but the benchmark refuses that and is given a
+# video driver that does not exist, so that it ends at its window instead.
+MODE_RUNS = {"--boot": ["--headless", "--boot"], "--play": ["--headless", "--play"],
+             "--assets": ["--headless", "--assets"], "--sound": ["--headless", "--sound"],
+             "--demo": ["--headless", "--demo"], "--render-benchmark": ["--render-benchmark", "out"]}
+ASKS_FOR_CARTRIDGE = "Supply a supported US or EU ROM"
+
+
+def readme_cartridge_free_modes():
+    """The modes that the README's "Only ... run(s) without a cartridge" names, each by the flag that opens the
+    brackets after its name."""
+    said = re.search(r"Only (.*?) runs? without a cartridge", readme_text(), re.S)
+    return set(re.findall(r"\(`(--[a-z-]+)`", said.group(1))) if said else set()
+
+
+class Cartridge(unittest.TestCase):
+    def test_the_modes_said_to_run_without_a_cartridge_are_those_that_do(self):
+        free = set()
+        with tempfile.TemporaryDirectory(prefix="quillon-readme-") as folder:
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QUILLON_ROM")}
+            env.update(QUILLON_CONFIG=os.path.join(folder, "settings.ini"), SDL_VIDEODRIVER="none",
+                       SDL_AUDIODRIVER="dummy")
+            for flag, arguments in MODE_RUNS.items():
+                done = subprocess.run([os.path.join(BUILD, "quillon-native"), *arguments, "--frames", "1"], cwd=folder,
+                                      env=env, capture_output=True, text=True, timeout=120)
+                if ASKS_FOR_CARTRIDGE not in done.stderr:
+                    free.add(flag)
+        self.assertEqual(readme_cartridge_free_modes(), free)
+
+
 # The README's names for the controller's buttons, by SDL's.
 PAD_NAMES = {"dpup": "D-pad", "dpdown": "D-pad", "dpleft": "D-pad", "dpright": "D-pad", "x": "X (west)",
              "a": "A (south)", "b": "B (east)", "y": "Y (north)", "start": "Start", "back": "Back",

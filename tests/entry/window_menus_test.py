@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Menus in a real window: only the pointer's own motion moves a menu's cursor, so going
-fullscreen and back under a pointer resting on the window leaves the Options cursor where the keys put it."""
+fullscreen and back under a pointer resting on the window leaves the Options cursor where the keys put it, with and
+without a window manager placing the window."""
 
 import os
+import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -15,11 +18,29 @@ PROGRAM = os.path.abspath(sys.argv.pop(1))
 FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
 
 
-@window_test.needs_display("xdotool", "xwd")
+@window_test.needs_display("xdotool", "xwd", "xprop")
 class WindowMenus(window_test.FolderTest):
     folder_prefix = "quillon-menus-"
 
     def test_f11_under_a_resting_pointer_moves_no_cursor(self):
+        self.check_f11_under_a_resting_pointer()
+
+    def test_f11_under_a_resting_pointer_moves_no_cursor_under_a_window_manager(self):
+        if not shutil.which("openbox"):
+            self.skipTest("openbox is needed")
+        manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(manager.wait)
+        self.addCleanup(manager.kill)
+        # The manager is running once it has announced itself on the root window.
+        deadline = time.monotonic() + window_test.WindowProgram.guard
+        while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                                                text=True).stdout:
+            self.assertIsNone(manager.poll(), "openbox ended")
+            self.assertLess(time.monotonic(), deadline, "openbox never started")
+            time.sleep(0.05)
+        self.check_f11_under_a_resting_pointer()
+
+    def check_f11_under_a_resting_pointer(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
         program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
@@ -31,9 +52,11 @@ class WindowMenus(window_test.FolderTest):
         for key, ticks in (("Escape", 60), ("x", 10), ("c", 60), ("Down", 5), ("Down", 5), ("Down", 5), ("Return", 60)):
             program.key(key)
             program.ticks_later(ticks)
-        # The pointer moves onto the CONTROLS row and rests there; the keys then take the cursor two rows down.
-        subprocess.run(["xdotool", "mousemove", "--window", window, "300", "250"], check=True)
-        program.handled()
+        # The pointer moves onto the CONTROLS row and rests there (a pointer entering the window only says where it
+        # is, so it moves on inside); the keys then take the cursor two rows down.
+        for y in ("245", "250"):
+            subprocess.run(["xdotool", "mousemove", "--window", window, "300", y], check=True)
+            program.handled()
         with program.stopped():
             hovered = grab_window(window)
         program.key("Down")

@@ -57,6 +57,7 @@ public:
     void checkpoint() override { m_log.push_back("checkpoint"); }
     void enable_progress(std::optional<std::filesystem::path> const&, std::span<uint8_t const>, loop::SavedRunFile) override {}
     std::optional<std::string> profile_read_only() const override { return std::nullopt; }
+    std::string_view profile_notice() const override { return {}; }
     std::string_view saved_run_notice() const override { return {}; }
     void watch_replays(loop::ReplayProgress) override { }
 

@@ -379,12 +379,12 @@ TEST(Title, QueuesTheTitleMusicUnlessItPlaysAlready)
 TEST(Title, NoticeLineUnderTheMenu)
 {
     Driven d(context());
-    d.notice = "Continue unavailable: no replay history and a long tail";
+    d.notice = "Continue unavailable: save checksum failed";
     d.open();
-    EXPECT_EQ(d.title->notice(), "CONTINUE UNAVAILABLE: NO REPLAY HISTORY AND A LONG TAIL");
+    EXPECT_EQ(d.title->notice(), "CONTINUE UNAVAILABLE: SAVE CHECKSUM FAILED");
     d.notice.clear();
     d.step();
-    EXPECT_EQ(d.title->notice(), "CONTINUE UNAVAILABLE: NO REPLAY HISTORY AND A LONG TAIL") << "empty keeps it";
+    EXPECT_EQ(d.title->notice(), "CONTINUE UNAVAILABLE: SAVE CHECKSUM FAILED") << "empty keeps it";
 
     auto white_pixels = [](render::Frame& frame, int first_line) {
         auto const& rgb = frame.rgb();
@@ -407,15 +407,23 @@ TEST(Title, NoticeLineUnderTheMenu)
             }
         return last;
     };
-    // Wrapped whole onto two lines of at most 36 characters, the last where a one-line notice stands.
+    // Wrapped into lines of at most 36 characters, shown in turn on the last eight lines of the screen, below the
+    // picture's own text: the lines above are the picture's alone.
     auto const page = d.title->notice_page();
-    EXPECT_EQ(std::vector<std::string>(page.begin(), page.end()),
-              (std::vector<std::string> { "CONTINUE UNAVAILABLE: NO REPLAY", "HISTORY AND A LONG TAIL" }));
+    EXPECT_EQ(std::vector<std::string>(page.begin(), page.end()), (std::vector<std::string> { "CONTINUE UNAVAILABLE: SAVE CHECKSUM" }));
     render::Frame with;
     d.title->draw(with);
-    EXPECT_GT(white_pixels(with, 208), 0);
     EXPECT_GT(white_pixels(with, 216), 0);
     EXPECT_LE(light_columns(with), 16 + 36 * 8 - 1) << "36 characters at most";
+    Driven plain(context());
+    plain.open();
+    plain.step();
+    render::Frame without;
+    plain.title->draw(without);
+    std::size_t const notice_start = 216 * 320 * 3;
+    EXPECT_TRUE(std::equal(with.rgb().begin(), with.rgb().begin() + notice_start, without.rgb().begin()))
+        << "nothing drawn over the picture's own lines";
+    EXPECT_TRUE(with.write_ppm_file("title_notice.ppm")) << "written for docs/images";
 
     d.step(START);
     render::Frame fading;
@@ -433,7 +441,7 @@ TEST(Title, NoticeLineUnderTheMenu)
     EXPECT_EQ(white_pixels(hidden, 216), 0) << "not under the confirmation";
 }
 
-TEST(Title, ANoticeLongerThanTwoLinesTurnsItsPages)
+TEST(Title, ANoticeLongerThanALineShowsItsLinesInTurn)
 {
     Driven d(context());
     d.notice = "Resume kept in memory; cannot save: session history too long to save (more than 2000000 actions, "
@@ -444,20 +452,18 @@ TEST(Title, ANoticeLongerThanTwoLinesTurnsItsPages)
         return std::vector<std::string>(shown.begin(), shown.end());
     };
     std::vector<std::vector<std::string>> pages { page() };
-    for (int tick = 0; tick < 3 * 180; ++tick) {
+    for (int tick = 0; tick < 5 * 180; ++tick) {
         d.step();
         if (page() != pages.back())
             pages.push_back(page());
     }
-    ASSERT_EQ(pages.size(), 4u) << "three pages, then the first again";
-    EXPECT_EQ(pages[3], pages[0]);
+    ASSERT_EQ(pages.size(), 6u) << "five lines, three seconds each, then the first again";
+    EXPECT_EQ(pages[5], pages[0]);
     std::string joined;
-    for (std::size_t p = 0; p < 3; ++p) {
-        EXPECT_LE(pages[p].size(), 2u);
-        for (auto const& line : pages[p]) {
-            EXPECT_LE(line.size(), 36u);
-            joined += (joined.empty() ? "" : " ") + line;
-        }
+    for (std::size_t p = 0; p < 5; ++p) {
+        ASSERT_EQ(pages[p].size(), 1u);
+        EXPECT_LE(pages[p][0].size(), 36u);
+        joined += (joined.empty() ? "" : " ") + pages[p][0];
     }
     EXPECT_EQ(joined, d.title->notice()) << "every word is shown";
 }

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Problems the player must hear of reach the window, not only a screen or tab they may never open: a profile that
+cannot be saved and an art pack from the settings that cannot be loaded each say so once on the error stream and
+once as a toast in the window's bottom-left corner."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import window_test  # noqa: E402
+from window_test import grab_window  # noqa: E402
+
+PROGRAM = os.path.abspath(sys.argv.pop(1))
+FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
+# The profile is saved every 300 ticks while a game runs.
+SAVE_TICKS = 300
+
+
+def changed_rows(before, after):
+    """The rows of two pictures of one size that differ."""
+    return [y for y, (a, b) in enumerate(zip(before[2], after[2])) if a != b]
+
+
+def only_in_the_bottom_left(test, before, after):
+    """The pictures differ, and only where the toast stands: the lower part, from the left edge."""
+    width, height = before[0], before[1]
+    rows = changed_rows(before, after)
+    test.assertTrue(rows, "nothing was drawn")
+    test.assertGreater(min(rows), height // 2, rows)
+    for y in rows:
+        a, b = before[2][y], after[2][y]
+        first = next(x for x in range(width) if a[3 * x:3 * x + 3] != b[3 * x:3 * x + 3])
+        test.assertLess(first, width // 10, y)
+
+
+@window_test.needs_display("xdotool", "xwd")
+class WindowNotices(window_test.FolderTest):
+    folder_prefix = "quillon-notices-"
+
+    def test_a_profile_that_cannot_be_saved_says_so_once_and_is_saved_when_it_can_be(self):
+        rom = os.path.join(self.folder, "fixture.bin")
+        subprocess.run([FIXTURE_TOOL, rom], check=True)
+        profile = os.path.join(self.folder, "profile.json")
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
+        self.addCleanup(program.process.kill)
+        window = program.find_window()
+        # Direct play registers its run in the profile at once.
+        self.assertTrue(os.path.isfile(profile))
+        # A folder in the profile's place: no save can replace it. The game may save between the two steps.
+        while not os.path.isdir(profile):
+            try:
+                os.remove(profile)
+                os.makedirs(os.path.join(profile, "kept"))
+            except (FileNotFoundError, FileExistsError):
+                pass
+        # The pause saves what the game earned, and holds the picture still.
+        program.key("Escape")
+        program.wait_for_error_text("profile: PROFILE SAVE ERROR: %s: " % profile)
+        program.ticks_later(60)  # the pause has opened
+        with program.stopped():
+            toasted = grab_window(window)
+        # Ticks never run ahead of the clock: after 400 the five-second toast has gone. The saves on the way fail
+        # the same way and say nothing more.
+        program.ticks_later(400)
+        program.presented()
+        with program.stopped():
+            after = grab_window(window)
+        only_in_the_bottom_left(self, after, toasted)
+        # What the run earned is kept: the first save after the folder goes writes it.
+        shutil.rmtree(profile)
+        program.ticks_later(SAVE_TICKS + 10)
+        self.assertTrue(os.path.isfile(profile), "the profile is saved again")
+        out, err = program.close()
+        self.assertEqual(err.count("PROFILE SAVE ERROR"), 1, err)
+        self.assertRegex(err, r"profile: PROFILE SAVE ERROR: .*: Is a directory; progress is kept and saving is retried\n")
+
+    def test_an_art_pack_from_the_settings_that_cannot_be_loaded_says_so_once(self):
+        def first_picture(settings):
+            with open(os.path.join(self.folder, "settings.ini"), "w") as file:
+                file.write(settings)
+            program = window_test.WindowProgram(PROGRAM, self.folder, ["--demo"])
+            self.addCleanup(program.process.kill)
+            # Nobody touches the window: the demo's first picture stands still, so two runs show the same one. The
+            # toast lasts five seconds of the clock, so the look is taken as soon as it can be.
+            window = program.find_window(focus=False)
+            program.presented()
+            with program.stopped():
+                picture = grab_window(window)
+            return program, picture
+
+        plain, before = first_picture("")
+        plain.close()
+        program, toasted = first_picture("[art]\npack = missing.zip\n")
+        out, err = program.close()
+        self.assertEqual(err.count("Could not load artwork: "), 1, err)
+        only_in_the_bottom_left(self, before, toasted)
+
+
+if __name__ == "__main__":
+    unittest.main()
