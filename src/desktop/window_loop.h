@@ -99,6 +99,7 @@ private:
     void apply_config();
     void start_art_load();
     Result<void> collect_art();
+    Result<void> panel_art_loaded(std::filesystem::path const& path, Result<loop::LoadedArt>& art);
     Result<void> carry_out_art(loop::ArtRequest const& request);
     Result<void> install_art(std::optional<loop::LoadedArt> art);
     Result<void> open_window();
@@ -202,7 +203,7 @@ private:
     std::string m_art_status;
     std::string m_art_name = "Original";
     std::optional<loop::LoadedArt> m_art;
-    // The settings' pack while it loads; the panel's own choice supersedes it.
+    // The settings' pack or the panel's choice while it loads; a newer choice supersedes it.
     ArtLoad m_art_loading;
     Pacing m_pacing = Pacing::Clock;
     std::optional<Clock::time_point> m_log_start;

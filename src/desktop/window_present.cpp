@@ -219,17 +219,13 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
     if (!m_hooks.art)
         return {};
     switch (request.kind) {
-    case Kind::Load: {
-        auto art = m_hooks.art->load_path(request.path);
-        if (!art) {
-            m_art_status = fmt::format("Could not load pack: {}", art.error());
-            return {};
-        }
-        m_art_status = fmt::format("Loaded {} at {}x.", art->name, art->scale);
-        m_settings.art_pack = m_hooks.art->selection_value(request.path);
-        m_art_loading.cancel();
-        return install_art(std::move(*art));
-    }
+    case Kind::Load:
+        // Loaded beside the window, which keeps drawing the artwork shown until the pack is ready.
+        m_art_loading.start([&library = *m_hooks.art, path = request.path](std::stop_token stop) {
+            return library.load_path(path, std::move(stop));
+        }, ArtLoad::Origin::Panel, request.path);
+        m_art_status = fmt::format("Loading {}...", request.path.filename().string());
+        return {};
     case Kind::Original:
         m_settings.art_pack.clear();
         m_art_status = "Using original artwork.";
