@@ -2,8 +2,9 @@
 
 // An art pack loading on a thread of its own while the window runs: the settings' pack at start, or one the
 // panel chose. Its threads are always joined, never left running: a load no longer wanted (`cancel`, or a new
-// one) is asked to stop and joined once it has, so the window never waits for it; a pack load stops between
-// pieces of work, so quitting during a load of seconds does not wait for it either.
+// one) is asked to stop and joined once it has, so the window never waits for it, and a pack let go of is freed
+// on a thread of its own too. A pack load stops between pieces of work, so quitting during a load of seconds does
+// not wait for it either.
 
 #include "core/result.h"
 #include "loop/hooks.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -72,6 +74,21 @@ public:
         m_current.thread.request_stop();
         m_dropped.push_back(std::move(m_current));
         m_current = {};
+    }
+
+    // Lets go of `art` on a thread of its own: the last release of a large pack frees hundreds of megabytes.
+    void release(std::shared_ptr<void const> art)
+    {
+        if (!art)
+            return;
+        std::promise<Result<loop::LoadedArt>> promise;
+        Running running;
+        running.result = promise.get_future();
+        running.thread = std::jthread([art = std::move(art), promise = std::move(promise)]() mutable {
+            art.reset();
+            promise.set_value(fail("released"));
+        });
+        m_dropped.push_back(std::move(running));
     }
 
 private:

@@ -251,6 +251,8 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
 // A new pack (or none) goes to the panel's gallery and the game's frame, which is fitted to the window again.
 Result<void> WindowLoop::install_art(std::optional<loop::LoadedArt> art)
 {
+    // The pack shown until now goes once every frame has let go of it, off this thread.
+    std::shared_ptr<void const> previous = m_frame.art_pack();
     m_art = std::move(art);
     m_art_name = m_art ? art_name(*m_art) : "Original";
     if (m_hooks.companion)
@@ -259,6 +261,7 @@ Result<void> WindowLoop::install_art(std::optional<loop::LoadedArt> art)
         m_art->attach(m_frame);
     else
         m_frame.set_art_pack(nullptr);
+    m_art_loading.release(std::move(previous));
     TRY(fit_frame_to_window(m_frame, m_renderer.get(), m_settings));
     TRY(recreate_texture());
     draw_scene();
