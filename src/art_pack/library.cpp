@@ -1,6 +1,7 @@
 #include "art_pack/library.h"
 
 #include "art_pack/source.h"
+#include "core/utf8.h"
 
 #include <fmt/format.h>
 
@@ -202,7 +203,8 @@ Result<PackEntry> load_pack_entry(fs::path const& path, std::stop_token stop)
 
 std::string pack_entry_label(PackEntry const& entry)
 {
-    return fmt::format("{} ({})", entry.name, entry.path ? path_text(entry.path->filename()) : std::string());
+    // A name can be megabytes long: the list shows its start.
+    return fmt::format("{} ({})", excerpt(entry.name, NAME_SHOWN), entry.path ? path_text(entry.path->filename()) : std::string());
 }
 
 bool PackLibrary::refresh(std::stop_token stop)

@@ -6,6 +6,7 @@
 #include "core/result.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,7 +42,9 @@ std::string entry_name(std::filesystem::path const& path, std::string const& man
 // The entry of a pack already read: its manifest's name (the file stem when blank) and its canonical folder or
 // ZIP file.
 Result<PackEntry> pack_entry(std::filesystem::path const& path, std::string const& manifest_name);
-// "{name} ({file name})".
+// How much of a pack's name is shown.
+inline constexpr std::size_t NAME_SHOWN = 120;
+// "{name} ({file name})", the name cut short past NAME_SHOWN bytes.
 std::string pack_entry_label(PackEntry const& entry);
 
 struct PackCandidate {

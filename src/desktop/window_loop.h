@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -72,6 +73,8 @@ enum class Vsync : bool { Off, On };
 
 Result<RendererPtr> make_renderer(SDL_Window* window, Vsync vsync);
 
+// How much of a pack's name is shown: a name can be megabytes long.
+inline constexpr std::size_t NAME_SHOWN = 120;
 // "{name} ({scale}x, {n} tiles, {n} player frames)"
 std::string art_name(loop::LoadedArt const& art);
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/utf8.h"
 #include "desktop/presentation.h"
 #include "desktop/window_loop.h"
 #include "render/frame.h"
@@ -86,7 +87,8 @@ void WindowLoop::apply_config()
 
 std::string art_name(loop::LoadedArt const& art)
 {
-    return fmt::format("{} ({}x, {} tiles, {} player frames)", art.name, art.scale, art.replacement_count, art.player_frame_count);
+    return fmt::format("{} ({}x, {} tiles, {} player frames)", excerpt(art.name, NAME_SHOWN), art.scale, art.replacement_count,
+        art.player_frame_count);
 }
 
 // The art pack the settings name loads beside the window's set-up and the first ticks: a large pack takes
@@ -128,7 +130,7 @@ Result<void> WindowLoop::panel_art_loaded(std::filesystem::path const& path, Res
         say(m_art_status);
         return {};
     }
-    m_art_status = fmt::format("Loaded {} at {}x.", art->name, art->scale);
+    m_art_status = fmt::format("Loaded {} at {}x.", excerpt(art->name, NAME_SHOWN), art->scale);
     say(m_art_status);
     m_settings.art_pack = m_hooks.art->selection_value(path);
     save_settings(m_config_path, m_settings);

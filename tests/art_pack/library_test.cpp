@@ -96,6 +96,9 @@ TEST_F(Library, ScansSortsAndLabelsPacks)
     auto direct = load_pack_entry(library / "b" / "pack.json");
     ASSERT_TRUE(direct);
     EXPECT_EQ(pack_entry_label(*direct), "beta (b)");
+    // A name of megabytes is shown by its start.
+    EXPECT_EQ(pack_entry_label({std::string(1 << 20, 'n'), library / "big.zip"}),
+        std::string(120, 'n') + "... (1048576 bytes) (big.zip)");
 }
 
 TEST_F(Library, RescansOnlyWhatChanged)
