@@ -29,9 +29,9 @@ public:
         namespace art_pack = quillon::art_pack;
         return load_from(art_pack::resolve_selection(art_pack::library_directory(), selection), std::move(stop));
     }
-    quillon::Result<quillon::loop::LoadedArt> load_path(std::filesystem::path const& path) const override
+    quillon::Result<quillon::loop::LoadedArt> load_path(std::filesystem::path const& path, std::stop_token stop) const override
     {
-        return load_from(path, {});
+        return load_from(path, std::move(stop));
     }
     std::string selection_value(std::filesystem::path const& path) const override
     {
@@ -54,6 +54,9 @@ private:
         quillon::loop::LoadedArt art;
         art.attach = [pack](quillon::render::Frame& frame) { frame.set_art_pack(pack); };
         art.name = pack->name;
+        // The entry the panel shows the pack as: read here, beside the pack, rather than on the window's thread.
+        if (auto entry = art_pack::pack_entry(path, pack->name))
+            art.path = *entry->path;
         art.scale = uint32_t(pack->scale);
         art.replacement_count = pack->replacement_count();
         art.player_frame_count = pack->player_frame_count();

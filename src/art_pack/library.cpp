@@ -3,6 +3,7 @@
 #include "art_pack/source.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "core/utf8.h"
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace quillon::art_pack {
 
@@ -167,14 +169,17 @@ std::string selection_value(fs::path const& library, fs::path const& pack)
     return path_text(path);
 }
 
-Result<PackEntry> load_pack_entry(fs::path const& path)
+std::string entry_name(fs::path const& path, std::string const& manifest_name)
 {
-    PackSource const source = TRY(PackSource::open(path));
-    Manifest const manifest = TRY(read_manifest(source));
-    PackEntry entry;
-    bool const blank = std::all_of(manifest.name.begin(), manifest.name.end(),
+    bool const blank = std::all_of(manifest_name.begin(), manifest_name.end(),
         [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
-    entry.name = blank ? path_text(path.stem()) : manifest.name;
+    return blank ? path_text(path.stem()) : manifest_name;
+}
+
+Result<PackEntry> pack_entry(fs::path const& path, std::string const& manifest_name)
+{
+    PackEntry entry;
+    entry.name = entry_name(path, manifest_name);
     std::error_code error;
     fs::path folder = path;
     if (!fs::is_directory(path, error) && path.filename() == "pack.json")
@@ -186,78 +191,155 @@ Result<PackEntry> load_pack_entry(fs::path const& path)
     return entry;
 }
 
+Result<PackEntry> load_pack_entry(fs::path const& path, std::stop_token stop)
+{
+    PackSource const source = TRY(PackSource::open(path, std::move(stop)));
+    Manifest const manifest = TRY(read_manifest(source));
+    return pack_entry(path, manifest.name);
+}
+
 std::string pack_entry_label(PackEntry const& entry)
 {
-    return fmt::format("{} ({})", entry.name, entry.path ? path_text(entry.path->filename()) : std::string());
+    // A name can be megabytes long: the list shows its start.
+    return fmt::format("{} ({})", excerpt(entry.name, NAME_SHOWN), entry.path ? path_text(entry.path->filename()) : std::string());
 }
 
-PackLibrary::PackLibrary(fs::path directory) : m_directory(std::move(directory)) { scan(); }
-
-void PackLibrary::refresh()
+bool PackLibrary::refresh(std::stop_token stop)
 {
-    m_fingerprint.reset();
-    scan();
+    m_reads.clear();
+    return scan(std::move(stop));
 }
 
-void PackLibrary::scan()
+bool PackLibrary::scan(std::stop_token stop)
 {
     auto failed = [this](std::error_code const& error) {
-        m_errors = {fmt::format("Could not read pack folder: {}", error.message())};
-        m_fingerprint.reset();
+        std::vector<std::string> errors {fmt::format("Could not read pack folder: {}", error.message())};
+        bool const changed = errors != m_errors;
+        m_errors = std::move(errors);
+        return changed;
     };
     std::error_code error;
     fs::create_directories(m_directory, error);
     if (error)
         return failed(error);
-    std::vector<PackCandidate> candidates;
+    std::vector<Read> reads;
     fs::directory_iterator it(m_directory, error);
     if (error)
         return failed(error);
     for (; it != fs::directory_iterator(); it.increment(error)) {
         fs::path const path = it->path();
         fs::path stamped;
-        if (fs::is_directory(path, error) && fs::is_regular_file(path / "pack.json", error))
+        bool folder = false;
+        if (fs::is_directory(path, error) && fs::is_regular_file(path / "pack.json", error)) {
             stamped = path / "pack.json";
-        else if (fs::is_regular_file(path, error) && has_zip_extension(path))
+            folder = true;
+        } else if (fs::is_regular_file(path, error) && has_zip_extension(path)) {
             stamped = path;
-        else
+        } else {
             continue;
-        PackCandidate candidate {path};
-        candidate.size = fs::file_size(stamped, error);
+        }
+        Read read {PackCandidate {path}, folder, fail(std::string())};
+        read.candidate.size = fs::file_size(stamped, error);
         if (error)
             return failed(error);
-        candidate.modified = stamp_of(fs::last_write_time(stamped, error));
+        read.candidate.modified = stamp_of(fs::last_write_time(stamped, error));
         if (error)
             return failed(error);
-        candidates.push_back(std::move(candidate));
+        reads.push_back(std::move(read));
     }
     if (error)
         return failed(error);
-    std::sort(candidates.begin(), candidates.end(),
-        [](PackCandidate const& a, PackCandidate const& b) { return path_less(a.path, b.path); });
-    if (m_fingerprint && *m_fingerprint == candidates && m_errors.empty())
-        return;
-    m_packs.clear();
-    m_errors.clear();
-    for (PackCandidate const& candidate : candidates) {
-        auto entry = load_pack_entry(candidate.path);
-        if (entry)
-            m_packs.push_back(std::move(*entry));
+    std::sort(reads.begin(), reads.end(), [](Read const& a, Read const& b) { return path_less(a.candidate.path, b.candidate.path); });
+
+    // What the last scan read stays where the candidate's stamps are the same; a failed folder pack is read again.
+    auto last = m_reads.begin();
+    for (Read& read : reads) {
+        while (last != m_reads.end() && path_less(last->candidate.path, read.candidate.path))
+            ++last;
+        if (last != m_reads.end() && last->candidate == read.candidate && (last->outcome || !read.folder)) {
+            read.outcome = last->outcome;
+            continue;
+        }
+        read.outcome = load_pack_entry(read.candidate.path, stop);
+        if (stop.stop_requested())
+            return false;
+    }
+    m_reads = std::move(reads);
+
+    std::vector<PackEntry> packs;
+    std::vector<std::string> errors;
+    for (Read const& read : m_reads) {
+        if (read.outcome)
+            packs.push_back(*read.outcome);
         else
-            m_errors.push_back(fmt::format("{}: {}", path_text(candidate.path.filename()), entry.error()));
+            errors.push_back(fmt::format("{}: {}", path_text(read.candidate.path.filename()), read.outcome.error()));
     }
     std::vector<std::pair<std::string, PackEntry>> keyed;
-    for (PackEntry& entry : m_packs)
+    for (PackEntry& entry : packs)
         keyed.emplace_back(lower_case(entry.name), std::move(entry));
     std::stable_sort(keyed.begin(), keyed.end(), [](auto const& a, auto const& b) {
         if (a.first != b.first)
             return a.first < b.first;
         return path_less(a.second.path.value_or(fs::path()), b.second.path.value_or(fs::path()));
     });
-    m_packs.clear();
+    packs.clear();
     for (auto& [key, entry] : keyed)
-        m_packs.push_back(std::move(entry));
-    m_fingerprint = std::move(candidates);
+        packs.push_back(std::move(entry));
+    if (packs == m_packs && errors == m_errors)
+        return false;
+    m_packs = std::move(packs);
+    m_errors = std::move(errors);
+    return true;
+}
+
+LibraryReader::~LibraryReader()
+{
+    m_thread.request_stop();
+}
+
+void LibraryReader::scan() { request(false); }
+void LibraryReader::refresh() { request(true); }
+
+void LibraryReader::request(bool refresh)
+{
+    std::lock_guard lock(m_mutex);
+    m_scan_asked = true;
+    m_refresh_asked = m_refresh_asked || refresh;
+    if (!m_thread.joinable())
+        m_thread = std::jthread([this](std::stop_token stop) { work(stop); });
+    m_wake.notify_all();
+}
+
+std::shared_ptr<PackListing const> LibraryReader::listing() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_listing;
+}
+
+bool LibraryReader::busy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_working || m_scan_asked;
+}
+
+void LibraryReader::work(std::stop_token stop)
+{
+    PackLibrary library(m_directory);
+    std::unique_lock lock(m_mutex);
+    while (m_wake.wait(lock, stop, [this] { return m_scan_asked; })) {
+        bool const refresh = std::exchange(m_refresh_asked, false);
+        m_scan_asked = false;
+        m_working = true;
+        lock.unlock();
+        bool const changed = refresh ? library.refresh(stop) : library.scan(stop);
+        std::shared_ptr<PackListing const> listing;
+        if (changed || !m_listing)
+            listing = std::make_shared<PackListing const>(PackListing {library.packs(), library.errors()});
+        lock.lock();
+        m_working = false;
+        if (listing && !stop.stop_requested())
+            m_listing = std::move(listing);
+    }
 }
 
 } // namespace quillon::art_pack

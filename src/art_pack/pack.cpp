@@ -111,7 +111,7 @@ protected:
         TRY(count_decoded(m_decoded, width, height));
         auto const scale = sheet_scale(width, height, m_sheet.width, m_sheet.height);
         if (!scale)
-            return fail(fmt::format("{}: PNG must be 1..10 times the manifest dimensions in both axes", m_sheet.file));
+            return fail(fmt::format("{}: PNG must be 1..10 times the manifest dimensions in both axes", quoted_path(m_sheet.file)));
         m_scale = *scale;
         m_pack.scale = std::max(m_pack.scale, m_scale);
         plan_rows(height);
@@ -151,7 +151,7 @@ private:
     {
         render::Tile const tile = TRY(parse_tile_hex(cell.tile));
         if (!inside_sheet(cell, m_sheet))
-            return fail(fmt::format("{}: cell outside sheet or invalid palette line", m_sheet.file));
+            return fail(fmt::format("{}: cell outside sheet or invalid palette line", quoted_path(m_sheet.file)));
         SheetPalette const& palette = m_sheet.palettes[cell.line];
         if (cell.baseline && cell.baseline->size() != 64)
             return fail("cell baseline must contain 64 RGBA pixels");

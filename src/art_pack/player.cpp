@@ -1,5 +1,7 @@
 #include "art_pack/player.h"
 
+#include "art_pack/source.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ Result<PlayerArtMap> load_player_sheets(
             return fail("art pack exceeds 1 GiB of decoded sheets");
         uint64_t const scale = image.width / sheet.width;
         if (scale < 1 || scale > 10 || image.width != sheet.width * scale || image.height != sheet.height * scale)
-            return fail(fmt::format("{}: player PNG must be 1..10 times its native dimensions", sheet.file));
+            return fail(fmt::format("{}: player PNG must be 1..10 times its native dimensions", quoted_path(sheet.file)));
         TRY(budget.charge(image.pixels.size() * 4 + KEPT_ART_OVERHEAD));
         auto art = std::make_shared<PlayerArt const>(PlayerArt {sheet, std::move(image.pixels), scale});
         for (uint64_t id : sheet.frames) {

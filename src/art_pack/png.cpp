@@ -238,6 +238,9 @@ Result<void> decode(PngInput const& input, SheetReader& reader, std::stop_token 
             reader.give(rows);
         }
     }
+    // The end chunk came before the last row: the header promised rows the data does not hold.
+    if (!state.done)
+        return fail("PNG image data ends before its last row");
     if (!rows.complete())
         return fail("out of memory for the PNG");
     reader.give(rows);

@@ -4,6 +4,7 @@
 #include "art_pack/zip.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "core/utf8.h"
 
 #include <fmt/format.h>
 
@@ -61,7 +62,7 @@ Result<PackSource::Zip> open_zip(fs::path const& path, std::stop_token const& st
         if (entry->name.ends_with('/') || entry->name.ends_with('\\'))
             continue;
         if (!zip.names.emplace(name, index).second)
-            return fail(fmt::format("duplicate ZIP entry: {}", name));
+            return fail(fmt::format("duplicate ZIP entry: {}", quoted_path(name)));
         if (is_manifest_name(name))
             candidates.push_back(name);
     }
@@ -84,7 +85,7 @@ Result<Checked> check_inside(fs::path const& root, fs::path const& path, std::st
 {
     auto found = platform::resolved_path(path);
     if (!found)
-        return fail(fmt::format("{}: {}", name, found.error()));
+        return fail(fmt::format("{}: {}", quoted_path(name), found.error()));
     fs::path resolved = std::move(*found);
     auto identity = regular_file_identity(resolved);
     if (!inside(root, resolved) || !identity)
@@ -103,14 +104,14 @@ template <typename T>
 Result<T> naming(std::string_view file, Result<T> result)
 {
     if (!result && result.error() != LOAD_STOPPED)
-        return fail(fmt::format("{}: {}", file, result.error()));
+        return fail(fmt::format("{}: {}", quoted_path(file), result.error()));
     return result;
 }
 
 Result<Checked> check_sheet(PackSource::Folder const& folder, std::string_view file)
 {
     return check_inside(folder.root, folder.root / platform::path_from_utf8(file), file,
-        fmt::format("sheet leaves pack directory or is not a file: {}", file));
+        fmt::format("sheet leaves pack directory or is not a file: {}", quoted_path(file)));
 }
 
 Result<std::vector<uint8_t>> read_folder_manifest(PackSource::Folder const& folder)
@@ -123,6 +124,8 @@ Result<std::vector<uint8_t>> read_folder_manifest(PackSource::Folder const& fold
 }
 
 } // namespace
+
+std::string quoted_path(std::string_view path) { return excerpt(path, 240); }
 
 bool has_zip_extension(fs::path const& path)
 {
@@ -162,7 +165,7 @@ Result<void> check_pack_path(std::string_view path)
         at = slash + 1;
     }
     if (bad)
-        return fail(fmt::format("pack files must use relative paths: {}", path));
+        return fail(fmt::format("pack files must use relative paths: {}", quoted_path(path)));
     return {};
 }
 
@@ -172,7 +175,7 @@ Result<std::string> PackSource::locate_sheet(std::string_view file) const
     if (auto const* zip = std::get_if<Zip>(&m_form)) {
         std::string name = zip->prefix + std::string(file);
         if (!zip->names.contains(name))
-            return fail(fmt::format("ZIP sheet is missing: {}", file));
+            return fail(fmt::format("ZIP sheet is missing: {}", quoted_path(file)));
         return name;
     }
     auto const& folder = std::get<Folder>(m_form);

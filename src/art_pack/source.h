@@ -56,7 +56,7 @@ public:
     // The next row to fill, ready once the decoder returns; null when memory runs out.
     Rgba* add_row() noexcept;
     Rgba* interlaced_row(uint64_t y) { return m_rows[std::size_t(y)].data(); }
-    // Every row ready: an image whose data ended early has zeros in the rows it lacks.
+    // Every row ready, once the decoder has given them all: an interlaced image's rows become ready here.
     bool complete() noexcept;
 
 private:
@@ -136,6 +136,8 @@ private:
 
 // Reads and checks pack.json and proves that every sheet it names can be located.
 Result<Manifest> read_manifest(PackSource const& source);
+// A path from the pack as a message quotes it: whole up to a long path's length, cut short beyond.
+std::string quoted_path(std::string_view path);
 // Whether a path's extension is "zip" in any letter case.
 bool has_zip_extension(std::filesystem::path const& path);
 // The relative-path rule for manifest paths and ZIP entry names.

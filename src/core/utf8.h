@@ -4,8 +4,10 @@
 // surrogates or values past U+10FFFF. Files the program reads as text
 // (settings, the remembered ROM path, the profile) are checked with it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quillon {
@@ -49,6 +51,23 @@ inline bool valid_utf8(std::string_view text)
         i += length;
     }
     return true;
+}
+
+// What a message quotes of text it got from a file: at most `limit` bytes, cut before a character that would
+// not fit whole, and "..." with the whole length when cut. A file can hold megabytes in one value.
+inline constexpr std::size_t EXCERPT_LIMIT = 40;
+inline std::string excerpt(std::string_view text, std::size_t limit = EXCERPT_LIMIT)
+{
+    if (text.size() <= limit)
+        return std::string(text);
+    std::size_t end = 0;
+    while (end < limit) {
+        std::size_t const length = std::max<std::size_t>(utf8_length_at(text, end), 1);
+        if (end + length > limit)
+            break;
+        end += length;
+    }
+    return std::string(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 } // namespace quillon

@@ -1,53 +1,111 @@
 #pragma once
 
-// The art pack the settings name, loading on a thread of its own while the window runs. The thread is always
-// joined, never left running: dropping the load (or `cancel`) asks it to stop, and a pack load stops between
-// pieces of work, so quitting during a load of seconds does not wait for it.
+// An art pack loading on a thread of its own while the window runs: the settings' pack at start, or one the
+// panel chose. Its threads are always joined, never left running: a load no longer wanted (`cancel`, or a new
+// one) is asked to stop and joined once it has, so the window never waits for it, and a pack let go of is freed
+// on a thread of its own too. A pack load stops between pieces of work, so quitting during a load of seconds does
+// not wait for it either.
 
 #include "core/result.h"
 #include "loop/hooks.h"
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace quillon::desktop {
 
 class ArtLoad {
 public:
-    void start(loop::ArtLibrary const& library, std::string selection)
+    // Whom the load is for: the settings' pack at start, or the panel's choice of the pack at `path`.
+    enum class Origin : uint8_t { Settings, Panel };
+    using Job = std::function<Result<loop::LoadedArt>(std::stop_token)>;
+
+    struct Outcome {
+        Origin origin;
+        std::filesystem::path path;
+        Result<loop::LoadedArt> art;
+    };
+
+    // Starts `job`, dropping any load still running.
+    void start(Job job, Origin origin, std::filesystem::path path = {})
     {
+        cancel();
         std::promise<Result<loop::LoadedArt>> promise;
-        m_result = promise.get_future();
-        m_thread = std::jthread([&library, selection = std::move(selection), promise = std::move(promise)](
-                                    std::stop_token stop) mutable {
+        m_current.result = promise.get_future();
+        m_current.thread = std::jthread([job = std::move(job), promise = std::move(promise)](std::stop_token stop) mutable {
             try {
-                promise.set_value(library.load(selection, stop));
+                promise.set_value(job(stop));
             } catch (...) {
                 promise.set_exception(std::current_exception());
             }
         });
+        m_origin = origin;
+        m_path = std::move(path);
     }
 
-    // The load's outcome once it has finished, then nothing.
-    std::optional<Result<loop::LoadedArt>> take()
+    bool loading() const { return m_current.result.valid(); }
+
+    // The load's outcome once it has finished, then nothing. Loads dropped earlier are joined here once done.
+    std::optional<Outcome> take()
     {
-        if (!m_result.valid() || m_result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        std::erase_if(m_dropped, [](Running const& load) { return ready(load.result); });
+        if (!loading() || !ready(m_current.result))
             return std::nullopt;
-        return m_result.get();
+        Running done = std::move(m_current);
+        m_current = {};
+        return Outcome { m_origin, std::move(m_path), done.result.get() };
     }
 
     // Asks the load to stop; its outcome is never taken.
     void cancel()
     {
-        m_thread.request_stop();
-        m_result = {};
+        if (!m_current.thread.joinable())
+            return;
+        m_current.thread.request_stop();
+        m_dropped.push_back(std::move(m_current));
+        m_current = {};
+    }
+
+    // Lets go of `art` on a thread of its own: the last release of a large pack frees hundreds of megabytes.
+    void release(std::shared_ptr<void const> art)
+    {
+        if (!art)
+            return;
+        std::promise<Result<loop::LoadedArt>> promise;
+        Running running;
+        running.result = promise.get_future();
+        running.thread = std::jthread([art = std::move(art), promise = std::move(promise)]() mutable {
+            art.reset();
+            promise.set_value(fail("released"));
+        });
+        m_dropped.push_back(std::move(running));
     }
 
 private:
-    std::future<Result<loop::LoadedArt>> m_result;
-    std::jthread m_thread; // last: asked to stop and joined before the rest goes
+    struct Running {
+        std::future<Result<loop::LoadedArt>> result;
+        std::jthread thread; // last: asked to stop and joined before its result goes
+    };
+
+    static bool ready(std::future<Result<loop::LoadedArt>> const& result)
+    {
+        return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
+    Running m_current;
+    Origin m_origin = Origin::Settings;
+    std::filesystem::path m_path;
+    std::vector<Running> m_dropped;
 };
 
 } // namespace quillon::desktop

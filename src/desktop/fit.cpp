@@ -8,20 +8,22 @@ namespace quillon::desktop {
 bool fit_frame_to_output(render::Frame& frame, uint32_t w, uint32_t h, settings::Settings const& settings)
 {
     uint32_t width = frame_width_for(w, h, settings);
+    // Art is sampled at the scale the picture is shown at, no finer: a texel per output pixel.
+    SDL_Rect const rect = presentation_rect(w, h, settings);
+    uint32_t const across = (uint32_t(std::max(rect.w, 1)) + width - 1) / width;
+    uint32_t const down = (uint32_t(std::max(rect.h, 1)) + render::HEIGHT - 1) / render::HEIGHT;
+    uint32_t const scale = std::max({across, down, 1u});
     bool replaced = false;
     if (width != frame.width()) {
         auto pack = frame.art_pack();
         frame = render::Frame(width);
+        frame.set_output_scale(scale); // the pack's plane is made at the scale shown
         if (pack)
             frame.set_art_pack(pack);
         replaced = true;
     }
     frame.smooth_wave_effects = settings.smooth_wave_effects;
-    // Art is sampled at the scale the picture is shown at, no finer: a texel per output pixel.
-    SDL_Rect const rect = presentation_rect(w, h, settings);
-    uint32_t const across = (uint32_t(std::max(rect.w, 1)) + frame.width() - 1) / frame.width();
-    uint32_t const down = (uint32_t(std::max(rect.h, 1)) + render::HEIGHT - 1) / render::HEIGHT;
-    bool const rescaled = frame.set_output_scale(std::max({across, down, 1u}));
+    bool const rescaled = frame.set_output_scale(scale);
     return replaced || rescaled;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -72,6 +73,8 @@ enum class Vsync : bool { Off, On };
 
 Result<RendererPtr> make_renderer(SDL_Window* window, Vsync vsync);
 
+// How much of a pack's name is shown: a name can be megabytes long.
+inline constexpr std::size_t NAME_SHOWN = 120;
 // "{name} ({scale}x, {n} tiles, {n} player frames)"
 std::string art_name(loop::LoadedArt const& art);
 
@@ -99,6 +102,7 @@ private:
     void apply_config();
     void start_art_load();
     Result<void> collect_art();
+    Result<void> panel_art_loaded(std::filesystem::path const& path, Result<loop::LoadedArt>& art);
     Result<void> carry_out_art(loop::ArtRequest const& request);
     Result<void> install_art(std::optional<loop::LoadedArt> art);
     Result<void> open_window();
@@ -205,7 +209,7 @@ private:
     std::string m_art_status;
     std::string m_art_name = "Original";
     std::optional<loop::LoadedArt> m_art;
-    // The settings' pack while it loads; the panel's own choice supersedes it.
+    // The settings' pack or the panel's choice while it loads; a newer choice supersedes it.
     ArtLoad m_art_loading;
     Pacing m_pacing = Pacing::Clock;
     std::optional<Clock::time_point> m_log_start;

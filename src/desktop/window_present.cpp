@@ -220,17 +220,13 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
     if (!m_hooks.art)
         return {};
     switch (request.kind) {
-    case Kind::Load: {
-        auto art = m_hooks.art->load_path(request.path);
-        if (!art) {
-            m_art_status = fmt::format("Could not load pack: {}", art.error());
-            return {};
-        }
-        m_art_status = fmt::format("Loaded {} at {}x.", art->name, art->scale);
-        m_settings.art_pack = m_hooks.art->selection_value(request.path);
-        m_art_loading.cancel();
-        return install_art(std::move(*art));
-    }
+    case Kind::Load:
+        // Loaded beside the window, which keeps drawing the artwork shown until the pack is ready.
+        m_art_loading.start([&library = *m_hooks.art, path = request.path](std::stop_token stop) {
+            return library.load_path(path, std::move(stop));
+        }, ArtLoad::Origin::Panel, request.path);
+        m_art_status = fmt::format("Loading {}...", request.path.filename().string());
+        return {};
     case Kind::Original:
         m_settings.art_pack.clear();
         m_art_status = "Using original artwork.";
@@ -256,6 +252,8 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
 // A new pack (or none) goes to the panel's gallery and the game's frame, which is fitted to the window again.
 Result<void> WindowLoop::install_art(std::optional<loop::LoadedArt> art)
 {
+    // The pack shown until now goes once every frame has let go of it, off this thread.
+    std::shared_ptr<void const> previous = m_frame.art_pack();
     m_art = std::move(art);
     m_art_name = m_art ? art_name(*m_art) : "Original";
     if (m_hooks.companion)
@@ -264,6 +262,7 @@ Result<void> WindowLoop::install_art(std::optional<loop::LoadedArt> art)
         m_art->attach(m_frame);
     else
         m_frame.set_art_pack(nullptr);
+    m_art_loading.release(std::move(previous));
     TRY(fit_frame_to_window(m_frame, m_renderer.get(), m_settings));
     TRY(recreate_texture());
     draw_scene();

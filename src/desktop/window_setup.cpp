@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/utf8.h"
 #include "desktop/presentation.h"
 #include "desktop/window_loop.h"
 #include "render/frame.h"
@@ -87,7 +88,8 @@ void WindowLoop::apply_config()
 
 std::string art_name(loop::LoadedArt const& art)
 {
-    return fmt::format("{} ({}x, {} tiles, {} player frames)", art.name, art.scale, art.replacement_count, art.player_frame_count);
+    return fmt::format("{} ({}x, {} tiles, {} player frames)", excerpt(art.name, NAME_SHOWN), art.scale, art.replacement_count,
+        art.player_frame_count);
 }
 
 // The art pack the settings name loads beside the window's set-up and the first ticks: a large pack takes
@@ -97,17 +99,22 @@ void WindowLoop::start_art_load()
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
     if (m_settings.art_pack.empty() || !m_hooks.art)
         return;
-    m_art_loading.start(*m_hooks.art, m_settings.art_pack);
+    m_art_loading.start([&library = *m_hooks.art, selection = m_settings.art_pack](std::stop_token stop) {
+        return library.load(selection, std::move(stop));
+    }, ArtLoad::Origin::Settings);
 }
 
-// A finished load is attached, unless the panel chose other art meanwhile; a failure leaves the game's own art
+// A finished load is attached (a load the panel superseded never finishes); a failure leaves the artwork shown
 // and says so in the window, on the error stream and in the panel.
 Result<void> WindowLoop::collect_art()
 {
     auto finished = m_art_loading.take();
     if (!finished)
         return {};
-    Result<loop::LoadedArt>& art = *finished;
+    Result<loop::LoadedArt>& art = finished->art;
+    m_repaint = true;
+    if (finished->origin == ArtLoad::Origin::Panel)
+        return panel_art_loaded(finished->path, art);
     if (!art) {
         m_art_status = fmt::format("Could not load artwork: {}", art.error());
         say(m_art_status);
@@ -115,7 +122,21 @@ Result<void> WindowLoop::collect_art()
         m_repaint = true;
         return {};
     }
-    m_repaint = true;
+    return install_art(std::move(*art));
+}
+
+// The panel's pack, loaded: it replaces the artwork shown and the setting names it.
+Result<void> WindowLoop::panel_art_loaded(std::filesystem::path const& path, Result<loop::LoadedArt>& art)
+{
+    if (!art) {
+        m_art_status = fmt::format("Could not load pack: {}", art.error());
+        say(m_art_status);
+        return {};
+    }
+    m_art_status = fmt::format("Loaded {} at {}x.", excerpt(art->name, NAME_SHOWN), art->scale);
+    say(m_art_status);
+    m_settings.art_pack = m_hooks.art->selection_value(path);
+    save_settings(m_config_path, m_settings);
     return install_art(std::move(*art));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <iostream>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -43,7 +44,7 @@ std::optional<loop::ArtRequest> load_or_original(std::optional<fs::path> const& 
 // The Artwork combo: the original artwork, the library's packs, then a selection found nowhere else.
 std::optional<loop::ArtRequest> artwork_combo(ArtPanel& state)
 {
-    auto const& packs = state.library.packs();
+    auto const& packs = state.listing().packs;
     bool const selection_listed = !state.selected
         || std::any_of(packs.begin(), packs.end(), [&](auto const& pack) { return same_path(pack.path, state.selected->path); });
     std::string shown = "Original artwork";
@@ -81,7 +82,7 @@ std::optional<loop::ArtRequest> export_controls(ArtPanel& state, StageList const
     disabled_text("Exports into the pack folder. Existing artwork is never overwritten.");
     std::optional<loop::ArtRequest> request;
     if (ImGui::Button("Export easy mode template")) {
-        if (auto folder = template_folder(state.library.directory(), state.template_name)) {
+        if (auto folder = template_folder(state.folder(), state.template_name)) {
             state.export_error.clear();
             request = loop::ArtRequest { .kind = loop::ArtRequest::Kind::Export,
                 .path = *folder,
@@ -100,25 +101,44 @@ std::optional<loop::ArtRequest> export_controls(ArtPanel& state, StageList const
 
 } // namespace
 
-ArtPanel::ArtPanel() : ArtPanel(art_pack::library_directory()) { }
+ArtPanel::ArtPanel() : template_name(default_template_name()) { }
 
-ArtPanel::ArtPanel(fs::path const& folder) : library(folder), template_name(default_template_name()), last_scan(Clock::now())
+ArtPanel::ArtPanel(fs::path const& folder) : template_name(default_template_name()), m_folder(folder) { }
+
+art_pack::LibraryReader& ArtPanel::library()
 {
-    library.scan();
+    if (!m_library)
+        m_library = std::make_unique<art_pack::LibraryReader>(m_folder ? *m_folder : art_pack::library_directory());
+    return *m_library;
 }
 
-void ArtPanel::set_selection(std::string const& value)
+art_pack::PackListing const& ArtPanel::listing()
+{
+    static art_pack::PackListing const NOTHING;
+    if (!m_library)
+        return m_listing ? *m_listing : NOTHING;
+    auto latest = m_library->listing();
+    if (latest && latest != m_listing) {
+        // Each problem reaches the error stream once, when it first shows.
+        for (std::string const& error : latest->errors) {
+            if (!m_listing || std::find(m_listing->errors.begin(), m_listing->errors.end(), error) == m_listing->errors.end())
+                std::cerr << error << '\n';
+        }
+        m_listing = std::move(latest);
+    }
+    return m_listing ? *m_listing : NOTHING;
+}
+
+void ArtPanel::set_selection(loop::LoadedArt const* art)
 {
     selected.reset();
-    if (value.empty())
-        return;
-    if (auto entry = art_pack::load_pack_entry(art_pack::resolve_selection(library.directory(), value)))
-        selected = std::move(*entry);
+    if (art && !art->path.empty())
+        selected = art_pack::PackEntry { art_pack::entry_name(art->path, art->name), art->path };
 }
 
 void ArtPanel::refresh()
 {
-    library.refresh();
+    library().refresh();
     last_scan = Clock::now();
 }
 
@@ -139,11 +159,12 @@ Result<fs::path> template_folder(fs::path const& library, std::string const& nam
 std::optional<loop::ArtRequest> art_tab(ArtPanel& state, StageList const& stages, std::string const& art_name, std::string const& art_status)
 {
     text(Line("Active artwork: {}", art_name));
-    if (ArtPanel::Clock::now() - state.last_scan >= RESCAN) {
-        state.library.scan();
+    // The folder is read off this thread: the tab shows the latest list the reader finished.
+    if (!state.last_scan || ArtPanel::Clock::now() - *state.last_scan >= RESCAN) {
+        state.library().scan();
         state.last_scan = ArtPanel::Clock::now();
     }
-    std::string folder = art_pack::path_text(state.library.directory());
+    std::string folder = art_pack::path_text(state.folder());
     ImGui::InputText("Pack folder", &folder, ImGuiInputTextFlags_ReadOnly);
     wrapped("Drop ZIP files or pack folders here. New packs appear automatically.");
     std::optional<loop::ArtRequest> request = artwork_combo(state);
@@ -153,8 +174,10 @@ std::optional<loop::ArtRequest> art_tab(ArtPanel& state, StageList const& stages
     if (ImGui::Button("Reload artwork"))
         request = load_or_original(state.selected ? state.selected->path : std::nullopt);
     wrapped("Edit folder packs and reload to see changes. Missing artwork uses the original graphics.");
-    for (std::string const& error : state.library.errors())
+    for (std::string const& error : state.listing().errors)
         wrapped(error.c_str());
+    if (!state.library().listing())
+        disabled_text("Reading the pack folder...");
     ImGui::Separator();
     ImGui::TextUnformatted("Create a pack: easy mode");
     wrapped("Export assembled player frames and a stage's tile sheets, ready to paint in any PNG editor. Animation and alignment are "

@@ -47,9 +47,10 @@ Result<void> Panel::prepare_images(std::span<uint8_t const> rom, loop::Tools* to
     return {};
 }
 
-void Panel::art_changed(loop::LoadedArt const* loaded, std::string const& selection)
+// The selection is the artwork shown, which the setting names: the pack is not read again to name it.
+void Panel::art_changed(loop::LoadedArt const* loaded, std::string const&)
 {
-    art.set_selection(selection);
+    art.set_selection(loaded);
     gallery.set_art_pack(loaded);
 }
 

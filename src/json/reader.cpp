@@ -156,7 +156,7 @@ bool Reader::parse_decimal_key(std::string_view key, std::uint64_t& value)
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     if (!valid)
-        fail("invalid value: string \"" + std::string(key) + "\", expected u64");
+        fail("invalid value: string \"" + excerpt(key) + "\", expected u64");
     return valid;
 }
 
@@ -412,7 +412,7 @@ std::string Reader::unexpected()
         std::string text;
         if (!parse_string(&text))
             return {};
-        return "string \"" + text + "\"";
+        return "string \"" + excerpt(text) + "\"";
     }
     case 't': return parse_literal("true") ? "boolean `true`" : "";
     case 'f': return parse_literal("false") ? "boolean `false`" : "";
@@ -423,7 +423,7 @@ std::string Reader::unexpected()
         Number number;
         if (!parse_number(number))
             return {};
-        return std::string(number.fraction ? "floating point `" : "integer `").append(number.text).append("`");
+        return std::string(number.fraction ? "floating point `" : "integer `").append(excerpt(number.text)).append("`");
     }
     fail("expected value");
     return {};
@@ -468,7 +468,7 @@ bool Reader::parse_integer(Number& number, std::string_view expected)
     if (!parse_number(number))
         return false;
     if (number.fraction) {
-        fail("invalid type: floating point `" + std::string(number.text) + "`, expected " + std::string(expected));
+        fail("invalid type: floating point `" + excerpt(number.text) + "`, expected " + std::string(expected));
         return false;
     }
     return true;
@@ -476,7 +476,7 @@ bool Reader::parse_integer(Number& number, std::string_view expected)
 
 void Reader::out_of_range(Number const& number, std::string_view expected)
 {
-    fail("invalid value: integer `" + std::string(number.text) + "`, expected " + std::string(expected));
+    fail("invalid value: integer `" + excerpt(number.text) + "`, expected " + std::string(expected));
 }
 
 void Reader::read_unsigned(std::uint64_t& value, std::uint64_t max, std::string_view expected)
@@ -504,7 +504,7 @@ void Reader::read_signed(std::int64_t& value, std::int64_t min, std::int64_t max
 
 void Reader::fail_unknown_field(std::string_view key, std::vector<std::string_view> const& names)
 {
-    std::string message = "unknown field `" + std::string(key) + "`, ";
+    std::string message = "unknown field `" + excerpt(key) + "`, ";
     if (names.empty()) {
         message += "there are no fields";
     } else if (names.size() == 1) {

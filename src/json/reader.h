@@ -4,9 +4,10 @@
 // the records through their walks (record.h), with no document tree in
 // between, so a profile holding hours of ghost frames reads in one pass.
 // Messages name what was found and what was expected, and end with
-// " at line {} column {}".
+// " at line {} column {}"; what they quote of the text is cut short (excerpt).
 
 #include "core/result.h"
+#include "core/utf8.h"
 #include "json/record.h"
 #include "json/traits.h"
 
@@ -358,7 +359,7 @@ void Reader::read_map(Map& map)
         }
         auto [entry, inserted] = map.try_emplace(std::move(parsed));
         if (!inserted) {
-            fail("duplicate key `" + key + "`");
+            fail("duplicate key `" + excerpt(key) + "`");
             break;
         }
         read(entry->second);

@@ -93,6 +93,7 @@ public:
 struct LoadedArt {
     std::function<void(render::Frame&)> attach;
     std::string name;
+    std::filesystem::path path; // canonical: the pack's folder or ZIP file; empty where unknown
     uint32_t scale = 1;
     uint64_t replacement_count = 0;
     uint64_t player_frame_count = 0;
@@ -110,11 +111,11 @@ struct ArtRequest {
 class ArtLibrary {
 public:
     virtual ~ArtLibrary() = default;
-    // The pack that a `pack` setting names. The window loop calls it on a thread of its own at start and
-    // requests `stop` when it no longer wants the pack (quitting, other art chosen); the returned `attach` runs
-    // on the loop's thread.
+    // The pack that a `pack` setting names, or the pack at a path. The window loop calls them on a thread of its
+    // own and requests `stop` when it no longer wants the pack (quitting, other art chosen); the returned `attach`
+    // runs on the loop's thread.
     virtual Result<LoadedArt> load(std::string const& selection, std::stop_token stop) const = 0;
-    virtual Result<LoadedArt> load_path(std::filesystem::path const& pack) const = 0;
+    virtual Result<LoadedArt> load_path(std::filesystem::path const& pack, std::stop_token stop) const = 0;
     // The `pack` setting that names this pack.
     virtual std::string selection_value(std::filesystem::path const& pack) const = 0;
     virtual Result<void> export_template(std::span<uint8_t const> rom, ArtRequest const& request) const = 0;

@@ -99,7 +99,7 @@ void Frame::set_art_pack(std::shared_ptr<ArtSource const> pack)
     m_art.reset();
     m_art_pack = std::move(pack);
     if (m_art_pack)
-        set_hd_plane(std::clamp<uint32_t>(m_art_pack->art_scale(), 1, 10));
+        set_hd_plane(std::clamp<uint32_t>(std::min(m_art_pack->art_scale(), m_asked_scale.value_or(10)), 1, 10));
     else
         set_hd_plane(std::nullopt);
     clear(BLACK);
@@ -107,6 +107,7 @@ void Frame::set_art_pack(std::shared_ptr<ArtSource const> pack)
 
 bool Frame::set_output_scale(uint32_t scale)
 {
+    m_asked_scale = scale;
     if (!m_hd || !m_art_pack)
         return false;
     scale = std::clamp<uint32_t>(scale, 1, std::clamp<uint32_t>(m_art_pack->art_scale(), 1, 10));

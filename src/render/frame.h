@@ -123,10 +123,11 @@ public:
     std::shared_ptr<ArtSource const> art_pack() const { return m_art_pack; }
 
     // ---- replacement art
-    // Attaches an art pack (none detaches): the HD plane is made at the pack's scale and the frame cleared.
+    // Attaches an art pack (none detaches): the HD plane is made at the pack's scale, or at the output scale
+    // asked for last when that is lower, and the frame cleared.
     void set_art_pack(std::shared_ptr<ArtSource const> pack);
     // Samples art at `scale` texels a pixel, kept within 1..the pack's scale; true when the scale changed (the
-    // frame is then cleared). Without a pack nothing changes.
+    // frame is then cleared). Without a pack nothing changes but the scale a pack attached later starts at.
     bool set_output_scale(uint32_t scale);
 
     // ---- write modes
@@ -306,6 +307,9 @@ private:
     SpriteTable m_sat;
     std::shared_ptr<ArtSource const> m_art_pack;
     std::optional<HdPlane> m_hd;
+    // The output scale asked for last: a pack attached later starts there, not at a plane of its full scale
+    // that would be shrunk at once (at 10x, tens of megabytes filled for nothing).
+    std::optional<uint32_t> m_asked_scale;
     ArtCache m_art;
     std::size_t m_blend_limit = HD_BLEND_LIMIT;
     // Resolution scratch: the colour of every slot entry, then of every tint from TINT_TABLE on, packed

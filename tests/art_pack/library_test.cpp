@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 namespace quillon::art_pack {
@@ -81,6 +82,8 @@ TEST_F(Library, ScansSortsAndLabelsPacks)
     fs::create_directories(library / "empty");
 
     PackLibrary packs(library);
+    EXPECT_TRUE(packs.packs().empty()); // nothing is read before the first scan
+    EXPECT_TRUE(packs.scan());
     std::vector<std::string> labels;
     for (PackEntry const& entry : packs.packs())
         labels.push_back(pack_entry_label(entry));
@@ -93,6 +96,9 @@ TEST_F(Library, ScansSortsAndLabelsPacks)
     auto direct = load_pack_entry(library / "b" / "pack.json");
     ASSERT_TRUE(direct);
     EXPECT_EQ(pack_entry_label(*direct), "beta (b)");
+    // A name of megabytes is shown by its start.
+    EXPECT_EQ(pack_entry_label({std::string(1 << 20, 'n'), library / "big.zip"}),
+        std::string(120, 'n') + "... (1048576 bytes) (big.zip)");
 }
 
 TEST_F(Library, RescansOnlyWhatChanged)
@@ -101,30 +107,61 @@ TEST_F(Library, RescansOnlyWhatChanged)
     folder_pack(library / "p", "Aaaa");
     test::write_file(library / "q" / "pack.json", manifest_named("Keep"));
     PackLibrary packs(library);
+    packs.scan();
     ASSERT_EQ(packs.packs().size(), 2u);
+    EXPECT_FALSE(packs.scan()); // nothing changed
 
     // Same size and time: the scan keeps the list; a refresh reads it again.
     auto const time = fs::last_write_time(library / "p" / "pack.json");
     folder_pack(library / "p", "Bbbb");
     fs::last_write_time(library / "p" / "pack.json", time);
-    packs.scan();
+    EXPECT_FALSE(packs.scan());
     EXPECT_EQ(packs.packs()[0].name, "Aaaa");
-    packs.refresh();
+    EXPECT_TRUE(packs.refresh());
     EXPECT_EQ(packs.packs()[0].name, "Bbbb");
 
     folder_pack(library / "p", "Longer name");
     packs.scan();
     EXPECT_EQ(packs.packs()[1].name, "Longer name");
 
-    // A library with problems reads again on every scan, so a repaired pack shows up.
-    test::write_file(library / "r" / "pack.json", "{");
-    packs.scan();
-    EXPECT_EQ(packs.errors().size(), 1u);
-    auto const broken_time = fs::last_write_time(library / "r" / "pack.json");
-    test::write_file(library / "r" / "pack.json", "[");
-    fs::last_write_time(library / "r" / "pack.json", broken_time);
-    packs.scan();
-    EXPECT_TRUE(packs.errors().at(0).find("line 1 column 1") != std::string::npos) << packs.errors()[0];
+    // A broken folder pack reads again on every scan, as its fault may lie in a file the stamps do not cover;
+    // a broken ZIP only once it changes. Each is repaired here keeping its size and time.
+    std::string const repaired = manifest_named("Rrrr");
+    std::string const zip = test::zip_bytes({{"pack.json", manifest_named("Zip")}});
+    test::write_file(library / "r" / "pack.json", std::string(repaired.size(), ' '));
+    test::write_file(library / "z.zip", std::string(zip.size(), ' '));
+    EXPECT_TRUE(packs.scan());
+    EXPECT_EQ(packs.errors().size(), 2u);
+    for (auto const& [file, bytes] : {std::pair {library / "r" / "pack.json", repaired}, std::pair {library / "z.zip", zip}}) {
+        auto const time = fs::last_write_time(file);
+        test::write_file(file, bytes);
+        fs::last_write_time(file, time);
+    }
+    EXPECT_TRUE(packs.scan());
+    ASSERT_EQ(packs.errors().size(), 1u);
+    EXPECT_TRUE(packs.errors()[0].starts_with("z.zip: ")) << packs.errors()[0];
+    EXPECT_EQ(packs.packs().size(), 3u);
+    EXPECT_TRUE(packs.refresh());
+    EXPECT_TRUE(packs.errors().empty());
+}
+
+TEST_F(Library, TheReaderReadsOnItsOwnThreadAndOnlyWhenAsked)
+{
+    fs::path const library = m_dir / "lib";
+    {
+        LibraryReader reader(library);
+        EXPECT_FALSE(reader.listing());
+    }
+    EXPECT_FALSE(fs::exists(library)); // never asked: the folder is not even made
+
+    folder_pack(library / "p", "Pack");
+    LibraryReader reader(library);
+    reader.scan();
+    while (reader.busy())
+        std::this_thread::yield();
+    ASSERT_TRUE(reader.listing());
+    ASSERT_EQ(reader.listing()->packs.size(), 1u);
+    EXPECT_EQ(reader.listing()->packs[0].name, "Pack");
 }
 
 } // namespace

@@ -366,6 +366,39 @@ TEST_F(PackFolder, ReadingStopsOnceTheRowsAreComplete)
     EXPECT_EQ(short_of_rows.error(), "Read Error: file truncated");
 }
 
+// The PNG with its header's height changed (and the header's CRC with it): the data keeps the rows it had.
+std::string claiming_height(std::string png, uint32_t height)
+{
+    std::size_t const header = png.find("IHDR");
+    for (int i = 0; i < 4; ++i)
+        png[header + 8 + i] = char(height >> (24 - 8 * i));
+    uint32_t const crc = uint32_t(crc32(0, reinterpret_cast<Bytef const*>(png.data() + header), 17));
+    for (int i = 0; i < 4; ++i)
+        png[header + 17 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+TEST_F(PackFolder, ASheetWithFewerRowsThanItsHeaderIsRefusedAndNamed)
+{
+    std::vector<Rgba> pixels(9 * 4, Rgba {200, 10, 10, 255});
+    for (bool interlaced : {false, true}) {
+        test::PngLayout layout {9, 4, 6, 8, interlaced};
+        for (uint32_t y = 0; y < 4; ++y)
+            layout.rows.emplace_back(pixels[y * 9].data(), pixels[y * 9].data() + 9 * 4);
+        std::string const short_of_rows = claiming_height(test::png_bytes(layout), 7);
+        test::write_file(m_dir / "pack.json", manifest_naming("a.png"));
+        test::write_file(m_dir / "a.png", short_of_rows);
+        // An interlaced image's passes then no longer match its data: the decoder's own message says so.
+        std::string const said = interlaced ? "a.png: bad adaptive filter value" : "a.png: PNG image data ends before its last row";
+        auto from_folder = PackSource::open(m_dir)->read_sheet("a.png");
+        ASSERT_FALSE(from_folder) << interlaced;
+        EXPECT_EQ(from_folder.error(), said);
+        auto from_zip = PackSource::open(zip({{"pack.json", manifest_naming("a.png")}, {"a.png", short_of_rows}}))->read_sheet("a.png");
+        ASSERT_FALSE(from_zip) << interlaced;
+        EXPECT_EQ(from_zip.error(), said);
+    }
+}
+
 // Asks the load to stop once it has rows.
 class StoppingReader final : public SheetReader {
 public:

@@ -59,7 +59,11 @@ struct ArtTab : ::testing::Test {
         fs::create_directories(folder);
         state.emplace(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override
+    {
+        state.reset(); // its reader's thread is joined before the folder goes
+        fs::remove_all(folder);
+    }
 
     auto tab()
     {

@@ -10,6 +10,7 @@ import subprocess
 import sys
 import time
 import unittest
+import zipfile
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -71,6 +72,34 @@ class Program(window_test.WindowProgram):
             os.makedirs(IMAGES, exist_ok=True)
             write_png(os.path.join(IMAGES, name + ".png"), width, height, rows)
         return rows
+
+    def wait_for_error_count(self, text, count):
+        """Waits until the program has written `text` on its error stream `count` times in all."""
+        self._wait(lambda: "".join(self._err).count(text) >= count, f"{text!r} {count} times")
+
+    def choose_artwork(self, point, said, count):
+        """Picks an entry of the Artwork list and waits until its load has ended with `said` (the count-th time):
+        the pack loads beside the running window."""
+        self.click(ARTWORK)
+        self.click(point)
+        self.wait_for_error_count(said, count)
+        self.handled()
+
+    def wait_for_listed_packs(self, count):
+        """Opens the Artwork list until it shows `count` packs (the folder is read beside the window), and closes
+        it again."""
+        def shows_text(rows, x, y):
+            line = rows[y][(x - 100) * 3:(x + 100) * 3]
+            return len({line[i:i + 3] for i in range(0, len(line), 3)}) > 2
+        deadline = time.monotonic() + self.guard
+        while time.monotonic() < deadline:
+            self.click(ARTWORK)
+            rows = self.picture()
+            self.click(ARTWORK)
+            points = [ARTWORK_FIRST_PACK, ARTWORK_SECOND_PACK][:count]
+            if all(any(shows_text(rows, x, y + d) for d in (-4, -2, 0, 2, 4)) for x, y in points):
+                return
+        raise AssertionError(f"{count} packs were never listed")
 
     def summary(self, test, close=True):
         """The run's summary line: the run is ended here (close) or ends at its tick limit."""
@@ -206,10 +235,9 @@ class PanelWindow(window_test.FolderTest):
         for sheet in sheets:
             paint_over(sheet)
         # The export itself put the pack in the list, and the paint shows only once the pack is chosen.
-        program.handled()
+        program.wait_for_listed_packs(2)
         self.assertEqual(painted_share(program.picture()), 0)
-        program.click(ARTWORK)
-        program.click(ARTWORK_FIRST_PACK)
+        program.choose_artwork(ARTWORK_FIRST_PACK, "Loaded ", 1)
         loaded_picture = program.picture("art_pack_loaded")
         self.assertGreater(painted_share(loaded_picture), 0.5, "the loaded pack paints the stage")
         settings_path = os.path.join(self.folder, "settings.ini")
@@ -218,12 +246,13 @@ class PanelWindow(window_test.FolderTest):
         self.assertRegex(chosen, re.compile(r"^\[art\]\n(?:[^[].*\n)*?pack\s*=.*" + re.escape(exported), re.M))
 
         # A pack that fails to load, chosen or reloaded, leaves the active one drawn, named and chosen.
-        program.click(ARTWORK)
-        program.click(ARTWORK_SECOND_PACK)
+        program.choose_artwork(ARTWORK_SECOND_PACK, "Could not load pack: ", 1)
         for sheet in sheets:
             with open(sheet, "w") as painted:
                 painted.write("no longer a PNG")
         program.click(RELOAD)
+        program.wait_for_error_count("Could not load pack: ", 2)
+        program.handled()
         for what in ("the broken pack chosen", "the painted pack reloaded broken"):
             after = program.picture()
             self.assertGreater(painted_share(after), 0.5, what)
@@ -238,6 +267,25 @@ class PanelWindow(window_test.FolderTest):
         idle = self.play("--frames", loaded.group(4), env={"QUILLON_CONFIG": os.path.join(plain, "settings.ini")})
         idle = idle.summary(self, close=False)
         self.assertEqual(loaded.group(4, 5), idle.group(4, 5))
+
+    def test_a_pack_of_a_huge_number_in_the_folder_holds_up_neither_the_tab_nor_the_window(self):
+        packs = os.path.join(self.folder, "packs")
+        os.makedirs(packs)
+        # A small ZIP whose pack.json holds a number of 15 MiB of digits.
+        with zipfile.ZipFile(os.path.join(packs, "huge.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr("pack.json", '{"version": ' + "7" * (15 << 20) + "}")
+        program = self.play(env={"QUILLON_ART_PACKS": packs})
+        program.key("F1")
+        program.click(TABS["art"])
+        # The tab reads the folder beside the window and says what is wrong, quoting only the number's start.
+        program.wait_for_error_text("huge.zip: pack.json: invalid value: integer `" + "7" * 40 + "... (15728640 bytes)`")
+        program.picture("art_pack_huge_number")
+        # The window goes on drawing and ticking with the tab open, through rescans, and a SIGTERM ends it.
+        for _ in range(3):
+            program.ticks_later(150)
+        out, err = program.close()
+        self.assertEqual(program.process.returncode, 0, err[:2000])
+        self.assertLess(len(err), 10000)
 
     def test_a_pack_setting_naming_a_fifo_is_refused_at_start_and_named(self):
         fifo = os.path.join(self.folder, "pipe")

@@ -77,4 +77,16 @@ TEST(Program, HelpGoesToTheStandardOutput)
     EXPECT_EQ(outcome.err, "");
 }
 
+TEST(Program, RunsWithoutThePanelNeitherReadNorMakeTheArtPacksFolder)
+{
+    std::string const folder = ::testing::TempDir() + "quillon-program-packs-" + std::to_string(getpid());
+    ::setenv("QUILLON_ART_PACKS", folder.c_str(), 1);
+    for (char const* arguments : { "--help", "--headless --demo" }) {
+        auto const outcome = run_program(arguments);
+        EXPECT_EQ(outcome.code, 0) << arguments << ": " << outcome.err;
+        EXPECT_NE(access(folder.c_str(), F_OK), 0) << arguments;
+    }
+    ::unsetenv("QUILLON_ART_PACKS");
+}
+
 } // namespace

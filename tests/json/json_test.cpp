@@ -122,6 +122,37 @@ TEST(JsonReader, MessagesNameWhatWasFoundAndWhere)
         EXPECT_EQ(read_error(c.text, c.options), c.message) << c.name;
 }
 
+TEST(JsonReader, MessagesQuoteOnlyTheStartOfALongValue)
+{
+    // A file can hold megabytes in one value: a message quotes its first 40 bytes and its length.
+    std::string const digits(1 << 20, '7');
+    std::string const letters(1 << 20, 'k');
+    std::string const start = std::string(40, '7') + "... (1048576 bytes)";
+    struct Case {
+        char const* name;
+        std::string text;
+        json::Options options;
+        std::string quoted;
+    };
+    Case const cases[] = {
+        { "a number past 64 bits", "{\"file\": \"a\", \"width\": " + digits + "}", STRICT, "integer `" + start + "`" },
+        { "a fraction", "{\"file\": \"a\", \"width\": 1." + digits + "}", STRICT, "floating point `1." + std::string(38, '7') },
+        { "a number for a string", "{\"file\": " + digits + "}", STRICT, "integer `" + start + "`" },
+        { "a string for a number", "{\"file\": \"a\", \"width\": \"" + letters + "\"}", STRICT, std::string(40, 'k') + "... (1048576" },
+        { "an unknown key", "{\"" + letters + "\": 1}", STRICT, "unknown field `" + std::string(40, 'k') + "... (1048576 bytes)`" },
+        { "a map key", "{\"file\": \"a\", \"width\": 1, \"flags\": {\"" + letters + "\": true}}", STRICT,
+            "string \"" + std::string(40, 'k') + "... (1048576 bytes)\"" },
+    };
+    for (auto const& c : cases) {
+        std::string const message = read_error(c.text, c.options);
+        EXPECT_NE(message.find(c.quoted), std::string::npos) << c.name << ": " << message.substr(0, 200);
+        EXPECT_LT(message.size(), 200u) << c.name;
+    }
+    // A cut never splits a character.
+    EXPECT_EQ(excerpt(std::string(39, 'a') + "\xC3\xA9" + "b"), std::string(39, 'a') + "... (42 bytes)");
+    EXPECT_EQ(excerpt("short"), "short");
+}
+
 TEST(JsonReader, ReadsEveryFormIntoTheRecord)
 {
     Sheet sheet;

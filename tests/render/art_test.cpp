@@ -70,6 +70,13 @@ TEST(ArtFrame, OutputScaleStaysWithinThePack)
     EXPECT_EQ(frame.rgb()[0], 9); // not cleared
     frame.set_art_pack(nullptr);
     EXPECT_FALSE(frame.hd());
+
+    // A pack attached after a scale was asked starts at that scale, within its own: its plane is never filled at
+    // a larger scale only to be shrunk.
+    bare.set_art_pack(std::make_shared<TestArt>(4));
+    EXPECT_EQ(bare.output_scale(), 3u);
+    bare.set_art_pack(std::make_shared<TestArt>(2));
+    EXPECT_EQ(bare.output_scale(), 2u);
 }
 
 TEST(ArtFrame, ArtFollowsTheLivePalette)
