@@ -361,7 +361,6 @@ struct ChoosingPanel : WatchingPanel {
     }
 };
 
-
 TEST_F(Loop, APackChosenInThePanelLoadsWhileTheGameRunsAndQuittingStopsIt)
 {
     HeldArt art;
