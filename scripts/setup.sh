@@ -34,3 +34,6 @@ if ((${#missing[@]})); then
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The Windows build's cross compiler, Wine and Debian's source packages.
+bash "$(dirname "$0")/setup-windows.sh"
