@@ -275,21 +275,28 @@ std::vector<HANDLE> threads_of(DWORD id, DWORD access)
     return threads;
 }
 
+std::wstring variable(wchar_t const* name)
+{
+    std::wstring value(32767, L'\0');
+    DWORD const size = ::GetEnvironmentVariableW(name, value.data(), DWORD(value.size()));
+    value.resize(size < value.size() ? size : 0);
+    return value;
+}
+
 // Runs a child body instead of the tests when this program was started as a child.
 class ChildDispatch : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        wchar_t const* name = ::_wgetenv(L"QUILLON_TEST_CHILD");
-        if (!name || !*name)
+        auto const name = variable(L"QUILLON_TEST_CHILD");
+        if (name.empty())
             return;
-        wchar_t const* argument = ::_wgetenv(L"QUILLON_TEST_CHILD_ARGUMENT");
-        wchar_t const* channel = ::_wgetenv(L"QUILLON_TEST_CHILD_CHANNEL");
+        auto const channel = variable(L"QUILLON_TEST_CHILD_CHANNEL");
         auto const body = child_bodies().find(utf8(fs::path(name)));
-        if (body == child_bodies().end() || !channel)
+        if (body == child_bodies().end() || channel.empty())
             std::_Exit(125);
-        ChildChannel to_test(static_cast<std::intptr_t>(std::wcstoll(channel, nullptr, 10)));
-        body->second(argument ? utf8(fs::path(argument)) : std::string(), to_test);
+        ChildChannel to_test(static_cast<std::intptr_t>(std::wcstoll(channel.c_str(), nullptr, 10)));
+        body->second(utf8(fs::path(variable(L"QUILLON_TEST_CHILD_ARGUMENT"))), to_test);
         std::_Exit(0);
     }
 };
