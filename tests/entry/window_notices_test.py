@@ -75,7 +75,7 @@ class WindowNotices(window_test.FolderTest):
         self.assertTrue(os.path.isfile(profile), "the profile is saved again")
         out, err = program.close()
         self.assertEqual(err.count("PROFILE SAVE ERROR"), 1, err)
-        self.assertRegex(err, r"profile: PROFILE SAVE ERROR: .*: Is a directory; progress is kept and saving is retried\n")
+        self.assertRegex(err, r"profile: PROFILE SAVE ERROR: .*profile\.json: not a regular file; left as it is; progress is kept and saving is retried\n")
 
     def test_an_art_pack_from_the_settings_that_cannot_be_loaded_says_so_once(self):
         def first_picture(settings):
