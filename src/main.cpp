@@ -10,6 +10,7 @@
 #include "entry/run.h"
 #include "loop/hooks.h"
 #include "loop/scene.h"
+#include "platform/process.h"
 #include "render/frame.h"
 
 #include <fmt/format.h>
@@ -64,9 +65,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.emplace_back(argv[i]);
+    quillon::platform::set_up_console();
+    std::vector<std::string> const arguments = quillon::platform::arguments(argc, argv);
     ArtPacks const art_packs;
     quillon::desktop_panel::Panel panel;
     quillon::loop::Hooks hooks;
@@ -80,7 +80,8 @@ int main(int argc, char** argv)
         return quillon::desktop::run(config, rom, scene, frame, soundtrack, run_hooks);
     };
     desktop.pick_rom = quillon::desktop::pick_rom;
-    std::vector<std::string> const command(argv, argv + argc);
+    std::vector<std::string> command { argc > 0 ? argv[0] : "quillon-native" };
+    command.insert(command.end(), arguments.begin(), arguments.end());
     desktop.benchmark = [&command](auto const& directory, uint64_t samples, auto const& rom) {
         return quillon::desktop_benchmark::run(directory, samples, rom, command);
     };

@@ -1,14 +1,14 @@
 #include "art_pack/library.h"
 
 #include "art_pack/source.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cwctype>
-#include <locale.h>
 #include <optional>
 #include <system_error>
 
@@ -51,11 +51,10 @@ fs::path canonical_or_same(fs::path const& path)
     return error ? path : canonical;
 }
 
-// Unicode lower case through the C.UTF-8 locale's tables (ASCII only where that locale is missing); bytes
-// that are not UTF-8 stay as they are.
+// Unicode lower case through the system's tables (ASCII only where it has none); bytes that are not UTF-8
+// stay as they are.
 std::string lower_case(std::string const& text)
 {
-    static locale_t const utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         auto const decoded = decode_utf8(text, i);
@@ -65,7 +64,7 @@ std::string lower_case(std::string const& text)
         }
         uint32_t const code = decoded->value;
         i += decoded->length;
-        uint32_t const lower = utf8 ? uint32_t(towlower_l(wint_t(code), utf8)) : (code >= 'A' && code <= 'Z' ? code + 32 : code);
+        uint32_t const lower = uint32_t(platform::lower_case(char32_t(code)));
         if (lower < 0x80) {
             out += char(lower);
         } else if (lower < 0x800) {
@@ -93,7 +92,7 @@ int64_t stamp_of(fs::file_time_type time) { return time.time_since_epoch().count
 
 std::string path_text(fs::path const& path)
 {
-    std::string const raw = path.string();
+    std::string const raw = platform::utf8(path);
     std::string out;
     for (std::size_t i = 0; i < raw.size();) {
         if (auto const code = decode_utf8(raw, i)) {
@@ -109,8 +108,8 @@ std::string path_text(fs::path const& path)
 
 fs::path library_directory()
 {
-    if (char const* value = std::getenv("QUILLON_ART_PACKS"); value && *value) {
-        fs::path const path(value);
+    if (auto value = platform::environment_variable("QUILLON_ART_PACKS"); value && !value->empty()) {
+        fs::path const path = platform::path_from_utf8(*value);
         if (path.is_absolute())
             return path;
         std::error_code error;
@@ -118,9 +117,7 @@ fs::path library_directory()
         return error ? path : here / path;
     }
     std::error_code error;
-    fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        executable = "quillon-native";
+    fs::path const executable = platform::executable_path().value_or("quillon-native");
     fs::path folder = executable.parent_path();
     if (folder.empty())
         folder = ".";
@@ -144,7 +141,7 @@ fs::path library_directory()
 
 fs::path resolve_selection(fs::path const& library, std::string const& value)
 {
-    fs::path const path(value);
+    fs::path const path = platform::path_from_utf8(value);
     if (path.is_absolute())
         return path;
     fs::path const joined = library / path;

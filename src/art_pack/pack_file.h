@@ -5,6 +5,7 @@
 // hang the program), then checked through the descriptor to be a regular file, and read only from there.
 
 #include "core/result.h"
+#include "platform/files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,12 +15,8 @@
 
 namespace quillon::art_pack {
 
-// Which file a path named when it was checked: device and inode.
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    friend bool operator==(FileIdentity const&, FileIdentity const&) = default;
-};
+// Which file a path named when it was checked.
+using FileIdentity = platform::FileIdentity;
 
 // The identity of the regular file at `path` (links followed), or why there is none.
 Result<FileIdentity> regular_file_identity(std::filesystem::path const& path);
@@ -31,14 +28,8 @@ public:
     // Opens `path` for reading; it must be a regular file, and the file `expected` names when given.
     static Result<PackFile> open(std::filesystem::path const& path, Links links, FileIdentity const* expected = nullptr);
 
-    PackFile(PackFile&& other) noexcept : m_fd(other.m_fd), m_size(other.m_size) { other.m_fd = -1; }
-    PackFile& operator=(PackFile&& other) noexcept;
-    PackFile(PackFile const&) = delete;
-    PackFile& operator=(PackFile const&) = delete;
-    ~PackFile();
-
     // The size the descriptor reported when opened.
-    uint64_t size() const { return m_size; }
+    uint64_t size() const { return m_file.size(); }
     // Up to `out.size()` bytes; 0 at the end.
     Result<std::size_t> read(std::span<uint8_t> out);
     // The rest of the file, refusing more than `limit` bytes ("pack file exceeds {} MiB").
@@ -47,9 +38,8 @@ public:
     int release();
 
 private:
-    PackFile(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
-    int m_fd = -1;
-    uint64_t m_size = 0;
+    explicit PackFile(platform::ReadFile file) : m_file(std::move(file)) { }
+    platform::ReadFile m_file;
 };
 
 // "pack file exceeds {} MiB".

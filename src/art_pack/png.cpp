@@ -1,5 +1,6 @@
 #include "art_pack/png.h"
 #include "art_pack/pack_file.h"
+#include "platform/files.h"
 #include "art_pack/source.h"
 
 #include <png.h>
@@ -273,9 +274,10 @@ Result<void> write_png_rgba(std::filesystem::path const& path, uint32_t width, u
 {
     if (pixels.size() != std::size_t(width) * height || width == 0 || height == 0)
         return fail("PNG pixels do not match its size");
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return fail(std::strerror(errno));
+    auto created = platform::create_file(path, platform::Creation::Replace);
+    if (!created)
+        return fail(created.error().message);
+    std::FILE* file = *created;
     PngState state;
     bool const encoded = encode(file, width, height, pixels.data(), state);
     bool const closed = std::fclose(file) == 0;

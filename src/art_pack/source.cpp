@@ -2,6 +2,8 @@
 
 #include "art_pack/pack_file.h"
 #include "art_pack/zip.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 #include <fmt/format.h>
 
@@ -80,10 +82,10 @@ struct Checked {
 // cannot be resolved gives "{name}: {system text}", one outside or not a file `outside`.
 Result<Checked> check_inside(fs::path const& root, fs::path const& path, std::string_view name, std::string outside)
 {
-    std::error_code error;
-    fs::path resolved = fs::canonical(path, error);
-    if (error)
-        return fail(fmt::format("{}: {}", name, error.message()));
+    auto found = platform::resolved_path(path);
+    if (!found)
+        return fail(fmt::format("{}: {}", name, found.error()));
+    fs::path resolved = std::move(*found);
     auto identity = regular_file_identity(resolved);
     if (!inside(root, resolved) || !identity)
         return fail(std::move(outside));
@@ -107,13 +109,13 @@ Result<T> naming(std::string_view file, Result<T> result)
 
 Result<Checked> check_sheet(PackSource::Folder const& folder, std::string_view file)
 {
-    return check_inside(folder.root, folder.root / fs::path(std::string(file)), file,
+    return check_inside(folder.root, folder.root / platform::path_from_utf8(file), file,
         fmt::format("sheet leaves pack directory or is not a file: {}", file));
 }
 
 Result<std::vector<uint8_t>> read_folder_manifest(PackSource::Folder const& folder)
 {
-    std::string const name = folder.manifest.filename().string();
+    std::string const name = platform::utf8(folder.manifest.filename());
     Checked const checked = TRY(check_inside(folder.root, folder.manifest, name,
         fmt::format("manifest leaves pack directory or is not a file: {}", name)));
     PackFile file = TRY(naming(name, open_checked(checked)));
@@ -124,7 +126,7 @@ Result<std::vector<uint8_t>> read_folder_manifest(PackSource::Folder const& fold
 
 bool has_zip_extension(fs::path const& path)
 {
-    std::string extension = path.extension().string();
+    std::string extension = platform::utf8(path.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
         [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return extension == ".zip";
@@ -132,6 +134,9 @@ bool has_zip_extension(fs::path const& path)
 
 Result<PackSource> PackSource::open(fs::path const& path, std::stop_token stop)
 {
+    // A device name or a form Windows rewrites would open something else than the pack named.
+    if (auto problem = platform::reserved_path_problem(path))
+        return fail(*problem);
     std::error_code error;
     if (has_zip_extension(path) && !fs::is_directory(path, error))
         return PackSource(TRY(open_zip(path, stop)), std::move(stop));
@@ -140,9 +145,7 @@ Result<PackSource> PackSource::open(fs::path const& path, std::stop_token stop)
     fs::path parent = folder.manifest.parent_path();
     if (parent.empty())
         parent = ".";
-    folder.root = fs::canonical(parent, error);
-    if (error)
-        return fail(error.message());
+    folder.root = TRY(platform::resolved_path(parent));
     return PackSource(std::move(folder), std::move(stop));
 }
 

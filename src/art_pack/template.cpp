@@ -2,6 +2,7 @@
 
 #include "art_pack/manifest.h"
 #include "art_pack/png.h"
+#include "platform/text.h"
 #include "assets/stage_assets.h"
 #include "player_assets/assets.h"
 
@@ -151,7 +152,7 @@ Result<void> write_text(fs::path const& path, std::string const& text)
     out << text;
     out.close();
     if (!out)
-        return fail(fmt::format("{}: {}", path.string(), std::strerror(errno)));
+        return fail(fmt::format("{}: {}", platform::utf8(path), std::strerror(errno)));
     return {};
 }
 

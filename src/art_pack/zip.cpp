@@ -2,11 +2,10 @@
 
 #include "art_pack/pack_file.h"
 #include "art_pack/source.h"
+#include "platform/files.h"
 
 #include <fmt/format.h>
 #include <zip.h>
-
-#include <unistd.h>
 
 namespace quillon::art_pack {
 
@@ -31,7 +30,7 @@ Result<std::shared_ptr<ZipArchive>> ZipArchive::open(PackFile file)
     int const fd = file.release();
     zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
     if (!archive) {
-        ::close(fd);
+        platform::close_descriptor(fd);
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         std::string message = zip_error_strerror(&error);

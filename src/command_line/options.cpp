@@ -2,6 +2,7 @@
 
 #include "core/utf8.h"
 #include "scene/effect_switches.h"
+#include "platform/text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -123,7 +124,7 @@ public:
     // A path stored as given; whether it exists is for the run that uses it.
     Result<void> path(std::optional<std::filesystem::path>& field, std::string_view missing)
     {
-        field = std::filesystem::path(TRY(value(missing)));
+        field = platform::path_from_utf8(TRY(value(missing)));
         return {};
     }
 

@@ -5,15 +5,16 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <pthread.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <png.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace quillon::desktop {
 
@@ -64,17 +65,10 @@ bool encode_png(std::FILE* file, uint32_t width, uint32_t height, uint8_t const*
 
 std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// Encodes into the open file `fd` made at `path`; closes it, and removes the file when anything failed.
-Result<void> encode_into(int fd, std::filesystem::path const& path, uint32_t width, uint32_t height, uint8_t const* rgb)
+// Encodes into `file`, made at `path`; closes it, and removes the file when anything failed.
+Result<void> encode_into(std::FILE* file, std::filesystem::path const& path, uint32_t width, uint32_t height, uint8_t const* rgb)
 {
     std::error_code error;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        int saved = errno;
-        ::close(fd);
-        std::filesystem::remove(path, error);
-        return fail(errno_text(saved));
-    }
     std::setvbuf(file, nullptr, _IOFBF, 8192);
     PngFailure failure {};
     bool encoded = encode_png(file, width, height, rgb, failure);
@@ -104,30 +98,32 @@ Result<std::filesystem::path> write_screenshot(std::filesystem::path const& fold
         return fail("screenshot pixels do not match its size");
 
     std::filesystem::path path;
-    int fd = -1;
-    for (unsigned attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
+    std::FILE* file = nullptr;
+    for (unsigned attempt = 0; attempt < 1000 && !file; ++attempt) {
         path = folder / fmt::format("quillon-{}-{}-{}.png", time_ns, pid, attempt);
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
-            return fail(errno_text(errno));
+        auto created = platform::create_file(path, platform::Creation::New);
+        if (created)
+            file = *created;
+        else if (!created.error().exists)
+            return fail(created.error().message);
     }
-    if (fd < 0)
+    if (!file)
         return fail("Screenshot filename space exhausted");
 
-    TRY(encode_into(fd, path, width, height, rgb.data()));
+    TRY(encode_into(file, path, width, height, rgb.data()));
     return path;
 }
 
 Result<void> write_png(std::filesystem::path const& path, uint32_t width, uint32_t height, std::span<uint8_t const> rgb)
 {
     if (rgb.size() != static_cast<size_t>(width) * height * 3)
-        return fail(fmt::format("{}: the pixels do not match the image size", path.string()));
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(fmt::format("{}: {}", path.string(), errno_text(errno)));
-    auto written = encode_into(fd, path, width, height, rgb.data());
+        return fail(fmt::format("{}: the pixels do not match the image size", platform::utf8(path)));
+    auto created = platform::create_file(path, platform::Creation::Replace);
+    if (!created)
+        return fail(fmt::format("{}: {}", platform::utf8(path), created.error().message));
+    auto written = encode_into(*created, path, width, height, rgb.data());
     if (!written)
-        return fail(fmt::format("{}: {}", path.string(), written.error()));
+        return fail(fmt::format("{}: {}", platform::utf8(path), written.error()));
     return {};
 }
 
@@ -149,13 +145,13 @@ Result<void> Capture::start(std::filesystem::path folder, uint32_t width, uint32
     auto receiver = sender.get_future();
     try {
         std::thread writer([sender = std::move(sender), folder = std::move(folder), width, height, rgb = std::move(rgb)]() mutable {
-            ::pthread_setname_np(::pthread_self(), "screenshot");
+            platform::name_thread("screenshot");
             auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
             auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
             auto written = write_screenshot(folder, width, height, rgb, ns < 0 ? 0 : static_cast<uint64_t>(ns),
-                static_cast<uint64_t>(::getpid()));
+                static_cast<uint64_t>(platform::process_id()));
             if (!written)
-                written = fail(fmt::format("Could not save screenshot in {}: {}", folder.string(), written.error()));
+                written = fail(fmt::format("Could not save screenshot in {}: {}", platform::utf8(folder), written.error()));
             sender.set_value(std::move(written));
         });
         writer.detach();
@@ -173,7 +169,7 @@ std::optional<std::string> Capture::poll()
     std::string message;
     try {
         auto outcome = m_channel->get();
-        message = outcome ? fmt::format("Screenshot saved: {}", outcome->string()) : outcome.error();
+        message = outcome ? fmt::format("Screenshot saved: {}", platform::utf8(*outcome)) : outcome.error();
     } catch (std::future_error const&) {
         message = "Screenshot writer stopped unexpectedly";
     }
@@ -187,7 +183,7 @@ void Capture::finish()
         return;
     try {
         auto outcome = m_channel->get();
-        std::cerr << (outcome ? fmt::format("Screenshot saved: {}", outcome->string()) : outcome.error()) << '\n';
+        std::cerr << (outcome ? fmt::format("Screenshot saved: {}", platform::utf8(*outcome)) : outcome.error()) << '\n';
     } catch (std::future_error const& error) {
         std::cerr << fmt::format("Screenshot writer: {}", error.what()) << '\n';
     }

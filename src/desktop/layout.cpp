@@ -1,14 +1,20 @@
 #include "desktop/layout.h"
 
 #include <cstdint>
+#include <iostream>
 #include <span>
+
+#include <fmt/format.h>
 
 #include "files/read.h"
 #include "files/replace.h"
+#include "platform/text.h"
 
 namespace quillon::desktop {
 
 namespace {
+
+constexpr std::string_view TEMPORARY_EXTENSION = ".tmp";
 
 bool starts_with_any(std::string_view line, std::initializer_list<std::string_view> prefixes)
 {
@@ -52,6 +58,8 @@ std::string window_layout(std::string_view ini)
 LayoutFile LayoutFile::open(std::filesystem::path path)
 {
     LayoutFile file(std::move(path));
+    // A save killed before its move left its temporary file.
+    files::remove_stale_temporaries(file.m_path, TEMPORARY_EXTENSION);
     if (auto text = files::read_regular_file(file.m_path, LAYOUT_LIMIT, "too large"))
         file.m_text = window_layout(*text);
     return file;
@@ -63,9 +71,13 @@ void LayoutFile::save(std::string_view ini)
     if (text == m_text)
         return;
     auto const* bytes = reinterpret_cast<std::uint8_t const*>(text.data());
-    // A layout that cannot be written costs only the panel's position next time.
-    if (files::write_replacing(m_path, std::span(bytes, text.size()), ".tmp", files::Durability::Cached))
+    // A layout that cannot be written costs only the panel's position next time: said once, kept in memory.
+    auto saved = files::write_replacing(m_path, std::span(bytes, text.size()), TEMPORARY_EXTENSION, files::Durability::Cached);
+    if (saved)
         m_text = std::move(text);
+    else if (!m_told)
+        std::cerr << fmt::format("could not save the panel layout {}: {}", platform::utf8(m_path), saved.error()) << '\n';
+    m_told = !saved;
 }
 
 } // namespace quillon::desktop

@@ -27,7 +27,8 @@ public:
     static LayoutFile open(std::filesystem::path path);
 
     std::string const& text() const { return m_text; }
-    // Writes the window sections of Dear ImGui's settings when they differ from the file's.
+    // Writes the window sections of Dear ImGui's settings when they differ from the file's; a failure is said
+    // once on the error stream.
     void save(std::string_view ini);
 
 private:
@@ -35,6 +36,8 @@ private:
 
     std::filesystem::path m_path;
     std::string m_text;
+    // The last save failed and said so.
+    bool m_told = false;
 };
 
 } // namespace quillon::desktop

@@ -15,6 +15,8 @@
 #include "desktop/sdl.h"
 #include "core/utf8.h"
 #include "rom_source/rom_source.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace quillon::desktop {
 
@@ -25,7 +27,7 @@ namespace {
 // Paths whose text is not valid Unicode still show, with the bad bytes replaced.
 std::string path_text(fs::path const& path)
 {
-    std::string const text = path.string();
+    std::string const text = platform::utf8(path);
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t const length = utf8_length_at(text, i);
@@ -43,8 +45,8 @@ std::string path_text(fs::path const& path)
 std::optional<fs::path> home_folder()
 {
     for (char const* name : { "HOME", "USERPROFILE" })
-        if (char const* value = std::getenv(name); value && *value)
-            return fs::path(value);
+        if (auto value = platform::environment_variable(name); value && !value->empty())
+            return platform::path_from_utf8(*value);
     return std::nullopt;
 }
 
@@ -79,7 +81,7 @@ void PickerView::build()
     ImGui::Separator();
     ImGui::InputText("Folder", &folder_text);
     if (ImGui::Button("Go"))
-        requested_folder = fs::path(folder_text);
+        requested_folder = platform::path_from_utf8(folder_text);
     ImGui::SameLine();
     if (ImGui::Button("Parent") && folder.has_relative_path())
         requested_folder = folder.parent_path();
@@ -97,7 +99,7 @@ void PickerView::build()
     file_region(std::max(ImGui::GetContentRegionAvail().y - below, ImGui::GetFrameHeight()));
     ImGui::InputText("ROM file", &file_text);
     if (ImGui::Button("Open ROM") && !file_text.empty())
-        requested_file = fs::path(file_text);
+        requested_file = platform::path_from_utf8(file_text);
     ImGui::SameLine();
     if (ImGui::Button("Cancel"))
         cancel = true;
@@ -147,7 +149,7 @@ Result<std::vector<FolderEntry>> list_rom_folder(fs::path const& folder)
         bool const folder_entry = fs::is_directory(path, examine);
         if (examine)
             continue;
-        std::string extension = path.extension().string();
+        std::string extension = platform::utf8(path.extension());
         std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         if (folder_entry || extension == ".bin")
             entries.push_back({ path, folder_entry });

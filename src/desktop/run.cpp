@@ -5,15 +5,20 @@
 #include <fmt/format.h>
 
 #include "desktop/window_loop.h"
+#include "platform/text.h"
 
 namespace quillon::desktop {
 
-void save_settings(std::optional<std::filesystem::path> const& path, settings::Settings const& settings)
+void save_settings(std::optional<std::filesystem::path> const& path, settings::Settings const& settings, bool& told)
 {
     if (!path)
         return;
-    if (auto saved = settings.save(*path); !saved)
-        std::cerr << fmt::format("settings: could not save {}: {}", path->string(), saved.error()) << '\n';
+    auto saved = settings.save(*path);
+    // Every change tries again; a failure that stays is told once, not at every change.
+    if (!saved && !told)
+        std::cerr << fmt::format("settings: could not save {}: {}; the settings are kept for this run", platform::utf8(*path),
+            saved.error()) << '\n';
+    told = !saved;
 }
 
 Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,

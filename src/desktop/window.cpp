@@ -1,27 +1,21 @@
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
-#include <langinfo.h>
 
 #include "desktop/icon_data.h"
 #include "desktop/presentation.h"
+#include "platform/process.h"
 
 namespace quillon::desktop {
 
 void use_utf8_titles()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        if (std::setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8")
-            return;
-        if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
-            std::setlocale(LC_CTYPE, "C");
-    });
+    std::call_once(once, [] { platform::use_utf8_locale(); });
 }
 
 Result<void> init_video()

@@ -138,7 +138,7 @@ void WindowLoop::handle_events(bool& running)
     while (running && SDL_PollEvent(&event))
         handle_event(event, running);
     if (m_settings_changed) {
-        save_settings(m_config_path, m_settings);
+        save_settings(m_config_path, m_settings, m_settings_save_told);
         if (loop::PlayHost* play = host(); play && running)
             play->display_context(shown_display(), crt_error());
     }
@@ -224,7 +224,7 @@ void WindowLoop::keep_game_options()
         options->invincible = false;
         if (*options != m_settings.game) {
             m_settings.game = *options;
-            save_settings(m_config_path, m_settings);
+            save_settings(m_config_path, m_settings, m_settings_save_told);
         }
     }
 }
@@ -263,7 +263,7 @@ void WindowLoop::take_display_settings()
     display->apply(m_settings);
     mark_window_settings(before);
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
-    save_settings(m_config_path, m_settings);
+    save_settings(m_config_path, m_settings, m_settings_save_told);
     // The screen shows what was taken, not what it asked for.
     tell_display_context();
     draw_scene();

@@ -195,6 +195,8 @@ private:
     loop::Hooks const& m_hooks;
 
     std::optional<std::filesystem::path> m_config_path;
+    // The last save failed and said so: the next failures are not said again.
+    bool m_settings_save_told = false;
     settings::Settings m_settings;
     InputMap m_map;
     std::string m_plain_title;

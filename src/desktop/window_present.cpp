@@ -8,6 +8,7 @@
 #include "desktop/presentation.h"
 #include "desktop/window_loop.h"
 #include "render/frame.h"
+#include "platform/text.h"
 
 namespace quillon::desktop {
 
@@ -245,7 +246,7 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
             return {};
         }
         m_hooks.companion->refresh_art_packs();
-        m_art_status = fmt::format("Template exported to {}. Paint the PNG sheets, then select it from Artwork.", request.path.string());
+        m_art_status = fmt::format("Template exported to {}. Paint the PNG sheets, then select it from Artwork.", platform::utf8(request.path));
         return {};
     }
     }
@@ -325,7 +326,7 @@ void WindowLoop::apply_settings_change(settings::Settings const& before)
         m_latch.clear();
         m_release_inputs = true;
     }
-    save_settings(m_config_path, m_settings);
+    save_settings(m_config_path, m_settings, m_settings_save_told);
     m_upload = true;
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/presentation.h"
 #include "desktop/window_loop.h"
 #include "render/frame.h"
+#include "platform/process.h"
 
 namespace quillon::desktop {
 
@@ -121,6 +122,9 @@ Result<void> WindowLoop::open_window()
 {
     m_sdl = std::make_unique<SdlSession>();
     TRY(init_video());
+    // SDL now turns a request to terminate into a quit, which saves on the way out; a closing terminal or
+    // desktop session asks the same.
+    platform::route_close_requests();
     m_plain_title = m_config.mode == loop::RunMode::Viewer ? "Quillon — Assets" : m_config.play() ? "Quillon" : "Quillon — Demo";
     // A scale too large for the display opens the largest window that fits, on the display.
     SDL_Rect const size = fitted_window(m_settings.frame_width(), m_settings.scale, usable_area(nullptr));

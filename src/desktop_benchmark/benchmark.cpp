@@ -21,6 +21,7 @@
 #include "render/frame.h"
 #include "rom_source/rom_source.h"
 #include "settings/settings.h"
+#include "platform/text.h"
 
 namespace quillon::desktop_benchmark {
 using namespace quillon::desktop;
@@ -64,7 +65,7 @@ bool uses_crt(Path path)
 
 std::string path_error(std::filesystem::path const& path, std::error_code const& error)
 {
-    return fmt::format("{}: {}", path.string(), error.message());
+    return fmt::format("{}: {}", platform::utf8(path), error.message());
 }
 
 // One timed frame.
@@ -236,7 +237,7 @@ private:
     {
         m_csv << line << '\n';
         if (!m_csv)
-            return fail(fmt::format("{}: could not write", (m_folder / "frames.csv").string()));
+            return fail(fmt::format("{}: could not write", platform::utf8(m_folder / "frames.csv")));
         return {};
     }
 
@@ -391,9 +392,9 @@ Result<void> run(std::filesystem::path const& folder, uint64_t samples,
 
     csv.flush();
     if (!csv)
-        return fail(fmt::format("{}: could not write", csv_path.string()));
+        return fail(fmt::format("{}: could not write", platform::utf8(csv_path)));
     TRY(write_text(folder / "comparisons.json", json::write(run.comparisons()) + "\n"));
-    std::cerr << fmt::format("Rendering benchmark written to {}", folder.string()) << '\n';
+    std::cerr << fmt::format("Rendering benchmark written to {}", platform::utf8(folder)) << '\n';
     return {};
 }
 

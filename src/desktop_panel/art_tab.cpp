@@ -8,6 +8,7 @@
 #include <imgui_stdlib.h>
 
 #include "desktop_panel/widgets.h"
+#include "platform/text.h"
 
 namespace quillon::desktop_panel {
 using namespace quillon::desktop;
@@ -130,7 +131,9 @@ Result<fs::path> template_folder(fs::path const& library, std::string const& nam
         && trimmed != "..";
     if (!plain)
         return fail("Choose a folder name inside the art-packs folder.");
-    return library / trimmed;
+    if (auto problem = platform::reserved_path_problem(platform::path_from_utf8(trimmed)))
+        return fail(fmt::format("{} {}; choose another name.", trimmed, *problem));
+    return library / platform::path_from_utf8(trimmed);
 }
 
 std::optional<loop::ArtRequest> art_tab(ArtPanel& state, StageList const& stages, std::string const& art_name, std::string const& art_status)

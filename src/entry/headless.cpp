@@ -1,4 +1,5 @@
 #include "entry/headless.h"
+#include "platform/text.h"
 
 #include "entry/scene.h"
 #include "entry/trace.h"
@@ -81,7 +82,7 @@ private:
 
 std::string path_error(std::filesystem::path const& path, std::error_code error)
 {
-    return fmt::format("{}: {}", path.string(), error.message());
+    return fmt::format("{}: {}", platform::utf8(path), error.message());
 }
 
 Result<void> write_frame_file(render::Frame& frame, std::filesystem::path const& path)

@@ -1,4 +1,5 @@
 #include "entry/trace.h"
+#include "platform/files.h"
 
 #include <fmt/format.h>
 
@@ -29,7 +30,7 @@ TraceWriter::TraceWriter(std::FILE* file) : m_file(file), m_buffer(std::make_uni
 Result<TraceWriter> TraceWriter::create(std::filesystem::path const& path)
 {
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = platform::open_stdio(path, "wb");
     if (!file)
         return fail(system_error_text(errno));
     TraceWriter writer(file);

@@ -1,50 +1,21 @@
 #include "files/replace.h"
 
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <csignal>
 #include <optional>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace quillon::files {
 
 namespace {
-
-long process_id()
-{
-#ifdef _WIN32
-    return static_cast<long>(::_getpid());
-#else
-    return static_cast<long>(::getpid());
-#endif
-}
-
-// Pushes the bytes to the disk itself, so that the rename that follows never
-// exposes a file whose contents are still only in the cache.
-bool flush_to_disk(std::FILE* file)
-{
-    if (std::fflush(file) != 0)
-        return false;
-#ifdef _WIN32
-    return ::_commit(::_fileno(file)) == 0;
-#else
-    return ::fsync(::fileno(file)) == 0;
-#endif
-}
 
 // The process id in a temporary file's middle "<process>-<n>", when it is one.
 std::optional<long> temporary_owner(std::string_view middle)
@@ -61,16 +32,6 @@ std::optional<long> temporary_owner(std::string_view middle)
     if (error != std::errc() || pid <= 0)
         return std::nullopt;
     return pid;
-}
-
-bool process_runs(long pid)
-{
-#ifdef _WIN32
-    (void)pid;
-    return true;
-#else
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-#endif
 }
 
 } // namespace
@@ -96,12 +57,12 @@ void remove_stale_temporaries(std::filesystem::path const& folder, std::string_v
     if (error)
         return;
     for (auto const& entry : entries) {
-        std::string const name = entry.path().filename().string();
+        std::string const name = platform::utf8(entry.path().filename());
         if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
             continue;
         auto owner = temporary_owner(
             std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
-        if (!owner || *owner == process_id() || process_runs(*owner))
+        if (!owner || *owner == platform::process_id() || platform::process_runs(*owner))
             continue;
         std::filesystem::remove(entry.path(), error);
     }
@@ -110,7 +71,7 @@ void remove_stale_temporaries(std::filesystem::path const& folder, std::string_v
 void remove_stale_temporaries(std::filesystem::path const& path, std::string_view temporary_extension)
 {
     std::filesystem::path const target = write_target(path);
-    remove_stale_temporaries(target.parent_path(), target.stem().string() + ".", temporary_extension);
+    remove_stale_temporaries(target.parent_path(), platform::utf8(target.stem()) + ".", temporary_extension);
 }
 
 Result<std::filesystem::path> set_aside(std::filesystem::path const& path)
@@ -129,41 +90,50 @@ Result<std::filesystem::path> set_aside(std::filesystem::path const& path)
     return fail("could not move it aside: too many earlier files");
 }
 
+Result<std::filesystem::path> prepare_target(std::filesystem::path const& link)
+{
+    std::filesystem::path const path = write_target(link);
+    bool const linked = path != link;
+    std::error_code error;
+    auto const status = std::filesystem::symlink_status(path, error);
+    // A device, FIFO or folder in the file's place (or at the end of its link) is the user's, not ours to replace.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        if (linked)
+            return fail(fmt::format("it links to {}, which is not a regular file; left as it is", platform::utf8(path)));
+        return fail("not a regular file; left as it is");
+    }
+    if (!path.has_parent_path())
+        return path;
+    // The program makes its own folders, never the ones a dangling link names.
+    if (linked && !std::filesystem::exists(status)) {
+        if (!std::filesystem::is_directory(path.parent_path(), error))
+            return fail(fmt::format("it links to {}, whose folder does not exist", platform::utf8(path)));
+        return path;
+    }
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error)
+        return fail(error.message());
+    return path;
+}
+
 Result<void> write_replacing(std::filesystem::path const& link, std::span<std::uint8_t const> bytes,
                              std::string_view temporary_extension, Durability durability)
 {
-    std::filesystem::path const path = write_target(link);
-    std::error_code error;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error)
-            return fail(error.message());
-    }
+    std::filesystem::path const path = TRY(prepare_target(link));
     static std::atomic<std::uint64_t> serial { 0 };
     std::filesystem::path temporary = path;
-    temporary.replace_extension(fmt::format("{}-{}{}", process_id(), serial.fetch_add(1), temporary_extension));
+    temporary.replace_extension(
+        fmt::format("{}-{}{}", platform::process_id(), serial.fetch_add(1), temporary_extension));
 
-    auto discard = [&](std::string message) -> Result<void> {
+    auto written = platform::write_file(temporary, bytes,
+        durability == Durability::Flushed ? platform::Flush::ToDisk : platform::Flush::Cached);
+    if (written)
+        written = platform::move_replacing(temporary, path);
+    if (!written) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return fail(std::move(message));
-    };
-    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
-    if (!file)
-        return fail(std::strerror(errno));
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()
-        && (durability == Durability::Cached || flush_to_disk(file));
-    int write_errno = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        write_errno = errno;
     }
-    if (!written)
-        return discard(std::strerror(write_errno));
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        return discard(error.message());
-    return {};
+    return written;
 }
 
 } // namespace quillon::files

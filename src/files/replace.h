@@ -23,7 +23,12 @@ enum class Durability {
 // so that a linked file is updated rather than replaced by a plain one.
 std::filesystem::path write_target(std::filesystem::path const& path);
 
-// Creates the missing folders above `path`; writes through a symbolic link. The temporary file's name is
+// Where a write to `path` may go: the file it names through its links, when that is a regular file or nothing.
+// A device, FIFO or folder there is refused, and so is a dangling link whose folder is missing; the missing
+// folders above `path` itself are made.
+Result<std::filesystem::path> prepare_target(std::filesystem::path const& path);
+
+// Writes through prepare_target's path; refuses what it refuses. The temporary file's name is
 // `path` with its extension replaced by "<process>-<n>" and
 // `temporary_extension`, one of its own per process and write. A failure
 // returns the system's text and removes the temporary file.

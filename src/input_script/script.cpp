@@ -1,4 +1,6 @@
 #include "input_script/script.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 #include "core/utf8.h"
 
@@ -108,7 +110,7 @@ Result<std::vector<input::Input>> parse_input_script(std::string_view text)
 Result<std::vector<input::Input>> read_input_script(std::filesystem::path const& path)
 {
     auto const path_failure = [&](std::string_view message) {
-        return fail(fmt::format("{}: {}", path.string(), message));
+        return fail(fmt::format("{}: {}", platform::utf8(path), message));
     };
     std::error_code error;
     auto const size = std::filesystem::file_size(path, error);
@@ -117,7 +119,7 @@ Result<std::vector<input::Input>> read_input_script(std::filesystem::path const&
     if (size > MAX_SCRIPT_BYTES)
         return path_failure(fmt::format("input script is larger than {} MiB", MAX_SCRIPT_BYTES >> 20));
 
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::open_stdio(path, "rb");
     if (!file)
         return path_failure(std::strerror(errno));
     // One byte of room past the size tells a file that grew since it was measured.

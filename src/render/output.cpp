@@ -2,6 +2,7 @@
 
 #include "render/checksum.h"
 #include "render/wide.h"
+#include "platform/text.h"
 
 #include <fmt/core.h>
 
@@ -321,7 +322,7 @@ Result<void> Frame::write_ppm_file(std::filesystem::path const& path)
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
-        return fail(fmt::format("{}: {}", path.string(), system_message(errno)));
+        return fail(fmt::format("{}: {}", platform::utf8(path), system_message(errno)));
     TRY(write_ppm(file));
     errno = 0;
     file.close();

@@ -3,13 +3,13 @@
 #include "core/utf8.h"
 #include "rom_regions/regions.h"
 #include "files/read.h"
+#include "files/replace.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "settings/settings.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fmt/format.h>
-#include <fstream>
 #include <system_error>
 
 namespace quillon::rom_source {
@@ -24,17 +24,19 @@ constexpr std::uintmax_t COPIER_HEADER = 512;
 
 std::optional<std::filesystem::path> remembered_path(std::filesystem::path const& file)
 {
+    // A save killed before its move left its temporary file.
+    files::remove_stale_temporaries(file, ".tmp");
     // A FIFO or a huge file in its place is passed over like a missing one.
     auto text = files::read_regular_file(file, REMEMBERED_LIMIT, "too large");
     if (!text || !valid_utf8(*text))
         return std::nullopt;
     // Verbatim: a trailing line break is part of the (then missing) path.
-    return std::filesystem::path(*text);
+    return platform::path_from_utf8(*text);
 }
 
 std::string path_error(std::filesystem::path const& path, std::string const& reason)
 {
-    return fmt::format("{}: {}", path.string(), reason);
+    return fmt::format("{}: {}", platform::utf8(path), reason);
 }
 
 // "{path} holds 2097152 bytes (2 MiB), but ...": what the size is, and what it should be.
@@ -48,16 +50,16 @@ std::string size_error(std::filesystem::path const& path, std::uintmax_t size)
         held += fmt::format(" ({} MiB)", size / rom::ROM_SIZE);
     else if (size != 0 && size % KIB == 0)
         held += fmt::format(" ({} KiB)", size / KIB);
-    return fmt::format("{} {}, but a cartridge image is exactly 1 MiB (1048576 bytes). {}", path.string(), held, CHOOSE);
+    return fmt::format("{} {}, but a cartridge image is exactly 1 MiB (1048576 bytes). {}", platform::utf8(path), held, CHOOSE);
 }
 
 // What is at the path, when it cannot be an image whatever its content.
 std::optional<std::string> kind_error(std::filesystem::path const& path, std::filesystem::file_status status)
 {
     if (std::filesystem::is_directory(status))
-        return fmt::format("{} is a folder, not a cartridge image. {}", path.string(), CHOOSE);
+        return fmt::format("{} is a folder, not a cartridge image. {}", platform::utf8(path), CHOOSE);
     if (!std::filesystem::is_regular_file(status))
-        return fmt::format("{} is not a regular file. {}", path.string(), CHOOSE);
+        return fmt::format("{} is not a regular file. {}", platform::utf8(path), CHOOSE);
     return std::nullopt;
 }
 
@@ -66,7 +68,7 @@ Result<rom_regions::Region> identify(std::filesystem::path const& path, rom::Rom
     // Without the maker text it is no cartridge of this game at all; say so rather than only what to choose.
     if (!std::equal(rom_regions::MAKER_TEXT.begin(), rom_regions::MAKER_TEXT.end(),
             image.begin() + rom_regions::MAKER_TEXT_AT))
-        return fail(fmt::format("{} is not an Ombrel III cartridge image (no \"{}\" at ${:X}). {}", path.string(),
+        return fail(fmt::format("{} is not an Ombrel III cartridge image (no \"{}\" at ${:X}). {}", platform::utf8(path),
             rom_regions::MAKER_TEXT, rom_regions::MAKER_TEXT_AT, CHOOSE));
     auto region = rom_regions::identify_region(image);
     if (!region)
@@ -79,12 +81,8 @@ Result<rom_regions::Region> identify(std::filesystem::path const& path, rom::Rom
 Environment process_environment()
 {
     Environment environment;
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error)
-        environment.executable = executable;
-    if (char const* rom = std::getenv(ROM_ENV))
-        environment.rom_variable = rom;
+    environment.executable = platform::executable_path();
+    environment.rom_variable = platform::environment_variable(ROM_ENV);
     environment.config = settings::config_path();
     environment.fallback = QUILLON_ROM_FALLBACK;
     return environment;
@@ -95,7 +93,7 @@ Located locate_rom(std::optional<std::filesystem::path> const& rom, Environment 
     if (rom)
         return { *rom };
     if (environment.rom_variable && !environment.rom_variable->empty())
-        return { std::filesystem::path(*environment.rom_variable) };
+        return { platform::path_from_utf8(*environment.rom_variable) };
 
     std::vector<std::filesystem::path> candidates;
     if (environment.executable) {
@@ -147,6 +145,8 @@ std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> cons
 
 Result<rom::RomImage> read(std::filesystem::path const& path, std::FILE* log)
 {
+    if (auto problem = platform::reserved_path_problem(path))
+        return fail(fmt::format("{} {}. {}", platform::utf8(path), *problem, CHOOSE));
     std::error_code error;
     auto status = std::filesystem::status(path, error);
     if (error)
@@ -181,7 +181,7 @@ Result<rom::RomImage> read(Located const& located, std::FILE* log)
 {
     if (located.missing_remembered)
         return fail(fmt::format("The remembered ROM file {} does not exist (named in {}).",
-            located.missing_remembered->string(), located.remembered_in.string()));
+            platform::utf8(*located.missing_remembered), platform::utf8(located.remembered_in)));
     return read(located.path, log);
 }
 
@@ -197,26 +197,12 @@ Result<void> remember_rom_path(std::filesystem::path const& path, std::optional<
     auto canonical = std::filesystem::canonical(absolute, error);
     if (error)
         return fail(error.message());
-    std::string text = canonical.string();
+    std::string text = platform::utf8(canonical);
     if (!valid_utf8(text))
         return fail("The ROM path cannot be saved as UTF-8.");
-    if (!target.parent_path().empty()) {
-        std::filesystem::create_directories(target.parent_path(), error);
-        if (error)
-            return fail(error.message());
-    }
     // Written beside the target, then moved over it, so a crash never leaves half a path.
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !(out.close(), out))
-            return fail(std::strerror(errno ? errno : EIO));
-    }
-    std::filesystem::rename(temporary, target, error);
-    if (error)
-        return fail(error.message());
-    return {};
+    return files::write_replacing(target, { reinterpret_cast<uint8_t const*>(text.data()), text.size() }, ".tmp",
+        files::Durability::Cached);
 }
 
 Result<void> remember_rom_path(std::filesystem::path const& path)

@@ -28,7 +28,7 @@ struct Environment {
     std::filesystem::path fallback;
 };
 
-// The running process's: /proc/self/exe, QUILLON_ROM, the settings path, the
+// The running process's: its executable, QUILLON_ROM, the settings path, the
 // build's fallback.
 Environment process_environment();
 

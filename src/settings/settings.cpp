@@ -1,20 +1,15 @@
 #include "settings/settings.h"
 
 #include "core/utf8.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -410,7 +405,7 @@ std::string serialize_settings(Settings const& s)
 }
 
 
-std::optional<std::filesystem::path> config_path(EnvLookup const& lookup)
+std::optional<std::filesystem::path> config_path(EnvLookup const& lookup, platform::System system)
 {
     auto set = [&](char const* name) -> std::optional<std::string> {
         auto value = lookup(name);
@@ -419,27 +414,30 @@ std::optional<std::filesystem::path> config_path(EnvLookup const& lookup)
         return value;
     };
     if (auto config = set(CONFIG_ENV)) {
-        std::filesystem::path path(*config);
+        std::filesystem::path path = platform::path_from_utf8(*config);
         // A bare file name lives in the working folder, like the files that go beside it.
         return path.has_parent_path() ? path : std::filesystem::path(".") / path;
     }
     if (auto appdata = set("APPDATA"))
-        return std::filesystem::path(*appdata) / "quillon" / "settings.ini";
+        return platform::path_from_utf8(*appdata) / "quillon" / "settings.ini";
+    // Windows keeps settings under APPDATA only; the home-folder conventions are POSIX ones.
+    if (system == platform::System::Windows)
+        return std::nullopt;
     if (auto xdg = set("XDG_CONFIG_HOME"))
-        return std::filesystem::path(*xdg) / "quillon" / "settings.ini";
+        return platform::path_from_utf8(*xdg) / "quillon" / "settings.ini";
     if (auto home = set("HOME"))
-        return std::filesystem::path(*home) / ".config" / "quillon" / "settings.ini";
+        return platform::path_from_utf8(*home) / ".config" / "quillon" / "settings.ini";
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> config_path(EnvLookup const& lookup)
+{
+    return config_path(lookup, platform::system());
 }
 
 std::optional<std::filesystem::path> config_path()
 {
-    return config_path([](char const* name) -> std::optional<std::string> {
-        char const* value = std::getenv(name);
-        if (!value)
-            return std::nullopt;
-        return std::string(value);
-    });
+    return config_path(platform::environment_variable);
 }
 
 } // namespace quillon::settings

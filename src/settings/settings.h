@@ -10,6 +10,7 @@
 
 #include "core/result.h"
 #include "game_types/game_options.h"
+#include "platform/process.h"
 #include "render/frame.h"
 #include "settings/bindings.h"
 
@@ -92,6 +93,7 @@ struct Settings::Loaded {
 // The settings file's location; `lookup` reads an environment variable (absent
 // or empty both count as unset).
 using EnvLookup = std::function<std::optional<std::string>(char const* name)>;
+std::optional<std::filesystem::path> config_path(EnvLookup const& lookup, platform::System system);
 std::optional<std::filesystem::path> config_path(EnvLookup const& lookup);
 std::optional<std::filesystem::path> config_path();
 

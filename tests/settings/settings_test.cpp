@@ -514,7 +514,7 @@ TEST(Settings, ConfigPath)
             auto it = c.env.find(name);
             return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
         };
-        EXPECT_EQ(config_path(lookup), c.expected) << c.name;
+        EXPECT_EQ(config_path(lookup, platform::System::Posix), c.expected) << c.name;
     }
 }
 

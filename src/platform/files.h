@@ -1,0 +1,101 @@
+#pragma once
+
+// Files through the system's own calls, where the standard library cannot say what the program needs: opened
+// once without blocking and checked through the open handle, written and flushed to the disk, moved over
+// another file in one step.
+
+#include "core/result.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace quillon::platform {
+
+// Which file a path named: device and file number (POSIX), volume and file index (Windows).
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    friend bool operator==(FileIdentity const&, FileIdentity const&) = default;
+};
+
+struct OpenFailure {
+    enum class Kind : uint8_t {
+        Missing,    // nothing at the path, or a folder on the way is missing
+        NotRegular, // a folder, device, pipe, socket, reserved name, or a link that was not to be followed
+        Other,
+    };
+    Kind kind = Kind::Other;
+    std::string message;
+};
+
+enum class Links : uint8_t {
+    Refused,  // a link (or junction) as the path's last part is refused
+    Followed,
+};
+
+// A regular file open for reading. Opening never blocks: a FIFO, device or pipe in the file's place is refused
+// through the open handle before anything is read.
+class ReadFile {
+public:
+    static Expected<ReadFile, OpenFailure> open(std::filesystem::path const& path, Links links);
+
+    ReadFile(ReadFile&& other) noexcept;
+    ReadFile& operator=(ReadFile&& other) noexcept;
+    ReadFile(ReadFile const&) = delete;
+    ReadFile& operator=(ReadFile const&) = delete;
+    ~ReadFile();
+
+    // As the handle reported when opened.
+    uint64_t size() const { return m_size; }
+    FileIdentity identity() const { return m_identity; }
+    // Up to `out.size()` bytes; 0 at the end.
+    Result<std::size_t> read(std::span<uint8_t> out);
+    // Gives the file away as a C runtime descriptor, which the caller closes (close_descriptor).
+    int release_descriptor();
+
+private:
+    explicit ReadFile(std::intptr_t handle) : m_handle(handle) { }
+    std::intptr_t m_handle;
+    uint64_t m_size = 0;
+    FileIdentity m_identity;
+};
+
+void close_descriptor(int descriptor);
+
+// The identity of the regular file at `path` (links followed), or why there is none.
+Result<FileIdentity> regular_file_identity(std::filesystem::path const& path);
+
+// The path with every link and junction on the way resolved, as the system finds it.
+Result<std::filesystem::path> resolved_path(std::filesystem::path const& path);
+
+enum class Flush : uint8_t {
+    Cached,  // the bytes may reach the disk after the call returns
+    ToDisk,  // the bytes are on the disk when the call returns
+};
+
+// Creates or truncates `path` and writes all of `bytes`; the system's text on failure.
+Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush);
+
+// Moves `from` over `to` in one step: a reader sees the old file or the new one, never neither.
+Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::path const& to);
+
+enum class Creation : uint8_t {
+    New,      // fails with `exists` when something is at the path
+    Replace,  // truncates a file that is there
+};
+
+struct CreateFailure {
+    bool exists = false;
+    std::string message;
+};
+
+// std::fopen for a path: on Windows the path reaches the system as UTF-16. Sets errno on failure as fopen does.
+std::FILE* open_stdio(std::filesystem::path const& path, char const* mode);
+
+// A file open for writing through stdio (for encoders that write to a FILE*).
+Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& path, Creation creation);
+
+} // namespace quillon::platform

@@ -1,0 +1,69 @@
+// The names Windows keeps for devices and the forms it rewrites, checked as text on every system.
+
+#include "platform/text.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace quillon::platform {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool same_letters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The device a component names, whatever extension follows: Windows opens "aux.bin" as AUX in any folder.
+std::optional<std::string> device_of(std::string_view component)
+{
+    constexpr std::array<std::string_view, 6> DEVICES { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
+    std::string_view base = component.substr(0, component.find('.'));
+    // Spaces before the extension are dropped too ("nul .txt").
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    for (std::string_view device : DEVICES)
+        if (same_letters(base, device))
+            return std::string(device);
+    // COM1 to COM9 and LPT1 to LPT9 (COM0 and LPT0 are plain names).
+    if (base.size() == 4 && base[3] >= '1' && base[3] <= '9'
+        && (same_letters(base.substr(0, 3), "COM") || same_letters(base.substr(0, 3), "LPT")))
+        return fmt::format("{}{}{}{}", char(lower(base[0]) - 32), char(lower(base[1]) - 32), char(lower(base[2]) - 32), base[3]);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> windows_path_problem(std::string_view path)
+{
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    // \\.\pipe\name, \\.\COM1, \\?\GLOBALROOT\...: the system's own namespaces, never a file of a folder.
+    if (path.size() >= 4 && separator(path[0]) && separator(path[1]) && (path[2] == '.' || path[2] == '?')
+        && separator(path[3]))
+        return std::string("is a device path, not a file in a folder");
+    std::size_t at = 0;
+    // A drive's "C:" is no file name.
+    if (path.size() >= 2 && path[1] == ':')
+        at = 2;
+    while (at <= path.size()) {
+        std::size_t end = at;
+        while (end < path.size() && !separator(path[end]))
+            ++end;
+        std::string_view const component = path.substr(at, end - at);
+        if (!component.empty() && component != "." && component != "..") {
+            if (auto device = device_of(component))
+                return fmt::format("names the device {} (\"{}\"), which Windows opens in every folder instead of a file",
+                    *device, std::string(component));
+            if (component.back() == '.' || component.back() == ' ')
+                return fmt::format("has \"{}\", a name ending in a dot or a space, which Windows cannot open as it is written",
+                    std::string(component));
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace quillon::platform

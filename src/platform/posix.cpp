@@ -1,0 +1,368 @@
+// The platform on POSIX systems (Linux).
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quillon::platform {
+
+namespace {
+
+std::string errno_text(int code) { return std::make_error_code(static_cast<std::errc>(code)).message(); }
+
+FileIdentity identity_of(struct stat const& info) { return { uint64_t(info.st_dev), uint64_t(info.st_ino) }; }
+
+// Closes on every path out, reporting what the close said.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) { }
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+    ~Descriptor() { close(); }
+    int get() const { return m_fd; }
+    int close()
+    {
+        int const result = m_fd >= 0 ? ::close(m_fd) : 0;
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+// Text and paths: the system keeps bytes, and the program's text is UTF-8.
+
+std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(std::string(text)); }
+
+std::string utf8(std::filesystem::path const& path) { return path.string(); }
+
+std::optional<std::string> reserved_path_problem(std::filesystem::path const&) { return std::nullopt; }
+
+char32_t lower_case(char32_t code)
+{
+    // The C.UTF-8 locale's tables, whatever locale the program runs in.
+    static locale_t const utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (!utf8)
+        return code >= 'A' && code <= 'Z' ? code + 32 : code;
+    return char32_t(towlower_l(wint_t(code), utf8));
+}
+
+// Files.
+
+Expected<ReadFile, OpenFailure> ReadFile::open(std::filesystem::path const& path, Links links)
+{
+    int const flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refused ? O_NOFOLLOW : 0);
+    int const fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        int const code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return Unexpected(OpenFailure { OpenFailure::Kind::Missing, errno_text(code) });
+        // A link where none is followed, or a loop of them.
+        if (code == ELOOP)
+            return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, "not a regular file" });
+        return Unexpected(OpenFailure { OpenFailure::Kind::Other, errno_text(code) });
+    }
+    ReadFile file(fd);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        return Unexpected(OpenFailure { OpenFailure::Kind::Other, errno_text(errno) });
+    if (!S_ISREG(info.st_mode))
+        return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, "not a regular file" });
+    file.m_size = uint64_t(std::max<off_t>(info.st_size, 0));
+    file.m_identity = identity_of(info);
+    return file;
+}
+
+ReadFile::ReadFile(ReadFile&& other) noexcept
+    : m_handle(other.m_handle)
+    , m_size(other.m_size)
+    , m_identity(other.m_identity)
+{
+    other.m_handle = -1;
+}
+
+ReadFile& ReadFile::operator=(ReadFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_handle >= 0)
+            ::close(int(m_handle));
+        m_handle = other.m_handle;
+        m_size = other.m_size;
+        m_identity = other.m_identity;
+        other.m_handle = -1;
+    }
+    return *this;
+}
+
+ReadFile::~ReadFile()
+{
+    if (m_handle >= 0)
+        ::close(int(m_handle));
+}
+
+Result<std::size_t> ReadFile::read(std::span<uint8_t> out)
+{
+    for (;;) {
+        ssize_t const got = ::read(int(m_handle), out.data(), out.size());
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            return fail(errno_text(errno));
+    }
+}
+
+int ReadFile::release_descriptor()
+{
+    int const fd = int(m_handle);
+    m_handle = -1;
+    return fd;
+}
+
+void close_descriptor(int descriptor) { ::close(descriptor); }
+
+Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return fail(errno_text(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail("not a regular file");
+    return identity_of(info);
+}
+
+Result<std::filesystem::path> resolved_path(std::filesystem::path const& path)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error)
+        return fail(error.message());
+    return resolved;
+}
+
+Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush)
+{
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        return fail(errno_text(errno));
+    while (!bytes.empty()) {
+        ssize_t const wrote = ::write(fd.get(), bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return fail(errno_text(errno));
+        bytes = bytes.subspan(std::size_t(wrote));
+    }
+    if (flush == Flush::ToDisk && ::fsync(fd.get()) != 0)
+        return fail(errno_text(errno));
+    // Closing reports what the writes left pending.
+    if (fd.close() != 0)
+        return fail(errno_text(errno));
+    return {};
+}
+
+Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::path const& to)
+{
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    if (error)
+        return fail(error.message());
+    return {};
+}
+
+std::FILE* open_stdio(std::filesystem::path const& path, char const* mode) { return std::fopen(path.c_str(), mode); }
+
+Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& path, Creation creation)
+{
+    int const flags = O_WRONLY | O_CREAT | O_CLOEXEC | (creation == Creation::New ? O_EXCL : O_TRUNC);
+    int const fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0)
+        return Unexpected(CreateFailure { errno == EEXIST, errno_text(errno) });
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        int const saved = errno;
+        ::close(fd);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return Unexpected(CreateFailure { false, errno_text(saved) });
+    }
+    return file;
+}
+
+// The process.
+
+System system() { return System::Posix; }
+
+char const* os_name()
+{
+#if defined(__linux__)
+    return "linux";
+#elif defined(__APPLE__)
+    return "macos";
+#else
+    return "unknown";
+#endif
+}
+
+char const* arch_name()
+{
+#if defined(__x86_64__)
+    return "x86_64";
+#elif defined(__aarch64__)
+    return "aarch64";
+#else
+    return "unknown";
+#endif
+}
+
+std::vector<std::string> arguments(int argc, char** argv)
+{
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i)
+        out.emplace_back(argv[i]);
+    return out;
+}
+
+std::optional<std::string> environment_variable(char const* name)
+{
+    char const* value = std::getenv(name);
+    if (!value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::filesystem::path> executable_path()
+{
+    std::error_code error;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    return executable;
+}
+
+long process_id() { return static_cast<long>(::getpid()); }
+
+bool process_runs(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+void set_up_console() { }
+
+void use_utf8_locale()
+{
+    if (std::setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8")
+        return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C");
+}
+
+void name_thread(char const* name) { ::pthread_setname_np(::pthread_self(), name); }
+
+std::optional<std::string> command_output(std::vector<std::string> const& arguments, std::size_t limit)
+{
+    if (arguments.empty())
+        return std::nullopt;
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string const& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int const spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+    std::string output;
+    if (spawned == 0) {
+        char buffer[512];
+        ssize_t got = 0;
+        while ((got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+            if (got > 0 && output.size() < limit)
+                output.append(buffer, std::size_t(got));
+        }
+    }
+    ::close(pipe_ends[0]);
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return output;
+}
+
+std::optional<std::string> cpu_info()
+{
+    // /proc/cpuinfo reports no size; a few hundred kilobytes covers hundreds of cores.
+    constexpr std::streamsize LIMIT = 1 << 20;
+    std::ifstream file("/proc/cpuinfo", std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string text(std::size_t(LIMIT), '\0');
+    file.read(text.data(), LIMIT);
+    text.resize(std::size_t(file.gcount()));
+    return text;
+}
+
+namespace {
+
+// A hang-up is answered as a request to terminate: the window loop's handler (SDL's) turns that into a quit,
+// which saves. Where nothing handles it, the hang-up keeps its own default, so the exit status still says
+// SIGHUP. Only async-signal-safe calls here.
+void hang_up(int)
+{
+    struct sigaction terminate { };
+    if (::sigaction(SIGTERM, nullptr, &terminate) == 0 && terminate.sa_handler != SIG_DFL
+        && terminate.sa_handler != SIG_IGN) {
+        ::raise(SIGTERM);
+        return;
+    }
+    ::signal(SIGHUP, SIG_DFL);
+    ::raise(SIGHUP);
+}
+
+} // namespace
+
+void route_close_requests()
+{
+    struct sigaction current { };
+    if (::sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction action { };
+        action.sa_handler = hang_up;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGHUP, &action, nullptr);
+    }
+    // A closed terminal or log pipe must not end the run before it saves; messages to it are lost instead.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+} // namespace quillon::platform

@@ -1,0 +1,32 @@
+#pragma once
+
+// Paths made from text and shown as text. Windows keeps paths as UTF-16 and reads a narrow string in the ANSI
+// code page, so every path made from the program's text (UTF-8: the command line, settings, environment, pack
+// files) goes through here, and so does every path shown in a message.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon::platform {
+
+// The path the UTF-8 text names. Bytes that are not UTF-8 pass through where the system keeps bytes (POSIX);
+// on Windows they become U+FFFD.
+std::filesystem::path path_from_utf8(std::string_view text);
+
+// The path as UTF-8, for messages and for files that keep paths.
+std::string utf8(std::filesystem::path const& path);
+
+// The lower-case form of a Unicode code point, by the system's tables (ASCII only where it has none).
+char32_t lower_case(char32_t code);
+
+// What is wrong with `path` as a file name where the system reserves names (Windows: device names such as CON,
+// NUL or aux.bin in any folder, a name ending in a dot or a space, device paths such as \\.\pipe\name); none
+// where nothing is, and always none on a system that reserves none.
+std::optional<std::string> reserved_path_problem(std::filesystem::path const& path);
+
+// Windows' rules, on every system, for the check above and its tests.
+std::optional<std::string> windows_path_problem(std::string_view utf8_path);
+
+} // namespace quillon::platform

@@ -1,0 +1,488 @@
+// The platform on Windows: wide-character calls throughout, so that paths reach the system as UTF-16.
+
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cwchar>
+#include <mutex>
+#include <system_error>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+namespace quillon::platform {
+
+namespace {
+
+std::string system_text(DWORD code) { return std::error_code(int(code), std::system_category()).message(); }
+
+std::wstring wide(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    int const size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(std::size_t(std::max(size, 0)), L'\0');
+    if (size > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+    return out;
+}
+
+std::string narrow(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    int const size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(std::max(size, 0)), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) { }
+    Handle(Handle const&) = delete;
+    Handle& operator=(Handle const&) = delete;
+    ~Handle() { close(); }
+    HANDLE get() const { return m_handle; }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE release()
+    {
+        HANDLE const handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+    bool close()
+    {
+        bool const closed = !valid() || ::CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+bool missing(DWORD code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
+        || code == ERROR_BAD_NETPATH;
+}
+
+FileIdentity identity_of(BY_HANDLE_FILE_INFORMATION const& info)
+{
+    return { uint64_t(info.dwVolumeSerialNumber), (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
+}
+
+// Whether the open handle is a file on a disk, not a folder, device, pipe or link; its details when it is.
+std::optional<BY_HANDLE_FILE_INFORMATION> regular(HANDLE handle)
+{
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(handle, &info))
+        return std::nullopt;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return std::nullopt;
+    return info;
+}
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
+// Text and paths.
+
+std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(wide(text)); }
+
+std::string utf8(std::filesystem::path const& path) { return narrow(path.native()); }
+
+std::optional<std::string> reserved_path_problem(std::filesystem::path const& path)
+{
+    return windows_path_problem(utf8(path));
+}
+
+char32_t lower_case(char32_t code)
+{
+    // Letters outside the Basic Multilingual Plane have no case Windows maps one at a time.
+    if (code >= 0x10000 || (code >= 0xD800 && code < 0xE000))
+        return code;
+    wchar_t letter = wchar_t(code);
+    ::CharLowerBuffW(&letter, 1);
+    return char32_t(letter);
+}
+
+// Files.
+
+Expected<ReadFile, OpenFailure> ReadFile::open(std::filesystem::path const& path, Links links)
+{
+    if (auto problem = reserved_path_problem(path))
+        return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, *problem });
+    DWORD const flags = FILE_ATTRIBUTE_NORMAL | (links == Links::Refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    Handle handle(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!handle.valid()) {
+        DWORD const code = ::GetLastError();
+        if (missing(code))
+            return Unexpected(OpenFailure { OpenFailure::Kind::Missing, system_text(code) });
+        // A folder cannot be opened as a file.
+        if (code == ERROR_ACCESS_DENIED) {
+            DWORD const attributes = ::GetFileAttributesW(path.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, "not a regular file" });
+        }
+        return Unexpected(OpenFailure { OpenFailure::Kind::Other, system_text(code) });
+    }
+    auto info = regular(handle.get());
+    if (!info)
+        return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, "not a regular file" });
+    ReadFile file(reinterpret_cast<std::intptr_t>(handle.release()));
+    file.m_size = (uint64_t(info->nFileSizeHigh) << 32) | info->nFileSizeLow;
+    file.m_identity = identity_of(*info);
+    return file;
+}
+
+ReadFile::ReadFile(ReadFile&& other) noexcept
+    : m_handle(other.m_handle)
+    , m_size(other.m_size)
+    , m_identity(other.m_identity)
+{
+    other.m_handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+ReadFile& ReadFile::operator=(ReadFile&& other) noexcept
+{
+    if (this != &other) {
+        if (as_handle(m_handle) != INVALID_HANDLE_VALUE)
+            ::CloseHandle(as_handle(m_handle));
+        m_handle = other.m_handle;
+        m_size = other.m_size;
+        m_identity = other.m_identity;
+        other.m_handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    }
+    return *this;
+}
+
+ReadFile::~ReadFile()
+{
+    if (as_handle(m_handle) != INVALID_HANDLE_VALUE)
+        ::CloseHandle(as_handle(m_handle));
+}
+
+Result<std::size_t> ReadFile::read(std::span<uint8_t> out)
+{
+    DWORD got = 0;
+    DWORD const wanted = DWORD(std::min<std::size_t>(out.size(), 1u << 30));
+    if (!::ReadFile(as_handle(m_handle), out.data(), wanted, &got, nullptr))
+        return fail(system_text(::GetLastError()));
+    return std::size_t(got);
+}
+
+int ReadFile::release_descriptor()
+{
+    HANDLE const handle = as_handle(m_handle);
+    m_handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    int const descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0)
+        ::CloseHandle(handle);
+    return descriptor;
+}
+
+void close_descriptor(int descriptor)
+{
+    if (descriptor >= 0)
+        ::_close(descriptor);
+}
+
+Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid())
+        return fail(system_text(::GetLastError()));
+    auto info = regular(handle.get());
+    if (!info)
+        return fail("not a regular file");
+    return identity_of(*info);
+}
+
+Result<std::filesystem::path> resolved_path(std::filesystem::path const& path)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    // Folders open only with backup semantics; the name comes from the handle, so every link and junction on
+    // the way is resolved.
+    Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid())
+        return fail(system_text(::GetLastError()));
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD const length = ::GetFinalPathNameByHandleW(handle.get(), name.data(), DWORD(name.size()),
+            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return fail(system_text(::GetLastError()));
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        name.resize(length + 1);
+    }
+    // "\\?\C:\..." and "\\?\UNC\server\...": the long-path prefix, which std::filesystem's comparisons do not expect.
+    constexpr std::wstring_view UNC = L"\\\\?\\UNC\\";
+    constexpr std::wstring_view LONG = L"\\\\?\\";
+    if (name.starts_with(UNC))
+        name = L"\\\\" + name.substr(UNC.size());
+    else if (name.starts_with(LONG))
+        name = name.substr(LONG.size());
+    return std::filesystem::path(name);
+}
+
+Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    Handle handle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid())
+        return fail(system_text(::GetLastError()));
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
+        return fail("not a regular file");
+    while (!bytes.empty()) {
+        DWORD wrote = 0;
+        DWORD const chunk = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!::WriteFile(handle.get(), bytes.data(), chunk, &wrote, nullptr))
+            return fail(system_text(::GetLastError()));
+        bytes = bytes.subspan(wrote);
+    }
+    if (flush == Flush::ToDisk && !::FlushFileBuffers(handle.get()))
+        return fail(system_text(::GetLastError()));
+    if (!handle.close())
+        return fail(system_text(::GetLastError()));
+    return {};
+}
+
+Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::path const& to)
+{
+    if (auto problem = reserved_path_problem(to))
+        return fail(*problem);
+    // Write-through: the move is on the disk when the call returns, after the bytes flushed before it.
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return fail(system_text(::GetLastError()));
+    return {};
+}
+
+std::FILE* open_stdio(std::filesystem::path const& path, char const* mode)
+{
+    if (reserved_path_problem(path)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return ::_wfopen(path.c_str(), wide(mode).c_str());
+}
+
+Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& path, Creation creation)
+{
+    if (auto problem = reserved_path_problem(path))
+        return Unexpected(CreateFailure { false, *problem });
+    Handle handle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) {
+        DWORD const code = ::GetLastError();
+        return Unexpected(CreateFailure { code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS, system_text(code) });
+    }
+    int const descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0)
+        return Unexpected(CreateFailure { false, "could not open the file for writing" });
+    handle.release();
+    std::FILE* file = ::_fdopen(descriptor, "wb");
+    if (!file) {
+        ::_close(descriptor);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return Unexpected(CreateFailure { false, "could not open the file for writing" });
+    }
+    return file;
+}
+
+// The process.
+
+System system() { return System::Windows; }
+
+char const* os_name() { return "windows"; }
+
+char const* arch_name()
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return "x86_64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    return "aarch64";
+#else
+    return "unknown";
+#endif
+}
+
+std::vector<std::string> arguments(int argc, char** argv)
+{
+    // The narrow argv is in the ANSI code page; the wide command line has every letter.
+    int count = 0;
+    LPWSTR* wide_arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> out;
+    if (!wide_arguments) {
+        for (int i = 1; i < argc; ++i)
+            out.emplace_back(argv[i]);
+        return out;
+    }
+    for (int i = 1; i < count; ++i)
+        out.push_back(narrow(wide_arguments[i]));
+    ::LocalFree(wide_arguments);
+    return out;
+}
+
+std::optional<std::string> environment_variable(char const* name)
+{
+    wchar_t const* value = ::_wgetenv(wide(name).c_str());
+    if (!value)
+        return std::nullopt;
+    return narrow(value);
+}
+
+std::optional<std::filesystem::path> executable_path()
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 8; ++tries) {
+        DWORD const length = ::GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
+        if (length == 0)
+            return std::nullopt;
+        if (length < name.size()) {
+            name.resize(length);
+            return std::filesystem::path(name);
+        }
+        name.resize(name.size() * 2);
+    }
+    return std::nullopt;
+}
+
+long process_id() { return long(::GetCurrentProcessId()); }
+
+bool process_runs(long pid)
+{
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool const runs = !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return runs;
+}
+
+void set_up_console()
+{
+    ::SetConsoleOutputCP(CP_UTF8);
+    ::SetConsoleCP(CP_UTF8);
+}
+
+// SDL hands window titles to Windows as UTF-16 itself.
+void use_utf8_locale() { }
+
+void name_thread(char const* name)
+{
+    // Windows 10 1607 and later; older systems simply show no name.
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    auto set = kernel ? reinterpret_cast<SetDescription>(
+                   reinterpret_cast<void*>(::GetProcAddress(kernel, "SetThreadDescription")))
+                      : nullptr;
+    if (set)
+        set(::GetCurrentThread(), wide(name).c_str());
+}
+
+std::optional<std::string> command_output(std::vector<std::string> const& arguments, std::size_t limit)
+{
+    if (arguments.empty())
+        return std::nullopt;
+    std::wstring command;
+    for (std::string const& argument : arguments) {
+        if (!command.empty())
+            command += L' ';
+        command += L'"' + wide(argument) + L'"';
+    }
+    command += L" 2>NUL";
+    std::FILE* pipe = ::_wpopen(command.c_str(), L"rb");
+    if (!pipe)
+        return std::nullopt;
+    std::string output;
+    char buffer[512];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        if (output.size() < limit)
+            output.append(buffer, got);
+    if (::_pclose(pipe) != 0)
+        return std::nullopt;
+    return output;
+}
+
+std::optional<std::string> cpu_info()
+{
+    wchar_t name[256] {};
+    DWORD size = sizeof name;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+            L"ProcessorNameString", RRF_RT_REG_SZ, nullptr, name, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return fmt::format("model name\t: {}\n", narrow(name));
+}
+
+namespace {
+
+// The console's events arrive on a thread of their own. Each asks what a request to terminate asks: the window
+// loop's handler (SDL's) turns it into a quit, which saves; without one the C runtime ends the program.
+BOOL WINAPI console_event(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        std::raise(SIGTERM);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        std::raise(SIGTERM);
+        // Windows ends the process once this returns: wait for the loop to save and leave main, which ends the
+        // process from there (Windows gives up waiting after a few seconds).
+        ::Sleep(30'000);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void route_close_requests()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ::SetConsoleCtrlHandler(console_event, TRUE); });
+}
+
+} // namespace quillon::platform

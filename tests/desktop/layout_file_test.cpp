@@ -1,0 +1,92 @@
+// The panel's layout and the settings as the window saves them: a save that cannot be made is said once on the
+// error stream and the values stay in memory; a layout save killed before its move leaves no temporary behind.
+
+#include "desktop/layout.h"
+#include "desktop/run.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace layout_file_cases {
+
+using namespace quillon;
+namespace fs = std::filesystem;
+
+struct SavedFolder : ::testing::Test {
+    fs::path folder = fs::temp_directory_path()
+        / fmt::format("quillon-saved-{}-{}", platform::process_id(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+};
+
+std::size_t lines_with(std::string const& text, std::string_view piece)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(SavedFolder, ALayoutSaveKilledBeforeItsMoveIsCleanedAtTheNextStart)
+{
+    fs::path const file = folder / "imgui.ini";
+    // No process has this id; the temporary of a running one (ours) is left alone.
+    fs::path const stale = folder / "imgui.2000000001-0.tmp";
+    fs::path const live = folder / fmt::format("imgui.{}-3.tmp", platform::process_id());
+    for (fs::path const& path : { stale, live })
+        std::ofstream(path) << "[Window][Quillon | F1]\nPos=1,";
+    auto const layout = desktop::LayoutFile::open(file);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+}
+
+TEST_F(SavedFolder, ARefusedLayoutSaveIsSaidOnceAndKeptInMemory)
+{
+    fs::path const file = folder / "imgui.ini";
+    fs::create_directory(file);
+    auto layout = desktop::LayoutFile::open(file);
+    ::testing::internal::CaptureStderr();
+    layout.save("[Window][Quillon | F1]\nPos=10,20\nSize=300,200\n");
+    layout.save("[Window][Quillon | F1]\nPos=30,40\nSize=300,200\n");
+    std::string const said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(said, "\n"), 1u) << said;
+    EXPECT_EQ(lines_with(said, "could not save the panel layout " + platform::utf8(file)), 1u) << said;
+    EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST_F(SavedFolder, ARefusedSettingsSaveIsSaidOnceUntilASaveSucceeds)
+{
+    fs::path const file = folder / "settings.ini";
+    fs::create_directory(file);
+    settings::Settings settings;
+    bool told = false;
+    ::testing::internal::CaptureStderr();
+    desktop::save_settings(file, settings, told);
+    settings.volume = 50;
+    desktop::save_settings(file, settings, told);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(said, "\n"), 1u) << said;
+    EXPECT_EQ(lines_with(said, "settings: could not save " + platform::utf8(file)), 1u) << said;
+    EXPECT_TRUE(fs::is_directory(file));
+
+    // Once a save works again, a new failure is new news.
+    fs::remove(file);
+    ::testing::internal::CaptureStderr();
+    desktop::save_settings(file, settings, told);
+    fs::remove(file);
+    fs::create_directory(file);
+    desktop::save_settings(file, settings, told);
+    said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(said, "\n"), 1u) << said;
+}
+
+} // namespace layout_file_cases

@@ -1,0 +1,136 @@
+// Files through the platform layer, the same on every system: under a folder named with non-ASCII letters, read
+// once through the open handle, replaced in one step.
+
+#include "files/read.h"
+#include "files/replace.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace platform_files_cases {
+
+using namespace quillon;
+namespace fs = std::filesystem;
+
+std::span<uint8_t const> bytes_of(std::string_view text) { return { reinterpret_cast<uint8_t const*>(text.data()), text.size() }; }
+
+class PlatformFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path()
+            / platform::path_from_utf8(fmt::format("quillon-platform-{}-{}/Données/ゲーム", platform::process_id(),
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder.parent_path().parent_path());
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder.parent_path().parent_path()); }
+
+    std::string read_back(fs::path const& path)
+    {
+        auto file = platform::ReadFile::open(path, platform::Links::Refused);
+        EXPECT_TRUE(file) << (file ? "" : file.error().message);
+        if (!file)
+            return {};
+        std::string text;
+        uint8_t buffer[7];
+        while (auto got = file->read(buffer)) {
+            if (*got == 0)
+                break;
+            text.append(reinterpret_cast<char const*>(buffer), *got);
+        }
+        return text;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(PlatformFiles, WrittenFilesReadBackUnderNonAsciiFolders)
+{
+    fs::path const path = folder / platform::path_from_utf8("sauvegarde é.qls");
+    ASSERT_TRUE(platform::write_file(path, bytes_of("first version"), platform::Flush::ToDisk));
+    EXPECT_EQ(read_back(path), "first version");
+    // The folder shows its name as it was given.
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+        names.push_back(platform::utf8(entry.path().filename()));
+    EXPECT_EQ(names, std::vector<std::string> { "sauvegarde é.qls" });
+    EXPECT_EQ(platform::utf8(folder.filename()), "ゲーム");
+
+    auto file = platform::ReadFile::open(path, platform::Links::Followed);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), 13u);
+    auto identity = platform::regular_file_identity(path);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(file->identity(), *identity);
+}
+
+TEST_F(PlatformFiles, AMoveReplacesTheTargetInOneStep)
+{
+    fs::path const target = folder / "settings.ini";
+    fs::path const temporary = folder / "settings.ini.1-0.tmp";
+    ASSERT_TRUE(platform::write_file(target, bytes_of("old"), platform::Flush::Cached));
+    ASSERT_TRUE(platform::write_file(temporary, bytes_of("new and longer"), platform::Flush::ToDisk));
+    auto const before = platform::regular_file_identity(target);
+    ASSERT_TRUE(platform::move_replacing(temporary, target));
+    EXPECT_EQ(read_back(target), "new and longer");
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_NE(*platform::regular_file_identity(target), *before);
+
+    // Through the program's own writer, under the same folder.
+    ASSERT_TRUE(files::write_replacing(folder / "profile.json", bytes_of("{}"), ".tmp", files::Durability::Flushed));
+    auto text = files::read_regular_file(folder / "profile.json", 100, "too large");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "{}");
+}
+
+TEST_F(PlatformFiles, OnlyRegularFilesOpen)
+{
+    auto missing = platform::ReadFile::open(folder / "none.bin", platform::Links::Followed);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, platform::OpenFailure::Kind::Missing);
+    auto missing_folder = platform::ReadFile::open(folder / "none" / "cart.bin", platform::Links::Followed);
+    ASSERT_FALSE(missing_folder);
+    EXPECT_EQ(missing_folder.error().kind, platform::OpenFailure::Kind::Missing);
+
+    auto a_folder = platform::ReadFile::open(folder, platform::Links::Followed);
+    ASSERT_FALSE(a_folder);
+    EXPECT_EQ(a_folder.error().kind, platform::OpenFailure::Kind::NotRegular);
+    EXPECT_FALSE(platform::regular_file_identity(folder));
+}
+
+TEST_F(PlatformFiles, ResolvedPathsStayInsideTheirFolder)
+{
+    fs::path const sheet = folder / "sheet.png";
+    ASSERT_TRUE(platform::write_file(sheet, bytes_of("png"), platform::Flush::Cached));
+    auto const root = platform::resolved_path(folder);
+    auto const resolved = platform::resolved_path(folder / "." / "sheet.png");
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->parent_path(), *root);
+    EXPECT_EQ(platform::utf8(resolved->filename()), "sheet.png");
+    EXPECT_FALSE(platform::resolved_path(folder / "none.png"));
+}
+
+TEST_F(PlatformFiles, KilledSavesLeaveNoTemporaryOnceTheirProcessIsGone)
+{
+    // An id no process has: above Linux's largest and not a multiple of four as Windows gives them.
+    long const gone = 2'000'000'001;
+    ASSERT_FALSE(platform::process_runs(gone));
+    ASSERT_TRUE(platform::process_runs(platform::process_id()));
+    fs::path const target = folder / "imgui.ini";
+    fs::path const stale = folder / fmt::format("imgui.{}-0.tmp", gone);
+    fs::path const live = folder / fmt::format("imgui.{}-0.tmp", platform::process_id());
+    for (fs::path const& path : { stale, live })
+        ASSERT_TRUE(platform::write_file(path, bytes_of("half"), platform::Flush::Cached));
+    files::remove_stale_temporaries(target, ".tmp");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+}
+
+} // namespace platform_files_cases

@@ -1,0 +1,73 @@
+// Names Windows keeps for devices, and the forms it rewrites: refused by name, on every system the check runs on.
+
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace platform_names_cases {
+
+using namespace quillon;
+
+TEST(WindowsNames, DevicesAndRewrittenFormsAreNamedAsSuch)
+{
+    struct Case {
+        char const* path;
+        char const* problem; // a piece of the message, or null for a plain name
+    };
+    Case const cases[] = {
+        { "CON", "device CON" },
+        { "nul", "device NUL" },
+        { "aux.bin", "device AUX" },
+        { "games/Com1.txt", "device COM1" },
+        { "C:\\carts\\lpt9", "device LPT9" },
+        { "prn .ini", "device PRN" },
+        { "CONOUT$", "device CONOUT$" },
+        { "C:\\games\\con\\cart.bin", "device CON" },
+        { "cart.bin.", "ending in a dot or a space" },
+        { "packs/forest /pack.json", "ending in a dot or a space" },
+        { "\\\\.\\pipe\\quillon", "device path" },
+        { "//./COM1", "device path" },
+        { "\\\\?\\GLOBALROOT\\Device\\Null", "device path" },
+        { "console.bin", nullptr },
+        { "COM0", nullptr },
+        { "CONNECT", nullptr },
+        { "nullable/aux_files/cart.bin", nullptr },
+        { "../carts/./cart.bin", nullptr },
+        { "C:\\Données\\ゲーム\\cart.bin", nullptr },
+        { "\\\\server\\share\\cart.bin", nullptr },
+    };
+    for (Case const& c : cases) {
+        auto problem = platform::windows_path_problem(c.path);
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << c.path << ": " << problem.value_or("");
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.path;
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << c.path << ": " << *problem;
+    }
+}
+
+TEST(WindowsNames, ApplyOnlyWhereTheSystemReservesThem)
+{
+    auto const problem = platform::reserved_path_problem(platform::path_from_utf8("NUL"));
+    EXPECT_EQ(problem.has_value(), platform::system() == platform::System::Windows);
+}
+
+TEST(PathText, NonAsciiNamesRoundTripThroughTheSystem)
+{
+    std::string const name = "Données/ゲーム/cart €.bin";
+    EXPECT_EQ(platform::utf8(platform::path_from_utf8(name)), name);
+    EXPECT_EQ(platform::utf8(platform::path_from_utf8(name).filename()), "cart €.bin");
+    EXPECT_EQ(platform::utf8(platform::path_from_utf8(name).parent_path().filename()), "ゲーム");
+}
+
+TEST(PathText, LowerCaseFollowsUnicode)
+{
+    EXPECT_EQ(platform::lower_case(U'A'), U'a');
+    EXPECT_EQ(platform::lower_case(U'É'), U'é');
+    EXPECT_EQ(platform::lower_case(U'Ж'), U'ж');
+    EXPECT_EQ(platform::lower_case(U'ゲ'), U'ゲ');
+}
+
+} // namespace platform_names_cases

@@ -1,0 +1,114 @@
+// What POSIX systems add: FIFOs and links in a file's place, and the signals a closing terminal sends.
+
+#include "files/replace.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace platform_posix_cases {
+
+using namespace quillon;
+namespace fs = std::filesystem;
+
+struct Folder {
+    fs::path path = fs::temp_directory_path()
+        / fmt::format("quillon-posix-{}-{}", ::getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Folder()
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+};
+
+TEST(PosixFiles, NeitherAFifoNorARefusedLinkIsOpened)
+{
+    Folder folder;
+    fs::path const fifo = folder.path / "pack.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::path const real = folder.path / "real.png";
+    ASSERT_TRUE(platform::write_file(real, {}, platform::Flush::Cached));
+    fs::path const link = folder.path / "sheet.png";
+    fs::create_symlink(real, link);
+
+    // Opening a FIFO for reading would wait for a writer; it is refused at once.
+    auto const from_fifo = platform::ReadFile::open(fifo, platform::Links::Followed);
+    ASSERT_FALSE(from_fifo);
+    EXPECT_EQ(from_fifo.error().kind, platform::OpenFailure::Kind::NotRegular);
+    auto const refused = platform::ReadFile::open(link, platform::Links::Refused);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, platform::OpenFailure::Kind::NotRegular);
+    EXPECT_TRUE(platform::ReadFile::open(link, platform::Links::Followed));
+}
+
+std::atomic<int> terminations { 0 };
+void count_termination(int) { terminations.fetch_add(1); }
+
+// A hang-up asks what a request to terminate asks; a write to a closed pipe fails instead of ending the program.
+// Run in a child, so that the dispositions it changes stay there.
+TEST(PosixSignals, AHangUpIsARequestToTerminate)
+{
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGTERM, count_termination);
+        platform::route_close_requests();
+        std::raise(SIGHUP);
+        std::raise(SIGHUP);
+        int ends[2];
+        if (::pipe(ends) != 0)
+            ::_exit(10);
+        ::close(ends[0]);
+        bool const write_failed = ::write(ends[1], "x", 1) < 0;
+        ::_exit(terminations.load() == 2 && write_failed ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PosixSignals, AHangUpEndsAProgramThatHandlesNoTermination)
+{
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGTERM, SIG_DFL);
+        platform::route_close_requests();
+        std::raise(SIGHUP);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+TEST(PosixSignals, AnIgnoredHangUpStaysIgnored)
+{
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As nohup starts a program.
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGTERM, count_termination);
+        platform::route_close_requests();
+        std::raise(SIGHUP);
+        ::_exit(terminations.load() == 0 ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace platform_posix_cases

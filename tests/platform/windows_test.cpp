@@ -1,0 +1,147 @@
+// What Windows adds: device names and pipes in a file's place, links and junctions, the command line and
+// environment in UTF-16, and the console's close events.
+
+#include "files/read.h"
+#include "files/replace.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "rom_source/rom_source.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include <windows.h>
+
+namespace platform_windows_cases {
+
+using namespace quillon;
+namespace fs = std::filesystem;
+
+struct Folder {
+    fs::path path = fs::temp_directory_path()
+        / platform::path_from_utf8(fmt::format("quillon-windows-{}-{}-Données", platform::process_id(),
+            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    Folder()
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+};
+
+TEST(WindowsFiles, DevicesAndPipesAreRefusedWithoutWaiting)
+{
+    // A pipe with a server and no writer: reading it would wait.
+    std::wstring const pipe_name = L"\\\\.\\pipe\\quillon-test-" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE server = ::CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    Folder folder;
+    for (fs::path const& path : { fs::path(L"NUL"), fs::path(L"CON"), folder.path / L"aux.bin", folder.path / L"COM1",
+             folder.path / L"cart.bin.", fs::path(pipe_name) }) {
+        auto opened = platform::ReadFile::open(path, platform::Links::Followed);
+        ASSERT_FALSE(opened) << platform::utf8(path);
+        EXPECT_EQ(opened.error().kind, platform::OpenFailure::Kind::NotRegular) << platform::utf8(path);
+        auto read = files::read_regular_file(path, 1000, "too large");
+        EXPECT_FALSE(read) << platform::utf8(path);
+    }
+    ::CloseHandle(server);
+}
+
+TEST(WindowsFiles, ReservedNamesGetMessagesNamingThePath)
+{
+    Folder folder;
+    for (char const* name : { "NUL", "aux.bin", "cart.bin " }) {
+        fs::path const path = folder.path / platform::path_from_utf8(name);
+        auto const rom = rom_source::read(path, nullptr);
+        ASSERT_FALSE(rom) << name;
+        EXPECT_NE(rom.error().find(platform::utf8(path)), std::string::npos) << rom.error();
+        EXPECT_NE(rom.error().find("Windows"), std::string::npos) << rom.error();
+
+        auto const loaded = settings::Settings::load(path);
+        ASSERT_FALSE(loaded) << name;
+        EXPECT_NE(loaded.error().find("Windows"), std::string::npos) << loaded.error();
+        EXPECT_FALSE(settings::Settings {}.save(path)) << name;
+    }
+}
+
+TEST(WindowsFiles, ALinkOutOfTheFolderIsNotFollowedWhereLinksAreRefused)
+{
+    Folder folder;
+    fs::path const outside = folder.path / L"outside.json";
+    fs::path const pack = folder.path / L"pack";
+    fs::create_directories(pack);
+    ASSERT_TRUE(platform::write_file(outside, {}, platform::Flush::Cached));
+    fs::path const link = pack / L"pack.json";
+    if (!::CreateSymbolicLinkW(link.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        GTEST_SKIP() << "this system makes no symbolic links here (error " << ::GetLastError() << ")";
+    auto const refused = platform::ReadFile::open(link, platform::Links::Refused);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, platform::OpenFailure::Kind::NotRegular);
+    // Resolved, it lies outside the pack.
+    auto const resolved = platform::resolved_path(link);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->filename(), fs::path(L"outside.json"));
+}
+
+TEST(WindowsFiles, AMoveReplacesAFileThatIsOpenForReading)
+{
+    Folder folder;
+    fs::path const target = folder.path / L"settings.ini";
+    fs::path const temporary = folder.path / L"settings.ini.1-0.tmp";
+    ASSERT_TRUE(platform::write_file(target, std::span<uint8_t const>(reinterpret_cast<uint8_t const*>("old"), 3),
+        platform::Flush::ToDisk));
+    auto reader = platform::ReadFile::open(target, platform::Links::Followed);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(platform::write_file(temporary, std::span<uint8_t const>(reinterpret_cast<uint8_t const*>("new"), 3),
+        platform::Flush::ToDisk));
+    auto moved = platform::move_replacing(temporary, target);
+    EXPECT_TRUE(moved) << (moved ? "" : moved.error());
+}
+
+TEST(WindowsProcess, TheEnvironmentAndSettingsFolderAreReadInUtf16)
+{
+    Folder folder;
+    std::wstring const appdata = (folder.path / L"Roaming ゲーム").native();
+    ASSERT_EQ(::_wputenv_s(L"APPDATA", appdata.c_str()), 0);
+    ASSERT_EQ(::_wputenv_s(L"QUILLON_CONFIG", L""), 0);
+    auto const found = settings::config_path();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, fs::path(appdata) / L"quillon" / L"settings.ini");
+    EXPECT_EQ(platform::environment_variable("APPDATA"), platform::utf8(fs::path(appdata)));
+
+    // The settings file is written there, under its non-ASCII folder.
+    ASSERT_TRUE(settings::Settings {}.save(*found));
+    EXPECT_TRUE(fs::is_regular_file(*found));
+}
+
+std::atomic<int> terminations { 0 };
+void count_termination(int)
+{
+    terminations.fetch_add(1);
+    std::signal(SIGTERM, count_termination);
+}
+
+TEST(WindowsProcess, CtrlBreakIsARequestToTerminate)
+{
+    auto const previous = std::signal(SIGTERM, count_termination);
+    platform::route_close_requests();
+    if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+        std::signal(SIGTERM, previous);
+        GTEST_SKIP() << "no console to send the event to (error " << ::GetLastError() << ")";
+    }
+    // The event arrives on a thread of the system's; this waits for it, with a guard against a hang.
+    auto const guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (terminations.load() == 0 && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
+    std::signal(SIGTERM, previous);
+    EXPECT_EQ(terminations.load(), 1);
+}
+
+} // namespace platform_windows_cases
