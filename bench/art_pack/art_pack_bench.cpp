@@ -11,7 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <random>
 
 namespace art_pack_bench {
 
@@ -39,7 +39,7 @@ art_pack::SheetPalette palette()
 // 128 tiles, sixteen a row, painted at 10x with colours off the palette so that every cell counts as edited.
 fs::path make_pack()
 {
-    fs::path const folder = fs::temp_directory_path() / fmt::format("quillon-bench-pack-{}", ::getpid());
+    fs::path const folder = fs::temp_directory_path() / fmt::format("quillon-bench-pack-{}", std::random_device {}());
     fs::remove_all(folder);
     fs::create_directories(folder);
     constexpr uint32_t SCALE = 10;

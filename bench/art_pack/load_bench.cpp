@@ -8,7 +8,7 @@
 #include <zip.h>
 
 #include <filesystem>
-#include <unistd.h>
+#include <random>
 
 namespace art_pack_load_bench {
 
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 fs::path scratch(char const* name)
 {
-    fs::path const folder = fs::temp_directory_path() / fmt::format("quillon-bench-{}-{}", name, ::getpid());
+    fs::path const folder = fs::temp_directory_path() / fmt::format("quillon-bench-{}-{}", name, std::random_device {}());
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -49,7 +49,7 @@ BENCHMARK(load_procedural_hd10)->Unit(benchmark::kMillisecond);
 bool write_many_entries(fs::path const& path)
 {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(reinterpret_cast<char const*>(path.u8string().c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
         return false;
     static char const MANIFEST[] = R"({"version": 1, "name": "Entries"})";

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <unistd.h>
+#include <random>
 
 namespace hd_bench {
 
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // Arg 1: the widescreen frame, 0: the original 320 pixels.
 void procedural_hd10_cpu_at_2160p(benchmark::State& state)
 {
-    fs::path const folder = fs::temp_directory_path() / fmt::format("quillon-bench-hd10-{}", ::getpid());
+    fs::path const folder = fs::temp_directory_path() / fmt::format("quillon-bench-hd10-{}", std::random_device {}());
     auto pack = desktop_benchmark::hd_pack(folder);
     fs::remove_all(folder);
     if (!pack) {

@@ -7,7 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <unistd.h>
+#include <fstream>
+#include <random>
 
 namespace profile_bench {
 
@@ -78,7 +79,7 @@ void read_profile_text(benchmark::State& state)
 // flush and the rename; then reading the file back.
 void save_and_load_store(benchmark::State& state)
 {
-    auto folder = std::filesystem::temp_directory_path() / ("quillon-profile-bench-" + std::to_string(::getpid()));
+    auto folder = std::filesystem::temp_directory_path() / ("quillon-profile-bench-" + std::to_string(std::random_device {}()));
     std::filesystem::create_directories(folder);
     auto path = folder / "profile.json";
     {
@@ -90,11 +91,7 @@ void save_and_load_store(benchmark::State& state)
     std::string const text = write_profile(profile());
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            std::FILE* file = std::fopen(path.c_str(), "wb");
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        }
+        std::ofstream(path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
         state.ResumeTiming();
         auto store = ProfileStore::load(path);
         if (!store.notice().empty())

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace quillon::art_pack {
 namespace {
@@ -25,7 +24,7 @@ protected:
     void TearDown() override
     {
         fs::current_path(m_cwd);
-        ::unsetenv("QUILLON_ART_PACKS");
+        quillon::test::unset_environment("QUILLON_ART_PACKS");
         TempFolder::TearDown();
     }
     void folder_pack(fs::path const& folder, std::string const& name) { test::write_file(folder / "pack.json", manifest_named(name)); }
@@ -39,12 +38,12 @@ protected:
 
 TEST_F(Library, DirectoryFromTheEnvironment)
 {
-    ::setenv("QUILLON_ART_PACKS", "", 1);
+    quillon::test::set_environment("QUILLON_ART_PACKS", "");
     EXPECT_EQ(library_directory().filename(), "art-packs");
-    ::setenv("QUILLON_ART_PACKS", (m_dir / "abs").c_str(), 1);
+    quillon::test::set_environment("QUILLON_ART_PACKS", quillon::test::utf8(m_dir / "abs"));
     EXPECT_EQ(library_directory(), m_dir / "abs");
     fs::current_path(m_dir);
-    ::setenv("QUILLON_ART_PACKS", "packs", 1);
+    quillon::test::set_environment("QUILLON_ART_PACKS", "packs");
     EXPECT_EQ(library_directory(), m_dir / "packs");
 }
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace quillon::art_pack::pack_file_cases {
 
 namespace fs = std::filesystem;
@@ -17,9 +15,9 @@ TEST_F(PackFiles, OnlyARegularFileOpensAndNothingBlocks)
 {
     test::write_file(m_dir / "a.png", "bytes");
     test::write_file(m_dir / "b.png", "other");
-    fs::create_symlink(m_dir / "a.png", m_dir / "link.png");
+    std::string const no_link = quillon::test::make_link(m_dir / "a.png", m_dir / "link.png");
     fs::create_directories(m_dir / "folder");
-    ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0600), 0);
+    std::string const no_fifo = quillon::test::make_fifo(m_dir / "fifo");
     FileIdentity const a = *regular_file_identity(m_dir / "a.png");
     FileIdentity const b = *regular_file_identity(m_dir / "b.png");
     using Links = PackFile::Links;
@@ -29,17 +27,23 @@ TEST_F(PackFiles, OnlyARegularFileOpensAndNothingBlocks)
         Links links;
         FileIdentity const* expected;
         std::string message; // empty: opens
+        std::string cannot = {}; // why the case cannot be set up here
     };
     Case const cases[] = {
         {"a regular file", m_dir / "a.png", Links::Refused, &a, ""},
-        {"a link, where links are followed", m_dir / "link.png", Links::Followed, &a, ""},
-        {"a link, where they are not", m_dir / "link.png", Links::Refused, nullptr, "not a regular file"},
-        {"a FIFO, without waiting for a writer", m_dir / "fifo", Links::Followed, nullptr, "not a regular file"},
+        {"a link, where links are followed", m_dir / "link.png", Links::Followed, &a, "", no_link},
+        {"a link, where they are not", m_dir / "link.png", Links::Refused, nullptr, "not a regular file", no_link},
+        {"a FIFO, without waiting for a writer", m_dir / "fifo", Links::Followed, nullptr, "not a regular file", no_fifo},
         {"a folder", m_dir / "folder", Links::Followed, nullptr, "not a regular file"},
         {"another file than the check saw", m_dir / "a.png", Links::Refused, &b, "changed while the pack was read"},
         {"nothing", m_dir / "missing.png", Links::Refused, nullptr, "No such file or directory"},
     };
+    std::vector<std::string> skipped;
     for (Case const& c : cases) {
+        if (!c.cannot.empty()) {
+            skipped.push_back(std::string(c.what) + ": " + c.cannot);
+            continue;
+        }
         auto file = PackFile::open(c.path, c.links, c.expected);
         if (c.message.empty()) {
             ASSERT_TRUE(file) << c.what << ": " << file.error();
@@ -49,7 +53,11 @@ TEST_F(PackFiles, OnlyARegularFileOpensAndNothingBlocks)
             EXPECT_EQ(file.error(), c.message) << c.what;
         }
     }
-    EXPECT_FALSE(regular_file_identity(m_dir / "fifo"));
+    if (no_fifo.empty()) {
+        EXPECT_FALSE(regular_file_identity(m_dir / "fifo"));
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << quillon::test::joined(skipped);
 }
 
 TEST_F(PackFiles, ReadAllStopsAtItsLimit)

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <functional>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <functional>
 
 namespace quillon::art_pack {
 namespace {
@@ -192,7 +190,7 @@ TEST_F(PackFolder, FolderSheetsStayInsideThePack)
 {
     test::write_file(m_dir / "outside.png", test::rgba_png(8, 8, std::vector<Rgba>(64)));
     fs::create_directories(m_dir / "pack" / "sub");
-    fs::create_symlink(m_dir / "outside.png", m_dir / "pack" / "link.png");
+    std::string const no_link = quillon::test::make_link(m_dir / "outside.png", m_dir / "pack" / "link.png");
     test::write_file(m_dir / "pack" / "pack.json", MINIMAL);
     auto source = PackSource::open(m_dir / "pack");
     ASSERT_TRUE(source);
@@ -207,10 +205,14 @@ TEST_F(PackFolder, FolderSheetsStayInsideThePack)
         {"../outside.png", "pack files must use relative paths: ../outside.png"},
     };
     for (Case const& c : cases) {
+        if (c.file == std::string_view("link.png") && !no_link.empty())
+            continue;
         auto located = source->locate_sheet(c.file);
         ASSERT_FALSE(located) << c.file;
         EXPECT_EQ(located.error(), c.message);
     }
+    if (!no_link.empty())
+        GTEST_SKIP() << "a sheet linked out of the pack: " << no_link;
     test::write_file(m_dir / "pack" / "pack.json", manifest_naming("link.png"));
     auto manifest = read_manifest(*PackSource::open(m_dir / "pack"));
     ASSERT_FALSE(manifest);
@@ -223,32 +225,37 @@ TEST_F(PackFolder, EveryFileInsideAFolderPackIsARegularFileInsideIt)
     std::string const manifest_out = "manifest leaves pack directory or is not a file: pack.json";
     struct Case {
         char const* what;
-        std::function<void(fs::path const&)> make;
+        std::function<std::string(fs::path const&)> make; // why it cannot be made here; empty when it was
         std::string message; // empty: reads
     };
     Case const cases[] = {
-        {"a manifest that is a FIFO", [](fs::path const& pack) { ::mkfifo((pack / "pack.json").c_str(), 0600); },
+        {"a manifest that is a FIFO", [](fs::path const& pack) { return quillon::test::make_fifo(pack / "pack.json"); },
             manifest_out},
         {"a manifest linked out of the pack",
-            [this](fs::path const& pack) { fs::create_symlink(m_dir / "outside.json", pack / "pack.json"); }, manifest_out},
+            [this](fs::path const& pack) { return quillon::test::make_link(m_dir / "outside.json", pack / "pack.json"); },
+            manifest_out},
         {"a manifest linked to a file inside it",
             [](fs::path const& pack) {
                 test::write_file(pack / "real" / "manifest.json", MINIMAL);
-                fs::create_symlink("real/manifest.json", pack / "pack.json");
+                return quillon::test::make_link("real/manifest.json", pack / "pack.json");
             },
             ""},
         {"a sheet that is a FIFO",
             [this](fs::path const& pack) {
                 test::write_file(pack / "pack.json", manifest_naming("a.png"));
-                ::mkfifo((pack / "a.png").c_str(), 0600);
+                return quillon::test::make_fifo(pack / "a.png");
             },
             "sheet leaves pack directory or is not a file: a.png"},
     };
     int made = 0;
+    std::vector<std::string> skipped;
     for (Case const& c : cases) {
         fs::path const pack = m_dir / fmt::format("pack{}", made++);
         fs::create_directories(pack);
-        c.make(pack);
+        if (std::string const cannot = c.make(pack); !cannot.empty()) {
+            skipped.push_back(std::string(c.what) + ": " + cannot);
+            continue;
+        }
         auto manifest = read_manifest(*PackSource::open(pack));
         if (c.message.empty()) {
             EXPECT_TRUE(manifest) << c.what << ": " << manifest.error();
@@ -259,12 +266,21 @@ TEST_F(PackFolder, EveryFileInsideAFolderPackIsARegularFileInsideIt)
     }
 
     // An archive's own path may be a link, but what it names must be a regular file.
-    ::mkfifo((m_dir / "fifo.zip").c_str(), 0600);
-    auto fifo = PackSource::open(m_dir / "fifo.zip");
-    ASSERT_FALSE(fifo);
-    EXPECT_EQ(fifo.error(), "not a regular file");
-    fs::create_symlink(zip({{"pack.json", MINIMAL}}), m_dir / "linked.zip");
-    EXPECT_TRUE(PackSource::open(m_dir / "linked.zip"));
+    if (std::string const cannot = quillon::test::make_fifo(m_dir / "fifo.zip"); cannot.empty()) {
+        auto fifo = PackSource::open(m_dir / "fifo.zip");
+        ASSERT_FALSE(fifo);
+        EXPECT_EQ(fifo.error(), "not a regular file");
+    } else {
+        skipped.push_back("an archive that is a FIFO: " + cannot);
+    }
+    if (std::string const cannot = quillon::test::make_link(zip({{"pack.json", MINIMAL}}), m_dir / "linked.zip");
+        cannot.empty()) {
+        EXPECT_TRUE(PackSource::open(m_dir / "linked.zip"));
+    } else {
+        skipped.push_back("an archive reached through a link: " + cannot);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << quillon::test::joined(skipped);
 }
 
 TEST_F(PackFolder, ManifestChecks)

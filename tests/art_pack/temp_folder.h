@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/system.h"
+
 #include <filesystem>
-#include <unistd.h>
 
 namespace quillon::art_pack::test {
 
@@ -13,7 +14,7 @@ class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() / fmt::format("quillon-art-{}-{}", ::getpid(),
+        m_dir = std::filesystem::temp_directory_path() / fmt::format("quillon-art-{}-{}", quillon::test::process_id(),
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);

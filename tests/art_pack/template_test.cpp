@@ -11,7 +11,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace quillon::art_pack {
 namespace {

@@ -1,5 +1,6 @@
 #include "command_line/options.h"
 #include "../entry/run_main.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace quillon::command_line {
 namespace {
@@ -233,7 +233,7 @@ TEST(CommandLine, HeadlessAlonePlaysTheFirstStage)
 // Play's report is the loaded part's ROM report and then the sound data's; boot loads 1-1 part 0 only for it.
 TEST(CommandLine, AssetReportOfPlayAndBoot)
 {
-    auto const dir = std::filesystem::temp_directory_path() / ("quillon-report-" + std::to_string(getpid()));
+    auto const dir = quillon::test::temp_path("quillon-report");
     std::filesystem::create_directories(dir);
     auto report = [&](std::vector<std::string> arguments, std::string const& name) {
         auto const path = (dir / name).string();

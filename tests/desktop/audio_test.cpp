@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/audio.h"
+#include "support/system.h"
 
 namespace audio_cases {
 
@@ -83,7 +84,7 @@ TEST(DesktopAudio, TrackName)
 
 TEST(DesktopAudio, OpensOnTheDummyDriverAndFailsWithoutOne)
 {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    quillon::test::set_environment("SDL_AUDIODRIVER", "dummy");
     ASSERT_EQ(SDL_Init(0), 0);
     auto audio = DesktopAudio::open();
     ASSERT_TRUE(audio.has_value()) << audio.error();
@@ -97,7 +98,7 @@ TEST(DesktopAudio, OpensOnTheDummyDriverAndFailsWithoutOne)
     audio->reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    quillon::test::set_environment("SDL_AUDIODRIVER", "no-such-driver");
     auto missing = DesktopAudio::open();
     ASSERT_FALSE(missing.has_value());
     EXPECT_FALSE(missing.error().empty());

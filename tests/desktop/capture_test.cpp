@@ -2,12 +2,12 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include "desktop/capture.h"
+#include "support/system.h"
 
 namespace capture_cases {
 
@@ -20,7 +20,7 @@ struct TempDir {
     fs::path path;
     TempDir()
     {
-        path = fs::temp_directory_path() / ("quillon-capture-" + std::to_string(::getpid()) + "-"
+        path = fs::temp_directory_path() / ("quillon-capture-" + std::to_string(quillon::test::process_id()) + "-"
                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
     }
@@ -34,9 +34,11 @@ struct Decoded {
 
 std::optional<Decoded> decode(fs::path const& path)
 {
+    std::ifstream in(path, std::ios::binary);
+    std::string const bytes((std::istreambuf_iterator<char>(in)), {});
     png_image image {};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         return std::nullopt;
     image.format = PNG_FORMAT_RGB;
     Decoded out { image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image)) };
@@ -117,7 +119,7 @@ TEST(Capture, OneAtATimeAndReportedOnce)
     EXPECT_EQ(message->rfind("Screenshot saved: ", 0), 0u) << *message;
     fs::path written = message->substr(std::string("Screenshot saved: ").size());
     EXPECT_TRUE(fs::exists(written));
-    EXPECT_NE(written.filename().string().find(std::to_string(::getpid())), std::string::npos);
+    EXPECT_NE(written.filename().string().find(std::to_string(quillon::test::process_id())), std::string::npos);
     EXPECT_FALSE(capture.poll().has_value());
 
     // A failure comes back as the folder's message, and finish waits for it.

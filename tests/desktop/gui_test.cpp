@@ -4,13 +4,12 @@
 #include <fstream>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+
+#include "support/system.h"
 
 #include "desktop/gui.h"
 
@@ -30,7 +29,7 @@ protected:
 
     void SetUp() override
     {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        quillon::test::set_environment("SDL_VIDEODRIVER", "offscreen");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("gui", 0, 0, 320, 240, 0);
         ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -258,7 +257,7 @@ TEST(GuiLayout, OnlyWindowPlacesReachDearImGui)
 namespace {
 
 struct LayoutFolder : ::testing::Test {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("quillon-layout-" + std::to_string(::getpid()));
+    std::filesystem::path folder = quillon::test::temp_path("quillon-layout");
     std::filesystem::path file = folder / "imgui.ini";
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -267,7 +266,7 @@ struct LayoutFolder : ::testing::Test {
     {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        quillon::test::set_environment("SDL_VIDEODRIVER", "offscreen");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
         window = SDL_CreateWindow("gui", 0, 0, 800, 700, 0);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -324,8 +323,8 @@ TEST_F(LayoutFolder, ThePanelsPlaceIsKeptAndNothingElseIsRead)
 
 TEST_F(LayoutFolder, AFifoOrAFolderInItsPlaceIsPassedOver)
 {
-    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    {
+    std::string const no_fifo = quillon::test::make_fifo(file);
+    if (no_fifo.empty()) {
         // A FIFO with no writer would block a plain open for ever.
         auto gui = Gui::create(renderer, file);
         ASSERT_TRUE(gui.has_value());
@@ -337,6 +336,8 @@ TEST_F(LayoutFolder, AFifoOrAFolderInItsPlaceIsPassedOver)
     auto gui = Gui::create(renderer, file);
     ASSERT_TRUE(gui.has_value());
     EXPECT_EQ(panel_position(**gui).x, 24);
+    if (!no_fifo.empty())
+        GTEST_SKIP() << "a FIFO in its place: " << no_fifo;
 }
 
 } // namespace gui_cases

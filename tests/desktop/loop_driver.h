@@ -17,7 +17,6 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
-#include <unistd.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -30,6 +29,7 @@
 #include "settings/settings.h"
 #include "sound_ids/sound_ids.h"
 #include "loop/recording_sound.h"
+#include "support/system.h"
 
 using namespace quillon;
 namespace fs = std::filesystem;
@@ -54,29 +54,16 @@ void push_once_running(SDL_Event event)
 // clock.
 class ErrorStream {
 public:
-    ErrorStream()
-    {
-        int ends[2];
-        if (::pipe(ends) != 0)
-            throw std::runtime_error("no pipe");
-        m_read = ends[0];
-        m_saved = ::dup(2);
-        ::dup2(ends[1], 2);
-        ::close(ends[1]);
-        m_reader = std::thread([this] { read(); });
-    }
+    ErrorStream() { m_reader = std::thread([this] { read(); }); }
     ~ErrorStream() { finish(); }
 
     // Everything written, once the loop has ended.
     std::string finish()
     {
-        if (m_saved >= 0) {
+        if (m_reader.joinable()) {
             std::cerr.flush();
-            ::dup2(m_saved, 2); // closes the pipe's last writer: the reader sees its end
-            ::close(m_saved);
-            m_saved = -1;
+            m_capture.end(); // closes the pipe's last writer: the reader sees its end
             m_reader.join();
-            ::close(m_read);
         }
         return m_text;
     }
@@ -115,11 +102,10 @@ public:
 private:
     void read()
     {
-        char buffer[4096];
         std::string line;
-        for (ssize_t got; (got = ::read(m_read, buffer, sizeof buffer)) > 0;) {
+        for (std::string got; !(got = m_capture.read_some()).empty();) {
             std::lock_guard lock(m_mutex);
-            for (char c : std::string_view(buffer, size_t(got))) {
+            for (char c : got) {
                 m_text += c;
                 if (c != '\n') {
                     line += c;
@@ -140,7 +126,7 @@ private:
         m_changed.notify_all();
     }
 
-    int m_read = -1, m_saved = -1;
+    quillon::test::ErrorCapture m_capture;
     std::thread m_reader;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
@@ -163,14 +149,14 @@ protected:
     void SetUp() override
     {
         folder = fs::temp_directory_path()
-            / ("quillon-loop-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            / ("quillon-loop-" + std::to_string(quillon::test::process_id()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("QUILLON_VSYNC", "0", 1);
-        ::setenv("QUILLON_CONFIG", (folder / "settings.ini").c_str(), 1);
-        ::unsetenv("QUILLON_PRESENT_LOG");
+        quillon::test::set_environment("SDL_VIDEODRIVER", "dummy");
+        quillon::test::set_environment("SDL_AUDIODRIVER", "dummy");
+        quillon::test::set_environment("QUILLON_VSYNC", "0");
+        quillon::test::set_environment("QUILLON_CONFIG", quillon::test::utf8(folder / "settings.ini"));
+        quillon::test::unset_environment("QUILLON_PRESENT_LOG");
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -187,7 +173,7 @@ protected:
     {
         entry::Scene scene(entry::EngineDemo {});
         render::Frame frame;
-        ::setenv("QUILLON_PRESENT_LOG", "1", 1);
+        quillon::test::set_environment("QUILLON_PRESENT_LOG", "1");
         ErrorStream stream;
         std::atomic<bool> finished = false;
         std::thread pusher([&] {

@@ -1,6 +1,7 @@
 // The window loop on SDL's dummy video and audio drivers, driven by events
 // pushed into SDL's queue from another thread.
 #include "loop_driver.h"
+#include "support/system.h"
 
 #include <stop_token>
 
@@ -104,7 +105,7 @@ TEST_F(Loop, CancelledRebindingChangesNothing)
 
 TEST_F(Loop, ScreenshotWithoutOpenGlAndMutedAudio)
 {
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    quillon::test::set_environment("SDL_AUDIODRIVER", "no-such-driver");
     auto outcome = run_demo([](ErrorStream const& stream) {
         tap(SDL_SCANCODE_F12);
         tap(SDL_SCANCODE_F12);
@@ -116,7 +117,7 @@ TEST_F(Loop, ScreenshotWithoutOpenGlAndMutedAudio)
     EXPECT_NE(outcome.errors.find("Screenshot saved: "), std::string::npos) << outcome.errors;
     size_t files = 0;
     for (auto const& entry : fs::directory_iterator(folder / "screenshots")) {
-        EXPECT_NE(entry.path().filename().string().find("-" + std::to_string(::getpid()) + "-"), std::string::npos);
+        EXPECT_NE(entry.path().filename().string().find("-" + std::to_string(quillon::test::process_id()) + "-"), std::string::npos);
         ++files;
     }
     EXPECT_GE(files, 1u);
@@ -124,7 +125,7 @@ TEST_F(Loop, ScreenshotWithoutOpenGlAndMutedAudio)
 
 TEST_F(Loop, QuitDuringCalibrationRunsNoTicks)
 {
-    ::unsetenv("QUILLON_VSYNC");
+    quillon::test::unset_environment("QUILLON_VSYNC");
     entry::Scene scene(entry::EngineDemo {});
     render::Frame frame;
     loop::WindowConfig options;

@@ -1,9 +1,10 @@
 // The ROM picker's folder listing and where it starts.
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/system.h"
 
 #include "desktop_panel/driver.h"
 #include "desktop/rom_picker.h"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct PickerFolder : ::testing::Test {
-    fs::path folder = fs::temp_directory_path() / ("quillon-picker-" + std::to_string(::getpid()));
+    fs::path folder = quillon::test::temp_path("quillon-picker");
     void SetUp() override
     {
         fs::remove_all(folder);
@@ -46,10 +47,15 @@ TEST_F(PickerFolder, FoldersFirstThenBinFilesInAnyCase)
         file(name);
     for (char const* name : { "zeta", "Alpha", "dump.bin" })
         fs::create_directory(folder / name);
-    fs::create_directory_symlink(folder / "zeta", folder / "link");
-    fs::create_symlink(folder / "missing", folder / "dangling.bin");
-    EXPECT_EQ(names(folder),
-        (std::vector<std::string> { "[Folder] Alpha", "[Folder] dump.bin", "[Folder] link", "[Folder] zeta", "A.BIN", "b.bin", "c.Bin" }));
+    std::string const no_link = quillon::test::make_link(folder / "zeta", folder / "link");
+    if (no_link.empty())
+        (void)quillon::test::make_link(folder / "missing", folder / "dangling.bin");
+    std::vector<std::string> expected { "[Folder] Alpha", "[Folder] dump.bin", "[Folder] link", "[Folder] zeta", "A.BIN", "b.bin", "c.Bin" };
+    if (!no_link.empty())
+        std::erase(expected, "[Folder] link");
+    EXPECT_EQ(names(folder), expected);
+    if (!no_link.empty())
+        GTEST_SKIP() << "a linked folder and a dangling link: " << no_link;
 }
 
 TEST_F(PickerFolder, AnUnreadableFolderGivesTheSystemsMessage)

@@ -1,11 +1,11 @@
 // The art packs tab: the template folder rule and the requests its buttons make.
 #include <filesystem>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "desktop_panel/art_tab.h"
 #include "desktop_panel/driver.h"
+#include "support/system.h"
 
 namespace art_tab_cases {
 
@@ -48,7 +48,7 @@ TEST(TemplateFolder, OnePlainNameInsideTheLibrary)
 namespace {
 
 struct ArtTab : ::testing::Test {
-    fs::path folder = fs::temp_directory_path() / ("quillon-art-tab-" + std::to_string(::getpid()));
+    fs::path folder = quillon::test::temp_path("quillon-art-tab");
     desktop::test::GuiDriver driver;
     std::optional<ArtPanel> state;
     desktop_panel::StageList stages { { { 1, 1, 0 }, 3 }, { { 2, 1, 0 }, 1 } };

@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "desktop_panel/driver.h"
 #include "desktop_panel/panel.h"
 #include "devtools_replay/support.h"
+#include "support/system.h"
 #include "support/allocation_counter.h"
 
 namespace dev_tabs_cases {
@@ -112,7 +112,7 @@ TEST_F(DevTabs, RenameStoresTheTypedNameAndAnotherSlotDiscardsIt)
 
 TEST_F(DevTabs, ADamagedSlotIsListedAsDamaged)
 {
-    auto const folder = std::filesystem::temp_directory_path() / fmt::format("quillon-dev-tabs-{}", ::getpid());
+    auto const folder = quillon::test::temp_path("quillon-dev-tabs");
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "slot-2.qls") << "QLSAVE02 and nothing a save holds";
     tools.enable_disk_saves(*host, {}, folder);

@@ -13,6 +13,7 @@
 #include <imgui_internal.h>
 
 #include "desktop/gui.h"
+#include "support/system.h"
 
 namespace quillon::desktop::test {
 
@@ -20,7 +21,7 @@ class GuiDriver {
 public:
     explicit GuiDriver(int width = 1280, int height = 1000)
     {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        quillon::test::set_environment("SDL_VIDEODRIVER", "offscreen");
         SDL_Init(SDL_INIT_VIDEO);
         m_window = SDL_CreateWindow("panel", 0, 0, width, height, 0);
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -19,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
+#include "support/system.h"
 
 namespace save_file_cases {
 
@@ -243,7 +241,7 @@ protected:
     {
         static std::atomic<int> serial { 0 };
         folder = std::filesystem::temp_directory_path()
-            / ("quillon-saves-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+            / ("quillon-saves-" + std::to_string(quillon::test::process_id()) + "-" + std::to_string(serial++));
         std::filesystem::remove_all(folder);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -305,9 +303,10 @@ TEST_F(SaveFolder, writes_go_through_a_link_to_its_file)
 {
     std::filesystem::create_directories(folder / "real");
     auto link = folder / "slot-1.qls";
-    std::filesystem::create_symlink("real/slot-1.qls", link);
+    if (std::string const cannot = quillon::test::make_link("real/slot-1.qls", link); !cannot.empty())
+        GTEST_SKIP() << cannot;
     ASSERT_TRUE(write_save(expected_state(), link, ROM));
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(quillon::test::is_link(link));
     EXPECT_EQ(contents(folder / "real" / "slot-1.qls"), *encode_save(expected_state(), ROM));
 }
 
@@ -348,12 +347,17 @@ TEST_F(SaveFolder, read_checks_the_size_before_reading)
     EXPECT_EQ(read_save(path, ROM).error(), "save checksum failed");
 
     // A FIFO in its place is not waited on, nor a device read.
+    std::vector<std::string> skipped;
     std::filesystem::remove(path);
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_EQ(read_save(path, ROM).error(), "not a regular file");
+    if (std::string const cannot = quillon::test::make_fifo(path); cannot.empty())
+        EXPECT_EQ(read_save(path, ROM).error(), "not a regular file");
+    else
+        skipped.push_back("a FIFO: " + cannot);
     std::filesystem::remove(path);
-    std::filesystem::create_symlink("/dev/zero", path);
-    EXPECT_EQ(read_save(path, ROM).error(), "not a regular file");
+    if (std::string const cannot = quillon::test::make_device_link(path); cannot.empty())
+        EXPECT_EQ(read_save(path, ROM).error(), "not a regular file");
+    else
+        skipped.push_back("a device: " + cannot);
 
     // A folder in its place: the system's text.
     std::filesystem::remove(path);
@@ -361,6 +365,8 @@ TEST_F(SaveFolder, read_checks_the_size_before_reading)
     auto folder_read = read_save(path, ROM);
     ASSERT_FALSE(folder_read);
     EXPECT_FALSE(folder_read.error().empty());
+    if (!skipped.empty())
+        GTEST_SKIP() << quillon::test::joined(skipped);
 }
 
 TEST(RomIdentity, is_the_crc_of_the_cartridge_the_user_supplied)

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "support/system.h"
 
 namespace quillon::devtools_replay {
 namespace {
@@ -57,7 +57,7 @@ TEST(ReplaySave, reproduces_the_stage_and_the_frame)
 
 TEST(ReplaySave, loading_a_slot_from_disk_replays_and_one_from_memory_copies)
 {
-    auto const folder = std::filesystem::temp_directory_path() / fmt::format("quillon-replay-{}", ::getpid());
+    auto const folder = quillon::test::temp_path("quillon-replay");
     std::filesystem::remove_all(folder);
     auto host = host_with(fresh_game());
     DevTools tools(*fixture_rom(), bare_kit());
@@ -147,7 +147,7 @@ TEST(ReplaySave, a_load_that_does_not_match_leaves_the_game_alone)
 {
     auto recorded = record_session(320);
     recorded.save.frame_checksum ^= 1;
-    auto const folder = std::filesystem::temp_directory_path() / fmt::format("quillon-mismatch-{}", ::getpid());
+    auto const folder = quillon::test::temp_path("quillon-mismatch");
     ASSERT_TRUE(write_save(recorded.save, folder / "slot-1.qls", rom_identity(*fixture_rom())));
     auto host = host_with(fresh_game({ 2, 1, 0 }));
     DevTools tools(*fixture_rom(), bare_kit());

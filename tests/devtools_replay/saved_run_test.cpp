@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <unistd.h>
+#include "support/system.h"
 
 namespace quillon::devtools_replay {
 namespace {
@@ -66,7 +66,7 @@ class SavedRunRestart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / fmt::format("quillon-continue-{}", ::getpid());
+        folder = quillon::test::temp_path("quillon-continue");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         builders = std::make_shared<modes::SceneBuilders>();

@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/system.h"
 
 namespace quillon::devtools_replay {
 namespace {
@@ -229,7 +228,7 @@ protected:
     void SetUp() override
     {
         folder = std::filesystem::temp_directory_path()
-            / fmt::format("quillon-slots-{}-{}", ::getpid(),
+            / fmt::format("quillon-slots-{}-{}", quillon::test::process_id(),
                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
     }
@@ -327,13 +326,9 @@ TEST_F(SlotFolder, a_damaged_slot_says_so_and_goes_aside_before_a_save)
 TEST_F(SlotFolder, temporaries_of_killed_writes_go_at_start)
 {
     std::filesystem::create_directories(folder);
-    pid_t ended = ::fork();
-    ASSERT_GE(ended, 0);
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
+    long const ended = quillon::test::ended_process_id();
     auto const stale = folder / fmt::format("slot-2.{}-0.tmp", ended);
-    auto const running = folder / fmt::format("slot-2.{}-0.tmp", ::getppid());
+    auto const running = folder / fmt::format("slot-2.{}-0.tmp", quillon::test::running_process_id());
     for (auto const& path : { stale, running })
         std::ofstream(path) << "half a save";
     auto host = host_with(fresh_game());

@@ -4,6 +4,7 @@
 // default fixture as fx.bin; `rows` splits a trace into its cells.
 
 #include "fixture/default_fixture.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,16 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quillon::test {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    std::string out;
-    int code = -1;
-};
-
 class PlayProgram : public ::testing::Test {
 public:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("quillon-play-" + std::to_string(getpid()));
+        dir = quillon::test::temp_path("quillon-play");
         fs::create_directories(dir);
         auto const& image = quillon::fixture::default_fixture();
         std::ofstream(dir / "fx.bin", std::ios::binary)
@@ -37,21 +31,12 @@ public:
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // The program in the folder, without a display, its error stream in its output.
     ProgramRun run(std::string const& arguments) const
     {
-        std::string const command = "cd " + dir.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " QUILLON_NATIVE " "
-            + arguments + " 2>&1";
-        ProgramRun result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        std::size_t read = 0;
-        while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, read);
-        int const status = pclose(pipe);
-        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return run_program(QUILLON_NATIVE, split_arguments(arguments),
+            { .folder = dir, .changes = { { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt } },
+                .errors_to_output = true });
     }
 
     std::string file(std::string const& name) const

@@ -1,14 +1,10 @@
 // The built program itself: its exit codes and output streams as a shell sees them.
 
+#include "support/system.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,31 +14,15 @@ struct Outcome {
     int code = -1;
 };
 
-// Runs the program through the shell with `arguments` (already quoted), without a display.
-Outcome run_program(std::string const& arguments)
+// Runs the program with `arguments`, without a display.
+Outcome run_program(std::vector<std::string> const& arguments)
 {
-    auto const* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string const err_path = ::testing::TempDir() + "quillon-program-" + std::to_string(getpid()) + "-"
-        + (test ? test->name() : "test") + ".err";
-    std::string const command
-        = "env -u DISPLAY -u WAYLAND_DISPLAY " QUILLON_NATIVE " " + arguments + " 2>" + err_path;
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return outcome;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        outcome.out.append(buffer, read);
-    int const status = pclose(pipe);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(err_path);
-    std::ostringstream text;
-    text << err.rdbuf();
-    outcome.err = text.str();
-    std::remove(err_path.c_str());
-    return outcome;
+    auto const run = quillon::test::run_program(QUILLON_NATIVE, arguments,
+        { .changes = { { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt } } });
+    return { run.out, run.err, run.code };
 }
+
+Outcome run_program(std::string const& arguments) { return run_program(quillon::test::split_arguments(arguments)); }
 
 TEST(Program, HeadlessDemoPrintsItsSummaryAndExitsWith0)
 {
@@ -64,7 +44,8 @@ TEST(Program, ErrorsGoToTheErrorStreamWithExitCode1)
 
 TEST(Program, ArgumentsThatAreNotTextEndCleanly)
 {
-    auto const outcome = run_program("--headless --demo --capture \"$(printf '\\377\\376.ppm')\"");
+    // A lone surrogate: no valid text as UTF-8 bytes, nor as the UTF-16 of a Windows command line.
+    auto const outcome = run_program(std::vector<std::string> { "--headless", "--demo", "--capture", "\xed\xa0\x80.ppm" });
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.err, "error: argument 4 is not valid UTF-8 text\n");
 }

@@ -1,21 +1,20 @@
 #include "run_main.h"
 
 #include "fixture/default_fixture.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-
 #include <sstream>
-#include <unistd.h>
 
 namespace quillon::entry::testing {
 
 std::filesystem::path const& fixture_rom_path()
 {
     static std::filesystem::path const path = [] {
-        auto file = std::filesystem::temp_directory_path() / ("quillon-entry-" + std::to_string(::getpid()) + ".bin");
+        auto file = std::filesystem::temp_directory_path() / ("quillon-entry-" + std::to_string(quillon::test::process_id()) + ".bin");
         auto const& image = fixture::default_fixture();
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<char const*>(image.data()), static_cast<std::streamsize>(image.size()));
@@ -27,7 +26,7 @@ std::filesystem::path const& fixture_rom_path()
 
 Outcome run_main(std::vector<std::string> const& arguments, Desktop const& desktop)
 {
-    ::setenv("QUILLON_ROM", fixture_rom_path().c_str(), 1);
+    quillon::test::set_environment("QUILLON_ROM", quillon::test::utf8(fixture_rom_path()));
     std::ostringstream out;
     std::ostringstream err;
     int const code = quillon::entry::main(arguments, out, err, desktop);
@@ -37,7 +36,7 @@ Outcome run_main(std::vector<std::string> const& arguments, Desktop const& deskt
 ScratchDirectory::ScratchDirectory()
 {
     auto const* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "quillon-entry-" + std::to_string(::getpid());
+    std::string name = "quillon-entry-" + std::to_string(quillon::test::process_id());
     if (test)
         name += std::string("-") + test->test_suite_name() + "-" + test->name();
     for (auto& c : name) {

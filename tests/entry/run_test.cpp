@@ -2,6 +2,7 @@
 #include "entry/scene.h"
 #include "render/frame.h"
 #include "run_main.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -145,9 +146,10 @@ TEST(EngineDemoRun, FramesWrittenBeforeAFailureStay)
 
 TEST(EngineDemoRun, AFullDeviceFailsTheCaptureWithTheSystemsText)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    auto const outcome = run_main({ "--headless", "--demo", "--frames", "1", "--capture", "/dev/full" });
+    auto const device = quillon::test::full_device();
+    if (!device)
+        GTEST_SKIP() << "no device here that fails every write as a full disk (Linux's /dev/full)";
+    auto const outcome = run_main({ "--headless", "--demo", "--frames", "1", "--capture", quillon::test::utf8(*device) });
     EXPECT_EQ(outcome.err, "error: No space left on device\n");
     EXPECT_EQ(outcome.code, 1);
 }
@@ -200,8 +202,8 @@ TEST(RomPicker, AGoneRememberedFileIsWhatThePickerIsToldAbout)
     ScratchDirectory scratch;
     std::filesystem::path const gone = scratch.path() / "roms" / "game.bin";
     std::ofstream(scratch.path() / "rom-path.txt") << gone.string();
-    ::setenv("QUILLON_CONFIG", (scratch / "settings.ini").c_str(), 1);
-    ::setenv("QUILLON_ROM", "", 1);
+    quillon::test::set_environment("QUILLON_CONFIG", quillon::test::utf8(scratch / "settings.ini"));
+    quillon::test::set_environment("QUILLON_ROM", "");
     std::filesystem::path tried;
     std::string message;
     Desktop desktop;

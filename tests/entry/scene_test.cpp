@@ -2,6 +2,7 @@
 #include "entry/scene.h"
 #include "entry/trace.h"
 #include "loop/recording_sound.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -155,9 +156,10 @@ TEST(TraceWriter, AFileThatCannotBeCreatedGivesTheSystemsTextAlone)
 
 TEST(TraceWriter, AFullDeviceFailsTheFlush)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    auto trace = TraceWriter::create("/dev/full");
+    auto const device = quillon::test::full_device();
+    if (!device)
+        GTEST_SKIP() << "no device here that fails every write as a full disk (Linux's /dev/full)";
+    auto trace = TraceWriter::create(*device);
     ASSERT_TRUE(trace) << trace.error(); // the header waits in the buffer
     auto const flushed = trace->flush();
     ASSERT_FALSE(flushed);

@@ -12,16 +12,16 @@
 #include "profile/store.h"
 #include "settings/settings.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include "support/system.h"
+
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quillon {
 namespace {
@@ -66,38 +66,53 @@ std::vector<profile::GhostFrame> ghost()
     return frames;
 }
 
-class KilledWrites : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("quillon-kills-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder / "saves");
-    }
-    void TearDown() override { fs::remove_all(folder); }
+// The files the writer keeps in one folder.
+struct KeptFiles {
+    fs::path folder;
 
     fs::path settings_file() const { return folder / "settings.ini"; }
     fs::path profile_file() const { return folder / "profile.json"; }
     fs::path continue_file() const { return folder / "continue.qls"; }
     fs::path slot_file() const { return devtools_replay::slot_file(folder / "saves", 3); }
+};
 
-    // Rewrites every file, one version after another, telling the pipe after each round.
-    [[noreturn]] void write_for_ever(int report, std::uint64_t from, std::uint32_t identity) const
-    {
-        auto store = profile::ProfileStore::load(profile_file());
-        modes::SavedRun saved_run;
-        saved_run.path = continue_file();
-        for (std::uint64_t v = from;; ++v) {
-            (void)settings_version(v).save(settings_file());
-            store.next_run_id();
-            store.save();
-            modes::store_saved_run(saved_run, save_version(v), identity);
-            (void)devtools::write_save(save_version(v), slot_file(), identity);
-            char const done = 1;
-            if (::write(report, &done, 1) != 1)
-                ::_exit(1);
-        }
+// Rewrites every file, one version after another, telling the test after each
+// round. Started with "<first version> <ROM identity> <folder>".
+void write_for_ever(std::string const& argument, test::ChildChannel& channel)
+{
+    std::istringstream words(argument);
+    std::uint64_t from = 0;
+    std::uint32_t identity = 0;
+    std::string folder;
+    words >> from >> identity;
+    words.ignore(1);
+    std::getline(words, folder);
+    KeptFiles const files { test::path_of(folder) };
+    auto store = profile::ProfileStore::load(files.profile_file());
+    modes::SavedRun saved_run;
+    saved_run.path = files.continue_file();
+    for (std::uint64_t v = from;; ++v) {
+        (void)settings_version(v).save(files.settings_file());
+        store.next_run_id();
+        store.save();
+        modes::store_saved_run(saved_run, save_version(v), identity);
+        (void)devtools::write_save(save_version(v), files.slot_file(), identity);
+        if (!channel.send())
+            return;
     }
+}
+
+test::ChildEntry const WRITER("killed writes: writer", write_for_ever);
+
+class KilledWrites : public ::testing::Test, protected KeptFiles {
+protected:
+    void SetUp() override
+    {
+        folder = test::temp_path("quillon-kills");
+        fs::remove_all(folder);
+        fs::create_directories(folder / "saves");
+    }
+    void TearDown() override { fs::remove_all(folder); }
 
     std::vector<std::string> temporaries() const
     {
@@ -107,8 +122,6 @@ protected:
                 found.push_back(entry.path().filename().string());
         return found;
     }
-
-    fs::path folder;
 };
 
 TEST_F(KilledWrites, LeaveWholeFilesAndNoTemporariesAfterTheNextStart)
@@ -127,32 +140,20 @@ TEST_F(KilledWrites, LeaveWholeFilesAndNoTemporariesAfterTheNextStart)
     std::uint64_t settings_seen = 0, profile_seen = 0, continue_seen = 0, slot_seen = 0, next = 1;
     std::size_t cut_short = 0;
     for (int kill = 0; kill < KILLS; ++kill) {
-        int report[2];
-        ASSERT_EQ(::pipe(report), 0);
-        pid_t writer = ::fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
-            ::close(report[0]);
-            write_for_ever(report[1], next, identity);
-        }
-        ::close(report[1]);
+        test::ChildProcess writer("killed writes: writer", fmt::format("{} {} {}", next, identity, test::utf8(folder)));
+        ASSERT_TRUE(writer.started());
         // Some whole rounds, then a moment inside the next one.
         int const rounds = std::uniform_int_distribution<int>(0, 2)(random);
         for (int r = 0; r < rounds; ++r) {
-            char done = 0;
-            ASSERT_EQ(::read(report[0], &done, 1), 1);
+            ASSERT_TRUE(writer.receive());
             ++next;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
-        ::kill(writer, SIGKILL);
-        int status = 0;
-        ::waitpid(writer, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        writer.kill();
+        ASSERT_TRUE(writer.wait().killed);
         // Rounds it finished unseen count too: the next writer starts past them.
-        char done = 0;
-        while (::read(report[0], &done, 1) == 1)
+        while (writer.receive())
             ++next;
-        ::close(report[0]);
         SCOPED_TRACE("kill " + std::to_string(kill));
         cut_short += temporaries().size();
 

@@ -3,14 +3,12 @@
 
 #include "files/replace.h"
 #include "settings/settings.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace save_target_cases {
 
@@ -21,40 +19,45 @@ enum class Writer { Settings, Replacing };
 
 struct Case {
     char const* name;
-    // Makes what is at `target` (inside `folder`); the path saved to is always folder/settings.ini.
-    void (*make)(fs::path const& folder);
+    // Makes what is at `target` (inside `folder`); the path saved to is always folder/settings.ini. Returns why it
+    // could not be made here; empty when it was.
+    std::string (*make)(fs::path const& folder);
     bool refused;
     char const* reason; // a piece of the message when refused
 };
 
-void make_fifo(fs::path const& folder) { ASSERT_EQ(::mkfifo((folder / "settings.ini").c_str(), 0600), 0); }
-void link_to_fifo(fs::path const& folder)
+std::string make_fifo(fs::path const& folder) { return test::make_fifo(folder / "settings.ini"); }
+std::string link_to_fifo(fs::path const& folder)
 {
-    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-    fs::create_symlink("pipe", folder / "settings.ini");
+    std::string const cannot = test::make_fifo(folder / "pipe");
+    return cannot.empty() ? test::make_link("pipe", folder / "settings.ini") : cannot;
 }
-void make_folder(fs::path const& folder) { fs::create_directories(folder / "settings.ini"); }
-void link_to_folder(fs::path const& folder)
+std::string make_folder(fs::path const& folder)
+{
+    fs::create_directories(folder / "settings.ini");
+    return "";
+}
+std::string link_to_folder(fs::path const& folder)
 {
     fs::create_directories(folder / "elsewhere");
-    fs::create_symlink(folder / "elsewhere", folder / "settings.ini");
+    return test::make_link(folder / "elsewhere", folder / "settings.ini");
 }
-void dangling_into_missing_folders(fs::path const& folder)
+std::string dangling_into_missing_folders(fs::path const& folder)
 {
-    fs::create_symlink(folder / "made" / "by" / "link" / "settings.ini", folder / "settings.ini");
+    return test::make_link(folder / "made" / "by" / "link" / "settings.ini", folder / "settings.ini");
 }
-void dangling_into_a_folder(fs::path const& folder)
+std::string dangling_into_a_folder(fs::path const& folder)
 {
     fs::create_directories(folder / "kept");
-    fs::create_symlink(fs::path("kept") / "settings.ini", folder / "settings.ini");
+    return test::make_link(fs::path("kept") / "settings.ini", folder / "settings.ini");
 }
-void link_to_a_file(fs::path const& folder)
+std::string link_to_a_file(fs::path const& folder)
 {
     fs::create_directories(folder / "kept");
     std::ofstream(folder / "kept" / "settings.ini") << "old\n";
-    fs::create_symlink(fs::path("kept") / "settings.ini", folder / "settings.ini");
+    return test::make_link(fs::path("kept") / "settings.ini", folder / "settings.ini");
 }
-void nothing(fs::path const&) { }
+std::string nothing(fs::path const&) { return ""; }
 
 Case const CASES[] = {
     { "a FIFO in the file's place", make_fifo, true, "not a regular file" },
@@ -69,13 +72,17 @@ Case const CASES[] = {
 
 TEST(SaveTargets, OnlyARegularFileOrNothingIsReplaced)
 {
-    fs::path const root = fs::temp_directory_path() / fmt::format("quillon-save-targets-{}", ::getpid());
+    fs::path const root = test::temp_path("quillon-save-targets");
+    std::vector<std::string> skipped;
     for (Writer writer : { Writer::Settings, Writer::Replacing }) {
         for (Case const& c : CASES) {
             std::string const name = fmt::format("{} ({})", c.name, writer == Writer::Settings ? "settings" : "other files");
             fs::remove_all(root);
             fs::create_directories(root);
-            c.make(root);
+            if (std::string const cannot = c.make(root); !cannot.empty()) {
+                skipped.push_back(name + ": " + cannot);
+                continue;
+            }
             fs::path const path = root / "settings.ini";
             auto const before = fs::symlink_status(path).type();
             fs::path const end = files::write_target(path);
@@ -96,13 +103,15 @@ TEST(SaveTargets, OnlyARegularFileOrNothingIsReplaced)
                 EXPECT_FALSE(fs::exists(root / "made")) << name;
             } else {
                 EXPECT_TRUE(fs::is_regular_file(path)) << name;
-                EXPECT_EQ(fs::is_symlink(fs::symlink_status(path)), before == fs::file_type::symlink) << name;
+                EXPECT_EQ(test::is_link(path), before == fs::file_type::symlink) << name;
             }
             for (auto const& entry : fs::recursive_directory_iterator(root))
                 EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << name << ": " << entry.path();
         }
     }
     fs::remove_all(root);
+    if (!skipped.empty())
+        GTEST_SKIP() << test::joined(skipped);
 }
 
 } // namespace save_target_cases

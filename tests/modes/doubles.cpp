@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include <unistd.h>
+#include "support/system.h"
 
 namespace quillon::modes::test {
 
@@ -69,7 +69,7 @@ std::unique_ptr<ScriptedMode> game_mode(std::string name)
 void TempFolder::SetUp()
 {
     folder = std::filesystem::temp_directory_path()
-        / fmt::format("quillon-modes-{}-{}", ::getpid(), testing::UnitTest::GetInstance()->current_test_info()->name());
+        / fmt::format("quillon-modes-{}-{}", quillon::test::process_id(), testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 }

@@ -10,8 +10,7 @@
 #include <fstream>
 #include <limits>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/system.h"
 
 namespace quillon::modes::host_requests_cases {
 
@@ -351,12 +350,8 @@ TEST_F(ProgressFolder, EnableProgressRegistersARunningGameAsTainted)
 
 TEST_F(ProgressFolder, EnableProgressRemovesWhatKilledSavesLeft)
 {
-    pid_t ended = ::fork();
-    ASSERT_GE(ended, 0);
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    std::string const dead = std::to_string(ended), alive = std::to_string(::getppid());
+    long const ended = quillon::test::ended_process_id();
+    std::string const dead = std::to_string(ended), alive = std::to_string(quillon::test::running_process_id());
     std::vector<std::filesystem::path> const stale { folder / ("profile." + dead + "-4.json.tmp"),
                                                       folder / ("continue." + dead + "-0.tmp") };
     std::vector<std::filesystem::path> const kept { folder / ("profile." + alive + "-0.json.tmp"),

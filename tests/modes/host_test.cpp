@@ -8,8 +8,6 @@
 #include <fstream>
 #include <limits>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quillon::modes {
 namespace {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,9 +13,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "support/system.h"
 
 namespace quillon::modes {
 namespace {
@@ -73,31 +69,18 @@ TEST_F(SavedRunFolder, AnotherImagesSaveIsRefusedAndTheFileKept)
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
-// What a case put at the path: an open descriptor to close afterwards, or why it could not be put there.
+// What a case put at the path: a socket to close afterwards, or why it could not be put there.
 struct Placed {
-    int fd = -1;
+    std::shared_ptr<quillon::test::SocketFile> socket;
     std::string skipped;
 };
 
-// A socket bound at the path: a file that exists but that no one, root included, can open. A socket's path has
-// a short limit, which a long temporary folder exceeds.
 Placed bind_socket(std::filesystem::path const& path)
 {
-    std::string const name = path.string();
-    sockaddr_un address {};
-    if (name.size() >= sizeof address.sun_path)
-        return { .skipped = fmt::format("the socket case needs a path under {} bytes: {}", sizeof address.sun_path, name) };
-    int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return { .skipped = fmt::format("no socket: {}", std::strerror(errno)) };
-    address.sun_family = AF_UNIX;
-    name.copy(address.sun_path, name.size());
-    if (::bind(fd, reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0) {
-        std::string reason = fmt::format("the socket could not be bound at {}: {}", name, std::strerror(errno));
-        ::close(fd);
-        return { .skipped = std::move(reason) };
-    }
-    return { .fd = fd };
+    auto socket = std::make_shared<quillon::test::SocketFile>(path);
+    if (!socket->cannot().empty())
+        return { .skipped = socket->cannot() };
+    return { .socket = std::move(socket) };
 }
 
 TEST_F(SavedRunFolder, AFileThatCannotBeReadIsNotCalledDamaged)
@@ -119,15 +102,14 @@ TEST_F(SavedRunFolder, AFileThatCannotBeReadIsNotCalledDamaged)
         SCOPED_TRACE(c.name);
         auto const path = folder / c.name / "continue.qls";
         std::filesystem::create_directories(path.parent_path());
-        Placed const placed = c.place(path);
+        Placed placed = c.place(path);
         if (!placed.skipped.empty()) {
             skipped.push_back(placed.skipped);
             continue;
         }
         ASSERT_TRUE(std::filesystem::exists(path));
         SavedRun const run = load_saved_run(path, rom);
-        if (placed.fd >= 0)
-            ::close(placed.fd);
+        placed.socket.reset();
         EXPECT_FALSE(run.save);
         EXPECT_TRUE(run.notice.starts_with(c.notice)) << run.notice;
         EXPECT_GT(run.notice.size(), std::string_view(c.notice).size()) << "the reason is named";

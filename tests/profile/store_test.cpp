@@ -1,20 +1,16 @@
 #include "profile/store.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace store_cases {
 
@@ -32,7 +28,7 @@ protected:
     {
         static std::atomic<int> serial { 0 };
         folder = std::filesystem::temp_directory_path()
-            / ("quillon-profile-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+            / ("quillon-profile-" + std::to_string(quillon::test::process_id()) + "-" + std::to_string(serial++));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         path = folder / "profile.json";
@@ -142,14 +138,23 @@ TEST_F(ProfileFolder, ReadingRules)
 
 TEST_F(ProfileFolder, OnlyARegularFileIsRead)
 {
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    // Opening the FIFO must not wait for a writer.
-    EXPECT_EQ(ProfileStore::load(path).notice(), "PROFILE READ ERROR: not a regular file");
-    std::filesystem::remove(path);
-    std::filesystem::create_symlink("/dev/zero", path);
-    auto store = ProfileStore::load(path);
-    EXPECT_EQ(store.notice(), "PROFILE READ ERROR: not a regular file");
-    EXPECT_TRUE(store.read_only());
+    std::vector<std::string> skipped;
+    if (std::string const cannot = quillon::test::make_fifo(path); cannot.empty()) {
+        // Opening the FIFO must not wait for a writer.
+        EXPECT_EQ(ProfileStore::load(path).notice(), "PROFILE READ ERROR: not a regular file");
+        std::filesystem::remove(path);
+    } else {
+        skipped.push_back("a FIFO: " + cannot);
+    }
+    if (std::string const cannot = quillon::test::make_device_link(path); cannot.empty()) {
+        auto store = ProfileStore::load(path);
+        EXPECT_EQ(store.notice(), "PROFILE READ ERROR: not a regular file");
+        EXPECT_TRUE(store.read_only());
+    } else {
+        skipped.push_back("a device: " + cannot);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << quillon::test::joined(skipped);
 }
 
 TEST_F(ProfileFolder, KeysOfANewerBuildSurviveASave)
@@ -496,6 +501,19 @@ TEST_F(ProfileFolder, AnInvalidStoredRecordCountsAsAbsent)
 
 // --- A kill during a save. ---
 
+// Saves for ever, each save a new run id, until it is killed.
+void save_for_ever(std::string const& path, quillon::test::ChildChannel& channel)
+{
+    auto store = ProfileStore::load(quillon::test::path_of(path));
+    while (true) {
+        store.next_run_id();
+        store.save();
+        (void)channel.send();
+    }
+}
+
+quillon::test::ChildEntry const SAVER("profile: saver", save_for_ever);
+
 TEST_F(ProfileFolder, AKillDuringASaveLeavesTheOldOrTheNewFile)
 {
     Record const ghost = [] {
@@ -511,7 +529,7 @@ TEST_F(ProfileFolder, AKillDuringASaveLeavesTheOldOrTheNewFile)
             [](auto const& entry) { return entry.path().string().ends_with(".json.tmp"); });
     };
     // The temporary file of a save in progress in process `child`.
-    auto saving = [&](pid_t child) {
+    auto saving = [&](long child) {
         std::string const prefix = "profile." + std::to_string(child) + "-";
         return std::any_of(std::filesystem::directory_iterator(folder), {}, [&](auto const& entry) {
             std::string const name = entry.path().filename().string();
@@ -524,47 +542,25 @@ TEST_F(ProfileFolder, AKillDuringASaveLeavesTheOldOrTheNewFile)
     // wait on what the saver does, not on the clock, so load cannot starve them.
     int round = 0;
     for (; round < 8 || (cut_short() < 3 && round < 80); ++round) {
-        int saved[2];
-        ASSERT_EQ(::pipe(saved), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Saves for ever, each save a new run id, until it is killed.
-            ::close(saved[0]);
-            auto store = ProfileStore::load(path);
-            while (true) {
-                store.next_run_id();
-                store.save();
-                char const done = 1;
-                (void)!::write(saved[1], &done, 1);
-            }
-        }
-        ::close(saved[1]);
+        quillon::test::ChildProcess child("profile: saver", quillon::test::utf8(path));
+        ASSERT_TRUE(child.started());
         // Some whole saves first (1 to 3), so that the kills come at spread-out points.
-        for (int whole = 0; whole < 1 + round % 3; ++whole) {
-            char done = 0;
-            ASSERT_EQ(::read(saved[0], &done, 1), 1);
-        }
+        for (int whole = 0; whole < 1 + round % 3; ++whole)
+            ASSERT_TRUE(child.receive());
         if (round % 2 == 1) {
             while (true) {
-                if (!saving(child)) {
+                if (!saving(child.id())) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                     continue;
                 }
-                ::kill(child, SIGSTOP);
-                int stopped = 0;
-                ASSERT_EQ(::waitpid(child, &stopped, WUNTRACED), child);
-                ASSERT_TRUE(WIFSTOPPED(stopped));
-                if (saving(child))
+                ASSERT_TRUE(child.pause());
+                if (saving(child.id()))
                     break;
-                ::kill(child, SIGCONT); // it finished that save meanwhile
+                child.resume(); // it finished that save meanwhile
             }
         }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(saved[0]);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        child.kill();
+        ASSERT_TRUE(child.wait().killed);
 
         auto data = read_profile(contents());
         ASSERT_TRUE(data) << "round " << round << ": " << data.error();

@@ -8,8 +8,9 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "support/system.h"
 
 namespace quillon {
 namespace {
@@ -267,7 +268,7 @@ TEST(FrameOutput, PpmHeaderNamesTheOutputSize)
 
 TEST(FrameOutput, PpmFilesReportTheirPathOrTheSystemError)
 {
-    auto const dir = std::filesystem::temp_directory_path() / ("quillon-render-" + std::to_string(::getpid()));
+    auto const dir = quillon::test::temp_path("quillon-render");
     std::filesystem::create_directories(dir);
     render::Frame frame;
     auto const good = dir / "capture.ppm";
@@ -279,8 +280,8 @@ TEST(FrameOutput, PpmFilesReportTheirPathOrTheSystemError)
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), missing.string() + ": No such file or directory");
 
-    if (std::filesystem::exists("/dev/full")) {
-        auto const full = frame.write_ppm_file("/dev/full");
+    if (auto const device = quillon::test::full_device()) {
+        auto const full = frame.write_ppm_file(*device);
         ASSERT_FALSE(full.has_value());
         EXPECT_EQ(full.error(), "No space left on device");
     }

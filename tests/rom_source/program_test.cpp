@@ -4,15 +4,12 @@
 #include "fixture/default_fixture.h"
 #include "rom/crc32.h"
 #include "rom_regions/regions.h"
+#include "support/system.h"
 
 #include <fmt/format.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace program_cases {
 
@@ -28,24 +25,17 @@ struct Outcome {
 
 fs::path temp_file(std::string const& name)
 {
-    return fs::path(::testing::TempDir()) / fmt::format("quillon-rom-program-{}-{}", getpid(), name);
+    return fs::path(::testing::TempDir()) / fmt::format("quillon-rom-program-{}-{}", test::process_id(), name);
 }
 
-// Runs a shell command line with an isolated settings path, no display, and the standard error captured.
-Outcome run(std::string const& command)
+// Runs the program with an isolated settings path, no display, and the standard error captured; `rom` sets
+// QUILLON_ROM.
+Outcome run(std::vector<std::string> const& arguments, std::optional<std::string> const& rom = std::nullopt)
 {
-    fs::path err = temp_file("stderr");
-    std::string line = fmt::format("env -u DISPLAY -u WAYLAND_DISPLAY -u QUILLON_ROM QUILLON_CONFIG={} {} >/dev/null 2>{}",
-                                   temp_file("config/settings.ini").string(), command, err.string());
-    int status = std::system(line.c_str());
-    Outcome outcome;
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err);
-    std::ostringstream text;
-    text << in.rdbuf();
-    outcome.err = text.str();
-    fs::remove(err);
-    return outcome;
+    auto const run = test::run_program(QUILLON_NATIVE, arguments,
+        { .changes = { { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt }, { "QUILLON_ROM", rom },
+              { "QUILLON_CONFIG", test::utf8(temp_file("config/settings.ini")) } } });
+    return { run.err, run.code };
 }
 
 fs::path write_image(std::string const& name, rom::RomImage const& image)
@@ -68,13 +58,13 @@ std::string const ROM_LINE = "ROM: USA (1993 retail) — native 60 Hz timing\n";
 TEST(RomProgram, TheFixtureToolsImageIsReadAsTheUsRelease)
 {
     fs::path rom = temp_file("f.bin");
-    auto outcome = run(fmt::format("{} {} && {} --headless --play --rom {}", QUILLON_FIXTURE_ROM, rom.string(),
-                                   QUILLON_NATIVE, rom.string()));
+    ASSERT_EQ(test::run_program(QUILLON_FIXTURE_ROM, { test::utf8(rom) }).code, 0);
+    auto outcome = run({ "--headless", "--play", "--rom", test::utf8(rom) });
     EXPECT_TRUE(outcome.err.starts_with(ROM_LINE)) << outcome.err;
     // What follows belongs to play mode; nothing more about the cartridge.
     EXPECT_EQ(outcome.err.find("ROM", ROM_LINE.size()), std::string::npos) << outcome.err;
 
-    auto from_variable = run(fmt::format("QUILLON_ROM={} {} --headless --play", rom.string(), QUILLON_NATIVE));
+    auto from_variable = run({ "--headless", "--play" }, test::utf8(rom));
     EXPECT_TRUE(from_variable.err.starts_with(ROM_LINE)) << from_variable.err;
     fs::remove(rom);
 }
@@ -108,7 +98,7 @@ TEST(RomProgram, ImagesThatAreRefused)
     };
     for (auto const& c : cases) {
         fs::path rom = c.image ? write_image("refused.bin", *c.image) : temp_file("missing.bin");
-        auto outcome = run(fmt::format("{} --headless --play --rom {}", QUILLON_NATIVE, rom.string()));
+        auto outcome = run({ "--headless", "--play", "--rom", test::utf8(rom) });
         EXPECT_EQ(outcome.code, 1) << c.name;
         EXPECT_EQ(outcome.err, c.err) << c.name;
         fs::remove(rom);
@@ -117,8 +107,7 @@ TEST(RomProgram, ImagesThatAreRefused)
 
 TEST(RomProgram, TheEngineDemoReadsNoImage)
 {
-    auto outcome = run(fmt::format("QUILLON_ROM={} {} --headless --demo --frames 1", temp_file("nowhere.bin").string(),
-                                   QUILLON_NATIVE));
+    auto outcome = run({ "--headless", "--demo", "--frames", "1" }, test::utf8(temp_file("nowhere.bin")));
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
 }
@@ -133,14 +122,10 @@ TEST(RomProgram, TheFixtureToolTakesOptionsForOptionsNotFileNames)
         char const* stream; // where the usage goes
     };
     for (Case const c : { Case { "--help", 0, "1" }, Case { "-h", 0, "1" }, Case { "--out", 1, "2" } }) {
-        fs::path const out = temp_file("tool-out");
-        int const status = std::system(fmt::format("cd {} && {} {} {}>{}", folder.string(), QUILLON_FIXTURE_ROM,
-                                           c.option, c.stream, out.string()).c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << c.option;
-        std::ifstream in(out);
-        std::string const usage((std::istreambuf_iterator<char>(in)), {});
+        auto const run = test::run_program(QUILLON_FIXTURE_ROM, { c.option }, { .folder = folder });
+        EXPECT_EQ(run.code, c.code) << c.option;
+        std::string const& usage = c.stream == std::string_view("1") ? run.out : run.err;
         EXPECT_TRUE(usage.starts_with("Usage: quillon-fixture-rom OUT\n")) << c.option << ": " << usage;
-        fs::remove(out);
     }
     EXPECT_TRUE(fs::is_empty(folder)) << "no file named after an option";
     fs::remove_all(folder);

@@ -2,9 +2,9 @@
 
 #include "fixture/default_fixture.h"
 #include "rom_regions/regions.h"
+#include "support/system.h"
 
 #include <fstream>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <random>
@@ -165,17 +165,23 @@ TEST(RomSourceRead, EachRefusalNamesTheFileAndWhatIsWrong)
 
     // Only a plain file can be an image, and a pipe is never opened.
     fs::path fifo = temp.path() / "pipe.bin";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string const no_fifo = test::make_fifo(fifo);
     struct Kind {
         fs::path path;
         char const* what;
+        std::string cannot = {};
     };
-    for (Kind const& k : { Kind { "/dev/null", "is not a regular file" }, Kind { fifo, "is not a regular file" },
+    for (Kind const& k : { Kind { test::null_device(), "is not a regular file" },
+             Kind { fifo, "is not a regular file", no_fifo },
              Kind { temp.path(), "is a folder, not a cartridge image" } }) {
+        if (!k.cannot.empty())
+            continue;
         auto result = read(k.path, nullptr);
         ASSERT_FALSE(result.has_value()) << k.path;
         EXPECT_EQ(result.error(), k.path.string() + " " + k.what + "." + choose) << k.path;
     }
+    if (!no_fifo.empty())
+        GTEST_SKIP() << "a FIFO: " << no_fifo;
 }
 
 TEST(LocateRom, AGoneRememberedFileIsWhatIsNamed)

@@ -1,20 +1,17 @@
 #include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "settings/settings.h"
+#include "support/system.h"
 
 namespace settings_cases {
 
@@ -28,7 +25,7 @@ struct TempDir {
     fs::path path;
     TempDir()
     {
-        path = fs::temp_directory_path() / ("quillon-settings-" + std::to_string(::getpid()) + "-"
+        path = fs::temp_directory_path() / ("quillon-settings-" + std::to_string(quillon::test::process_id()) + "-"
                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
@@ -247,11 +244,12 @@ TEST(Settings, ALinkedFileStaysLinked)
     fs::path target = dir.path / "real" / "settings.ini";
     write_file(target, "[display]\nscale = 2\n");
     fs::path link = dir.path / "settings.ini";
-    fs::create_symlink(fs::path("real") / "settings.ini", link);
+    if (std::string const cannot = quillon::test::make_link(fs::path("real") / "settings.ini", link); !cannot.empty())
+        GTEST_SKIP() << cannot;
     Settings s = Settings::load(link)->settings;
     s.scale = 6;
     ASSERT_TRUE(s.save(link).has_value());
-    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(quillon::test::is_link(link));
     EXPECT_EQ(Settings::load(target)->settings.scale, 6u);
 }
 
@@ -299,19 +297,29 @@ TEST(Settings, OnlyRegularFilesAreRead)
 {
     TempDir dir;
     fs::path fifo = dir.path / "fifo.ini";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::path device = dir.path / "device.ini";
-    fs::create_symlink("/dev/null", device);
-    for (fs::path const& path : { fifo, device, dir.path }) {
+    std::vector<std::string> skipped;
+    std::vector<fs::path> paths;
+    for (auto [path, cannot] : { std::pair { fifo, quillon::test::make_fifo(fifo) },
+             std::pair { device, quillon::test::make_link(quillon::test::null_device(), device) },
+             std::pair { dir.path, std::string() } }) {
+        if (cannot.empty())
+            paths.push_back(path);
+        else
+            skipped.push_back(quillon::test::utf8(path.filename()) + ": " + cannot);
+    }
+    for (fs::path const& path : paths) {
         // Opening the FIFO must not wait for a writer.
         auto loaded = Settings::load(path);
         ASSERT_FALSE(loaded.has_value()) << path;
         EXPECT_EQ(loaded.error(), "not a regular file") << path;
     }
     // Nothing was moved.
-    EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_TRUE(fs::is_symlink(device));
-    EXPECT_EQ(files_in(dir.path), 2u);
+    EXPECT_EQ(fs::is_fifo(fifo), std::ranges::count(paths, fifo) == 1);
+    EXPECT_EQ(quillon::test::is_link(device), std::ranges::count(paths, device) == 1);
+    EXPECT_EQ(files_in(dir.path), paths.size() - 1);
+    if (!skipped.empty())
+        GTEST_SKIP() << quillon::test::joined(skipped);
 }
 
 TEST(Settings, WhatASaveWritesReadsBack)
@@ -362,11 +370,9 @@ std::chrono::nanoseconds save_work(Settings const& s, fs::path const& path)
 {
     auto least = std::chrono::nanoseconds::max();
     for (int round = 0; round < 3; ++round) {
-        timespec start {}, end {};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        auto const start = quillon::test::thread_time();
         EXPECT_TRUE(s.save(path).has_value());
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        least = std::min(least, std::chrono::seconds(end.tv_sec - start.tv_sec) + std::chrono::nanoseconds(end.tv_nsec - start.tv_nsec));
+        least = std::min(least, quillon::test::thread_time() - start);
     }
     return least;
 }
@@ -386,6 +392,46 @@ TEST(Settings, ManySectionsSaveInLinearTime)
     EXPECT_EQ(Settings::load(dir.path / "large.ini")->settings, large);
 }
 
+namespace {
+
+Settings big_settings()
+{
+    Settings big;
+    for (int n = 0; n < 20000; ++n)
+        big.unknown.push_back({ "padding", "k" + std::to_string(n), std::string(40, 'x') });
+    return big;
+}
+
+// Saves a large file for ever, once it has said it started.
+quillon::test::ChildEntry const ENDLESS_SAVER("settings: endless saver", [](std::string const& path, quillon::test::ChildChannel& channel) {
+    Settings const big = big_settings();
+    (void)channel.send();
+    while (true)
+        (void)big.save(quillon::test::path_of(path));
+});
+
+// Record i of four of very different sizes.
+Settings sized_record(size_t i)
+{
+    Settings record;
+    record.scale = static_cast<uint32_t>(i + 1);
+    for (size_t n = 0; n < i * 400; ++n)
+        record.unknown.push_back({ "padding", "k" + std::to_string(n), std::string(40, 'x') });
+    return record;
+}
+
+// Saves record "<i>" to "<path>" 200 times, once it has said it started; ends with 1 when a save fails.
+quillon::test::ChildEntry const RECORD_SAVER("settings: record saver", [](std::string const& argument, quillon::test::ChildChannel& channel) {
+    Settings const record = sized_record(std::stoul(argument.substr(0, argument.find(' '))));
+    fs::path const path = quillon::test::path_of(argument.substr(argument.find(' ') + 1));
+    (void)channel.send();
+    for (int round = 0; round < 200; ++round)
+        if (!record.save(path).has_value())
+            std::_Exit(1);
+});
+
+} // namespace
+
 TEST(Settings, FailedAndKilledSavesLeaveNoTemporaryFile)
 {
     TempDir dir;
@@ -398,28 +444,18 @@ TEST(Settings, FailedAndKilledSavesLeaveNoTemporaryFile)
     fs::remove_all(path);
 
     // Saves killed part way, then a start.
-    Settings big;
-    for (int n = 0; n < 20000; ++n)
-        big.unknown.push_back({ "padding", "k" + std::to_string(n), std::string(40, 'x') });
     for (int round = 0; round < 30; ++round) {
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            while (true)
-                (void)big.save(path);
-        }
+        quillon::test::ChildProcess saver("settings: endless saver", quillon::test::utf8(path));
+        ASSERT_TRUE(saver.started());
+        ASSERT_TRUE(saver.receive());
         std::this_thread::sleep_for(std::chrono::milliseconds(1 + round % 7));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        saver.kill();
+        saver.wait();
     }
     // One left for certain: a process that has ended, and one of a process that runs.
-    pid_t ended = ::fork();
-    ASSERT_GE(ended, 0);
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
+    long const ended = quillon::test::ended_process_id();
     write_file(dir.path / ("settings.ini." + std::to_string(ended) + "-3.tmp"), "half");
-    fs::path running = dir.path / ("settings.ini." + std::to_string(::getppid()) + "-0.tmp");
+    fs::path running = dir.path / ("settings.ini." + std::to_string(quillon::test::running_process_id()) + "-0.tmp");
     write_file(running, "being written");
     fs::path other = dir.path / "settings.ini.notes.tmp";
     write_file(other, "mine");
@@ -450,24 +486,16 @@ TEST(Settings, ConcurrentSavesNeverLeaveAHalfWrittenFile)
     fs::path path = dir.path / "settings.ini";
     // Records of very different sizes, saved by several processes at once while
     // this one keeps reading: every read sees one whole record.
-    std::vector<Settings> records(4);
-    for (size_t i = 0; i < records.size(); ++i) {
-        records[i].scale = static_cast<uint32_t>(i + 1);
-        for (size_t n = 0; n < i * 400; ++n)
-            records[i].unknown.push_back({ "padding", "k" + std::to_string(n), std::string(40, 'x') });
-    }
+    std::vector<Settings> records;
+    for (size_t i = 0; i < 4; ++i)
+        records.push_back(sized_record(i));
     ASSERT_TRUE(records[0].save(path).has_value());
-    std::vector<pid_t> children;
-    for (size_t i = 0; i < records.size(); ++i) {
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int round = 0; round < 200; ++round)
-                if (!records[i].save(path).has_value())
-                    ::_exit(1);
-            ::_exit(0);
-        }
-        children.push_back(pid);
+    std::deque<quillon::test::ChildProcess> children;
+    for (size_t i = 0; i < records.size(); ++i)
+        children.emplace_back("settings: record saver", std::to_string(i) + " " + quillon::test::utf8(path));
+    for (auto& child : children) {
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.receive());
     }
     size_t reads = 0;
     bool torn = false;
@@ -478,11 +506,8 @@ TEST(Settings, ConcurrentSavesNeverLeaveAHalfWrittenFile)
         torn = !whole || !loaded->warnings.empty();
         ++reads;
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (auto& child : children)
+        EXPECT_EQ(child.wait().code, 0);
     EXPECT_FALSE(torn);
     auto final_state = Settings::load(path);
     ASSERT_TRUE(final_state.has_value());

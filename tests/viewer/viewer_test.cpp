@@ -1,16 +1,14 @@
 #include "fixture/default_fixture.h"
 #include "input/input.h"
 #include "render/frame.h"
+#include "support/system.h"
 #include "viewer/viewer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quillon::viewer {
 namespace {
@@ -192,7 +190,7 @@ struct Outcome {
 std::string fixture_path()
 {
     static std::string const path = [] {
-        std::string p = ::testing::TempDir() + "quillon-viewer-fixture-" + std::to_string(getpid()) + ".bin";
+        std::string p = ::testing::TempDir() + "quillon-viewer-fixture-" + std::to_string(test::process_id()) + ".bin";
         auto const& rom = fixture::default_fixture();
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<char const*>(rom.data()), std::streamsize(rom.size()));
         return p;
@@ -200,23 +198,14 @@ std::string fixture_path()
     return path;
 }
 
+// The asset viewer of the real program over the fixture, without a display.
 Outcome run_viewer(std::string const& arguments)
 {
-    std::string const err_path = ::testing::TempDir() + "quillon-viewer-" + std::to_string(getpid()) + ".err";
-    std::string const command = "env -u DISPLAY " QUILLON_NATIVE " --headless --assets --rom " + fixture_path() + " "
-        + arguments + " 2>" + err_path;
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    std::size_t read = 0;
-    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        outcome.out.append(buffer, read);
-    int const status = pclose(pipe);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ostringstream text;
-    text << std::ifstream(err_path).rdbuf();
-    outcome.err = text.str();
-    return outcome;
+    std::vector<std::string> words { "--headless", "--assets", "--rom", fixture_path() };
+    for (auto& word : test::split_arguments(arguments))
+        words.push_back(std::move(word));
+    auto const run = test::run_program(QUILLON_NATIVE, words, { .changes = { { "DISPLAY", std::nullopt } } });
+    return { run.out, run.err, run.code };
 }
 
 std::string summary_line(std::string const& out)
@@ -272,7 +261,7 @@ TEST(AssetViewerProgram, LimitsOfPagePaletteAndCamera)
 
 TEST(AssetViewerProgram, AssetReportHoldsTheStageViewReport)
 {
-    std::string const path = ::testing::TempDir() + "quillon-viewer-report-" + std::to_string(getpid()) + ".txt";
+    std::string const path = ::testing::TempDir() + "quillon-viewer-report-" + std::to_string(test::process_id()) + ".txt";
     auto const outcome = run_viewer("--asset-report " + path);
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     std::ostringstream text;
