@@ -9,15 +9,21 @@
 #
 # usage: scripts/output_hashes.sh [BUILD]   (default: build; needs quillon-native
 #        and quillon-fixture-rom built; run ctest first to include its pictures)
+#        The Windows build (build-windows) runs under Wine and gives the same table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$(cd "${1:-build}" && pwd)
-native="$build/quillon-native"
+native=("$build/quillon-native")
+fixture_rom=("$build/quillon-fixture-rom")
+if [ -f "$build/quillon-native.exe" ]; then
+    native=("$root/scripts/windows/wine.sh" "$build/quillon-native.exe")
+    fixture_rom=("$root/scripts/windows/wine.sh" "$build/quillon-fixture-rom.exe")
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-"$build/quillon-fixture-rom" fx.bin >/dev/null
+"${fixture_rom[@]}" fx.bin >/dev/null
 
 hash() { sha256sum "$1" | cut -c1-16; }
 
@@ -27,7 +33,7 @@ row() {
     shift
     rm -rf out && mkdir out
     local code=0
-    (cd out && env -u DISPLAY -u WAYLAND_DISPLAY "$native" "$@" >../stdout 2>&1) || code=$?
+    (cd out && env -u DISPLAY -u WAYLAND_DISPLAY "${native[@]}" "$@" >../stdout 2>&1) || code=$?
     local files=""
     for f in $(cd out && ls | sort); do
         files+=" $f=$(hash "out/$f")"

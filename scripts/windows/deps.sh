@@ -161,6 +161,7 @@ set(PACKAGE_VERSION_COMPATIBLE TRUE)" >"$stage/lib/cmake/fmt/fmt-config-version.
 
 # pkg-config files for static linking: the system libraries each needs go in Libs
 # (CMake's pkg_check_modules reads no Libs.private).
+rm -f "$stage"/lib/pkgconfig/{sdl2,libpng,libpng16,libzip}.pc
 cat >"$stage/lib/pkgconfig/sdl2.pc" <<EOF
 prefix=$prefix
 Name: sdl2
@@ -187,7 +188,6 @@ Requires: zlib
 Libs: -L\${prefix}/lib -lzip -lbcrypt -ladvapi32
 Cflags: -I\${prefix}/include -DZIP_STATIC
 EOF
-rm -rf "$stage/lib/pkgconfig/png.pc" "$stage/lib/pkgconfig/libpng16.pc"
 
 # The .pc files name the final folder; move the stage there in one step.
 rm -rf "$prefix"

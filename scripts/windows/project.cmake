@@ -2,3 +2,9 @@
 # libraries resolve to static archives only, never to a DLL's import library,
 # so the program ships as one file.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+
+# SDL_opengl.h includes all of windows.h only to learn APIENTRY; given it, it
+# leaves windows.h out, so its macros (IN, OUT, near, far, ERROR...) stay out
+# of the files that draw with OpenGL. The values are windows.h's own, so files
+# that do include it see no redefinition.
+add_compile_definitions(WINAPI=__stdcall APIENTRY=WINAPI)

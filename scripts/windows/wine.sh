@@ -16,7 +16,6 @@ if [ ! -f "$WINEPREFIX/.quillon-ready" ]; then
     flock 9
     if [ ! -f "$WINEPREFIX/.quillon-ready" ]; then
       "$wine_dir/wine64" wineboot --init >/dev/null 2>&1
-      "$wine_dir/wineserver" -w
       touch "$WINEPREFIX/.quillon-ready"
     fi
   ) 9>"$WINEPREFIX.lock"

@@ -15,7 +15,8 @@ SOURCE, BUILD = sys.argv[1], sys.argv[2]
 README = os.path.join(SOURCE, "README.md")
 
 # These install packages, build the tree and run this very suite: the test checks that they exist and parse.
-SUITE_SCRIPTS = {"bash scripts/setup.sh", "bash scripts/build.sh", "bash scripts/test.sh"}
+SUITE_SCRIPTS = {"bash scripts/setup.sh", "bash scripts/build.sh", "bash scripts/test.sh",
+                 "bash scripts/build-windows.sh"}
 
 
 def readme_text():
